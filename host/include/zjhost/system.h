@@ -1,0 +1,317 @@
+// System services of the host: errors and their texts, the system log, notes,
+// internal errors, debug flags, environment, customer defaults, storage,
+// old global blocks, the old bit and move routines, and the call journal
+// with fault injection that every host service goes through.
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zjhost/types.h"
+
+// ---------------------------------------------------------------------------
+// Host error exceptions
+// ---------------------------------------------------------------------------
+namespace Orv::Error {
+
+class ZJHOST_API Exception : public std::exception {
+ public:
+  explicit Exception(int code, std::string text = {});
+  ~Exception() override;
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
+
+  int askCode() const noexcept { return code_; }
+  const std::string& askText() const noexcept { return text_; }
+  const char* what() const noexcept override;
+
+  // Adds a source file and line to the exception's list of places it passed.
+  void AddFileAndLine(const char* file, int line);
+  const std::vector<std::pair<std::string, int>>& Locations() const noexcept { return locations_; }
+
+  // Throws this same exception again (with the places added so far).
+  [[noreturn]] void reThrow() const;
+
+ private:
+  int code_;
+  std::string text_;
+  std::string what_;
+  std::vector<std::pair<std::string, int>> locations_;
+};
+
+// The code a foreign (non-host) exception receives when it is converted.
+constexpr int kSevereConvertCode = 9990100;
+
+class ZJHOST_API Severe {
+ public:
+  // Turns any exception into a host exception: a host exception comes back as
+  // it is, anything else becomes code kSevereConvertCode with its what() text.
+  static Exception Convert(std::exception_ptr foreign);
+};
+
+}  // namespace Orv::Error
+
+// ---------------------------------------------------------------------------
+// Errors, notes and the system log
+// ---------------------------------------------------------------------------
+// Throws a host exception with the code and formatted text, stamped with file and line.
+[[noreturn]] ZJHOST_API void ERROR_raise(const char* file, int line, int code, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Old-routine form: throws the code (severity recorded); see zjhost::set_ftn_raise_returns.
+ZJHOST_API void error_ftn_raise(int* code, int* severity);
+// Records an internal error and returns to the caller.
+ZJHOST_API void ERROR_internal(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Records a note.
+ZJHOST_API void ERROR_note(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Appends exactly the formatted text to the system log.
+ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Records a failed assertion; raises in strict mode.
+ZJHOST_API void ERROR_assertion_failed(const char* file, int line, const char* expression);
+
+// Debug flags switched by name; trace printers write to the trace log.
+ZJHOST_API int RDEBUG_ask_flag(const char* name);
+ZJHOST_API void RDEBUG_print_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The host's checking level: above 0, class checks and assertions run.
+extern ZJHOST_API int MACH__checking_level;
+
+// ---------------------------------------------------------------------------
+// Environment and customer defaults
+// ---------------------------------------------------------------------------
+// The value of an environment variable, or null when it is not set (empty is distinct).
+ZJHOST_API const char* ENV_translate_variable(const char* name);
+
+// Kinds of customer default value.
+enum : int { CD_KIND_STRING = 1, CD_KIND_INT = 2, CD_KIND_LOGICAL = 3, CD_KIND_REAL = 8 };
+// Reads a customer default. `out` points to an int (kinds 2 and 3), a double (kind 8)
+// or a char* (kind 1, the host's own string, not to be freed). Returns 1 when found, else 0.
+ZJHOST_API int cdUIgetDefault(const char* name, int kind, int index, void* out);
+
+// ---------------------------------------------------------------------------
+// Storage manager
+// ---------------------------------------------------------------------------
+using SM_mark_t = std::uint64_t;
+ZJHOST_API void* SM_alloc(std::size_t size);
+ZJHOST_API void* SM_alloc_persistent(std::size_t size);
+ZJHOST_API void* SM_realloc(void* pointer, std::size_t size);
+ZJHOST_API void SM_free(void* pointer);
+ZJHOST_API SM_mark_t SM_set_mark();
+ZJHOST_API void SM_free_to_mark(SM_mark_t mark);
+
+// ---------------------------------------------------------------------------
+// Old global blocks and routines
+// ---------------------------------------------------------------------------
+// The part revision the old routines treat as current.
+extern ZJHOST_API int revins;
+
+ZJHOST_API void movi(const int* from, int* to, const int* count);
+ZJHOST_API void movf(const double* from, double* to, const int* count);
+ZJHOST_API void movch(const char* from, char* to, const int* count);
+// Bits are numbered from 1 (least significant) to 32.
+ZJHOST_API void mbtst(int* word, const int* bit);
+ZJHOST_API void mbtcl(int* word, const int* bit);
+ZJHOST_API int mbtts(const int* word, const int* bit);
+ZJHOST_API void mbtin(int* word, const int* first_bit, const int* width, const int* value);
+ZJHOST_API int mbtex(const int* word, const int* first_bit, const int* width);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery (namespace zjhost): journal, faults, strict mode, blocks
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+// Codes of misuse errors raised in strict mode.
+enum StrictCode : int {
+  kStrictWrongKind = 9990001,      // an element read as another kind than stored
+  kStrictNoRecord = 9990002,       // a record or element past the end
+  kStrictUnknownCode = 9990003,    // a record code the table does not know
+  kStrictUnknownPointer = 9990004, // SM_free of a pointer the storage manager did not hand out
+  kStrictUnknownTag = 9990005,     // a tag that names no object
+  kStrictDeletedCursor = 9990006,  // a cycle continued from an entity deleted meanwhile
+  kStrictNotLogged = 9990007,      // a member write without a preceding OM__log
+  kStrictAssertion = 9990008,      // ERROR_assertion_failed
+  kStrictWrongClass = 9990009,     // an object used as a class it is not
+  kStrictBadArgument = 9990010,    // a null or out-of-range argument
+  kStrictUnknownBlock = 9990011,   // a global block or offset that does not exist
+};
+
+ZJHOST_API bool strict();
+ZJHOST_API void set_strict(bool on);
+// Reports a misuse: throws Orv::Error::Exception(code) in strict mode; otherwise
+// writes a line to the system log and returns so the caller can tolerate it.
+ZJHOST_API void misuse(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// One recorded host call: the function name exactly as the host names it, and
+// its arguments formatted as text.
+struct ZJHOST_API Call {
+  std::string name;
+  std::vector<std::string> args;
+  std::string line() const;  // "name(arg, arg)"
+};
+
+// Argument formatting of journal lines: ints and tags decimal, doubles %.17g,
+// bools true/false, strings double-quoted (null as null), pointers to numbers as
+// "&" followed by the pointee, other pointers as "ptr" or "null".
+ZJHOST_API std::string fmt_arg(int v);
+ZJHOST_API std::string fmt_arg(unsigned v);
+ZJHOST_API std::string fmt_arg(long v);
+ZJHOST_API std::string fmt_arg(unsigned long v);
+ZJHOST_API std::string fmt_arg(long long v);
+ZJHOST_API std::string fmt_arg(unsigned long long v);
+ZJHOST_API std::string fmt_arg(double v);
+ZJHOST_API std::string fmt_arg(bool v);
+ZJHOST_API std::string fmt_arg(const char* v);
+ZJHOST_API std::string fmt_arg(const std::string& v);
+ZJHOST_API std::string fmt_arg(const int* v);
+ZJHOST_API std::string fmt_arg(const unsigned* v);
+ZJHOST_API std::string fmt_arg(const double* v);
+ZJHOST_API std::string fmt_arg(const void* v);
+inline std::string fmt_arg(char* v) { return fmt_arg(static_cast<const char*>(v)); }
+inline std::string fmt_arg(int* v) { return fmt_arg(static_cast<const int*>(v)); }
+inline std::string fmt_arg(unsigned* v) { return fmt_arg(static_cast<const unsigned*>(v)); }
+inline std::string fmt_arg(double* v) { return fmt_arg(static_cast<const double*>(v)); }
+inline std::string fmt_arg(void* v) { return fmt_arg(static_cast<const void*>(v)); }
+inline std::string fmt_arg(std::string_view v) { return fmt_arg(std::string(v)); }
+
+class ZJHOST_API Journal {
+ public:
+  void add(std::string name, std::vector<std::string> args);
+  const std::vector<Call>& calls() const { return calls_; }
+  std::vector<std::string> lines() const;                    // every call, "name(args)"
+  std::vector<Call> calls_of(std::string_view name) const;
+  std::size_t count(std::string_view name) const;
+  // Services that keep real state are journaled only while watched.
+  void watch(const std::string& name);
+  void watch_all(bool on);
+  bool watched(std::string_view name) const;
+  void clear();
+
+ private:
+  std::vector<Call> calls_;
+  std::vector<std::string> watched_;
+  bool watch_all_ = false;
+};
+ZJHOST_API Journal& journal();
+
+// Faults a test injects into the n-th call (counted from 1 after injection) of a service.
+class ZJHOST_API Faults {
+ public:
+  // The n-th call of `name` throws Orv::Error::Exception(code).
+  void raise(const std::string& name, int code, int nth = 1);
+  // The n-th call of `name` returns `status` without doing its work.
+  void status(const std::string& name, int status, int nth = 1);
+  // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
+  void fail_allocation(int nth = 1);
+  void clear();
+
+  // Used by services: counts the call; throws or returns an injected status.
+  std::optional<int> check(const char* name);
+  bool allocation_fails();
+
+ private:
+  struct Fault { std::string name; int remaining; bool raise; int value; };
+  std::vector<Fault> faults_;
+  int alloc_remaining_ = 0;
+};
+ZJHOST_API Faults& faults();
+
+// Answers a test queues for services whose result the stand-in cannot know.
+class ZJHOST_API Answers {
+ public:
+  void push_int(const std::string& name, long long v);
+  void push_real(const std::string& name, double v);
+  void push_text(const std::string& name, std::string v);
+  long long pop_int(std::string_view name, long long fallback);
+  double pop_real(std::string_view name, double fallback);
+  std::string pop_text(std::string_view name, std::string fallback);
+  void clear();
+
+ private:
+  struct Answer { std::string name; long long i; double r; std::string s; };
+  std::vector<Answer> answers_;
+  std::optional<Answer> pop(std::string_view name);
+};
+ZJHOST_API Answers& answers();
+
+// Entry of every host service. `enter` (state-keeping services) counts the call,
+// applies faults and journals only when the service is watched; `enter_j` (recorded
+// services) always journals. Both return an injected status, if any.
+template <class... A>
+std::optional<int> enter(const char* name, const A&... args) {
+  if (journal().watched(name)) journal().add(name, {fmt_arg(args)...});
+  return faults().check(name);
+}
+template <class... A>
+std::optional<int> enter_j(const char* name, const A&... args) {
+  journal().add(name, {fmt_arg(args)...});
+  return faults().check(name);
+}
+
+// System log, notes, internal errors, assertions and traces as recorded.
+struct ZJHOST_API Report {
+  std::string file;
+  int line;
+  std::string text;
+};
+ZJHOST_API const std::string& system_log();
+ZJHOST_API void clear_system_log();
+// Where the system log also goes as it is written (varnel-convert writes it live); null stops.
+ZJHOST_API void set_system_log_sink(void (*sink)(const char* text));
+ZJHOST_API const std::vector<Report>& notes();
+ZJHOST_API const std::vector<Report>& internal_errors();
+ZJHOST_API const std::vector<Report>& assertions();
+ZJHOST_API const std::string& trace_log();
+ZJHOST_API void set_debug_flag(const std::string& name, int value);
+// When set, error_ftn_raise records and returns instead of throwing.
+ZJHOST_API void set_ftn_raise_returns(bool on);
+
+// Customer defaults held by the stand-in (tests and the defaults file set them).
+ZJHOST_API void set_default(const std::string& name, const std::string& value);
+ZJHOST_API void clear_default(const std::string& name);
+// Reads "name=value" lines; blank lines and lines starting with '#' are skipped.
+// Returns false with a message when the file cannot be read or a line has no '='.
+ZJHOST_API bool load_defaults_file(const std::string& path, std::string* error);
+
+// Storage accounting.
+ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
+ZJHOST_API std::size_t live_blocks_since(SM_mark_t mark);
+
+// Old global blocks: byte blocks named as the host names them, addressed by byte offset.
+class ZJHOST_API GlobalBlock {
+ public:
+  GlobalBlock(std::string name, std::size_t bytes);
+  const std::string& name() const { return name_; }
+  std::size_t size() const { return bytes_.size(); }
+  unsigned char* data() { return bytes_.data(); }
+  const unsigned char* data() const { return bytes_.data(); }
+  int get_int(std::size_t offset) const;
+  void set_int(std::size_t offset, int v);
+  double get_real(std::size_t offset) const;
+  void set_real(std::size_t offset, double v);
+  tag_t get_tag(std::size_t offset) const;
+  void set_tag(std::size_t offset, tag_t v);
+  void clear();
+
+ private:
+  void check(std::size_t offset, std::size_t width) const;
+  std::string name_;
+  std::vector<unsigned char> bytes_;
+};
+// The block of that name; a block not yet registered is a misuse (null when tolerated).
+ZJHOST_API GlobalBlock* block(std::string_view name);
+// Registers a block of the given size (later families register their own blocks).
+ZJHOST_API GlobalBlock& register_block(const std::string& name, std::size_t bytes);
+
+// Resets of process-wide state. Each family of the stand-in registers its own,
+// and the library registers its once-per-process caches (test builds reset them all).
+ZJHOST_API void register_reset_hook(const char* owner, void (*hook)());
+ZJHOST_API void reset_all();
+
+}  // namespace zjhost

@@ -1,0 +1,654 @@
+// System services of the stand-in: errors, logs, journal, faults, answers,
+// environment, customer defaults, storage, global blocks and the old routines.
+#include "zjhost/system.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+std::string vformat(const char* format, va_list ap) {
+  if (format == nullptr) return {};
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, ap);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+struct SystemState {
+  std::string system_log;
+  std::string trace_log;
+  std::vector<zjhost::Report> notes;
+  std::vector<zjhost::Report> internal_errors;
+  std::vector<zjhost::Report> assertions;
+  std::map<std::string, int, std::less<>> debug_flags;
+  std::map<std::string, std::string, std::less<>> defaults;
+  std::string default_text;  // storage for a string default handed out
+  bool strict = false;
+  bool ftn_raise_returns = false;
+  void (*log_sink)(const char*) = nullptr;
+};
+
+SystemState& sys() {
+  static SystemState s;
+  return s;
+}
+
+// Storage registry: every block with its sequence number, size and persistence.
+struct Block {
+  std::uint64_t seq;
+  std::size_t size;
+  bool persistent;
+};
+struct Storage {
+  std::unordered_map<void*, Block> blocks;
+  std::uint64_t next_seq = 1;
+};
+Storage& storage() {
+  static Storage s;
+  return s;
+}
+
+struct Blocks {
+  std::map<std::string, zjhost::GlobalBlock, std::less<>> blocks;
+};
+Blocks& blocks() {
+  static Blocks b;
+  return b;
+}
+
+struct ResetHooks {
+  std::vector<std::pair<std::string, void (*)()>> hooks;
+};
+ResetHooks& reset_hooks() {
+  static ResetHooks h;
+  return h;
+}
+
+void append_log(const std::string& text) {
+  sys().system_log += text;
+  if (sys().log_sink != nullptr) sys().log_sink(text.c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+namespace Orv::Error {
+
+Exception::Exception(int code, std::string text) : code_(code), text_(std::move(text)) {
+  what_ = "host error " + std::to_string(code_);
+  if (!text_.empty()) what_ += ": " + text_;
+}
+Exception::~Exception() = default;
+
+const char* Exception::what() const noexcept { return what_.c_str(); }
+
+void Exception::AddFileAndLine(const char* file, int line) {
+  locations_.emplace_back(file != nullptr ? file : "", line);
+}
+
+void Exception::reThrow() const { throw *this; }
+
+Exception Severe::Convert(std::exception_ptr foreign) {
+  try {
+    if (foreign) std::rethrow_exception(foreign);
+  } catch (const Exception& e) {
+    return e;
+  } catch (const std::exception& e) {
+    return Exception(kSevereConvertCode, e.what());
+  } catch (...) {
+    return Exception(kSevereConvertCode, "unknown exception");
+  }
+  return Exception(kSevereConvertCode, "no exception");
+}
+
+}  // namespace Orv::Error
+
+// ---------------------------------------------------------------------------
+int MACH__checking_level = 0;
+int revins = 48;
+
+void ERROR_raise(const char* file, int line, int code, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  Orv::Error::Exception e(code, std::move(text));
+  e.AddFileAndLine(file, line);
+  throw e;
+}
+
+void error_ftn_raise(int* code, int* severity) {
+  int c = code != nullptr ? *code : 0;
+  int s = severity != nullptr ? *severity : 0;
+  zjhost::enter_j("error_ftn_raise", c, s);
+  if (sys().ftn_raise_returns) return;
+  throw Orv::Error::Exception(c);
+}
+
+void ERROR_internal(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  sys().internal_errors.push_back({file != nullptr ? file : "", line, std::move(text)});
+}
+
+void ERROR_note(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  sys().notes.push_back({file != nullptr ? file : "", line, std::move(text)});
+}
+
+void ERROR_lprintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  append_log(text);
+}
+
+void ERROR_assertion_failed(const char* file, int line, const char* expression) {
+  sys().assertions.push_back({file != nullptr ? file : "", line, expression != nullptr ? expression : ""});
+  if (zjhost::strict()) {
+    Orv::Error::Exception e(zjhost::kStrictAssertion,
+                            std::string("assertion failed: ") + (expression != nullptr ? expression : ""));
+    e.AddFileAndLine(file, line);
+    throw e;
+  }
+}
+
+int RDEBUG_ask_flag(const char* name) {
+  if (name == nullptr) return 0;
+  auto it = sys().debug_flags.find(name);
+  return it == sys().debug_flags.end() ? 0 : it->second;
+}
+
+void RDEBUG_print_message(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  sys().trace_log += vformat(format, ap);
+  va_end(ap);
+}
+
+// ---------------------------------------------------------------------------
+const char* ENV_translate_variable(const char* name) {
+  if (name == nullptr) return nullptr;
+  zjhost::enter("ENV_translate_variable", name);
+  return std::getenv(name);
+}
+
+int cdUIgetDefault(const char* name, int kind, int index, void* out) {
+  if (auto st = zjhost::enter("cdUIgetDefault", name, kind, index)) return *st;
+  if (name == nullptr || out == nullptr) return 0;
+  auto it = sys().defaults.find(name);
+  if (it == sys().defaults.end()) return 0;
+  const std::string& v = it->second;
+  char* end = nullptr;
+  switch (kind) {
+    case CD_KIND_INT:
+    case CD_KIND_LOGICAL: {
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (end == v.c_str() || *end != '\0') return 0;
+      *static_cast<int*>(out) = static_cast<int>(n);
+      return 1;
+    }
+    case CD_KIND_REAL: {
+      double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0') return 0;
+      *static_cast<double*>(out) = d;
+      return 1;
+    }
+    case CD_KIND_STRING:
+      sys().default_text = v;
+      *static_cast<const char**>(out) = sys().default_text.c_str();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+void* take_block(std::size_t size, bool persistent) {
+  if (zjhost::faults().allocation_fails()) return nullptr;
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) return nullptr;
+  storage().blocks[p] = Block{storage().next_seq++, size, persistent};
+  return p;
+}
+}  // namespace
+
+void* SM_alloc(std::size_t size) {
+  if (auto st = zjhost::enter("SM_alloc", static_cast<unsigned long>(size))) return nullptr;
+  return take_block(size, false);
+}
+
+void* SM_alloc_persistent(std::size_t size) {
+  if (auto st = zjhost::enter("SM_alloc_persistent", static_cast<unsigned long>(size))) return nullptr;
+  return take_block(size, true);
+}
+
+void* SM_realloc(void* pointer, std::size_t size) {
+  if (auto st = zjhost::enter("SM_realloc", pointer, static_cast<unsigned long>(size))) return nullptr;
+  if (pointer == nullptr) return take_block(size, false);
+  auto it = storage().blocks.find(pointer);
+  if (it == storage().blocks.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_realloc of a pointer not handed out");
+    return nullptr;
+  }
+  if (zjhost::faults().allocation_fails()) return nullptr;
+  Block b = it->second;
+  storage().blocks.erase(it);
+  void* p = std::realloc(pointer, size == 0 ? 1 : size);
+  if (p == nullptr) {
+    storage().blocks.emplace(pointer, b);  // the old block stays valid
+    return nullptr;
+  }
+  b.size = size;
+  storage().blocks[p] = b;
+  return p;
+}
+
+void SM_free(void* pointer) {
+  zjhost::enter("SM_free", pointer);
+  if (pointer == nullptr) return;
+  auto it = storage().blocks.find(pointer);
+  if (it == storage().blocks.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_free of a pointer not handed out");
+    return;
+  }
+  storage().blocks.erase(it);
+  std::free(pointer);
+}
+
+SM_mark_t SM_set_mark() {
+  zjhost::enter("SM_set_mark");
+  return storage().next_seq;
+}
+
+void SM_free_to_mark(SM_mark_t mark) {
+  zjhost::enter("SM_free_to_mark", static_cast<unsigned long long>(mark));
+  auto& blocks = storage().blocks;
+  for (auto it = blocks.begin(); it != blocks.end();) {
+    if (!it->second.persistent && it->second.seq >= mark) {
+      std::free(it->first);
+      it = blocks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+void movi(const int* from, int* to, const int* count) {
+  if (count == nullptr || *count <= 0) return;
+  std::memmove(to, from, static_cast<std::size_t>(*count) * sizeof(int));
+}
+void movf(const double* from, double* to, const int* count) {
+  if (count == nullptr || *count <= 0) return;
+  std::memmove(to, from, static_cast<std::size_t>(*count) * sizeof(double));
+}
+void movch(const char* from, char* to, const int* count) {
+  if (count == nullptr || *count <= 0) return;
+  std::memmove(to, from, static_cast<std::size_t>(*count));
+}
+
+namespace {
+bool bit_ok(const int* bit) { return bit != nullptr && *bit >= 1 && *bit <= 32; }
+std::uint32_t field_mask(int width) { return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u); }
+bool field_ok(const int* first, const int* width) {
+  return first != nullptr && width != nullptr && *first >= 1 && *width >= 1 && *first + *width - 1 <= 32;
+}
+}  // namespace
+
+void mbtst(int* word, const int* bit) {
+  if (!bit_ok(bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtst: bit out of range");
+  *word = static_cast<int>(static_cast<std::uint32_t>(*word) | (1u << (*bit - 1)));
+}
+void mbtcl(int* word, const int* bit) {
+  if (!bit_ok(bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtcl: bit out of range");
+  *word = static_cast<int>(static_cast<std::uint32_t>(*word) & ~(1u << (*bit - 1)));
+}
+int mbtts(const int* word, const int* bit) {
+  if (!bit_ok(bit)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "mbtts: bit out of range");
+    return 0;
+  }
+  return (static_cast<std::uint32_t>(*word) >> (*bit - 1)) & 1u ? 1 : 0;
+}
+void mbtin(int* word, const int* first_bit, const int* width, const int* value) {
+  if (!field_ok(first_bit, width)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtin: field out of range");
+  std::uint32_t mask = field_mask(*width) << (*first_bit - 1);
+  std::uint32_t w = static_cast<std::uint32_t>(*word) & ~mask;
+  w |= (static_cast<std::uint32_t>(*value) << (*first_bit - 1)) & mask;
+  *word = static_cast<int>(w);
+}
+int mbtex(const int* word, const int* first_bit, const int* width) {
+  if (!field_ok(first_bit, width)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "mbtex: field out of range");
+    return 0;
+  }
+  return static_cast<int>((static_cast<std::uint32_t>(*word) >> (*first_bit - 1)) & field_mask(*width));
+}
+
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+bool strict() { return sys().strict; }
+void set_strict(bool on) { sys().strict = on; }
+
+void misuse(int code, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  if (sys().strict) throw Orv::Error::Exception(code, text);
+  append_log("host misuse " + std::to_string(code) + ": " + text + "\n");
+}
+
+std::string Call::line() const {
+  std::string out = name + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i != 0) out += ", ";
+    out += args[i];
+  }
+  return out + ")";
+}
+
+std::string fmt_arg(int v) { return std::to_string(v); }
+std::string fmt_arg(unsigned v) { return std::to_string(v); }
+std::string fmt_arg(long v) { return std::to_string(v); }
+std::string fmt_arg(unsigned long v) { return std::to_string(v); }
+std::string fmt_arg(long long v) { return std::to_string(v); }
+std::string fmt_arg(unsigned long long v) { return std::to_string(v); }
+std::string fmt_arg(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+std::string fmt_arg(bool v) { return v ? "true" : "false"; }
+std::string fmt_arg(const char* v) { return v == nullptr ? "null" : "\"" + std::string(v) + "\""; }
+std::string fmt_arg(const std::string& v) { return "\"" + v + "\""; }
+std::string fmt_arg(const int* v) { return v == nullptr ? "null" : "&" + std::to_string(*v); }
+std::string fmt_arg(const unsigned* v) { return v == nullptr ? "null" : "&" + std::to_string(*v); }
+std::string fmt_arg(const double* v) { return v == nullptr ? "null" : "&" + fmt_arg(*v); }
+std::string fmt_arg(const void* v) { return v == nullptr ? "null" : "ptr"; }
+
+void Journal::add(std::string name, std::vector<std::string> args) {
+  calls_.push_back(Call{std::move(name), std::move(args)});
+}
+std::vector<std::string> Journal::lines() const {
+  std::vector<std::string> out;
+  out.reserve(calls_.size());
+  for (const auto& c : calls_) out.push_back(c.line());
+  return out;
+}
+std::vector<Call> Journal::calls_of(std::string_view name) const {
+  std::vector<Call> out;
+  for (const auto& c : calls_)
+    if (c.name == name) out.push_back(c);
+  return out;
+}
+std::size_t Journal::count(std::string_view name) const {
+  return static_cast<std::size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.name == name; }));
+}
+void Journal::watch(const std::string& name) {
+  if (!watched(name)) watched_.push_back(name);
+}
+void Journal::watch_all(bool on) { watch_all_ = on; }
+bool Journal::watched(std::string_view name) const {
+  if (watch_all_) return true;
+  return std::find(watched_.begin(), watched_.end(), name) != watched_.end();
+}
+void Journal::clear() {
+  calls_.clear();
+  watched_.clear();
+  watch_all_ = false;
+}
+Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+void Faults::raise(const std::string& name, int code, int nth) {
+  faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, code});
+}
+void Faults::status(const std::string& name, int status, int nth) {
+  faults_.push_back(Fault{name, nth < 1 ? 1 : nth, false, status});
+}
+void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
+void Faults::clear() {
+  faults_.clear();
+  alloc_remaining_ = 0;
+}
+std::optional<int> Faults::check(const char* name) {
+  if (faults_.empty()) return std::nullopt;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->name != name) continue;
+    if (--it->remaining > 0) continue;
+    Fault f = *it;
+    faults_.erase(it);
+    if (f.raise) throw Orv::Error::Exception(f.value, std::string("injected fault in ") + name);
+    return f.value;
+  }
+  return std::nullopt;
+}
+bool Faults::allocation_fails() {
+  if (alloc_remaining_ <= 0) return false;
+  return --alloc_remaining_ == 0;
+}
+Faults& faults() {
+  static Faults f;
+  return f;
+}
+
+void Answers::push_int(const std::string& name, long long v) { answers_.push_back({name, v, 0.0, {}}); }
+void Answers::push_real(const std::string& name, double v) { answers_.push_back({name, 0, v, {}}); }
+void Answers::push_text(const std::string& name, std::string v) { answers_.push_back({name, 0, 0.0, std::move(v)}); }
+std::optional<Answers::Answer> Answers::pop(std::string_view name) {
+  for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+    if (it->name == name) {
+      Answer a = *it;
+      answers_.erase(it);
+      return a;
+    }
+  }
+  return std::nullopt;
+}
+long long Answers::pop_int(std::string_view name, long long fallback) {
+  auto a = pop(name);
+  return a ? a->i : fallback;
+}
+double Answers::pop_real(std::string_view name, double fallback) {
+  auto a = pop(name);
+  return a ? a->r : fallback;
+}
+std::string Answers::pop_text(std::string_view name, std::string fallback) {
+  auto a = pop(name);
+  return a ? a->s : fallback;
+}
+void Answers::clear() { answers_.clear(); }
+Answers& answers() {
+  static Answers a;
+  return a;
+}
+
+const std::string& system_log() { return sys().system_log; }
+void clear_system_log() { sys().system_log.clear(); }
+void set_system_log_sink(void (*sink)(const char*)) { sys().log_sink = sink; }
+const std::vector<Report>& notes() { return sys().notes; }
+const std::vector<Report>& internal_errors() { return sys().internal_errors; }
+const std::vector<Report>& assertions() { return sys().assertions; }
+const std::string& trace_log() { return sys().trace_log; }
+void set_debug_flag(const std::string& name, int value) { sys().debug_flags[name] = value; }
+void set_ftn_raise_returns(bool on) { sys().ftn_raise_returns = on; }
+
+void set_default(const std::string& name, const std::string& value) { sys().defaults[name] = value; }
+void clear_default(const std::string& name) { sys().defaults.erase(name); }
+
+bool load_defaults_file(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    if (error != nullptr) *error = "cannot read customer defaults file " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  std::vector<std::pair<std::string, std::string>> read;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) {
+      if (error != nullptr) *error = path + ":" + std::to_string(number) + ": expected name=value";
+      return false;
+    }
+    auto trim = [](std::string s) {
+      auto b = s.find_first_not_of(" \t");
+      auto e = s.find_last_not_of(" \t");
+      return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    std::string name = trim(line.substr(0, eq));
+    if (name.empty()) {
+      if (error != nullptr) *error = path + ":" + std::to_string(number) + ": empty name";
+      return false;
+    }
+    read.emplace_back(name, trim(line.substr(eq + 1)));
+  }
+  for (auto& [n, v] : read) set_default(n, v);
+  return true;
+}
+
+std::size_t live_blocks() {
+  return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
+                                                [](const auto& b) { return !b.second.persistent; }));
+}
+std::size_t live_blocks_since(SM_mark_t mark) {
+  return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(), [&](const auto& b) {
+    return !b.second.persistent && b.second.seq >= mark;
+  }));
+}
+
+GlobalBlock::GlobalBlock(std::string name, std::size_t bytes) : name_(std::move(name)), bytes_(bytes, 0) {}
+void GlobalBlock::check(std::size_t offset, std::size_t width) const {
+  if (offset > bytes_.size() || width > bytes_.size() - offset)
+    misuse(kStrictUnknownBlock, "block %s: offset %zu out of range", name_.c_str(), offset);
+}
+int GlobalBlock::get_int(std::size_t offset) const {
+  int v = 0;
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(&v, bytes_.data() + offset, sizeof v);
+  return v;
+}
+void GlobalBlock::set_int(std::size_t offset, int v) {
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(bytes_.data() + offset, &v, sizeof v);
+}
+double GlobalBlock::get_real(std::size_t offset) const {
+  double v = 0;
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(&v, bytes_.data() + offset, sizeof v);
+  return v;
+}
+void GlobalBlock::set_real(std::size_t offset, double v) {
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(bytes_.data() + offset, &v, sizeof v);
+}
+tag_t GlobalBlock::get_tag(std::size_t offset) const {
+  tag_t v = 0;
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(&v, bytes_.data() + offset, sizeof v);
+  return v;
+}
+void GlobalBlock::set_tag(std::size_t offset, tag_t v) {
+  check(offset, sizeof v);
+  if (offset + sizeof v <= bytes_.size()) std::memcpy(bytes_.data() + offset, &v, sizeof v);
+}
+void GlobalBlock::clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+GlobalBlock* block(std::string_view name) {
+  auto it = blocks().blocks.find(name);
+  if (it == blocks().blocks.end()) {
+    misuse(kStrictUnknownBlock, "no global block named %.*s", static_cast<int>(name.size()), name.data());
+    return nullptr;
+  }
+  return &it->second;
+}
+
+GlobalBlock& register_block(const std::string& name, std::size_t bytes) {
+  auto it = blocks().blocks.find(name);
+  if (it != blocks().blocks.end()) return it->second;
+  return blocks().blocks.emplace(name, GlobalBlock(name, bytes)).first->second;
+}
+
+void register_reset_hook(const char* owner, void (*hook)()) {
+  auto& hooks = reset_hooks().hooks;
+  for (auto& h : hooks)
+    if (h.first == owner) {
+      h.second = hook;
+      return;
+    }
+  hooks.emplace_back(owner, hook);
+}
+
+void reset_all() {
+  auto& s = sys();
+  s.system_log.clear();
+  s.trace_log.clear();
+  s.notes.clear();
+  s.internal_errors.clear();
+  s.assertions.clear();
+  s.debug_flags.clear();
+  s.defaults.clear();
+  s.strict = false;
+  s.ftn_raise_returns = false;
+  journal().clear();
+  faults().clear();
+  answers().clear();
+  MACH__checking_level = 0;
+  revins = 48;
+  for (auto& [name, b] : blocks().blocks) b.clear();
+  for (auto& h : reset_hooks().hooks) h.second();
+  // Blocks still handed out belong to the test that took them; persistent blocks
+  // (process-wide tables of the plug-in) stay.
+  auto& taken = storage().blocks;
+  for (auto it = taken.begin(); it != taken.end();) {
+    if (it->second.persistent) {
+      ++it;
+    } else {
+      std::free(it->first);
+      it = taken.erase(it);
+    }
+  }
+}
+
+}  // namespace zjhost
+
+namespace {
+// The old global blocks the core reads; later families register their own.
+struct RegisterCoreBlocks {
+  RegisterCoreBlocks() {
+    zjhost::register_block("acom", 8192);
+    zjhost::register_block("pfcom", 64);
+    zjhost::register_block("cvp1", 160 * sizeof(int));
+    zjhost::register_block("patern", 1024);
+  }
+} register_core_blocks;
+}  // namespace

@@ -1,0 +1,143 @@
+// Helpers every converter of the library uses: brackets that restore the host's
+// state on every path, owners of host arrays, the catch-stamp-rethrow helper and
+// the once-per-process caches of environment variables and customer defaults.
+#pragma once
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+#define VARNEL_EXPORT __attribute__((visibility("default")))
+
+namespace varnel {
+
+// Marks a part as transiently modified for the bracket's life and clears the mark
+// afterwards only when this bracket set it.
+class TransientModBracket {
+ public:
+  explicit TransientModBracket(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
+  ~TransientModBracket() {
+    if (!was_set_) PART_clear_transient_mod(part_);
+  }
+  TransientModBracket(const TransientModBracket&) = delete;
+  TransientModBracket& operator=(const TransientModBracket&) = delete;
+  bool was_already_set() const { return was_set_; }
+
+ private:
+  tag_t part_;
+  bool was_set_;
+};
+
+// A storage mark freed back to on every path.
+class StorageMark {
+ public:
+  StorageMark() : mark_(SM_set_mark()) {}
+  ~StorageMark() { SM_free_to_mark(mark_); }
+  StorageMark(const StorageMark&) = delete;
+  StorageMark& operator=(const StorageMark&) = delete;
+
+ private:
+  SM_mark_t mark_;
+};
+
+// Owns an array the host handed out and frees it with the storage manager.
+template <class T>
+class HostArray {
+ public:
+  HostArray() = default;
+  explicit HostArray(T* p, int count = 0) : p_(p), count_(count) {}
+  ~HostArray() { reset(); }
+  HostArray(const HostArray&) = delete;
+  HostArray& operator=(const HostArray&) = delete;
+  HostArray(HostArray&& o) noexcept : p_(std::exchange(o.p_, nullptr)), count_(std::exchange(o.count_, 0)) {}
+  HostArray& operator=(HostArray&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      count_ = std::exchange(o.count_, 0);
+    }
+    return *this;
+  }
+  // Out-parameters for host calls that hand out an array and its count.
+  T** out() {
+    reset();
+    return &p_;
+  }
+  int* count_out() { return &count_; }
+  T* get() const { return p_; }
+  int count() const { return count_; }
+  T& operator[](int i) const { return p_[i]; }
+  void reset() {
+    if (p_ != nullptr) SM_free(p_);
+    p_ = nullptr;
+    count_ = 0;
+  }
+
+ private:
+  T* p_ = nullptr;
+  int count_ = 0;
+};
+
+// Restores a host-wide mode on every path: runs `restore` when it goes out of scope
+// unless released.
+class ModeGuard {
+ public:
+  explicit ModeGuard(std::function<void()> restore) : restore_(std::move(restore)) {}
+  ~ModeGuard() {
+    if (restore_) restore_();
+  }
+  ModeGuard(const ModeGuard&) = delete;
+  ModeGuard& operator=(const ModeGuard&) = delete;
+  void release() { restore_ = nullptr; }
+
+ private:
+  std::function<void()> restore_;
+};
+
+// Called inside a catch block: turns a foreign exception into a host one, adds the
+// source file and line, and throws it on.
+[[noreturn]] void stamp_and_rethrow(const char* file, int line);
+
+// An environment variable read on first use and cached for the life of the process.
+class OnceEnv {
+ public:
+  explicit OnceEnv(const char* name);
+  // Whether the variable is set (to anything, the empty value included).
+  bool defined();
+  // Its value; empty when not set.
+  const std::string& value();
+  // Whether its whole value is exactly `text`.
+  bool equals(const char* text);
+
+ private:
+  void load();
+  const char* name_;
+  bool loaded_ = false;
+  bool defined_ = false;
+  std::string value_;
+  friend void reset_process_caches();
+};
+
+// An int customer default read on first use and cached for the life of the process.
+class OnceDefault {
+ public:
+  OnceDefault(const char* name, int kind);
+  // The value when the default is found, else nothing.
+  std::optional<int> int_value();
+
+ private:
+  const char* name_;
+  int kind_;
+  bool loaded_ = false;
+  std::optional<int> value_;
+  friend void reset_process_caches();
+};
+
+// Forgets every cached variable and default (the test reset calls it).
+void reset_process_caches();
+
+}  // namespace varnel
