@@ -11,3 +11,11 @@ using logical = bool;
 
 // Host services are visible to the plug-in and to the test programs.
 #define ZJHOST_API __attribute__((visibility("default")))
+
+// The host's name specification (file names, object names): a length, then that many
+// characters, not terminated. Passed by value or by address.
+constexpr int FSPEC_MAX_CHARS = 256;
+struct FSPEC {
+  int length = 0;
+  char text[FSPEC_MAX_CHARS] = {};
+};

@@ -9,9 +9,8 @@
 #include <utility>
 
 #include "zjhost/part.h"
+#include "varnel/export.h"
 #include "zjhost/system.h"
-
-#define VARNEL_EXPORT __attribute__((visibility("default")))
 
 namespace varnel {
 

@@ -1,0 +1,253 @@
+// Object manager of the host: classes and their registration, objects and tags,
+// attributes by AttributeId cell, optional attributes, user names, tag sets, stubs
+// and class checks.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zjhost/types.h"
+
+namespace Orv::OM {
+
+using ClassId = int;
+
+// An attribute cell named after its class and member, e.g. VIEW_modeling::display_modeAttId.
+struct ZJHOST_API AttributeId {
+  int id;              // 0 until the class is registered
+  const char* cls;     // class name
+  const char* member;  // member name
+};
+
+// A value kept in an attribute cell of an object.
+using AttributeValue = std::variant<int, double, tag_t, void*, std::vector<int>, std::vector<double>,
+                                    std::vector<tag_t>, std::string>;
+
+// Base of every host object. The stand-in keeps the object's tag, class, state
+// flags (value 4: logged for undo), attribute cells and, for stubs, the file the
+// object lives in.
+class ZJHOST_API Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  tag_t GetTag() const { return tag_; }
+  ClassId GetClassId() const { return class_id_; }
+
+  // The host's construction of the base part of an object that a class's creation
+  // callback builds in the memory the object manager handed it.
+  static void CustomConstructObjectFunction(Object* object, int value, void* data);
+
+  std::uint32_t stateFlags = 0;  // bit of value 4: logged for undo
+  static constexpr std::uint32_t kLogged = 4;
+
+  // Stand-in bookkeeping (set by the object manager).
+  tag_t tag_ = NULL_TAG;
+  ClassId class_id_ = 0;
+  bool stub_ = false;
+  std::string stub_file_;
+  std::map<int, AttributeValue> attributes_;
+};
+
+class ZJHOST_API MethodicObject : public Object {};
+class ZJHOST_API StorableObject : public MethodicObject {};
+class ZJHOST_API TaggedObject : public StorableObject {};
+
+// A set of distinct tags in insertion order (class "Orv::OM::TagSet").
+class ZJHOST_API TagSet : public TaggedObject {
+ public:
+  std::vector<tag_t> members;
+  std::unordered_set<tag_t> index;  // the members, for the membership test
+};
+
+// Callbacks a class registers: the creation callback constructs the object in the
+// memory given (null memory yields null); the size callback gives the instance size.
+using CreateCallback = Object* (*)(void* memory, int value, void* data);
+using SizeCallback = std::uint64_t (*)(void* data);
+
+// Registers a class with the object manager when constructed: assigns the next
+// class id (or the id the name already has), writes it into the id cell, and keeps
+// the names, flags and callbacks. Registrations outlive every reset of the host.
+class ZJHOST_API ClassRegistrant {
+ public:
+  ClassRegistrant(const char* name, int name_count, const char** more_names, int* id_cell,
+                  unsigned flags1, unsigned flags2, unsigned flags3, const void* attributes,
+                  const char* parent, const char* group, int value1, const void* data1, int value2,
+                  CreateCallback create, SizeCallback size, const void* allocate, const void* last);
+  ~ClassRegistrant();
+  ClassRegistrant(const ClassRegistrant&) = delete;
+  ClassRegistrant& operator=(const ClassRegistrant&) = delete;
+
+  // The class's own allocation: storage from CppMemory; null when it fails, in which
+  // case a new-expression constructs nothing.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* memory) noexcept;
+  // Construction in memory the caller took (from CppMemory::allocate).
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+  static constexpr std::size_t kHostSize = 160;  // the host class's instance size
+
+  ClassId id() const { return id_; }
+
+ private:
+  ClassId id_ = 0;
+};
+
+// Whether `cls` is `parent` or derives from it through the registered parent chain.
+ZJHOST_API bool IsSubClass(ClassId cls, ClassId parent);
+// Records the object for undo before it is written in place and marks it logged.
+ZJHOST_API void OM__log(Object* object);
+
+// User names of objects, by tag.
+class ZJHOST_API UserObjectName {
+ public:
+  static std::string Get(tag_t tag);  // empty when none
+  static void Set(tag_t tag, const std::string& name);
+};
+
+}  // namespace Orv::OM
+
+namespace Orv::Memory {
+// Storage for host-class objects (allocation failures are injected as for SM_alloc).
+class ZJHOST_API CppMemory {
+ public:
+  static void* allocate(std::size_t size);  // null when the allocation fails
+  static void free(void* memory);           // null is ignored
+};
+}  // namespace Orv::Memory
+
+// ---------------------------------------------------------------------------
+// Host object-manager services
+// ---------------------------------------------------------------------------
+ZJHOST_API bool OM_IsSubClass(Orv::OM::ClassId cls, Orv::OM::ClassId parent);
+ZJHOST_API const char* OM_ask_user_class_name(const Orv::OM::Object* object);
+
+// Creates an object of the class through its creation callback in memory of its
+// instance size and gives it the next tag; null when the allocation fails.
+ZJHOST_API Orv::OM::Object* OM_create_object(Orv::OM::ClassId cls);
+// Makes the object a root object; returns its tag.
+ZJHOST_API tag_t OM_create_root_object(Orv::OM::Object* object, void* file);
+ZJHOST_API void OM_delete_object(Orv::OM::Object* object);
+ZJHOST_API Orv::OM::Object* TAG_ask_pointer_of_tag(tag_t tag);
+ZJHOST_API tag_t OM_ask_object_tag(const Orv::OM::Object* object);
+// True when the tag names an object that is loaded (not a stub).
+ZJHOST_API bool TAG_ask_tag_loaded(tag_t tag);
+ZJHOST_API bool OM_is_stub(const Orv::OM::Object* object);
+// Removes the holder's reference to a stub.
+ZJHOST_API void OM_delete_stub_reference_from(Orv::OM::Object* holder, Orv::OM::Object* stub);
+
+// Undo logging of an object given by address (as Orv::OM::OM__log, which unqualified
+// calls with an object pointer reach); an address that is no object is a misuse.
+ZJHOST_API void OM__log(void* object);
+
+// Attributes. Writes log the object first when it is not yet logged. Arrays are
+// addressed from index 0 and grow to hold what is written.
+ZJHOST_API int OM_ask_int(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API double OM_ask_real(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void* OM_ask_pointer(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API tag_t OM_ask_tag(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_set_int(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int value);
+ZJHOST_API void OM_set_real(Orv::OM::Object* object, const Orv::OM::AttributeId& att, double value);
+ZJHOST_API void OM_set_pointer(Orv::OM::Object* object, const Orv::OM::AttributeId& att, void* value);
+ZJHOST_API void OM_set_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, tag_t value);
+ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            const int* values);
+ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                             const double* values);
+ZJHOST_API bool OM_is_opt_att_present(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_remove_opt_att(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+
+// Tag sets; the owner may be null. The flattened array is taken with SM_alloc (null
+// when the set is empty) and freed by the caller with SM_free; the set itself is
+// deleted with OM_delete_object.
+ZJHOST_API Orv::OM::TagSet* OM_create_tag_set(Orv::OM::Object* owner);
+ZJHOST_API bool OM_insert_into_tag_set(Orv::OM::TagSet* set, tag_t tag);
+ZJHOST_API void OM_flatten_tag_set(Orv::OM::TagSet* set, int* count, tag_t** tags);
+// The objects of the class (or a subclass; 0 for any) whose tag or pointer
+// attributes refer to the object, in tag order; the array (null when none) is freed
+// with SM_free.
+ZJHOST_API void OM_ask_referencing_top_objects(const Orv::OM::Object* object, Orv::OM::ClassId cls,
+                                               int* count, tag_t** tags);
+
+// Class checks, active only when MACH__checking_level is above 0: a mismatch raises
+// host error 580014 "tag %u is not of type %s" stamped with the file and line given.
+// A null tag or pointer passes. Both return what they were given.
+constexpr int OM_ERROR_WRONG_CLASS = 580014;
+ZJHOST_API tag_t OM_check_tag_class(const char* file, int line, tag_t tag, Orv::OM::ClassId cls);
+ZJHOST_API Orv::OM::Object* OM_check_ptr_class(const char* file, int line, Orv::OM::Object* object,
+                                               Orv::OM::ClassId cls);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+// Registers an object made by a family of the stand-in (entities, parts, records):
+// gives it the next tag and the class. The object manager owns it from then on.
+ZJHOST_API tag_t adopt_object(std::unique_ptr<Orv::OM::Object> object, Orv::OM::ClassId cls);
+// Finds a registered class id by name (0 when none).
+ZJHOST_API Orv::OM::ClassId class_id(const std::string& name);
+// Registers a host class with its parent (by name); returns its id. Registering a
+// name again returns the id it has.
+ZJHOST_API Orv::OM::ClassId register_host_class(const std::string& name, const std::string& parent);
+// Lets OM_create_object build objects of a host class (and of its subclasses that
+// have no constructor of their own) as the family's own type: `create` constructs
+// in memory of at least `size` bytes.
+ZJHOST_API void set_host_class_constructor(Orv::OM::ClassId cls, Orv::OM::CreateCallback create,
+                                           std::size_t size);
+// Destroys the object of a tag (the tag is then unknown).
+ZJHOST_API void destroy_object(tag_t tag);
+// Every live object's tag, in tag order.
+ZJHOST_API std::vector<tag_t> all_object_tags();
+
+// A registered class as tests and the text form see it.
+struct ZJHOST_API ClassInfo {
+  Orv::OM::ClassId id = 0;
+  std::string name, parent, group;
+  unsigned flags[3] = {0, 0, 0};
+  bool from_registrant = false;  // registered by a plug-in's class registrant
+  Orv::OM::CreateCallback create = nullptr;
+  Orv::OM::SizeCallback size = nullptr;
+};
+ZJHOST_API const ClassInfo* class_info(const std::string& name);  // null when unknown
+ZJHOST_API const ClassInfo* class_info(Orv::OM::ClassId cls);
+ZJHOST_API std::string class_name(Orv::OM::ClassId cls);  // empty when unknown
+
+// Attribute cells. `attribute_id` defines (or finds) the cell of a class member and
+// gives it a stable id; an optional attribute reads as zero while absent, any other
+// unset attribute is a misuse. A cell whose id is still 0 is resolved by its names.
+ZJHOST_API Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool optional = false);
+struct ZJHOST_API AttributeInfo {
+  int id = 0;
+  std::string cls, member;
+  bool optional = false;
+};
+ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
+ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
+
+// Introspection for the text form: the object of a tag (null when none, no misuse),
+// its attribute values by id, and writing a value back without undo logging.
+ZJHOST_API Orv::OM::Object* object_of_tag(tag_t tag);
+ZJHOST_API std::vector<std::pair<const AttributeInfo*, Orv::OM::AttributeValue>> object_attributes(tag_t tag);
+ZJHOST_API bool set_object_attribute(tag_t tag, int attribute, Orv::OM::AttributeValue value);
+// The tag of a live object at that address (0 when the pointer is no object).
+ZJHOST_API tag_t tag_of_pointer(const void* pointer);
+
+// Stubs: an unloaded object that stands for one living in another file.
+ZJHOST_API tag_t make_stub(const std::string& file, Orv::OM::ClassId cls = 0);
+// Root objects in the order they were made roots.
+ZJHOST_API std::vector<tag_t> root_objects();
+// The tags of the objects logged for undo (OM__log), in order.
+ZJHOST_API const std::vector<tag_t>& undo_entries();
+// Starts a new undo step: objects count as not logged again.
+ZJHOST_API void clear_logged_flags();
+
+}  // namespace zjhost

@@ -1,0 +1,146 @@
+// Parts of the host: the part object with its record-manager part, occurrence part
+// and part record; the work part; load state, units, save history, file name and
+// part-file version; the transient-modification and modified flags; and the update
+// log whose deletion list UPDATE_do_update applies.
+//
+// A part counts as modified when a record of one of its entities changes, unless
+// the part is marked transiently modified at the time or the entity was set not
+// to mark it (RM_set_dont_mark_as_modified, for its next change only).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/rm.h"
+#include "zjhost/types.h"
+
+namespace Orv {
+
+// A part as the host's part library holds it (class "Orv::PART_part").
+class ZJHOST_API PART_part : public OM::TaggedObject {
+ public:
+  ~PART_part() override;
+  // The record-manager part ("Orv::RM_part") that holds the part's entities.
+  tag_t rmPart() const { return rm_part_; }
+  // The occurrence part ("Orv::OCC_part").
+  tag_t occPart() const { return occ_part_; }
+  // The part record ("Orv::PART_part"): the part object itself.
+  tag_t partRecord() const { return GetTag(); }
+
+  // Stand-in state.
+  tag_t rm_part_ = NULL_TAG;
+  tag_t occ_part_ = NULL_TAG;
+  bool partially_loaded_ = false;
+  int units_ = 0;  // 0 metric, 1 inch
+  int version_ = 48;
+  std::string file_name_;
+  std::vector<std::string> history_;  // program texts of the save records, entry 0 first
+  bool transient_mod_ = false;
+  bool modified_ = false;
+};
+
+namespace Part {
+
+// Cycle over the entities of one type of a part, in creation order; removing the
+// current entity skips nothing.
+class ZJHOST_API TypeIterator {
+ public:
+  TypeIterator(tag_t part, int type);
+  tag_t Begin();  // the first entity, 0 when none
+  tag_t Next();   // the next entity, 0 at the end
+
+ private:
+  tag_t part_;
+  int type_;
+  RM_type_cursor_t cursor_{};
+};
+
+}  // namespace Part
+}  // namespace Orv
+
+// The save history of a part as a list the caller creates and deletes.
+struct PART_history_list_s;
+using PART_history_list_t = PART_history_list_s*;
+
+// ---------------------------------------------------------------------------
+// Context and parts
+// ---------------------------------------------------------------------------
+ZJHOST_API tag_t CONTEXT_ask_work_part();
+ZJHOST_API Orv::PART_part* CONTEXT_ask_work_part_p();
+ZJHOST_API void CONTEXT_set_work_part(tag_t part);
+
+ZJHOST_API tag_t PART_ask_rm_part_of_part(tag_t part);
+// The part that owns an object (an entity, a record-manager part or the part itself); 0 when none.
+ZJHOST_API tag_t PART_ask_part_of_object(tag_t object);
+ZJHOST_API logical PART_partially_loaded(tag_t part);
+// 0 metric, 1 inch.
+ZJHOST_API int PART_ask_units(tag_t part);
+// The part's file name (owned by the part; empty when it has none).
+ZJHOST_API const char* PART_ask_filename_of_part(tag_t part);
+// The occurrence part of a part (0 when the tag is no part).
+ZJHOST_API tag_t PART_ask_occ_part_of_part(tag_t part);
+
+// Save history: create a list, fill it from a part (returns the list to use), count
+// and read entries (program text first; the other outputs are null or 0), delete it.
+ZJHOST_API PART_history_list_t PART_create_history_list();
+ZJHOST_API PART_history_list_t PART_ask_history_of_part(tag_t part, PART_history_list_t list);
+ZJHOST_API int PART_ask_number_of_histories(PART_history_list_t list);
+ZJHOST_API void PART_ask_info_of_nth_history(PART_history_list_t list, int n, const char** program,
+                                             const char** text2, int* int1, int* int2, int* int3,
+                                             const char** text3);
+ZJHOST_API void PART_delete_history_list(PART_history_list_t list);
+
+// Marks the part transiently modified; answers whether it already was.
+ZJHOST_API logical PART_set_transient_mod(tag_t part);
+ZJHOST_API void PART_clear_transient_mod(tag_t part);
+
+// The host's current part revision (48 unless a test sets it; distinct from revins).
+ZJHOST_API int ZJ_ask_current_part_revision();
+
+// ---------------------------------------------------------------------------
+// Update log
+// ---------------------------------------------------------------------------
+// Logs an entity (or object) for deletion, once per tag; it stays readable and
+// cyclable until UPDATE_do_update.
+ZJHOST_API void UPDATE_log_entity_to_delete(tag_t entity);
+ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
+ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
+// Deletes every entity logged for deletion (in log order) and empties both lists; 0.
+ZJHOST_API int UPDATE_do_update();
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+// Creates a part with its record-manager part and occurrence part.
+ZJHOST_API tag_t create_part(const std::string& file_name = {});
+// The part object of a tag, null when the tag is no part.
+ZJHOST_API Orv::PART_part* find_part(tag_t part);
+// Every part, in creation order.
+ZJHOST_API std::vector<tag_t> all_parts();
+// The work part (0 when none), without going through a host service.
+ZJHOST_API tag_t work_part();
+// The record-manager part of a part or of a record-manager part itself (0 when neither).
+ZJHOST_API tag_t rm_part_of(tag_t part_or_rm_part);
+
+ZJHOST_API void set_part_version(tag_t part, int version);
+ZJHOST_API int part_version(tag_t part);
+ZJHOST_API void set_part_units(tag_t part, int units);
+ZJHOST_API void set_partially_loaded(tag_t part, bool on);
+ZJHOST_API void set_part_file_name(tag_t part, const std::string& name);
+ZJHOST_API void set_save_history(tag_t part, std::vector<std::string> program_texts);
+ZJHOST_API bool part_transient(tag_t part);
+ZJHOST_API bool part_modified(tag_t part);
+ZJHOST_API void set_part_modified(tag_t part, bool on);
+ZJHOST_API void set_current_part_revision(int revision);
+
+// Called by the record manager when a record of an entity of the record-manager
+// part changes: marks the owning part modified unless it is transiently modified.
+ZJHOST_API void note_part_change(tag_t rm_part);
+
+// The update log as it stands.
+ZJHOST_API const std::vector<tag_t>& logged_to_delete();
+ZJHOST_API const std::vector<tag_t>& logged_to_update();
+
+}  // namespace zjhost

@@ -1,0 +1,775 @@
+// Object manager of the host stand-in: class registry, objects and tags, attributes,
+// user names, tag sets, stubs, referencing objects and class checks.
+#include "zjhost/om.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zjhost/system.h"
+
+using Orv::OM::AttributeId;
+using Orv::OM::AttributeValue;
+using Orv::OM::ClassId;
+using Orv::OM::CreateCallback;
+using Orv::OM::Object;
+
+namespace {
+
+// The size of the host's own object base; instance sizes that classes report count it.
+constexpr std::size_t kHostBaseSize = 32;
+
+// ---------------------------------------------------------------------------
+// Class and attribute registry. Built on first use (a plug-in registers its classes
+// from its static initialiser) and never torn down or reset.
+// ---------------------------------------------------------------------------
+struct HostConstructor {
+  CreateCallback create = nullptr;
+  std::size_t size = 0;
+};
+
+struct Registry {
+  std::deque<zjhost::ClassInfo> classes;  // class id = index + 1
+  std::unordered_map<std::string, ClassId> by_name;
+  std::unordered_map<ClassId, HostConstructor> constructors;
+  std::deque<zjhost::AttributeInfo> attributes;  // attribute id = index + 1
+  std::map<std::pair<std::string, std::string>, int> attribute_by_name;
+
+  ClassId add(const std::string& name, const std::string& parent) {
+    auto it = by_name.find(name);
+    if (it != by_name.end()) return it->second;
+    zjhost::ClassInfo info;
+    info.id = static_cast<ClassId>(classes.size() + 1);
+    info.name = name;
+    info.parent = parent;
+    classes.push_back(info);
+    by_name.emplace(name, info.id);
+    return info.id;
+  }
+  zjhost::ClassInfo* get(ClassId cls) {
+    if (cls <= 0 || static_cast<std::size_t>(cls) > classes.size()) return nullptr;
+    return &classes[static_cast<std::size_t>(cls) - 1];
+  }
+  ClassId find(const std::string& name) const {
+    auto it = by_name.find(name);
+    return it == by_name.end() ? 0 : it->second;
+  }
+  int attribute(const char* cls, const char* member, bool optional) {
+    auto key = std::make_pair(std::string(cls), std::string(member));
+    auto it = attribute_by_name.find(key);
+    if (it != attribute_by_name.end()) {
+      if (optional) attributes[static_cast<std::size_t>(it->second) - 1].optional = true;
+      return it->second;
+    }
+    zjhost::AttributeInfo info;
+    info.id = static_cast<int>(attributes.size() + 1);
+    info.cls = key.first;
+    info.member = key.second;
+    info.optional = optional;
+    attributes.push_back(info);
+    attribute_by_name.emplace(std::move(key), info.id);
+    return info.id;
+  }
+};
+
+Registry& registry() {
+  // Deliberately never destroyed: classes registered by a plug-in keep pointers to
+  // its code, and the registry must outlive every static destructor.
+  static Registry* r = [] {
+    auto* reg = new Registry;
+    reg->add("Orv::OM::Object", "");
+    reg->add("Orv::OM::MethodicObject", "Orv::OM::Object");
+    reg->add("Orv::OM::StorableObject", "Orv::OM::MethodicObject");
+    reg->add("Orv::OM::TaggedObject", "Orv::OM::StorableObject");
+    ClassId tag_set = reg->add("Orv::OM::TagSet", "Orv::OM::TaggedObject");
+    reg->constructors[tag_set] = HostConstructor{
+        [](void* memory, int, void*) -> Object* {
+          return memory == nullptr ? nullptr : new (memory) Orv::OM::TagSet;
+        },
+        sizeof(Orv::OM::TagSet)};
+    return reg;
+  }();
+  return *r;
+}
+
+bool is_sub_class(ClassId cls, ClassId parent) {
+  Registry& reg = registry();
+  // The parent chain is followed by name; a bounded walk so that a cyclic chain
+  // cannot loop.
+  for (std::size_t depth = 0; depth <= reg.classes.size() && cls != 0; ++depth) {
+    if (cls == parent) return true;
+    const zjhost::ClassInfo* info = reg.get(cls);
+    if (info == nullptr || info->parent.empty()) return false;
+    cls = reg.find(info->parent);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Storage of CppMemory (kept across resets: plug-in registrants live in it).
+// ---------------------------------------------------------------------------
+std::unordered_set<void*>& cpp_blocks() {
+  static auto* blocks = new std::unordered_set<void*>;
+  return *blocks;
+}
+
+// ---------------------------------------------------------------------------
+// Objects, names, roots and undo entries of the current session.
+// ---------------------------------------------------------------------------
+enum class Owner { Heap, CppMemory };
+
+struct Slot {
+  Object* object = nullptr;
+  void* memory = nullptr;  // CppMemory block the object was built in
+  Owner owner = Owner::Heap;
+};
+
+struct World {
+  std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
+  std::unordered_map<const void*, tag_t> by_pointer;
+  std::unordered_map<tag_t, std::string> names;
+  std::vector<tag_t> roots;
+  std::vector<tag_t> undo;
+};
+
+World& world() {
+  // Never destroyed, so objects built by a plug-in are not destroyed after it unloads.
+  static World* w = new World;
+  return *w;
+}
+
+tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
+  World& w = world();
+  auto tag = static_cast<tag_t>(w.slots.size());
+  w.slots.push_back(Slot{object, memory, owner});
+  w.by_pointer.emplace(object, tag);
+  object->tag_ = tag;
+  object->class_id_ = cls;
+  return tag;
+}
+
+void dispose(const Slot& slot) {
+  if (slot.object == nullptr) return;
+  if (slot.owner == Owner::Heap) {
+    delete slot.object;
+  } else {
+    slot.object->~Object();
+    Orv::Memory::CppMemory::free(slot.memory);
+  }
+}
+
+Object* lookup(tag_t tag) {
+  World& w = world();
+  return tag < w.slots.size() ? w.slots[tag].object : nullptr;
+}
+
+void destroy(tag_t tag) {
+  World& w = world();
+  if (tag == NULL_TAG || tag >= w.slots.size() || w.slots[tag].object == nullptr) return;
+  Slot slot = w.slots[tag];
+  w.slots[tag] = Slot{};
+  w.by_pointer.erase(slot.object);
+  w.names.erase(tag);
+  w.roots.erase(std::remove(w.roots.begin(), w.roots.end(), tag), w.roots.end());
+  dispose(slot);
+}
+
+void reset_om() {
+  World& w = world();
+  std::vector<Slot> slots;
+  slots.swap(w.slots);
+  w.slots.assign(1, Slot{});
+  w.by_pointer.clear();
+  w.names.clear();
+  w.roots.clear();
+  w.undo.clear();
+  for (auto it = slots.rbegin(); it != slots.rend(); ++it) dispose(*it);
+}
+
+[[maybe_unused]] const bool kResetRegistered = (zjhost::register_reset_hook("om", &reset_om), true);
+
+tag_t tag_of(const Object* object) { return object == nullptr ? NULL_TAG : object->tag_; }
+
+Object* generic_create(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) Orv::OM::TaggedObject;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+// ---------------------------------------------------------------------------
+const zjhost::AttributeInfo* resolve(const AttributeId& att) {
+  Registry& reg = registry();
+  if (att.id > 0 && static_cast<std::size_t>(att.id) <= reg.attributes.size())
+    return &reg.attributes[static_cast<std::size_t>(att.id) - 1];
+  if (att.cls != nullptr && att.member != nullptr)
+    return &reg.attributes[static_cast<std::size_t>(reg.attribute(att.cls, att.member, false)) - 1];
+  zjhost::misuse(zjhost::kStrictBadArgument, "attribute cell %d without class and member", att.id);
+  return nullptr;
+}
+
+bool check_object(const char* fn, const Object* object) {
+  if (object != nullptr) return true;
+  zjhost::misuse(zjhost::kStrictBadArgument, "%s: null object", fn);
+  return false;
+}
+
+template <class T>
+T numeric(const AttributeValue& v) {
+  if (auto* i = std::get_if<int>(&v)) return static_cast<T>(*i);
+  if (auto* d = std::get_if<double>(&v)) return static_cast<T>(*d);
+  if (auto* t = std::get_if<tag_t>(&v)) return static_cast<T>(*t);
+  return T{};
+}
+
+template <class T>
+T ask(const char* fn, const Object* object, const AttributeId& att) {
+  if (zjhost::enter(fn, tag_of(object), att.member)) return T{};
+  if (!check_object(fn, object)) return T{};
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return T{};
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) {
+    if (!info->optional)
+      zjhost::misuse(zjhost::kStrictNoRecord, "%s: attribute %s::%s of tag %u is not set", fn,
+                     info->cls.c_str(), info->member.c_str(), object->tag_);
+    return T{};
+  }
+  if (auto* v = std::get_if<T>(&it->second)) return *v;
+  zjhost::misuse(zjhost::kStrictWrongKind, "%s: attribute %s::%s of tag %u holds another kind", fn,
+                 info->cls.c_str(), info->member.c_str(), object->tag_);
+  if constexpr (std::is_arithmetic_v<T>) return numeric<T>(it->second);
+  return T{};
+}
+
+// Prepares a write: logs the object when it is not yet logged and gives the cell,
+// or null when the write cannot take place.
+AttributeValue* prepare_write(const char* fn, Object* object, const AttributeId& att, std::size_t kind) {
+  if (!check_object(fn, object)) return nullptr;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return nullptr;
+  auto it = object->attributes_.find(info->id);
+  if (it != object->attributes_.end() && it->second.index() != kind)
+    zjhost::misuse(zjhost::kStrictWrongKind, "%s: attribute %s::%s of tag %u holds another kind", fn,
+                   info->cls.c_str(), info->member.c_str(), object->tag_);
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  return &object->attributes_[info->id];
+}
+
+template <class T>
+void set(const char* fn, Object* object, const AttributeId& att, T value) {
+  if (zjhost::enter(fn, tag_of(object), att.member, value)) return;
+  if (AttributeValue* cell = prepare_write(fn, object, att, AttributeValue(T{}).index())) *cell = value;
+}
+
+template <class T>
+void set_many(const char* fn, Object* object, const AttributeId& att, int first, int count, const T* values) {
+  if (zjhost::enter(fn, tag_of(object), att.member, first, count)) return;
+  if (first < 0 || count < 0 || (count > 0 && values == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  AttributeValue* cell = prepare_write(fn, object, att, AttributeValue(std::vector<T>{}).index());
+  if (cell == nullptr) return;
+  if (!std::holds_alternative<std::vector<T>>(*cell)) *cell = std::vector<T>{};
+  auto& array = std::get<std::vector<T>>(*cell);
+  std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);
+  if (array.size() < end) array.resize(end, T{});
+  std::copy(values, values + count, array.begin() + first);
+}
+
+bool refers_to(const AttributeValue& v, tag_t tag, const void* pointer) {
+  if (auto* t = std::get_if<tag_t>(&v)) return *t == tag;
+  if (auto* p = std::get_if<void*>(&v)) return *p == pointer;
+  if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) return std::find(ts->begin(), ts->end(), tag) != ts->end();
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Classes
+// ---------------------------------------------------------------------------
+namespace Orv::OM {
+
+Object::Object() = default;
+Object::~Object() = default;
+
+void Object::CustomConstructObjectFunction(Object* object, int value, void* data) {
+  if (zjhost::enter("Orv::OM::Object::CustomConstructObjectFunction", value, data)) return;
+  if (object != nullptr) object->stateFlags = 0;
+}
+
+ClassRegistrant::ClassRegistrant(const char* name, int name_count, const char** more_names, int* id_cell,
+                                 unsigned flags1, unsigned flags2, unsigned flags3, const void* attributes,
+                                 const char* parent, const char* group, int value1, const void* data1,
+                                 int value2, CreateCallback create, SizeCallback size, const void* allocate,
+                                 const void* last) {
+  if (zjhost::enter_j("Orv::OM::ClassRegistrant", name, name_count, static_cast<const void*>(more_names), id_cell,
+                      flags1, flags2, flags3, attributes, parent, group, value1, data1, value2,
+                      reinterpret_cast<const void*>(create), reinterpret_cast<const void*>(size), allocate,
+                      last))
+    return;
+  if (name == nullptr || *name == '\0') {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ClassRegistrant: class without a name");
+    return;
+  }
+  Registry& reg = registry();
+  id_ = reg.add(name, parent != nullptr ? parent : "");
+  zjhost::ClassInfo& info = *reg.get(id_);
+  if (parent != nullptr) info.parent = parent;
+  info.group = group != nullptr ? group : "";
+  info.flags[0] = flags1;
+  info.flags[1] = flags2;
+  info.flags[2] = flags3;
+  info.from_registrant = true;
+  info.create = create;
+  info.size = size;
+  if (id_cell != nullptr) *id_cell = id_;
+}
+
+ClassRegistrant::~ClassRegistrant() = default;
+
+void* ClassRegistrant::operator new(std::size_t size) noexcept {
+  return Orv::Memory::CppMemory::allocate(std::max(size, kHostSize));
+}
+
+void ClassRegistrant::operator delete(void* memory) noexcept {
+  // Storage misuse is reported, never thrown, from a deallocation.
+  auto& blocks = cpp_blocks();
+  if (memory == nullptr || blocks.erase(memory) == 0) return;
+  std::free(memory);
+}
+
+bool IsSubClass(ClassId cls, ClassId parent) {
+  if (zjhost::enter("Orv::OM::IsSubClass", cls, parent)) return false;
+  return is_sub_class(cls, parent);
+}
+
+void OM__log(Object* object) {
+  if (zjhost::enter("OM__log", tag_of(object))) return;
+  if (!check_object("OM__log", object)) return;
+  if ((object->stateFlags & Object::kLogged) != 0) return;
+  object->stateFlags |= Object::kLogged;
+  world().undo.push_back(object->tag_);
+}
+
+std::string UserObjectName::Get(tag_t tag) {
+  if (zjhost::enter("Orv::OM::UserObjectName::Get", tag)) return {};
+  if (tag == NULL_TAG) return {};
+  if (lookup(tag) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "UserObjectName::Get: tag %u names no object", tag);
+    return {};
+  }
+  auto& names = world().names;
+  auto it = names.find(tag);
+  return it == names.end() ? std::string() : it->second;
+}
+
+void UserObjectName::Set(tag_t tag, const std::string& name) {
+  if (zjhost::enter("Orv::OM::UserObjectName::Set", tag, name)) return;
+  if (lookup(tag) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "UserObjectName::Set: tag %u names no object", tag);
+    return;
+  }
+  if (name.empty())
+    world().names.erase(tag);
+  else
+    world().names[tag] = name;
+}
+
+}  // namespace Orv::OM
+
+namespace Orv::Memory {
+
+void* CppMemory::allocate(std::size_t size) {
+  if (zjhost::enter("Orv::Memory::CppMemory::allocate", size)) return nullptr;
+  if (zjhost::faults().allocation_fails()) return nullptr;
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory != nullptr) cpp_blocks().insert(memory);
+  return memory;
+}
+
+void CppMemory::free(void* memory) {
+  if (memory == nullptr) return;
+  if (cpp_blocks().erase(memory) == 0) {
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "CppMemory::free of a pointer it did not hand out");
+    return;
+  }
+  std::free(memory);
+}
+
+}  // namespace Orv::Memory
+
+// ---------------------------------------------------------------------------
+// Host services
+// ---------------------------------------------------------------------------
+bool OM_IsSubClass(ClassId cls, ClassId parent) {
+  if (zjhost::enter("OM_IsSubClass", cls, parent)) return false;
+  return is_sub_class(cls, parent);
+}
+
+const char* OM_ask_user_class_name(const Object* object) {
+  if (zjhost::enter("OM_ask_user_class_name", tag_of(object))) return "";
+  if (!check_object("OM_ask_user_class_name", object)) return "";
+  const zjhost::ClassInfo* info = registry().get(object->class_id_);
+  return info == nullptr ? "" : info->name.c_str();
+}
+
+Object* OM_create_object(ClassId cls) {
+  if (zjhost::enter("OM_create_object", cls)) return nullptr;
+  Registry& reg = registry();
+  if (reg.get(cls) == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_create_object: unknown class %d", cls);
+    return nullptr;
+  }
+  // The nearest class up the chain that knows how to build its objects; a plain
+  // tagged object when none does.
+  CreateCallback create = generic_create;
+  std::size_t size = sizeof(Orv::OM::TaggedObject);
+  ClassId c = cls;
+  for (std::size_t depth = 0; depth <= reg.classes.size() && c != 0; ++depth) {
+    const zjhost::ClassInfo* info = reg.get(c);
+    if (info == nullptr) break;
+    if (info->create != nullptr) {
+      create = info->create;
+      // The reported size counts the host's base; the stand-in's base is larger.
+      std::uint64_t reported = info->size != nullptr ? info->size(nullptr) : kHostBaseSize;
+      size = sizeof(Orv::OM::TaggedObject) +
+             static_cast<std::size_t>(reported > kHostBaseSize ? reported - kHostBaseSize : 0);
+      break;
+    }
+    auto ctor = reg.constructors.find(c);
+    if (ctor != reg.constructors.end()) {
+      create = ctor->second.create;
+      size = std::max(ctor->second.size, sizeof(Orv::OM::TaggedObject));
+      break;
+    }
+    c = info->parent.empty() ? 0 : reg.find(info->parent);
+  }
+  void* memory = Orv::Memory::CppMemory::allocate(size);
+  if (memory == nullptr) return nullptr;
+  World& w = world();
+  if (w.slots.size() == w.slots.capacity()) w.slots.reserve(2 * w.slots.size());  // geometric: keeps adoption linear
+  Object* object = nullptr;
+  try {
+    object = create(memory, cls, nullptr);
+  } catch (...) {
+    Orv::Memory::CppMemory::free(memory);
+    throw;
+  }
+  if (object == nullptr) {
+    Orv::Memory::CppMemory::free(memory);
+    return nullptr;
+  }
+  enroll(object, cls, Owner::CppMemory, memory);
+  return object;
+}
+
+tag_t OM_create_root_object(Object* object, void* file) {
+  if (zjhost::enter("OM_create_root_object", tag_of(object), file)) return NULL_TAG;
+  if (!check_object("OM_create_root_object", object)) return NULL_TAG;
+  auto& roots = world().roots;
+  if (std::find(roots.begin(), roots.end(), object->tag_) == roots.end()) roots.push_back(object->tag_);
+  return object->tag_;
+}
+
+void OM_delete_object(Object* object) {
+  if (zjhost::enter("OM_delete_object", tag_of(object))) return;
+  if (object == nullptr) return;
+  auto& by_pointer = world().by_pointer;
+  auto it = by_pointer.find(object);
+  if (it == by_pointer.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "OM_delete_object: not an object of the object manager");
+    return;
+  }
+  destroy(it->second);
+}
+
+Object* TAG_ask_pointer_of_tag(tag_t tag) {
+  if (zjhost::enter("TAG_ask_pointer_of_tag", tag)) return nullptr;
+  if (tag == NULL_TAG) return nullptr;
+  Object* object = lookup(tag);
+  if (object == nullptr) zjhost::misuse(zjhost::kStrictUnknownTag, "TAG_ask_pointer_of_tag: tag %u names no object", tag);
+  return object;
+}
+
+tag_t OM_ask_object_tag(const Object* object) {
+  if (zjhost::enter("OM_ask_object_tag", tag_of(object))) return NULL_TAG;
+  return tag_of(object);
+}
+
+bool TAG_ask_tag_loaded(tag_t tag) {
+  if (zjhost::enter("TAG_ask_tag_loaded", tag)) return false;
+  Object* object = lookup(tag);
+  return object != nullptr && !object->stub_;
+}
+
+bool OM_is_stub(const Object* object) {
+  if (zjhost::enter("OM_is_stub", tag_of(object))) return false;
+  return object != nullptr && object->stub_;
+}
+
+void OM_delete_stub_reference_from(Object* holder, Object* stub) {
+  zjhost::enter_j("OM_delete_stub_reference_from", tag_of(holder), tag_of(stub));
+}
+
+void OM__log(void* object) {
+  if (object == nullptr) {
+    Orv::OM::OM__log(nullptr);
+    return;
+  }
+  Object* known = lookup(zjhost::tag_of_pointer(object));
+  if (known == nullptr) {
+    if (zjhost::enter("OM__log", 0u)) return;
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "OM__log: not an object of the object manager");
+    return;
+  }
+  Orv::OM::OM__log(known);
+}
+
+int OM_ask_int(const Object* object, const AttributeId& att) { return ask<int>("OM_ask_int", object, att); }
+double OM_ask_real(const Object* object, const AttributeId& att) {
+  return ask<double>("OM_ask_real", object, att);
+}
+void* OM_ask_pointer(const Object* object, const AttributeId& att) {
+  return ask<void*>("OM_ask_pointer", object, att);
+}
+tag_t OM_ask_tag(const Object* object, const AttributeId& att) { return ask<tag_t>("OM_ask_tag", object, att); }
+
+void OM_set_int(Object* object, const AttributeId& att, int value) { set("OM_set_int", object, att, value); }
+void OM_set_real(Object* object, const AttributeId& att, double value) { set("OM_set_real", object, att, value); }
+void OM_set_pointer(Object* object, const AttributeId& att, void* value) {
+  set("OM_set_pointer", object, att, value);
+}
+void OM_set_tag(Object* object, const AttributeId& att, tag_t value) { set("OM_set_tag", object, att, value); }
+void OM_set_ints(Object* object, const AttributeId& att, int first, int count, const int* values) {
+  set_many("OM_set_ints", object, att, first, count, values);
+}
+void OM_set_reals(Object* object, const AttributeId& att, int first, int count, const double* values) {
+  set_many("OM_set_reals", object, att, first, count, values);
+}
+
+bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_is_opt_att_present", tag_of(object), att.member)) return false;
+  if (!check_object("OM_is_opt_att_present", object)) return false;
+  const zjhost::AttributeInfo* info = resolve(att);
+  return info != nullptr && object->attributes_.count(info->id) != 0;
+}
+
+void OM_remove_opt_att(Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_remove_opt_att", tag_of(object), att.member)) return;
+  if (!check_object("OM_remove_opt_att", object)) return;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return;
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) return;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  object->attributes_.erase(it);
+}
+
+Orv::OM::TagSet* OM_create_tag_set(Object* owner) {
+  if (zjhost::enter("OM_create_tag_set", tag_of(owner))) return nullptr;
+  auto set = std::make_unique<Orv::OM::TagSet>();
+  Orv::OM::TagSet* raw = set.get();
+  zjhost::adopt_object(std::move(set), registry().find("Orv::OM::TagSet"));
+  return raw;
+}
+
+bool OM_insert_into_tag_set(Orv::OM::TagSet* set, tag_t tag) {
+  if (zjhost::enter("OM_insert_into_tag_set", tag_of(set), tag)) return false;
+  if (!check_object("OM_insert_into_tag_set", set)) return false;
+  if (!set->index.insert(tag).second) return false;
+  set->members.push_back(tag);
+  return true;
+}
+
+namespace {
+void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** array) {
+  tag_t* out = nullptr;
+  if (!tags.empty()) {
+    out = static_cast<tag_t*>(SM_alloc(tags.size() * sizeof(tag_t)));
+    if (out == nullptr) {
+      // An allocation failure gives an empty answer rather than a wild array.
+      if (count != nullptr) *count = 0;
+      if (array != nullptr) *array = nullptr;
+      return;
+    }
+    std::copy(tags.begin(), tags.end(), out);
+  }
+  if (count != nullptr) *count = static_cast<int>(tags.size());
+  if (array != nullptr)
+    *array = out;
+  else
+    SM_free(out);
+}
+}  // namespace
+
+void OM_flatten_tag_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_flatten_tag_set", tag_of(set))) return;
+  if (!check_object("OM_flatten_tag_set", set)) return;
+  hand_out(set->members, count, tags);
+}
+
+void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_ask_referencing_top_objects", tag_of(object), cls)) return;
+  if (!check_object("OM_ask_referencing_top_objects", object)) return;
+  std::vector<tag_t> found;
+  for (const Slot& slot : world().slots) {
+    const Object* holder = slot.object;
+    if (holder == nullptr || holder == object) continue;
+    if (cls != 0 && !is_sub_class(holder->class_id_, cls)) continue;
+    for (const auto& [id, value] : holder->attributes_) {
+      if (refers_to(value, object->tag_, object)) {
+        found.push_back(holder->tag_);
+        break;
+      }
+    }
+  }
+  hand_out(found, count, tags);
+}
+
+tag_t OM_check_tag_class(const char* file, int line, tag_t tag, ClassId cls) {
+  if (zjhost::enter("OM_check_tag_class", file, line, tag, cls)) return tag;
+  if (MACH__checking_level <= 0 || tag == NULL_TAG) return tag;
+  Object* object = lookup(tag);
+  if (object == nullptr || !is_sub_class(object->class_id_, cls))
+    ERROR_raise(file, line, OM_ERROR_WRONG_CLASS, "tag %u is not of type %s", tag, zjhost::class_name(cls).c_str());
+  return tag;
+}
+
+Object* OM_check_ptr_class(const char* file, int line, Object* object, ClassId cls) {
+  if (zjhost::enter("OM_check_ptr_class", file, line, tag_of(object), cls)) return object;
+  if (MACH__checking_level <= 0 || object == nullptr) return object;
+  if (!is_sub_class(object->class_id_, cls))
+    ERROR_raise(file, line, OM_ERROR_WRONG_CLASS, "tag %u is not of type %s", object->tag_,
+                zjhost::class_name(cls).c_str());
+  return object;
+}
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+tag_t adopt_object(std::unique_ptr<Object> object, ClassId cls) {
+  if (object == nullptr) {
+    misuse(kStrictBadArgument, "adopt_object: null object");
+    return NULL_TAG;
+  }
+  if (object->tag_ != NULL_TAG) {
+    misuse(kStrictBadArgument, "adopt_object: the object already has tag %u", object->tag_);
+    object.release();  // owned under its tag already
+    return NULL_TAG;
+  }
+  if (registry().get(cls) == nullptr) {
+    misuse(kStrictBadArgument, "adopt_object: unknown class %d", cls);
+    return NULL_TAG;
+  }
+  World& w = world();
+  if (w.slots.size() == w.slots.capacity()) w.slots.reserve(2 * w.slots.size());  // geometric: keeps adoption linear
+  if (w.by_pointer.size() + 1 > w.by_pointer.bucket_count() * w.by_pointer.max_load_factor())
+    w.by_pointer.reserve(2 * w.by_pointer.size() + 16);  // geometric: keeps adoption linear
+  return enroll(object.release(), cls, Owner::Heap, nullptr);
+}
+
+ClassId class_id(const std::string& name) { return registry().find(name); }
+
+ClassId register_host_class(const std::string& name, const std::string& parent) {
+  return registry().add(name, parent);
+}
+
+void set_host_class_constructor(ClassId cls, CreateCallback create, std::size_t size) {
+  if (registry().get(cls) == nullptr || create == nullptr) {
+    misuse(kStrictBadArgument, "set_host_class_constructor: class %d", cls);
+    return;
+  }
+  registry().constructors[cls] = HostConstructor{create, size};
+}
+
+void destroy_object(tag_t tag) { destroy(tag); }
+
+std::vector<tag_t> all_object_tags() {
+  std::vector<tag_t> tags;
+  const auto& slots = world().slots;
+  for (std::size_t t = 1; t < slots.size(); ++t)
+    if (slots[t].object != nullptr) tags.push_back(static_cast<tag_t>(t));
+  return tags;
+}
+
+const ClassInfo* class_info(const std::string& name) { return registry().get(registry().find(name)); }
+const ClassInfo* class_info(ClassId cls) { return registry().get(cls); }
+std::string class_name(ClassId cls) {
+  const ClassInfo* info = registry().get(cls);
+  return info == nullptr ? std::string() : info->name;
+}
+
+Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool optional) {
+  if (cls == nullptr || member == nullptr) {
+    misuse(kStrictBadArgument, "attribute_id: class and member are needed");
+    return {0, cls, member};
+  }
+  Registry& reg = registry();
+  int id = reg.attribute(cls, member, optional);
+  const AttributeInfo& info = reg.attributes[static_cast<std::size_t>(id) - 1];
+  return {id, info.cls.c_str(), info.member.c_str()};
+}
+
+const AttributeInfo* attribute_info(int id) {
+  auto& atts = registry().attributes;
+  if (id <= 0 || static_cast<std::size_t>(id) > atts.size()) return nullptr;
+  return &atts[static_cast<std::size_t>(id) - 1];
+}
+
+int find_attribute(const std::string& cls, const std::string& member) {
+  auto& by_name = registry().attribute_by_name;
+  auto it = by_name.find({cls, member});
+  return it == by_name.end() ? 0 : it->second;
+}
+
+Object* object_of_tag(tag_t tag) { return lookup(tag); }
+
+std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {
+  std::vector<std::pair<const AttributeInfo*, AttributeValue>> out;
+  if (const Object* object = lookup(tag))
+    for (const auto& [id, value] : object->attributes_) out.emplace_back(attribute_info(id), value);
+  return out;
+}
+
+bool set_object_attribute(tag_t tag, int attribute, AttributeValue value) {
+  Object* object = lookup(tag);
+  if (object == nullptr || attribute_info(attribute) == nullptr) return false;
+  object->attributes_[attribute] = std::move(value);
+  return true;
+}
+
+tag_t tag_of_pointer(const void* pointer) {
+  auto& by_pointer = world().by_pointer;
+  auto it = by_pointer.find(pointer);
+  return it == by_pointer.end() ? NULL_TAG : it->second;
+}
+
+tag_t make_stub(const std::string& file, ClassId cls) {
+  auto stub = std::make_unique<Orv::OM::TaggedObject>();
+  stub->stub_ = true;
+  stub->stub_file_ = file;
+  return adopt_object(std::move(stub), cls != 0 ? cls : registry().find("Orv::OM::TaggedObject"));
+}
+
+std::vector<tag_t> root_objects() { return world().roots; }
+
+const std::vector<tag_t>& undo_entries() { return world().undo; }
+
+void clear_logged_flags() {
+  for (const Slot& slot : world().slots)
+    if (slot.object != nullptr) slot.object->stateFlags &= ~Object::kLogged;
+}
+
+}  // namespace zjhost

@@ -1,0 +1,334 @@
+// Parts, the work part, part flags, save history and the update log.
+#include "zjhost/part.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zjhost/system.h"
+
+struct PART_history_list_s {
+  std::vector<std::string> entries;
+};
+
+namespace zjhost {
+namespace {
+
+using Orv::OM::ClassId;
+
+struct PartStore {
+  std::unordered_map<tag_t, Orv::PART_part*> parts;
+  std::vector<tag_t> order;
+  tag_t work = NULL_TAG;
+  int current_revision = 48;
+  std::vector<tag_t> to_delete;
+  std::unordered_set<tag_t> logged;
+  std::vector<tag_t> to_update;
+};
+
+PartStore& parts() {
+  // Never destroyed: part objects destroyed late still find it.
+  static PartStore* s = new PartStore;
+  return *s;
+}
+
+ClassId part_class() {
+  static ClassId id = register_host_class("Orv::PART_part", "Orv::OM::TaggedObject");
+  return id;
+}
+ClassId occ_part_class() {
+  static ClassId id = register_host_class("Orv::OCC_part", "Orv::OM::TaggedObject");
+  return id;
+}
+
+void reset_parts() {
+  PartStore& s = parts();
+  s.parts.clear();
+  s.order.clear();
+  s.work = NULL_TAG;
+  s.current_revision = 48;
+  s.to_delete.clear();
+  s.logged.clear();
+  s.to_update.clear();
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (register_reset_hook("part", &reset_parts), part_class(), occ_part_class(), true);
+
+Orv::PART_part* need_part(const char* fn, tag_t part) {
+  Orv::PART_part* p = find_part(part);
+  if (p == nullptr) misuse(kStrictUnknownTag, "%s: tag %u is no part", fn, part);
+  return p;
+}
+
+}  // namespace
+
+tag_t create_part(const std::string& file_name) {
+  auto owned = std::make_unique<Orv::PART_part>();
+  Orv::PART_part* p = owned.get();
+  tag_t tag = adopt_object(std::move(owned), part_class());
+  if (tag == NULL_TAG) return NULL_TAG;
+  p->file_name_ = file_name;
+  p->rm_part_ = rm::create_rm_part(tag);
+  p->occ_part_ = adopt_object(std::make_unique<Orv::OM::TaggedObject>(), occ_part_class());
+  PartStore& s = parts();
+  s.parts[tag] = p;
+  s.order.push_back(tag);
+  return tag;
+}
+
+Orv::PART_part* find_part(tag_t part) {
+  PartStore& s = parts();
+  auto it = s.parts.find(part);
+  return it == s.parts.end() ? nullptr : it->second;
+}
+
+std::vector<tag_t> all_parts() { return parts().order; }
+
+tag_t work_part() { return parts().work; }
+
+tag_t rm_part_of(tag_t part_or_rm_part) {
+  if (rm::is_rm_part(part_or_rm_part)) return part_or_rm_part;
+  Orv::PART_part* p = find_part(part_or_rm_part);
+  return p == nullptr ? NULL_TAG : p->rm_part_;
+}
+
+void set_part_version(tag_t part, int version) {
+  if (auto* p = need_part("set_part_version", part)) p->version_ = version;
+}
+int part_version(tag_t part) {
+  auto* p = need_part("part_version", part);
+  return p == nullptr ? 0 : p->version_;
+}
+void set_part_units(tag_t part, int units) {
+  if (auto* p = need_part("set_part_units", part)) p->units_ = units;
+}
+void set_partially_loaded(tag_t part, bool on) {
+  if (auto* p = need_part("set_partially_loaded", part)) p->partially_loaded_ = on;
+}
+void set_part_file_name(tag_t part, const std::string& name) {
+  if (auto* p = need_part("set_part_file_name", part)) p->file_name_ = name;
+}
+void set_save_history(tag_t part, std::vector<std::string> program_texts) {
+  if (auto* p = need_part("set_save_history", part)) p->history_ = std::move(program_texts);
+}
+bool part_transient(tag_t part) {
+  auto* p = find_part(part);
+  return p != nullptr && p->transient_mod_;
+}
+bool part_modified(tag_t part) {
+  auto* p = find_part(part);
+  return p != nullptr && p->modified_;
+}
+void set_part_modified(tag_t part, bool on) {
+  if (auto* p = need_part("set_part_modified", part)) p->modified_ = on;
+}
+void set_current_part_revision(int revision) { parts().current_revision = revision; }
+
+void note_part_change(tag_t rm_part) {
+  Orv::PART_part* p = find_part(rm::owner_of_rm_part(rm_part));
+  if (p != nullptr && !p->transient_mod_) p->modified_ = true;
+}
+
+const std::vector<tag_t>& logged_to_delete() { return parts().to_delete; }
+const std::vector<tag_t>& logged_to_update() { return parts().to_update; }
+
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// The part object and its type iterator
+// ---------------------------------------------------------------------------
+namespace Orv {
+
+PART_part::~PART_part() {
+  zjhost::PartStore& s = zjhost::parts();
+  tag_t tag = GetTag();
+  if (s.parts.erase(tag) == 0) return;
+  s.order.erase(std::remove(s.order.begin(), s.order.end(), tag), s.order.end());
+  if (s.work == tag) s.work = NULL_TAG;
+}
+
+namespace Part {
+
+TypeIterator::TypeIterator(tag_t part, int type) : part_(part), type_(type) {}
+
+tag_t TypeIterator::Begin() {
+  if (auto st = zjhost::enter("Orv::Part::TypeIterator::Begin", part_, type_)) return NULL_TAG;
+  return RM_start_type_cycle_in_part(part_, type_, &cursor_);
+}
+
+tag_t TypeIterator::Next() {
+  if (auto st = zjhost::enter("Orv::Part::TypeIterator::Next", part_, type_)) return NULL_TAG;
+  if (cursor_.rm_part == NULL_TAG && cursor_.state == 0) return Begin();
+  return RM_next_entity_by_type(&cursor_);
+}
+
+}  // namespace Part
+}  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Host services
+// ---------------------------------------------------------------------------
+using zjhost::misuse;
+
+tag_t CONTEXT_ask_work_part() {
+  if (auto st = zjhost::enter("CONTEXT_ask_work_part")) return NULL_TAG;
+  return zjhost::parts().work;
+}
+
+Orv::PART_part* CONTEXT_ask_work_part_p() {
+  if (auto st = zjhost::enter("CONTEXT_ask_work_part_p")) return nullptr;
+  return zjhost::find_part(zjhost::parts().work);
+}
+
+void CONTEXT_set_work_part(tag_t part) {
+  if (auto st = zjhost::enter("CONTEXT_set_work_part", part)) return;
+  if (part != NULL_TAG && zjhost::need_part("CONTEXT_set_work_part", part) == nullptr) return;
+  zjhost::parts().work = part;
+}
+
+tag_t PART_ask_rm_part_of_part(tag_t part) {
+  if (auto st = zjhost::enter("PART_ask_rm_part_of_part", part)) return NULL_TAG;
+  auto* p = zjhost::need_part("PART_ask_rm_part_of_part", part);
+  return p == nullptr ? NULL_TAG : p->rm_part_;
+}
+
+tag_t PART_ask_part_of_object(tag_t object) {
+  if (auto st = zjhost::enter("PART_ask_part_of_object", object)) return NULL_TAG;
+  if (zjhost::find_part(object) != nullptr) return object;
+  if (zjhost::rm::is_rm_part(object)) return zjhost::rm::owner_of_rm_part(object);
+  if (const auto* e = zjhost::rm::find_entity(object)) return zjhost::rm::owner_of_rm_part(e->rm_part());
+  for (tag_t t : zjhost::parts().order)
+    if (zjhost::find_part(t)->occ_part_ == object) return t;
+  if (TAG_ask_pointer_of_tag(object) == nullptr) misuse(zjhost::kStrictUnknownTag, "PART_ask_part_of_object: tag %u names no object", object);
+  return NULL_TAG;
+}
+
+logical PART_partially_loaded(tag_t part) {
+  if (auto st = zjhost::enter("PART_partially_loaded", part)) return false;
+  auto* p = zjhost::need_part("PART_partially_loaded", part);
+  return p != nullptr && p->partially_loaded_;
+}
+
+int PART_ask_units(tag_t part) {
+  if (auto st = zjhost::enter("PART_ask_units", part)) return 0;
+  auto* p = zjhost::need_part("PART_ask_units", part);
+  return p == nullptr ? 0 : p->units_;
+}
+
+tag_t PART_ask_occ_part_of_part(tag_t part) {
+  if (zjhost::enter("PART_ask_occ_part_of_part", part)) return NULL_TAG;
+  const Orv::PART_part* p = zjhost::find_part(part);
+  return p != nullptr ? p->occPart() : NULL_TAG;
+}
+
+const char* PART_ask_filename_of_part(tag_t part) {
+  if (auto st = zjhost::enter("PART_ask_filename_of_part", part)) return "";
+  auto* p = zjhost::need_part("PART_ask_filename_of_part", part);
+  return p == nullptr ? "" : p->file_name_.c_str();
+}
+
+PART_history_list_t PART_create_history_list() {
+  if (auto st = zjhost::enter("PART_create_history_list")) return nullptr;
+  return new PART_history_list_s;
+}
+
+PART_history_list_t PART_ask_history_of_part(tag_t part, PART_history_list_t list) {
+  if (auto st = zjhost::enter("PART_ask_history_of_part", part, static_cast<const void*>(list))) return list;
+  if (list == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "PART_ask_history_of_part: null list");
+    return list;
+  }
+  auto* p = zjhost::need_part("PART_ask_history_of_part", part);
+  list->entries = p == nullptr ? std::vector<std::string>{} : p->history_;
+  return list;
+}
+
+int PART_ask_number_of_histories(PART_history_list_t list) {
+  if (auto st = zjhost::enter("PART_ask_number_of_histories", static_cast<const void*>(list))) return 0;
+  if (list == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "PART_ask_number_of_histories: null list");
+    return 0;
+  }
+  return static_cast<int>(list->entries.size());
+}
+
+void PART_ask_info_of_nth_history(PART_history_list_t list, int n, const char** program, const char** text2,
+                                  int* int1, int* int2, int* int3, const char** text3) {
+  if (auto st = zjhost::enter("PART_ask_info_of_nth_history", static_cast<const void*>(list), n)) return;
+  if (program != nullptr) *program = nullptr;
+  if (text2 != nullptr) *text2 = nullptr;
+  if (text3 != nullptr) *text3 = nullptr;
+  if (int1 != nullptr) *int1 = 0;
+  if (int2 != nullptr) *int2 = 0;
+  if (int3 != nullptr) *int3 = 0;
+  if (list == nullptr || n < 0 || static_cast<std::size_t>(n) >= list->entries.size()) {
+    misuse(zjhost::kStrictBadArgument, "PART_ask_info_of_nth_history: no entry %d", n);
+    return;
+  }
+  if (program != nullptr) *program = list->entries[static_cast<std::size_t>(n)].c_str();
+}
+
+void PART_delete_history_list(PART_history_list_t list) {
+  if (auto st = zjhost::enter("PART_delete_history_list", static_cast<const void*>(list))) return;
+  delete list;
+}
+
+logical PART_set_transient_mod(tag_t part) {
+  if (auto st = zjhost::enter("PART_set_transient_mod", part)) return false;
+  auto* p = zjhost::need_part("PART_set_transient_mod", part);
+  if (p == nullptr) return false;
+  bool was = p->transient_mod_;
+  p->transient_mod_ = true;
+  return was;
+}
+
+void PART_clear_transient_mod(tag_t part) {
+  if (auto st = zjhost::enter("PART_clear_transient_mod", part)) return;
+  if (auto* p = zjhost::need_part("PART_clear_transient_mod", part)) p->transient_mod_ = false;
+}
+
+int ZJ_ask_current_part_revision() {
+  if (auto st = zjhost::enter("ZJ_ask_current_part_revision")) return *st;
+  return zjhost::parts().current_revision;
+}
+
+void UPDATE_log_entity_to_delete(tag_t entity) {
+  if (auto st = zjhost::enter("UPDATE_log_entity_to_delete", entity)) return;
+  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) {
+    misuse(zjhost::kStrictUnknownTag, "UPDATE_log_entity_to_delete: tag %u names no object", entity);
+    return;
+  }
+  auto& s = zjhost::parts();
+  if (s.logged.insert(entity).second) s.to_delete.push_back(entity);
+}
+
+logical UPDATE_is_entity_logged_to_delete(tag_t entity) {
+  if (auto st = zjhost::enter("UPDATE_is_entity_logged_to_delete", entity)) return false;
+  return zjhost::parts().logged.count(entity) != 0;
+}
+
+void UPDATE_log_entity_to_update(tag_t entity) {
+  if (auto st = zjhost::enter("UPDATE_log_entity_to_update", entity)) return;
+  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) {
+    misuse(zjhost::kStrictUnknownTag, "UPDATE_log_entity_to_update: tag %u names no object", entity);
+    return;
+  }
+  zjhost::parts().to_update.push_back(entity);
+}
+
+int UPDATE_do_update() {
+  if (auto st = zjhost::enter("UPDATE_do_update")) return *st;
+  auto& s = zjhost::parts();
+  std::vector<tag_t> doomed;
+  doomed.swap(s.to_delete);
+  s.logged.clear();
+  s.to_update.clear();
+  for (tag_t t : doomed) {
+    if (zjhost::rm::find_entity(t) != nullptr)
+      zjhost::rm::delete_entity(t);
+    else
+      zjhost::destroy_object(t);
+  }
+  return 0;
+}

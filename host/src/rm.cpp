@@ -1,0 +1,1316 @@
+// Record manager: entities with their per-type index, records by code, links with
+// back-references, and the numbered record routines.
+#include "zjhost/rm.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+namespace zjhost::rm {
+namespace {
+
+using Orv::OM::ClassId;
+
+// Positions beyond this are refused: bad input must not make a record huge.
+constexpr int kMaxElements = 1 << 20;
+
+// Objects the record manager makes itself; destroying one drops its data.
+class EntityObject : public Orv::OM::TaggedObject {
+ public:
+  ~EntityObject() override { forget_entity(GetTag()); }
+};
+class RmPartObject : public Orv::OM::TaggedObject {
+ public:
+  ~RmPartObject() override;
+};
+
+struct TypeList {
+  std::vector<Entity*> slots;  // creation order; null where an entity went
+  std::size_t live = 0;
+  unsigned long long epoch = 0;  // changes whenever slots are compacted
+};
+
+struct PartData {
+  tag_t tag = NULL_TAG;
+  tag_t owner = NULL_TAG;
+  std::array<TypeList, 256> types;
+};
+
+struct Gone {
+  tag_t rm_part;
+  int type;
+  unsigned long long seq;
+};
+
+struct Store {
+  std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
+  std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
+  std::vector<tag_t> part_order;
+  std::unordered_map<tag_t, Gone> gone;  // entities deleted in this session
+  unsigned long long next_seq = 1;
+  unsigned long long next_epoch = 1;
+};
+
+Store& store() {
+  // Never destroyed: objects destroyed late still find it.
+  static Store* s = new Store;
+  return *s;
+}
+
+ClassId entity_class() {
+  static ClassId id = register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
+  return id;
+}
+ClassId rm_part_class() {
+  static ClassId id = register_host_class("Orv::RM_part", "Orv::OM::TaggedObject");
+  return id;
+}
+
+void reset_rm() {
+  Store& s = store();
+  s.by_tag.clear();
+  s.parts.clear();
+  s.part_order.clear();
+  s.gone.clear();
+  s.next_seq = 1;
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (register_reset_hook("rm", &reset_rm), entity_class(), rm_part_class(), true);
+
+// ---------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------
+Entity* lookup(tag_t tag) {
+  Store& s = store();
+  return tag < s.by_tag.size() ? s.by_tag[tag].get() : nullptr;
+}
+
+PartData* part_data(tag_t rm_part) {
+  Store& s = store();
+  auto it = s.parts.find(rm_part);
+  return it == s.parts.end() ? nullptr : it->second.get();
+}
+
+Entity* need_entity(const char* fn, const tag_t* tag) {
+  if (tag == nullptr) {
+    misuse(kStrictBadArgument, "%s: null entity argument", fn);
+    return nullptr;
+  }
+  Entity* e = lookup(*tag);
+  if (e == nullptr) {
+    if (store().gone.count(*tag) != 0)
+      misuse(kStrictUnknownTag, "%s: entity %u was deleted", fn, *tag);
+    else
+      misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, *tag);
+  }
+  return e;
+}
+
+Entity* need_entity(const char* fn, tag_t tag) { return need_entity(fn, &tag); }
+
+bool need_code(const char* fn, const int* code) {
+  if (code == nullptr) {
+    misuse(kStrictBadArgument, "%s: null code argument", fn);
+    return false;
+  }
+  if (!known_code(*code)) misuse(kStrictUnknownCode, "%s: unknown record code %d", fn, *code);
+  return true;
+}
+
+bool need_args(const char* fn, std::initializer_list<const void*> args) {
+  for (const void* a : args)
+    if (a == nullptr) {
+      misuse(kStrictBadArgument, "%s: null argument", fn);
+      return false;
+    }
+  return true;
+}
+
+bool need_count(const char* fn, int count) {
+  if (count < 0 || count > kMaxElements) {
+    misuse(kStrictBadArgument, "%s: bad count %d", fn, count);
+    return false;
+  }
+  return true;
+}
+
+// A run of `count` records or elements from `start`: the count is sane and the
+// last position does not overflow.
+bool need_run(const char* fn, int start, int count) {
+  if (!need_count(fn, count)) return false;
+  if (start > INT_MAX - count) {
+    misuse(kStrictNoRecord, "%s: run from %d of %d out of range", fn, start, count);
+    return false;
+  }
+  return true;
+}
+
+// Clears an output buffer of `count` values before anything can fail.
+template <class T>
+void clear_out(T* out, const int* count) {
+  if (out != nullptr && count != nullptr && *count > 0 && *count <= kMaxElements) std::fill(out, out + *count, T{});
+}
+
+CodeRecords* area_of(Entity& e, int code) {
+  for (auto& a : e.codes_)
+    if (a.code == code) return &a;
+  return nullptr;
+}
+
+CodeRecords& make_area(Entity& e, int code) {
+  if (CodeRecords* a = area_of(e, code)) return *a;
+  e.codes_.push_back(CodeRecords{code, {}});
+  return e.codes_.back();
+}
+
+void drop_area_if_empty(Entity& e, int code) {
+  auto it = std::find_if(e.codes_.begin(), e.codes_.end(), [&](const CodeRecords& a) { return a.code == code; });
+  if (it != e.codes_.end() && it->records.empty()) e.codes_.erase(it);
+}
+
+int record_count(Entity& e, int code) {
+  CodeRecords* a = area_of(e, code);
+  return a == nullptr ? 0 : static_cast<int>(a->records.size());
+}
+
+Record* need_record(const char* fn, Entity& e, int code, int record) {
+  CodeRecords* a = area_of(e, code);
+  int n = a == nullptr ? 0 : static_cast<int>(a->records.size());
+  if (record < 1 || record > n) {
+    misuse(kStrictNoRecord, "%s: entity %u has no record %d of code %d (%d present)", fn, e.tag_, record, code, n);
+    return nullptr;
+  }
+  return &a->records[static_cast<std::size_t>(record - 1)];
+}
+
+// Marks the part modified unless the entity was set not to for this change.
+void touch(Entity& e) {
+  if (e.dont_mark_) {
+    e.dont_mark_ = false;
+    return;
+  }
+  note_part_change(e.rm_part_);
+}
+
+Kind layout_kind(int code, int pos) {
+  const CodeInfo* c = code_info(code);
+  if (c == nullptr || pos < 1 || static_cast<std::size_t>(pos) > c->kinds.size()) return Kind::None;
+  return c->kinds[static_cast<std::size_t>(pos - 1)];
+}
+
+Record new_record(int code) {
+  Record r;
+  if (const CodeInfo* c = code_info(code))
+    for (Kind k : c->kinds) r.elements.push_back(Element::Zero(k));
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Element access
+// ---------------------------------------------------------------------------
+const Element* read_element(const char* fn, Entity& e, int code, int record, const Record& r, int pos, Kind want) {
+  if (pos < 1 || static_cast<std::size_t>(pos) > r.elements.size()) {
+    misuse(kStrictNoRecord, "%s: entity %u code %d record %d has no element %d (%zu present)", fn, e.tag_, code,
+           record, pos, r.elements.size());
+    return nullptr;
+  }
+  const Element& el = r.elements[static_cast<std::size_t>(pos - 1)];
+  if (el.kind() != Kind::None && el.kind() != want) {
+    misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, read as %s", fn, e.tag_, code,
+           record, pos, kind_name(el.kind()), kind_name(want));
+    return nullptr;
+  }
+  return &el;
+}
+
+void write_element(const char* fn, Entity& e, int code, int record, Record& r, int pos, Element value) {
+  if (pos < 1 || pos > kMaxElements) {
+    misuse(kStrictNoRecord, "%s: element %d out of range", fn, pos);
+    return;
+  }
+  Kind fixed = layout_kind(code, pos);
+  if (fixed != Kind::None && fixed != value.kind()) {
+    misuse(kStrictWrongKind, "%s: entity %u code %d element %d is a %s, written as %s", fn, e.tag_, code, pos,
+           kind_name(fixed), kind_name(value.kind()));
+  } else if (static_cast<std::size_t>(pos) <= r.elements.size()) {
+    Kind held = r.elements[static_cast<std::size_t>(pos - 1)].kind();
+    if (held != Kind::None && held != value.kind())
+      misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, written as %s", fn, e.tag_,
+             code, record, pos, kind_name(held), kind_name(value.kind()));
+  }
+  while (r.elements.size() < static_cast<std::size_t>(pos))
+    r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
+  r.elements[static_cast<std::size_t>(pos - 1)] = std::move(value);
+}
+
+int get_int(const Element* el) { return el == nullptr ? 0 : el->as_int(); }
+double get_real(const Element* el) { return el == nullptr ? 0.0 : el->as_real(); }
+tag_t get_tag(const Element* el) { return el == nullptr ? NULL_TAG : el->as_tag(); }
+
+// The record to write into; a record just past the end is appended when tolerated.
+Record* writable_record(const char* fn, Entity& e, int code, int record) {
+  if (Record* r = need_record(fn, e, code, record)) return r;
+  if (record == record_count(e, code) + 1) {
+    make_area(e, code).records.push_back(new_record(code));
+    return &area_of(e, code)->records.back();
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Links and back-references
+// ---------------------------------------------------------------------------
+void add_back(Entity& source, int code, int partner, tag_t target_tag) {
+  if (partner == 0 || target_tag == NULL_TAG) return;
+  Entity* target = lookup(target_tag);
+  if (target == nullptr) {
+    if (TAG_ask_pointer_of_tag(target_tag) == nullptr)
+      misuse(kStrictUnknownTag, "link from %u to tag %u that names no object", source.tag_, target_tag);
+    return;  // an object that is no entity holds no records
+  }
+  Record back;
+  back.elements.push_back(Element::Tag(source.tag_));
+  back.partner = code;
+  make_area(*target, partner).records.push_back(std::move(back));
+  if (target != &source) touch(*target);
+}
+
+void remove_back(Entity& source, int code, int partner, tag_t target_tag) {
+  if (partner == 0 || target_tag == NULL_TAG) return;
+  Entity* target = lookup(target_tag);
+  if (target == nullptr) return;
+  CodeRecords* a = area_of(*target, partner);
+  if (a == nullptr) return;
+  for (auto it = a->records.begin(); it != a->records.end(); ++it) {
+    if (it->partner == code && !it->elements.empty() && it->elements[0].kind() == Kind::Tag &&
+        it->elements[0].as_tag() == source.tag_) {
+      a->records.erase(it);
+      drop_area_if_empty(*target, partner);
+      return;
+    }
+  }
+}
+
+void remove_all_backs(Entity& e, int code, const Record& r) {
+  if (r.partner == 0) return;
+  for (const Element& el : r.elements)
+    if (el.kind() == Kind::Tag) remove_back(e, code, r.partner, el.as_tag());
+}
+
+// Deletes record `record` of the code (1-based), with the back-references it made.
+void erase_record(Entity& e, int code, int record) {
+  CodeRecords* a = area_of(e, code);
+  if (a == nullptr || record < 1 || static_cast<std::size_t>(record) > a->records.size()) return;
+  Record gone = std::move(a->records[static_cast<std::size_t>(record - 1)]);
+  a->records.erase(a->records.begin() + (record - 1));
+  drop_area_if_empty(e, code);
+  remove_all_backs(e, code, gone);
+}
+
+int append_link(Entity& e, int code, int partner, const tag_t* tags, int count) {
+  Record r;
+  for (int i = 0; i < count; ++i) r.elements.push_back(Element::Tag(tags[i]));
+  r.partner = partner;
+  CodeRecords& a = make_area(e, code);
+  a.records.push_back(std::move(r));
+  int number = static_cast<int>(a.records.size());
+  for (int i = 0; i < count; ++i) add_back(e, code, partner, tags[i]);
+  return number;
+}
+
+void repoint(const char* fn, Entity& e, int code, int partner, int record, tag_t tag) {
+  Record* r = need_record(fn, e, code, record);
+  if (r == nullptr) return;
+  tag_t old = NULL_TAG;
+  if (!r->elements.empty()) {
+    const Element* el = read_element(fn, e, code, record, *r, 1, Kind::Tag);
+    old = get_tag(el);
+  }
+  int old_partner = r->partner;
+  remove_back(e, code, old_partner, old);
+  r = need_record(fn, e, code, record);  // a self-link may have moved it
+  if (r == nullptr) return;
+  write_element(fn, e, code, record, *r, 1, Element::Tag(tag));
+  r->partner = partner;
+  add_back(e, code, partner, tag);
+}
+
+// ---------------------------------------------------------------------------
+// Per-type index
+// ---------------------------------------------------------------------------
+bool valid_type(const char* fn, int type) {
+  if (type < 1 || type > 255) {
+    misuse(kStrictBadArgument, "%s: record type %d outside 1..255", fn, type);
+    return false;
+  }
+  return true;
+}
+
+void index_entity(PartData& p, Entity& e) {
+  TypeList& l = p.types[static_cast<std::size_t>(e.type_)];
+  e.slot_ = l.slots.size();
+  l.slots.push_back(&e);
+  ++l.live;
+}
+
+void unindex_entity(Entity& e) {
+  PartData* p = part_data(e.rm_part_);
+  if (p == nullptr) return;
+  TypeList& l = p->types[static_cast<std::size_t>(e.type_)];
+  if (e.slot_ >= l.slots.size() || l.slots[e.slot_] != &e) return;
+  l.slots[e.slot_] = nullptr;
+  --l.live;
+  if (l.slots.size() >= 64 && l.live < l.slots.size() / 2) {
+    std::size_t j = 0;
+    for (Entity* x : l.slots)
+      if (x != nullptr) {
+        x->slot_ = j;
+        l.slots[j++] = x;
+      }
+    l.slots.resize(j);
+    l.epoch = store().next_epoch++;
+  }
+}
+
+Entity* next_from(const TypeList& l, std::size_t pos) {
+  for (; pos < l.slots.size(); ++pos)
+    if (l.slots[pos] != nullptr) return l.slots[pos];
+  return nullptr;
+}
+
+// Next entity of a type after the entity with creation number `seq` (0: the first).
+Entity* next_after(tag_t rm_part, int type, unsigned long long seq) {
+  PartData* p = part_data(rm_part);
+  if (p == nullptr) return nullptr;
+  const TypeList& l = p->types[static_cast<std::size_t>(type)];
+  if (seq == 0) return next_from(l, 0);
+  // Linear search backwards over null slots would be costly; the slots are in
+  // creation order, so find the spot by the live entries around it.
+  std::size_t lo = 0, hi = l.slots.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t m = mid;
+    while (m < hi && l.slots[m] == nullptr) ++m;
+    if (m == hi) {
+      hi = mid;
+    } else if (l.slots[m]->seq_ <= seq) {
+      lo = m + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return next_from(l, lo);
+}
+
+Entity* cursor_step(RM_type_cursor_t& c) {
+  if (c.state == 2) return nullptr;
+  PartData* p = part_data(c.rm_part);
+  if (p == nullptr || c.type < 1 || c.type > 255) {
+    c.state = 2;
+    return nullptr;
+  }
+  const TypeList& l = p->types[static_cast<std::size_t>(c.type)];
+  Entity* e;
+  if (c.state == 0) {
+    e = next_from(l, 0);
+  } else if (c.epoch == l.epoch && c.slot < l.slots.size()) {
+    e = next_from(l, c.slot + 1);
+  } else {
+    e = next_after(c.rm_part, c.type, c.seq);
+  }
+  if (e == nullptr) {
+    c.state = 2;
+    return nullptr;
+  }
+  c.state = 1;
+  c.seq = e->seq_;
+  c.slot = e->slot_;
+  c.epoch = l.epoch;
+  return e;
+}
+
+tag_t start_cursor(tag_t part_or_rm, int type, RM_type_cursor_t* cursor, const char* fn) {
+  if (cursor == nullptr) {
+    misuse(kStrictBadArgument, "%s: null cursor", fn);
+    return NULL_TAG;
+  }
+  *cursor = RM_type_cursor_t{};
+  cursor->state = 2;
+  tag_t rm_part = rm_part_of(part_or_rm);
+  if (rm_part == NULL_TAG) {
+    misuse(kStrictUnknownTag, "%s: tag %u is no part", fn, part_or_rm);
+    return NULL_TAG;
+  }
+  if (!valid_type(fn, type)) return NULL_TAG;
+  cursor->rm_part = rm_part;
+  cursor->type = type;
+  cursor->state = 0;
+  Entity* e = cursor_step(*cursor);
+  return e == nullptr ? NULL_TAG : e->tag_;
+}
+
+// Next entity after `tag` (0 starts in the work part) for the tag-based cycles.
+Entity* next_by_tag(const char* fn, int type, tag_t tag) {
+  if (tag == NULL_TAG) {
+    tag_t rm_part = rm_part_of(work_part());
+    if (rm_part == NULL_TAG) {
+      misuse(kStrictUnknownTag, "%s: no work part", fn);
+      return nullptr;
+    }
+    return next_after(rm_part, type, 0);
+  }
+  if (Entity* e = lookup(tag)) {
+    if (e->type_ != type) {
+      misuse(kStrictBadArgument, "%s: entity %u is of type %d, not %d", fn, tag, e->type_, type);
+      return nullptr;
+    }
+    PartData* p = part_data(e->rm_part_);
+    if (p == nullptr) return nullptr;
+    return next_from(p->types[static_cast<std::size_t>(type)], e->slot_ + 1);
+  }
+  auto it = store().gone.find(tag);
+  if (it != store().gone.end()) {
+    misuse(kStrictDeletedCursor, "%s: cycle continued from entity %u, deleted meanwhile", fn, tag);
+    if (it->second.type != type) return nullptr;
+    return next_after(it->second.rm_part, type, it->second.seq);
+  }
+  misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, tag);
+  return nullptr;
+}
+
+// Removes the entity's data: back-references of its links and on it, its index entry.
+void drop_entity(tag_t tag) {
+  Store& s = store();
+  Entity* e = lookup(tag);
+  if (e == nullptr) return;
+  std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
+  for (const CodeRecords& a : owned->codes_)
+    for (const Record& r : a.records) remove_all_backs(*owned, a.code, r);
+  unindex_entity(*owned);
+  s.gone[tag] = Gone{owned->rm_part_, owned->type_, owned->seq_};
+  touch(*owned);
+}
+
+Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
+  Store& s = store();
+  if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
+  auto e = std::make_unique<Entity>();
+  e->tag_ = tag;
+  e->rm_part_ = rm_part;
+  e->type_ = type;
+  e->subtype_ = subtype;
+  e->state_ = state;
+  e->seq_ = s.next_seq++;
+  Entity& ref = *e;
+  s.by_tag[tag] = std::move(e);
+  index_entity(*part_data(rm_part), ref);
+  return ref;
+}
+
+void simple_read(const char* fn, const tag_t* entity, const int* code, const int* first, const int* count,
+                 void* out, Kind kind) {
+  if (!need_args(fn, {first, count, out})) return;
+  if (kind == Kind::Int) clear_out(static_cast<int*>(out), count);
+  if (kind == Kind::Real) clear_out(static_cast<double*>(out), count);
+  if (kind == Kind::Tag) clear_out(static_cast<tag_t*>(out), count);
+  Entity* e = need_entity(fn, entity);
+  bool ok = need_code(fn, code) && need_run(fn, *first, *count);
+  if (!ok) return;
+  for (int k = 0; k < *count; ++k) {
+    const Element* el = nullptr;
+    if (e != nullptr) {
+      if (Record* r = need_record(fn, *e, *code, *first + k))
+        el = read_element(fn, *e, *code, *first + k, *r, 1, kind);
+    }
+    switch (kind) {
+      case Kind::Int: static_cast<int*>(out)[k] = get_int(el); break;
+      case Kind::Real: static_cast<double*>(out)[k] = get_real(el); break;
+      default: static_cast<tag_t*>(out)[k] = get_tag(el); break;
+    }
+  }
+}
+
+template <class T>
+void simple_write(const char* fn, const tag_t* entity, const int* code, const int* first, const int* count,
+                  const T* values, Element (*make)(T)) {
+  if (!need_args(fn, {first, count, values})) return;
+  Entity* e = need_entity(fn, entity);
+  if (e == nullptr || !need_code(fn, code) || !need_run(fn, *first, *count)) return;
+  for (int k = 0; k < *count; ++k) {
+    int rec = *first + k;
+    Record* r = writable_record(fn, *e, *code, rec);
+    if (r == nullptr) continue;
+    write_element(fn, *e, *code, rec, *r, 1, make(values[k]));
+  }
+  touch(*e);
+}
+
+template <class T>
+void item_read(const char* fn, const tag_t* entity, const int* code, const int* record, const int* item,
+               const int* count, T* out, Kind kind) {
+  if (!need_args(fn, {record, item, count, out})) return;
+  clear_out(out, count);
+  Entity* e = need_entity(fn, entity);
+  if (!need_code(fn, code) || !need_run(fn, *item, *count)) return;
+  Record* r = e == nullptr ? nullptr : need_record(fn, *e, *code, *record);
+  for (int k = 0; k < *count; ++k) {
+    const Element* el = r == nullptr ? nullptr : read_element(fn, *e, *code, *record, *r, *item + k, kind);
+    if constexpr (std::is_same_v<T, double>)
+      out[k] = get_real(el);
+    else
+      out[k] = get_int(el);
+  }
+}
+
+template <class T>
+void item_write(const char* fn, const tag_t* entity, const int* code, const int* record, const int* item,
+                const int* count, const T* values, Element (*make)(T)) {
+  if (!need_args(fn, {record, item, count, values})) return;
+  Entity* e = need_entity(fn, entity);
+  if (e == nullptr || !need_code(fn, code) || !need_run(fn, *item, *count)) return;
+  Record* r = writable_record(fn, *e, *code, *record);
+  if (r == nullptr) return;
+  for (int k = 0; k < *count; ++k) write_element(fn, *e, *code, *record, *r, *item + k, make(values[k]));
+  touch(*e);
+}
+
+void text_read(const char* fn, const tag_t* entity, const int* code, const int* record, int item,
+               const int* capacity, char* chars, int* length) {
+  if (!need_args(fn, {record, capacity, chars, length})) return;
+  *length = 0;
+  Entity* e = need_entity(fn, entity);
+  if (e == nullptr || !need_code(fn, code)) return;
+  if (*capacity < 0) {
+    misuse(kStrictBadArgument, "%s: negative capacity %d", fn, *capacity);
+    return;
+  }
+  Record* r = need_record(fn, *e, *code, *record);
+  if (r == nullptr) return;
+  const Element* el = read_element(fn, *e, *code, *record, *r, item, Kind::Chars);
+  if (el == nullptr) return;
+  const std::string& s = el->as_chars();
+  std::size_t n = std::min(s.size(), static_cast<std::size_t>(*capacity));
+  std::memcpy(chars, s.data(), n);
+  *length = static_cast<int>(n);
+}
+
+void text_write(const char* fn, const tag_t* entity, const int* code, const int* record, int item,
+                const int* length, const char* chars) {
+  if (!need_args(fn, {record, length})) return;
+  Entity* e = need_entity(fn, entity);
+  if (e == nullptr || !need_code(fn, code)) return;
+  if (*length < 0 || (*length > 0 && chars == nullptr)) {
+    misuse(kStrictBadArgument, "%s: bad text length %d", fn, *length);
+    return;
+  }
+  Record* r = writable_record(fn, *e, *code, *record);
+  if (r == nullptr) return;
+  write_element(fn, *e, *code, *record, *r, item,
+                Element::Chars(std::string(chars == nullptr ? "" : chars, static_cast<std::size_t>(*length))));
+  touch(*e);
+}
+
+void delete_one(const char* fn, const tag_t* entity, const int* code, const int* record) {
+  if (!need_args(fn, {record})) return;
+  Entity* e = need_entity(fn, entity);
+  if (e == nullptr || !need_code(fn, code)) return;
+  if (need_record(fn, *e, *code, *record) == nullptr) return;
+  erase_record(*e, *code, *record);
+  touch(*e);
+}
+
+Element make_int(int v) { return Element::Int(v); }
+Element make_real(double v) { return Element::Real(v); }
+Element make_tag(tag_t v) { return Element::Tag(v); }
+
+RmPartObject::~RmPartObject() {
+  Store& s = store();
+  auto it = s.parts.find(GetTag());
+  if (it == s.parts.end()) return;
+  for (auto& l : it->second->types)
+    for (Entity* e : l.slots)
+      if (e != nullptr) e->rm_part_ = NULL_TAG;
+  s.parts.erase(it);
+  s.part_order.erase(std::remove(s.part_order.begin(), s.part_order.end(), GetTag()), s.part_order.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Element
+// ---------------------------------------------------------------------------
+Element Element::Int(int v) {
+  Element e;
+  e.v_.emplace<1>(v);
+  return e;
+}
+Element Element::Real(double v) {
+  Element e;
+  e.v_.emplace<2>(v);
+  return e;
+}
+Element Element::Tag(tag_t v) {
+  Element e;
+  e.v_.emplace<3>(v);
+  return e;
+}
+Element Element::Chars(std::string v) {
+  Element e;
+  e.v_.emplace<4>(std::move(v));
+  return e;
+}
+Element Element::Zero(Kind kind) {
+  switch (kind) {
+    case Kind::Int: return Int(0);
+    case Kind::Real: return Real(0.0);
+    case Kind::Tag: return Tag(NULL_TAG);
+    case Kind::Chars: return Chars({});
+    case Kind::None: break;
+  }
+  return Element{};
+}
+int Element::as_int() const { return v_.index() == 1 ? std::get<1>(v_) : 0; }
+double Element::as_real() const { return v_.index() == 2 ? std::get<2>(v_) : 0.0; }
+tag_t Element::as_tag() const { return v_.index() == 3 ? std::get<3>(v_) : NULL_TAG; }
+const std::string& Element::as_chars() const {
+  static const std::string kEmpty;
+  return v_.index() == 4 ? std::get<4>(v_) : kEmpty;
+}
+
+const CodeRecords* Entity::find(int code) const {
+  for (const auto& a : codes_)
+    if (a.code == code) return &a;
+  return nullptr;
+}
+
+std::array<int, RM_DISPLAY_WORDS> Entity::display() const {
+  std::array<int, RM_DISPLAY_WORDS> out{};
+  if (display_) out = *display_;
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Parts and entities (stand-in API)
+// ---------------------------------------------------------------------------
+tag_t create_rm_part(tag_t owner_part) {
+  tag_t tag = adopt_object(std::make_unique<RmPartObject>(), rm_part_class());
+  if (tag == NULL_TAG) return NULL_TAG;
+  auto p = std::make_unique<PartData>();
+  p->tag = tag;
+  p->owner = owner_part;
+  Store& s = store();
+  s.parts[tag] = std::move(p);
+  s.part_order.push_back(tag);
+  return tag;
+}
+
+bool is_rm_part(tag_t tag) { return part_data(tag) != nullptr; }
+
+tag_t owner_of_rm_part(tag_t rm_part) {
+  PartData* p = part_data(rm_part);
+  return p == nullptr ? NULL_TAG : p->owner;
+}
+
+std::vector<tag_t> rm_parts() { return store().part_order; }
+
+tag_t create_entity(tag_t rm_part, int type, int subtype, int state) {
+  if (part_data(rm_part) == nullptr) {
+    misuse(kStrictUnknownTag, "create_entity: tag %u is no record-manager part", rm_part);
+    return NULL_TAG;
+  }
+  if (!valid_type("create_entity", type)) return NULL_TAG;
+  tag_t tag = adopt_object(std::make_unique<EntityObject>(), entity_class());
+  if (tag == NULL_TAG) return NULL_TAG;
+  enroll(tag, rm_part, type, subtype, state);
+  return tag;
+}
+
+void attach_entity(tag_t object, tag_t rm_part, int type, int subtype) {
+  if (part_data(rm_part) == nullptr) {
+    misuse(kStrictUnknownTag, "attach_entity: tag %u is no record-manager part", rm_part);
+    return;
+  }
+  if (!valid_type("attach_entity", type)) return;
+  if (object == NULL_TAG || TAG_ask_pointer_of_tag(object) == nullptr) {
+    misuse(kStrictUnknownTag, "attach_entity: tag %u names no object", object);
+    return;
+  }
+  if (lookup(object) != nullptr) {
+    misuse(kStrictBadArgument, "attach_entity: %u is an entity already", object);
+    return;
+  }
+  enroll(object, rm_part, type, subtype, RM_STATE_ALIVE);
+}
+
+void forget_entity(tag_t entity) { drop_entity(entity); }
+
+void delete_entity(tag_t entity) {
+  if (lookup(entity) == nullptr) return;
+  drop_entity(entity);
+  destroy_object(entity);
+}
+
+void set_state(tag_t entity, int state) {
+  if (Entity* e = need_entity("set_state", entity)) e->state_ = state;
+}
+
+const Entity* find_entity(tag_t tag) { return lookup(tag); }
+
+std::vector<tag_t> entities_of_part(tag_t rm_part) {
+  std::vector<tag_t> out;
+  PartData* p = part_data(rm_part);
+  if (p == nullptr) return out;
+  for (const TypeList& l : p->types)
+    for (const Entity* e : l.slots)
+      if (e != nullptr) out.push_back(e->tag_);
+  return out;
+}
+
+std::vector<tag_t> entities_of_type(tag_t rm_part, int type) {
+  std::vector<tag_t> out;
+  PartData* p = part_data(rm_part);
+  if (p == nullptr || type < 1 || type > 255) return out;
+  for (const Entity* e : p->types[static_cast<std::size_t>(type)].slots)
+    if (e != nullptr) out.push_back(e->tag_);
+  return out;
+}
+
+int add_record(tag_t entity, int code, Record record, bool back_references) {
+  Entity* e = need_entity("add_record", entity);
+  if (e == nullptr) return 0;
+  if (!known_code(code)) misuse(kStrictUnknownCode, "add_record: unknown record code %d", code);
+  std::vector<tag_t> targets;
+  if (back_references && record.partner != 0)
+    for (const Element& el : record.elements)
+      if (el.kind() == Kind::Tag) targets.push_back(el.as_tag());
+  int partner = record.partner;
+  CodeRecords& a = make_area(*e, code);
+  a.records.push_back(std::move(record));
+  int number = static_cast<int>(a.records.size());
+  for (tag_t t : targets) add_back(*e, code, partner, t);
+  touch(*e);
+  return number;
+}
+
+std::vector<Record> records(tag_t entity, int code) {
+  const Entity* e = lookup(entity);
+  if (e == nullptr) return {};
+  const CodeRecords* a = e->find(code);
+  return a == nullptr ? std::vector<Record>{} : a->records;
+}
+
+}  // namespace zjhost::rm
+
+// ---------------------------------------------------------------------------
+// Host services
+// ---------------------------------------------------------------------------
+using namespace zjhost::rm;  // NOLINT
+using zjhost::misuse;
+
+int rm503(const tag_t* entity, const int* code, int* count) {
+  if (auto st = zjhost::enter("rm503", entity, code, static_cast<const void*>(count))) return 0;
+  if (count != nullptr) *count = 0;
+  Entity* e = need_entity("rm503", entity);
+  if (!need_code("rm503", code) || e == nullptr) return 0;
+  int n = record_count(*e, *code);
+  if (count != nullptr) *count = n;
+  return n;
+}
+
+void rm501(const tag_t* entity, int* count) {
+  if (auto st = zjhost::enter("rm501", entity, static_cast<const void*>(count))) return;
+  if (!need_args("rm501", {count})) return;
+  *count = 0;
+  Entity* e = need_entity("rm501", entity);
+  if (e == nullptr) return;
+  for (const auto& a : e->codes_) *count += static_cast<int>(a.records.size());
+}
+
+void rm502(const tag_t* entity, const int* i, int* code) {
+  if (auto st = zjhost::enter("rm502", entity, i, static_cast<const void*>(code))) return;
+  if (!need_args("rm502", {i, code})) return;
+  *code = 0;
+  Entity* e = need_entity("rm502", entity);
+  if (e == nullptr) return;
+  long left = *i;
+  if (left >= 1) {
+    for (const auto& a : e->codes_) {
+      if (left <= static_cast<long>(a.records.size())) {
+        *code = a.code;
+        return;
+      }
+      left -= static_cast<long>(a.records.size());
+    }
+  }
+  misuse(zjhost::kStrictNoRecord, "rm502: entity %u has no record %d", e->tag_, *i);
+}
+
+void rm402(const tag_t* entity, const int* code, const int* first, const int* count, int* values) {
+  if (auto st = zjhost::enter("rm402", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_read("rm402", entity, code, first, count, values, Kind::Int);
+}
+void rm403(const tag_t* entity, const int* code, const int* first, const int* count, double* values) {
+  if (auto st = zjhost::enter("rm403", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_read("rm403", entity, code, first, count, values, Kind::Real);
+}
+void rm404(const tag_t* entity, const int* code, const int* first, const int* count, tag_t* values) {
+  if (auto st = zjhost::enter("rm404", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_read("rm404", entity, code, first, count, values, Kind::Tag);
+}
+void rm412(const tag_t* entity, const int* code, const int* first, const int* count, const int* values) {
+  if (auto st = zjhost::enter("rm412", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_write("rm412", entity, code, first, count, values, make_int);
+}
+void rm413(const tag_t* entity, const int* code, const int* first, const int* count, const double* values) {
+  if (auto st = zjhost::enter("rm413", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_write("rm413", entity, code, first, count, values, make_real);
+}
+void rm414(const tag_t* entity, const int* code, const int* first, const int* count, const tag_t* values) {
+  if (auto st = zjhost::enter("rm414", entity, code, first, count, static_cast<const void*>(values))) return;
+  simple_write("rm414", entity, code, first, count, values, make_tag);
+}
+
+void rm422(const tag_t* entity, const int* code, const int* record, const int* item, const int* count,
+           int* values) {
+  if (auto st = zjhost::enter("rm422", entity, code, record, item, count, static_cast<const void*>(values))) return;
+  item_read("rm422", entity, code, record, item, count, values, Kind::Int);
+}
+void rm423(const tag_t* entity, const int* code, const int* record, const int* item, const int* count,
+           double* values) {
+  if (auto st = zjhost::enter("rm423", entity, code, record, item, count, static_cast<const void*>(values))) return;
+  item_read("rm423", entity, code, record, item, count, values, Kind::Real);
+}
+void rm432(const tag_t* entity, const int* code, const int* record, const int* item, const int* count,
+           const int* values) {
+  if (auto st = zjhost::enter("rm432", entity, code, record, item, count, static_cast<const void*>(values))) return;
+  item_write("rm432", entity, code, record, item, count, values, make_int);
+}
+void rm433(const tag_t* entity, const int* code, const int* record, const int* item, const int* count,
+           const double* values) {
+  if (auto st = zjhost::enter("rm433", entity, code, record, item, count, static_cast<const void*>(values))) return;
+  item_write("rm433", entity, code, record, item, count, values, make_real);
+}
+
+void rm424(const tag_t* entity, const int* code, const int* record, tag_t* link) {
+  if (auto st = zjhost::enter("rm424", entity, code, record, static_cast<const void*>(link))) return;
+  if (!need_args("rm424", {record, link})) return;
+  *link = NULL_TAG;
+  Entity* e = need_entity("rm424", entity);
+  if (e == nullptr || !need_code("rm424", code)) return;
+  if (Record* r = need_record("rm424", *e, *code, *record))
+    *link = get_tag(read_element("rm424", *e, *code, *record, *r, 1, Kind::Tag));
+}
+
+void rm407(const tag_t* entity, const int* code, const int* record, const int* count, tag_t* tags) {
+  if (auto st = zjhost::enter("rm407", entity, code, record, count, static_cast<const void*>(tags))) return;
+  if (!need_args("rm407", {record, count, tags}) || !need_count("rm407", *count)) return;
+  std::fill(tags, tags + *count, NULL_TAG);
+  Entity* e = need_entity("rm407", entity);
+  if (e == nullptr || !need_code("rm407", code)) return;
+  Record* r = need_record("rm407", *e, *code, *record);
+  if (r == nullptr) return;
+  for (int k = 0; k < *count; ++k) tags[k] = get_tag(read_element("rm407", *e, *code, *record, *r, k + 1, Kind::Tag));
+}
+
+void rm417(const tag_t* entity, const int* code, const int* partner, const int* record, const int* count,
+           const tag_t* tag) {
+  if (auto st = zjhost::enter("rm417", entity, code, partner, record, count, tag)) return;
+  if (!need_args("rm417", {partner, record, count, tag}) || !need_run("rm417", *record, *count)) return;
+  Entity* e = need_entity("rm417", entity);
+  if (e == nullptr || !need_code("rm417", code)) return;
+  for (int k = 0; k < *count; ++k) repoint("rm417", *e, *code, *partner, *record + k, *tag);
+  touch(*e);
+}
+
+void rm434(const tag_t* entity, const int* code, const int* partner, const int* record, const tag_t* tag) {
+  if (auto st = zjhost::enter("rm434", entity, code, partner, record, tag)) return;
+  if (!need_args("rm434", {partner, record, tag})) return;
+  Entity* e = need_entity("rm434", entity);
+  if (e == nullptr || !need_code("rm434", code)) return;
+  repoint("rm434", *e, *code, *partner, *record, *tag);
+  touch(*e);
+}
+
+void rm405(const tag_t* entity, const int* code, const int* record, const int* capacity, char* chars,
+           int* length) {
+  if (auto st = zjhost::enter("rm405", entity, code, record, capacity, static_cast<const void*>(chars),
+                              static_cast<const void*>(length)))
+    return;
+  text_read("rm405", entity, code, record, 1, capacity, chars, length);
+}
+
+void rm415(const tag_t* entity, const int* code, const int* record, const int* length, const char* chars) {
+  if (auto st = zjhost::enter("rm415", entity, code, record, length, static_cast<const void*>(chars))) return;
+  text_write("rm415", entity, code, record, 1, length, chars);
+}
+
+void rm425(const tag_t* entity, const int* code, const int* record, const int* item, const int* capacity,
+           char* chars, int* length) {
+  if (auto st = zjhost::enter("rm425", entity, code, record, item, capacity, static_cast<const void*>(chars),
+                              static_cast<const void*>(length)))
+    return;
+  if (!need_args("rm425", {item})) return;
+  text_read("rm425", entity, code, record, *item, capacity, chars, length);
+}
+
+void rm435(const tag_t* entity, const int* code, const int* record, const int* item, const int* length,
+           const char* chars) {
+  if (auto st = zjhost::enter("rm435", entity, code, record, item, length, static_cast<const void*>(chars))) return;
+  if (!need_args("rm435", {item})) return;
+  text_write("rm435", entity, code, record, *item, length, chars);
+}
+
+void rm202(const tag_t* entity, const int* code, const int* count, const int* values) {
+  if (auto st = zjhost::enter("rm202", entity, code, count, static_cast<const void*>(values))) return;
+  if (!need_args("rm202", {count, values}) || !need_count("rm202", *count)) return;
+  Entity* e = need_entity("rm202", entity);
+  if (e == nullptr || !need_code("rm202", code)) return;
+  for (int k = 0; k < *count; ++k) {
+    Record r;
+    r.elements.push_back(Element::Int(values[k]));
+    make_area(*e, *code).records.push_back(std::move(r));
+  }
+  touch(*e);
+}
+
+void rm203(const tag_t* entity, const int* code, const int* count, const double* values) {
+  if (auto st = zjhost::enter("rm203", entity, code, count, static_cast<const void*>(values))) return;
+  if (!need_args("rm203", {count, values}) || !need_count("rm203", *count)) return;
+  Entity* e = need_entity("rm203", entity);
+  if (e == nullptr || !need_code("rm203", code)) return;
+  for (int k = 0; k < *count; ++k) {
+    Record r;
+    r.elements.push_back(Element::Real(values[k]));
+    make_area(*e, *code).records.push_back(std::move(r));
+  }
+  touch(*e);
+}
+
+void rm204(const tag_t* entity, const int* code, const int* partner, const int* count, const tag_t* tags) {
+  if (auto st = zjhost::enter("rm204", entity, code, partner, count, static_cast<const void*>(tags))) return;
+  if (!need_args("rm204", {partner, count, tags}) || !need_count("rm204", *count)) return;
+  Entity* e = need_entity("rm204", entity);
+  if (e == nullptr || !need_code("rm204", code)) return;
+  for (int k = 0; k < *count; ++k) append_link(*e, *code, *partner, &tags[k], 1);
+  touch(*e);
+}
+
+void rm205(const tag_t* entity, const int* code, const int* length, const char* chars) {
+  if (auto st = zjhost::enter("rm205", entity, code, length, static_cast<const void*>(chars))) return;
+  if (!need_args("rm205", {length})) return;
+  Entity* e = need_entity("rm205", entity);
+  if (e == nullptr || !need_code("rm205", code)) return;
+  if (*length < 0 || (*length > 0 && chars == nullptr)) {
+    misuse(zjhost::kStrictBadArgument, "rm205: bad text length %d", *length);
+    return;
+  }
+  Record r;
+  r.elements.push_back(Element::Chars(std::string(chars == nullptr ? "" : chars, static_cast<std::size_t>(*length))));
+  make_area(*e, *code).records.push_back(std::move(r));
+  touch(*e);
+}
+
+void rm206(const tag_t* entity, const int* code, int* record) {
+  if (auto st = zjhost::enter("rm206", entity, code, static_cast<const void*>(record))) return;
+  if (!need_args("rm206", {record})) return;
+  *record = 0;
+  Entity* e = need_entity("rm206", entity);
+  if (e == nullptr || !need_code("rm206", code)) return;
+  CodeRecords& a = make_area(*e, *code);
+  a.records.push_back(new_record(*code));
+  *record = static_cast<int>(a.records.size());
+  touch(*e);
+}
+
+void rm216(const tag_t* entity, const int* code, const int* record) {
+  if (auto st = zjhost::enter("rm216", entity, code, record)) return;
+  if (!need_args("rm216", {record})) return;
+  Entity* e = need_entity("rm216", entity);
+  if (e == nullptr || !need_code("rm216", code)) return;
+  int n = record_count(*e, *code);
+  if (*record < 0 || *record > n) {
+    misuse(zjhost::kStrictNoRecord, "rm216: entity %u has no record %d of code %d (%d present)", e->tag_, *record,
+           *code, n);
+    return;
+  }
+  CodeRecords& a = make_area(*e, *code);
+  a.records.insert(a.records.begin() + *record, new_record(*code));
+  touch(*e);
+}
+
+void rm208(const tag_t* entity, const int* code, const int* partner, const tag_t* tag, int* record) {
+  if (auto st = zjhost::enter("rm208", entity, code, partner, tag, static_cast<const void*>(record))) return;
+  if (!need_args("rm208", {partner, tag, record})) return;
+  *record = 0;
+  Entity* e = need_entity("rm208", entity);
+  if (e == nullptr || !need_code("rm208", code)) return;
+  *record = append_link(*e, *code, *partner, tag, 1);
+  touch(*e);
+}
+
+void rm241(const tag_t* entity, const int* code, const int* partner, const int* count, const tag_t* tags,
+           int* record) {
+  if (auto st = zjhost::enter("rm241", entity, code, partner, count, static_cast<const void*>(tags),
+                              static_cast<const void*>(record)))
+    return;
+  if (!need_args("rm241", {partner, count, tags, record}) || !need_count("rm241", *count)) return;
+  *record = 0;
+  Entity* e = need_entity("rm241", entity);
+  if (e == nullptr || !need_code("rm241", code)) return;
+  *record = append_link(*e, *code, *partner, tags, *count);
+  touch(*e);
+}
+
+void rm221(const tag_t* entity, const int* code) {
+  if (auto st = zjhost::enter("rm221", entity, code)) return;
+  Entity* e = need_entity("rm221", entity);
+  if (e == nullptr || !need_code("rm221", code)) return;
+  while (record_count(*e, *code) > 0) erase_record(*e, *code, 1);
+  touch(*e);
+}
+
+void rm222(const tag_t* entity, const int* code, const int* first, const int* count) {
+  if (auto st = zjhost::enter("rm222", entity, code, first, count)) return;
+  if (!need_args("rm222", {first, count}) || !need_count("rm222", *count)) return;
+  Entity* e = need_entity("rm222", entity);
+  if (e == nullptr || !need_code("rm222", code)) return;
+  if (*count == 0) return;
+  if (need_record("rm222", *e, *code, *first) == nullptr) return;
+  // A count above the records present deletes those present.
+  for (int k = 0; k < *count && *first <= record_count(*e, *code); ++k) erase_record(*e, *code, *first);
+  touch(*e);
+}
+
+void rm310(const tag_t* entity, const int* code, const int* record) {
+  if (auto st = zjhost::enter("rm310", entity, code, record)) return;
+  delete_one("rm310", entity, code, record);
+}
+void rm311(const tag_t* entity, const int* code, const int* record) {
+  if (auto st = zjhost::enter("rm311", entity, code, record)) return;
+  delete_one("rm311", entity, code, record);
+}
+void rm312(const tag_t* entity, const int* code, const int* record) {
+  if (auto st = zjhost::enter("rm312", entity, code, record)) return;
+  delete_one("rm312", entity, code, record);
+}
+
+void rm515(const tag_t* entity, int* type, int* subtype) {
+  if (auto st = zjhost::enter("rm515", entity, static_cast<const void*>(type), static_cast<const void*>(subtype)))
+    return;
+  if (!need_args("rm515", {type, subtype})) return;
+  *type = 0;
+  *subtype = 0;
+  if (Entity* e = need_entity("rm515", entity)) {
+    *type = e->type_;
+    *subtype = e->subtype_;
+  }
+}
+
+void rmrdsp(const tag_t* entity, const int* index, int* value) {
+  if (auto st = zjhost::enter("rmrdsp", entity, index, static_cast<const void*>(value))) return;
+  if (!need_args("rmrdsp", {index, value})) return;
+  *value = 0;
+  Entity* e = need_entity("rmrdsp", entity);
+  if (e == nullptr) return;
+  if (*index < 1 || *index > RM_DISPLAY_WORDS) {
+    misuse(zjhost::kStrictBadArgument, "rmrdsp: display word %d outside 1..%d", *index, RM_DISPLAY_WORDS);
+    return;
+  }
+  if (e->display_) *value = (*e->display_)[static_cast<std::size_t>(*index - 1)];
+}
+
+void rmwdsp(const tag_t* entity, const int* index, const int* value) {
+  if (auto st = zjhost::enter("rmwdsp", entity, index, value)) return;
+  if (!need_args("rmwdsp", {index, value})) return;
+  Entity* e = need_entity("rmwdsp", entity);
+  if (e == nullptr) return;
+  if (*index < 1 || *index > RM_DISPLAY_WORDS) {
+    misuse(zjhost::kStrictBadArgument, "rmwdsp: display word %d outside 1..%d", *index, RM_DISPLAY_WORDS);
+    return;
+  }
+  if (!e->display_) e->display_ = std::make_unique<std::array<int, RM_DISPLAY_WORDS>>();
+  (*e->display_)[static_cast<std::size_t>(*index - 1)] = *value;
+  touch(*e);
+}
+
+int RM_ask_entity_type(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_entity_type", entity)) return 0;
+  Entity* e = need_entity("RM_ask_entity_type", entity);
+  return e == nullptr ? 0 : e->type_;
+}
+
+int RM_ask_entity_subtype(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_entity_subtype", entity)) return 0;
+  Entity* e = need_entity("RM_ask_entity_subtype", entity);
+  return e == nullptr ? 0 : e->subtype_;
+}
+
+void RM_ask_entity_type_and_subtype(tag_t entity, int* type, int* subtype) {
+  if (auto st = zjhost::enter("RM_ask_entity_type_and_subtype", entity, static_cast<const void*>(type),
+                              static_cast<const void*>(subtype)))
+    return;
+  if (!need_args("RM_ask_entity_type_and_subtype", {type, subtype})) return;
+  *type = 0;
+  *subtype = 0;
+  if (Entity* e = need_entity("RM_ask_entity_type_and_subtype", entity)) {
+    *type = e->type_;
+    *subtype = e->subtype_;
+  }
+}
+
+int RM_ask_entity_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_entity_state", entity)) return 0;
+  Entity* e = need_entity("RM_ask_entity_state", entity);
+  if (e == nullptr) return 0;
+  return e->state_ | (e->sleeping_ ? RM_STATE_SLEEPING : 0);
+}
+
+void RM_change_entity_class(tag_t entity, Orv::OM::ClassId cls, int subtype, RM_change_class_cb_t callback) {
+  if (auto st = zjhost::enter("RM_change_entity_class", entity, cls, subtype,
+                              reinterpret_cast<const void*>(callback)))
+    return;
+  Entity* e = need_entity("RM_change_entity_class", entity);
+  if (e == nullptr || cls == 0) return;
+  if (zjhost::class_info(cls) == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "RM_change_entity_class: unknown class %d", cls);
+    return;
+  }
+  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) o->class_id_ = cls;
+  if (subtype >= 0) e->subtype_ = subtype;
+  touch(*e);
+  if (callback != nullptr) callback(entity);
+}
+
+void RM_uncondemn_entity(tag_t entity) {
+  if (auto st = zjhost::enter("RM_uncondemn_entity", entity)) return;
+  Entity* e = need_entity("RM_uncondemn_entity", entity);
+  if (e != nullptr && e->state_ == RM_STATE_CONDEMNED) e->state_ = RM_STATE_ALIVE;
+}
+
+logical RM_ask_sleep_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_sleep_state", entity)) return false;
+  Entity* e = need_entity("RM_ask_sleep_state", entity);
+  return e != nullptr && e->sleeping_;
+}
+
+void RM_set_sleep_state(tag_t entity, logical sleeping) {
+  if (auto st = zjhost::enter("RM_set_sleep_state", entity, sleeping)) return;
+  if (Entity* e = need_entity("RM_set_sleep_state", entity)) e->sleeping_ = sleeping;
+}
+
+void RM_set_dont_mark_as_modified(tag_t entity) {
+  if (auto st = zjhost::enter("RM_set_dont_mark_as_modified", entity)) return;
+  if (Entity* e = need_entity("RM_set_dont_mark_as_modified", entity)) e->dont_mark_ = true;
+}
+
+namespace {
+tag_t es_next(const char* fn, const int* type, tag_t* tag) {
+  if (!need_args(fn, {type, tag})) return NULL_TAG;
+  if (!valid_type(fn, *type)) {
+    *tag = NULL_TAG;
+    return NULL_TAG;
+  }
+  Entity* e = next_by_tag(fn, *type, *tag);
+  *tag = e == nullptr ? NULL_TAG : e->tag_;
+  return *tag;
+}
+}  // namespace
+
+tag_t es0064(const int* type, tag_t* tag) {
+  if (auto st = zjhost::enter("es0064", type, tag)) return NULL_TAG;
+  return es_next("es0064", type, tag);
+}
+
+tag_t es0079(const int* type, tag_t* tag) {
+  if (auto st = zjhost::enter("es0079", type, tag)) return NULL_TAG;
+  return es_next("es0079", type, tag);
+}
+
+void rm610(const int* type, tag_t* tag, int* state) {
+  if (auto st = zjhost::enter("rm610", type, static_cast<const void*>(tag), static_cast<const void*>(state))) return;
+  if (!need_args("rm610", {type, tag, state})) return;
+  *tag = NULL_TAG;
+  *state = 0;
+  es_next("rm610", type, tag);
+  if (const Entity* e = lookup(*tag)) *state = e->state_ | (e->sleeping_ ? RM_STATE_SLEEPING : 0);
+}
+
+void rm611(tag_t* tag, int* state) {
+  if (auto st = zjhost::enter("rm611", tag, static_cast<const void*>(state))) return;
+  if (!need_args("rm611", {tag, state})) return;
+  *state = 0;
+  int type = 0;
+  if (const Entity* e = lookup(*tag)) {
+    type = e->type_;
+  } else {
+    auto it = store().gone.find(*tag);
+    if (it != store().gone.end()) type = it->second.type;
+  }
+  if (type == 0) {
+    misuse(zjhost::kStrictUnknownTag, "rm611: tag %u is no entity", *tag);
+    *tag = NULL_TAG;
+    return;
+  }
+  es_next("rm611", &type, tag);
+  if (const Entity* e = lookup(*tag)) *state = e->state_ | (e->sleeping_ ? RM_STATE_SLEEPING : 0);
+}
+
+logical RM_cycle_entities_by_type(tag_t rm_part, int type, tag_t* tag, RM_type_cursor_t* cursor) {
+  if (auto st = zjhost::enter("RM_cycle_entities_by_type", rm_part, type, static_cast<const void*>(tag),
+                              static_cast<const void*>(cursor)))
+    return false;
+  if (!need_args("RM_cycle_entities_by_type", {tag})) return false;
+  *tag = start_cursor(rm_part, type, cursor, "RM_cycle_entities_by_type");
+  return *tag != NULL_TAG;
+}
+
+logical RM_next_entity_of_type(RM_type_cursor_t* cursor, tag_t* tag) {
+  if (auto st = zjhost::enter("RM_next_entity_of_type", static_cast<const void*>(cursor),
+                              static_cast<const void*>(tag)))
+    return false;
+  if (!need_args("RM_next_entity_of_type", {cursor, tag})) return false;
+  Entity* e = cursor_step(*cursor);
+  *tag = e == nullptr ? NULL_TAG : e->tag_;
+  return *tag != NULL_TAG;
+}
+
+tag_t RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cursor_t* cursor) {
+  if (auto st = zjhost::enter("RM_start_type_cycle_in_part", part, type, static_cast<const void*>(cursor)))
+    return NULL_TAG;
+  return start_cursor(part, type, cursor, "RM_start_type_cycle_in_part");
+}
+
+tag_t RM_next_entity_by_type(RM_type_cursor_t* cursor) {
+  if (auto st = zjhost::enter("RM_next_entity_by_type", static_cast<const void*>(cursor))) return NULL_TAG;
+  if (!need_args("RM_next_entity_by_type", {cursor})) return NULL_TAG;
+  Entity* e = cursor_step(*cursor);
+  return e == nullptr ? NULL_TAG : e->tag_;
+}
+
+void RM_ask_all_entities_by_type(tag_t rm_part, int type, int* count, tag_t** entities) {
+  if (auto st = zjhost::enter("RM_ask_all_entities_by_type", rm_part, type, static_cast<const void*>(count),
+                              static_cast<const void*>(entities)))
+    return;
+  if (!need_args("RM_ask_all_entities_by_type", {count, entities})) return;
+  *count = 0;
+  *entities = nullptr;
+  tag_t part = zjhost::rm_part_of(rm_part);
+  if (part == NULL_TAG) {
+    misuse(zjhost::kStrictUnknownTag, "RM_ask_all_entities_by_type: tag %u is no part", rm_part);
+    return;
+  }
+  if (!valid_type("RM_ask_all_entities_by_type", type)) return;
+  std::vector<tag_t> all = entities_of_type(part, type);
+  if (all.empty()) return;
+  auto* out = static_cast<tag_t*>(SM_alloc(all.size() * sizeof(tag_t)));
+  if (out == nullptr) return;
+  std::copy(all.begin(), all.end(), out);
+  *count = static_cast<int>(all.size());
+  *entities = out;
+}

@@ -1,0 +1,293 @@
+// The record-code table: literal codes at the indexes where they are known,
+// synthetic codes everywhere else, and per code its name, layout, element kinds
+// and partner.
+#include "zjhost/rm_codes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zjhost/system.h"
+
+int RM__record_type_codes[RM_RECORD_TYPE_CODE_COUNT];
+
+namespace {
+
+using zjhost::rm::CodeInfo;
+using zjhost::rm::Kind;
+
+// Index-to-literal equalities, literal codes and literal link pairs (data files).
+struct IndexLiteral {
+  int index;
+  int code;
+};
+const IndexLiteral kIndexLiterals[] = {
+#define ZJ_CODE(index, literal) {(index), static_cast<int>(literal)},
+#define ZJ_CODE_IMPLIED(index, literal) {(index), static_cast<int>(literal)},
+#include "rm_code_literals.inc"
+#undef ZJ_CODE
+#undef ZJ_CODE_IMPLIED
+    {-1, 0}};
+
+// Element layouts: a table index (is_index 1) or a literal code, and its kinds.
+struct KindsRow {
+  int key;
+  int is_index;
+  const char* kinds;
+};
+const KindsRow kKindsRows[] = {
+#define ZJ_KINDS(key, is_index, runs) {static_cast<int>(key), (is_index), (runs)},
+#include "rm_code_layouts.inc"
+#undef ZJ_KINDS
+    {0, -1, nullptr}};
+
+const long long kLiteralCodes[] = {
+#define ZJ_LITERAL(code) static_cast<long long>(code),
+#define ZJ_PAIR(code, partner)
+#include "rm_literal_codes.inc"
+#undef ZJ_LITERAL
+#undef ZJ_PAIR
+    0};
+
+struct LiteralPair {
+  int code;
+  int partner;
+};
+const LiteralPair kLiteralPairs[] = {
+#define ZJ_LITERAL(code)
+#define ZJ_PAIR(code, partner) {static_cast<int>(code), static_cast<int>(partner)},
+#include "rm_literal_codes.inc"
+#undef ZJ_LITERAL
+#undef ZJ_PAIR
+    {0, 0}};
+
+// Link pairs of the table: index N holds the link, N + 1 its back-reference.
+// One-way links have no partner index.
+struct IndexLink {
+  int index;
+  bool pair;
+};
+const IndexLink kIndexLinks[] = {
+    {24, true},   {38, true},   {176, true},  {178, true},  {462, true},   {1122, true},
+    {1262, true}, {1278, true}, {1298, true}, {1458, true}, {1564, true},  {1726, true},
+    {1752, true}, {592, false}, {1202, false}, {1460, false}, {1668, false}, {1882, false},
+};
+
+// Names and rm507 layouts of table entries. Later families add rows here
+// (element kinds come from the layouts data file).
+struct IndexLayout {
+  int index;
+  const char* name;
+  int layout[5];
+};
+const IndexLayout kIndexLayouts[] = {
+    {-1, nullptr, {0, 1, 3, 0, 2}},
+};
+
+struct Table {
+  std::unordered_map<int, CodeInfo> info;
+  std::unordered_set<int> literals;
+  std::unordered_map<int, std::string> made_up_names;
+};
+
+std::string index_name(int index) { return "rtc[" + std::to_string(index) + "]"; }
+std::string literal_name(int code) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "rtc 0x%08x", static_cast<unsigned>(code));
+  return buf;
+}
+
+CodeInfo& entry(Table& t, int code) {
+  auto it = t.info.find(code);
+  if (it != t.info.end()) return it->second;
+  CodeInfo& c = t.info[code];
+  c.code = code;
+  c.name = literal_name(code);
+  return c;
+}
+
+Table build() {
+  Table t;
+  for (long long c : kLiteralCodes)
+    if (c != 0) t.literals.insert(static_cast<int>(c));
+  for (const auto& p : kLiteralPairs) {
+    if (p.code == 0) continue;
+    t.literals.insert(p.code);
+    t.literals.insert(p.partner);
+  }
+  for (const auto& r : kKindsRows)
+    if (r.is_index == 0) t.literals.insert(r.key);
+  std::vector<int> literal_at(RM_RECORD_TYPE_CODE_COUNT, 0);
+  for (const auto& l : kIndexLiterals) {
+    if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
+    literal_at[static_cast<std::size_t>(l.index)] = l.code;
+    t.literals.insert(l.code);
+  }
+  std::vector<int> flags(RM_RECORD_TYPE_CODE_COUNT, 0);
+  for (const auto& l : kIndexLinks) {
+    flags[static_cast<std::size_t>(l.index)] |= zjhost::rm::kCodeLink;
+    if (l.pair && l.index + 1 < RM_RECORD_TYPE_CODE_COUNT)
+      flags[static_cast<std::size_t>(l.index + 1)] |= zjhost::rm::kCodeLink | zjhost::rm::kCodeBackLink;
+  }
+  // Synthetic code: bit 28, the index in bits 16..27, a marker in bits 2..14 and
+  // the flag bits; the marker moves on until no literal code is hit.
+  for (int i = 0; i < RM_RECORD_TYPE_CODE_COUNT; ++i) {
+    int code = literal_at[static_cast<std::size_t>(i)];
+    if (code == 0) {
+      int marker = 0x1A5;
+      for (int tries = 0; tries < 0x2000; ++tries, marker = (marker + 1) & 0x1FFF) {
+        code = 0x10000000 | (i << 16) | (marker << 2) | flags[static_cast<std::size_t>(i)];
+        if (t.literals.count(code) == 0) break;
+      }
+    }
+    RM__record_type_codes[i] = code;
+    CodeInfo& c = t.info[code];
+    c.code = code;
+    c.index = i;
+    c.name = index_name(i);
+  }
+  for (int c : t.literals) entry(t, c);
+  for (const auto& l : kIndexLinks) {
+    if (!l.pair) continue;
+    int a = RM__record_type_codes[l.index];
+    int b = RM__record_type_codes[l.index + 1];
+    t.info[a].partner = b;
+    t.info[b].partner = a;
+  }
+  for (const auto& p : kLiteralPairs) {
+    if (p.code == 0) continue;
+    entry(t, p.code).partner = p.partner;
+    CodeInfo& back = entry(t, p.partner);
+    if (back.partner == 0) back.partner = p.code;
+  }
+  for (const auto& r : kKindsRows) {
+    if (r.is_index < 0) continue;
+    if (r.is_index != 0 && (r.key < 0 || r.key >= RM_RECORD_TYPE_CODE_COUNT)) continue;
+    CodeInfo& c = r.is_index != 0 ? t.info[RM__record_type_codes[r.key]] : entry(t, r.key);
+    c.kinds.clear();
+    zjhost::rm::parse_kinds(r.kinds, &c.kinds);
+  }
+  for (const auto& l : kIndexLayouts) {
+    if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
+    CodeInfo& c = t.info[RM__record_type_codes[l.index]];
+    if (l.name != nullptr) c.name = l.name;
+    std::memcpy(c.layout, l.layout, sizeof c.layout);
+  }
+  return t;
+}
+
+Table& table() {
+  static Table t = build();
+  return t;
+}
+
+// Fill the table when the library is loaded, before any caller reads an entry.
+const bool kFilled = (table(), true);
+
+}  // namespace
+
+const char* RM_ask_rtc_name(int code) {
+  if (auto st = zjhost::enter("RM_ask_rtc_name", code)) return "";
+  Table& t = table();
+  auto it = t.info.find(code);
+  if (it != t.info.end()) return it->second.name.c_str();
+  auto& made = t.made_up_names[code];
+  if (made.empty()) made = literal_name(code);
+  return made.c_str();
+}
+
+void rm507(const int* code, int* layout) {
+  if (auto st = zjhost::enter("rm507", code, static_cast<const void*>(layout))) return;
+  if (code == nullptr || layout == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "rm507: null argument");
+    return;
+  }
+  static const int kDefault[5] = {0, 1, 3, 0, 2};
+  const CodeInfo* c = zjhost::rm::code_info(*code);
+  std::memcpy(layout, c != nullptr ? c->layout : kDefault, sizeof kDefault);
+}
+
+namespace zjhost::rm {
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Int: return "int";
+    case Kind::Real: return "real";
+    case Kind::Tag: return "tag";
+    case Kind::Chars: return "chars";
+    case Kind::None: break;
+  }
+  return "none";
+}
+
+int rtc(int index) {
+  if (index < 0 || index >= RM_RECORD_TYPE_CODE_COUNT) {
+    misuse(kStrictUnknownCode, "record-code index %d outside the table", index);
+    return 0;
+  }
+  (void)kFilled;
+  return RM__record_type_codes[index];
+}
+
+const CodeInfo* code_info(int code) {
+  Table& t = table();
+  auto it = t.info.find(code);
+  return it == t.info.end() ? nullptr : &it->second;
+}
+
+bool known_code(int code) { return code_info(code) != nullptr; }
+
+int register_code(int code, const CodeSpec& spec) {
+  Table& t = table();
+  CodeInfo& c = entry(t, code);
+  if (spec.name != nullptr) c.name = spec.name;
+  std::memcpy(c.layout, spec.layout, sizeof c.layout);
+  c.kinds.clear();
+  if (!parse_kinds(spec.kinds, &c.kinds)) misuse(kStrictBadArgument, "register_code: bad kinds \"%s\"", spec.kinds);
+  if (spec.partner != 0) c.partner = spec.partner;
+  if (c.index < 0) t.literals.insert(code);
+  return code;
+}
+
+bool parse_kinds(const char* text, std::vector<Kind>* kinds) {
+  if (text == nullptr) return true;
+  const char* p = text;
+  while (*p != '\0') {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    Kind k;
+    switch (*p) {
+      case 'i': case 'I': k = Kind::Int; break;
+      case 'r': case 'R': k = Kind::Real; break;
+      case 't': case 'T': k = Kind::Tag; break;
+      case 'c': case 'C': k = Kind::Chars; break;
+      case 'x': case 'X': k = Kind::None; break;
+      default: return false;
+    }
+    ++p;
+    long n = 0;
+    bool digits = false;
+    while (*p >= '0' && *p <= '9') {
+      n = n * 10 + (*p - '0');
+      digits = true;
+      if (n > 100000) return false;
+      ++p;
+    }
+    if (!digits) n = 1;
+    kinds->insert(kinds->end(), static_cast<std::size_t>(n), k);
+  }
+  return true;
+}
+
+std::vector<int> literal_codes() {
+  const Table& t = table();
+  std::vector<int> out(t.literals.begin(), t.literals.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace zjhost::rm

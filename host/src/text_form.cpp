@@ -1,0 +1,540 @@
+// Reader and writer of the JSON text form of a part.
+#include "zjhost/text_form.h"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/system.h"
+
+namespace zjhost::text_form {
+namespace {
+
+using nlohmann::ordered_json;
+using json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+json code_to_json(int code) {
+  const auto* info = zjhost::rm::code_info(code);
+  if (info != nullptr && info->index >= 0) return "#" + std::to_string(info->index);
+  return code;
+}
+
+// A value that prints on one line: a scalar, a link, or a list of those.
+bool flat(const json& j) {
+  if (j.is_primitive()) return true;
+  if (j.is_object()) return j.size() == 1 && j.begin().value().is_primitive();
+  return std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_primitive() || (e.is_object() && flat(e)); });
+}
+
+// Prints with one record (one flat list) per line, so that a diff shows the records
+// that changed.
+void print(const json& j, int indent, std::string& out) {
+  if (flat(j)) {
+    // dump() writes lists without spaces; give them the usual ", " for reading.
+    std::string compact = j.dump();
+    bool in_string = false, escaped = false;
+    for (char c : compact) {
+      out += c;
+      if (in_string) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == ',' || c == ':') {
+        out += ' ';
+      }
+    }
+    return;
+  }
+  std::string pad(static_cast<std::size_t>(indent + 1), ' ');
+  bool object = j.is_object();
+  out += object ? "{" : "[";
+  bool first = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += pad;
+    if (object) out += json(it.key()).dump() + ": ";
+    print(it.value(), indent + 1, out);
+  }
+  if (!first) out += "\n" + std::string(static_cast<std::size_t>(indent), ' ');
+  out += object ? "}" : "]";
+}
+
+class Writer {
+ public:
+  explicit Writer(tag_t part) : part_(part) {}
+
+  std::string run() {
+    Orv::PART_part* p = zjhost::find_part(part_);
+    if (p == nullptr) throw Error("no part with tag " + std::to_string(part_));
+    json out;
+    int version = zjhost::part_version(part_);
+    out["version"] = version;
+    if (revins != version) out["revins"] = revins;
+    out["file_name"] = p->file_name_;
+    out["units"] = p->units_;
+    out["partially_loaded"] = p->partially_loaded_;
+    out["save_history"] = p->history_;
+
+    std::vector<tag_t> entities = zjhost::rm::entities_of_part(p->rm_part_);
+    std::vector<tag_t> objects = part_objects();
+    int next = 1;
+    for (tag_t t : entities) ids_[t] = next++;
+    for (tag_t t : objects) ids_[t] = next++;
+
+    json ents = json::array();
+    for (tag_t t : entities) ents.push_back(entity(t));
+    out["entities"] = std::move(ents);
+    json objs = json::array();
+    for (tag_t t : objects) objs.push_back(object(t));
+    out["objects"] = std::move(objs);
+    std::string text;
+    print(out, 0, text);
+    return text + "\n";
+  }
+
+ private:
+  // Objects that belong to the part's data: everything the object manager holds
+  // that is not an entity, a part, a record-manager or occurrence part, or a root
+  // object a plug-in registered for itself.
+  std::vector<tag_t> part_objects() const {
+    std::vector<tag_t> roots = zjhost::root_objects();
+    std::vector<tag_t> out;
+    for (tag_t t : zjhost::all_object_tags()) {
+      if (zjhost::rm::find_entity(t) != nullptr || zjhost::find_part(t) != nullptr || zjhost::rm::is_rm_part(t))
+        continue;
+      Orv::OM::Object* o = zjhost::object_of_tag(t);
+      if (o == nullptr) continue;
+      std::string cls = zjhost::class_name(o->GetClassId());
+      if (cls == "Orv::OCC_part" || cls == "Orv::RM_part" || cls == "Orv::PART_part") continue;
+      const auto* info = zjhost::class_info(o->GetClassId());
+      bool root = std::find(roots.begin(), roots.end(), t) != roots.end();
+      if (root && info != nullptr && info->from_registrant) continue;
+      out.push_back(t);
+    }
+    return out;
+  }
+
+  json tag_ref(tag_t t) const {
+    if (t == NULL_TAG) return json{{"tag", 0}};
+    auto it = ids_.find(t);
+    if (it == ids_.end()) return json{{"tag", nullptr}};  // outside this part
+    return json{{"tag", it->second}};
+  }
+
+  json element(const zjhost::rm::Element& e) const {
+    using zjhost::rm::Kind;
+    switch (e.kind()) {
+      case Kind::Int: return e.as_int();
+      case Kind::Real: return e.as_real();
+      case Kind::Tag: return tag_ref(e.as_tag());
+      case Kind::Chars: return e.as_chars();
+      case Kind::None: break;
+    }
+    return nullptr;
+  }
+
+  json entity(tag_t t) const {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    json j;
+    j["id"] = ids_.at(t);
+    j["type"] = e->type();
+    j["subtype"] = e->subtype();
+    j["state"] = e->state();
+    if (e->sleeping()) j["sleeping"] = true;
+    std::string name = Orv::OM::UserObjectName::Get(t);
+    if (!name.empty()) j["name"] = name;
+    if (e->display_) j["display"] = e->display();
+    json codes = json::array();
+    for (const auto& cr : e->codes()) {
+      if (cr.records.empty()) continue;
+      json c;
+      c["code"] = code_to_json(cr.code);
+      json recs = json::array();
+      for (const auto& r : cr.records) {
+        json rec;
+        json els = json::array();
+        for (const auto& el : r.elements) els.push_back(element(el));
+        if (r.partner != 0) {
+          rec["partner"] = code_to_json(r.partner);
+          rec["elements"] = std::move(els);
+          recs.push_back(std::move(rec));
+        } else {
+          recs.push_back(std::move(els));
+        }
+      }
+      c["records"] = std::move(recs);
+      codes.push_back(std::move(c));
+    }
+    j["records"] = std::move(codes);
+    return j;
+  }
+
+  json attribute_value(const Orv::OM::AttributeValue& v) const {
+    if (auto* i = std::get_if<int>(&v)) return *i;
+    if (auto* d = std::get_if<double>(&v)) return *d;
+    if (auto* t = std::get_if<tag_t>(&v)) return tag_ref(*t);
+    if (auto* p = std::get_if<void*>(&v)) return json{{"pointer", tag_ref(zjhost::tag_of_pointer(*p))["tag"]}};
+    if (auto* is = std::get_if<std::vector<int>>(&v)) return json{{"ints", *is}};
+    if (auto* ds = std::get_if<std::vector<double>>(&v)) return json{{"reals", *ds}};
+    if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) {
+      json a = json::array();
+      for (tag_t t : *ts) a.push_back(tag_ref(t)["tag"]);
+      return json{{"tags", a}};
+    }
+    return std::get<std::string>(v);
+  }
+
+  json object(tag_t t) const {
+    Orv::OM::Object* o = zjhost::object_of_tag(t);
+    json j;
+    j["id"] = ids_.at(t);
+    j["class"] = zjhost::class_name(o->GetClassId());
+    if (o->stub_) j["stub"] = o->stub_file_;
+    std::string name = Orv::OM::UserObjectName::Get(t);
+    if (!name.empty()) j["name"] = name;
+    json atts = json::object();
+    for (const auto& [info, value] : zjhost::object_attributes(t)) {
+      std::string key = info->cls + "::" + info->member;
+      atts[key] = attribute_value(value);
+    }
+    j["attributes"] = std::move(atts);
+    return j;
+  }
+
+  tag_t part_;
+  std::unordered_map<tag_t, int> ids_;
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw Error(where + ": " + what); }
+
+const json& need(const json& j, const char* key, const std::string& where) {
+  if (!j.is_object() || !j.contains(key)) fail(where, std::string("missing \"") + key + "\"");
+  return j.at(key);
+}
+
+int need_int(const json& j, const std::string& where) {
+  if (!j.is_number_integer()) fail(where, "expected an integer");
+  auto v = j.get<long long>();
+  if (v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) fail(where, "integer out of range");
+  return static_cast<int>(static_cast<std::int64_t>(v));
+}
+
+int parse_code(const json& j, const std::string& where) {
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.size() < 2 || s[0] != '#' || s.size() > 6 ||
+        !std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      fail(where, "bad record code \"" + s + "\"");
+    int index = std::stoi(s.substr(1));
+    if (index >= RM_RECORD_TYPE_CODE_COUNT) fail(where, "record code index out of range");
+    return RM__record_type_codes[index];
+  }
+  int code = need_int(j, where);
+  // A literal old code the host does not know yet is taken as the part declares it.
+  if (!zjhost::rm::known_code(code)) zjhost::rm::register_code(code, zjhost::rm::CodeSpec{});
+  return code;
+}
+
+class Reader {
+ public:
+  tag_t run(const std::string& text) {
+    json doc;
+    try {
+      doc = json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+      throw Error(std::string("not valid JSON: ") + e.what());
+    }
+    if (!doc.is_object()) fail("part", "expected a JSON object");
+    int version = need_int(need(doc, "version", "part"), "version");
+    int rev = doc.contains("revins") ? need_int(doc["revins"], "revins") : version;
+
+    std::string file_name;
+    if (doc.contains("file_name")) {
+      if (!doc["file_name"].is_string()) fail("file_name", "expected a string");
+      file_name = doc["file_name"].get<std::string>();
+    }
+    part_ = zjhost::create_part(file_name);
+    zjhost::set_part_version(part_, version);
+    if (doc.contains("units")) {
+      int units = need_int(doc["units"], "units");
+      if (units != 0 && units != 1) fail("units", "expected 0 (metric) or 1 (inch)");
+      zjhost::set_part_units(part_, units);
+    }
+    if (doc.contains("partially_loaded")) {
+      if (!doc["partially_loaded"].is_boolean()) fail("partially_loaded", "expected true or false");
+      zjhost::set_partially_loaded(part_, doc["partially_loaded"].get<bool>());
+    }
+    if (doc.contains("save_history")) {
+      const json& h = doc["save_history"];
+      if (!h.is_array()) fail("save_history", "expected a list of texts");
+      std::vector<std::string> texts;
+      for (const auto& s : h) {
+        if (!s.is_string()) fail("save_history", "expected a list of texts");
+        texts.push_back(s.get<std::string>());
+      }
+      zjhost::set_save_history(part_, std::move(texts));
+    }
+
+    const json empty = json::array();
+    const json& ents = doc.contains("entities") ? doc["entities"] : empty;
+    const json& objs = doc.contains("objects") ? doc["objects"] : empty;
+    if (!ents.is_array()) fail("entities", "expected a list");
+    if (!objs.is_array()) fail("objects", "expected a list");
+
+    tag_t rm_part = zjhost::rm_part_of(part_);
+    // First pass: make every entity and object so that links can name any of them.
+    for (std::size_t i = 0; i < ents.size(); ++i) {
+      std::string where = "entity " + std::to_string(i + 1);
+      const json& e = ents[i];
+      int id = need_int(need(e, "id", where), where + " id");
+      int type = need_int(need(e, "type", where), where + " type");
+      if (type < 1 || type > 255) fail(where, "record type outside 1..255");
+      int subtype = e.contains("subtype") ? need_int(e["subtype"], where + " subtype") : 0;
+      int state = e.contains("state") ? need_int(e["state"], where + " state") : RM_STATE_ALIVE;
+      if (state != RM_STATE_ALIVE && state != RM_STATE_CONDEMNED) fail(where, "state must be 3 or 2");
+      claim(id, zjhost::rm::create_entity(rm_part, type, subtype, state), where);
+    }
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+      std::string where = "object " + std::to_string(i + 1);
+      const json& o = objs[i];
+      int id = need_int(need(o, "id", where), where + " id");
+      const json& cls = need(o, "class", where);
+      if (!cls.is_string()) fail(where, "class must be a text");
+      Orv::OM::ClassId cid = zjhost::class_id(cls.get<std::string>());
+      if (cid == 0) fail(where, "unknown class \"" + cls.get<std::string>() + "\"");
+      tag_t t = NULL_TAG;
+      if (o.contains("stub")) {
+        if (!o["stub"].is_string()) fail(where, "stub must be a file name");
+        t = zjhost::make_stub(o["stub"].get<std::string>(), cid);
+      } else {
+        Orv::OM::Object* obj = OM_create_object(cid);
+        if (obj == nullptr) fail(where, "the object could not be created");
+        t = obj->GetTag();
+      }
+      claim(id, t, where);
+    }
+    // Second pass: names, records, attributes.
+    for (std::size_t i = 0; i < ents.size(); ++i) entity_body(ents[i], "entity " + std::to_string(i + 1));
+    for (std::size_t i = 0; i < objs.size(); ++i) object_body(objs[i], "object " + std::to_string(i + 1));
+
+    revins = rev;
+    CONTEXT_set_work_part(part_);
+    return part_;
+  }
+
+  void discard() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+      if (zjhost::rm::find_entity(*it) != nullptr)
+        zjhost::rm::delete_entity(*it);
+      else if (zjhost::object_of_tag(*it) != nullptr)
+        zjhost::destroy_object(*it);
+    }
+    if (part_ != NULL_TAG && zjhost::find_part(part_) != nullptr) zjhost::destroy_object(part_);
+  }
+
+ private:
+  void claim(int id, tag_t t, const std::string& where) {
+    made_.push_back(t);
+    if (id <= 0) fail(where, "ids start at 1");
+    if (!tags_.emplace(id, t).second) fail(where, "id " + std::to_string(id) + " used twice");
+  }
+
+  tag_t resolve(const json& ref, const std::string& where) const {
+    if (!ref.is_object() || !ref.contains("tag")) fail(where, "expected {\"tag\": id}");
+    const json& id = ref["tag"];
+    if (id.is_null()) return NULL_TAG;
+    int n = need_int(id, where);
+    if (n == 0) return NULL_TAG;
+    auto it = tags_.find(n);
+    if (it == tags_.end()) fail(where, "link to id " + std::to_string(n) + ", which is not in the part");
+    return it->second;
+  }
+
+  zjhost::rm::Element element(const json& v, const std::string& where) const {
+    using zjhost::rm::Element;
+    if (v.is_null()) return Element();
+    if (v.is_number_integer()) return Element::Int(need_int(v, where));
+    if (v.is_number_float()) return Element::Real(v.get<double>());
+    if (v.is_string()) return Element::Chars(v.get<std::string>());
+    if (v.is_object()) return Element::Tag(resolve(v, where));
+    fail(where, "an element is an integer, a real, a text, a link or null");
+  }
+
+  void entity_body(const json& e, const std::string& where) {
+    tag_t t = tags_.at(e["id"].get<int>());
+    if (e.contains("name")) {
+      if (!e["name"].is_string()) fail(where, "name must be a text");
+      Orv::OM::UserObjectName::Set(t, e["name"].get<std::string>());
+    }
+    if (e.contains("sleeping")) {
+      if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
+      RM_set_sleep_state(t, e["sleeping"].get<bool>());
+    }
+    if (e.contains("display")) {
+      const json& d = e["display"];
+      if (!d.is_array() || d.size() != RM_DISPLAY_WORDS) fail(where, "display must hold 27 integers");
+      for (int w = 1; w <= RM_DISPLAY_WORDS; ++w) {
+        int value = need_int(d[static_cast<std::size_t>(w - 1)], where + " display");
+        rmwdsp(&t, &w, &value);
+      }
+    }
+    if (!e.contains("records")) return;
+    const json& codes = e["records"];
+    if (!codes.is_array()) fail(where, "records must be a list");
+    for (const auto& c : codes) {
+      int code = parse_code(need(c, "code", where), where + " code");
+      const json& recs = need(c, "records", where);
+      if (!recs.is_array()) fail(where, "records of a code must be a list");
+      for (const auto& r : recs) {
+        zjhost::rm::Record rec;
+        const json* els = &r;
+        if (r.is_object()) {
+          rec.partner = parse_code(need(r, "partner", where), where + " partner");
+          els = &need(r, "elements", where);
+        }
+        if (!els->is_array()) fail(where, "a record is a list of elements");
+        for (const auto& v : *els) rec.elements.push_back(element(v, where));
+        zjhost::rm::add_record(t, code, std::move(rec), /*back_references=*/false);
+      }
+    }
+  }
+
+  Orv::OM::AttributeValue attribute(const json& v, const std::string& where) const {
+    if (v.is_number_integer()) return need_int(v, where);
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_object() && v.contains("tag")) return resolve(v, where);
+    if (v.is_object() && v.contains("pointer")) {
+      tag_t t = resolve(json{{"tag", v["pointer"]}}, where);
+      return static_cast<void*>(t == NULL_TAG ? nullptr : zjhost::object_of_tag(t));
+    }
+    if (v.is_object() && v.contains("ints") && v["ints"].is_array()) {
+      std::vector<int> out;
+      for (const auto& x : v["ints"]) out.push_back(need_int(x, where));
+      return out;
+    }
+    if (v.is_object() && v.contains("reals") && v["reals"].is_array()) {
+      std::vector<double> out;
+      for (const auto& x : v["reals"]) {
+        if (!x.is_number()) fail(where, "expected a real");
+        out.push_back(x.get<double>());
+      }
+      return out;
+    }
+    if (v.is_object() && v.contains("tags") && v["tags"].is_array()) {
+      std::vector<tag_t> out;
+      for (const auto& x : v["tags"]) out.push_back(resolve(json{{"tag", x}}, where));
+      return out;
+    }
+    fail(where, "unreadable attribute value");
+  }
+
+  void object_body(const json& o, const std::string& where) {
+    tag_t t = tags_.at(o["id"].get<int>());
+    if (o.contains("name")) {
+      if (!o["name"].is_string()) fail(where, "name must be a text");
+      Orv::OM::UserObjectName::Set(t, o["name"].get<std::string>());
+    }
+    if (!o.contains("attributes")) return;
+    const json& atts = o["attributes"];
+    if (!atts.is_object()) fail(where, "attributes must be an object");
+    for (const auto& [key, value] : atts.items()) {
+      auto sep = key.rfind("::");
+      if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
+        fail(where, "attribute \"" + key + "\" must be written class::member");
+      std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
+      int id = zjhost::find_attribute(cls, member);
+      if (id == 0) id = zjhost::attribute_id(cls.c_str(), member.c_str()).id;
+      if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
+        fail(where, "attribute \"" + key + "\" could not be set");
+    }
+  }
+
+  tag_t part_ = NULL_TAG;
+  std::map<int, tag_t> tags_;
+  std::vector<tag_t> made_;
+};
+
+std::vector<std::string> split_lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+tag_t read(const std::string& text) {
+  Reader reader;
+  try {
+    return reader.run(text);
+  } catch (const Error&) {
+    reader.discard();
+    throw;
+  } catch (const Orv::Error::Exception& e) {
+    reader.discard();
+    throw Error(std::string("the host refused the part: ") + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    reader.discard();
+    throw Error(std::string("unreadable part: ") + e.what());
+  }
+}
+
+std::string write(tag_t part) { return Writer(part).run(); }
+
+std::string diff(const std::string& before, const std::string& after) {
+  // Longest common subsequence over lines; parts are small enough for the
+  // quadratic table, and large ones fall back to a line-by-line comparison.
+  std::vector<std::string> a = split_lines(before), b = split_lines(after);
+  std::ostringstream out;
+  const std::size_t n = a.size(), m = b.size();
+  if (n * m > 4'000'000) {
+    std::size_t k = std::max(n, m);
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::string* x = i < n ? &a[i] : nullptr;
+      const std::string* y = i < m ? &b[i] : nullptr;
+      if (x != nullptr && y != nullptr && *x == *y) continue;
+      if (x != nullptr) out << "-" << *x << "\n";
+      if (y != nullptr) out << "+" << *y << "\n";
+    }
+    return out.str();
+  }
+  std::vector<std::vector<unsigned>> lcs(n + 1, std::vector<unsigned>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      lcs[i][j] = a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[i] == b[j]) {
+      ++i;
+      ++j;
+    } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
+      out << "-" << a[i++] << "\n";
+    } else {
+      out << "+" << b[j++] << "\n";
+    }
+  }
+  return out.str();
+}
+
+}  // namespace zjhost::text_form

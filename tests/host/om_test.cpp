@@ -1,0 +1,312 @@
+// Object manager of the host stand-in.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+
+#include "zjhost/om.h"
+#include "zjhost/system.h"
+
+namespace {
+
+using Orv::OM::Object;
+
+// A plug-in style class: built by its creation callback in the memory the object
+// manager hands it, with one member of its own.
+class Widget : public Orv::OM::TaggedObject {
+ public:
+  Widget(int value, void* data) { CustomConstructObjectFunction(this, value, data); }
+  static Object* Create(void* memory, int value, void* data) {
+    return memory == nullptr ? nullptr : new (memory) Widget(value, data);
+  }
+  static std::uint64_t Size(void*) { return 32 + sizeof(std::string); }
+  std::string payload = "made by its callback";
+};
+
+int WidgetClassId = 0;
+int GadgetClassId = 0;
+
+// Registered as a plug-in registers its classes: from a static initialiser, in the
+// class's own storage.
+Orv::OM::ClassRegistrant* const kWidgetRegistrant = new Orv::OM::ClassRegistrant(
+    "Test::Widget", 0, nullptr, &WidgetClassId, 0x80000000u, 0x1000u, 0u, nullptr, "Orv::OM::TaggedObject",
+    "Test::Group", 0, nullptr, 0, &Widget::Create, &Widget::Size, nullptr, nullptr);
+Orv::OM::ClassRegistrant* const kGadgetRegistrant = new Orv::OM::ClassRegistrant(
+    "Test::Gadget", 0, nullptr, &GadgetClassId, 0u, 0u, 0u, nullptr, "Test::Widget", "Test::Group", 0,
+    nullptr, 0, &Widget::Create, &Widget::Size, nullptr, nullptr);
+
+const Orv::OM::AttributeId kCount = zjhost::attribute_id("Test::Widget", "count");
+const Orv::OM::AttributeId kLength = zjhost::attribute_id("Test::Widget", "length");
+const Orv::OM::AttributeId kLink = zjhost::attribute_id("Test::Widget", "link");
+const Orv::OM::AttributeId kOwner = zjhost::attribute_id("Test::Widget", "owner");
+const Orv::OM::AttributeId kInts = zjhost::attribute_id("Test::Widget", "ints");
+const Orv::OM::AttributeId kReals = zjhost::attribute_id("Test::Widget", "reals");
+const Orv::OM::AttributeId kNote = zjhost::attribute_id("Test::Widget", "note", /*optional=*/true);
+
+int StrictCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode();
+  }
+  return 0;
+}
+
+TEST(OmClasses, RegistrantWritesIdKeepsArgumentsAndSurvivesReset) {
+  ASSERT_NE(kWidgetRegistrant, nullptr);
+  ASSERT_NE(WidgetClassId, 0);
+  EXPECT_EQ(kWidgetRegistrant->id(), WidgetClassId);
+  zjhost::reset_all();
+  const zjhost::ClassInfo* info = zjhost::class_info("Test::Widget");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->id, WidgetClassId);
+  EXPECT_EQ(info->parent, "Orv::OM::TaggedObject");
+  EXPECT_EQ(info->group, "Test::Group");
+  EXPECT_EQ(info->flags[0], 0x80000000u);
+  EXPECT_EQ(info->flags[1], 0x1000u);
+  EXPECT_TRUE(info->from_registrant);
+  EXPECT_EQ(zjhost::class_id("Orv::OM::TaggedObject"), zjhost::class_info("Orv::OM::TaggedObject")->id);
+
+  // A second registration of the name keeps the id and journals its arguments.
+  int cell = 0;
+  Orv::OM::ClassRegistrant again("Test::Widget", 0, nullptr, &cell, 1u, 2u, 3u, nullptr, "Orv::OM::TaggedObject",
+                                 "Test::Group", 0, nullptr, 0, &Widget::Create, &Widget::Size, nullptr, nullptr);
+  EXPECT_EQ(cell, WidgetClassId);
+  auto calls = zjhost::journal().calls_of("Orv::OM::ClassRegistrant");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args[0], "\"Test::Widget\"");
+  EXPECT_EQ(calls[0].args[3], "&0");
+  EXPECT_EQ(calls[0].args[8], "\"Orv::OM::TaggedObject\"");
+  EXPECT_EQ(calls[0].args[9], "\"Test::Group\"");
+}
+
+TEST(OmClasses, FailedRegistrantAllocationConstructsNothing) {
+  int cell = 0;
+  zjhost::faults().fail_allocation();
+  auto* r = new Orv::OM::ClassRegistrant("Test::Never", 0, nullptr, &cell, 0u, 0u, 0u, nullptr, nullptr, nullptr, 0,
+                                         nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(cell, 0);
+  EXPECT_EQ(zjhost::class_info("Test::Never"), nullptr);
+}
+
+TEST(OmClasses, IsSubClassFollowsTheParentChain) {
+  const int tagged = zjhost::class_id("Orv::OM::TaggedObject");
+  const int object = zjhost::class_id("Orv::OM::Object");
+  const int lone = zjhost::register_host_class("Test::Lone", "");
+  // Parent registered after its child: the chain is resolved by name when asked.
+  const int child = zjhost::register_host_class("Test::LateChild", "Test::LateParent");
+  const int late = zjhost::register_host_class("Test::LateParent", "Orv::OM::TaggedObject");
+  struct Case { int cls, parent; bool expected; } cases[] = {
+      {GadgetClassId, GadgetClassId, true}, {GadgetClassId, WidgetClassId, true}, {GadgetClassId, tagged, true},
+      {GadgetClassId, object, true},        {WidgetClassId, GadgetClassId, false}, {lone, object, false},
+      {child, late, true},                  {child, object, true},                 {0, object, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OM_IsSubClass(c.cls, c.parent), c.expected) << c.cls << " of " << c.parent;
+    EXPECT_EQ(Orv::OM::IsSubClass(c.cls, c.parent), c.expected);
+  }
+  // A cyclic chain ends.
+  const int a = zjhost::register_host_class("Test::CycleA", "Test::CycleB");
+  zjhost::register_host_class("Test::CycleB", "Test::CycleA");
+  EXPECT_FALSE(OM_IsSubClass(a, object));
+}
+
+TEST(OmObjects, CreateTagAndDelete) {
+  Object* w = OM_create_object(WidgetClassId);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(static_cast<Widget*>(w)->payload, "made by its callback");
+  EXPECT_EQ(OM_ask_object_tag(w), 1u);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(1), w);
+  EXPECT_TRUE(TAG_ask_tag_loaded(1));
+  EXPECT_STREQ(OM_ask_user_class_name(w), "Test::Widget");
+  EXPECT_EQ(OM_create_root_object(w, nullptr), 1u);
+  EXPECT_EQ(zjhost::root_objects(), std::vector<tag_t>{1});
+
+  // A host class without a constructor of its own gives a plain tagged object.
+  Object* plain = OM_create_object(zjhost::register_host_class("Test::Plain", "Orv::OM::TaggedObject"));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetTag(), 2u);
+
+  // Adopted (heap-owned) objects share the tag space.
+  tag_t adopted = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), zjhost::class_id("Test::Plain"));
+  EXPECT_EQ(adopted, 3u);
+
+  OM_delete_object(w);
+  EXPECT_EQ(zjhost::all_object_tags(), (std::vector<tag_t>{2, 3}));
+  EXPECT_TRUE(zjhost::root_objects().empty());
+  EXPECT_FALSE(TAG_ask_tag_loaded(1));
+  EXPECT_EQ(StrictCode([] { TAG_ask_pointer_of_tag(1); }), zjhost::kStrictUnknownTag);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(NULL_TAG), nullptr);
+  EXPECT_EQ(StrictCode([] { OM_create_object(9999999); }), zjhost::kStrictBadArgument);
+
+  // Reset destroys both kinds of object (ASan checks the ownership) and restarts tags.
+  zjhost::reset_all();
+  EXPECT_TRUE(zjhost::all_object_tags().empty());
+  EXPECT_EQ(OM_create_object(WidgetClassId)->GetTag(), 1u);
+}
+
+TEST(OmObjects, FailedAllocationLeavesNothingHalfMade) {
+  zjhost::faults().fail_allocation();
+  EXPECT_EQ(OM_create_object(WidgetClassId), nullptr);
+  EXPECT_TRUE(zjhost::all_object_tags().empty());
+  // The tag was not used up.
+  EXPECT_EQ(OM_create_object(WidgetClassId)->GetTag(), 1u);
+}
+
+TEST(OmObjects, StubsAreObjectsNotLoaded) {
+  tag_t stub = zjhost::make_stub("/parts/other.prt");
+  Object* holder = OM_create_object(WidgetClassId);
+  Object* s = TAG_ask_pointer_of_tag(stub);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(OM_is_stub(s));
+  EXPECT_EQ(s->stub_file_, "/parts/other.prt");
+  EXPECT_FALSE(TAG_ask_tag_loaded(stub));
+  EXPECT_FALSE(OM_is_stub(holder));
+  OM_delete_stub_reference_from(holder, s);
+  auto calls = zjhost::journal().calls_of("OM_delete_stub_reference_from");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"2", "1"}));
+}
+
+TEST(OmAttributes, WritesLogFirstAndReadBack) {
+  Object* w = OM_create_object(WidgetClassId);
+  Object* other = OM_create_object(WidgetClassId);
+  zjhost::journal().watch("OM__log");
+  OM_set_int(w, kCount, 7);
+  OM_set_real(w, kLength, 2.5);
+  OM_set_tag(w, kLink, other->GetTag());
+  OM_set_pointer(w, kOwner, other);
+  EXPECT_NE(w->stateFlags & Object::kLogged, 0u);
+  EXPECT_EQ(zjhost::journal().count("OM__log"), 1u);  // once, before the first write
+  EXPECT_EQ(zjhost::undo_entries(), std::vector<tag_t>{1});
+  EXPECT_EQ(OM_ask_int(w, kCount), 7);
+  EXPECT_EQ(OM_ask_real(w, kLength), 2.5);
+  EXPECT_EQ(OM_ask_tag(w, kLink), other->GetTag());
+  EXPECT_EQ(OM_ask_pointer(w, kOwner), other);
+
+  // Arrays grow to hold what is written from the first index (counted from 0).
+  const int ints[] = {1, 2, 3};
+  const double reals[] = {0.5, 1.5};
+  OM_set_ints(w, kInts, 0, 3, ints);
+  OM_set_reals(w, kReals, 4, 2, reals);
+  EXPECT_EQ(std::get<std::vector<int>>(w->attributes_.at(kInts.id)), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(std::get<std::vector<double>>(w->attributes_.at(kReals.id)), (std::vector<double>{0, 0, 0, 0, 0.5, 1.5}));
+
+  // Misuse: an attribute never set, the wrong kind, a null object, a bad range.
+  EXPECT_EQ(StrictCode([&] { OM_ask_int(other, kCount); }), zjhost::kStrictNoRecord);
+  EXPECT_EQ(StrictCode([&] { OM_ask_int(w, kLength); }), zjhost::kStrictWrongKind);
+  EXPECT_EQ(StrictCode([&] { OM_set_int(nullptr, kCount, 1); }), zjhost::kStrictBadArgument);
+  EXPECT_EQ(StrictCode([&] { OM_set_ints(w, kInts, -1, 1, ints); }), zjhost::kStrictBadArgument);
+  zjhost::set_strict(false);
+  EXPECT_EQ(OM_ask_int(w, kLength), 2);  // tolerated: converted
+  EXPECT_EQ(OM_ask_int(other, kCount), 0);
+}
+
+TEST(OmAttributes, OptionalAttributesAndCellsResolvedByName) {
+  Object* w = OM_create_object(WidgetClassId);
+  EXPECT_FALSE(OM_is_opt_att_present(w, kNote));
+  EXPECT_EQ(OM_ask_int(w, kNote), 0);  // absent optional: no misuse
+  OM_set_int(w, kNote, 3);
+  EXPECT_TRUE(OM_is_opt_att_present(w, kNote));
+  OM_remove_opt_att(w, kNote);
+  EXPECT_FALSE(OM_is_opt_att_present(w, kNote));
+
+  // A cell not yet given its id is found by its class and member.
+  const Orv::OM::AttributeId unresolved{0, "Test::Widget", "count"};
+  OM_set_int(w, unresolved, 11);
+  EXPECT_EQ(OM_ask_int(w, kCount), 11);
+
+  // Introspection for the text form.
+  auto atts = zjhost::object_attributes(w->GetTag());
+  ASSERT_EQ(atts.size(), 1u);
+  EXPECT_EQ(atts[0].first->cls, "Test::Widget");
+  EXPECT_EQ(atts[0].first->member, "count");
+  EXPECT_TRUE(zjhost::set_object_attribute(w->GetTag(), zjhost::find_attribute("Test::Widget", "length"), 4.0));
+  EXPECT_EQ(OM_ask_real(w, kLength), 4.0);
+}
+
+TEST(OmNames, GetAndSet) {
+  tag_t t = OM_create_object(WidgetClassId)->GetTag();
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(t), "");
+  Orv::OM::UserObjectName::Set(t, "BRACKET");
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(t), "BRACKET");
+  Orv::OM::UserObjectName::Set(t, "");
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(t), "");
+  EXPECT_EQ(StrictCode([] { Orv::OM::UserObjectName::Set(77, "X"); }), zjhost::kStrictUnknownTag);
+  Orv::OM::UserObjectName::Set(t, "GONE");
+  OM_delete_object(TAG_ask_pointer_of_tag(t));
+  tag_t again = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), WidgetClassId);
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(again), "");
+}
+
+TEST(OmTagSets, InsertFlattenAndReferencingObjects) {
+  Orv::OM::TagSet* set = OM_create_tag_set(nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_TRUE(OM_insert_into_tag_set(set, 9));
+  EXPECT_TRUE(OM_insert_into_tag_set(set, 4));
+  EXPECT_FALSE(OM_insert_into_tag_set(set, 9));
+  int n = -1;
+  tag_t* tags = nullptr;
+  OM_flatten_tag_set(set, &n, &tags);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(tags[0], 9u);
+  EXPECT_EQ(tags[1], 4u);
+  SM_free(tags);
+  OM_delete_object(set);
+  // Created by class id, a tag set is built by its host constructor.
+  auto* made = static_cast<Orv::OM::TagSet*>(OM_create_object(zjhost::class_id("Orv::OM::TagSet")));
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(OM_insert_into_tag_set(made, 1));
+  EXPECT_FALSE(OM_insert_into_tag_set(made, 1));
+  OM_delete_object(made);
+
+  Object* target = OM_create_object(WidgetClassId);
+  Object* by_tag = OM_create_object(GadgetClassId);
+  Object* by_pointer = OM_create_object(WidgetClassId);
+  OM_create_object(WidgetClassId);  // refers to nothing
+  OM_set_tag(by_tag, kLink, target->GetTag());
+  OM_set_pointer(by_pointer, kOwner, target);
+  OM_ask_referencing_top_objects(target, WidgetClassId, &n, &tags);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(tags[0], by_tag->GetTag());
+  EXPECT_EQ(tags[1], by_pointer->GetTag());
+  SM_free(tags);
+  OM_ask_referencing_top_objects(target, GadgetClassId, &n, &tags);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(tags[0], by_tag->GetTag());
+  SM_free(tags);
+  OM_ask_referencing_top_objects(by_tag, 0, &n, &tags);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(tags, nullptr);
+}
+
+TEST(OmClassChecks, OnlyAboveLevelZeroAndStampedWithFileAndLine) {
+  Object* w = OM_create_object(WidgetClassId);
+  const tag_t t = w->GetTag();
+  // Level 0: nothing is checked.
+  EXPECT_EQ(OM_check_tag_class("varnel/no/ind/part_conversion", 1260, t, GadgetClassId), t);
+  EXPECT_EQ(OM_check_ptr_class("varnel/no/ind/part_conversion", 1261, w, GadgetClassId), w);
+
+  MACH__checking_level = 1;
+  EXPECT_EQ(OM_check_tag_class("f", 1, t, WidgetClassId), t);
+  EXPECT_EQ(OM_check_ptr_class("f", 1, w, zjhost::class_id("Orv::OM::TaggedObject")), w);
+  EXPECT_EQ(OM_check_tag_class("f", 1, NULL_TAG, WidgetClassId), NULL_TAG);
+  struct Case { bool by_tag; tag_t tag; } cases[] = {{true, t}, {false, t}, {true, 999}};
+  for (const auto& c : cases) {
+    try {
+      if (c.by_tag)
+        OM_check_tag_class("varnel/no/ind/part_conversion", 1355, c.tag, GadgetClassId);
+      else
+        OM_check_ptr_class("varnel/no/ind/part_conversion", 1355, w, GadgetClassId);
+      ADD_FAILURE() << "no error for tag " << c.tag;
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 580014);
+      EXPECT_EQ(e.askText(), "tag " + std::to_string(c.tag) + " is not of type Test::Gadget");
+      ASSERT_EQ(e.Locations().size(), 1u);
+      EXPECT_EQ(e.Locations()[0], std::make_pair(std::string("varnel/no/ind/part_conversion"), 1355));
+    }
+  }
+}
+
+}  // namespace

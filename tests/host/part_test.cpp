@@ -1,0 +1,119 @@
+// Parts of the host stand-in: part objects, flags, save history and the update log.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+
+namespace {
+
+using zjhost::testing::PartBuilder;
+using zjhost::testing::rtc;
+using zjhost::testing::simple_tags;
+
+int ErrorCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode();
+  }
+  return 0;
+}
+
+TEST(Part, ObjectContextAndSettings) {
+  PartBuilder b;
+  b.workPart().version(33).units(1).partiallyLoaded().fileName("base.prt").entity(60).as("v").name("FRONT");
+  tag_t part = b.build();
+  EXPECT_EQ(CONTEXT_ask_work_part(), part);
+  Orv::PART_part* p = CONTEXT_ask_work_part_p();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->rmPart(), PART_ask_rm_part_of_part(part));
+  EXPECT_EQ(p->partRecord(), part);
+  EXPECT_EQ(zjhost::class_name(TAG_ask_pointer_of_tag(p->rmPart())->GetClassId()), "Orv::RM_part");
+  EXPECT_EQ(zjhost::class_name(TAG_ask_pointer_of_tag(p->occPart())->GetClassId()), "Orv::OCC_part");
+  EXPECT_EQ(zjhost::class_name(TAG_ask_pointer_of_tag(part)->GetClassId()), "Orv::PART_part");
+  EXPECT_EQ(PART_ask_part_of_object(b.tag("v")), part);
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(b.tag("v")), "FRONT");
+  EXPECT_EQ(PART_ask_part_of_object(p->rmPart()), part);
+  EXPECT_TRUE(PART_partially_loaded(part));
+  EXPECT_EQ(PART_ask_units(part), 1);
+  EXPECT_STREQ(PART_ask_filename_of_part(part), "base.prt");
+  EXPECT_EQ(zjhost::part_version(part), 33);
+  EXPECT_EQ(ZJ_ask_current_part_revision(), 48);
+  zjhost::set_current_part_revision(47);
+  EXPECT_EQ(ZJ_ask_current_part_revision(), 47);
+  EXPECT_EQ(ErrorCode([] { PART_ask_units(999999); }), zjhost::kStrictUnknownTag);
+}
+
+TEST(Part, SaveHistoryListsProgramTexts) {
+  PartBuilder b;
+  b.history({"QJ 4.0.0.21", "QJ 5.0.1.3"});
+  PART_history_list_t list = PART_ask_history_of_part(b.part(), PART_create_history_list());
+  ASSERT_EQ(PART_ask_number_of_histories(list), 2);
+  const char *program = nullptr, *t2 = "x", *t3 = "x";
+  int i1 = 9, i2 = 9, i3 = 9;
+  PART_ask_info_of_nth_history(list, 1, &program, &t2, &i1, &i2, &i3, &t3);
+  EXPECT_STREQ(program, "QJ 5.0.1.3");
+  EXPECT_EQ(t2, nullptr);
+  EXPECT_EQ(i1 + i2 + i3, 0);
+  PART_delete_history_list(list);
+}
+
+TEST(Part, TransientFlagAnswersWhetherItWasSetAndKeepsThePartUnmodified) {
+  PartBuilder b;
+  b.workPart().entity(60);
+  tag_t part = b.part(), e = b.last();
+  zjhost::set_part_modified(part, false);
+  EXPECT_FALSE(PART_set_transient_mod(part));
+  EXPECT_TRUE(PART_set_transient_mod(part));
+  const int code = rtc(300), one = 1, v = 5;
+  rm202(&e, &code, &one, &v);
+  EXPECT_FALSE(zjhost::part_modified(part));  // changed while transient
+  PART_clear_transient_mod(part);
+  EXPECT_FALSE(zjhost::part_transient(part));
+  RM_set_dont_mark_as_modified(e);
+  rm202(&e, &code, &one, &v);
+  EXPECT_FALSE(zjhost::part_modified(part));  // the entity's next change only
+  rm202(&e, &code, &one, &v);
+  EXPECT_TRUE(zjhost::part_modified(part));
+}
+
+TEST(Part, UpdateLogDeletesLoggedEntitiesOnceWithTheirBackReferences) {
+  PartBuilder b;
+  b.workPart().entity(62).as("dwg").entity(60).as("view").link(rtc(178), rtc(179), "dwg").entity(60).as("keep");
+  b.build();
+  tag_t view = b.tag("view"), dwg = b.tag("dwg");
+  EXPECT_EQ(simple_tags(dwg, rtc(179)), std::vector<tag_t>{view});
+  UPDATE_log_entity_to_delete(view);
+  UPDATE_log_entity_to_delete(view);
+  UPDATE_log_entity_to_update(dwg);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(view));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(dwg));
+  EXPECT_EQ(zjhost::logged_to_delete().size(), 1u);
+  // Logged entities stay readable and cyclable until the update runs.
+  const int type = 60;
+  tag_t t = 0;
+  EXPECT_EQ(es0064(&type, &t), view);
+  EXPECT_EQ(UPDATE_do_update(), 0);
+  EXPECT_EQ(zjhost::rm::find_entity(view), nullptr);
+  EXPECT_EQ(ErrorCode([&] { TAG_ask_pointer_of_tag(view); }), zjhost::kStrictUnknownTag);
+  EXPECT_TRUE(simple_tags(dwg, rtc(179)).empty());
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(view));
+  EXPECT_TRUE(zjhost::logged_to_update().empty());
+  t = 0;
+  EXPECT_EQ(es0064(&type, &t), b.tag("keep"));
+}
+
+TEST(Part, TypeIteratorWalksTheTypeOfThePart) {
+  PartBuilder b;
+  b.entity(86, 1).as("a").entity(87).entity(86, 2).as("c");
+  Orv::Part::TypeIterator it(b.part(), 86);
+  EXPECT_EQ(it.Begin(), b.tag("a"));
+  EXPECT_EQ(it.Next(), b.tag("c"));
+  EXPECT_EQ(it.Next(), NULL_TAG);
+}
+
+}  // namespace

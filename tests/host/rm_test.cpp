@@ -1,0 +1,400 @@
+// Record manager of the host stand-in: codes, records, links, deletions and cycles.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <set>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+
+namespace {
+
+using zjhost::rm::Element;
+using zjhost::rm::Kind;
+using zjhost::testing::PartBuilder;
+using zjhost::testing::rtc;
+using zjhost::testing::simple_ints;
+using zjhost::testing::simple_tags;
+
+int ErrorCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode();
+  }
+  return 0;
+}
+
+// Codes of the tests' own, without a layout.
+zjhost::rm::CodeSpec Plain(const char* name) {
+  zjhost::rm::CodeSpec s;
+  s.name = name;
+  return s;
+}
+const int kIntCode = zjhost::rm::register_code(0x0ABC0011, Plain("test ints"));
+const int kRealCode = zjhost::rm::register_code(0x0ABC0021, Plain("test reals"));
+const int kTextCode = zjhost::rm::register_code(0x0ABC0031, Plain("test texts"));
+
+// ---------------------------------------------------------------------------
+// Record-code table
+// ---------------------------------------------------------------------------
+TEST(RmCodes, TableHoldsLiteralsAndDistinctSyntheticCodesClearOfLiterals) {
+  EXPECT_EQ(rtc(1354), 349344);                 // a stated index-to-literal equality
+  EXPECT_EQ(rtc(1330), 0x14035323);             // a literal pair at a table pair
+  EXPECT_EQ(rtc(1331), 0x34015321);
+  std::vector<int> lits = zjhost::rm::literal_codes();
+  std::set<int> literals(lits.begin(), lits.end());
+  std::set<int> seen;
+  for (int i = 0; i < RM_RECORD_TYPE_CODE_COUNT; ++i) {
+    int c = RM__record_type_codes[i];
+    ASSERT_NE(c, 0) << i;
+    ASSERT_TRUE(seen.insert(c).second) << "index " << i << " repeats code " << c;
+    const zjhost::rm::CodeInfo* info = zjhost::rm::code_info(c);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->index, i);
+    bool synthetic = (c & 0x10000000) != 0 && ((c >> 16) & 0xFFF) == i;
+    if (synthetic) {
+      ASSERT_EQ(literals.count(c), 0u) << i;
+    }
+  }
+}
+
+TEST(RmCodes, PartnersAreStoredAsGivenAndLinkFlagsFollowTheKind) {
+  // The literal pair breaks the +2^29 rule; it is kept as given.
+  EXPECT_EQ(zjhost::rm::code_info(0x14035323)->partner, 0x34015321);
+  EXPECT_EQ(zjhost::rm::code_info(0x34015321)->partner, 0x14035323);
+  // Table link pair N, N+1: both carry the link bit, the back one bit 29 too.
+  EXPECT_EQ(zjhost::rm::code_info(rtc(178))->partner, rtc(179));
+  EXPECT_EQ(zjhost::rm::code_info(rtc(179))->partner, rtc(178));
+  EXPECT_EQ(rtc(178) & (zjhost::rm::kCodeLink | zjhost::rm::kCodeBackLink), zjhost::rm::kCodeLink);
+  EXPECT_NE(rtc(179) & zjhost::rm::kCodeBackLink, 0);
+  EXPECT_EQ(rtc(300) & (zjhost::rm::kCodeLink | zjhost::rm::kCodeComplex | zjhost::rm::kCodeForeignLink), 0);
+  EXPECT_STREQ(RM_ask_rtc_name(rtc(178)), "rtc[178]");
+}
+
+TEST(RmCodes, LayoutsAndElementKinds) {
+  int layout[5] = {-1, -1, -1, -1, -1};
+  const int unknown = 0x7654321;
+  rm507(&unknown, layout);
+  EXPECT_EQ(std::vector<int>(layout, layout + 5), (std::vector<int>{0, 1, 3, 0, 2}));
+  const zjhost::rm::CodeInfo* info = zjhost::rm::code_info(rtc(1590));
+  ASSERT_EQ(info->kinds.size(), 89u);
+  EXPECT_EQ(info->kinds[10], Kind::Int);
+  EXPECT_EQ(info->kinds[11], Kind::Real);
+  EXPECT_EQ(info->kinds[86], Kind::Real);
+  EXPECT_EQ(info->kinds[87], Kind::Int);
+  std::vector<Kind> kinds;
+  EXPECT_FALSE(zjhost::rm::parse_kinds("i2 q3", &kinds));
+}
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+class RmRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b_.workPart().entity(60, 1).as("e").entity(60, 2).as("f").entity(62).as("g");
+    e_ = b_.tag("e");
+    f_ = b_.tag("f");
+    g_ = b_.tag("g");
+  }
+  PartBuilder b_;
+  tag_t e_ = 0, f_ = 0, g_ = 0;
+};
+
+TEST_F(RmRecords, SimpleCodesAppendCountReadAndOverwriteByRecord) {
+  const int ints[] = {10, 20, 30, 40};
+  const double reals[] = {1.5, 2.5};
+  int n4 = 4, n2 = 2, two = 2, first = 1, count = 0;
+  rm202(&e_, &kIntCode, &n4, ints);
+  rm203(&e_, &kRealCode, &n2, reals);
+  EXPECT_EQ(rm503(&e_, &kIntCode, &count), 4);
+  EXPECT_EQ(count, 4);
+  int out[2];
+  rm402(&e_, &kIntCode, &two, &n2, out);
+  EXPECT_EQ(out[0], 20);
+  EXPECT_EQ(out[1], 30);
+  const int upd[] = {7, 8};
+  rm412(&e_, &kIntCode, &two, &n2, upd);
+  EXPECT_EQ(simple_ints(e_, kIntCode), (std::vector<int>{10, 7, 8, 40}));
+  double r[2];
+  rm403(&e_, &kRealCode, &first, &n2, r);
+  EXPECT_EQ(r[1], 2.5);
+  // All records of the entity, codes in first-write order.
+  rm501(&e_, &count);
+  EXPECT_EQ(count, 6);
+  int i = 5, code = 0;
+  rm502(&e_, &i, &code);
+  EXPECT_EQ(code, kRealCode);
+}
+
+TEST_F(RmRecords, OneElementSpacePerRecordFollowsTheLayout) {
+  const int code = rtc(1590);
+  int rec = 0;
+  rm206(&e_, &code, &rec);
+  ASSERT_EQ(rec, 1);
+  int ints[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  double reals[18];
+  for (int k = 0; k < 18; ++k) reals[k] = 0.5 * k;
+  int one = 1, eleven = 11, twelve = 12, eighteen = 18, pos84 = 84, pos88 = 88, cnt1 = 1;
+  double unit = 1.0;
+  int flag[2] = {0, 5};
+  int two = 2;
+  rm432(&e_, &code, &rec, &one, &eleven, ints);
+  rm433(&e_, &code, &rec, &twelve, &eighteen, reals);
+  rm433(&e_, &code, &rec, &pos84, &cnt1, &unit);
+  rm432(&e_, &code, &rec, &pos88, &two, flag);
+  int back[2];
+  double rback[2];
+  int pos10 = 10;
+  rm422(&e_, &code, &rec, &pos10, &two, back);
+  EXPECT_EQ(back[0], 10);
+  EXPECT_EQ(back[1], 11);
+  int pos28 = 28;
+  rm423(&e_, &code, &rec, &pos28, &two, rback);
+  EXPECT_EQ(rback[0], 8.0);
+  EXPECT_EQ(rback[1], 8.5);
+  rm422(&e_, &code, &rec, &pos88, &two, back);
+  EXPECT_EQ(back[1], 5);
+  const zjhost::rm::Entity* ent = zjhost::rm::find_entity(e_);
+  EXPECT_EQ(ent->find(code)->records[0].elements.size(), 89u);  // sized by the layout
+}
+
+TEST_F(RmRecords, MisusesRaiseInStrictModeAndReadZerosWhenTolerated) {
+  const int code = rtc(1590);
+  int rec = 0;
+  rm206(&e_, &code, &rec);
+  int one = 1, two = 2, twelve = 12, ninety = 90;
+  int iv = 0;
+  double rv = 0;
+  tag_t none = 12345678;
+  const int unknown = 0x7654321;
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"int read of a real position", [&] { rm422(&e_, &code, &rec, &twelve, &one, &iv); }, zjhost::kStrictWrongKind},
+      {"real read of an int position", [&] { rm423(&e_, &code, &rec, &one, &one, &rv); }, zjhost::kStrictWrongKind},
+      {"real written at an int position", [&] { rm433(&e_, &code, &rec, &one, &one, &rv); },
+       zjhost::kStrictWrongKind},
+      {"element past the end", [&] { rm422(&e_, &code, &rec, &ninety, &one, &iv); }, zjhost::kStrictNoRecord},
+      {"record past the end", [&] { rm422(&e_, &code, &two, &one, &one, &iv); }, zjhost::kStrictNoRecord},
+      {"run past the largest int", [&] { int big = INT_MAX; int pair[2]; rm422(&e_, &code, &rec, &big, &two, pair); },
+       zjhost::kStrictNoRecord},
+      {"delete of a missing record", [&] { rm311(&e_, &code, &two); }, zjhost::kStrictNoRecord},
+      {"unknown code", [&] { int n; rm503(&e_, &unknown, &n); }, zjhost::kStrictUnknownCode},
+      {"unknown entity", [&] { int n; rm503(&none, &code, &n); }, zjhost::kStrictUnknownTag},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorCode(c.call), c.code) << c.what;
+  zjhost::set_strict(false);
+  iv = 99;
+  rm422(&e_, &code, &rec, &ninety, &one, &iv);
+  EXPECT_EQ(iv, 0);  // never a stale buffer
+}
+
+TEST_F(RmRecords, PositionWithoutLayoutTakesTheKindOfItsFirstWrite) {
+  int rec = 0, three = 3, one = 1, v = 4;
+  double rv = 0;
+  rm206(&e_, &kIntCode, &rec);
+  rm432(&e_, &kIntCode, &rec, &three, &one, &v);
+  EXPECT_EQ(ErrorCode([&] { rm423(&e_, &kIntCode, &rec, &three, &one, &rv); }), zjhost::kStrictWrongKind);
+  // An open position below it reads as zero.
+  int two = 2, out = -1;
+  rm422(&e_, &kIntCode, &rec, &two, &one, &out);
+  EXPECT_EQ(out, 0);
+}
+
+TEST_F(RmRecords, DeletionsMoveLaterRecordsDown) {
+  struct Case {
+    const char* what;
+    std::function<void(int*)> del;
+    std::vector<int> left;
+  };
+  const std::vector<Case> cases = {
+      {"one record", [&](int* c) { int r = 2; rm311(&e_, c, &r); }, {1, 3, 4, 5}},
+      {"a run", [&](int* c) { int f = 2, n = 2; rm222(&e_, c, &f, &n); }, {1, 4, 5}},
+      {"a run past the end", [&](int* c) { int f = 4, n = 9; rm222(&e_, c, &f, &n); }, {1, 2, 3}},
+      {"all", [&](int* c) { rm221(&e_, c); }, {}},
+      {"insert after 1", [&](int* c) { int r = 1; rm216(&e_, c, &r); }, {1, 0, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    int code = kIntCode;
+    rm221(&e_, &code);
+    const int vals[] = {1, 2, 3, 4, 5};
+    int five = 5;
+    rm202(&e_, &code, &five, vals);
+    c.del(&code);
+    std::vector<int> got;
+    for (const auto& r : zjhost::rm::records(e_, code))
+      got.push_back(r.elements.empty() ? 0 : r.elements[0].as_int());
+    EXPECT_EQ(got, c.left) << c.what;
+  }
+}
+
+TEST_F(RmRecords, TextsAreCutAtTheCapacityAndSitAtTheirItem) {
+  const int code = kTextCode;
+  const char text[] = "HELLO WORLD";
+  int len = 11, cap = 5, got = 0, one = 1;
+  rm205(&e_, &code, &len, text);
+  char buf[16] = {};
+  rm405(&e_, &code, &one, &cap, buf, &got);
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(std::string(buf, 5), "HELLO");
+  int seven = 7, w = 42, item = 1, len2 = 2;
+  rm432(&e_, &code, &one, &seven, &one, &w);
+  rm435(&e_, &code, &one, &item, &len2, "AB");
+  cap = 16;
+  rm425(&e_, &code, &one, &item, &cap, buf, &got);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(got)), "AB");
+  EXPECT_EQ(zjhost::testing::record_text(e_, code, 1), "c:\"AB\" - - - - - i:42");
+}
+
+// ---------------------------------------------------------------------------
+// Links
+// ---------------------------------------------------------------------------
+TEST_F(RmRecords, LinkRecordsKeepBackReferencesUnderTheGivenPartner) {
+  const int fwd = 0x14035323, back = 0x34015321;
+  int rec = 0;
+  rm208(&e_, &fwd, &back, &f_, &rec);
+  EXPECT_EQ(rec, 1);
+  EXPECT_EQ(simple_tags(f_, back), std::vector<tag_t>{e_});
+  tag_t link = 0;
+  rm424(&e_, &fwd, &rec, &link);
+  EXPECT_EQ(link, f_);
+  // Re-pointing moves the back-reference.
+  rm434(&e_, &fwd, &back, &rec, &g_);
+  EXPECT_TRUE(simple_tags(f_, back).empty());
+  EXPECT_EQ(simple_tags(g_, back), std::vector<tag_t>{e_});
+  // Re-pointing to null removes it; deleting a link removes its back-reference.
+  const tag_t null_tag = NULL_TAG;
+  int one = 1;
+  rm417(&e_, &fwd, &back, &rec, &one, &null_tag);
+  EXPECT_TRUE(simple_tags(g_, back).empty());
+  const tag_t targets[] = {f_, g_};
+  int two = 2;
+  rm204(&e_, &fwd, &back, &two, targets);
+  EXPECT_EQ(simple_tags(e_, fwd), (std::vector<tag_t>{NULL_TAG, f_, g_}));
+  int second = 2;
+  rm311(&e_, &fwd, &second);
+  EXPECT_TRUE(simple_tags(f_, back).empty());
+  EXPECT_EQ(simple_tags(g_, back), std::vector<tag_t>{e_});
+  // A one-way link (partner 0) leaves the target alone; rm241 keeps several tags.
+  const int none = 0, lcode = rtc(1668);
+  int three = 2;
+  rm241(&e_, &lcode, &none, &three, targets, &rec);
+  tag_t both[2] = {};
+  rm407(&e_, &lcode, &rec, &three, both);
+  EXPECT_EQ(both[1], g_);
+  EXPECT_EQ(zjhost::rm::find_entity(f_)->codes().size(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Entities and cycles
+// ---------------------------------------------------------------------------
+TEST_F(RmRecords, EntityStateSleepAndClass) {
+  EXPECT_EQ(RM_ask_entity_state(e_), 3);
+  zjhost::rm::set_state(e_, RM_STATE_CONDEMNED);
+  RM_set_sleep_state(e_, true);
+  EXPECT_EQ(RM_ask_entity_state(e_), 2 | 16);
+  RM_uncondemn_entity(e_);
+  EXPECT_EQ(RM_ask_entity_state(e_), 3 | 16);
+  int type = 0, subtype = 0;
+  rm515(&f_, &type, &subtype);
+  EXPECT_EQ(type, 60);
+  EXPECT_EQ(subtype, 2);
+  Orv::OM::ClassId cls = zjhost::register_host_class("Test::RmView", "Orv::RM_entity");
+  RM_change_entity_class(f_, cls, 7, nullptr);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(f_)->GetClassId(), cls);
+  EXPECT_EQ(RM_ask_entity_subtype(f_), 7);
+  int word = 5, value = 1, out = 0;
+  rmwdsp(&f_, &word, &value);
+  rmrdsp(&f_, &word, &out);
+  EXPECT_EQ(out, 1);
+  int bad = 28;
+  EXPECT_EQ(ErrorCode([&] { rmrdsp(&f_, &bad, &out); }), zjhost::kStrictBadArgument);
+}
+
+TEST_F(RmRecords, TagCyclesWalkOneTypeOfTheWorkPartInCreationOrder) {
+  const int type = 60;
+  std::vector<tag_t> seen;
+  tag_t t = 0;
+  while (es0064(&type, &t) != NULL_TAG) seen.push_back(t);
+  EXPECT_EQ(seen, (std::vector<tag_t>{e_, f_}));
+  int state = 0;
+  tag_t r = 0;
+  rm610(&type, &r, &state);
+  EXPECT_EQ(r, e_);
+  EXPECT_EQ(state, 3);
+  rm611(&r, &state);
+  EXPECT_EQ(r, f_);
+  rm611(&r, &state);
+  EXPECT_EQ(r, NULL_TAG);
+  int count = 0;
+  tag_t* all = nullptr;
+  RM_ask_all_entities_by_type(b_.rmPart(), type, &count, &all);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(all[1], f_);
+  SM_free(all);
+}
+
+TEST(RmCycles, CursorCycleToleratesRemovalOfTheCurrentEntity) {
+  PartBuilder b;
+  b.workPart();
+  std::vector<tag_t> made;
+  for (int k = 0; k < 200; ++k) made.push_back(b.entity(70, k).last());
+  b.entity(71);  // another type stays out of the cycle
+  std::vector<tag_t> seen;
+  RM_type_cursor_t cursor;
+  tag_t t = 0;
+  for (bool more = RM_cycle_entities_by_type(b.rmPart(), 70, &t, &cursor); more;
+       more = RM_next_entity_of_type(&cursor, &t)) {
+    seen.push_back(t);
+    zjhost::rm::delete_entity(t);  // compacts the index on the way
+  }
+  EXPECT_EQ(seen, made);
+  EXPECT_TRUE(zjhost::rm::entities_of_type(b.rmPart(), 70).empty());
+  // The same through the part-tag form.
+  for (int k = 0; k < 3; ++k) b.entity(70, k);
+  tag_t first = RM_start_type_cycle_in_part(b.part(), 70, &cursor);
+  UPDATE_log_entity_to_delete(first);
+  UPDATE_do_update();
+  EXPECT_NE(RM_next_entity_by_type(&cursor), NULL_TAG);
+  EXPECT_NE(RM_next_entity_by_type(&cursor), NULL_TAG);
+  EXPECT_EQ(RM_next_entity_by_type(&cursor), NULL_TAG);
+}
+
+TEST(RmCycles, ContinuingFromADeletedTagIsAStrictError) {
+  PartBuilder b;
+  b.workPart().entity(53).as("a").entity(53).as("b").entity(53).as("c");
+  tag_t a = b.tag("a");
+  zjhost::rm::delete_entity(a);
+  const int type = 53;
+  tag_t t = a;
+  EXPECT_EQ(ErrorCode([&] { es0064(&type, &t); }), zjhost::kStrictDeletedCursor);
+  t = a;
+  EXPECT_EQ(ErrorCode([&] { es0079(&type, &t); }), zjhost::kStrictDeletedCursor);
+  int state = 0;
+  t = a;
+  EXPECT_EQ(ErrorCode([&] { rm611(&t, &state); }), zjhost::kStrictDeletedCursor);
+  zjhost::set_strict(false);
+  t = a;
+  EXPECT_EQ(es0064(&type, &t), b.tag("b"));  // tolerated: goes on after it
+}
+
+TEST(RmFaults, InjectedErrorReachesTheCaller) {
+  PartBuilder b;
+  b.entity(60);
+  tag_t e = b.last();
+  const int code = rtc(300);
+  int n = 0;
+  zjhost::faults().raise("rm503", 630017);
+  EXPECT_EQ(ErrorCode([&] { rm503(&e, &code, &n); }), 630017);
+  EXPECT_EQ(ErrorCode([&] { rm503(&e, &code, &n); }), 0);
+}
+
+}  // namespace

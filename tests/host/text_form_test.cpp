@@ -1,0 +1,110 @@
+// The text form of a part: exact round trips and clear errors on bad input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/text_form.h"
+
+namespace {
+
+std::string read_sample() {
+  std::ifstream in(std::string(VARNEL_SAMPLES) + "/sample.json");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(TextForm, SampleRoundTripsExactly) {
+  tag_t part = zjhost::text_form::read(read_sample());
+  EXPECT_EQ(CONTEXT_ask_work_part(), part);
+  EXPECT_EQ(zjhost::part_version(part), 30);
+  EXPECT_EQ(revins, 30);
+  std::string first = zjhost::text_form::write(part);
+
+  zjhost::reset_all();
+  tag_t again = zjhost::text_form::read(first);
+  EXPECT_EQ(zjhost::text_form::write(again), first);
+}
+
+TEST(TextForm, ReadsRecordsLinksNamesAndHeader) {
+  tag_t part = zjhost::text_form::read(R"({
+    "version": 20, "revins": 22, "units": 1, "partially_loaded": true, "file_name": "a.prt",
+    "save_history": ["V10.0"],
+    "entities": [
+      {"id": 7, "type": 60, "subtype": 3, "state": 2, "name": "TOP", "sleeping": true,
+       "records": [{"code": 1590, "records": [[1, 2.5, "a, \"b\\\\\": c", null, {"tag": 9}]]}]},
+      {"id": 9, "type": 70, "records": []}]})");
+  EXPECT_EQ(revins, 22);
+  EXPECT_EQ(PART_ask_units(part), 1);
+  EXPECT_TRUE(PART_partially_loaded(part));
+  std::vector<tag_t> ents = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  ASSERT_EQ(ents.size(), 2u);
+  const zjhost::rm::Entity* view = zjhost::rm::find_entity(ents[0]);
+  EXPECT_EQ(view->type(), 60);
+  EXPECT_EQ(view->subtype(), 3);
+  EXPECT_EQ(view->state(), 2);
+  EXPECT_TRUE(view->sleeping());
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(ents[0]), "TOP");
+  auto recs = zjhost::rm::records(ents[0], 1590);
+  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_EQ(recs[0].elements.size(), 5u);
+  EXPECT_EQ(recs[0].elements[0].as_int(), 1);
+  EXPECT_DOUBLE_EQ(recs[0].elements[1].as_real(), 2.5);
+  EXPECT_EQ(recs[0].elements[2].as_chars(), "a, \"b\\\\\": c");
+  EXPECT_EQ(recs[0].elements[3].kind(), zjhost::rm::Kind::None);
+  EXPECT_EQ(recs[0].elements[4].as_tag(), ents[1]);
+
+  std::string text = zjhost::text_form::write(part);
+  EXPECT_NE(text.find("\"revins\": 22"), std::string::npos);
+  EXPECT_NE(text.find("\"tag\": 2"), std::string::npos);  // ids renumbered in output order
+  zjhost::reset_all();
+  EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(text)), text);
+}
+
+TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{", "not valid JSON"},
+      {"[]", "expected a JSON object"},
+      {R"({"entities": []})", "missing \"version\""},
+      {R"({"version": "30"})", "expected an integer"},
+      {R"({"version": 30, "units": 2})", "expected 0 (metric) or 1 (inch)"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 256}]})", "record type outside 1..255"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "state": 5}]})", "state must be 3 or 2"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60}, {"id": 1, "type": 61}]})", "used twice"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": 5, "records": [[{"tag": 4}]]}]}]})",
+       "not in the part"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": "#x", "records": []}]}]})",
+       "bad record code"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": "#99999", "records": []}]}]})",
+       "index out of range"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "No::Such"}]})", "unknown class"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "display": [1, 2]}]})", "27 integers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::size_t parts_before = zjhost::all_parts().size();
+    try {
+      zjhost::text_form::read(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zjhost::text_form::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(zjhost::all_parts().size(), parts_before);
+  }
+}
+
+TEST(TextForm, DiffShowsOnlyChangedLines) {
+  EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nb\nc\n"), "");
+  EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nx\nc\nd\n"), "-b\n+x\n+d\n");
+}
+
+}  // namespace
