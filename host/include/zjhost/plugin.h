@@ -1,0 +1,39 @@
+// Services of the host's part library that a plug-in calls at start-up, and the
+// operating-system service a library's entry point calls when it is loaded.
+#pragma once
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/types.h"
+
+namespace Orv::Part {
+// Hands the plug-in's conversion root object to the part library, which keeps it and
+// reaches the plug-in's conversion services through its virtual methods from then on.
+ZJHOST_API void RegisterConversionRoot(Orv::OM::Object* root);
+}  // namespace Orv::Part
+
+// Reasons the loader gives a library's entry point.
+enum : unsigned long {
+  DLL_PROCESS_DETACH = 0,
+  DLL_PROCESS_ATTACH = 1,
+  DLL_THREAD_ATTACH = 2,
+  DLL_THREAD_DETACH = 3,
+};
+
+// Switches the thread attach and detach notifications of a loaded library off.
+// `module` is the library's handle (its load address). Returns nonzero on success.
+ZJHOST_API int DisableThreadLibraryCalls(void* module);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+// The root object the part library was last given (null before; cleared by the reset,
+// which destroys every object).
+ZJHOST_API Orv::OM::Object* conversion_root();
+// The libraries whose thread notifications were switched off, in call order. This is
+// loader state: it outlives the resets of the host, as loaded libraries do.
+ZJHOST_API const std::vector<const void*>& thread_calls_disabled_modules();
+
+}  // namespace zjhost

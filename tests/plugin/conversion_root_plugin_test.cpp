@@ -1,0 +1,208 @@
+// The plug-in path as the host takes it: load libvarnel.so, find its class in the
+// object manager, initialise the library and call the root's services through its
+// virtual table. This program does not link the library's objects.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "varnel/conversion_root.h"
+#include "zjhost/om.h"
+#include "zjhost/plugin.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+using Orv::Part::ConversionRoot;
+
+struct Plugin {
+  void* handle = nullptr;
+  void (*init)() = nullptr;
+  int* class_id = nullptr;
+  int** this_class_id = nullptr;  // the storage of the reference ConversionRoot::ThisClassId
+};
+
+// Loaded once for the process, as the host does; never unloaded, since the host's
+// registries keep the library's callbacks.
+const Plugin& plugin() {
+  static const Plugin p = [] {
+    Plugin q;
+    q.handle = dlopen(VARNEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (q.handle == nullptr) return q;
+    q.init = reinterpret_cast<void (*)()>(dlsym(q.handle, "LIBVARNEL_init_zjufun"));
+    q.class_id = static_cast<int*>(dlsym(q.handle, "_ZN3Orv4Part21ConversionRootClassIdE"));
+    q.this_class_id = static_cast<int**>(dlsym(q.handle, "_ZN3Orv4Part14ConversionRoot11ThisClassIdE"));
+    return q;
+  }();
+  return p;
+}
+
+class ConversionRootPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(plugin().handle, nullptr) << dlerror();
+    ASSERT_NE(plugin().init, nullptr);
+    ASSERT_NE(plugin().class_id, nullptr);
+  }
+  static int code_of(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Orv::Error::Exception& e) {
+      return e.askCode();
+    }
+    return 0;
+  }
+};
+
+TEST_F(ConversionRootPlugin, LoadingRegistersTheClassAndQuietsThreadNotifications) {
+  const zjhost::ClassInfo* info = zjhost::class_info("Orv::Part::ConversionRoot");
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->from_registrant);
+  EXPECT_EQ(info->parent, "Orv::OM::TaggedObject");
+  EXPECT_EQ(info->group, "Orv::Part::Conversion");
+  EXPECT_EQ(info->flags[0], 0x80000000u);
+  EXPECT_EQ(info->flags[1], 0x1000u);
+  EXPECT_EQ(info->flags[2], 0u);
+  EXPECT_NE(info->id, 0);
+  EXPECT_EQ(*plugin().class_id, info->id);
+  ASSERT_NE(plugin().this_class_id, nullptr);
+  EXPECT_EQ(*plugin().this_class_id, plugin().class_id);
+
+  // The size is the host base's whatever the callback is given; null memory builds nothing.
+  ASSERT_NE(info->size, nullptr);
+  int anything = 5;
+  EXPECT_EQ(info->size(nullptr), 32u);
+  EXPECT_EQ(info->size(&anything), 32u);
+  ASSERT_NE(info->create, nullptr);
+  EXPECT_EQ(info->create(nullptr, info->id, nullptr), nullptr);
+  EXPECT_TRUE(zjhost::all_object_tags().empty());
+
+  // The entry point ran on load for the library's module (its load address).
+  Dl_info where{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(plugin().init), &where), 0);
+  const auto& quiet = zjhost::thread_calls_disabled_modules();
+  EXPECT_EQ(std::count(quiet.begin(), quiet.end(), where.dli_fbase), 1);
+}
+
+TEST_F(ConversionRootPlugin, InitialisationMakesOneRootOnce) {
+  zjhost::journal().watch("OM_create_object");
+  zjhost::journal().watch("OM_create_root_object");
+  zjhost::journal().watch("Orv::OM::Object::CustomConstructObjectFunction");
+  plugin().init();
+  plugin().init();
+
+  const auto& j = zjhost::journal();
+  EXPECT_EQ(j.count("OM_create_object"), 1u);
+  EXPECT_EQ(j.count("OM_create_root_object"), 1u);
+  EXPECT_EQ(j.count("Orv::Part::RegisterConversionRoot"), 1u);
+  ASSERT_EQ(j.count("Orv::OM::Object::CustomConstructObjectFunction"), 1u);
+  EXPECT_EQ(j.calls_of("Orv::OM::Object::CustomConstructObjectFunction")[0].args,
+            (std::vector<std::string>{std::to_string(*plugin().class_id), "null"}));
+
+  Orv::OM::Object* root = zjhost::conversion_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetClassId(), *plugin().class_id);
+  EXPECT_EQ(zjhost::all_object_tags(), std::vector<tag_t>{root->GetTag()});
+  EXPECT_EQ(zjhost::root_objects(), std::vector<tag_t>{root->GetTag()});
+}
+
+// A failure on the way to the root leaves no object behind and does not count as
+// done: the next call makes the root.
+TEST_F(ConversionRootPlugin, FailedInitialisationLeavesNothingAndCanBeRetried) {
+  struct Case {
+    const char* what;
+    std::function<void()> inject;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"allocation fails", [] { zjhost::faults().fail_allocation(); }, Orv::Part::kConversionRootNotCreated},
+      {"object manager gives no object", [] { zjhost::faults().status("OM_create_object", 0); },
+       Orv::Part::kConversionRootNotCreated},
+      {"root object raises", [] { zjhost::faults().raise("OM_create_root_object", 580001); }, 580001},
+      {"part library raises", [] { zjhost::faults().raise("Orv::Part::RegisterConversionRoot", 580002); },
+       580002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::testing::reset();
+    c.inject();
+    EXPECT_EQ(code_of(plugin().init), c.code);
+    EXPECT_TRUE(zjhost::all_object_tags().empty());
+    EXPECT_TRUE(zjhost::root_objects().empty());
+    EXPECT_EQ(zjhost::conversion_root(), nullptr);
+
+    plugin().init();
+    Orv::OM::Object* root = zjhost::conversion_root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(zjhost::root_objects(), std::vector<tag_t>{root->GetTag()});
+  }
+}
+
+// Every service method reaches its target with its arguments, in the target's own
+// journal line, and returns the target's result.
+TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+
+  unsigned t1 = 11, t2 = 12, t3 = 13;
+  int i1 = 21, i2 = 22, i3 = -23;
+  double matrix[9] = {1.5}, reals[4] = {2.5}, distance = 3.25;
+  int surface = 31, body = 32, error = 33;
+  int object_stand_in = 0;
+  auto* any = reinterpret_cast<void*>(&object_stand_in);
+  FSPEC file{4, "a.prt"}, name{3, "BOX"};
+  int status = -7;
+  bool dss = true;
+  unsigned copy = 99;
+
+  struct Case {
+    std::function<void()> call;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {[&] { root->KcOrdimJ2517(&t1); }, "kc_ordim_j2517(&11)"},
+      {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
+      {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
+      {[&] { root->F0009(file, name, 0x1234, 3, &status); }, "f0009_16bit(ptr, ptr, &4660, &3, &-7)"},
+      {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
+      {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
+      {[&] { root->MigrateBlendsToNewDs(nullptr, true, &i2); }, "migrate_blends_to_new_ds(null, true, &22)"},
+      {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
+      {[&] { root->ConvertViewPartials(&t2, 1); }, "VIEW_convert_partials(&12, 1)"},
+      {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
+      {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
+      {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
+      {[&] { root->Kc252d(&t3); }, "kc252d(&13)"},
+      {[&] { root->Kc16shb(51, 52, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error); },
+       "kc16shb(51, 52, -1, 0.5, &1.5, 1, 0, &31, &32, &3.25, &33)"},
+      {[&] { root->K160CamConvertTask(static_cast<Orv::NCTASK*>(any), 42); }, "K160_cam_convert_task(ptr, 42)"},
+      {[&] { root->K160CamConvertOpr(static_cast<Orv::OPR*>(any), 43); }, "K160_cam_convert_opr(ptr, 43)"},
+      {[&] { root->K160CamConvertOprData(static_cast<Orv::OPR_data*>(any), 44); },
+       "K160_cam_convert_opr_data(ptr, 44)"},
+      {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(any), 45); },
+       "K160_cam_convert_pmop_pm_data(ptr, 45)"},
+      {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, "K160_cam_convert_pmop_cv_data(null, 46)"},
+      {[&] { root->K160CamConvertPtpopData(static_cast<Orv::OLDOPR_data*>(any), 47); },
+       "K160_cam_convert_ptpop_data(ptr, 47)"},
+      {[&] { root->K160CamConvertGssmData(static_cast<Orv::OLDOPR_data*>(any), 48); },
+       "K160_cam_convert_gssm_data(ptr, 48)"},
+      {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
+       "K160_cam_convert_zzs_data(ptr, 49)"},
+  };
+  ASSERT_EQ(cases.size(), 22u);
+  for (const Case& c : cases) {
+    zjhost::journal().clear();
+    c.call();
+    EXPECT_EQ(zjhost::journal().lines(), std::vector<std::string>{c.line});
+  }
+  // The placeholders' neutral results come back unchanged.
+  EXPECT_FALSE(dss);
+  EXPECT_EQ(copy, 0u);
+}
+
+}  // namespace

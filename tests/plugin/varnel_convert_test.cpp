@@ -1,0 +1,97 @@
+// varnel-convert as a user runs it: the shipped sample, the outputs it writes and
+// one-line errors with a non-zero exit for bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Files of one test carry its name: CTest runs the tests side by side.
+std::string scratch(const std::string& name) {
+  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + name;
+}
+
+Outcome convert(const std::string& args) {
+  std::string out = scratch("stdout"), err = scratch("stderr");
+  std::string cmd = std::string(VARNEL_CONVERT_PATH) + " " + args + " >" + out + " 2>" + err;
+  int rc = std::system(cmd.c_str());
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+std::string temp_file(const std::string& name, const std::string& text) {
+  std::string path = scratch(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(VarnelConvert, ConvertsTheShippedSample) {
+  std::string journal = scratch("journal.txt");
+  Outcome r = convert("--journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"version\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"entities\""), std::string::npos);
+  EXPECT_FALSE(slurp(journal).empty());
+}
+
+TEST(VarnelConvert, WritesOutputLogAndDefaultsFromFiles) {
+  std::string part = temp_file("p.json", R"({"version": 48, "entities": [{"id": 1, "type": 60}]})");
+  std::string defaults = temp_file("d.txt", "ZJ_dimetric_views=1\n");
+  std::string out = scratch("p.out.json"), log = scratch("p.log");
+  Outcome r = convert(part + " -o " + out + " --log " + log + " --defaults " + defaults);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(slurp(out).find("\"type\": 60"), std::string::npos);
+  std::ifstream log_file(log);
+  EXPECT_TRUE(log_file.good());
+}
+
+TEST(VarnelConvert, BadInputGivesOneLineErrorAndNonZeroExit) {
+  std::string bad_json = temp_file("bad.json", "{\"version\": ");
+  std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {scratch("missing.json"), 1, "cannot read"},
+      {bad_json, 1, "not valid JSON"},
+      {"--frobnicate", 2, "unknown option --frobnicate"},
+      {"-o", 2, "needs a value"},
+      {"--defaults " + bad_defaults, 1, "expected name=value"},
+      {"--library /nonexistent/libvarnel.so", 1, "cannot load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome r = convert(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.rfind("varnel-convert: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(VarnelConvert, DiffOfAnUnchangedPartIsEmpty) {
+  std::string part = temp_file("same.json", R"({"version": 48, "entities": [{"id": 1, "type": 70}]})");
+  Outcome r = convert(part + " --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Drafting, annotation and tolerancing conversion: the steps and services that the
+// conversion core calls (the version ladder, the record pass and the conversion
+// root). Unless a line says otherwise a step works on the host's current work part,
+// returns nothing and lets every host exception pass to its caller; a step that
+// takes the version tests it against thresholds of its own.
+#pragma once
+
+#include "varnel/export.h"
+
+// Drafting defaults of V16: aid angle from the dimension text angle, angular
+// precisions 1, angular tolerances +0.5 / -0.5.
+void ann_set_angular_defaults_v16();
+// V16 conversion of one drafting aid / dimension; the record pass passes true for
+// skip_gendat, the whole-part step false.
+void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat);
+void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat);
+// Old dimension parameter record (code index 1362) into the new one (1576).
+void ann_convert_dimension_parm_record(unsigned dimension);
+// Old weld symbols re-initialised (off when ZJII_DONT_CONVERT_WELD_SYM is "ON").
+void ann_convert_weld_symbols();
+// Dimension-spacing part attributes into dimension preferences (versions 38, 39).
+void ann_convert_dim_spacing_attributes(int version);
+void ann_convert_datum_symbols(int version);
+void ann_convert_drafting_to_v16(int version);
+void ann_regen_sketch_angular_dims();
+void ann_convert_ordinate_dimensions(int version);
+void ann_convert_drafting_to_v17(int version);
+void ann_regen_dimension_assoc_data();
+void ann_apply_stack_and_zero_prefs(int version);
+void ann_update_annotations_to_qj6();
+void ann_update_annotations_to_qj75();
+void ann_convert_v9_solid_links();
+void ann_convert_drafting_v9_to_v10();
+void ann_convert_pre_v8_drafting();
+// Runs ann_convert_pre_v8_drafting when the drafting-parameter entity is of the old format.
+void ann_check_v8_drafting_format();
+void ann_convert_pre_v10_drafting();
+void ann_fix_v10_draft_points();
+void ann_convert_v9_link_records();
+void ann_convert_dimensions_v10();
+void ann_set_v10_drafting_defaults();
+void ann_convert_pre_v13_drafting();
+void ann_convert_ordinate_dims_v10();
+void ann_fixup_part();
+void ann_set_vertical_note(unsigned note);
+void ann_relate_notes_to_views_v17(int version);
+void ann_pc_v11_convert_drafting_aids();
+void ann_pc_v11_convert_assoc_records();
+void callout_convert_part(int version);
+// Note the order: version first, then the drafting aid.
+void DRAFT_AID_fix_text(int version, unsigned aid);
+void DRAFT_AID_fix_part(int version);
+void DRAFT_convert_part(int version);
+void draft_fixup(int version);
+void DRF_CONV_fix_drawing_view_names(unsigned drawing);
+void DRF_CONV_convert_to_v12(int version);
+// Mode 1 also moves the old link records; the mode is only read.
+void ANN_convert_reference_coords(int* mode);
+void kanji_convert_to_notes();
+void drawing_names_to_upper();
+void kc_margin();
+void plist_truncate_attribute_title();
+void plist_offset_callout_symbol();
+void plist_trim_column_records();
+int plist_convert_member_records(unsigned parts_list);
+void plist_convert_callout_title(unsigned parts_list);
+void plist_convert_callout_style();
+void pmi_convert_datum_targets();
+void pmi_convert_region_tracking();
+void pmi_convert_reading_direction();
+void pmi_populate_globalset();
+void pmi_add_display_instances();
+// Silhouette steps of the ladder: V9 groups rebuilt, modeling-view silhouettes
+// deleted, old silhouette types raised into the 4000 range.
+void SL_convert_v9_silhouettes();
+void SL_delete_modeling_view_silhouettes();
+void SL_offset_old_silhouette_types();
+void SX_convert_section_line_records_v16();
+void SX_validate_section_lines();
+bool SX_fix_section_member_dependencies();
+bool SX_convert_section_edge_display();
+void SX_copy_sxline_fields_v29(int version);
+bool SX_convert_xhatch();
+bool SX_convert_type200_records_v27();
+
+// Exports that the host also reaches through Orv::Part::ConversionRoot.
+extern "C" {
+// Numbered conversion of one V9 drafting aid or dimension (ConversionRoot::Kc252d).
+VARNEL_EXPORT void kc252d(unsigned* entity);
+// Ordinate-dimension routines (ConversionRoot::KcOrdimJ2517, KcOrdimK2642, KcOrdimK2619).
+VARNEL_EXPORT void kc_ordim_j2517(unsigned* entity);
+VARNEL_EXPORT void kc_ordim_k2642(unsigned* entity, double* matrix, double* out_reals, int* out_ints);
+VARNEL_EXPORT void kc_ordim_k2619();
+// Whether a model-view annotation lies inside a drawing view; sets *result (ConversionRoot::Kc6068).
+VARNEL_EXPORT void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result);
+// Copies a silhouette onto the current layer; returns the copy (ConversionRoot::CopySlSilhouette).
+VARNEL_EXPORT unsigned SL_copy_silhouette(unsigned silhouette);
+}

@@ -1,0 +1,52 @@
+// Geometry and modeling conversion: the release steps that the version ladder runs
+// and the services the host reaches through Orv::Part::ConversionRoot. Unless a line
+// says otherwise a step works on the host's current work part, returns nothing and
+// lets every host exception pass to its caller.
+#pragma once
+
+#include "varnel/export.h"
+
+namespace Orv {
+class CM_part;
+class FEATURE_RECORD;
+}  // namespace Orv
+
+// V9 faces on foreign surfaces re-stamped; a non-zero *called_in_error is reported and nothing else runs.
+void kc7166(int* called_in_error);
+// Kernel sharing of identical geometry: caller code 1 all solids of the work part,
+// 2 the given solid and the solids after it (*solid is read for code 2 only).
+void kc_share_geom(int* caller, unsigned* solid);
+// Driver of the V9 face conversion.
+void kc7170();
+// Bounded planes of parts before version 8; both arguments by address.
+void convert_bounded_planes(int* current_revision, int* version);
+void convert_type8_curves();
+void convert_spline_defining_data();
+// The spline check, run at every version.
+void check_bad_splines();
+void MODL_convert_face_disp_props(int version);
+void SKETCH_pre_v15_convert();
+void SKETCH_pre_v15_convert_dims();
+void ensure_type53_subtype32();
+void fix_pre_v8_type140_records();
+void purge_pre_v8_type111_entities();
+void purge_v9_obsolete_types();
+void set_type155_default_texts();
+// Dissolves the form-feature entities of parts before version 11.
+void convert_pre_v11_features();
+
+// Grid steps (exports); SKELETON_convert_v20 is also ConversionRoot::ConvertSkeletonV20.
+extern "C" {
+VARNEL_EXPORT void SKELETON_convert_v19(int version);
+VARNEL_EXPORT void SKELETON_convert_v20(int version);
+VARNEL_EXPORT void SKELETON_convert_to_qj6(int revision);
+// Ruled sheet or cylinder from two conic curves (ConversionRoot::Kc16shb).
+VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix,
+                           int offset_face, int untrimmed, int* surface, int* body, double* centre_distance,
+                           int* error);
+}
+
+// Sleeping faces and edges put into their feature's body (ConversionRoot::AddSleepyElementsToSets).
+VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);
+// Old blend parameters into the current blend data (ConversionRoot::MigrateBlendsToNewDs).
+VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error);

@@ -1,0 +1,48 @@
+// View, layout and display conversion: the steps and services that the conversion
+// core calls (the version ladder, the record pass and the conversion root). Unless a
+// line says otherwise a step works on the host's current work part, returns nothing
+// and lets every host exception pass to its caller.
+#pragma once
+
+#include "varnel/export.h"
+
+// Cameras renamed to their canned view names; acts for revision 45 only.
+void Display_Camera_ConvertCameras(unsigned revision);
+void DISPLAY_convert_adv_vis_update_mode();
+void DISPLAY_convert_background();
+void DISPLAY_validate_root();
+void DISPLAY_convert_face_edge_options_v43(int version);
+void DISPLAY_set_conversion_defaults();
+void DSS_convert_prev106_views();
+void ES_fixup_views(int version);
+void f9062();
+bool HWLIT_convert_lights();
+void drawing_layout_convert();
+// The argument (the version) is not read.
+void LAYER_fix_layers(int version);
+void LAYOUT_convert_drawing_layouts(int version);
+void LAYOUT_convert_layouts(int version);
+// which: 1 the work part, else the root part.
+void dc_util(int which);
+void VIEW_remove_specialty_view_dependents();
+void SHEET_METAL_convert_fp_data(unsigned part, int revision);
+void VIEW_convert_envs_of_part();
+void SH_MATTEX_qj2_convert_to_same_mattex_name();
+void SH_MATTEX_convert_material_flags_v40();
+void SH_MATTEX_qj6_fix_multiple_mattex_assignment();
+void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting();
+void VIEW_convert_views(int version);
+void VIEW_fix_solid_display_record_v20(unsigned view);
+void VIEW_fix_solid_display_records_v20();
+void VIEW_fix_solid_display_flags_v27(unsigned view);
+void VIEW_fix_all_solid_display_flags_v27();
+void VIEW_convert_solid_display_records(bool oldest);
+void VIEW_convert_solid_display_record(unsigned view, bool oldest);
+
+extern "C" {
+// True while DSS_convert_prev106_views runs (ConversionRoot::IsDoingDssPrev106Conversion).
+VARNEL_EXPORT bool DSS_is_doing_prev106_conversion();
+// Converts the views of the list not yet converted, last first (ConversionRoot::ConvertViewPartials).
+VARNEL_EXPORT void VIEW_convert_partials(unsigned* views, int count);
+VARNEL_EXPORT void TABNOT_convert_to_qj3();
+}

@@ -1,0 +1,117 @@
+// Placeholders of the steps of CAM conversion of object-era data that are not built yet: each
+// records its call with its arguments in the host's call journal and returns the neutral result.
+// A step's placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/cam_objects.h"
+#include "zjhost/system.h"
+
+void K160_cam_convert_task(Orv::NCTASK* task, unsigned old_task) {
+  zjhost::enter_j("K160_cam_convert_task", task, old_task);
+}
+VARNEL_PENDING(K160_cam_convert_task);
+
+void K160_cam_convert_opr(Orv::OPR* opr, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_opr", opr, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_opr);
+
+void K160_cam_convert_opr_data(Orv::OPR_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_opr_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_opr_data);
+
+void K160_cam_convert_pmop_pm_data(Orv::PMOP_pm_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_pmop_pm_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_pmop_pm_data);
+
+void K160_cam_convert_pmop_cv_data(Orv::PMOP_cv_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_pmop_cv_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_pmop_cv_data);
+
+void K160_cam_convert_ptpop_data(Orv::OLDOPR_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_ptpop_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_ptpop_data);
+
+void K160_cam_convert_gssm_data(Orv::OLDOPR_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_gssm_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_gssm_data);
+
+void K160_cam_convert_zzs_data(Orv::OLDOPR_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_zzs_data", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_zzs_data);
+
+void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation) {
+  zjhost::enter_j("K160_cam_convert_scopr", data, old_operation);
+}
+VARNEL_PENDING(K160_cam_convert_scopr);
+
+void K160_cam_convert() {
+  zjhost::enter_j("K160_cam_convert");
+}
+VARNEL_PENDING(K160_cam_convert);
+
+void K170_cam_convert() {
+  zjhost::enter_j("K170_cam_convert");
+}
+VARNEL_PENDING(K170_cam_convert);
+
+void K180_cam_convert() {
+  zjhost::enter_j("K180_cam_convert");
+}
+VARNEL_PENDING(K180_cam_convert);
+
+void K190_cam_convert() {
+  zjhost::enter_j("K190_cam_convert");
+}
+VARNEL_PENDING(K190_cam_convert);
+
+void KQJ2_cam_convert() {
+  zjhost::enter_j("KQJ2_cam_convert");
+}
+VARNEL_PENDING(KQJ2_cam_convert);
+
+void KQJ2_cam_fix_generated_params() {
+  zjhost::enter_j("KQJ2_cam_fix_generated_params");
+}
+VARNEL_PENDING(KQJ2_cam_fix_generated_params);
+
+void KQJ3_cam_convert() {
+  zjhost::enter_j("KQJ3_cam_convert");
+}
+VARNEL_PENDING(KQJ3_cam_convert);
+
+void KQJ4_cam_convert() {
+  zjhost::enter_j("KQJ4_cam_convert");
+}
+VARNEL_PENDING(KQJ4_cam_convert);
+
+void KQJ4_cam_vap_convert() {
+  zjhost::enter_j("KQJ4_cam_vap_convert");
+}
+VARNEL_PENDING(KQJ4_cam_vap_convert);
+
+void KQJ5_cam_convert() {
+  zjhost::enter_j("KQJ5_cam_convert");
+}
+VARNEL_PENDING(KQJ5_cam_convert);
+
+void KQJ6_cam_convert() {
+  zjhost::enter_j("KQJ6_cam_convert");
+}
+VARNEL_PENDING(KQJ6_cam_convert);
+
+void KQJ70_cam_convert() {
+  zjhost::enter_j("KQJ70_cam_convert");
+}
+VARNEL_PENDING(KQJ70_cam_convert);
+
+void KQJ7_cam_convert() {
+  zjhost::enter_j("KQJ7_cam_convert");
+}
+VARNEL_PENDING(KQJ7_cam_convert);

@@ -1,0 +1,212 @@
+// Placeholders of the steps of CAM conversion of record-era data that are not built yet: each
+// records its call with its arguments in the host's call journal and returns the neutral result.
+// A step's placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/cam_records.h"
+#include "zjhost/system.h"
+
+void cam_create_missing_tools() {
+  zjhost::enter_j("cam_create_missing_tools");
+}
+VARNEL_PENDING(cam_create_missing_tools);
+
+void cam_fix_groove_psets() {
+  zjhost::enter_j("cam_fix_groove_psets");
+}
+VARNEL_PENDING(cam_fix_groove_psets);
+
+void cam_convert_gssm_opers() {
+  zjhost::enter_j("cam_convert_gssm_opers");
+}
+VARNEL_PENDING(cam_convert_gssm_opers);
+
+void cam_convert_drive_geometry_v10() {
+  zjhost::enter_j("cam_convert_drive_geometry_v10");
+}
+VARNEL_PENDING(cam_convert_drive_geometry_v10);
+
+void cam_fix_contour_geometry_v16() {
+  zjhost::enter_j("cam_fix_contour_geometry_v16");
+}
+VARNEL_PENDING(cam_fix_contour_geometry_v16);
+
+void cam_convert_post_and_boundaries() {
+  zjhost::enter_j("cam_convert_post_and_boundaries");
+}
+VARNEL_PENDING(cam_convert_post_and_boundaries);
+
+void cam_convert_geometry_links() {
+  zjhost::enter_j("cam_convert_geometry_links");
+}
+VARNEL_PENDING(cam_convert_geometry_links);
+
+void cam_delete_obsolete_records() {
+  zjhost::enter_j("cam_delete_obsolete_records");
+}
+VARNEL_PENDING(cam_delete_obsolete_records);
+
+void cam_convert_pset_settings_v20() {
+  zjhost::enter_j("cam_convert_pset_settings_v20");
+}
+VARNEL_PENDING(cam_convert_pset_settings_v20);
+
+void K106_cam_convert() {
+  zjhost::enter_j("K106_cam_convert");
+}
+VARNEL_PENDING(K106_cam_convert);
+
+void K106_cam_delete_obsolete_entities() {
+  zjhost::enter_j("K106_cam_delete_obsolete_entities");
+}
+VARNEL_PENDING(K106_cam_delete_obsolete_entities);
+
+void K106_cam_convert_psets() {
+  zjhost::enter_j("K106_cam_convert_psets");
+}
+VARNEL_PENDING(K106_cam_convert_psets);
+
+void cam_migrate_pset_records() {
+  zjhost::enter_j("cam_migrate_pset_records");
+}
+VARNEL_PENDING(cam_migrate_pset_records);
+
+void cam_fix_lathe_psets_v6() {
+  zjhost::enter_j("cam_fix_lathe_psets_v6");
+}
+VARNEL_PENDING(cam_fix_lathe_psets_v6);
+
+void cam_fix_pset_blocks_v8() {
+  zjhost::enter_j("cam_fix_pset_blocks_v8");
+}
+VARNEL_PENDING(cam_fix_pset_blocks_v8);
+
+void cam_clear_pset450_record() {
+  zjhost::enter_j("cam_clear_pset450_record");
+}
+VARNEL_PENDING(cam_clear_pset450_record);
+
+void cam_init_pset_defaults_v6() {
+  zjhost::enter_j("cam_init_pset_defaults_v6");
+}
+VARNEL_PENDING(cam_init_pset_defaults_v6);
+
+void cam_add_lathe_pset_block() {
+  zjhost::enter_j("cam_add_lathe_pset_block");
+}
+VARNEL_PENDING(cam_add_lathe_pset_block);
+
+void cam_fix_pset450_texts() {
+  zjhost::enter_j("cam_fix_pset450_texts");
+}
+VARNEL_PENDING(cam_fix_pset450_texts);
+
+void cam_repack_pset_records() {
+  zjhost::enter_j("cam_repack_pset_records");
+}
+VARNEL_PENDING(cam_repack_pset_records);
+
+void cam_add_tool_records() {
+  zjhost::enter_j("cam_add_tool_records");
+}
+VARNEL_PENDING(cam_add_tool_records);
+
+void cam_fix_opers_v18() {
+  zjhost::enter_j("cam_fix_opers_v18");
+}
+VARNEL_PENDING(cam_fix_opers_v18);
+
+void cam_link_opers_to_tools() {
+  zjhost::enter_j("cam_link_opers_to_tools");
+}
+VARNEL_PENDING(cam_link_opers_to_tools);
+
+void cam_fix_oper_setup_records() {
+  zjhost::enter_j("cam_fix_oper_setup_records");
+}
+VARNEL_PENDING(cam_fix_oper_setup_records);
+
+void cam_migrate_type110_records() {
+  zjhost::enter_j("cam_migrate_type110_records");
+}
+VARNEL_PENDING(cam_migrate_type110_records);
+
+void cam_repair_geometry_records() {
+  zjhost::enter_j("cam_repair_geometry_records");
+}
+VARNEL_PENDING(cam_repair_geometry_records);
+
+void cam_cleanup_geometry_records_v16() {
+  zjhost::enter_j("cam_cleanup_geometry_records_v16");
+}
+VARNEL_PENDING(cam_cleanup_geometry_records_v16);
+
+void cam_fix_user_defined_opers() {
+  zjhost::enter_j("cam_fix_user_defined_opers");
+}
+VARNEL_PENDING(cam_fix_user_defined_opers);
+
+void K130_cam_convert_opers() {
+  zjhost::enter_j("K130_cam_convert_opers");
+}
+VARNEL_PENDING(K130_cam_convert_opers);
+
+void K130_cam_convert_psets_450() {
+  zjhost::enter_j("K130_cam_convert_psets_450");
+}
+VARNEL_PENDING(K130_cam_convert_psets_450);
+
+void K130_cam_convert_psets() {
+  zjhost::enter_j("K130_cam_convert_psets");
+}
+VARNEL_PENDING(K130_cam_convert_psets);
+
+void K140_cam_convert() {
+  zjhost::enter_j("K140_cam_convert");
+}
+VARNEL_PENDING(K140_cam_convert);
+
+void K150_cam_convert() {
+  zjhost::enter_j("K150_cam_convert");
+}
+VARNEL_PENDING(K150_cam_convert);
+
+void convert_old_tools() {
+  zjhost::enter_j("convert_old_tools");
+}
+VARNEL_PENDING(convert_old_tools);
+
+void convert_parameter_entity_file() {
+  zjhost::enter_j("convert_parameter_entity_file");
+}
+VARNEL_PENDING(convert_parameter_entity_file);
+
+void cam_trim_entity_names_v6() {
+  zjhost::enter_j("cam_trim_entity_names_v6");
+}
+VARNEL_PENDING(cam_trim_entity_names_v6);
+
+void cam_fix_lathe_tool_angles_v6() {
+  zjhost::enter_j("cam_fix_lathe_tool_angles_v6");
+}
+VARNEL_PENDING(cam_fix_lathe_tool_angles_v6);
+
+void cam_fix_lathe_tool_angles_v7() {
+  zjhost::enter_j("cam_fix_lathe_tool_angles_v7");
+}
+VARNEL_PENDING(cam_fix_lathe_tool_angles_v7);
+
+void cam_migrate_geometry_record_layout() {
+  zjhost::enter_j("cam_migrate_geometry_record_layout");
+}
+VARNEL_PENDING(cam_migrate_geometry_record_layout);
+
+void MCE_convert_post_commands() {
+  zjhost::enter_j("MCE_convert_post_commands");
+}
+VARNEL_PENDING(MCE_convert_post_commands);
+
+void MCE_convert_pprint_attributes() {
+  zjhost::enter_j("MCE_convert_pprint_attributes");
+}
+VARNEL_PENDING(MCE_convert_pprint_attributes);

@@ -1,0 +1,358 @@
+// Placeholders of the steps of drafting, annotation and tolerancing conversion that are not built
+// yet: each records its call with its arguments in the host's call journal and returns the
+// neutral result. A step's placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/drafting.h"
+#include "zjhost/system.h"
+
+void ann_set_angular_defaults_v16() {
+  zjhost::enter_j("ann_set_angular_defaults_v16");
+}
+VARNEL_PENDING(ann_set_angular_defaults_v16);
+
+void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat) {
+  zjhost::enter_j("ann_convert_drafting_aid_v16", aid, version, skip_gendat);
+}
+VARNEL_PENDING(ann_convert_drafting_aid_v16);
+
+void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat) {
+  zjhost::enter_j("ann_convert_dimension_v16", dimension, version, skip_gendat);
+}
+VARNEL_PENDING(ann_convert_dimension_v16);
+
+void ann_convert_dimension_parm_record(unsigned dimension) {
+  zjhost::enter_j("ann_convert_dimension_parm_record", dimension);
+}
+VARNEL_PENDING(ann_convert_dimension_parm_record);
+
+void ann_convert_weld_symbols() {
+  zjhost::enter_j("ann_convert_weld_symbols");
+}
+VARNEL_PENDING(ann_convert_weld_symbols);
+
+void ann_convert_dim_spacing_attributes(int version) {
+  zjhost::enter_j("ann_convert_dim_spacing_attributes", version);
+}
+VARNEL_PENDING(ann_convert_dim_spacing_attributes);
+
+void ann_convert_datum_symbols(int version) {
+  zjhost::enter_j("ann_convert_datum_symbols", version);
+}
+VARNEL_PENDING(ann_convert_datum_symbols);
+
+void ann_convert_drafting_to_v16(int version) {
+  zjhost::enter_j("ann_convert_drafting_to_v16", version);
+}
+VARNEL_PENDING(ann_convert_drafting_to_v16);
+
+void ann_regen_sketch_angular_dims() {
+  zjhost::enter_j("ann_regen_sketch_angular_dims");
+}
+VARNEL_PENDING(ann_regen_sketch_angular_dims);
+
+void ann_convert_ordinate_dimensions(int version) {
+  zjhost::enter_j("ann_convert_ordinate_dimensions", version);
+}
+VARNEL_PENDING(ann_convert_ordinate_dimensions);
+
+void ann_convert_drafting_to_v17(int version) {
+  zjhost::enter_j("ann_convert_drafting_to_v17", version);
+}
+VARNEL_PENDING(ann_convert_drafting_to_v17);
+
+void ann_regen_dimension_assoc_data() {
+  zjhost::enter_j("ann_regen_dimension_assoc_data");
+}
+VARNEL_PENDING(ann_regen_dimension_assoc_data);
+
+void ann_apply_stack_and_zero_prefs(int version) {
+  zjhost::enter_j("ann_apply_stack_and_zero_prefs", version);
+}
+VARNEL_PENDING(ann_apply_stack_and_zero_prefs);
+
+void ann_update_annotations_to_qj6() {
+  zjhost::enter_j("ann_update_annotations_to_qj6");
+}
+VARNEL_PENDING(ann_update_annotations_to_qj6);
+
+void ann_update_annotations_to_qj75() {
+  zjhost::enter_j("ann_update_annotations_to_qj75");
+}
+VARNEL_PENDING(ann_update_annotations_to_qj75);
+
+void ann_convert_v9_solid_links() {
+  zjhost::enter_j("ann_convert_v9_solid_links");
+}
+VARNEL_PENDING(ann_convert_v9_solid_links);
+
+void ann_convert_drafting_v9_to_v10() {
+  zjhost::enter_j("ann_convert_drafting_v9_to_v10");
+}
+VARNEL_PENDING(ann_convert_drafting_v9_to_v10);
+
+void ann_convert_pre_v8_drafting() {
+  zjhost::enter_j("ann_convert_pre_v8_drafting");
+}
+VARNEL_PENDING(ann_convert_pre_v8_drafting);
+
+void ann_check_v8_drafting_format() {
+  zjhost::enter_j("ann_check_v8_drafting_format");
+}
+VARNEL_PENDING(ann_check_v8_drafting_format);
+
+void ann_convert_pre_v10_drafting() {
+  zjhost::enter_j("ann_convert_pre_v10_drafting");
+}
+VARNEL_PENDING(ann_convert_pre_v10_drafting);
+
+void ann_fix_v10_draft_points() {
+  zjhost::enter_j("ann_fix_v10_draft_points");
+}
+VARNEL_PENDING(ann_fix_v10_draft_points);
+
+void ann_convert_v9_link_records() {
+  zjhost::enter_j("ann_convert_v9_link_records");
+}
+VARNEL_PENDING(ann_convert_v9_link_records);
+
+void ann_convert_dimensions_v10() {
+  zjhost::enter_j("ann_convert_dimensions_v10");
+}
+VARNEL_PENDING(ann_convert_dimensions_v10);
+
+void ann_set_v10_drafting_defaults() {
+  zjhost::enter_j("ann_set_v10_drafting_defaults");
+}
+VARNEL_PENDING(ann_set_v10_drafting_defaults);
+
+void ann_convert_pre_v13_drafting() {
+  zjhost::enter_j("ann_convert_pre_v13_drafting");
+}
+VARNEL_PENDING(ann_convert_pre_v13_drafting);
+
+void ann_convert_ordinate_dims_v10() {
+  zjhost::enter_j("ann_convert_ordinate_dims_v10");
+}
+VARNEL_PENDING(ann_convert_ordinate_dims_v10);
+
+void ann_fixup_part() {
+  zjhost::enter_j("ann_fixup_part");
+}
+VARNEL_PENDING(ann_fixup_part);
+
+void ann_set_vertical_note(unsigned note) {
+  zjhost::enter_j("ann_set_vertical_note", note);
+}
+VARNEL_PENDING(ann_set_vertical_note);
+
+void ann_relate_notes_to_views_v17(int version) {
+  zjhost::enter_j("ann_relate_notes_to_views_v17", version);
+}
+VARNEL_PENDING(ann_relate_notes_to_views_v17);
+
+void ann_pc_v11_convert_drafting_aids() {
+  zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
+}
+VARNEL_PENDING(ann_pc_v11_convert_drafting_aids);
+
+void ann_pc_v11_convert_assoc_records() {
+  zjhost::enter_j("ann_pc_v11_convert_assoc_records");
+}
+VARNEL_PENDING(ann_pc_v11_convert_assoc_records);
+
+void callout_convert_part(int version) {
+  zjhost::enter_j("callout_convert_part", version);
+}
+VARNEL_PENDING(callout_convert_part);
+
+void DRAFT_AID_fix_text(int version, unsigned aid) {
+  zjhost::enter_j("DRAFT_AID_fix_text", version, aid);
+}
+VARNEL_PENDING(DRAFT_AID_fix_text);
+
+void DRAFT_AID_fix_part(int version) {
+  zjhost::enter_j("DRAFT_AID_fix_part", version);
+}
+VARNEL_PENDING(DRAFT_AID_fix_part);
+
+void DRAFT_convert_part(int version) {
+  zjhost::enter_j("DRAFT_convert_part", version);
+}
+VARNEL_PENDING(DRAFT_convert_part);
+
+void draft_fixup(int version) {
+  zjhost::enter_j("draft_fixup", version);
+}
+VARNEL_PENDING(draft_fixup);
+
+void DRF_CONV_fix_drawing_view_names(unsigned drawing) {
+  zjhost::enter_j("DRF_CONV_fix_drawing_view_names", drawing);
+}
+VARNEL_PENDING(DRF_CONV_fix_drawing_view_names);
+
+void DRF_CONV_convert_to_v12(int version) {
+  zjhost::enter_j("DRF_CONV_convert_to_v12", version);
+}
+VARNEL_PENDING(DRF_CONV_convert_to_v12);
+
+void ANN_convert_reference_coords(int* mode) {
+  zjhost::enter_j("ANN_convert_reference_coords", mode);
+}
+VARNEL_PENDING(ANN_convert_reference_coords);
+
+void kanji_convert_to_notes() {
+  zjhost::enter_j("kanji_convert_to_notes");
+}
+VARNEL_PENDING(kanji_convert_to_notes);
+
+void drawing_names_to_upper() {
+  zjhost::enter_j("drawing_names_to_upper");
+}
+VARNEL_PENDING(drawing_names_to_upper);
+
+void kc_margin() {
+  zjhost::enter_j("kc_margin");
+}
+VARNEL_PENDING(kc_margin);
+
+void plist_truncate_attribute_title() {
+  zjhost::enter_j("plist_truncate_attribute_title");
+}
+VARNEL_PENDING(plist_truncate_attribute_title);
+
+void plist_offset_callout_symbol() {
+  zjhost::enter_j("plist_offset_callout_symbol");
+}
+VARNEL_PENDING(plist_offset_callout_symbol);
+
+void plist_trim_column_records() {
+  zjhost::enter_j("plist_trim_column_records");
+}
+VARNEL_PENDING(plist_trim_column_records);
+
+int plist_convert_member_records(unsigned parts_list) {
+  zjhost::enter_j("plist_convert_member_records", parts_list);
+  return 0;
+}
+VARNEL_PENDING(plist_convert_member_records);
+
+void plist_convert_callout_title(unsigned parts_list) {
+  zjhost::enter_j("plist_convert_callout_title", parts_list);
+}
+VARNEL_PENDING(plist_convert_callout_title);
+
+void plist_convert_callout_style() {
+  zjhost::enter_j("plist_convert_callout_style");
+}
+VARNEL_PENDING(plist_convert_callout_style);
+
+void pmi_convert_datum_targets() {
+  zjhost::enter_j("pmi_convert_datum_targets");
+}
+VARNEL_PENDING(pmi_convert_datum_targets);
+
+void pmi_convert_region_tracking() {
+  zjhost::enter_j("pmi_convert_region_tracking");
+}
+VARNEL_PENDING(pmi_convert_region_tracking);
+
+void pmi_convert_reading_direction() {
+  zjhost::enter_j("pmi_convert_reading_direction");
+}
+VARNEL_PENDING(pmi_convert_reading_direction);
+
+void pmi_populate_globalset() {
+  zjhost::enter_j("pmi_populate_globalset");
+}
+VARNEL_PENDING(pmi_populate_globalset);
+
+void pmi_add_display_instances() {
+  zjhost::enter_j("pmi_add_display_instances");
+}
+VARNEL_PENDING(pmi_add_display_instances);
+
+void SL_convert_v9_silhouettes() {
+  zjhost::enter_j("SL_convert_v9_silhouettes");
+}
+VARNEL_PENDING(SL_convert_v9_silhouettes);
+
+void SL_delete_modeling_view_silhouettes() {
+  zjhost::enter_j("SL_delete_modeling_view_silhouettes");
+}
+VARNEL_PENDING(SL_delete_modeling_view_silhouettes);
+
+void SL_offset_old_silhouette_types() {
+  zjhost::enter_j("SL_offset_old_silhouette_types");
+}
+VARNEL_PENDING(SL_offset_old_silhouette_types);
+
+void SX_convert_section_line_records_v16() {
+  zjhost::enter_j("SX_convert_section_line_records_v16");
+}
+VARNEL_PENDING(SX_convert_section_line_records_v16);
+
+void SX_validate_section_lines() {
+  zjhost::enter_j("SX_validate_section_lines");
+}
+VARNEL_PENDING(SX_validate_section_lines);
+
+bool SX_fix_section_member_dependencies() {
+  zjhost::enter_j("SX_fix_section_member_dependencies");
+  return false;
+}
+VARNEL_PENDING(SX_fix_section_member_dependencies);
+
+bool SX_convert_section_edge_display() {
+  zjhost::enter_j("SX_convert_section_edge_display");
+  return false;
+}
+VARNEL_PENDING(SX_convert_section_edge_display);
+
+void SX_copy_sxline_fields_v29(int version) {
+  zjhost::enter_j("SX_copy_sxline_fields_v29", version);
+}
+VARNEL_PENDING(SX_copy_sxline_fields_v29);
+
+bool SX_convert_xhatch() {
+  zjhost::enter_j("SX_convert_xhatch");
+  return false;
+}
+VARNEL_PENDING(SX_convert_xhatch);
+
+bool SX_convert_type200_records_v27() {
+  zjhost::enter_j("SX_convert_type200_records_v27");
+  return false;
+}
+VARNEL_PENDING(SX_convert_type200_records_v27);
+
+void kc252d(unsigned* entity) {
+  zjhost::enter_j("kc252d", entity);
+}
+VARNEL_PENDING(kc252d);
+
+void kc_ordim_j2517(unsigned* entity) {
+  zjhost::enter_j("kc_ordim_j2517", entity);
+}
+VARNEL_PENDING(kc_ordim_j2517);
+
+void kc_ordim_k2642(unsigned* entity, double* matrix, double* out_reals, int* out_ints) {
+  zjhost::enter_j("kc_ordim_k2642", entity, matrix, out_reals, out_ints);
+}
+VARNEL_PENDING(kc_ordim_k2642);
+
+void kc_ordim_k2619() {
+  zjhost::enter_j("kc_ordim_k2619");
+}
+VARNEL_PENDING(kc_ordim_k2619);
+
+void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) {
+  zjhost::enter_j("kc6068", a, b, c, d, e, result);
+}
+VARNEL_PENDING(kc6068);
+
+unsigned SL_copy_silhouette(unsigned silhouette) {
+  zjhost::enter_j("SL_copy_silhouette", silhouette);
+  return 0;
+}
+VARNEL_PENDING(SL_copy_silhouette);

@@ -1,0 +1,117 @@
+// Placeholders of the steps of geometry and modeling conversion that are not built yet: each
+// records its call with its arguments in the host's call journal and returns the neutral result.
+// A step's placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/geometry.h"
+#include "zjhost/system.h"
+
+void kc7166(int* called_in_error) {
+  zjhost::enter_j("kc7166", called_in_error);
+}
+VARNEL_PENDING(kc7166);
+
+void kc_share_geom(int* caller, unsigned* solid) {
+  zjhost::enter_j("kc_share_geom", caller, solid);
+}
+VARNEL_PENDING(kc_share_geom);
+
+void kc7170() {
+  zjhost::enter_j("kc7170");
+}
+VARNEL_PENDING(kc7170);
+
+void convert_bounded_planes(int* current_revision, int* version) {
+  zjhost::enter_j("convert_bounded_planes", current_revision, version);
+}
+VARNEL_PENDING(convert_bounded_planes);
+
+void convert_type8_curves() {
+  zjhost::enter_j("convert_type8_curves");
+}
+VARNEL_PENDING(convert_type8_curves);
+
+void convert_spline_defining_data() {
+  zjhost::enter_j("convert_spline_defining_data");
+}
+VARNEL_PENDING(convert_spline_defining_data);
+
+void check_bad_splines() {
+  zjhost::enter_j("check_bad_splines");
+}
+VARNEL_PENDING(check_bad_splines);
+
+void MODL_convert_face_disp_props(int version) {
+  zjhost::enter_j("MODL_convert_face_disp_props", version);
+}
+VARNEL_PENDING(MODL_convert_face_disp_props);
+
+void SKETCH_pre_v15_convert() {
+  zjhost::enter_j("SKETCH_pre_v15_convert");
+}
+VARNEL_PENDING(SKETCH_pre_v15_convert);
+
+void SKETCH_pre_v15_convert_dims() {
+  zjhost::enter_j("SKETCH_pre_v15_convert_dims");
+}
+VARNEL_PENDING(SKETCH_pre_v15_convert_dims);
+
+void ensure_type53_subtype32() {
+  zjhost::enter_j("ensure_type53_subtype32");
+}
+VARNEL_PENDING(ensure_type53_subtype32);
+
+void fix_pre_v8_type140_records() {
+  zjhost::enter_j("fix_pre_v8_type140_records");
+}
+VARNEL_PENDING(fix_pre_v8_type140_records);
+
+void purge_pre_v8_type111_entities() {
+  zjhost::enter_j("purge_pre_v8_type111_entities");
+}
+VARNEL_PENDING(purge_pre_v8_type111_entities);
+
+void purge_v9_obsolete_types() {
+  zjhost::enter_j("purge_v9_obsolete_types");
+}
+VARNEL_PENDING(purge_v9_obsolete_types);
+
+void set_type155_default_texts() {
+  zjhost::enter_j("set_type155_default_texts");
+}
+VARNEL_PENDING(set_type155_default_texts);
+
+void convert_pre_v11_features() {
+  zjhost::enter_j("convert_pre_v11_features");
+}
+VARNEL_PENDING(convert_pre_v11_features);
+
+void SKELETON_convert_v19(int version) {
+  zjhost::enter_j("SKELETON_convert_v19", version);
+}
+VARNEL_PENDING(SKELETON_convert_v19);
+
+void SKELETON_convert_v20(int version) {
+  zjhost::enter_j("SKELETON_convert_v20", version);
+}
+VARNEL_PENDING(SKELETON_convert_v20);
+
+void SKELETON_convert_to_qj6(int revision) {
+  zjhost::enter_j("SKELETON_convert_to_qj6", revision);
+}
+VARNEL_PENDING(SKELETON_convert_to_qj6);
+
+void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix, int offset_face, int untrimmed, int* surface, int* body, double* centre_distance, int* error) {
+  zjhost::enter_j("kc16shb", curve1, curve2, orientation_code, radius, matrix, offset_face, untrimmed, surface, body, centre_distance, error);
+}
+VARNEL_PENDING(kc16shb);
+
+void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm) {
+  zjhost::enter_j("CM_add_sleepy_elements_to_sets", cm);
+}
+VARNEL_PENDING(CM_add_sleepy_elements_to_sets);
+
+void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error) {
+  zjhost::enter_j("migrate_blends_to_new_ds", frec, single_chain, error);
+}
+VARNEL_PENDING(migrate_blends_to_new_ds);

@@ -1,0 +1,52 @@
+// Placeholders of the steps of simulation data conversion that are not built yet: each records
+// its call with its arguments in the host's call journal and returns the neutral result. A step's
+// placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/simulation.h"
+#include "zjhost/system.h"
+
+void SFEM_convert_v14() {
+  zjhost::enter_j("SFEM_convert_v14");
+}
+VARNEL_PENDING(SFEM_convert_v14);
+
+void SFEM_convert_v15() {
+  zjhost::enter_j("SFEM_convert_v15");
+}
+VARNEL_PENDING(SFEM_convert_v15);
+
+void SFEM_convert_v16() {
+  zjhost::enter_j("SFEM_convert_v16");
+}
+VARNEL_PENDING(SFEM_convert_v16);
+
+void SFEM_convert_v17() {
+  zjhost::enter_j("SFEM_convert_v17");
+}
+VARNEL_PENDING(SFEM_convert_v17);
+
+void SFEM_convert_material() {
+  zjhost::enter_j("SFEM_convert_material");
+}
+VARNEL_PENDING(SFEM_convert_material);
+
+void SFEM_convert_v18() {
+  zjhost::enter_j("SFEM_convert_v18");
+}
+VARNEL_PENDING(SFEM_convert_v18);
+
+void SFEM_convert_v19() {
+  zjhost::enter_j("SFEM_convert_v19");
+}
+VARNEL_PENDING(SFEM_convert_v19);
+
+void SFEM_convert_material_qj2() {
+  zjhost::enter_j("SFEM_convert_material_qj2");
+}
+VARNEL_PENDING(SFEM_convert_material_qj2);
+
+void SFEM_convert_qj2() {
+  zjhost::enter_j("SFEM_convert_qj2");
+}
+VARNEL_PENDING(SFEM_convert_qj2);

@@ -1,0 +1,169 @@
+// Placeholders of the steps of view, layout and display conversion that are not built yet: each
+// records its call with its arguments in the host's call journal and returns the neutral result.
+// A step's placeholder goes when its conversion lands.
+
+#include "pending.h"
+#include "varnel/views.h"
+#include "zjhost/system.h"
+
+void Display_Camera_ConvertCameras(unsigned revision) {
+  zjhost::enter_j("Display_Camera_ConvertCameras", revision);
+}
+VARNEL_PENDING(Display_Camera_ConvertCameras);
+
+void DISPLAY_convert_adv_vis_update_mode() {
+  zjhost::enter_j("DISPLAY_convert_adv_vis_update_mode");
+}
+VARNEL_PENDING(DISPLAY_convert_adv_vis_update_mode);
+
+void DISPLAY_convert_background() {
+  zjhost::enter_j("DISPLAY_convert_background");
+}
+VARNEL_PENDING(DISPLAY_convert_background);
+
+void DISPLAY_validate_root() {
+  zjhost::enter_j("DISPLAY_validate_root");
+}
+VARNEL_PENDING(DISPLAY_validate_root);
+
+void DISPLAY_convert_face_edge_options_v43(int version) {
+  zjhost::enter_j("DISPLAY_convert_face_edge_options_v43", version);
+}
+VARNEL_PENDING(DISPLAY_convert_face_edge_options_v43);
+
+void DISPLAY_set_conversion_defaults() {
+  zjhost::enter_j("DISPLAY_set_conversion_defaults");
+}
+VARNEL_PENDING(DISPLAY_set_conversion_defaults);
+
+void DSS_convert_prev106_views() {
+  zjhost::enter_j("DSS_convert_prev106_views");
+}
+VARNEL_PENDING(DSS_convert_prev106_views);
+
+void ES_fixup_views(int version) {
+  zjhost::enter_j("ES_fixup_views", version);
+}
+VARNEL_PENDING(ES_fixup_views);
+
+void f9062() {
+  zjhost::enter_j("f9062");
+}
+VARNEL_PENDING(f9062);
+
+bool HWLIT_convert_lights() {
+  zjhost::enter_j("HWLIT_convert_lights");
+  return false;
+}
+VARNEL_PENDING(HWLIT_convert_lights);
+
+void drawing_layout_convert() {
+  zjhost::enter_j("drawing_layout_convert");
+}
+VARNEL_PENDING(drawing_layout_convert);
+
+void LAYER_fix_layers(int version) {
+  zjhost::enter_j("LAYER_fix_layers", version);
+}
+VARNEL_PENDING(LAYER_fix_layers);
+
+void LAYOUT_convert_drawing_layouts(int version) {
+  zjhost::enter_j("LAYOUT_convert_drawing_layouts", version);
+}
+VARNEL_PENDING(LAYOUT_convert_drawing_layouts);
+
+void LAYOUT_convert_layouts(int version) {
+  zjhost::enter_j("LAYOUT_convert_layouts", version);
+}
+VARNEL_PENDING(LAYOUT_convert_layouts);
+
+void dc_util(int which) {
+  zjhost::enter_j("dc_util", which);
+}
+VARNEL_PENDING(dc_util);
+
+void VIEW_remove_specialty_view_dependents() {
+  zjhost::enter_j("VIEW_remove_specialty_view_dependents");
+}
+VARNEL_PENDING(VIEW_remove_specialty_view_dependents);
+
+void SHEET_METAL_convert_fp_data(unsigned part, int revision) {
+  zjhost::enter_j("SHEET_METAL_convert_fp_data", part, revision);
+}
+VARNEL_PENDING(SHEET_METAL_convert_fp_data);
+
+void VIEW_convert_envs_of_part() {
+  zjhost::enter_j("VIEW_convert_envs_of_part");
+}
+VARNEL_PENDING(VIEW_convert_envs_of_part);
+
+void SH_MATTEX_qj2_convert_to_same_mattex_name() {
+  zjhost::enter_j("SH_MATTEX_qj2_convert_to_same_mattex_name");
+}
+VARNEL_PENDING(SH_MATTEX_qj2_convert_to_same_mattex_name);
+
+void SH_MATTEX_convert_material_flags_v40() {
+  zjhost::enter_j("SH_MATTEX_convert_material_flags_v40");
+}
+VARNEL_PENDING(SH_MATTEX_convert_material_flags_v40);
+
+void SH_MATTEX_qj6_fix_multiple_mattex_assignment() {
+  zjhost::enter_j("SH_MATTEX_qj6_fix_multiple_mattex_assignment");
+}
+VARNEL_PENDING(SH_MATTEX_qj6_fix_multiple_mattex_assignment);
+
+void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting() {
+  zjhost::enter_j("SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting");
+}
+VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
+
+void VIEW_convert_views(int version) {
+  zjhost::enter_j("VIEW_convert_views", version);
+}
+VARNEL_PENDING(VIEW_convert_views);
+
+void VIEW_fix_solid_display_record_v20(unsigned view) {
+  zjhost::enter_j("VIEW_fix_solid_display_record_v20", view);
+}
+VARNEL_PENDING(VIEW_fix_solid_display_record_v20);
+
+void VIEW_fix_solid_display_records_v20() {
+  zjhost::enter_j("VIEW_fix_solid_display_records_v20");
+}
+VARNEL_PENDING(VIEW_fix_solid_display_records_v20);
+
+void VIEW_fix_solid_display_flags_v27(unsigned view) {
+  zjhost::enter_j("VIEW_fix_solid_display_flags_v27", view);
+}
+VARNEL_PENDING(VIEW_fix_solid_display_flags_v27);
+
+void VIEW_fix_all_solid_display_flags_v27() {
+  zjhost::enter_j("VIEW_fix_all_solid_display_flags_v27");
+}
+VARNEL_PENDING(VIEW_fix_all_solid_display_flags_v27);
+
+void VIEW_convert_solid_display_records(bool oldest) {
+  zjhost::enter_j("VIEW_convert_solid_display_records", oldest);
+}
+VARNEL_PENDING(VIEW_convert_solid_display_records);
+
+void VIEW_convert_solid_display_record(unsigned view, bool oldest) {
+  zjhost::enter_j("VIEW_convert_solid_display_record", view, oldest);
+}
+VARNEL_PENDING(VIEW_convert_solid_display_record);
+
+bool DSS_is_doing_prev106_conversion() {
+  zjhost::enter_j("DSS_is_doing_prev106_conversion");
+  return false;
+}
+VARNEL_PENDING(DSS_is_doing_prev106_conversion);
+
+void VIEW_convert_partials(unsigned* views, int count) {
+  zjhost::enter_j("VIEW_convert_partials", views, count);
+}
+VARNEL_PENDING(VIEW_convert_partials);
+
+void TABNOT_convert_to_qj3() {
+  zjhost::enter_j("TABNOT_convert_to_qj3");
+}
+VARNEL_PENDING(TABNOT_convert_to_qj3);
