@@ -1,0 +1,117 @@
+// The library's helpers restore the host's state on every path, exceptions included.
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+struct StepFails {};
+
+TEST(Support, TransientBracketClearsOnlyWhatItSetOnEveryPath) {
+  tag_t part = zjhost::create_part("a.prt");
+  try {
+    varnel::TransientModBracket bracket(part);
+    EXPECT_FALSE(bracket.was_already_set());
+    EXPECT_TRUE(zjhost::part_transient(part));
+    throw StepFails{};
+  } catch (const StepFails&) {
+  }
+  EXPECT_FALSE(zjhost::part_transient(part));
+
+  PART_set_transient_mod(part);  // set by an outer step
+  {
+    varnel::TransientModBracket bracket(part);
+    EXPECT_TRUE(bracket.was_already_set());
+  }
+  EXPECT_TRUE(zjhost::part_transient(part));
+}
+
+TEST(Support, StorageMarkAndHostArrayFreeOnTheExceptionPath) {
+  std::size_t live = zjhost::live_blocks();
+  try {
+    varnel::StorageMark mark;
+    SM_alloc(32);
+    varnel::HostArray<int> array(static_cast<int*>(SM_alloc(4 * sizeof(int))), 4);
+    array[3] = 7;
+    throw StepFails{};
+  } catch (const StepFails&) {
+  }
+  EXPECT_EQ(zjhost::live_blocks(), live);
+
+  varnel::HostArray<tag_t> out;
+  *out.out() = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
+  varnel::HostArray<tag_t> moved = std::move(out);
+  EXPECT_EQ(out.get(), nullptr);
+  moved.reset();
+  EXPECT_EQ(zjhost::live_blocks(), live);
+}
+
+TEST(Support, ModeGuardRestoresUnlessReleased) {
+  int mode = 1;
+  try {
+    varnel::ModeGuard guard([&] { mode = 1; });
+    mode = 0;
+    throw StepFails{};
+  } catch (const StepFails&) {
+  }
+  EXPECT_EQ(mode, 1);
+  {
+    varnel::ModeGuard guard([&] { mode = 1; });
+    mode = 0;
+    guard.release();
+  }
+  EXPECT_EQ(mode, 0);
+}
+
+TEST(Support, StampAndRethrowConvertsForeignExceptionsAndAddsThePlace) {
+  try {
+    try {
+      throw std::runtime_error("kernel");
+    } catch (...) {
+      varnel::stamp_and_rethrow("varnel/no/ind/part_conversion", 645);
+    }
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), Orv::Error::kSevereConvertCode);
+    ASSERT_EQ(e.Locations().size(), 1u);
+    EXPECT_EQ(e.Locations()[0].first, "varnel/no/ind/part_conversion");
+  }
+  try {
+    try {
+      ERROR_raise("inner", 1, 630017, "dangling");
+    } catch (...) {
+      varnel::stamp_and_rethrow("outer", 2);
+    }
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 630017);
+    EXPECT_EQ(e.Locations().size(), 2u);
+  }
+}
+
+// One cache object lives for the process, as the library's caches do.
+varnel::OnceEnv test_variable("ZJII_SUPPORT_TEST_VARIABLE");
+varnel::OnceDefault test_default("ZJ_support_test_default", CD_KIND_INT);
+
+TEST(Support, CachesReadOnceAndAreForgottenByTheTestReset) {
+  {
+    zjhost::testing::ScopedEnv env("ZJII_SUPPORT_TEST_VARIABLE", "");
+    zjhost::set_default("ZJ_support_test_default", "5");
+    EXPECT_TRUE(test_variable.defined());  // the empty value counts as set
+    EXPECT_FALSE(test_variable.equals("ON"));
+    EXPECT_EQ(test_default.int_value(), 5);
+  }
+  zjhost::clear_default("ZJ_support_test_default");
+  EXPECT_TRUE(test_variable.defined());  // cached for the process
+  EXPECT_EQ(test_default.int_value(), 5);
+
+  zjhost::testing::reset();
+  EXPECT_FALSE(test_variable.defined());
+  EXPECT_FALSE(test_default.int_value().has_value());
+  zjhost::testing::ScopedEnv on("ZJII_SUPPORT_TEST_VARIABLE", "ON");
+  zjhost::testing::reset();
+  EXPECT_TRUE(test_variable.equals("ON"));
+}
+
+}  // namespace
