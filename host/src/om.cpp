@@ -773,3 +773,9 @@ void clear_logged_flags() {
 }
 
 }  // namespace zjhost
+
+namespace Orv::OM {
+MethodicObject::~MethodicObject() = default;
+StorableObject::~StorableObject() = default;
+TaggedObject::~TaggedObject() = default;
+}  // namespace Orv::OM

@@ -24,6 +24,12 @@ struct PartStore {
   std::vector<tag_t> to_delete;
   std::unordered_set<tag_t> logged;
   std::vector<tag_t> to_update;
+  tag_t root = NULL_TAG;  // set apart from the work part by tests; 0: the work part
+  tag_t wcs = NULL_TAG;
+  bool lightweight = false;
+  bool refset_auto_add = false;
+  std::string display_name;
+  int open_iterators = 0;
 };
 
 PartStore& parts() {
@@ -50,10 +56,21 @@ void reset_parts() {
   s.to_delete.clear();
   s.logged.clear();
   s.to_update.clear();
+  s.root = NULL_TAG;
+  s.wcs = NULL_TAG;
+  s.lightweight = false;
+  s.refset_auto_add = false;
+  s.display_name.clear();
+  s.open_iterators = 0;
+}
+
+ClassId update_iterator_class() {
+  static ClassId id = register_host_class("Orv::UPDATE_list_iterator", "Orv::OM::TaggedObject");
+  return id;
 }
 
 [[maybe_unused]] const bool kRegistered =
-    (register_reset_hook("part", &reset_parts), part_class(), occ_part_class(), true);
+    (register_reset_hook("part", &reset_parts), part_class(), occ_part_class(), update_iterator_class(), true);
 
 Orv::PART_part* need_part(const char* fn, tag_t part) {
   Orv::PART_part* p = find_part(part);
@@ -130,6 +147,10 @@ void note_part_change(tag_t rm_part) {
   if (p != nullptr && !p->transient_mod_) p->modified_ = true;
 }
 
+void set_lightweight_enabled(bool on) { parts().lightweight = on; }
+void set_refset_auto_add_default(bool on) { parts().refset_auto_add = on; }
+int open_update_iterators() { return parts().open_iterators; }
+
 const std::vector<tag_t>& logged_to_delete() { return parts().to_delete; }
 const std::vector<tag_t>& logged_to_update() { return parts().to_update; }
 
@@ -146,6 +167,30 @@ PART_part::~PART_part() {
   if (s.parts.erase(tag) == 0) return;
   s.order.erase(std::remove(s.order.begin(), s.order.end(), tag), s.order.end());
   if (s.work == tag) s.work = NULL_TAG;
+  if (s.root == tag) s.root = NULL_TAG;
+}
+
+namespace {
+// Counts the iterators alive so tests can see that callers delete theirs.
+class CountedIterator : public UPDATE_list_iterator {
+ public:
+  CountedIterator() { ++zjhost::parts().open_iterators; }
+  ~CountedIterator() override { --zjhost::parts().open_iterators; }
+};
+}  // namespace
+
+tag_t UPDATE_list_iterator::Next() {
+  if (auto st = zjhost::enter("Orv::UPDATE_list_iterator::Next", GetTag())) return NULL_TAG;
+  return pos_ < items_.size() ? items_[pos_++] : NULL_TAG;
+}
+
+UPDATE_list_iterator* UPDATE_list_iteratorFactory::object(int event) {
+  if (auto st = zjhost::enter("Orv::UPDATE_list_iteratorFactory::object", event)) return nullptr;
+  auto owned = std::make_unique<CountedIterator>();
+  if (event == 7) owned->items_ = zjhost::parts().to_delete;
+  UPDATE_list_iterator* it = owned.get();
+  if (zjhost::adopt_object(std::move(owned), zjhost::update_iterator_class()) == NULL_TAG) return nullptr;
+  return it;
 }
 
 namespace Part {
@@ -332,3 +377,63 @@ int UPDATE_do_update() {
   }
   return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Root part, display names, record-pass services
+// ---------------------------------------------------------------------------
+tag_t CONTEXT_ask_root_part() {
+  if (auto st = zjhost::enter("CONTEXT_ask_root_part")) return NULL_TAG;
+  auto& s = zjhost::parts();
+  return s.root != NULL_TAG ? s.root : s.work;
+}
+
+void CONTEXT_set_root_part(tag_t part) {
+  if (auto st = zjhost::enter("CONTEXT_set_root_part", part)) return;
+  if (part != NULL_TAG && zjhost::need_part("CONTEXT_set_root_part", part) == nullptr) return;
+  zjhost::parts().root = part;
+}
+
+const char* PART_name_for_display(const char* name, int mode) {
+  if (auto st = zjhost::enter("PART_name_for_display", name, mode)) return "";
+  auto& s = zjhost::parts();
+  if (name == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "PART_name_for_display: null name");
+    s.display_name.clear();
+    return s.display_name.c_str();
+  }
+  if (mode != 0) misuse(zjhost::kStrictBadArgument, "PART_name_for_display: mode %d", mode);
+  std::string full(name);
+  std::size_t slash = full.find_last_of('/');
+  s.display_name = slash == std::string::npos ? full : full.substr(slash + 1);
+  return s.display_name.c_str();
+}
+
+void PART__save_bounding_box(tag_t part, tag_t body) { zjhost::enter_j("PART__save_bounding_box", part, body); }
+
+void MASSPR_set_uos_from_defaults(tag_t part_record) {
+  zjhost::enter_j("MASSPR_set_uos_from_defaults", part_record);
+}
+
+logical cdUIQJ75LightWeightEnabled() {
+  if (auto st = zjhost::enter("cdUIQJ75LightWeightEnabled")) return *st != 0;
+  return zjhost::parts().lightweight;
+}
+
+logical REFSET_auto_add_comps_default() {
+  if (auto st = zjhost::enter("REFSET_auto_add_comps_default")) return *st != 0;
+  return zjhost::parts().refset_auto_add;
+}
+
+void WCS_set_tag(tag_t wcs) {
+  if (auto st = zjhost::enter("WCS_set_tag", wcs)) return;
+  zjhost::parts().wcs = wcs;
+}
+
+tag_t WCS_ask_tag() {
+  if (auto st = zjhost::enter("WCS_ask_tag")) return NULL_TAG;
+  return zjhost::parts().wcs;
+}
+
+namespace Orv {
+OM::ClassId PART_partClassId = zjhost::register_host_class("Orv::PART_part", "Orv::OM::TaggedObject");
+}  // namespace Orv

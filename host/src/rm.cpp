@@ -8,53 +8,14 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
 namespace zjhost::rm {
-namespace {
+namespace detail {
 
 using Orv::OM::ClassId;
-
-// Positions beyond this are refused: bad input must not make a record huge.
-constexpr int kMaxElements = 1 << 20;
-
-// Objects the record manager makes itself; destroying one drops its data.
-class EntityObject : public Orv::OM::TaggedObject {
- public:
-  ~EntityObject() override { forget_entity(GetTag()); }
-};
-class RmPartObject : public Orv::OM::TaggedObject {
- public:
-  ~RmPartObject() override;
-};
-
-struct TypeList {
-  std::vector<Entity*> slots;  // creation order; null where an entity went
-  std::size_t live = 0;
-  unsigned long long epoch = 0;  // changes whenever slots are compacted
-};
-
-struct PartData {
-  tag_t tag = NULL_TAG;
-  tag_t owner = NULL_TAG;
-  std::array<TypeList, 256> types;
-};
-
-struct Gone {
-  tag_t rm_part;
-  int type;
-  unsigned long long seq;
-};
-
-struct Store {
-  std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
-  std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
-  std::vector<tag_t> part_order;
-  std::unordered_map<tag_t, Gone> gone;  // entities deleted in this session
-  unsigned long long next_seq = 1;
-  unsigned long long next_epoch = 1;
-};
 
 Store& store() {
   // Never destroyed: objects destroyed late still find it.
@@ -78,6 +39,9 @@ void reset_rm() {
   s.part_order.clear();
   s.gone.clear();
   s.next_seq = 1;
+  reset_complex();
+  reset_load16();
+  reset_areas();
 }
 
 [[maybe_unused]] const bool kRegistered =
@@ -95,6 +59,11 @@ PartData* part_data(tag_t rm_part) {
   Store& s = store();
   auto it = s.parts.find(rm_part);
   return it == s.parts.end() ? nullptr : it->second.get();
+}
+
+EntityExtra& extra(Entity& e) {
+  if (!e.extra_) e.extra_ = std::make_shared<EntityExtra>();
+  return *e.extra_;
 }
 
 Entity* need_entity(const char* fn, const tag_t* tag) {
@@ -290,6 +259,7 @@ void remove_back(Entity& source, int code, int partner, tag_t target_tag) {
   for (auto it = a->records.begin(); it != a->records.end(); ++it) {
     if (it->partner == code && !it->elements.empty() && it->elements[0].kind() == Kind::Tag &&
         it->elements[0].as_tag() == source.tag_) {
+      release_complex(*it);
       a->records.erase(it);
       drop_area_if_empty(*target, partner);
       return;
@@ -311,6 +281,7 @@ void erase_record(Entity& e, int code, int record) {
   a->records.erase(a->records.begin() + (record - 1));
   drop_area_if_empty(e, code);
   remove_all_backs(e, code, gone);
+  release_complex(gone);
 }
 
 int append_link(Entity& e, int code, int partner, const tag_t* tags, int count) {
@@ -490,8 +461,17 @@ void drop_entity(tag_t tag) {
   Entity* e = lookup(tag);
   if (e == nullptr) return;
   std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
-  for (const CodeRecords& a : owned->codes_)
-    for (const Record& r : a.records) remove_all_backs(*owned, a.code, r);
+  for (CodeRecords& a : owned->codes_)
+    for (Record& r : a.records) {
+      remove_all_backs(*owned, a.code, r);
+      release_complex(r);
+    }
+  release_areas(*owned);
+  if (owned->extra_ && owned->extra_->old_id != 0)
+    if (PartData* p = part_data(owned->rm_part_)) {
+      auto it = p->by_old_id.find(owned->extra_->old_id);
+      if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
+    }
   unindex_entity(*owned);
   s.gone[tag] = Gone{owned->rm_part_, owned->type_, owned->seq_};
   touch(*owned);
@@ -640,7 +620,9 @@ RmPartObject::~RmPartObject() {
   s.part_order.erase(std::remove(s.part_order.begin(), s.part_order.end(), GetTag()), s.part_order.end());
 }
 
-}  // namespace
+}  // namespace detail
+using namespace detail;  // NOLINT
+
 
 // ---------------------------------------------------------------------------
 // Element
@@ -790,6 +772,16 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
     for (const Element& el : record.elements)
       if (el.kind() == Kind::Tag) targets.push_back(el.as_tag());
   int partner = record.partner;
+  if (record.complex != NULL_TAG) {
+    // The record takes over the complex record it is given.
+    if (auto* c = dynamic_cast<Orv::RM_complex_record*>(object_of_tag(record.complex))) {
+      c->entity_ = entity;
+      c->code_ = code;
+    } else {
+      misuse(kStrictWrongClass, "add_record: tag %u is no complex record", record.complex);
+      record.complex = NULL_TAG;
+    }
+  }
   CodeRecords& a = make_area(*e, code);
   a.records.push_back(std::move(record));
   int number = static_cast<int>(a.records.size());
@@ -913,9 +905,19 @@ void rm407(const tag_t* entity, const int* code, const int* record, const int* c
   std::fill(tags, tags + *count, NULL_TAG);
   Entity* e = need_entity("rm407", entity);
   if (e == nullptr || !need_code("rm407", code)) return;
-  Record* r = need_record("rm407", *e, *code, *record);
-  if (r == nullptr) return;
-  for (int k = 0; k < *count; ++k) tags[k] = get_tag(read_element("rm407", *e, *code, *record, *r, k + 1, Kind::Tag));
+  // Tags past the end of the record are read on from the following records, so a
+  // relationship of one tag per record reads as one run.
+  int rec = *record;
+  Record* r = need_record("rm407", *e, *code, rec);
+  int pos = 1;
+  for (int k = 0; k < *count && r != nullptr; ++k, ++pos) {
+    if (static_cast<std::size_t>(pos) > r->elements.size() && !r->elements.empty()) {
+      r = need_record("rm407", *e, *code, ++rec);
+      pos = 1;
+      if (r == nullptr) return;
+    }
+    tags[k] = get_tag(read_element("rm407", *e, *code, rec, *r, pos, Kind::Tag));
+  }
 }
 
 void rm417(const tag_t* entity, const int* code, const int* partner, const int* record, const int* count,
@@ -955,15 +957,15 @@ void rm425(const tag_t* entity, const int* code, const int* record, const int* i
   if (auto st = zjhost::enter("rm425", entity, code, record, item, capacity, static_cast<const void*>(chars),
                               static_cast<const void*>(length)))
     return;
-  if (!need_args("rm425", {item})) return;
-  text_read("rm425", entity, code, record, *item, capacity, chars, length);
+  if (!need_args("rm425", {item, code})) return;
+  text_read("rm425", entity, code, record, element_of_word(*code, *item), capacity, chars, length);
 }
 
 void rm435(const tag_t* entity, const int* code, const int* record, const int* item, const int* length,
            const char* chars) {
   if (auto st = zjhost::enter("rm435", entity, code, record, item, length, static_cast<const void*>(chars))) return;
-  if (!need_args("rm435", {item})) return;
-  text_write("rm435", entity, code, record, *item, length, chars);
+  if (!need_args("rm435", {item, code})) return;
+  text_write("rm435", entity, code, record, element_of_word(*code, *item), length, chars);
 }
 
 void rm202(const tag_t* entity, const int* code, const int* count, const int* values) {
@@ -1314,3 +1316,8 @@ void RM_ask_all_entities_by_type(tag_t rm_part, int type, int* count, tag_t** en
   *count = static_cast<int>(all.size());
   *entities = out;
 }
+
+namespace Orv {
+OM::ClassId RM_entityClassId = zjhost::register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
+OM::ClassId RM_partClassId = zjhost::register_host_class("Orv::RM_part", "Orv::OM::TaggedObject");
+}  // namespace Orv

@@ -86,6 +86,21 @@ const IndexLayout kIndexLayouts[] = {
     {-1, nullptr, {0, 1, 3, 0, 2}},
 };
 
+// rm507 layouts of old literal codes that pre-V10 part files carry: layout kind,
+// leading-integer flag, number type (1 int16, 3 int32, 4 real), text count,
+// halfwords per item.
+struct LiteralLayout {
+  int code;
+  int layout[5];
+};
+const LiteralLayout kLiteralLayouts[] = {
+    {335234, {0, 0, 1, 0, 5}},     // display data: five halfwords
+    {410404, {0, 0, 1, 1, 0}},     // entity name
+    {25182054, {1, 0, 1, 1, 0}},   // event texts
+    {201588768, {0, 0, 4, 0, 4}},  // reals (display parameters)
+    {201610208, {0, 0, 4, 0, 4}},  // reals (old type-67 data)
+};
+
 struct Table {
   std::unordered_map<int, CodeInfo> info;
   std::unordered_set<int> literals;
@@ -169,6 +184,7 @@ Table build() {
     c.kinds.clear();
     zjhost::rm::parse_kinds(r.kinds, &c.kinds);
   }
+  for (const auto& l : kLiteralLayouts) std::memcpy(entry(t, l.code).layout, l.layout, sizeof l.layout);
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];

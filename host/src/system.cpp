@@ -293,6 +293,36 @@ void SM_free_to_mark(SM_mark_t mark) {
   }
 }
 
+char* SM_string_copy(const char* text) {
+  if (auto st = zjhost::enter("SM_string_copy", text)) return nullptr;
+  if (text == nullptr) return nullptr;
+  std::size_t n = std::strlen(text);
+  char* out = static_cast<char*>(take_block(n + 1, false));
+  if (out != nullptr) std::memcpy(out, text, n + 1);
+  return out;
+}
+
+char* SM_string_append(char* text, const char* more) {
+  if (auto st = zjhost::enter("SM_string_append", text, more)) return nullptr;
+  if (text == nullptr) return SM_string_copy(more);
+  if (more == nullptr) return text;
+  std::size_t a = std::strlen(text), b = std::strlen(more);
+  char* out = static_cast<char*>(SM_realloc(text, a + b + 1));
+  if (out != nullptr) std::memcpy(out + a, more, b + 1);
+  return out;
+}
+
+char* SM_sprintf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  if (auto st = zjhost::enter("SM_sprintf", text)) return nullptr;
+  char* out = static_cast<char*>(take_block(text.size() + 1, false));
+  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 void movi(const int* from, int* to, const int* count) {
   if (count == nullptr || *count <= 0) return;

@@ -122,6 +122,8 @@ class Writer {
       if (o == nullptr) continue;
       std::string cls = zjhost::class_name(o->GetClassId());
       if (cls == "Orv::OCC_part" || cls == "Orv::RM_part" || cls == "Orv::PART_part") continue;
+      // Complex records are written with their record; record areas are views of records.
+      if (cls == "Orv::RM_complex_record" || zjhost::rm::is_record_area(t)) continue;
       const auto* info = zjhost::class_info(o->GetClassId());
       bool root = std::find(roots.begin(), roots.end(), t) != roots.end();
       if (root && info != nullptr && info->from_registrant) continue;
@@ -170,8 +172,9 @@ class Writer {
         json rec;
         json els = json::array();
         for (const auto& el : r.elements) els.push_back(element(el));
-        if (r.partner != 0) {
-          rec["partner"] = code_to_json(r.partner);
+        if (r.partner != 0 || r.complex != NULL_TAG) {
+          if (r.partner != 0) rec["partner"] = code_to_json(r.partner);
+          if (r.complex != NULL_TAG) rec["complex"] = complex(r.complex);
           rec["elements"] = std::move(els);
           recs.push_back(std::move(rec));
         } else {
@@ -183,6 +186,25 @@ class Writer {
     }
     j["records"] = std::move(codes);
     return j;
+  }
+
+  // A complex record: its class number, shared member, link and attributes.
+  json complex(tag_t t) const {
+    auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(t));
+    json j;
+    if (c == nullptr) return j;
+    j["class"] = c->complexClass;
+    j["value"] = c->value;
+    if (c->link != nullptr) j["link"] = tag_ref(zjhost::tag_of_pointer(c->link));
+    json atts = attributes(t);
+    if (!atts.empty()) j["attributes"] = std::move(atts);
+    return j;
+  }
+
+  json attributes(tag_t t) const {
+    json atts = json::object();
+    for (const auto& [info, value] : zjhost::object_attributes(t)) atts[info->cls + "::" + info->member] = attribute_value(value);
+    return atts;
   }
 
   json attribute_value(const Orv::OM::AttributeValue& v) const {
@@ -208,12 +230,7 @@ class Writer {
     if (o->stub_) j["stub"] = o->stub_file_;
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = name;
-    json atts = json::object();
-    for (const auto& [info, value] : zjhost::object_attributes(t)) {
-      std::string key = info->cls + "::" + info->member;
-      atts[key] = attribute_value(value);
-    }
-    j["attributes"] = std::move(atts);
+    j["attributes"] = attributes(t);
     return j;
   }
 
@@ -407,14 +424,44 @@ class Reader {
       for (const auto& r : recs) {
         zjhost::rm::Record rec;
         const json* els = &r;
+        const json* cplx = nullptr;
         if (r.is_object()) {
-          rec.partner = parse_code(need(r, "partner", where), where + " partner");
+          if (r.contains("partner")) rec.partner = parse_code(r["partner"], where + " partner");
+          if (r.contains("complex")) cplx = &r["complex"];
           els = &need(r, "elements", where);
         }
         if (!els->is_array()) fail(where, "a record is a list of elements");
         for (const auto& v : *els) rec.elements.push_back(element(v, where));
-        zjhost::rm::add_record(t, code, std::move(rec), /*back_references=*/false);
+        int index = zjhost::rm::add_record(t, code, std::move(rec), /*back_references=*/false);
+        if (cplx != nullptr) complex(*cplx, t, code, index, where + " complex record");
       }
+    }
+  }
+
+  void complex(const json& c, tag_t entity, int code, int index, const std::string& where) {
+    if (!c.is_object()) fail(where, "expected an object");
+    int cls = need_int(need(c, "class", where), where + " class");
+    Orv::RM_complex_record* record = RM_ask_complex_record(entity, code, index, cls, 0);
+    if (record == nullptr) fail(where, "the complex record could not be made");
+    if (c.contains("value")) record->value = need_int(c["value"], where + " value");
+    if (c.contains("link")) {
+      tag_t link = resolve(c["link"], where + " link");
+      record->link = link == NULL_TAG ? nullptr : zjhost::object_of_tag(link);
+    }
+    if (c.contains("attributes")) set_attributes(record->GetTag(), c["attributes"], where);
+  }
+
+  void set_attributes(tag_t t, const json& atts, const std::string& where) {
+    if (!atts.is_object()) fail(where, "attributes must be an object");
+    for (const auto& [key, value] : atts.items()) {
+      auto sep = key.rfind("::");
+      if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
+        fail(where, "attribute \"" + key + "\" must be written class::member");
+      std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
+      int id = zjhost::find_attribute(cls, member);
+      if (id == 0) id = zjhost::attribute_id(cls.c_str(), member.c_str()).id;
+      if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
+        fail(where, "attribute \"" + key + "\" could not be set");
     }
   }
 
@@ -454,19 +501,7 @@ class Reader {
       if (!o["name"].is_string()) fail(where, "name must be a text");
       Orv::OM::UserObjectName::Set(t, o["name"].get<std::string>());
     }
-    if (!o.contains("attributes")) return;
-    const json& atts = o["attributes"];
-    if (!atts.is_object()) fail(where, "attributes must be an object");
-    for (const auto& [key, value] : atts.items()) {
-      auto sep = key.rfind("::");
-      if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
-        fail(where, "attribute \"" + key + "\" must be written class::member");
-      std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
-      int id = zjhost::find_attribute(cls, member);
-      if (id == 0) id = zjhost::attribute_id(cls.c_str(), member.c_str()).id;
-      if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
-        fail(where, "attribute \"" + key + "\" could not be set");
-    }
+    if (o.contains("attributes")) set_attributes(t, o["attributes"], where);
   }
 
   tag_t part_ = NULL_TAG;

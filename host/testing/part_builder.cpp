@@ -113,6 +113,23 @@ PartBuilder& PartBuilder::linkTag(int code, int partner, tag_t target) {
   return *this;
 }
 
+PartBuilder& PartBuilder::stubLink(int code, int partner, const std::string& file) {
+  return linkTag(code, partner, zjhost::make_stub(file));
+}
+PartBuilder& PartBuilder::complex(int code, int cls, int value, tag_t link) {
+  int n = zjhost::rm::add_record(current_, code, Record{});
+  if (Orv::RM_complex_record* c = RM_ask_complex_record(current_, code, n, cls, 0)) {
+    c->value = value;
+    c->link = link == NULL_TAG ? nullptr : zjhost::object_of_tag(link);
+  }
+  return *this;
+}
+PartBuilder& PartBuilder::relationship(int code, int kind1, int kind2, std::vector<tag_t> members) {
+  for (tag_t m : members) linkTag(code, 0, m);
+  zjhost::rm::set_relationship_kind(current_, code, kind1, kind2);
+  return *this;
+}
+
 tag_t PartBuilder::build() {
   std::vector<Pending> pending;
   pending.swap(pending_);

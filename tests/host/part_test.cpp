@@ -1,6 +1,9 @@
 // Parts of the host stand-in: part objects, flags, save history and the update log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <functional>
 
 #include "zjhost/part.h"
@@ -114,6 +117,36 @@ TEST(Part, TypeIteratorWalksTheTypeOfThePart) {
   EXPECT_EQ(it.Begin(), b.tag("a"));
   EXPECT_EQ(it.Next(), b.tag("c"));
   EXPECT_EQ(it.Next(), NULL_TAG);
+}
+
+TEST(Part, RootPartDisplayNamesAndRecordPassSwitches) {
+  PartBuilder work, shown;
+  work.workPart().fileName("/data/parts/base.prt");
+  EXPECT_EQ(CONTEXT_ask_root_part(), work.part());  // the work part unless set apart
+  CONTEXT_set_root_part(shown.part());
+  EXPECT_EQ(CONTEXT_ask_root_part(), shown.part());
+  EXPECT_STREQ(PART_name_for_display(PART_ask_filename_of_part(work.part()), 0), "base.prt");
+  EXPECT_STREQ(PART_name_for_display("plain", 0), "plain");
+
+  EXPECT_FALSE(cdUIQJ75LightWeightEnabled());
+  EXPECT_FALSE(REFSET_auto_add_comps_default());
+  zjhost::set_lightweight_enabled(true);
+  zjhost::set_refset_auto_add_default(true);
+  EXPECT_TRUE(cdUIQJ75LightWeightEnabled());
+  EXPECT_TRUE(REFSET_auto_add_comps_default());
+
+  WCS_set_tag(45);
+  EXPECT_EQ(WCS_ask_tag(), 45u);
+
+  MASSPR_set_uos_from_defaults(work.part());
+  zjhost::faults().raise("PART__save_bounding_box", 820002);
+  EXPECT_EQ(ErrorCode([&] { PART__save_bounding_box(work.part(), 7); }), 820002);
+  PART__save_bounding_box(work.part(), 8);
+  auto lines = zjhost::journal().lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "MASSPR_set_uos_from_defaults(" +
+                                                       std::to_string(work.part()) + ")"),
+            1);
+  EXPECT_EQ(zjhost::journal().count("PART__save_bounding_box"), 2u);
 }
 
 }  // namespace

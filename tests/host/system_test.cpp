@@ -135,6 +135,19 @@ TEST(Storage, MarksFreeWhatWasTakenAfterThemButNotPersistentBlocks) {
   EXPECT_EQ(zjhost::live_blocks(), 0u);
 }
 
+TEST(Storage, StringsComeFromTheStorageManager) {
+  char* s = SM_string_copy("part");
+  s = SM_string_append(s, ".prt");
+  EXPECT_STREQ(s, "part.prt");
+  char* f = SM_sprintf("%s:%d", s, 7);
+  EXPECT_STREQ(f, "part.prt:7");
+  EXPECT_EQ(zjhost::live_blocks(), 2u);
+  SM_free(s);
+  SM_free(f);
+  zjhost::faults().fail_allocation();
+  EXPECT_EQ(SM_string_copy("x"), nullptr);
+}
+
 TEST(Storage, FreeingAnUnknownPointerIsMisuse) {
   int local = 0;
   EXPECT_THROW(SM_free(&local), Orv::Error::Exception);

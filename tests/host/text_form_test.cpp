@@ -66,6 +66,27 @@ TEST(TextForm, ReadsRecordsLinksNamesAndHeader) {
   EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(text)), text);
 }
 
+TEST(TextForm, ComplexRecordsTravelWithTheirRecord) {
+  const std::string text = R"({
+    "version": 40,
+    "entities": [
+      {"id": 1, "type": 209, "records": [{"code": "#1750", "records": [
+        {"complex": {"class": 268594531, "value": 7, "link": {"tag": 2}}, "elements": [{"tag": 2}]}]}]},
+      {"id": 2, "type": 70}]})";
+  tag_t part = zjhost::text_form::read(text);
+  tag_t rm_part = PART_ask_rm_part_of_part(part);
+  tag_t holder = zjhost::rm::entities_of_type(rm_part, 209).at(0);
+  tag_t body = zjhost::rm::entities_of_type(rm_part, 70).at(0);
+  Orv::RM_complex_record* c = RM_ask_complex_record(holder, zjhost::rm::rtc(1750), 1, 268594531, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->value, 7);
+  EXPECT_EQ(c->link, zjhost::object_of_tag(body));
+  std::string written = zjhost::text_form::write(part);
+  EXPECT_EQ(written.find("Orv::RM_complex_record"), std::string::npos);  // not listed as a loose object
+  zjhost::reset_all();
+  EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
+}
+
 TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
   struct Case {
     const char* text;

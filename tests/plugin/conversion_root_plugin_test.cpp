@@ -168,7 +168,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimJ2517(&t1); }, "kc_ordim_j2517(&11)"},
       {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
-      {[&] { root->F0009(file, name, 0x1234, 3, &status); }, "f0009_16bit(ptr, ptr, &4660, &3, &-7)"},
       {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
       {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
       {[&] { root->MigrateBlendsToNewDs(nullptr, true, &i2); }, "migrate_blends_to_new_ds(null, true, &22)"},
@@ -194,12 +193,20 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
        "K160_cam_convert_zzs_data(ptr, 49)"},
   };
-  ASSERT_EQ(cases.size(), 22u);
+  ASSERT_EQ(cases.size(), 21u);  // and F0009, below
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
     EXPECT_EQ(zjhost::journal().lines(), std::vector<std::string>{c.line});
   }
+  // F0009 hands the 16-bit reader copies of its file specifications and ints and the
+  // caller's status cell: a file that is not there gives the open's negative status,
+  // and the caller's specifications stay as they were.
+  root->F0009(file, name, 0x1234, 3, &status);
+  EXPECT_LT(status, 0);
+  EXPECT_NE(status, -7);
+  EXPECT_EQ(file.length, 4);
+  EXPECT_EQ(std::string(file.text), "a.prt");
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
   EXPECT_EQ(copy, 0u);

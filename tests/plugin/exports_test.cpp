@@ -52,7 +52,7 @@ bool left_aside(const Symbol& s) {
     if (starts_with(s.mangled, p)) return true;
   const bool weak = s.type == 'W' || s.type == 'V' || s.type == 'u';
   if (!weak) return false;
-  for (const char* p : {"_ZNSt", "_ZNKSt", "_ZSt", "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx", "_ZTVSt", "_ZTISt", "_ZTSSt"})
+  for (const char* p : {"_ZNSt", "_ZNKSt", "_ZSt", "_ZZNSt", "_ZZNKSt", "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx", "_ZTVSt", "_ZTISt", "_ZTSSt"})
     if (starts_with(s.mangled, p)) return true;
   return false;
 }

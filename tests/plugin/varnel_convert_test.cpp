@@ -87,6 +87,34 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndNonZeroExit) {
   }
 }
 
+// Everything but the file name the part was read from.
+std::string without_file_name(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find("\"file_name\"") == std::string::npos) out += line + "\n";
+  return out;
+}
+
+TEST(VarnelConvert, APreV10FileAndItsBigEndianCopyConvertAlike) {
+  const std::string samples = VARNEL_SAMPLES;
+  Outcome local = convert(samples + "/sample-v9.prt");
+  Outcome foreign = convert(samples + "/sample-v9-big-endian.prt");
+  ASSERT_EQ(local.status, 0) << local.err;
+  ASSERT_EQ(foreign.status, 0) << foreign.err;
+  EXPECT_NE(local.out.find("\"version\": 9"), std::string::npos);
+  EXPECT_NE(local.out.find("\"EDGE1\""), std::string::npos);
+  EXPECT_EQ(without_file_name(local.out), without_file_name(foreign.out));
+}
+
+TEST(VarnelConvert, ABrokenBinaryPartFileIsAnError) {
+  std::string path = temp_file("broken.prt", std::string("\x01\x02\x03", 3));
+  Outcome r = convert(path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("varnel-convert: ", 0), 0u) << r.err;
+  EXPECT_TRUE(r.out.empty());
+}
+
 TEST(VarnelConvert, DiffOfAnUnchangedPartIsEmpty) {
   std::string part = temp_file("same.json", R"({"version": 48, "entities": [{"id": 1, "type": 70}]})");
   Outcome r = convert(part + " --diff");

@@ -23,6 +23,12 @@ class Plugin {
   void* handle_ = nullptr;
 };
 
+// Reads a part file of the old binary formats (a pre-V10 16-bit part file, also
+// one written in a foreign machine representation) into a new work part through
+// the plug-in's part-file open and pre-V10 reader. The part's version and revins
+// are the file revision of header halfword 4. Host errors pass out.
+tag_t read_binary_part(const Plugin& plugin, const std::string& path);
+
 // Runs the load-time conversion of the plug-in on a part just read, in the
 // loader's order, as far as the plug-in provides it; then applies the update log.
 // Host errors pass out as Orv::Error::Exception.

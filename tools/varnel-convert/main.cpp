@@ -98,25 +98,35 @@ int main(int argc, char** argv) {
   if (opt.log.empty()) zjhost::set_system_log_sink(&log_to_stderr);
 
   std::string text = read_file(opt.input);
+  varnel_convert::Plugin plugin;
+  std::string error;
+  if (!plugin.load(opt.library, &error)) die(error);
+
+  // A part in the text form starts with '{'; anything else is an old binary part file.
   tag_t part = NULL_TAG;
-  try {
-    part = zjhost::text_form::read(text);
-  } catch (const zjhost::text_form::Error& e) {
-    die(opt.input + ": " + e.what());
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] == '{') {
+    try {
+      part = zjhost::text_form::read(text);
+    } catch (const zjhost::text_form::Error& e) {
+      die(opt.input + ": " + e.what());
+    }
+  } else {
+    try {
+      part = varnel_convert::read_binary_part(plugin, opt.input);
+    } catch (const Orv::Error::Exception& e) {
+      if (!opt.log.empty()) write_file(opt.log, zjhost::system_log());
+      die(opt.input + ": " + e.what());
+    }
   }
   std::string before = zjhost::text_form::write(part);
 
   std::string failure;
-  {
-    varnel_convert::Plugin plugin;
-    std::string error;
-    if (!plugin.load(opt.library, &error)) die(error);
-    try {
-      varnel_convert::convert_on_load(plugin, part);
-    } catch (const Orv::Error::Exception& e) {
-      failure = std::string("conversion failed: ") + e.what();
-      for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
-    }
+  try {
+    varnel_convert::convert_on_load(plugin, part);
+  } catch (const Orv::Error::Exception& e) {
+    failure = std::string("conversion failed: ") + e.what();
+    for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
   }
 
   std::string after = zjhost::text_form::write(part);

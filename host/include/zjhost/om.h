@@ -57,9 +57,20 @@ class ZJHOST_API Object {
   std::map<int, AttributeValue> attributes_;
 };
 
-class ZJHOST_API MethodicObject : public Object {};
-class ZJHOST_API StorableObject : public MethodicObject {};
-class ZJHOST_API TaggedObject : public StorableObject {};
+// The destructors are defined in the host library, which anchors the classes'
+// type data there.
+class ZJHOST_API MethodicObject : public Object {
+ public:
+  ~MethodicObject() override;
+};
+class ZJHOST_API StorableObject : public MethodicObject {
+ public:
+  ~StorableObject() override;
+};
+class ZJHOST_API TaggedObject : public StorableObject {
+ public:
+  ~TaggedObject() override;
+};
 
 // A set of distinct tags in insertion order (class "Orv::OM::TagSet").
 class ZJHOST_API TagSet : public TaggedObject {

@@ -15,6 +15,11 @@
 #include "zjhost/types.h"
 
 namespace Orv {
+// Class-identifier cell of the part class.
+extern ZJHOST_API OM::ClassId PART_partClassId;
+}  // namespace Orv
+
+namespace Orv {
 
 // A part as the host's part library holds it (class "Orv::PART_part").
 class ZJHOST_API PART_part : public OM::TaggedObject {
@@ -97,6 +102,26 @@ ZJHOST_API void PART_clear_transient_mod(tag_t part);
 // The host's current part revision (48 unless a test sets it; distinct from revins).
 ZJHOST_API int ZJ_ask_current_part_revision();
 
+// The displayed (root) part: the work part unless a test set another (0 when none).
+ZJHOST_API tag_t CONTEXT_ask_root_part();
+ZJHOST_API void CONTEXT_set_root_part(tag_t part);
+// A part's name as the user sees it: the file name without its directories; `mode`
+// 0 is the only mode. Owned by the host until the next call.
+ZJHOST_API const char* PART_name_for_display(const char* name, int mode);
+// Saves a solid body's bounding box with its part (recorded; faults inject the
+// kernel errors a failed box gives).
+ZJHOST_API void PART__save_bounding_box(tag_t part, tag_t body);
+// Mass-property units of a part from the customer defaults (recorded call).
+ZJHOST_API void MASSPR_set_uos_from_defaults(tag_t part_record);
+// The light-weight mode of QJ7.5 (off unless a test sets it).
+ZJHOST_API logical cdUIQJ75LightWeightEnabled();
+// The customer default for adding components to reference sets automatically (off
+// unless a test sets it).
+ZJHOST_API logical REFSET_auto_add_comps_default();
+// The work coordinate system (a tag, or an old id while a pre-V10 part is read).
+ZJHOST_API void WCS_set_tag(tag_t wcs);
+ZJHOST_API tag_t WCS_ask_tag();
+
 // ---------------------------------------------------------------------------
 // Update log
 // ---------------------------------------------------------------------------
@@ -107,6 +132,28 @@ ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
 // Deletes every entity logged for deletion (in log order) and empties both lists; 0.
 ZJHOST_API int UPDATE_do_update();
+
+namespace Orv {
+// An iterator over a snapshot of one update list (class "Orv::UPDATE_list_iterator"),
+// deleted by its caller with OM_delete_object.
+class ZJHOST_API UPDATE_list_iterator : public OM::TaggedObject {
+ public:
+  // The next object of the list (its tag), 0 at the end.
+  tag_t Next();
+  // Starts again at the first.
+  void Reset() { pos_ = 0; }
+  std::size_t Count() const { return items_.size(); }
+
+  std::vector<tag_t> items_;
+  std::size_t pos_ = 0;
+};
+class ZJHOST_API UPDATE_list_iteratorFactory {
+ public:
+  // An iterator over the list of the event: 7 the entities logged for deletion.
+  // Other events give an empty iterator.
+  static UPDATE_list_iterator* object(int event);
+};
+}  // namespace Orv
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery
@@ -134,6 +181,11 @@ ZJHOST_API bool part_transient(tag_t part);
 ZJHOST_API bool part_modified(tag_t part);
 ZJHOST_API void set_part_modified(tag_t part, bool on);
 ZJHOST_API void set_current_part_revision(int revision);
+// The two customer switches the record pass reads.
+ZJHOST_API void set_lightweight_enabled(bool on);
+ZJHOST_API void set_refset_auto_add_default(bool on);
+// Update-list iterators not yet deleted.
+ZJHOST_API int open_update_iterators();
 
 // Called by the record manager when a record of an entity of the record-manager
 // part changes: marks the owning part modified unless it is transiently modified.

@@ -116,7 +116,8 @@ ZJHOST_API void rm433(const tag_t* entity, const int* code, const int* record, c
 // ---------------------------------------------------------------------------
 // The link of the record (its element 1).
 ZJHOST_API void rm424(const tag_t* entity, const int* code, const int* record, tag_t* link);
-// The first `count` tags of the record (elements 1..count).
+// `count` tags from element 1 of the record; tags past its end are read on from the
+// following records (so record r, count n reads a run of one-tag records too).
 ZJHOST_API void rm407(const tag_t* entity, const int* code, const int* record, const int* count, tag_t* tags);
 // Re-point `count` link records from `record` on to `tag` (null allowed), moving the
 // back-references to the partner code given (0: none).
@@ -136,10 +137,14 @@ ZJHOST_API void rm405(const tag_t* entity, const int* code, const int* record, c
 // Write the text of the record (its element 1).
 ZJHOST_API void rm415(const tag_t* entity, const int* code, const int* record, const int* length,
                       const char* chars);
-// The text at element `item` of the record, as rm405.
+// The text at element `item` of the record, as rm405. For a structured code (layout
+// kind 1 with texts) `item` is a word position of the item: the leading integer is
+// word 1, each text takes 6 words (and is one element), so texts sit at words
+// 2, 8, 14 ... (1, 7, 13 ... without a leading integer).
 ZJHOST_API void rm425(const tag_t* entity, const int* code, const int* record, const int* item,
                       const int* capacity, char* chars, int* length);
-// Write a text at element `item` of the record; its other elements stay.
+// Write a text at element `item` (a word position for structured codes, as rm425)
+// of the record; its other elements stay.
 ZJHOST_API void rm435(const tag_t* entity, const int* code, const int* record, const int* item,
                       const int* length, const char* chars);
 
@@ -193,6 +198,27 @@ ZJHOST_API int RM_ask_entity_state(tag_t entity);
 // (-1 keeps it); class 0 changes nothing. The callback, when given, is called after.
 ZJHOST_API void RM_change_entity_class(tag_t entity, Orv::OM::ClassId cls, int subtype,
                                        RM_change_class_cb_t callback);
+// Tells the record manager which object class stands for the records of a record
+// type and subtype when a part is loaded (the callback, when given, runs on each such
+// entity). Registering a pair again replaces its mapping. Kept for the process.
+ZJHOST_API void RM_set_type_class_mapping(int type, int subtype, Orv::OM::ClassId cls, RM_change_class_cb_t callback);
+namespace Orv {
+// Class-identifier cells of the record manager's classes.
+extern ZJHOST_API OM::ClassId RM_entityClassId;
+extern ZJHOST_API OM::ClassId RM_partClassId;
+}  // namespace Orv
+
+namespace zjhost::rm {
+// The class mapped to a type and subtype (0 when none), and the registrations in call order.
+struct TypeClassMapping {
+  int type;
+  int subtype;
+  Orv::OM::ClassId cls;
+  RM_change_class_cb_t callback;
+};
+ZJHOST_API Orv::OM::ClassId mapped_class(int type, int subtype);
+ZJHOST_API const std::vector<TypeClassMapping>& type_class_registrations();
+}  // namespace zjhost::rm
 // Condemned (2) back to alive (3).
 ZJHOST_API void RM_uncondemn_entity(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
@@ -223,6 +249,264 @@ ZJHOST_API tag_t RM_next_entity_by_type(RM_type_cursor_t* cursor);
 // Every entity of the type in cycle order: an array from SM_alloc (null when the
 // count is 0) that the caller frees with SM_free.
 ZJHOST_API void RM_ask_all_entities_by_type(tag_t rm_part, int type, int* count, tag_t** entities);
+
+// ---------------------------------------------------------------------------
+// Complex records
+// ---------------------------------------------------------------------------
+namespace Orv {
+// The complex record of one record (class "Orv::RM_complex_record"): an object of
+// the object manager that belongs to its record. It moves with the record when
+// records before it are deleted or inserted, and goes when the record goes.
+class ZJHOST_API RM_complex_record : public OM::TaggedObject {
+ public:
+  ~RM_complex_record() override;
+  // The complex-record class number the record was created with.
+  int complexClass = 0;
+  // The one int member that the complex-record classes share (converters copy it
+  // from an old complex record to its new one).
+  int value = 0;
+  // A link held inside the complex record: null, a stub or a loaded object. Its
+  // byte offset from the start of the object is int 6 of the entry
+  // RM__lookup_entry_by_ftn_offset gives.
+  OM::Object* link = nullptr;
+
+  // Stand-in bookkeeping: the entity and code of the record it belongs to.
+  tag_t entity_ = NULL_TAG;
+  int code_ = 0;
+};
+}  // namespace Orv
+
+// The complex record of record `index` (1-based) of the code. Access 1 reads: null
+// when the record has none. Access 0 is for writing: the object is created (of the
+// class number given) when the record has none. A record past the end is a misuse.
+ZJHOST_API Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index, int cls, int access);
+
+// Line-width fix-up of old entities (recorded call, nothing visible).
+ZJHOST_API void RM_fix_line_width(tag_t entity);
+
+// ---------------------------------------------------------------------------
+// Relationships
+// ---------------------------------------------------------------------------
+// A relationship of an entity is one code of its link records: the tags its records
+// of that code hold are its members, read with rm407 (record 1, the count: reading
+// continues into the following records, so member i is also record i of a code of
+// one tag per record). Each relationship has a kind pair (k1, k2) that the code's
+// link kind gives unless a test set it (zjhost::rm::set_relationship_kind).
+struct RM_relationship_cycle_s;
+using RM_relationship_cycle_t = RM_relationship_cycle_s*;
+// First output: the number of record codes of the entity; third argument: the
+// number of its relationships (a test can make it over-report).
+ZJHOST_API void rm517(const tag_t* entity, int* codes, int* relationships);
+// Starts a relationship cycle over a snapshot of the entity's relationships; the
+// cycle is null when the entity has none.
+ZJHOST_API void RM_init_relationship_cycle(tag_t entity, RM_relationship_cycle_t* cycle);
+// The next relationship: its code, kind pair and member count. At the end the code
+// is 0 (the rest 0) and the cycle is freed and set to null.
+ZJHOST_API void RM_cycle_relationships(RM_relationship_cycle_t* cycle, int* code, int* kind1, int* kind2,
+                                       int* count);
+// Ends a cycle early (frees it; null is ignored) and sets it to null.
+ZJHOST_API void RM_abort_relationship_cycle(RM_relationship_cycle_t* cycle);
+
+// ---------------------------------------------------------------------------
+// Part creation and the 16-bit load path
+// ---------------------------------------------------------------------------
+struct TAG_file_s;  // the host's tag file a part reader carries
+// Creates a new, empty record-manager part for the part (a PART_part tag: it becomes
+// that part's record-manager part; any other id gives a part of its own).
+ZJHOST_API tag_t RM_create_part(tag_t part_id, TAG_file_s* file, logical flag);
+// The part rm070 and the 16-bit routines work in (a part tag is also taken).
+ZJHOST_API void RM_set_current_part(tag_t rm_part);
+ZJHOST_API tag_t RM_ask_current_part();
+ZJHOST_API void RM_set_load_state(logical on);
+ZJHOST_API void RM_clear_load_state();
+ZJHOST_API void RM_set_16bit_flag(logical on);
+
+// Creates an entity in the current part under its old id. descriptor: type, subtype,
+// display kind, e4, display words 1..3, 0, 0. The display kind and e4 are kept as
+// display words 4 and 5 (see rmrdsp), the three display words as words 1..3.
+ZJHOST_API void rm070(const int* descriptor, const int* old_id);
+// The tag of the entity created under the old id in the current part; 0 when none.
+ZJHOST_API tag_t RM_ask_new_tag_of_entity(int old_id);
+// Whether entities of the entity's type have display data (a per-type table).
+ZJHOST_API logical RM_is_entity_displayable(tag_t entity);
+
+// The host entity method a part reader calls on every entity it creates (a recorded
+// call; its work is the host's).
+ZJHOST_API void RM_entity_loaded(Orv::OM::Object* entity);
+
+// Appends `count` structured items (records sized by the code's layout).
+ZJHOST_API void rm207(const tag_t* entity, const int* code, const int* count);
+// 16-bit routines, addressing the entity by its old id in the current part. Numbers
+// are decoded by the number type of the code's layout (rm507 int 3): 1 an int16
+// widened with sign; 3 an int32 from two halfwords, high first; 4 a real from four
+// halfwords taken as the eight bytes of a local double.
+// Appends `count` items of the code's halfword count each: a simple code (halfword
+// count giving one number) gets one record per number, a structured code one record
+// per item holding its numbers.
+ZJHOST_API void rm232_16(const int* old_id, const int* code, const int* count, const short* halfwords);
+// Writes the numbers of item `item` from `halfwords` (the code's halfword count),
+// from number `first` (1 = the first number after the leading integer and texts).
+ZJHOST_API void rm416_16(const int* old_id, const int* code, const int* item, const int* first,
+                         const short* halfwords);
+// Writes the leading integer of item `item` (field 0) from one halfword, widened
+// without sign extension.
+ZJHOST_API void rm434_16(const int* old_id, const int* code, const int* field, const int* item,
+                         const short* halfword);
+// The V10 record code of an old code (the code itself when the table has no other).
+ZJHOST_API int RM__ask_v10_rtc_of_rtc(int code);
+
+// Old name and event-text conversions of the pre-V10 reader (recorded calls; the
+// identity unless a test queues a text under the routine's name, which is cut to
+// the count given).
+ZJHOST_API void et9130(int* count, char* chars);
+ZJHOST_API void mce_ftn_convert_9_to_10(char* chars, int* count);
+
+// ---------------------------------------------------------------------------
+// Texts and entity attributes
+// ---------------------------------------------------------------------------
+// A host text (UTF-8). Made by TEXT_init_string, freed by TEXT_free (null ignored).
+struct TEXT_s;
+using TEXT_t = TEXT_s*;
+ZJHOST_API TEXT_t TEXT_init_string(const char* chars);
+ZJHOST_API void TEXT_free(TEXT_t text);
+ZJHOST_API const char* TEXT_ask_chars(TEXT_t text);  // "" for null
+
+// Attribute types of entity attributes.
+enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };
+// Adds (or replaces) the attribute of that title and type. value points to an int
+// (type 0), a double (1) or is a const char* (4).
+ZJHOST_API void ES_add_attribute(tag_t entity, TEXT_t title, int type, const void* value);
+// Number of the entity's attributes of the type.
+ZJHOST_API int ES_find_attribute_count(tag_t entity, int type);
+// 1-based sequence number of the attribute among those of its type; 0 when none.
+ZJHOST_API int ES_find_att_seq_number(tag_t entity, int type, TEXT_t title);
+// The value of attribute `seq` of the type into value: an int, a double, or (type 4)
+// a TEXT_t the caller frees with TEXT_free.
+ZJHOST_API void ES_read_attribute_value(tag_t entity, int type, int seq, void* value);
+// The title of attribute `seq` of the type (a new text; the caller frees it).
+ZJHOST_API TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq);
+// Removes the attribute of that type and title (none: nothing).
+ZJHOST_API void ES_remove_attribute(tag_t entity, int type, TEXT_t title);
+
+// ---------------------------------------------------------------------------
+// Machine-representation descriptors
+// ---------------------------------------------------------------------------
+// Room st000 needs in its output.
+constexpr int ST000_MAX = 64;
+// Item descriptor of a structured code: d0 (1: items start with an int16), d1 (text
+// count), then runs (positive: that many int16s; negative: that many reals) ending
+// in 0. All 0 when the code has no descriptor.
+ZJHOST_API void st000(const int* code, int* descriptor);
+
+// ---------------------------------------------------------------------------
+// Record areas (the link repair walks them)
+// ---------------------------------------------------------------------------
+// Each entity is also seen as a chain of record areas, one per code that has
+// records, in the entity's code order: objects of the object manager that are a
+// VIEW of the entity's records of their code (reading and writing through them reads
+// and writes the records). The class of an area follows the code and the number of
+// records when the chain is made: foreign-link codes (bit 15) give
+// RM_one_one_way_flink_ra / RM_one_two_way_flink_ra (one record, partner 0 / not)
+// or RM_one_way_flink_ra / RM_two_way_flink_ra; complex codes (bit 1)
+// RM_one_complex_record_area or RM_complex_record_area; link codes (bit 0)
+// RM_one_link_record_area or RM_link_record_area; others RM_record_area.
+namespace Orv {
+class RM_complex_record;
+class ZJHOST_API RM_record_area : public OM::TaggedObject {
+ public:
+  ~RM_record_area() override;
+  int code() const { return code_; }
+  // The next area of the entity (null ends the list). Read it before deleting this one.
+  RM_record_area* next() const { return next_; }
+  tag_t entity() const { return entity_; }
+  int count() const;  // records of the code the entity holds now
+
+  // Stand-in bookkeeping.
+  tag_t entity_ = NULL_TAG;
+  int code_ = 0;
+  int kind_ = 0;
+  RM_record_area* next_ = nullptr;
+};
+// Links: element 1 of each record as an object (null, a stub or a loaded object).
+class ZJHOST_API RM_link_record_area : public RM_record_area {
+ public:
+  ~RM_link_record_area() override;
+  // The pointer array of the links (element i is record i + 1).
+  OM::Object* GetValue(int i) const;
+  // Sets element i (null clears the link; its back-reference goes).
+  void SetValue(int i, OM::Object* link);
+};
+class ZJHOST_API RM_one_link_record_area : public RM_record_area {
+ public:
+  ~RM_one_link_record_area() override;
+  OM::Object* link() const;            // record 1's link
+  void set_link(OM::Object* link);     // null clears it
+};
+class ZJHOST_API RM_complex_record_area : public RM_record_area {
+ public:
+  ~RM_complex_record_area() override;
+  RM_complex_record* GetValue(int i) const;  // record i + 1's complex record (null when none)
+};
+class ZJHOST_API RM_one_complex_record_area : public RM_record_area {
+ public:
+  ~RM_one_complex_record_area() override;
+  RM_complex_record* record() const;
+};
+// Foreign links: element 1 of each record as a tag.
+class ZJHOST_API RM_one_one_way_flink_ra : public RM_record_area {
+ public:
+  ~RM_one_one_way_flink_ra() override;
+  tag_t record() const;
+};
+class ZJHOST_API RM_one_two_way_flink_ra : public RM_one_one_way_flink_ra {
+ public:
+  ~RM_one_two_way_flink_ra() override;
+};
+class ZJHOST_API RM_one_way_flink_ra : public RM_record_area {
+ public:
+  ~RM_one_way_flink_ra() override;
+  int size() const { return count(); }
+  tag_t records(int i) const;  // element i (0-based)
+};
+class ZJHOST_API RM_two_way_flink_ra : public RM_one_way_flink_ra {
+ public:
+  ~RM_two_way_flink_ra() override;
+};
+}  // namespace Orv
+
+// The entity object of the tag; raises (host error 630001) when the tag names no entity.
+ZJHOST_API Orv::OM::Object* RM_ask_non_null_entity(tag_t entity);
+// The first record area of an entity object (its optional attribute
+// first_record_area); null when it has no records. Makes the chain afresh.
+ZJHOST_API Orv::RM_record_area* RM_ask_first_record_area(Orv::OM::Object* entity);
+// The record area of the code in the entity (null when the entity has no records of it).
+ZJHOST_API Orv::RM_record_area* RM_find_record_area(Orv::OM::Object* entity, int code);
+// Deletes an area: every record of its code in the entity (with back-references and
+// complex records) and the area object; the chain is relinked.
+ZJHOST_API void RM__delete_record_area_object(Orv::RM_record_area* area);
+// The record-table entry of a complex code: int 6 (entry[5]) is the byte offset of
+// the link inside its complex records (RM_complex_record::link). Null (misuse) for a
+// code without bit 1. `which` must be 1.
+ZJHOST_API const int* RM__lookup_entry_by_ftn_offset(int code, int which);
+// Reads link record `position` of the code: raises 630017 when the link names an
+// object that no longer exists or was marked dangling, 630055 when marked invalid
+// (zjhost::rm::mark_link). The link goes to *link when given.
+ZJHOST_API void rm506(const tag_t* entity, const int* code, const int* position, tag_t* link = nullptr);
+constexpr int RM_ERROR_DANGLING_LINK = 630017;
+constexpr int RM_ERROR_INVALID_LINK = 630055;
+constexpr int RM_ERROR_NO_ENTITY = 630001;
+// The file head of an object's root object: the record-manager part object of the
+// part that owns it; null for a stub or an object of no part.
+ZJHOST_API Orv::OM::Object* RM_ask_file_head_of_object(const Orv::OM::Object* object);
+
+// Per-type rings of a record-manager part: the first entity of type (0..255), null
+// when none; the next entity in the ring (after the last comes the first again).
+ZJHOST_API Orv::OM::Object* RM_ask_first_entity_in_ring(const Orv::OM::Object* rm_part, int type);
+ZJHOST_API Orv::OM::Object* RM_ask_next_entity_in_ring(const Orv::OM::Object* entity);
+
+// Position (1-based) of the view among the member views of the drawing; 0 when the
+// drawing does not hold it.
+ZJHOST_API void es6232(const tag_t* drawing, const tag_t* view, int* position);
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery: introspection and construction (tests, the text form)
@@ -258,6 +542,9 @@ class ZJHOST_API Element {
 struct ZJHOST_API Record {
   std::vector<Element> elements;
   int partner = 0;
+  // The record's complex record (RM_ask_complex_record), 0 when none. Owned by the
+  // record: destroyed with it.
+  tag_t complex = NULL_TAG;
 };
 
 // The records of one code of an entity, in order.
@@ -265,6 +552,8 @@ struct ZJHOST_API CodeRecords {
   int code = 0;
   std::vector<Record> records;
 };
+
+struct EntityExtra;  // the stand-in's further data of an entity
 
 // An entity of the record manager. Read it through the const accessors; the
 // trailing-underscore members are the stand-in's bookkeeping.
@@ -293,6 +582,7 @@ class ZJHOST_API Entity {
   std::size_t slot_ = 0;
   std::vector<CodeRecords> codes_;
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
+  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
 };
 
 // Record-manager parts. A part family creates one per part (see part.h).
@@ -320,10 +610,56 @@ ZJHOST_API std::vector<tag_t> entities_of_part(tag_t rm_part);
 // Entities of one type in creation order.
 ZJHOST_API std::vector<tag_t> entities_of_type(tag_t rm_part, int type);
 
+// 16-bit load state of the record manager (RM_set_load_state, RM_set_16bit_flag) and
+// the current part (RM_set_current_part).
+ZJHOST_API bool load_state();
+ZJHOST_API bool bit16_flag();
+ZJHOST_API tag_t current_part();
+// The old (V9) id an entity was created under by rm070; 0 when none.
+ZJHOST_API int old_id_of(tag_t entity);
+
+// Relationships: sets the kind pair the relationship of `code` of the entity reports
+// (by default k1 = 2 and k2 = the code's link kind (code >> 29) & 3); makes rm517 report `extra` relationships more than the entity has.
+ZJHOST_API void set_relationship_kind(tag_t entity, int code, int kind1, int kind2);
+ZJHOST_API void set_relationship_overcount(tag_t entity, int extra);
+// Relationship cycles started and not yet ended or aborted.
+ZJHOST_API int open_relationship_cycles();
+
+// Marks link record `position` of the code as rm506 should see it: 0 clears the
+// mark, RM_ERROR_DANGLING_LINK or RM_ERROR_INVALID_LINK (or any host code) makes
+// rm506 raise that code.
+ZJHOST_API void mark_link(tag_t entity, int code, int position, int error_code);
+
+// Registers the st000 descriptor of a code (d0, d1, runs, 0); an empty one removes it.
+ZJHOST_API void set_item_descriptor(int code, std::vector<int> descriptor);
+// Registers the V10 code of an old code for RM__ask_v10_rtc_of_rtc.
+ZJHOST_API void set_v10_code(int old_code, int v10_code);
+// Whether entities of a type are displayable (types 1..255; the default table holds
+// the geometry and drafting types, see rm_load16.cpp).
+ZJHOST_API void set_displayable_type(int type, bool on);
+
+// The member views of a drawing entity, in order (es6232 reads them).
+ZJHOST_API void set_drawing_views(tag_t drawing, std::vector<tag_t> views);
+
+// The complex record of a record as an object, or null (no misuse).
+ZJHOST_API Orv::RM_complex_record* complex_record(tag_t entity, int code, int record);
+// Whether a tag names a record-area object (areas are views, not part data).
+ZJHOST_API bool is_record_area(tag_t tag);
+
+// Entity attributes (ES_add_attribute ...): title, type and value, in the order added.
+struct ZJHOST_API EsAttribute {
+  std::string title;
+  int type = 0;
+  int int_value = 0;
+  double real_value = 0.0;
+  std::string text;
+};
+ZJHOST_API std::vector<EsAttribute> attributes_of(tag_t entity);
+
 // Appends a record. With back_references, each non-null tag of a record that has
 // a partner code gets its back-reference record (as rm241 does); without, the
-// record is stored as given (a reader that restores both sides uses this).
-// Returns the record's number.
+// record is stored as given (a reader that restores both sides uses this). A
+// complex record given in the record passes to it. Returns the record's number.
 ZJHOST_API int add_record(tag_t entity, int code, Record record, bool back_references = true);
 // The records of one code (empty when none).
 ZJHOST_API std::vector<Record> records(tag_t entity, int code);

@@ -105,6 +105,10 @@ ZJHOST_API void* SM_realloc(void* pointer, std::size_t size);
 ZJHOST_API void SM_free(void* pointer);
 ZJHOST_API SM_mark_t SM_set_mark();
 ZJHOST_API void SM_free_to_mark(SM_mark_t mark);
+// Strings taken from the storage manager (freed with SM_free); null when storage fails.
+ZJHOST_API char* SM_string_copy(const char* text);
+ZJHOST_API char* SM_string_append(char* text, const char* more);  // reallocates `text`
+ZJHOST_API char* SM_sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---------------------------------------------------------------------------
 // Old global blocks and routines

@@ -25,6 +25,9 @@ void convert_spline_defining_data();
 // The spline check, run at every version.
 void check_bad_splines();
 void MODL_convert_face_disp_props(int version);
+// Display properties of one solid body; true when converting should stop (the body
+// was already converted, or the version is above 38).
+bool MODL_convert_body_disp_props(int version, unsigned body);
 void SKETCH_pre_v15_convert();
 void SKETCH_pre_v15_convert_dims();
 void ensure_type53_subtype32();
@@ -34,6 +37,13 @@ void purge_v9_obsolete_types();
 void set_type155_default_texts();
 // Dissolves the form-feature entities of parts before version 11.
 void convert_pre_v11_features();
+// Surface fix-ups of revision 3 and older, run in this order by fixsrf: the old
+// surfaces of a part of *revision <= 3 become current surface entities (nothing
+// from revision 4 on), then shared defining curves and shared boundary curves get
+// private copies.
+void fixsrf_convert_surfaces(int* current_part_revision, int* revision);
+void fixsrf_unshare_defining_curves();
+void fixsrf_unshare_boundary_curves();
 
 // Grid steps (exports); SKELETON_convert_v20 is also ConversionRoot::ConvertSkeletonV20.
 extern "C" {

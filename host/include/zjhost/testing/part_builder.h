@@ -52,6 +52,13 @@ class PartBuilder {
   // under `partner` (0: one-way). A label defined later is resolved by build().
   PartBuilder& link(int code, int partner, const std::string& label);
   PartBuilder& linkTag(int code, int partner, tag_t target);
+  // One link record to a new stub of an object living in `file`.
+  PartBuilder& stubLink(int code, int partner, const std::string& file);
+  // One empty record with a complex record of class `cls` holding `value`, and
+  // optionally a link inside it (a tag: an entity, a stub ...).
+  PartBuilder& complex(int code, int cls, int value, tag_t link = NULL_TAG);
+  // A relationship: one one-way link record of `code` per member, of kind (k1, k2).
+  PartBuilder& relationship(int code, int kind1, int kind2, std::vector<tag_t> members);
 
   // Resolves pending links; returns the part.
   tag_t build();

@@ -1,0 +1,165 @@
+// Reading a 100 MB pre-V10 16-bit part file into a record-manager part, next to a plain
+// read of the same bytes, the floor no reader can beat. Prints the ratio of the two.
+//
+// The file holds 50000 entities of about 2 KB each: an entity header and one numeric
+// block of 4 items of 250 halfwords (62 reals each), and a display-record block that the
+// reader skips. It is built once from one builder-made entity copied with new old ids.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "varnel/core.h"
+#include "varnel/legacy.h"
+#include "zjhost/files.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/hwfile_builder.h"
+
+namespace {
+
+constexpr int kEntities = 50000;
+constexpr int kRealsCode = 7101;   // numeric items of 248 halfwords: 62 reals
+constexpr int kDisplayCode = 335234;
+
+void register_layouts() {
+  zjhost::rm::CodeSpec reals;
+  const int reals_layout[5] = {0, 0, 4, 0, 248};
+  std::copy(reals_layout, reals_layout + 5, reals.layout);
+  zjhost::rm::register_code(kRealsCode, reals);
+  zjhost::rm::CodeSpec display;
+  const int display_layout[5] = {0, 0, 1, 0, 5};
+  std::copy(display_layout, display_layout + 5, display.layout);
+  zjhost::rm::register_code(kDisplayCode, display);
+}
+
+struct BenchFile {
+  zjhost::testing::TempDir dir;
+  std::string path;
+  std::size_t bytes = 0;
+};
+
+void build(BenchFile* f) {
+  register_layouts();
+  zjhost::testing::HwFileBuilder b;
+  for (int k = 0; k < 2; ++k) {
+    auto& e = b.entity(60).id(k + 1);
+    auto& block = e.record(kRealsCode);
+    for (int item = 0; item < 4; ++item) block.numbers(std::vector<double>(62, 0.5 + item));
+    auto& display = e.record(kDisplayCode);
+    for (int item = 0; item < 20; ++item) display.numbers({1, 2, 3, 4, 5});
+  }
+  std::vector<std::uint8_t> two = b.build();
+  // The bytes of one entity (from its header to the next one's), copied with new ids.
+  const std::size_t data = 2 * FM_HEADER_HALFWORDS;
+  const std::size_t first = data + 2 * static_cast<std::size_t>(b.entity_position(0));
+  const std::size_t second = data + 2 * static_cast<std::size_t>(b.entity_position(1));
+  std::vector<std::uint8_t> out(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(first));
+  out.reserve(first + (second - first) * kEntities + 16);
+  for (int k = 0; k < kEntities; ++k) {
+    const std::size_t at = out.size();
+    out.insert(out.end(), two.begin() + static_cast<std::ptrdiff_t>(first),
+               two.begin() + static_cast<std::ptrdiff_t>(second));
+    const auto id = static_cast<std::uint16_t>(k + 1);
+    out[at + 2 * 6] = static_cast<std::uint8_t>(id & 0xFF);  // e6, local (little-endian) order
+    out[at + 2 * 6 + 1] = static_cast<std::uint8_t>(id >> 8);
+  }
+  out.insert(out.end(), two.begin() + static_cast<std::ptrdiff_t>(second) +
+                            static_cast<std::ptrdiff_t>(second - first),
+             two.end());  // the end marker and the trailer
+  f->path = f->dir.file("bench.prt");
+  zjhost::testing::write_file(f->path, out);
+  f->bytes = out.size();
+}
+
+// Built on first use; the directory goes with its file at exit.
+BenchFile& bench_file() {
+  static BenchFile file;
+  static const bool built = (build(&file), true);
+  (void)built;
+  return file;
+}
+
+double plain_seconds = 0;
+double reader_seconds = 0;
+
+void BM_PlainRead(benchmark::State& state) {
+  const BenchFile& f = bench_file();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::uint8_t> bytes = zjhost::testing::read_file(f.path);
+    benchmark::DoNotOptimize(bytes.data());
+    plain_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(f.bytes) * state.iterations());
+}
+
+void BM_PreV10Read(benchmark::State& state) {
+  const BenchFile& f = bench_file();
+  for (auto _ : state) {
+    state.PauseTiming();
+    zjhost::reset_all();
+    zjhost::set_strict(false);
+    register_layouts();
+    revins = 9;
+    const tag_t part = zjhost::create_part(f.path);
+    CONTEXT_set_work_part(part);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    // The part loader's sequence: open, header and index tables, then the reader.
+    Orv::Part::PartFileStream* stream = PART_create_stream();
+    if (PART_open_zj_partfile(f.path.c_str(), 0, 0, false, stream) != 0) {
+      state.SkipWithError("open failed");
+      PART_free_stream(stream);
+      break;
+    }
+    int fid = PART_ask_file_id(stream);
+    zjhost::block("pfcom")->set_int(zjhost::files::kPfcomFileId, fid);
+    short header[270] = {};
+    int status = 0;
+    const int one = 1;
+    const int rest = 269;
+    fm1320(&fid, &status);
+    fm1107(&fid, &one, header, &status);
+    fm1107(&fid, &rest, header + 1, &status);
+    for (int table = 0; table < 2; ++table) {
+      short count = 0;
+      fm1107(&fid, &one, &count, &status);
+      const int n = count;
+      fm1307(&fid, &n, &status);
+    }
+    Orv::Part::Reader reader(stream);
+    PART__read_pre_v10_rm_data(&reader, header, part);
+    PART_abort_part_file(stream);
+    reader_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    if (zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part)).size() != kEntities) {
+      state.SkipWithError("entities missing");
+    }
+    zjhost::reset_all();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(f.bytes) * state.iterations());
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreV10Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (plain_seconds > 0 && reader_seconds > 0) {
+    std::printf("pre-V10 read of %.1f MB: %.3f s, plain read %.3f s, ratio %.1f\n",
+                static_cast<double>(bench_file().bytes) / 1e6, reader_seconds, plain_seconds,
+                reader_seconds / plain_seconds);
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The host's kernel interface (routines to the geometric kernel Kernix). Every
+// kernel-interface routine takes its arguments by pointer and returns an integer
+// error in its last argument (0 success).
+#pragma once
+
+#include "zjhost/types.h"
+
+// Request of KI_oulerr for the name of the kernel-interface routine that failed last.
+constexpr int KI_REQUEST_FAILED_ROUTINE = 13101;
+// Bytes KI_oulerr writes at most into the caller's text buffer: a routine name of
+// fewer bytes comes with its terminating zero, a name of 8 or more bytes is cut to 8
+// and comes without one.
+constexpr int KI_ROUTINE_NAME_BYTES = 8;
+
+// Kernel-interface enquiry. For KI_REQUEST_FAILED_ROUTINE the stand-in writes the
+// routine name a test queued (answer text "KI_oulerr"; none queued: the empty name)
+// into `text` as above and sets *number and *ifail to 0. Other requests write
+// nothing and give *ifail 1.
+ZJHOST_API void KI_oulerr(const int* request, int* number, char* text, int* ifail);

@@ -1,0 +1,73 @@
+// Occurrences and assemblies of the host: the occurrence flag of objects, the
+// occurrence instances of an occurrence part with their release conversions, and
+// reference sets.
+//
+// Reference sets are record-manager entities of type 64 whose objects are of class
+// "Orv::ES_base_reference_set" (parent "Orv::RM_entity"); each keeps its members in
+// order. The automatic-component default of a set is applied through the set's
+// method applyAutoAddComponents (a recorded call that keeps the value given).
+#pragma once
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/types.h"
+
+namespace Orv {
+
+// Class identifier of "Orv::ES_base_reference_set".
+extern ZJHOST_API OM::ClassId ES_base_reference_setClassId;
+// Class identifier of "Orv::OCC_part" (the occurrence part of a part).
+extern ZJHOST_API OM::ClassId OCC_partClassId;
+
+class ZJHOST_API ES_base_reference_set : public OM::TaggedObject {
+ public:
+  ~ES_base_reference_set() override;
+  // Applies the host's default of adding components to the set automatically
+  // (`on` true) or withdraws it. Recorded as
+  // "Orv::ES_base_reference_set::applyAutoAddComponents(<set tag>, <on>)".
+  void applyAutoAddComponents(bool on);
+
+  // Stand-in state.
+  std::vector<tag_t> members_;
+  bool auto_add_components_ = false;
+};
+
+}  // namespace Orv
+
+// True when the object is an occurrence (set per object by the stand-in).
+ZJHOST_API logical OCC_is_occurrence(tag_t object);
+// The occurrence instances of an occurrence part in creation order: the one after
+// `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
+// knows; any other gives 0.
+ZJHOST_API tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous);
+// Release conversions of one occurrence instance (recorded calls).
+ZJHOST_API void OCC__convert_instance_name(tag_t instance);
+ZJHOST_API void OCC_convert_instance_pre_suppress_refset(tag_t instance);
+ZJHOST_API void OCC_convert_instance_parts_list_inclusion(tag_t instance);
+
+// The members of a reference set in order: an array from SM_alloc (null when the
+// count is 0) that the caller frees with SM_free. A tag that is no reference set
+// is a misuse (count 0).
+ZJHOST_API void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost::occ {
+
+// Creates a reference set (entity of type 64 with the subtype given) in a
+// record-manager part (or the record-manager part of a part) with its members.
+ZJHOST_API tag_t create_reference_set(tag_t part_or_rm_part, int subtype, std::vector<tag_t> members = {});
+ZJHOST_API void set_members(tag_t set, std::vector<tag_t> members);
+// The set object of a tag, null when the tag is no reference set.
+ZJHOST_API Orv::ES_base_reference_set* find_reference_set(tag_t set);
+
+// Adds an occurrence instance (an object of class "Orv::OCC_instance") to an
+// occurrence part; returns its tag.
+ZJHOST_API tag_t add_instance(tag_t occ_part);
+ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
+
+// Marks an object as an occurrence (or not).
+ZJHOST_API void set_occurrence(tag_t object, bool on);
+
+}  // namespace zjhost::occ

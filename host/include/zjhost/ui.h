@@ -1,0 +1,36 @@
+// User interface of the host: the information dialog and the message-list dialog.
+//
+// Both are recorded services: the stand-in shows nothing, journals the call and
+// keeps each dialog's kind, title, lines and options so that tests read back what
+// a user would have seen.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zjhost/types.h"
+
+// Shows `count` lines under `title` in an information dialog. Returns 0.
+ZJHOST_API int mtInformationDialog(const char* title, const char* const* lines, int count);
+// Shows `count` lines under `title` in a scrolling message-list dialog; the four
+// options are the host's display switches, kept as given. Returns 0.
+ZJHOST_API int mtMessageListDialog(const char* title, const char* const* lines, int count, int option1,
+                                   int option2, int option3, int option4);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost {
+
+// One dialog as it was shown.
+struct ZJHOST_API Dialog {
+  std::string kind;  // "mtInformationDialog" or "mtMessageListDialog"
+  std::string title;
+  std::vector<std::string> lines;
+  std::vector<int> options;  // the message-list dialog's four options; empty otherwise
+};
+
+// Every dialog shown since the last reset, in order.
+ZJHOST_API const std::vector<Dialog>& dialogs();
+ZJHOST_API void clear_dialogs();
+
+}  // namespace zjhost

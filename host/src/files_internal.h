@@ -1,0 +1,33 @@
+// Internal access to the open halfword files, shared by the file routines and the
+// machine-representation copies.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace zjhost::files::detail {
+
+struct OpenFile {
+  std::FILE* fp = nullptr;
+  std::string name;
+  bool writable = false;
+  long long pos = 0;         // byte position from the start of the file
+  long long size = 0;        // bytes in the file
+  long long data_start = 0;  // 0 raw, 32 with the file-manager header
+  long long fp_pos = -1;     // where the C stream stands (-1 unknown)
+  int last_op = 0;           // 0 none, 1 read, 2 write
+};
+
+// The open file of the identifier, null when none.
+OpenFile* find(int fid);
+// Reads up to n bytes at the position; returns the bytes read (fewer at the end of
+// the file); *status FM_STATUS_EOF when fewer than n, FM_STATUS_IO on a failure.
+std::size_t read_bytes(OpenFile& f, void* out, std::size_t n, int* status);
+// Writes n bytes at the position; *status 0 or a negative status.
+void write_bytes(OpenFile& f, const void* data, std::size_t n, int* status);
+
+// The current source and destination representations.
+int source_rep();
+int dest_rep();
+
+}  // namespace zjhost::files::detail

@@ -1,0 +1,146 @@
+// Host texts and the attribute lists of entities.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "rm_internal.h"
+#include "zjhost/system.h"
+
+struct TEXT_s {
+  std::string chars;
+};
+
+using namespace zjhost::rm;          // NOLINT
+using namespace zjhost::rm::detail;  // NOLINT
+using zjhost::misuse;
+
+TEXT_t TEXT_init_string(const char* chars) {
+  if (auto st = zjhost::enter("TEXT_init_string", chars)) return nullptr;
+  return new TEXT_s{chars == nullptr ? std::string() : std::string(chars)};
+}
+
+void TEXT_free(TEXT_t text) {
+  if (auto st = zjhost::enter("TEXT_free", static_cast<const void*>(text))) return;
+  delete text;
+}
+
+const char* TEXT_ask_chars(TEXT_t text) { return text == nullptr ? "" : text->chars.c_str(); }
+
+namespace {
+
+bool valid_att_type(const char* fn, int type) {
+  if (type == ES_ATT_INTEGER || type == ES_ATT_REAL || type == ES_ATT_STRING) return true;
+  misuse(zjhost::kStrictBadArgument, "%s: attribute type %d", fn, type);
+  return false;
+}
+
+std::vector<EsAttribute>* attributes(const char* fn, tag_t entity) {
+  Entity* e = need_entity(fn, entity);
+  return e == nullptr ? nullptr : &extra(*e).attributes;
+}
+
+// Position in the list of the seq-th attribute of the type (1-based); end when none.
+std::vector<EsAttribute>::iterator nth_of_type(std::vector<EsAttribute>& list, int type, int seq) {
+  int n = 0;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->type == type && ++n == seq) return it;
+  return list.end();
+}
+
+std::vector<EsAttribute>::iterator by_title(std::vector<EsAttribute>& list, int type, const std::string& title) {
+  return std::find_if(list.begin(), list.end(),
+                      [&](const EsAttribute& a) { return a.type == type && a.title == title; });
+}
+
+}  // namespace
+
+void ES_add_attribute(tag_t entity, TEXT_t title, int type, const void* value) {
+  if (auto st = zjhost::enter("ES_add_attribute", entity, TEXT_ask_chars(title), type, value)) return;
+  if (title == nullptr || value == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "ES_add_attribute: null title or value");
+    return;
+  }
+  auto* list = attributes("ES_add_attribute", entity);
+  if (list == nullptr || !valid_att_type("ES_add_attribute", type)) return;
+  EsAttribute a;
+  a.title = title->chars;
+  a.type = type;
+  if (type == ES_ATT_INTEGER) a.int_value = *static_cast<const int*>(value);
+  if (type == ES_ATT_REAL) a.real_value = *static_cast<const double*>(value);
+  if (type == ES_ATT_STRING) a.text = static_cast<const char*>(value);
+  auto it = by_title(*list, type, a.title);
+  if (it != list->end())
+    *it = std::move(a);
+  else
+    list->push_back(std::move(a));
+}
+
+int ES_find_attribute_count(tag_t entity, int type) {
+  if (auto st = zjhost::enter("ES_find_attribute_count", entity, type)) return *st;
+  auto* list = attributes("ES_find_attribute_count", entity);
+  if (list == nullptr) return 0;
+  return static_cast<int>(std::count_if(list->begin(), list->end(), [&](const EsAttribute& a) { return a.type == type; }));
+}
+
+int ES_find_att_seq_number(tag_t entity, int type, TEXT_t title) {
+  if (auto st = zjhost::enter("ES_find_att_seq_number", entity, type, TEXT_ask_chars(title))) return *st;
+  auto* list = attributes("ES_find_att_seq_number", entity);
+  if (list == nullptr || title == nullptr) return 0;
+  int n = 0;
+  for (const EsAttribute& a : *list)
+    if (a.type == type) {
+      ++n;
+      if (a.title == title->chars) return n;
+    }
+  return 0;
+}
+
+void ES_read_attribute_value(tag_t entity, int type, int seq, void* value) {
+  if (auto st = zjhost::enter("ES_read_attribute_value", entity, type, seq, value)) return;
+  if (value == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "ES_read_attribute_value: null value");
+    return;
+  }
+  if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = 0;
+  if (type == ES_ATT_REAL) *static_cast<double*>(value) = 0.0;
+  if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = nullptr;
+  auto* list = attributes("ES_read_attribute_value", entity);
+  if (list == nullptr || !valid_att_type("ES_read_attribute_value", type)) return;
+  auto it = nth_of_type(*list, type, seq);
+  if (it == list->end()) {
+    misuse(zjhost::kStrictNoRecord, "ES_read_attribute_value: entity %u has no attribute %d of type %d", entity, seq,
+           type);
+    return;
+  }
+  if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = it->int_value;
+  if (type == ES_ATT_REAL) *static_cast<double*>(value) = it->real_value;
+  if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+}
+
+TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq) {
+  if (auto st = zjhost::enter("ES_read_attribute_title", entity, type, seq)) return nullptr;
+  auto* list = attributes("ES_read_attribute_title", entity);
+  if (list == nullptr) return nullptr;
+  auto it = nth_of_type(*list, type, seq);
+  if (it == list->end()) {
+    misuse(zjhost::kStrictNoRecord, "ES_read_attribute_title: entity %u has no attribute %d of type %d", entity, seq,
+           type);
+    return nullptr;
+  }
+  return new TEXT_s{it->title};
+}
+
+void ES_remove_attribute(tag_t entity, int type, TEXT_t title) {
+  if (auto st = zjhost::enter("ES_remove_attribute", entity, type, TEXT_ask_chars(title))) return;
+  auto* list = attributes("ES_remove_attribute", entity);
+  if (list == nullptr || title == nullptr) return;
+  auto it = by_title(*list, type, title->chars);
+  if (it != list->end()) list->erase(it);
+}
+
+namespace zjhost::rm {
+std::vector<EsAttribute> attributes_of(tag_t entity) {
+  const Entity* e = detail::lookup(entity);
+  return e == nullptr || !e->extra_ ? std::vector<EsAttribute>{} : e->extra_->attributes;
+}
+}  // namespace zjhost::rm

@@ -1,0 +1,56 @@
+// Dialogs of the host, recorded with their contents.
+#include "zjhost/ui.h"
+
+#include "zjhost/system.h"
+
+namespace zjhost {
+namespace {
+
+std::vector<Dialog>& store() {
+  static std::vector<Dialog>* s = new std::vector<Dialog>;
+  return *s;
+}
+
+[[maybe_unused]] const bool kRegistered = (register_reset_hook("ui", &clear_dialogs), true);
+
+// Copies the lines a caller hands over; a null line reads as empty. A negative
+// count, or lines missing for a positive count, is a misuse and shows no lines.
+std::vector<std::string> copy_lines(const char* fn, const char* const* lines, int count) {
+  std::vector<std::string> out;
+  if (count < 0 || (count > 0 && lines == nullptr)) {
+    misuse(kStrictBadArgument, "%s: %d lines at %s", fn, count, lines == nullptr ? "null" : "ptr");
+    return out;
+  }
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.emplace_back(lines[i] != nullptr ? lines[i] : "");
+  return out;
+}
+
+void show(const char* kind, const char* title, const char* const* lines, int count, std::vector<int> options) {
+  Dialog d;
+  d.kind = kind;
+  d.title = title != nullptr ? title : "";
+  d.lines = copy_lines(kind, lines, count);
+  d.options = std::move(options);
+  store().push_back(std::move(d));
+}
+
+}  // namespace
+
+const std::vector<Dialog>& dialogs() { return store(); }
+void clear_dialogs() { store().clear(); }
+
+}  // namespace zjhost
+
+int mtInformationDialog(const char* title, const char* const* lines, int count) {
+  if (auto st = zjhost::enter_j("mtInformationDialog", title, count)) return *st;
+  zjhost::show("mtInformationDialog", title, lines, count, {});
+  return 0;
+}
+
+int mtMessageListDialog(const char* title, const char* const* lines, int count, int option1, int option2,
+                        int option3, int option4) {
+  if (auto st = zjhost::enter_j("mtMessageListDialog", title, count, option1, option2, option3, option4)) return *st;
+  zjhost::show("mtMessageListDialog", title, lines, count, {option1, option2, option3, option4});
+  return 0;
+}

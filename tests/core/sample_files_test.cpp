@@ -1,0 +1,39 @@
+// The shipped sample old parts: a small V9 part file, in the local representation
+// and as written by a big-endian machine of that time (its reals in the old format;
+// files before revision 11 do not record the machine, the open recognises it). Run with VARNEL_WRITE_SAMPLES=<folder> to write them anew.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pre_v10.h"
+#include "zjhost/files.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/testing/hwfile_builder.h"
+
+namespace {
+
+using zjhost::testing::HwFileBuilder;
+
+// A bracket saved by V9: two curves and a face with names, a display entity and the
+// old display parameters.
+HwFileBuilder sample_part(int representation) {
+  HwFileBuilder b;
+  b.rep(representation).revision(9).chains(2);
+  b.entity(8).chain(1).id(3).record(PART16_NAME_RECORD_CODE).text("EDGE1");
+  b.entity(8).chain(1).id(4).record(PART16_NAME_RECORD_CODE).text("EDGE2");
+  b.entity(71).chain(2).id(5).record(PART16_NAME_RECORD_CODE).text("FACE1");
+  b.entity(20).id(6).kind(3).record(PART16_DISPLAY_RECORD_CODE).numbers({1, 2, 3, 4, 5});
+  auto& parms = b.entity(53, 21).id(7).record(PART16_DISPLAY_PARM_REALS_CODE);
+  for (int i = 1; i <= 30; ++i) parms.numbers({i == 26 ? 3.0 : 0.25 * i});
+  return b;
+}
+
+TEST(SampleFiles, WriteShippedSamples) {
+  const char* folder = std::getenv("VARNEL_WRITE_SAMPLES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_SAMPLES not set";
+  sample_part(MACH_REP_LOCAL).write(std::string(folder) + "/sample-v9.prt");
+  sample_part(MACH_REP_FOREIGN).write(std::string(folder) + "/sample-v9-big-endian.prt");
+}
+
+}  // namespace
