@@ -17,6 +17,7 @@
 #include "varnel/legacy.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/hwfile_builder.h"
@@ -112,30 +113,12 @@ void BM_PreV10Read(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     // The part loader's sequence: open, header and index tables, then the reader.
-    Orv::Part::PartFileStream* stream = PART_create_stream();
-    if (PART_open_zj_partfile(f.path.c_str(), 0, 0, false, stream) != 0) {
-      state.SkipWithError("open failed");
-      PART_free_stream(stream);
+    try {
+      zjhost::loader::read_pre_v10_part(f.path, part, &PART_open_zj_partfile, &PART__read_pre_v10_rm_data);
+    } catch (const Orv::Error::Exception& e) {
+      state.SkipWithError(e.what());
       break;
     }
-    int fid = PART_ask_file_id(stream);
-    zjhost::block("pfcom")->set_int(zjhost::files::kPfcomFileId, fid);
-    short header[270] = {};
-    int status = 0;
-    const int one = 1;
-    const int rest = 269;
-    fm1320(&fid, &status);
-    fm1107(&fid, &one, header, &status);
-    fm1107(&fid, &rest, header + 1, &status);
-    for (int table = 0; table < 2; ++table) {
-      short count = 0;
-      fm1107(&fid, &one, &count, &status);
-      const int n = count;
-      fm1307(&fid, &n, &status);
-    }
-    Orv::Part::Reader reader(stream);
-    PART__read_pre_v10_rm_data(&reader, header, part);
-    PART_abort_part_file(stream);
     reader_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     if (zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part)).size() != kEntities) {

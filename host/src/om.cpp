@@ -778,4 +778,5 @@ namespace Orv::OM {
 MethodicObject::~MethodicObject() = default;
 StorableObject::~StorableObject() = default;
 TaggedObject::~TaggedObject() = default;
+TagSet::~TagSet() = default;
 }  // namespace Orv::OM

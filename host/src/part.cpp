@@ -179,6 +179,8 @@ class CountedIterator : public UPDATE_list_iterator {
 };
 }  // namespace
 
+UPDATE_list_iterator::~UPDATE_list_iterator() = default;
+
 tag_t UPDATE_list_iterator::Next() {
   if (auto st = zjhost::enter("Orv::UPDATE_list_iterator::Next", GetTag())) return NULL_TAG;
   return pos_ < items_.size() ? items_[pos_++] : NULL_TAG;

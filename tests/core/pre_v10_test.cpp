@@ -13,6 +13,7 @@
 #include "varnel/core.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -44,54 +45,9 @@ void register_layout(int code, std::initializer_list<int> layout) {
   zjhost::rm::register_code(code, spec);
 }
 
-// The call sequence of a part loader reading a pre-V10 16-bit file into a part: open
-// the file on a stream, give the halfword routines its identifier (pfcom), read the
-// header and the two index tables with the host's file routines, set the part's
-// version and revins to the file revision, then hand the reader to the library. The
-// stream is closed on every path.
+// Reads a pre-V10 16-bit file into a part as the host's part loader does.
 void read_pre_v10_part(const std::string& path, tag_t part) {
-  Orv::Part::PartFileStream* stream = PART_create_stream();
-  const int opened = PART_open_zj_partfile(path.c_str(), 0, 0, false, stream);
-  if (opened != 0) {
-    PART_free_stream(stream);
-    throw Orv::Error::Exception(opened, "open failed");
-  }
-  int fid = PART_ask_file_id(stream);
-  zjhost::block("pfcom")->set_int(zjhost::files::kPfcomFileId, fid);
-  short header[PART16_HEADER_HALFWORDS] = {};
-  int status = 0;
-  const int one = 1;
-  fm1320(&fid, &status);
-  if (status == 0) fm1107(&fid, &one, header, &status);
-  const int length = header[0];
-  if (status == 0 && (length < 1 || (length >= 13 && length <= 268))) status = PART16_BAD_HEADER;
-  if (status == 0) {
-    const int n = std::min(length, 269);
-    fm1107(&fid, &n, header + 1, &status);
-    const int rest = length - 269;
-    if (status == 0 && rest > 0) fm1307(&fid, &rest, &status);
-  }
-  for (int table = 0; table < 2 && status == 0; ++table) {
-    short count = 0;
-    fm1107(&fid, &one, &count, &status);
-    const int n = count;
-    if (status == 0) fm1307(&fid, &n, &status);
-  }
-  if (status != 0) {
-    PART_abort_part_file(stream);
-    throw Orv::Error::Exception(status, "bad pre-V10 header");
-  }
-  revins = header[4];
-  zjhost::set_part_version(part, header[4]);
-  CONTEXT_set_work_part(part);
-  Orv::Part::Reader reader(stream);
-  try {
-    PART__read_pre_v10_rm_data(&reader, header, part);
-  } catch (...) {
-    PART_abort_part_file(stream);
-    throw;
-  }
-  PART_abort_part_file(stream);
+  zjhost::loader::read_pre_v10_part(path, part, &PART_open_zj_partfile, &PART__read_pre_v10_rm_data);
 }
 
 class PreV10 : public ::testing::Test {

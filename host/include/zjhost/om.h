@@ -75,6 +75,7 @@ class ZJHOST_API TaggedObject : public StorableObject {
 // A set of distinct tags in insertion order (class "Orv::OM::TagSet").
 class ZJHOST_API TagSet : public TaggedObject {
  public:
+  ~TagSet() override;
   std::vector<tag_t> members;
   std::unordered_set<tag_t> index;  // the members, for the membership test
 };

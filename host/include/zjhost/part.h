@@ -138,6 +138,7 @@ namespace Orv {
 // deleted by its caller with OM_delete_object.
 class ZJHOST_API UPDATE_list_iterator : public OM::TaggedObject {
  public:
+  ~UPDATE_list_iterator() override;
   // The next object of the list (its tag), 0 at the end.
   tag_t Next();
   // Starts again at the first.
