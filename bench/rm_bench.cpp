@@ -2,6 +2,8 @@
 // from 10^3 to 10^6 entities. Every figure must stay flat as the part grows.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -26,12 +28,7 @@ tag_t make_part(int n) {
   return part;
 }
 
-void per_entity(benchmark::State& state, int n) {
-  state.SetItemsProcessed(state.iterations() * n);
-  // Seconds per entity (printed with its SI prefix, e.g. 170n).
-  state.counters["time_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using varnel_bench::per_entity;
 
 // Creating entities with their records.
 void BM_CreateEntities(benchmark::State& state) {
@@ -86,14 +83,7 @@ void BM_TagCycle(benchmark::State& state) {
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  for (auto _ : state) {
-    std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-    copy.reserve(all.size());
-    for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-    benchmark::DoNotOptimize(copy.data());
-  }
-  per_entity(state, n);
+  varnel_bench::plain_copy_of_records(state, part, n);
 }
 
 BENCHMARK(BM_CreateEntities)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);

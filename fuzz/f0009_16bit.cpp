@@ -11,15 +11,11 @@
 #include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/hwfile_builder.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
-void register_layout(int code, std::initializer_list<int> layout) {
-  zjhost::rm::CodeSpec spec;
-  int k = 0;
-  for (int v : layout) spec.layout[k++] = v;
-  zjhost::rm::register_code(code, spec);
-}
+using zjhost::testing::register_layout;
 
 const std::string& file_path() {
   static zjhost::testing::TempDir dir;

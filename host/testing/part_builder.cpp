@@ -9,6 +9,23 @@
 
 namespace zjhost::testing {
 
+int error_code(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode();
+  }
+  return 0;
+}
+
+int register_layout(int code, std::initializer_list<int> layout) {
+  zjhost::rm::CodeSpec spec;
+  int k = 0;
+  for (int v : layout)
+    if (k < 5) spec.layout[k++] = v;
+  return zjhost::rm::register_code(code, spec);
+}
+
 using zjhost::rm::Element;
 using zjhost::rm::Kind;
 using zjhost::rm::Record;

@@ -39,11 +39,7 @@ constexpr int kZero = 7005;     // numeric items of no halfwords
 constexpr int kFileName = 7006; // plain texts (file names on type-10 entities)
 constexpr int kEvent = PART16_EVENT_TEXT_CODE;
 
-void register_layout(int code, std::initializer_list<int> layout) {
-  zjhost::rm::CodeSpec spec;
-  std::copy(layout.begin(), layout.end(), spec.layout);
-  zjhost::rm::register_code(code, spec);
-}
+using zjhost::testing::register_layout;
 
 // Reads a pre-V10 16-bit file into a part as the host's part loader does.
 void read_pre_v10_part(const std::string& path, tag_t part) {

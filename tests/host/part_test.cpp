@@ -17,14 +17,7 @@ using zjhost::testing::PartBuilder;
 using zjhost::testing::rtc;
 using zjhost::testing::simple_tags;
 
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
+const auto& ErrorCode = zjhost::testing::error_code;
 
 TEST(Part, ObjectContextAndSettings) {
   PartBuilder b;

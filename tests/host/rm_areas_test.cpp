@@ -15,14 +15,7 @@ namespace {
 using zjhost::testing::PartBuilder;
 using zjhost::testing::simple_tags;
 
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
+const auto& ErrorCode = zjhost::testing::error_code;
 
 zjhost::rm::CodeSpec Named(const char* name, int partner = 0) {
   zjhost::rm::CodeSpec s;

@@ -12,14 +12,7 @@ namespace {
 
 using zjhost::testing::PartBuilder;
 
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
+const auto& ErrorCode = zjhost::testing::error_code;
 
 zjhost::rm::CodeSpec Named(const char* name) {
   zjhost::rm::CodeSpec s;

@@ -14,14 +14,7 @@ namespace {
 
 using zjhost::testing::record_text;
 
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
+const auto& ErrorCode = zjhost::testing::error_code;
 
 zjhost::rm::CodeSpec Layout(const char* name, std::initializer_list<int> layout) {
   zjhost::rm::CodeSpec s;

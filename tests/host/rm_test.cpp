@@ -19,14 +19,7 @@ using zjhost::testing::rtc;
 using zjhost::testing::simple_ints;
 using zjhost::testing::simple_tags;
 
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
+const auto& ErrorCode = zjhost::testing::error_code;
 
 // Codes of the tests' own, without a layout.
 zjhost::rm::CodeSpec Plain(const char* name) {

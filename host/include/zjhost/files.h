@@ -111,7 +111,7 @@ ZJHOST_API void fm1440(const int* fid, const int* item, char* name, int* status)
 // (1020000 - the CFI_ERR_* status).
 ZJHOST_API void fm1000(const char* name, const int* mode, const int* file_type, int* fid);
 // A file specification turned into a host file name. Mode 2: the name part (after the
-// last '/', '\\', ']' or ':'), blanks trimmed; any other mode: the specification
+// last '/', '\\', ']' or ':'), blanks trimmed; any other mode: the whole name
 // with blanks trimmed. Nothing is opened.
 ZJHOST_API void fm1850(const FSPEC* specification, const int* mode, FSPEC* name);
 // Name checks of the oldest write path (recorded; status 0).

@@ -9,6 +9,8 @@
 // Every call after entity() acts on that entity. Codes are record codes as the
 // record manager takes them (use zjhost::rm::rtc(N) for table index N).
 #pragma once
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,13 @@ namespace zjhost::testing {
 
 // The code at index N of the record-code table.
 inline int rtc(int index) { return zjhost::rm::rtc(index); }
+
+// The host error code a call raises, 0 when it raises none.
+int error_code(const std::function<void()>& call);
+
+// Registers a code with its rm507 layout (kind, leading-integer flag, number type,
+// text count, halfwords per item); returns the code.
+int register_layout(int code, std::initializer_list<int> layout);
 
 class PartBuilder {
  public:
