@@ -12,17 +12,15 @@
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
+#include "fuzz_support.h"
 #include "zjhost/testing/hwfile_builder.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
 // Codes whose layouts reach every kind of item of the walk.
 void register_codes() {
-  auto reg = [](int code, std::initializer_list<int> l) {
-    zjhost::rm::CodeSpec spec;
-    std::copy(l.begin(), l.end(), spec.layout);
-    zjhost::rm::register_code(code, spec);
-  };
+  auto reg = zjhost::testing::register_layout;
   reg(777001, {1, 1, 1, 1, 3});
   zjhost::rm::set_item_descriptor(777001, {1, 1, 2, -1, 0});
   reg(777002, {0, 0, 0, 1, 0});
@@ -35,12 +33,6 @@ void register_codes() {
   reg(146016, {0, 0, 1, 0, 1});
   reg(403 << 5, {0, 0, 1, 0, 1});
   reg(394 << 5, {0, 0, 1, 0, 1});
-}
-
-const std::string& path() {
-  static zjhost::testing::TempDir dir;
-  static const std::string p = dir.file("fuzz.prt");
-  return p;
 }
 
 }  // namespace
@@ -63,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   put(8, FM_HEADER_HALFWORDS);
   put(12, rep);
   file.insert(file.end(), data + 1, data + size);
-  zjhost::testing::write_file(path(), file);
+  zjhost::testing::write_file(varnel_fuzz::file_path(), file);
 
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int fid = -1;
-  if (CFI_open_file(path().c_str(), FM_MODE_READ, FM_PART_FILE_TYPE, 1, &fid) == 0) {
+  if (CFI_open_file(varnel_fuzz::file_path().c_str(), FM_MODE_READ, FM_PART_FILE_TYPE, 1, &fid) == 0) {
     int words = FM_HEADER_HALFWORDS;
     int st = 0;
     fm1430(&fid, &words, &st);

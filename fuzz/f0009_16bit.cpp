@@ -10,38 +10,18 @@
 #include "zjhost/files.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
+#include "fuzz_support.h"
 #include "zjhost/testing/hwfile_builder.h"
 #include "zjhost/testing/part_builder.h"
-
-namespace {
-
-using zjhost::testing::register_layout;
-
-const std::string& file_path() {
-  static zjhost::testing::TempDir dir;
-  static const std::string path = dir.file("fuzz.prt");
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::reset_all();
   zjhost::set_strict(true);
-  register_layout(410404, {0, 0, 1, 1, 0});
-  register_layout(7001, {0, 0, 1, 0, 3});
-  register_layout(7002, {0, 0, 1, 1, 0});
-  register_layout(7003, {1, 1, 1, 2, 2});
-  register_layout(7004, {0, 0, 1, 0, 3000});
-  register_layout(7005, {0, 0, 1, 0, 0});
-  // The file-manager header of a local plain part file, then the data.
-  std::vector<std::uint8_t> bytes = zjhost::testing::HwFileBuilder{}.build();
-  bytes.resize(2 * FM_HEADER_HALFWORDS);
-  bytes.insert(bytes.end(), data, data + size);
-  zjhost::testing::write_file(file_path(), bytes);
+  varnel_fuzz::register_seed_layouts();
+  zjhost::testing::write_file(varnel_fuzz::file_path(), varnel_fuzz::local_part_file(data, size));
 
   FSPEC file;
-  file.length = static_cast<int>(file_path().copy(file.text, FSPEC_MAX_CHARS));
+  file.length = static_cast<int>(varnel_fuzz::file_path().copy(file.text, FSPEC_MAX_CHARS));
   FSPEC name;
   name.length = 6;
   std::string("TARGET").copy(name.text, 6);

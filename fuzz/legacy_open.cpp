@@ -9,26 +9,19 @@
 #include "varnel/legacy.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"
+#include "fuzz_support.h"
 #include "zjhost/testing/hwfile_builder.h"
-
-namespace {
-const std::string& file_path() {
-  static zjhost::testing::TempDir dir;
-  static const std::string path = dir.file("fuzz.prt");
-  return path;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::reset_all();
   zjhost::set_strict(true);
-  zjhost::testing::write_file(file_path(), std::vector<std::uint8_t>(data, data + size));
+  zjhost::testing::write_file(varnel_fuzz::file_path(), std::vector<std::uint8_t>(data, data + size));
   const int mode = size % 3 == 0 ? PART_OPEN_MODE_READ_FOREIGN : PART_OPEN_MODE_READ;
   const bool convert = size % 2 == 1;
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int result = -1;
   try {
-    result = PART_open_zj_partfile(file_path().c_str(), mode, 0, convert, stream);
+    result = PART_open_zj_partfile(varnel_fuzz::file_path().c_str(), mode, 0, convert, stream);
   } catch (const Orv::Error::Exception&) {
   }
   if (result == 0 && stream->CfiStream() >= 0) {
