@@ -172,11 +172,17 @@ void read_structured_items(int old_id, int code, int items, const PART16_layout&
 
 }  // namespace
 
-void PART16_read_text_records(int old_id, int code, int items, int* status) {
+namespace {
+
+// Plain text records (one text per item) or, for a structured layout, structured
+// items. A missing plain text is stored as structured texts store theirs; a text
+// that is there is stored as `store` gives it.
+void read_text_records(int old_id, int code, int items, bool file_names, int* status,
+                       void (*store)(tag_t entity, int code, const std::vector<char>& chars, int length)) {
   *status = 0;
   const PART16_layout layout = PART16_ask_layout(code);
   if (layout.kind == 1) {
-    read_structured_items(old_id, code, items, layout, false, status);
+    read_structured_items(old_id, code, items, layout, file_names, status);
     return;
   }
   tag_t entity = RM_ask_new_tag_of_entity(old_id);
@@ -186,43 +192,37 @@ void PART16_read_text_records(int old_id, int code, int items, int* status) {
     bool missing = false;
     read_text(&chars, &length, &missing, status);
     if (*status != 0) return;
-    // A missing plain text is stored as structured texts store theirs.
-    if (missing) {
+    if (missing)
       rm205(&entity, &code, &kUnknownLength, kUnknownText);
-    } else {
-      rm205(&entity, &code, &length, chars.data());
-    }
+    else
+      store(entity, code, chars, length);
   }
 }
 
+void store_text(tag_t entity, int code, const std::vector<char>& chars, int length) {
+  rm205(&entity, &code, &length, chars.data());
+}
+
+// The file specification becomes a host file name; it is stored, never opened.
+void store_file_name(tag_t entity, int code, const std::vector<char>& chars, int length) {
+  FSPEC spec;
+  spec.length = std::min(length, FSPEC_MAX_CHARS);
+  std::memcpy(spec.text, chars.data(), static_cast<std::size_t>(spec.length));
+  FSPEC name;
+  const int mode = 2;
+  fm1850(&spec, &mode, &name);
+  const int name_length = std::clamp(name.length, 0, FSPEC_MAX_CHARS);
+  rm205(&entity, &code, &name_length, name.text);
+}
+
+}  // namespace
+
+void PART16_read_text_records(int old_id, int code, int items, int* status) {
+  read_text_records(old_id, code, items, /*file_names=*/false, status, &store_text);
+}
+
 void PART16_read_file_name_records(int old_id, int code, int items, int* status) {
-  *status = 0;
-  const PART16_layout layout = PART16_ask_layout(code);
-  if (layout.kind == 1) {
-    read_structured_items(old_id, code, items, layout, true, status);
-    return;
-  }
-  tag_t entity = RM_ask_new_tag_of_entity(old_id);
-  std::vector<char> chars;
-  for (int i = 0; i < items && *status == 0; ++i) {
-    int length = 0;
-    bool missing = false;
-    read_text(&chars, &length, &missing, status);
-    if (*status != 0) return;
-    if (missing) {
-      rm205(&entity, &code, &kUnknownLength, kUnknownText);
-      continue;
-    }
-    // The file specification becomes a host file name; it is stored, never opened.
-    FSPEC spec;
-    spec.length = std::min(length, FSPEC_MAX_CHARS);
-    std::memcpy(spec.text, chars.data(), static_cast<std::size_t>(spec.length));
-    FSPEC name;
-    const int mode = 2;
-    fm1850(&spec, &mode, &name);
-    const int name_length = std::clamp(name.length, 0, FSPEC_MAX_CHARS);
-    rm205(&entity, &code, &name_length, name.text);
-  }
+  read_text_records(old_id, code, items, /*file_names=*/true, status, &store_file_name);
 }
 
 void PART16_read_name_records(int old_id, int code, int items, int* status) {
