@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pending.h"
+#include "support/pending.h"
 #include "varnel/core.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"

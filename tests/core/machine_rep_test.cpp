@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "part_convert_rep.h"
-#include "pre_v10_sections.h"
+#include "core/part_convert_rep.h"
+#include "geometry/pre_v10_sections.h"
 #include "varnel/core.h"
 #include "zjhost/files.h"
 #include "zjhost/rm.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "varnel/core.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"

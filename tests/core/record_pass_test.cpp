@@ -85,8 +85,8 @@ TEST_P(RecordPassOrder, FollowsTheSelectorAndThePassSteps) {
   const auto& [v, expected] = GetParam();
   PartBuilder b;
   b.workPart().version(v);
-  b.entity(60, 0).as("view");
-  b.entity(219, 0).as("so");
+  b.entity(RM_TYPE_VIEW, 0).as("view");
+  b.entity(RM_TYPE_SMART_OBJECT, 0).as("so");
   tag_t part = b.build();
   tag_t set = zjhost::occ::create_reference_set(part, 5);
   Orv::PART_part* p = zjhost::find_part(part);
@@ -327,9 +327,9 @@ TEST(Dispatch, SketchReferenceCurvesChangeClass) {
 TEST(Dispatch, OldDraftingAidsOfAPartiallyLoadedPart) {
   PartBuilder b;
   b.workPart().partiallyLoaded();
-  b.entity(25, 6).as("six").ints(rtc(1180), {1}).ints(rtc(1180), {2}).ints(rtc(300), {3});
-  b.entity(25, 0).as("zero");
-  b.entity(25, 6).as("late").ints(rtc(1180), {1});
+  b.entity(RM_TYPE_DRAFTING_AID, 6).as("six").ints(rtc(1180), {1}).ints(rtc(1180), {2}).ints(rtc(300), {3});
+  b.entity(RM_TYPE_DRAFTING_AID, 0).as("zero");
+  b.entity(RM_TYPE_DRAFTING_AID, 6).as("late").ints(rtc(1180), {1});
   b.build();
   PART__convert_single_object(b.tag("six"), 27);
   PART__convert_single_object(b.tag("zero"), 27);
@@ -344,8 +344,8 @@ TEST(Dispatch, OldDraftingAidsOfAPartiallyLoadedPart) {
 TEST(Dispatch, CondemnedType45OfSubtype1IsUncondemnedAtAnyVersion) {
   PartBuilder b;
   b.workPart();
-  b.entity(45, 1).as("one").state(RM_STATE_CONDEMNED);
-  b.entity(45, 0).as("zero").state(RM_STATE_CONDEMNED);
+  b.entity(RM_TYPE_COORDINATE_SYSTEM, 1).as("one").state(RM_STATE_CONDEMNED);
+  b.entity(RM_TYPE_COORDINATE_SYSTEM, 0).as("zero").state(RM_STATE_CONDEMNED);
   b.build();
   PART__convert_single_object(b.tag("one"), 48);
   PART__convert_single_object(b.tag("zero"), 48);
@@ -395,7 +395,7 @@ TEST(BoundingBox, KernelFailuresInENBXENWithinTheWindowAreSwallowed) {
     zjhost::answers().clear();
     PartBuilder b;
     b.workPart();
-    b.entity(70, 0);
+    b.entity(RM_TYPE_SOLID, 0);
     b.build();
     tag_t body = b.last();
     zjhost::faults().raise("PART__save_bounding_box", r.code);
@@ -425,8 +425,8 @@ TEST(BoundingBox, KernelFailuresInENBXENWithinTheWindowAreSwallowed) {
 TEST(BoundingBox, AFailingBoxEndsTheRecordPass) {
   PartBuilder b;
   b.workPart();
-  b.entity(70, 0);
-  b.entity(70, 0);
+  b.entity(RM_TYPE_SOLID, 0);
+  b.entity(RM_TYPE_SOLID, 0);
   tag_t part = b.build();
   zjhost::faults().raise("PART__save_bounding_box", 820010);
   zjhost::answers().push_text("KI_oulerr", "ENBXEN");
@@ -567,7 +567,7 @@ TEST(ReferenceSets, ClassCheckNamesItsLine) {
   for (bool light_weight : {false, true}) {
     zjhost::testing::reset();
     PartBuilder b;
-    b.entity(64, 5);  // a plain entity, not a reference-set object
+    b.entity(RM_TYPE_REFERENCE_SET, 5);  // a plain entity, not a reference-set object
     b.build();
     zjhost::set_refset_auto_add_default(true);
     zjhost::set_lightweight_enabled(light_weight);
@@ -624,7 +624,7 @@ TEST(Sketches, DraftingSketchDimensionsGetTheirDisplayBehaviour) {
     zjhost::testing::reset();
     PartBuilder b;
     b.workPart();
-    b.entity(134, 1).as("sk");
+    b.entity(RM_TYPE_SKETCH, 1).as("sk");
     b.entity(26).as("d1");
     b.entity(26).as("d2");
     b.build();
@@ -652,8 +652,8 @@ TEST(Sketches, DraftingSketchDimensionsGetTheirDisplayBehaviour) {
 TEST(Sketches, OnlyFullyLoadedDraftingSketchesOfSubtype1AreTouchedButSleepersWakeUpTo36) {
   PartBuilder b;
   b.workPart().partiallyLoaded();
-  b.entity(134, 1).as("asleep").sleeping();
-  b.entity(134, 1).as("late").sleeping();
+  b.entity(RM_TYPE_SKETCH, 1).as("asleep").sleeping();
+  b.entity(RM_TYPE_SKETCH, 1).as("late").sleeping();
   tag_t part = b.build();
   zjhost::modeling::set_drafting_sketch(b.tag("asleep"), true);
   zjhost::journal().clear();

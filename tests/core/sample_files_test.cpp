@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "zjhost/files.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/testing/hwfile_builder.h"

@@ -1,7 +1,7 @@
 // The library's helpers restore the host's state on every path, exceptions included.
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "support/support.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"

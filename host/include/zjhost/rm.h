@@ -57,6 +57,43 @@
 // Entity states as RM_ask_entity_state gives them.
 enum : int { RM_STATE_CONDEMNED = 2, RM_STATE_ALIVE = 3, RM_STATE_SLEEPING = 16 };
 
+// Record types of the host's entities (1..255). Types the conversions know only by
+// number keep their number in the name.
+enum : int {
+  RM_TYPE_FIRST = 1,
+  RM_TYPE_LINE = 3,
+  RM_TYPE_ARC = 5,
+  RM_TYPE_CONIC = 6,
+  RM_TYPE_B_CURVE = 9,
+  RM_TYPE_GROUP = 15,
+  RM_TYPE_DRAFTING_AID = 25,
+  RM_TYPE_DIMENSION = 26,
+  RM_TYPE_COORDINATE_SYSTEM = 45,
+  RM_TYPE_PARTS_LIST = 48,
+  RM_TYPE_52 = 52,
+  RM_TYPE_53 = 53,
+  RM_TYPE_MATRIX = 55,
+  RM_TYPE_VIEW = 60,
+  RM_TYPE_DRAWING = 62,
+  RM_TYPE_REFERENCE_SET = 64,
+  RM_TYPE_68 = 68,
+  RM_TYPE_SOLID = 70,
+  RM_TYPE_85 = 85,
+  RM_TYPE_86 = 86,
+  RM_TYPE_87 = 87,
+  RM_TYPE_89 = 89,
+  RM_TYPE_SKETCH = 134,
+  RM_TYPE_TRANSLUCENCY = 139,
+  RM_TYPE_UDO = 191,
+  RM_TYPE_209 = 209,
+  RM_TYPE_210 = 210,
+  RM_TYPE_211 = 211,
+  RM_TYPE_SMART_OBJECT = 219,
+  RM_TYPE_233 = 233,
+  RM_TYPE_SKETCH_VERTEX = 242,
+  RM_TYPE_LAST = 255,
+};
+
 // Number of display words of an entity (rmrdsp / rmwdsp, words 1..27).
 constexpr int RM_DISPLAY_WORDS = 27;
 

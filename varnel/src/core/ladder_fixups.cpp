@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "varnel/geometry.h"
 #include "zjhost/part.h"
@@ -76,11 +76,11 @@ bool in_range(int value, int lo, int hi) { return lo <= value && value <= hi; }
 // Type 89 goes; type 85 gets its oldest tolerance parameters in the converted
 // layout, the nine reals followed by nine reals of 1.0.
 void ES_convert_type85_record_v10(tag_t* tag, int* type, int* /*subtype*/) {
-  if (*type == 89) {
+  if (*type == RM_TYPE_89) {
     UPDATE_log_entity_to_delete(*tag);
     return;
   }
-  if (*type != 85) return;
+  if (*type != RM_TYPE_85) return;
   const int old_code = kOldestToleranceParms;
   if (count_records(*tag, &old_code) < 1) return;
 
@@ -109,9 +109,9 @@ void ES_convert_type85_record_v10(tag_t* tag, int* type, int* /*subtype*/) {
 // Type 86 loses its code-300 records, type 87 its code-314 records.
 void ES_remove_type86_87_record(tag_t* tag, int* type, int* /*subtype*/) {
   const int* code = nullptr;
-  if (*type == 86) {
+  if (*type == RM_TYPE_86) {
     code = code_at(kIdxType86Records);
-  } else if (*type == 87) {
+  } else if (*type == RM_TYPE_87) {
     code = code_at(kIdxType87Records);
   } else {
     return;
@@ -334,7 +334,7 @@ void names_to_lower_case() {
 }
 
 void ES_convert_type85_89_v10() {
-  for (const int cycled : {85, 89}) {
+  for (const int cycled : {RM_TYPE_85, RM_TYPE_89}) {
     int type = cycled;
     tag_t tag = NULL_TAG;
     es0064(&type, &tag);
@@ -353,7 +353,7 @@ void ES_convert_type85_89_v10() {
 
 void ES_remove_86_87_records_v16() {
   const tag_t work_part = CONTEXT_ask_work_part();
-  for (const int type : {86, 87}) {
+  for (const int type : {RM_TYPE_86, RM_TYPE_87}) {
     Orv::Part::TypeIterator it(work_part, type);
     for (tag_t tag = it.Begin(); tag != NULL_TAG; tag = it.Next()) {
       int entity_type = 0;
@@ -366,8 +366,7 @@ void ES_remove_86_87_records_v16() {
 }
 
 void ES_remove_obsolete_86_87_records() {
-  constexpr int kType = 86;
-  int type = kType;
+  int type = RM_TYPE_86;
   tag_t tag = NULL_TAG;
   es0064(&type, &tag);
   while (tag != NULL_TAG) {
@@ -376,8 +375,8 @@ void ES_remove_obsolete_86_87_records() {
     rm515(&tag, &entity_type, &subtype);
     tag_t current = tag;
     ES_remove_type86_87_record(&current, &entity_type, &subtype);
-    tag = next_of_type(kType, tag);
-    if (entity_type == 86 && in_range(subtype, 17, 20)) UPDATE_log_entity_to_delete(current);
+    tag = next_of_type(RM_TYPE_86, tag);
+    if (entity_type == RM_TYPE_86 && in_range(subtype, 17, 20)) UPDATE_log_entity_to_delete(current);
   }
 }
 
@@ -386,7 +385,7 @@ void PART__purge_obsolete_records(int* version, int* result) {
   if (*version >= 16) return;
 
   bool first_kind = false;
-  int type53 = 53;
+  int type53 = RM_TYPE_53;
   tag_t tag = NULL_TAG;
   while (es0079(&type53, &tag) != NULL_TAG) {
     int type = 0;

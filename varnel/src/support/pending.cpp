@@ -1,4 +1,4 @@
-#include "pending.h"
+#include "support/pending.h"
 
 namespace varnel {
 

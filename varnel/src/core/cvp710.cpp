@@ -4,7 +4,7 @@
 // list's limit; a status of 1 set at the limit ends a list as complete.
 #include <algorithm>
 
-#include "part_convert_rep.h"
+#include "core/part_convert_rep.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"
 

@@ -10,7 +10,7 @@
 #include <exception>
 #include <vector>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "varnel/core.h"
 #include "zjhost/files.h"
 #include "zjhost/rm.h"

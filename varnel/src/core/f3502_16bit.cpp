@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"

@@ -2,7 +2,7 @@
 // yet: each records its call with its arguments in the host's call journal and returns the
 // neutral result. A step's placeholder goes when its conversion lands.
 
-#include "pending.h"
+#include "support/pending.h"
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 

@@ -2,12 +2,12 @@
 // export the host's part-file open calls, the temporary copy, and the walk over the
 // 16-bit part-file layout (header, index tables, entities and their record blocks,
 // sections, trailer).
-#include "part_convert_rep.h"
+#include "core/part_convert_rep.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "support.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "zjhost/files.h"
 #include "zjhost/rm.h"

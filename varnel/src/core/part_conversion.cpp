@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "support.h"
+#include "support/support.h"
 #include "varnel/app_modules.h"
 #include "varnel/cam_objects.h"
 #include "varnel/cam_records.h"

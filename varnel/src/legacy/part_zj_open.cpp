@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "varnel/core.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"

@@ -4,8 +4,8 @@
 // table filled per file revision from the section layouts.
 #include <cstring>
 
-#include "part_convert_rep.h"
-#include "pre_v10_sections.h"
+#include "core/part_convert_rep.h"
+#include "geometry/pre_v10_sections.h"
 #include "zjhost/files.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/system.h"

@@ -1,5 +1,5 @@
 // Tables of the pre-V10 concept-model and expression sections (see pre_v10_sections.h).
-#include "pre_v10_sections.h"
+#include "geometry/pre_v10_sections.h"
 
 #include <cstring>
 

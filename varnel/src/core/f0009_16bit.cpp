@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "pre_v10.h"
+#include "core/pre_v10.h"
 #include "varnel/core.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"

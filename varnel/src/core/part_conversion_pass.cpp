@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "support.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "varnel/drafting.h"
 #include "varnel/geometry.h"
@@ -37,36 +37,6 @@ constexpr int kLinePartRecordCheck = 1355;
 constexpr int kLineRefSetCheck = 1140;             // light-weight mode off
 constexpr int kLineRefSetCheckLightWeight = 1154;  // light-weight mode on
 
-// Record types.
-enum : int {
-  kTypeLine = 3,
-  kTypeArc = 5,
-  kTypeConic = 6,
-  kTypeBCurve = 9,
-  kTypeGroup = 15,
-  kTypeDraftingAid = 25,
-  kTypeDimension = 26,
-  kType45 = 45,
-  kTypePartsList = 48,
-  kType52 = 52,
-  kTypeMatrix = 55,
-  kTypeView = 60,
-  kTypeDrawing = 62,
-  kTypeReferenceSet = 64,
-  kType68 = 68,
-  kTypeSolid = 70,
-  kTypeSketch = 134,
-  kType139 = 139,
-  kTypeUdo = 191,
-  kType209 = 209,
-  kType210 = 210,
-  kType211 = 211,
-  kTypeSmartObject = 219,
-  kType233 = 233,
-  kTypeSketchVertex = 242,
-};
-constexpr int kFirstType = 1;
-constexpr int kLastType = 255;
 
 // Subtypes.
 constexpr int kSubtypeSketchReference = 101;
@@ -106,7 +76,7 @@ void for_each_entity_of_type(tag_t rm_part, int type, F&& f) {
 // Lines, arcs and B-curves of old sketches become reference curves of their class.
 void PART__convert_sketch_ref_curve(tag_t tag, int type) {
   const int subtype = RM_ask_entity_subtype(tag);
-  if (type == kTypeBCurve) {
+  if (type == RM_TYPE_B_CURVE) {
     if (subtype == kSubtypeSketchReference) {
       SKET_set_ref_bit_state(tag, true);
       RM_change_entity_class(tag, Orv::BCURVEClassId, 0, nullptr);
@@ -117,7 +87,7 @@ void PART__convert_sketch_ref_curve(tag_t tag, int type) {
   }
   if (subtype != kSubtypeSketchReference) return;
   SKET_set_ref_bit_state(tag, true);
-  RM_change_entity_class(tag, type == kTypeLine ? Orv::WireFrame::LineClassId : Orv::ARCClassId, 0, nullptr);
+  RM_change_entity_class(tag, type == RM_TYPE_LINE ? Orv::WireFrame::LineClassId : Orv::ARCClassId, 0, nullptr);
 }
 
 void PART__fix_conic_subtype(tag_t tag, int v) {
@@ -370,34 +340,34 @@ struct TypeRow {
 };
 
 const TypeRow kTypeTable[] = {
-    {kTypeLine, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
-    {kTypeArc, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
-    {kTypeConic, [](tag_t t, int, int v, bool) { PART__fix_conic_subtype(t, v); }},
-    {kTypeBCurve, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
-    {kTypeGroup, [](tag_t t, int, int v, bool) { PART__convert_group(t, v); }},
-    {kTypeDraftingAid, [](tag_t t, int, int v, bool full) { PART__convert_drafting_aid(t, v, full); }},
-    {kTypeDimension, [](tag_t t, int, int v, bool full) { PART__convert_dimension(t, v, full); }},
-    {kType45, [](tag_t t, int, int, bool) { PART__convert_type45(t); }},
-    {kTypePartsList, [](tag_t t, int, int v, bool) { PART__convert_parts_list(t, v); }},
-    {kType52, [](tag_t t, int, int, bool) { if (RM_ask_entity_subtype(t) == 6) ES_VDG_remove(t, 0); }},
-    {kTypeMatrix, [](tag_t t, int, int v, bool) { MATRIX_ortho_normalize_single(t, v); }},
-    {kTypeView, [](tag_t t, int, int v, bool) { PART__convert_view(t, v); }},
-    {kTypeDrawing, [](tag_t t, int, int v, bool) { PART__convert_drawing(t, v); }},
-    {kTypeReferenceSet, [](tag_t t, int, int, bool) { PART__convert_reference_set(t); }},
-    {kTypeSolid, [](tag_t t, int, int v, bool full) { PART__convert_solid_body(t, v, full); }},
-    {kTypeSketch, [](tag_t t, int, int v, bool full) { PART__convert_sketch(t, v, full); }},
-    {kType139, [](tag_t t, int, int v, bool) { PART__convert_translucency(t, v); }},
-    {kTypeUdo, [](tag_t t, int, int v, bool) { PART__convert_udo(t, v); }},
-    {kType209, [](tag_t t, int, int, bool) { PART__convert_type209_records(t); }},
-    {kType210, [](tag_t t, int, int, bool) { PART__convert_type210_records(t); }},
-    {kType211, [](tag_t t, int, int, bool) { PART__convert_type211_records(t); }},
-    {kType233, [](tag_t t, int, int v, bool) { if (v <= 32) PART__convert_type233_records(t); }},
-    {kTypeSketchVertex, [](tag_t t, int, int, bool) { PART__convert_sketch_vertex(t); }},
+    {RM_TYPE_LINE, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
+    {RM_TYPE_ARC, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
+    {RM_TYPE_CONIC, [](tag_t t, int, int v, bool) { PART__fix_conic_subtype(t, v); }},
+    {RM_TYPE_B_CURVE, [](tag_t t, int type, int, bool) { PART__convert_sketch_ref_curve(t, type); }},
+    {RM_TYPE_GROUP, [](tag_t t, int, int v, bool) { PART__convert_group(t, v); }},
+    {RM_TYPE_DRAFTING_AID, [](tag_t t, int, int v, bool full) { PART__convert_drafting_aid(t, v, full); }},
+    {RM_TYPE_DIMENSION, [](tag_t t, int, int v, bool full) { PART__convert_dimension(t, v, full); }},
+    {RM_TYPE_COORDINATE_SYSTEM, [](tag_t t, int, int, bool) { PART__convert_type45(t); }},
+    {RM_TYPE_PARTS_LIST, [](tag_t t, int, int v, bool) { PART__convert_parts_list(t, v); }},
+    {RM_TYPE_52, [](tag_t t, int, int, bool) { if (RM_ask_entity_subtype(t) == 6) ES_VDG_remove(t, 0); }},
+    {RM_TYPE_MATRIX, [](tag_t t, int, int v, bool) { MATRIX_ortho_normalize_single(t, v); }},
+    {RM_TYPE_VIEW, [](tag_t t, int, int v, bool) { PART__convert_view(t, v); }},
+    {RM_TYPE_DRAWING, [](tag_t t, int, int v, bool) { PART__convert_drawing(t, v); }},
+    {RM_TYPE_REFERENCE_SET, [](tag_t t, int, int, bool) { PART__convert_reference_set(t); }},
+    {RM_TYPE_SOLID, [](tag_t t, int, int v, bool full) { PART__convert_solid_body(t, v, full); }},
+    {RM_TYPE_SKETCH, [](tag_t t, int, int v, bool full) { PART__convert_sketch(t, v, full); }},
+    {RM_TYPE_TRANSLUCENCY, [](tag_t t, int, int v, bool) { PART__convert_translucency(t, v); }},
+    {RM_TYPE_UDO, [](tag_t t, int, int v, bool) { PART__convert_udo(t, v); }},
+    {RM_TYPE_209, [](tag_t t, int, int, bool) { PART__convert_type209_records(t); }},
+    {RM_TYPE_210, [](tag_t t, int, int, bool) { PART__convert_type210_records(t); }},
+    {RM_TYPE_211, [](tag_t t, int, int, bool) { PART__convert_type211_records(t); }},
+    {RM_TYPE_233, [](tag_t t, int, int v, bool) { if (v <= 32) PART__convert_type233_records(t); }},
+    {RM_TYPE_SKETCH_VERTEX, [](tag_t t, int, int, bool) { PART__convert_sketch_vertex(t); }},
 };
 
 // The table by type, for a lookup in constant time.
 struct HandlerIndex {
-  Handler by_type[kLastType + 1] = {};
+  Handler by_type[RM_TYPE_LAST + 1] = {};
   HandlerIndex() {
     for (const TypeRow& row : kTypeTable) by_type[row.type] = row.handler;
   }
@@ -405,7 +375,7 @@ struct HandlerIndex {
 
 Handler handler_of(int type) {
   static const HandlerIndex index;
-  if (type < kFirstType || type > kLastType) return nullptr;
+  if (type < RM_TYPE_FIRST || type > RM_TYPE_LAST) return nullptr;
   return index.by_type[type];
 }
 
@@ -433,7 +403,7 @@ void PART__convert_smart_object_parms(unsigned tag, int, int, bool) {
 
 PART_type_converter_t PART__ask_type_converter(int type, int version) {
   if (version <= 45) return &PART__convert_entity_by_type;
-  if (version == 46 && type == kTypeSmartObject) return &PART__convert_smart_object_parms;
+  if (version == 46 && type == RM_TYPE_SMART_OBJECT) return &PART__convert_smart_object_parms;
   return nullptr;
 }
 
@@ -460,7 +430,7 @@ void PART__convert_all_rm_data(Orv::PART_part* part, int version) {
 
   if (version <= 29 || !fully_loaded) VIEW_convert_views(version);
 
-  for (int type = kFirstType; type <= kLastType; ++type) {
+  for (int type = RM_TYPE_FIRST; type <= RM_TYPE_LAST; ++type) {
     PART_type_converter_t converter = PART__ask_type_converter(type, version);
     if (converter == nullptr) continue;
     for_each_entity_of_type(rm_part, type, [&](tag_t tag) { converter(tag, type, version, fully_loaded); });
@@ -477,8 +447,8 @@ void PART__convert_all_rm_data(Orv::PART_part* part, int version) {
 
   if (version <= 31) MASSPR_set_uos_from_defaults(part_record);
 
-  for_each_entity_of_type(rm_part, kTypeReferenceSet, [&](tag_t set) {
-    PART__convert_entity_by_type(set, kTypeReferenceSet, version, fully_loaded);
+  for_each_entity_of_type(rm_part, RM_TYPE_REFERENCE_SET, [&](tag_t set) {
+    PART__convert_entity_by_type(set, RM_TYPE_REFERENCE_SET, version, fully_loaded);
   });
 
   Orv::SI::SC_section_do_part_conversion(part->GetTag());
@@ -498,7 +468,7 @@ void PART__convert_ref_set_contents(unsigned set, int version) {
     const tag_t member = members[k];
     if (member == NULL_TAG || !TAG_ask_tag_loaded(member)) continue;
     const int type = RM_ask_entity_type(member);
-    if (type == kType68) continue;
+    if (type == RM_TYPE_68) continue;
     PART__convert_entity_by_type(member, type, version, fully_loaded);
   }
 }

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "support.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -43,7 +43,6 @@ constexpr int kSectionBoundaryLinkIndex = 1460;
 constexpr int kBoundaryRecordIndex = 1328;
 
 constexpr int kSectionType = 198;
-constexpr int kDrawingType = 62;
 constexpr int kLastRecordType = 255;
 
 // Literal codes whose broken links the report names in words of their own.
@@ -166,7 +165,7 @@ tag_t RM__find_drawing_of_view(tag_t view) {
   if (rm_part == NULL_TAG) return NULL_TAG;
   RM_type_cursor_t cursor{};
   tag_t drawing = NULL_TAG;
-  for (bool more = RM_cycle_entities_by_type(rm_part, kDrawingType, &drawing, &cursor); more;
+  for (bool more = RM_cycle_entities_by_type(rm_part, RM_TYPE_DRAWING, &drawing, &cursor); more;
        more = RM_next_entity_of_type(&cursor, &drawing)) {
     int position = 0;
     es6232(&drawing, &view, &position);
