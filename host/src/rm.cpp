@@ -38,6 +38,9 @@ void reset_rm() {
   s.parts.clear();
   s.part_order.clear();
   s.gone.clear();
+  s.ends.assign(1, LinkEnd{});
+  s.free_ends.clear();
+  s.waiting.clear();
   s.next_seq = 1;
   reset_complex();
   reset_load16();
@@ -126,21 +129,48 @@ void clear_out(T* out, const int* count) {
   if (out != nullptr && count != nullptr && *count > 0 && *count <= kMaxElements) std::fill(out, out + *count, T{});
 }
 
-CodeRecords* area_of(Entity& e, int code) {
+CodeRecords* raw_area(Entity& e, int code) {
   for (auto& a : e.codes_)
     if (a.code == code) return &a;
   return nullptr;
 }
 
-CodeRecords& make_area(Entity& e, int code) {
-  if (CodeRecords* a = area_of(e, code)) return *a;
-  e.codes_.push_back(CodeRecords{code, {}});
-  return e.codes_.back();
+// Moves the live records of the area together, keeping their order, and tells the
+// link ends of the records that moved where they are now.
+void compact(Entity& e, CodeRecords& a) {
+  if (a.dead_ == 0) return;
+  Store& s = store();
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    if (a.records[i].dead_) continue;
+    if (i != j) {
+      a.records[j] = std::move(a.records[i]);
+      for (std::uint32_t id : a.records[j].ends_)
+        if (id != 0) s.ends[id].slot = static_cast<std::uint32_t>(j);
+    }
+    ++j;
+  }
+  a.records.resize(j);
+  e.dead_ -= a.dead_;
+  a.dead_ = 0;
 }
 
-void drop_area_if_empty(Entity& e, int code) {
-  auto it = std::find_if(e.codes_.begin(), e.codes_.end(), [&](const CodeRecords& a) { return a.code == code; });
-  if (it != e.codes_.end() && it->records.empty()) e.codes_.erase(it);
+void settle(Entity& e) {
+  if (e.dead_ == 0) return;
+  for (auto& a : e.codes_) compact(e, a);
+  e.codes_.erase(std::remove_if(e.codes_.begin(), e.codes_.end(), [](const CodeRecords& a) { return a.records.empty(); }),
+                 e.codes_.end());
+}
+
+CodeRecords* area_of(Entity& e, int code) {
+  settle(e);
+  return raw_area(e, code);
+}
+
+CodeRecords& make_area(Entity& e, int code) {
+  if (CodeRecords* a = area_of(e, code)) return *a;
+  e.codes_.push_back(CodeRecords{code, {}, 0});
+  return e.codes_.back();
 }
 
 int record_count(Entity& e, int code) {
@@ -175,10 +205,14 @@ Kind layout_kind(int code, int pos) {
 
 Record new_record(int code) {
   Record r;
-  if (const CodeInfo* c = code_info(code))
+  if (const CodeInfo* c = code_info(code)) {
+    r.elements.reserve(c->kinds.size());
     for (Kind k : c->kinds) r.elements.push_back(Element::Zero(k));
+  }
   return r;
 }
+
+void release_element(Record& r, std::size_t elem);
 
 // ---------------------------------------------------------------------------
 // Element access
@@ -213,8 +247,12 @@ void write_element(const char* fn, Entity& e, int code, int record, Record& r, i
       misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, written as %s", fn, e.tag_,
              code, record, pos, kind_name(held), kind_name(value.kind()));
   }
-  while (r.elements.size() < static_cast<std::size_t>(pos))
-    r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
+  release_element(r, static_cast<std::size_t>(pos - 1));
+  if (r.elements.size() < static_cast<std::size_t>(pos)) {
+    r.elements.reserve(static_cast<std::size_t>(pos));
+    while (r.elements.size() < static_cast<std::size_t>(pos))
+      r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
+  }
   r.elements[static_cast<std::size_t>(pos - 1)] = std::move(value);
 }
 
@@ -235,7 +273,145 @@ Record* writable_record(const char* fn, Entity& e, int code, int record) {
 // ---------------------------------------------------------------------------
 // Links and back-references
 // ---------------------------------------------------------------------------
-void add_back(Entity& source, int code, int partner, tag_t target_tag) {
+// Each tag element of a partnered record is a link end; the two ends of a pair name
+// each other, and each end knows the slot of its record, so removing a pair touches
+// two records and nothing else. A removed record is marked dead in place (its slot
+// stays taken) and the dead records of an entity go when anything next reads its
+// positions (settle), so removing many links to one target costs constant time each.
+
+std::uint32_t new_end(tag_t owner, int code, std::size_t slot, std::size_t elem, bool back) {
+  Store& s = store();
+  std::uint32_t id;
+  if (!s.free_ends.empty()) {
+    id = s.free_ends.back();
+    s.free_ends.pop_back();
+  } else {
+    id = static_cast<std::uint32_t>(s.ends.size());
+    s.ends.emplace_back();
+  }
+  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, back, false};
+  return id;
+}
+
+WaitKey wait_key(tag_t owner, int code, tag_t target, int partner) {
+  return {owner, static_cast<std::uint32_t>(code), target, static_cast<std::uint32_t>(partner)};
+}
+
+void free_end(std::uint32_t id) {
+  Store& s = store();
+  LinkEnd& le = s.ends[id];
+  if (le.waiting) {
+    // Find the key from the end's own element: its target and its record's partner.
+    for (auto it = s.waiting.begin(); it != s.waiting.end(); ++it) {
+      auto pos = std::find(it->second.begin(), it->second.end(), id);
+      if (pos == it->second.end()) continue;
+      it->second.erase(pos);
+      if (it->second.empty()) s.waiting.erase(it);
+      break;
+    }
+  }
+  le = LinkEnd{};
+  s.free_ends.push_back(id);
+}
+
+void set_end(Record& r, std::size_t elem, std::uint32_t id) {
+  if (r.ends_.size() <= elem) r.ends_.resize(elem + 1, 0);
+  r.ends_[elem] = id;
+}
+
+void tombstone(Entity& e, CodeRecords& a, std::size_t slot);
+
+// The other side of a pair lost its partner: a record whose one element it is goes
+// (unless only nulling is asked), otherwise the element becomes the null tag.
+void mate_gone(std::uint32_t m, bool null_only) {
+  Store& s = store();
+  LinkEnd le = s.ends[m];
+  Entity* o = lookup(le.owner);
+  CodeRecords* a = o == nullptr ? nullptr : raw_area(*o, le.code);
+  if (a == nullptr || le.slot >= a->records.size()) {
+    free_end(m);
+    return;
+  }
+  Record& r = a->records[le.slot];
+  if (!null_only && r.elements.size() == 1) {
+    tombstone(*o, *a, le.slot);
+  } else {
+    if (le.elem < r.ends_.size()) r.ends_[le.elem] = 0;
+    free_end(m);
+    if (le.elem < r.elements.size()) r.elements[le.elem] = Element::Tag(NULL_TAG);
+  }
+  touch(*o);
+}
+
+// Dissolves the pair of every link end of the record. `entity_going`: the record's
+// entity is being deleted, so link elements on others that point at it become the
+// null tag and ends on the entity itself are left to its own walk.
+void release_ends(Entity& e, Record& r, bool entity_going) {
+  Store& s = store();
+  for (std::size_t i = 0; i < r.ends_.size(); ++i) {
+    std::uint32_t id = r.ends_[i];
+    if (id == 0) continue;
+    r.ends_[i] = 0;
+    std::uint32_t m = s.ends[id].mate;
+    bool back = s.ends[id].back;
+    free_end(id);
+    if (m == 0) continue;
+    s.ends[m].mate = 0;
+    if (entity_going && s.ends[m].owner == e.tag_) continue;
+    mate_gone(m, entity_going && back);
+  }
+  r.ends_.clear();
+}
+
+// Dissolves the pair of one element (about to be overwritten).
+void release_element(Record& r, std::size_t elem) {
+  if (elem >= r.ends_.size() || r.ends_[elem] == 0) return;
+  Store& s = store();
+  std::uint32_t id = r.ends_[elem];
+  r.ends_[elem] = 0;
+  std::uint32_t m = s.ends[id].mate;
+  free_end(id);
+  if (m == 0) return;
+  s.ends[m].mate = 0;
+  mate_gone(m, false);
+}
+
+// Marks a record dead: its link pairs and its complex record go now, the slot when
+// the entity is next settled.
+void tombstone(Entity& e, CodeRecords& a, std::size_t slot) {
+  Record& r = a.records[slot];
+  if (r.dead_) return;
+  r.dead_ = true;
+  ++a.dead_;
+  ++e.dead_;
+  release_ends(e, r, false);
+  release_complex(a.records[slot]);
+  a.records[slot].elements = std::vector<Element>();
+}
+
+// The area of the code on a link target, for appending a back-reference: dead
+// records are compacted away once they are half the area, and an area left with no
+// live record goes to the end of the code order, as a new code would.
+CodeRecords& back_area(Entity& target, int code, const Entity& source, int source_code) {
+  CodeRecords* a = raw_area(target, code);
+  bool mine = &target == &source && code == source_code;
+  if (a != nullptr && !mine && a->dead_ > 0) {
+    if (a->dead_ == a->records.size()) {
+      compact(target, *a);
+      target.codes_.erase(target.codes_.begin() + (a - target.codes_.data()));
+      a = nullptr;
+    } else if (a->dead_ * 2 > a->records.size()) {
+      compact(target, *a);
+    }
+  }
+  if (a != nullptr) return *a;
+  target.codes_.push_back(CodeRecords{code, {}, 0});
+  return target.codes_.back();
+}
+
+// Makes element `elem` of the record at `slot` of the source's code (a tag just
+// written there) one end of a link pair: the target gets its back-reference.
+void link_element(Entity& source, int code, std::size_t slot, std::size_t elem, int partner, tag_t target_tag) {
   if (partner == 0 || target_tag == NULL_TAG) return;
   Entity* target = lookup(target_tag);
   if (target == nullptr) {
@@ -243,73 +419,105 @@ void add_back(Entity& source, int code, int partner, tag_t target_tag) {
       misuse(kStrictUnknownTag, "link from %u to tag %u that names no object", source.tag_, target_tag);
     return;  // an object that is no entity holds no records
   }
+  Store& s = store();
+  std::uint32_t a = new_end(source.tag_, code, slot, elem, false);
+  set_end(raw_area(source, code)->records[slot], elem, a);
+  CodeRecords& ta = back_area(*target, partner, source, code);
+  std::uint32_t b = new_end(target->tag_, partner, ta.records.size(), 0, true);
+  s.ends[a].mate = b;
+  s.ends[b].mate = a;
   Record back;
   back.elements.push_back(Element::Tag(source.tag_));
   back.partner = code;
-  make_area(*target, partner).records.push_back(std::move(back));
+  back.ends_.push_back(b);
+  ta.records.push_back(std::move(back));
   if (target != &source) touch(*target);
 }
 
-void remove_back(Entity& source, int code, int partner, tag_t target_tag) {
-  if (partner == 0 || target_tag == NULL_TAG) return;
-  Entity* target = lookup(target_tag);
-  if (target == nullptr) return;
-  CodeRecords* a = area_of(*target, partner);
-  if (a == nullptr) return;
-  for (auto it = a->records.begin(); it != a->records.end(); ++it) {
-    if (it->partner == code && !it->elements.empty() && it->elements[0].kind() == Kind::Tag &&
-        it->elements[0].as_tag() == source.tag_) {
-      release_complex(*it);
-      a->records.erase(it);
-      drop_area_if_empty(*target, partner);
-      return;
+// A record stored as given (a reader restoring both sides): each tag element of a
+// partnered record pairs with the mirror element already stored on its target, or
+// waits for it. Of the two, the member with the back-link bit of its code is the
+// back-reference; without that, the one stored later.
+void pair_restored(Entity& e, int code, std::size_t slot) {
+  Store& s = store();
+  Record& r = raw_area(e, code)->records[slot];
+  if (r.partner == 0) return;
+  for (std::size_t i = 0; i < r.elements.size(); ++i) {
+    if (r.elements[i].kind() != Kind::Tag || r.elements[i].as_tag() == NULL_TAG) continue;
+    tag_t target = r.elements[i].as_tag();
+    std::uint32_t id = new_end(e.tag_, code, slot, i, false);
+    set_end(r, i, id);
+    auto it = s.waiting.find(wait_key(target, r.partner, e.tag_, code));
+    if (it != s.waiting.end()) {
+      std::uint32_t m = it->second.front();
+      it->second.pop_front();
+      if (it->second.empty()) s.waiting.erase(it);
+      LinkEnd& other = s.ends[m];
+      other.waiting = false;
+      other.mate = id;
+      s.ends[id].mate = m;
+      bool mine_back = (code & kCodeBackLink) != 0, other_back = (r.partner & kCodeBackLink) != 0;
+      if (mine_back == other_back) mine_back = true;
+      s.ends[id].back = mine_back;
+      other.back = !mine_back;
+    } else {
+      s.ends[id].waiting = true;
+      s.waiting[wait_key(e.tag_, code, target, r.partner)].push_back(id);
     }
   }
 }
 
-void remove_all_backs(Entity& e, int code, const Record& r) {
-  if (r.partner == 0) return;
-  for (const Element& el : r.elements)
-    if (el.kind() == Kind::Tag) remove_back(e, code, r.partner, el.as_tag());
-}
-
-// Deletes record `record` of the code (1-based), with the back-references it made.
+// Deletes record `record` of the code (1-based), with its link pairs.
 void erase_record(Entity& e, int code, int record) {
   CodeRecords* a = area_of(e, code);
   if (a == nullptr || record < 1 || static_cast<std::size_t>(record) > a->records.size()) return;
-  Record gone = std::move(a->records[static_cast<std::size_t>(record - 1)]);
-  a->records.erase(a->records.begin() + (record - 1));
-  drop_area_if_empty(e, code);
-  remove_all_backs(e, code, gone);
-  release_complex(gone);
+  tombstone(e, *a, static_cast<std::size_t>(record - 1));
+}
+
+void erase_all(Entity& e, int code) {
+  CodeRecords* a = area_of(e, code);
+  if (a == nullptr) return;
+  for (std::size_t i = 0; i < a->records.size(); ++i) tombstone(e, *a, i);
+  settle(e);
 }
 
 int append_link(Entity& e, int code, int partner, const tag_t* tags, int count) {
   Record r;
+  r.elements.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) r.elements.push_back(Element::Tag(tags[i]));
   r.partner = partner;
   CodeRecords& a = make_area(e, code);
   a.records.push_back(std::move(r));
+  std::size_t slot = a.records.size() - 1;
   int number = static_cast<int>(a.records.size());
-  for (int i = 0; i < count; ++i) add_back(e, code, partner, tags[i]);
+  for (int i = 0; i < count; ++i) link_element(e, code, slot, static_cast<std::size_t>(i), partner, tags[i]);
   return number;
+}
+
+// Writes a tag at element `pos` of the record (settled, number `record`): the old
+// element's pair goes and, in a partnered record, the new tag gets its pair.
+void write_tag(const char* fn, Entity& e, int code, int record, int pos, tag_t tag) {
+  Record* r = need_record(fn, e, code, record);
+  if (r == nullptr) return;
+  release_element(*r, static_cast<std::size_t>(pos - 1));
+  // Releasing a self-link may have marked other records of this code dead; they keep
+  // their slots until the next settle, so the record stays where it is.
+  CodeRecords* a = raw_area(e, code);
+  std::size_t slot = static_cast<std::size_t>(r - a->records.data());
+  write_element(fn, e, code, record, *r, pos, Element::Tag(tag));
+  if (r->elements.size() >= static_cast<std::size_t>(pos) && r->elements[static_cast<std::size_t>(pos - 1)].kind() == Kind::Tag)
+    link_element(e, code, slot, static_cast<std::size_t>(pos - 1), r->partner, tag);
 }
 
 void repoint(const char* fn, Entity& e, int code, int partner, int record, tag_t tag) {
   Record* r = need_record(fn, e, code, record);
   if (r == nullptr) return;
-  tag_t old = NULL_TAG;
-  if (!r->elements.empty()) {
-    const Element* el = read_element(fn, e, code, record, *r, 1, Kind::Tag);
-    old = get_tag(el);
-  }
-  int old_partner = r->partner;
-  remove_back(e, code, old_partner, old);
+  if (!r->elements.empty()) read_element(fn, e, code, record, *r, 1, Kind::Tag);  // kind check only
+  release_element(*r, 0);
   r = need_record(fn, e, code, record);  // a self-link may have moved it
   if (r == nullptr) return;
-  write_element(fn, e, code, record, *r, 1, Element::Tag(tag));
   r->partner = partner;
-  add_back(e, code, partner, tag);
+  write_tag(fn, e, code, record, 1, tag);
 }
 
 // ---------------------------------------------------------------------------
@@ -463,7 +671,8 @@ void drop_entity(tag_t tag) {
   std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
-      remove_all_backs(*owned, a.code, r);
+      if (r.dead_) continue;
+      release_ends(*owned, r, true);
       release_complex(r);
     }
   release_areas(*owned);
@@ -493,6 +702,62 @@ Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   return ref;
 }
 
+// Position of element `pos` (1-based) of a code's element sequence: the record
+// (1-based) and the element in it. Each record gives its elements in order, an empty
+// record one open element. Past the end, the record is one past the last and the
+// element counts on from 1 (`over` tells how far past the end the position lies).
+struct SeqPos {
+  int record = 1;
+  int elem = 1;
+  long long over = 0;
+};
+
+std::size_t seq_size(const Record& r) { return r.elements.empty() ? 1 : r.elements.size(); }
+
+SeqPos seq_find(const CodeRecords* a, long long pos) {
+  SeqPos p;
+  long long left = pos;
+  std::size_t n = a == nullptr ? 0 : a->records.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    long long sz = static_cast<long long>(seq_size(a->records[i]));
+    if (left <= sz) {
+      p.record = static_cast<int>(i) + 1;
+      p.elem = static_cast<int>(left);
+      return p;
+    }
+    left -= sz;
+  }
+  p.record = static_cast<int>(n) + 1;
+  p.elem = 1;
+  p.over = left;
+  return p;
+}
+
+void seq_next(const CodeRecords* a, SeqPos& p) {
+  if (a != nullptr && static_cast<std::size_t>(p.record) <= a->records.size() &&
+      static_cast<std::size_t>(p.elem) < seq_size(a->records[static_cast<std::size_t>(p.record - 1)])) {
+    ++p.elem;
+    return;
+  }
+  if (p.over > 0) ++p.over;
+  ++p.record;
+  p.elem = 1;
+  if (a != nullptr && static_cast<std::size_t>(p.record) > a->records.size() && p.over == 0) p.over = 1;
+}
+
+void put_value(void* out, std::size_t k, Kind kind, const Element* el) {
+  switch (kind) {
+    case Kind::Int: static_cast<int*>(out)[k] = get_int(el); break;
+    case Kind::Real: static_cast<double*>(out)[k] = get_real(el); break;
+    default: static_cast<tag_t*>(out)[k] = get_tag(el); break;
+  }
+}
+
+bool whole_code(int code) {
+  const CodeInfo* c = code_info(code);
+  return c != nullptr && c->whole;
+}
+
 void simple_read(const char* fn, const tag_t* entity, const int* code, const int* first, const int* count,
                  void* out, Kind kind) {
   if (!need_args(fn, {first, count, out})) return;
@@ -501,18 +766,33 @@ void simple_read(const char* fn, const tag_t* entity, const int* code, const int
   if (kind == Kind::Tag) clear_out(static_cast<tag_t*>(out), count);
   Entity* e = need_entity(fn, entity);
   bool ok = need_code(fn, code) && need_run(fn, *first, *count);
-  if (!ok) return;
-  for (int k = 0; k < *count; ++k) {
+  if (!ok || e == nullptr || *count == 0) return;
+  if (whole_code(*code)) {
+    // Records first .. first + count - 1, each read whole into consecutive values.
+    std::size_t k = 0;
+    for (int rec = *first; rec < *first + *count; ++rec) {
+      Record* r = need_record(fn, *e, *code, rec);
+      if (r == nullptr) return;
+      for (std::size_t i = 0; i < r->elements.size(); ++i, ++k)
+        put_value(out, k, kind, read_element(fn, *e, *code, rec, *r, static_cast<int>(i) + 1, kind));
+    }
+    return;
+  }
+  if (*first < 1) {
+    misuse(kStrictNoRecord, "%s: element %d of code %d out of range", fn, *first, *code);
+    return;
+  }
+  CodeRecords* a = area_of(*e, *code);
+  SeqPos p = seq_find(a, *first);
+  for (int k = 0; k < *count; ++k, seq_next(a, p)) {
+    if (a == nullptr || static_cast<std::size_t>(p.record) > a->records.size()) {
+      misuse(kStrictNoRecord, "%s: entity %u has no element %d of code %d", fn, e->tag_, *first + k, *code);
+      return;
+    }
+    Record& r = a->records[static_cast<std::size_t>(p.record - 1)];
     const Element* el = nullptr;
-    if (e != nullptr) {
-      if (Record* r = need_record(fn, *e, *code, *first + k))
-        el = read_element(fn, *e, *code, *first + k, *r, 1, kind);
-    }
-    switch (kind) {
-      case Kind::Int: static_cast<int*>(out)[k] = get_int(el); break;
-      case Kind::Real: static_cast<double*>(out)[k] = get_real(el); break;
-      default: static_cast<tag_t*>(out)[k] = get_tag(el); break;
-    }
+    if (!r.elements.empty()) el = read_element(fn, *e, *code, p.record, r, p.elem, kind);
+    put_value(out, static_cast<std::size_t>(k), kind, el);
   }
 }
 
@@ -522,11 +802,43 @@ void simple_write(const char* fn, const tag_t* entity, const int* code, const in
   if (!need_args(fn, {first, count, values})) return;
   Entity* e = need_entity(fn, entity);
   if (e == nullptr || !need_code(fn, code) || !need_run(fn, *first, *count)) return;
+  constexpr bool kTags = std::is_same_v<T, tag_t>;
+  auto put = [&](int rec, int pos, T v) {
+    if constexpr (kTags) {
+      write_tag(fn, *e, *code, rec, pos, v);
+    } else {
+      if (Record* r = need_record(fn, *e, *code, rec)) write_element(fn, *e, *code, rec, *r, pos, make(v));
+    }
+  };
+  if (whole_code(*code)) {
+    // Records first .. first + count - 1, each written whole from consecutive values
+    // (a record sized by the code's layout, or of one element without one).
+    std::size_t k = 0;
+    for (int rec = *first; rec < *first + *count; ++rec) {
+      Record* r = writable_record(fn, *e, *code, rec);
+      if (r == nullptr) break;
+      std::size_t n = seq_size(*r);
+      for (std::size_t i = 0; i < n; ++i, ++k) put(rec, static_cast<int>(i) + 1, values[k]);
+    }
+    touch(*e);
+    return;
+  }
+  if (*first < 1) {
+    misuse(kStrictNoRecord, "%s: element %d of code %d out of range", fn, *first, *code);
+    return;
+  }
+  SeqPos p = seq_find(area_of(*e, *code), *first);
   for (int k = 0; k < *count; ++k) {
-    int rec = *first + k;
-    Record* r = writable_record(fn, *e, *code, rec);
-    if (r == nullptr) continue;
-    write_element(fn, *e, *code, rec, *r, 1, make(values[k]));
+    // Just past the end, a record is appended (sized by the code's layout); further
+    // out is a misuse.
+    if (p.over > 1 || writable_record(fn, *e, *code, p.record) == nullptr) {
+      if (p.over > 1)
+        misuse(kStrictNoRecord, "%s: entity %u has no element %d of code %d", fn, e->tag_, *first + k, *code);
+      break;
+    }
+    p.over = 0;
+    put(p.record, p.elem, values[k]);
+    seq_next(area_of(*e, *code), p);
   }
   touch(*e);
 }
@@ -666,9 +978,14 @@ const std::string& Element::as_chars() const {
 }
 
 const CodeRecords* Entity::find(int code) const {
-  for (const auto& a : codes_)
-    if (a.code == code) return &a;
-  return nullptr;
+  // Entities are made only by the record manager, never const: settling one here
+  // only drops records already removed.
+  return area_of(const_cast<Entity&>(*this), code);
+}
+
+const std::vector<CodeRecords>& Entity::codes() const {
+  settle(const_cast<Entity&>(*this));
+  return codes_;
 }
 
 std::array<int, RM_DISPLAY_WORDS> Entity::display() const {
@@ -767,11 +1084,8 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
   Entity* e = need_entity("add_record", entity);
   if (e == nullptr) return 0;
   if (!known_code(code)) misuse(kStrictUnknownCode, "add_record: unknown record code %d", code);
-  std::vector<tag_t> targets;
-  if (back_references && record.partner != 0)
-    for (const Element& el : record.elements)
-      if (el.kind() == Kind::Tag) targets.push_back(el.as_tag());
-  int partner = record.partner;
+  record.ends_.clear();
+  record.dead_ = false;
   if (record.complex != NULL_TAG) {
     // The record takes over the complex record it is given.
     if (auto* c = dynamic_cast<Orv::RM_complex_record*>(object_of_tag(record.complex))) {
@@ -784,8 +1098,18 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
   }
   CodeRecords& a = make_area(*e, code);
   a.records.push_back(std::move(record));
+  std::size_t slot = a.records.size() - 1;
   int number = static_cast<int>(a.records.size());
-  for (tag_t t : targets) add_back(*e, code, partner, t);
+  if (back_references) {
+    const Record& r = a.records[slot];
+    int partner = r.partner;
+    std::vector<std::pair<std::size_t, tag_t>> tags;
+    for (std::size_t i = 0; i < r.elements.size(); ++i)
+      if (r.elements[i].kind() == Kind::Tag) tags.emplace_back(i, r.elements[i].as_tag());
+    for (const auto& [i, t] : tags) link_element(*e, code, slot, i, partner, t);
+  } else {
+    pair_restored(*e, code, slot);
+  }
   touch(*e);
   return number;
 }
@@ -794,7 +1118,10 @@ std::vector<Record> records(tag_t entity, int code) {
   const Entity* e = lookup(entity);
   if (e == nullptr) return {};
   const CodeRecords* a = e->find(code);
-  return a == nullptr ? std::vector<Record>{} : a->records;
+  if (a == nullptr) return {};
+  std::vector<Record> out = a->records;
+  for (Record& r : out) r.ends_.clear();  // link ends belong to the stored records
+  return out;
 }
 
 }  // namespace zjhost::rm
@@ -821,6 +1148,7 @@ void rm501(const tag_t* entity, int* count) {
   *count = 0;
   Entity* e = need_entity("rm501", entity);
   if (e == nullptr) return;
+  settle(*e);
   for (const auto& a : e->codes_) *count += static_cast<int>(a.records.size());
 }
 
@@ -830,6 +1158,7 @@ void rm502(const tag_t* entity, const int* i, int* code) {
   *code = 0;
   Entity* e = need_entity("rm502", entity);
   if (e == nullptr) return;
+  settle(*e);
   long left = *i;
   if (left >= 1) {
     for (const auto& a : e->codes_) {
@@ -1043,6 +1372,10 @@ void rm216(const tag_t* entity, const int* code, const int* record) {
   }
   CodeRecords& a = make_area(*e, *code);
   a.records.insert(a.records.begin() + *record, new_record(*code));
+  // The records after it moved up: their link ends learn their new slots.
+  for (std::size_t i = static_cast<std::size_t>(*record) + 1; i < a.records.size(); ++i)
+    for (std::uint32_t id : a.records[i].ends_)
+      if (id != 0) store().ends[id].slot = static_cast<std::uint32_t>(i);
   touch(*e);
 }
 
@@ -1073,7 +1406,7 @@ void rm221(const tag_t* entity, const int* code) {
   if (auto st = zjhost::enter("rm221", entity, code)) return;
   Entity* e = need_entity("rm221", entity);
   if (e == nullptr || !need_code("rm221", code)) return;
-  while (record_count(*e, *code) > 0) erase_record(*e, *code, 1);
+  erase_all(*e, *code);
   touch(*e);
 }
 
@@ -1085,7 +1418,10 @@ void rm222(const tag_t* entity, const int* code, const int* first, const int* co
   if (*count == 0) return;
   if (need_record("rm222", *e, *code, *first) == nullptr) return;
   // A count above the records present deletes those present.
-  for (int k = 0; k < *count && *first <= record_count(*e, *code); ++k) erase_record(*e, *code, *first);
+  CodeRecords* a = area_of(*e, *code);
+  std::size_t end = std::min(a->records.size(), static_cast<std::size_t>(*first - 1) + static_cast<std::size_t>(*count));
+  for (std::size_t i = static_cast<std::size_t>(*first - 1); i < end; ++i) tombstone(*e, *a, i);
+  settle(*e);
   touch(*e);
 }
 

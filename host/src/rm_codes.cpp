@@ -185,6 +185,9 @@ Table build() {
     zjhost::rm::parse_kinds(r.kinds, &c.kinds);
   }
   for (const auto& l : kLiteralLayouts) std::memcpy(entry(t, l.code).layout, l.layout, sizeof l.layout);
+  // Codes read and written as whole record images: the older solid-display record
+  // of a view, whose first five ints are read with first 1 and count 1.
+  entry(t, 349344).whole = true;
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];
@@ -263,6 +266,7 @@ int register_code(int code, const CodeSpec& spec) {
   c.kinds.clear();
   if (!parse_kinds(spec.kinds, &c.kinds)) misuse(kStrictBadArgument, "register_code: bad kinds \"%s\"", spec.kinds);
   if (spec.partner != 0) c.partner = spec.partner;
+  if (spec.whole) c.whole = true;
   if (c.index < 0) t.literals.insert(code);
   return code;
 }
