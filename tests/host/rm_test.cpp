@@ -125,6 +125,46 @@ TEST_F(RmRecords, SimpleCodesAppendCountReadAndOverwriteByRecord) {
   EXPECT_EQ(code, kRealCode);
 }
 
+TEST_F(RmRecords, SimpleCodesAddressOneElementSequenceOverMultiElementRecords) {
+  zjhost::rm::CodeSpec triple = Plain("test int triples");
+  triple.kinds = "i3";
+  const int code = zjhost::rm::register_code(0x0ABC0041, triple);
+  // Two records of three ints: the sequence is 1 2 3 | 4 5 6.
+  const int six[] = {1, 2, 3, 4, 5, 6};
+  int first = 1, n6 = 6, made = 0;
+  rm206(&e_, &code, &made);
+  rm206(&e_, &code, &made);
+  rm412(&e_, &code, &first, &n6, six);
+  int count = 0;
+  EXPECT_EQ(rm503(&e_, &code, &count), 2);
+  int out[4] = {};
+  int two = 2, four = 4;
+  rm402(&e_, &code, &two, &four, out);  // runs across the record boundary
+  EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{2, 3, 4, 5}));
+  const int upd[] = {30, 40};
+  int third = 3, n2 = 2;
+  rm412(&e_, &code, &third, &n2, upd);
+  int rec = 2, item = 1, got = 0, one = 1;
+  rm422(&e_, &code, &rec, &item, &one, &got);
+  EXPECT_EQ(got, 40);
+  // Past the end of the sequence is a misuse, not a read of another record.
+  int seventh = 7;
+  EXPECT_EQ(ErrorCode([&] { rm402(&e_, &code, &seventh, &one, out); }), zjhost::kStrictNoRecord);
+
+  // A code read whole: first and count address records, each read or written whole.
+  zjhost::rm::CodeSpec image = Plain("test record image");
+  image.kinds = "i8";
+  image.whole = true;
+  const int whole = zjhost::rm::register_code(0x0ABC0051, image);
+  const int words[] = {11, 12, 13, 14, 15, 16, 17, 18};
+  rm206(&e_, &whole, &made);
+  rm412(&e_, &whole, &first, &one, words);
+  EXPECT_EQ(rm503(&e_, &whole, &count), 1);
+  int back[8] = {};
+  rm402(&e_, &whole, &first, &one, back);
+  EXPECT_EQ(std::vector<int>(back, back + 8), std::vector<int>(words, words + 8));
+}
+
 TEST_F(RmRecords, OneElementSpacePerRecordFollowsTheLayout) {
   const int code = rtc(1590);
   int rec = 0;
