@@ -251,9 +251,21 @@ int rtc(int index) {
 }
 
 const CodeInfo* code_info(int code) {
+  // Every record routine asks this, most of them for a few codes over and over: a
+  // small direct-mapped cache of known codes makes the usual answer one compare.
+  // Codes are never forgotten and map nodes never move, so an entry stays right.
+  struct Slot {
+    int code = 0;
+    const CodeInfo* info = nullptr;
+  };
+  static Slot cache[256];
+  Slot& slot = cache[(static_cast<unsigned>(code) * 2654435761u) >> 24];
+  if (slot.info != nullptr && slot.code == code) return slot.info;
   Table& t = table();
   auto it = t.info.find(code);
-  return it == t.info.end() ? nullptr : &it->second;
+  if (it == t.info.end()) return nullptr;
+  slot = Slot{code, &it->second};
+  return &it->second;
 }
 
 bool known_code(int code) { return code_info(code) != nullptr; }
