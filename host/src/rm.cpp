@@ -153,6 +153,7 @@ void compact(Entity& e, CodeRecords& a) {
   a.records.resize(j);
   e.dead_ -= a.dead_;
   a.dead_ = 0;
+  a.ones_ = 0;
 }
 
 void settle(Entity& e) {
@@ -169,7 +170,7 @@ CodeRecords* area_of(Entity& e, int code) {
 
 CodeRecords& make_area(Entity& e, int code) {
   if (CodeRecords* a = area_of(e, code)) return *a;
-  e.codes_.push_back(CodeRecords{code, {}, 0});
+  e.codes_.push_back(CodeRecords{code, {}, 0, 0});
   return e.codes_.back();
 }
 
@@ -249,6 +250,13 @@ void write_element(const char* fn, Entity& e, int code, int record, Record& r, i
   }
   release_element(r, static_cast<std::size_t>(pos - 1));
   if (r.elements.size() < static_cast<std::size_t>(pos)) {
+    if (pos > 1)
+      if (CodeRecords* a = raw_area(e, code)) {
+        // The record now holds several elements: the known run of one-element
+        // records ends before it.
+        auto i = static_cast<std::size_t>(&r - a->records.data());
+        if (i < a->records.size()) a->ones_ = std::min(a->ones_, i);
+      }
     r.elements.reserve(static_cast<std::size_t>(pos));
     while (r.elements.size() < static_cast<std::size_t>(pos))
       r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
@@ -405,7 +413,7 @@ CodeRecords& back_area(Entity& target, int code, const Entity& source, int sourc
     }
   }
   if (a != nullptr) return *a;
-  target.codes_.push_back(CodeRecords{code, {}, 0});
+  target.codes_.push_back(CodeRecords{code, {}, 0, 0});
   return target.codes_.back();
 }
 
@@ -714,12 +722,25 @@ struct SeqPos {
 
 std::size_t seq_size(const Record& r) { return r.elements.empty() ? 1 : r.elements.size(); }
 
-SeqPos seq_find(const CodeRecords* a, long long pos) {
+SeqPos seq_find(CodeRecords* a, long long pos) {
   SeqPos p;
   long long left = pos;
   std::size_t n = a == nullptr ? 0 : a->records.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  if (a != nullptr) {
+    // Records of one element each need no walk: the known run of them is skipped,
+    // and the walk extends it, so reading a simple code record by record stays
+    // linear over the code.
+    if (static_cast<unsigned long long>(pos) <= a->ones_) {
+      p.record = static_cast<int>(pos);
+      return p;
+    }
+    i = a->ones_;
+    left -= static_cast<long long>(a->ones_);
+  }
+  for (; i < n; ++i) {
     long long sz = static_cast<long long>(seq_size(a->records[i]));
+    if (sz == 1 && i == a->ones_) a->ones_ = i + 1;
     if (left <= sz) {
       p.record = static_cast<int>(i) + 1;
       p.elem = static_cast<int>(left);
@@ -1372,6 +1393,7 @@ void rm216(const tag_t* entity, const int* code, const int* record) {
   }
   CodeRecords& a = make_area(*e, *code);
   a.records.insert(a.records.begin() + *record, new_record(*code));
+  a.ones_ = std::min(a.ones_, static_cast<std::size_t>(*record));
   // The records after it moved up: their link ends learn their new slots.
   for (std::size_t i = static_cast<std::size_t>(*record) + 1; i < a.records.size(); ++i)
     for (std::uint32_t id : a.records[i].ends_)

@@ -1,6 +1,7 @@
 // Record manager: part creation for part readers, the current part, the 16-bit load
 // path (entities under old ids, records from halfwords), old-to-V10 codes, the old
 // name conversions and the st000 item descriptors.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,7 @@ Entity* by_old_id(const char* fn, const int* old_id) {
 // The numbers of one item decoded from `s` halfwords by the number type.
 std::vector<Element> decode(int number_type, const short* hw, int s) {
   std::vector<Element> out;
+  out.reserve(static_cast<std::size_t>(s > 0 ? s : 0));  // one block per record
   switch (number_type) {
     case 3:
       for (int k = 0; k + 1 < s; k += 2) {
@@ -102,9 +104,10 @@ Record structured_record(int code) {
   if (!r.elements.empty()) return r;
   auto l = layout_of(code);
   if (l[0] != 1) return r;
+  int numbers = l[2] == 3 ? l[4] / 2 : l[2] == 4 ? l[4] / 4 : l[4];
+  r.elements.reserve(static_cast<std::size_t>((l[1] > 0 ? 1 : 0) + std::max(l[3], 0) + std::max(numbers, 0)));
   if (l[1] > 0) r.elements.push_back(Element::Zero(Kind::Int));
   for (int t = 0; t < l[3]; ++t) r.elements.push_back(Element::Zero(Kind::Chars));
-  int numbers = l[2] == 3 ? l[4] / 2 : l[2] == 4 ? l[4] / 4 : l[4];
   for (int k = 0; k < numbers; ++k) r.elements.push_back(Element::Zero(l[2] == 4 ? Kind::Real : Kind::Int));
   return r;
 }

@@ -608,6 +608,7 @@ struct ZJHOST_API CodeRecords {
   int code = 0;
   std::vector<Record> records;
   std::size_t dead_ = 0;  // records marked dead_ (stand-in bookkeeping)
+  std::size_t ones_ = 0;  // the first ones_ records are known to hold at most one element
 };
 
 struct EntityExtra;  // the stand-in's further data of an entity
