@@ -120,6 +120,22 @@ Record new_record(int code);
 const Element* read_element(const char* fn, Entity& e, int code, int record, const Record& r, int pos, Kind want);
 void write_element(const char* fn, Entity& e, int code, int record, Record& r, int pos, Element value);
 Record* writable_record(const char* fn, Entity& e, int code, int record);
+// Moves the live records of an area together (in order) and renumbers link ends.
+void compact(Entity& e, CodeRecords& a);
+// Link pairs (rm_links.cpp). release_ends dissolves every pair of a record (entity
+// going: link elements on others that point at it become the null tag);
+// release_element one element's pair; tombstone removes a record in place.
+void release_ends(Entity& e, Record& r, bool entity_going);
+void release_element(Record& r, std::size_t elem);
+void tombstone(Entity& e, CodeRecords& a, std::size_t slot);
+// Makes a tag just written at (slot, elem) of the source's code one end of a pair.
+void link_element(Entity& source, int code, std::size_t slot, std::size_t elem, int partner, tag_t target_tag);
+// Pairs the tags of a record stored as given with their mirrors on the targets.
+void pair_restored(Entity& e, int code, std::size_t slot);
+// Appends a link record of `count` tags with their pairs; its number out.
+int append_link(Entity& e, int code, int partner, const tag_t* tags, int count);
+// Writes a tag at element `pos` of record `record`, moving the element's pair.
+void write_tag(const char* fn, Entity& e, int code, int record, int pos, tag_t tag);
 void erase_record(Entity& e, int code, int record);
 // Deletes every record of the code (with their link pairs).
 void erase_all(Entity& e, int code);
