@@ -175,8 +175,9 @@ CodeRecords& make_area(Entity& e, int code) {
 }
 
 int record_count(Entity& e, int code) {
-  CodeRecords* a = area_of(e, code);
-  return a == nullptr ? 0 : static_cast<int>(a->records.size());
+  // Counting needs no positions: dead records are left for the next reader.
+  CodeRecords* a = raw_area(e, code);
+  return a == nullptr ? 0 : static_cast<int>(a->records.size() - a->dead_);
 }
 
 Record* need_record(const char* fn, Entity& e, int code, int record) {

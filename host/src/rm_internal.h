@@ -73,7 +73,9 @@ struct LinkEnd {
   std::uint32_t elem = 0;
   std::uint32_t mate = 0;
   bool back = false;
-  bool waiting = false;    // listed in Store::waiting
+  bool waiting = false;    // listed in Store::waiting under (owner, code, target, partner)
+  tag_t target = NULL_TAG; // the tag of a waiting end and its record's partner
+  int partner = 0;
 };
 
 // Key of a restored link element waiting for its mirror: owner, code, target, partner.

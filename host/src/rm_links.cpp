@@ -25,7 +25,8 @@ std::uint32_t new_end(tag_t owner, int code, std::size_t slot, std::size_t elem,
     id = static_cast<std::uint32_t>(s.ends.size());
     s.ends.emplace_back();
   }
-  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, back, false};
+  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, back, false,
+                       NULL_TAG, 0};
   return id;
 }
 
@@ -37,13 +38,11 @@ void free_end(std::uint32_t id) {
   Store& s = store();
   LinkEnd& le = s.ends[id];
   if (le.waiting) {
-    // Find the key from the end's own element: its target and its record's partner.
-    for (auto it = s.waiting.begin(); it != s.waiting.end(); ++it) {
+    auto it = s.waiting.find(wait_key(le.owner, le.code, le.target, le.partner));
+    if (it != s.waiting.end()) {
       auto pos = std::find(it->second.begin(), it->second.end(), id);
-      if (pos == it->second.end()) continue;
-      it->second.erase(pos);
+      if (pos != it->second.end()) it->second.erase(pos);
       if (it->second.empty()) s.waiting.erase(it);
-      break;
     }
   }
   le = LinkEnd{};
@@ -198,6 +197,8 @@ void pair_restored(Entity& e, int code, std::size_t slot) {
       other.back = !mine_back;
     } else {
       s.ends[id].waiting = true;
+      s.ends[id].target = target;
+      s.ends[id].partner = r.partner;
       s.waiting[wait_key(e.tag_, code, target, r.partner)].push_back(id);
     }
   }
