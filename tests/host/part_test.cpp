@@ -9,6 +9,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 #include "zjhost/testing/part_builder.h"
 
 namespace {
@@ -101,6 +102,23 @@ TEST(Part, UpdateLogDeletesLoggedEntitiesOnceWithTheirBackReferences) {
   EXPECT_TRUE(zjhost::logged_to_update().empty());
   t = 0;
   EXPECT_EQ(es0064(&type, &t), b.tag("keep"));
+}
+
+// The text-form reader puts the loaded part's length unit (millimetres per unit) where
+// the old routines read it.
+TEST(Part, TextFormReaderSetsTheLengthUnit) {
+  struct Case {
+    const char* units;
+    double want;
+  };
+  const Case cases[] = {{"", 1.0}, {R"(, "units": 0)", 1.0}, {R"(, "units": 1)", 25.4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    zjhost::block("acom")->set_real(zjhost::kAcomLengthUnit, -1.0);
+    const tag_t part = zjhost::text_form::read(std::string(R"({"version": 18)") + c.units + "}");
+    EXPECT_DOUBLE_EQ(zjhost::length_unit(part), c.want);
+    EXPECT_DOUBLE_EQ(zjhost::block("acom")->get_real(zjhost::kAcomLengthUnit), c.want);
+  }
 }
 
 // A tag that names nothing is an answer of "none", not a misuse (strict mode is on).
