@@ -145,8 +145,8 @@ void compact(Entity& e, CodeRecords& a) {
     if (a.records[i].dead_) continue;
     if (i != j) {
       a.records[j] = std::move(a.records[i]);
-      for (std::uint32_t id : a.records[j].ends_)
-        if (id != 0) s.ends[id].slot = static_cast<std::uint32_t>(j);
+      for (std::uint32_t id = a.records[j].ends_; id != 0; id = s.ends[id].next)
+        s.ends[id].slot = static_cast<std::uint32_t>(j);
     }
     ++j;
   }
@@ -156,8 +156,7 @@ void compact(Entity& e, CodeRecords& a) {
   a.ones_ = 0;
 }
 
-void settle(Entity& e) {
-  if (e.dead_ == 0) return;
+void settle_dead(Entity& e) {
   for (auto& a : e.codes_) compact(e, a);
   e.codes_.erase(std::remove_if(e.codes_.begin(), e.codes_.end(), [](const CodeRecords& a) { return a.records.empty(); }),
                  e.codes_.end());
@@ -854,7 +853,7 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
   Entity* e = need_entity("add_record", entity);
   if (e == nullptr) return 0;
   if (!known_code(code)) misuse(kStrictUnknownCode, "add_record: unknown record code %d", code);
-  record.ends_.clear();
+  record.ends_ = 0;
   record.dead_ = false;
   if (record.complex != NULL_TAG) {
     // The record takes over the complex record it is given.
@@ -890,7 +889,7 @@ std::vector<Record> records(tag_t entity, int code) {
   const CodeRecords* a = e->find(code);
   if (a == nullptr) return {};
   std::vector<Record> out = a->records;
-  for (Record& r : out) r.ends_.clear();  // link ends belong to the stored records
+  for (Record& r : out) r.ends_ = 0;  // link ends belong to the stored records
   return out;
 }
 
@@ -1145,8 +1144,8 @@ void rm216(const tag_t* entity, const int* code, const int* record) {
   a.ones_ = std::min(a.ones_, static_cast<std::size_t>(*record));
   // The records after it moved up: their link ends learn their new slots.
   for (std::size_t i = static_cast<std::size_t>(*record) + 1; i < a.records.size(); ++i)
-    for (std::uint32_t id : a.records[i].ends_)
-      if (id != 0) store().ends[id].slot = static_cast<std::uint32_t>(i);
+    for (std::uint32_t id = a.records[i].ends_; id != 0; id = store().ends[id].next)
+      store().ends[id].slot = static_cast<std::uint32_t>(i);
   touch(*e);
 }
 

@@ -72,6 +72,7 @@ struct LinkEnd {
   std::uint32_t slot = 0;
   std::uint32_t elem = 0;
   std::uint32_t mate = 0;
+  std::uint32_t next = 0;  // the next end of the same record
   bool back = false;
   bool waiting = false;    // listed in Store::waiting under (owner, code, target, partner)
   tag_t target = NULL_TAG; // the tag of a waiting end and its record's partner
@@ -108,7 +109,10 @@ bool need_count(const char* fn, int count);
 bool need_run(const char* fn, int start, int count);
 // Removes the dead records of the entity (moving the later ones down) and the codes
 // left without records. Every reader of positions goes through it first.
-void settle(Entity& e);
+void settle_dead(Entity& e);
+inline void settle(Entity& e) {
+  if (e.dead_ != 0) settle_dead(e);
+}
 // The code's records of the entity, settled (null when none).
 CodeRecords* area_of(Entity& e, int code);
 // The same without settling: dead records stay where they are (link machinery only).

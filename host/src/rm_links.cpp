@@ -25,8 +25,8 @@ std::uint32_t new_end(tag_t owner, int code, std::size_t slot, std::size_t elem,
     id = static_cast<std::uint32_t>(s.ends.size());
     s.ends.emplace_back();
   }
-  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, back, false,
-                       NULL_TAG, 0};
+  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, 0, back,
+                       false, NULL_TAG, 0};
   return id;
 }
 
@@ -49,9 +49,25 @@ void free_end(std::uint32_t id) {
   s.free_ends.push_back(id);
 }
 
-void set_end(Record& r, std::size_t elem, std::uint32_t id) {
-  if (r.ends_.size() <= elem) r.ends_.resize(elem + 1, 0);
-  r.ends_[elem] = id;
+// A record's link ends form a list through LinkEnd::next from Record::ends_ (a
+// record holds few tags, so a walk of it is short).
+void set_end(Record& r, std::uint32_t id) {
+  store().ends[id].next = r.ends_;
+  r.ends_ = id;
+}
+
+std::uint32_t end_of(const Record& r, std::size_t elem) {
+  const Store& s = store();
+  for (std::uint32_t id = r.ends_; id != 0; id = s.ends[id].next)
+    if (s.ends[id].elem == elem) return id;
+  return 0;
+}
+
+void unlist(Record& r, std::uint32_t id) {
+  Store& s = store();
+  std::uint32_t* p = &r.ends_;
+  while (*p != 0 && *p != id) p = &s.ends[*p].next;
+  if (*p != 0) *p = s.ends[id].next;
 }
 
 }  // namespace
@@ -71,7 +87,7 @@ void mate_gone(std::uint32_t m, bool null_only) {
   if (!null_only && r.elements.size() == 1) {
     tombstone(*o, *a, le.slot);
   } else {
-    if (le.elem < r.ends_.size()) r.ends_[le.elem] = 0;
+    unlist(r, m);
     free_end(m);
     if (le.elem < r.elements.size()) r.elements[le.elem] = Element::Tag(NULL_TAG);
   }
@@ -83,10 +99,9 @@ void mate_gone(std::uint32_t m, bool null_only) {
 // null tag and ends on the entity itself are left to its own walk.
 void release_ends(Entity& e, Record& r, bool entity_going) {
   Store& s = store();
-  for (std::size_t i = 0; i < r.ends_.size(); ++i) {
-    std::uint32_t id = r.ends_[i];
-    if (id == 0) continue;
-    r.ends_[i] = 0;
+  while (r.ends_ != 0) {
+    std::uint32_t id = r.ends_;
+    r.ends_ = s.ends[id].next;
     std::uint32_t m = s.ends[id].mate;
     bool back = s.ends[id].back;
     free_end(id);
@@ -95,15 +110,14 @@ void release_ends(Entity& e, Record& r, bool entity_going) {
     if (entity_going && s.ends[m].owner == e.tag_) continue;
     mate_gone(m, entity_going && back);
   }
-  r.ends_.clear();
 }
 
 // Dissolves the pair of one element (about to be overwritten).
 void release_element(Record& r, std::size_t elem) {
-  if (elem >= r.ends_.size() || r.ends_[elem] == 0) return;
+  std::uint32_t id = end_of(r, elem);
+  if (id == 0) return;
   Store& s = store();
-  std::uint32_t id = r.ends_[elem];
-  r.ends_[elem] = 0;
+  unlist(r, id);
   std::uint32_t m = s.ends[id].mate;
   free_end(id);
   if (m == 0) return;
@@ -156,7 +170,7 @@ void link_element(Entity& source, int code, std::size_t slot, std::size_t elem, 
   }
   Store& s = store();
   std::uint32_t a = new_end(source.tag_, code, slot, elem, false);
-  set_end(raw_area(source, code)->records[slot], elem, a);
+  set_end(raw_area(source, code)->records[slot], a);
   CodeRecords& ta = back_area(*target, partner, source, code);
   std::uint32_t b = new_end(target->tag_, partner, ta.records.size(), 0, true);
   s.ends[a].mate = b;
@@ -164,7 +178,7 @@ void link_element(Entity& source, int code, std::size_t slot, std::size_t elem, 
   Record back;
   back.elements.push_back(Element::Tag(source.tag_));
   back.partner = code;
-  back.ends_.push_back(b);
+  back.ends_ = b;
   ta.records.push_back(std::move(back));
   if (target != &source) touch(*target);
 }
@@ -181,7 +195,7 @@ void pair_restored(Entity& e, int code, std::size_t slot) {
     if (r.elements[i].kind() != Kind::Tag || r.elements[i].as_tag() == NULL_TAG) continue;
     tag_t target = r.elements[i].as_tag();
     std::uint32_t id = new_end(e.tag_, code, slot, i, false);
-    set_end(r, i, id);
+    set_end(r, id);
     auto it = s.waiting.find(wait_key(target, r.partner, e.tag_, code));
     if (it != s.waiting.end()) {
       std::uint32_t m = it->second.front();

@@ -595,11 +595,11 @@ struct ZJHOST_API Record {
   // record: destroyed with it.
   tag_t complex = NULL_TAG;
 
-  // Stand-in bookkeeping, not copied into a new record by add_record: ends_[i] is the
-  // link end of element i + 1 when that element is one side of a link pair (0 none;
-  // empty when the record holds none); dead_ marks a record removed but not yet
-  // compacted away (readers never see one).
-  std::vector<std::uint32_t> ends_{};
+  // Stand-in bookkeeping, not copied into a new record by add_record: ends_ heads
+  // the list of the record's link ends (elements that are one side of a link pair;
+  // 0 none); dead_ marks a record removed but not yet compacted away (readers never
+  // see one).
+  std::uint32_t ends_ = 0;
   bool dead_ = false;
 };
 

@@ -268,10 +268,14 @@ ZJHOST_API Answers& answers();
 // keeps it up to date, so a call nobody watches costs one branch.
 extern ZJHOST_API int hooks_armed;
 template <class... A>
-std::optional<int> enter(const char* name, const A&... args) {
-  if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
+__attribute__((noinline, cold)) std::optional<int> enter_watched(const char* name, const A&... args) {
   if (journal().watched(name)) journal().add(name, {fmt_arg(args)...});
   return faults().check(name);
+}
+template <class... A>
+inline std::optional<int> enter(const char* name, const A&... args) {
+  if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
+  return enter_watched(name, args...);
 }
 template <class... A>
 std::optional<int> enter_j(const char* name, const A&... args) {
