@@ -687,6 +687,32 @@ void delete_one(const char* fn, const tag_t* entity, const int* code, const int*
 }
 
 Element make_int(int v) { return Element::Int(v); }
+Element make_real(double v);
+
+// Appends `count` records of one value each; for a whole-record code, records sized
+// by the code's layout (one element without one), filled whole from the values.
+template <class T>
+void append_values(const char* fn, Entity& e, int code, int count, const T* values, Element (*make)(T)) {
+  CodeRecords& a = make_area(e, code);
+  const bool whole = whole_code(code);
+  std::size_t k = 0;
+  for (int n = 0; n < count; ++n) {
+    Record r = whole ? new_record(code) : Record{};
+    if (r.elements.empty()) {
+      r.elements.push_back(make(values[k++]));
+    } else {
+      for (Element& el : r.elements) {
+        if (el.kind() != Kind::None && el.kind() != make(values[k]).kind()) {
+          misuse(kStrictWrongKind, "%s: code %d holds a %s where a %s is written", fn, code, kind_name(el.kind()),
+                 kind_name(make(values[k]).kind()));
+          return;
+        }
+        el = make(values[k++]);
+      }
+    }
+    a.records.push_back(std::move(r));
+  }
+}
 Element make_real(double v) { return Element::Real(v); }
 Element make_tag(tag_t v) { return Element::Tag(v); }
 
@@ -1071,11 +1097,7 @@ void rm202(const tag_t* entity, const int* code, const int* count, const int* va
   if (!need_args("rm202", {count, values}) || !need_count("rm202", *count)) return;
   Entity* e = need_entity("rm202", entity);
   if (e == nullptr || !need_code("rm202", code)) return;
-  for (int k = 0; k < *count; ++k) {
-    Record r;
-    r.elements.push_back(Element::Int(values[k]));
-    make_area(*e, *code).records.push_back(std::move(r));
-  }
+  append_values("rm202", *e, *code, *count, values, make_int);
   touch(*e);
 }
 
@@ -1084,11 +1106,7 @@ void rm203(const tag_t* entity, const int* code, const int* count, const double*
   if (!need_args("rm203", {count, values}) || !need_count("rm203", *count)) return;
   Entity* e = need_entity("rm203", entity);
   if (e == nullptr || !need_code("rm203", code)) return;
-  for (int k = 0; k < *count; ++k) {
-    Record r;
-    r.elements.push_back(Element::Real(values[k]));
-    make_area(*e, *code).records.push_back(std::move(r));
-  }
+  append_values("rm203", *e, *code, *count, values, make_real);
   touch(*e);
 }
 

@@ -157,12 +157,18 @@ TEST_F(RmRecords, SimpleCodesAddressOneElementSequenceOverMultiElementRecords) {
   image.whole = true;
   const int whole = zjhost::rm::register_code(0x0ABC0051, image);
   const int words[] = {11, 12, 13, 14, 15, 16, 17, 18};
-  rm206(&e_, &whole, &made);
-  rm412(&e_, &whole, &first, &one, words);
+  rm202(&e_, &whole, &one, words);  // creates one record, whole
   EXPECT_EQ(rm503(&e_, &whole, &count), 1);
   int back[8] = {};
   rm402(&e_, &whole, &first, &one, back);
   EXPECT_EQ(std::vector<int>(back, back + 8), std::vector<int>(words, words + 8));
+  back[4] = 99;
+  rm412(&e_, &whole, &first, &one, back);
+  rm422(&e_, &whole, &first, &item, &one, &got);
+  EXPECT_EQ(got, 11);
+  int fifth = 5;
+  rm422(&e_, &whole, &first, &fifth, &one, &got);
+  EXPECT_EQ(got, 99);
 }
 
 TEST_F(RmRecords, OneElementSpacePerRecordFollowsTheLayout) {

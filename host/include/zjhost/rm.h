@@ -200,7 +200,8 @@ ZJHOST_API void rm435(const tag_t* entity, const int* code, const int* record, c
 // ---------------------------------------------------------------------------
 // Appending records
 // ---------------------------------------------------------------------------
-// Append `count` records of one int / real each.
+// Append `count` records of one int / real each (of a whole-record code: records
+// sized by its layout, each filled whole from consecutive values).
 ZJHOST_API void rm202(const tag_t* entity, const int* code, const int* count, const int* values);
 ZJHOST_API void rm203(const tag_t* entity, const int* code, const int* count, const double* values);
 // Append `count` link records of one tag each; targets get back-references under `partner`.
