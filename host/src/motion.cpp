@@ -1,7 +1,15 @@
 // Motion and CAE applications of the host stand-in.
 #include "zjhost/motion.h"
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "zjhost/expressions.h"
+#include "zjhost/rm.h"
 
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -135,3 +143,287 @@ void KMC_set_post_convert_flag(bool on) {
   if (zjhost::enter_j("KMC_set_post_convert_flag", on)) return;
   cae().post_convert = on;
 }
+
+// ===========================================================================
+// Motion objects of old records
+// ===========================================================================
+Orv::OM::ClassId KMC_motion_curveClassId = zjhost::register_host_class("KMC_motion_curve", "Orv::OM::TaggedObject");
+Orv::OM::ClassId KMC_link_init_velClassId = zjhost::register_host_class("KMC_link_init_vel", "Orv::OM::TaggedObject");
+
+namespace {
+
+struct MotionStore {
+  std::unordered_map<tag_t, zjhost::motion::ObjectState> objects;
+  std::unordered_map<tag_t, std::unique_ptr<unsigned char[]>> storage;
+  std::unordered_map<tag_t, zjhost::motion::Function> functions;
+  std::vector<tag_t> function_order;
+  std::unordered_map<tag_t, KMC_connecting_object_data_t> connecting;
+  std::unordered_map<tag_t, KMC_contact_data_t> contacts;
+  std::unordered_map<tag_t, bool> link_flags;
+  tag_t mechanism = NULL_TAG;
+  std::unordered_map<tag_t, std::vector<tag_t>> joint_smart_objects;
+  std::unordered_map<tag_t, tag_t> component_geometry;
+  std::unordered_map<tag_t, tag_t> link_of_geometry;
+};
+
+MotionStore& motion() {
+  static auto* s = new MotionStore;
+  return *s;
+}
+
+zjhost::motion::ObjectState& state(tag_t object) { return motion().objects[object]; }
+
+Orv::OM::Object* create_curve(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) KMC_motion_curve;
+}
+Orv::OM::Object* create_velocity(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) KMC_link_init_vel;
+}
+
+Orv::OM::ClassId simple_class(const char* name) { return zjhost::register_host_class(name, "Orv::OM::TaggedObject"); }
+
+[[maybe_unused]] const bool kMotionRegistered =
+    (zjhost::register_reset_hook("motion.objects", [] { motion() = MotionStore(); }),
+     zjhost::set_host_class_constructor(KMC_motion_curveClassId, &create_curve, sizeof(KMC_motion_curve)),
+     zjhost::set_host_class_constructor(KMC_link_init_velClassId, &create_velocity, sizeof(KMC_link_init_vel)),
+     true);
+
+bool need_object(const char* fn, tag_t tag) {
+  if (tag != NULL_TAG && zjhost::object_of_tag(tag) != nullptr) return true;
+  zjhost::misuse(zjhost::kStrictUnknownTag, "%s: tag %u names no object", fn, tag);
+  return false;
+}
+
+}  // namespace
+
+KMC_motion_curve::~KMC_motion_curve() = default;
+void KMC_motion_curve::SetCurve(tag_t curve) {
+  if (zjhost::enter("KMC_motion_curve::SetCurve", GetTag(), curve)) return;
+  curve_ = curve;
+}
+void KMC_motion_curve::SetFlag(int flag) {
+  if (zjhost::enter("KMC_motion_curve::SetFlag", GetTag(), flag)) return;
+  flag_ = flag;
+}
+
+KMC_link_init_vel::~KMC_link_init_vel() = default;
+void KMC_link_init_vel::SetTranslation(tag_t direction, double speed) {
+  if (zjhost::enter("KMC_link_init_vel::SetTranslation", GetTag(), direction, speed)) return;
+  direction_ = direction;
+  speed_ = speed;
+}
+void KMC_link_init_vel::SetRotation(tag_t csys, const double w[3]) {
+  if (zjhost::enter("KMC_link_init_vel::SetRotation", GetTag(), csys)) return;
+  csys_ = csys;
+  std::memcpy(w_, w, sizeof w_);
+}
+
+void KMC_init_motion_driver_data(KMC_motion_driver_data_t* data) {
+  if (zjhost::enter("KMC_init_motion_driver_data")) return;
+  *data = KMC_motion_driver_data_t();
+}
+
+void KMC_init_function_data(KMC_function_data_t* data) {
+  if (zjhost::enter("KMC_init_function_data")) return;
+  data->lines.clear();
+}
+void KMC_free_function_data(KMC_function_data_t* data) {
+  if (zjhost::enter("KMC_free_function_data")) return;
+  data->lines.clear();
+  data->lines.shrink_to_fit();
+}
+
+tag_t KMC_functionFactory::object(const KMC_function_data_t* data, const TemporaryNameString& name, tag_t part) {
+  if (zjhost::enter("KMC_functionFactory::object", name.str(), part)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = simple_class("KMC_function");
+  tag_t function = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  zjhost::motion::Function f;
+  f.name = name.str();
+  f.lines = data->lines;
+  f.part = part;
+  motion().functions[function] = std::move(f);
+  motion().function_order.push_back(function);
+  Orv::OM::UserObjectName::Set(function, name.str());
+  return function;
+}
+
+logical KMC_link_ask_flag(tag_t link) {
+  if (auto st = zjhost::enter("KMC_link_ask_flag", link)) return *st != 0;
+  auto it = motion().link_flags.find(link);
+  return it != motion().link_flags.end() && it->second;
+}
+void KMC_link_set_flag(tag_t link, logical flag) {
+  if (zjhost::enter("KMC_link_set_flag", link, flag) || !need_object("KMC_link_set_flag", link)) return;
+  state(link).flag_set = true;
+  state(link).link_flag = flag;
+  motion().link_flags[link] = flag;
+}
+void KMC_link_set_initial_velocity(tag_t link, tag_t velocity) {
+  if (zjhost::enter("KMC_link_set_initial_velocity", link, velocity) ||
+      !need_object("KMC_link_set_initial_velocity", link))
+    return;
+  state(link).initial_velocity = velocity;
+}
+void KMC_joint_set_driver(tag_t joint, const KMC_motion_driver_data_t* data) {
+  if (zjhost::enter("KMC_joint_set_driver", joint) || !need_object("KMC_joint_set_driver", joint)) return;
+  state(joint).has_driver = true;
+  state(joint).driver = *data;
+}
+void KMC_joint_set_curve(tag_t joint, tag_t motion_curve) {
+  if (zjhost::enter("KMC_joint_set_curve", joint, motion_curve) || !need_object("KMC_joint_set_curve", joint)) return;
+  state(joint).joint_curve = motion_curve;
+}
+void KMC_object_set_curve(tag_t object, int slot, tag_t motion_curve) {
+  if (zjhost::enter("KMC_object_set_curve", object, slot, motion_curve) ||
+      !need_object("KMC_object_set_curve", object))
+    return;
+  if (slot < 1 || slot > 2) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_object_set_curve: slot %d", slot);
+    return;
+  }
+  state(object).curves[slot - 1] = motion_curve;
+}
+void KMC_force_set_function(tag_t force, int slot, tag_t function) {
+  if (zjhost::enter("KMC_force_set_function", force, slot, function) ||
+      !need_object("KMC_force_set_function", force))
+    return;
+  if (slot < 1 || slot > 3) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_force_set_function: slot %d", slot);
+    return;
+  }
+  state(force).force_functions[slot - 1] = function;
+}
+void KMC_object_set_function(tag_t object, tag_t function) {
+  if (zjhost::enter("KMC_object_set_function", object, function) || !need_object("KMC_object_set_function", object))
+    return;
+  state(object).function = function;
+}
+
+unsigned char* KMC_ask_object_storage(tag_t object) {
+  if (zjhost::enter("KMC_ask_object_storage", object)) return nullptr;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(object);
+  if (e == nullptr || e->type() != RM_TYPE_85) return nullptr;
+  auto& bytes = motion().storage[object];
+  if (!bytes) {
+    bytes.reset(new unsigned char[KMC_OBJECT_STORAGE_BYTES]);
+    std::memset(bytes.get(), 0, KMC_OBJECT_STORAGE_BYTES);
+  }
+  return bytes.get();
+}
+
+logical KMC_connecting_object_exists(tag_t object) {
+  if (auto st = zjhost::enter("KMC_connecting_object_exists", object)) return *st != 0;
+  auto it = motion().objects.find(object);
+  return it != motion().objects.end() && it->second.packaging != NULL_TAG;
+}
+void KMC_connecting_object_init_object_data(KMC_connecting_object_data_t* data) {
+  if (zjhost::enter("KMC_connecting_object_init_object_data")) return;
+  *data = KMC_connecting_object_data_t();
+}
+tag_t KMC_connecting_object_create_object(const KMC_connecting_object_data_t* data) {
+  if (zjhost::enter("KMC_connecting_object_create_object", data->type, data->link1, data->link2)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = simple_class("KMC_connecting_object");
+  tag_t co = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  motion().connecting[co] = *data;
+  return co;
+}
+void KMP_set_packaging_data_object(tag_t object, tag_t connecting_object) {
+  if (zjhost::enter("KMP_set_packaging_data_object", object, connecting_object) ||
+      !need_object("KMP_set_packaging_data_object", object))
+    return;
+  state(object).packaging = connecting_object;
+}
+void KMC__convert_contact_method() { zjhost::enter_j("KMC__convert_contact_method"); }
+tag_t KMC_get_current_mech_tag() {
+  if (zjhost::enter("KMC_get_current_mech_tag")) return NULL_TAG;
+  return motion().mechanism;
+}
+
+void KMC_init_contact_data(KMC_contact_data_t* data) {
+  if (zjhost::enter("KMC_init_contact_data")) return;
+  *data = KMC_contact_data_t();
+}
+tag_t KMC_create_contact(const KMC_contact_data_t* data) {
+  if (zjhost::enter("KMC_create_contact", data->geometry[0], data->geometry[1], data->name)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_create_contact: no work part");
+    return NULL_TAG;
+  }
+  tag_t contact = zjhost::rm::create_entity(rm_part, RM_TYPE_176, 0);
+  motion().contacts[contact] = *data;
+  if (!data->name.empty()) Orv::OM::UserObjectName::Set(contact, data->name);
+  return contact;
+}
+tag_t KMC_get_contact_geometry(tag_t contact, int which) {
+  if (zjhost::enter("KMC_get_contact_geometry", contact, which)) return NULL_TAG;
+  auto it = motion().contacts.find(contact);
+  if (it == motion().contacts.end() || which < 0 || which > 1) return NULL_TAG;
+  return it->second.geometry[which];
+}
+void KMC_ask_exp_tag_string(tag_t scalar, char text[KMC_EXP_STRING_SIZE]) {
+  text[0] = '\0';
+  if (zjhost::enter("KMC_ask_exp_tag_string", scalar)) return;
+  double value = 0.0;
+  if (!zjhost::expr::scalar_value(scalar, &value)) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "KMC_ask_exp_tag_string: tag %u is no scalar", scalar);
+    return;
+  }
+  std::snprintf(text, KMC_EXP_STRING_SIZE, "%.15g", value);
+}
+void KMC_get_smart_objs_of_joint(tag_t object, int* count, tag_t** smart_objects) {
+  *count = 0;
+  *smart_objects = nullptr;
+  if (zjhost::enter("KMC_get_smart_objs_of_joint", object)) return;
+  auto it = motion().joint_smart_objects.find(object);
+  if (it == motion().joint_smart_objects.end() || it->second.empty()) return;
+  *smart_objects = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
+  if (*smart_objects == nullptr) return;
+  std::memcpy(*smart_objects, it->second.data(), it->second.size() * sizeof(tag_t));
+  *count = static_cast<int>(it->second.size());
+}
+tag_t KMC_ask_link_geom_in_component(tag_t component) {
+  if (zjhost::enter("KMC_ask_link_geom_in_component", component)) return NULL_TAG;
+  auto it = motion().component_geometry.find(component);
+  return it == motion().component_geometry.end() ? NULL_TAG : it->second;
+}
+tag_t KMC__get_link_from_geom(tag_t geometry) {
+  if (zjhost::enter("KMC__get_link_from_geom", geometry)) return NULL_TAG;
+  auto it = motion().link_of_geometry.find(geometry);
+  return it == motion().link_of_geometry.end() ? NULL_TAG : it->second;
+}
+
+namespace zjhost::motion {
+
+const ObjectState* object_state(tag_t object) {
+  auto it = ::motion().objects.find(object);
+  return it == ::motion().objects.end() ? nullptr : &it->second;
+}
+const Function* find_function(tag_t function) {
+  auto it = ::motion().functions.find(function);
+  return it == ::motion().functions.end() ? nullptr : &it->second;
+}
+std::vector<tag_t> functions() { return ::motion().function_order; }
+const KMC_connecting_object_data_t* connecting_object(tag_t connecting_object) {
+  auto it = ::motion().connecting.find(connecting_object);
+  return it == ::motion().connecting.end() ? nullptr : &it->second;
+}
+const KMC_contact_data_t* contact(tag_t contact) {
+  auto it = ::motion().contacts.find(contact);
+  return it == ::motion().contacts.end() ? nullptr : &it->second;
+}
+void set_link_flag(tag_t link, bool flag) { ::motion().link_flags[link] = flag; }
+void set_current_mech(tag_t mechanism) { ::motion().mechanism = mechanism; }
+void set_contact_geometry(tag_t contact, tag_t first, tag_t second) {
+  auto& c = ::motion().contacts[contact];
+  c.geometry[0] = first;
+  c.geometry[1] = second;
+}
+void set_joint_smart_objects(tag_t object, std::vector<tag_t> smart_objects) {
+  ::motion().joint_smart_objects[object] = std::move(smart_objects);
+}
+void set_link_geom_in_component(tag_t component, tag_t geometry) { ::motion().component_geometry[component] = geometry; }
+void set_link_of_geom(tag_t geometry, tag_t link) { ::motion().link_of_geometry[geometry] = link; }
+void set_packaging(tag_t object, tag_t connecting_object) { state(object).packaging = connecting_object; }
+
+}  // namespace zjhost::motion

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 // ===========================================================================
@@ -108,5 +109,157 @@ ZJHOST_API void set_null_migrator(int version);
 ZJHOST_API int live_migrators();
 ZJHOST_API void set_qj4_motion_part(tag_t part, bool on);
 ZJHOST_API bool post_convert_flag();
+
+}  // namespace zjhost::motion
+
+// ===========================================================================
+// Motion objects of old records
+// ===========================================================================
+// Motion curves and initial link velocities are host objects that OM_create_object
+// makes of these classes.
+extern ZJHOST_API Orv::OM::ClassId KMC_motion_curveClassId;
+extern ZJHOST_API Orv::OM::ClassId KMC_link_init_velClassId;
+
+class ZJHOST_API KMC_motion_curve : public Orv::OM::TaggedObject {
+ public:
+  ~KMC_motion_curve() override;
+  virtual void SetCurve(tag_t curve);
+  virtual void SetFlag(int flag);
+  tag_t curve_ = NULL_TAG;
+  int flag_ = 0;
+};
+
+class ZJHOST_API KMC_link_init_vel : public Orv::OM::TaggedObject {
+ public:
+  ~KMC_link_init_vel() override;
+  // The translational velocity: a direction object and the speed.
+  virtual void SetTranslation(tag_t direction, double speed);
+  // The angular velocity: a coordinate system and the vector in it.
+  virtual void SetRotation(tag_t csys, const double w[3]);
+  tag_t direction_ = NULL_TAG;
+  double speed_ = 0.0;
+  tag_t csys_ = NULL_TAG;
+  double w_[3] = {0, 0, 0};
+};
+
+// Driver data of a joint: kind 1 (three values), 2 (four values), 3 (a function),
+// 4 (none).
+struct KMC_motion_driver_data_t {
+  int kind = 0;
+  tag_t function = NULL_TAG;
+  double values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API void KMC_init_motion_driver_data(KMC_motion_driver_data_t* data);
+
+// Function data: the lines of a function's text.
+struct KMC_function_data_t {
+  std::vector<std::string> lines;
+};
+ZJHOST_API void KMC_init_function_data(KMC_function_data_t* data);
+ZJHOST_API void KMC_free_function_data(KMC_function_data_t* data);
+class ZJHOST_API KMC_functionFactory {
+ public:
+  // A function object of the part named `name` with the lines of `data`; 0 when it
+  // cannot be made.
+  static tag_t object(const KMC_function_data_t* data, const TemporaryNameString& name, tag_t part);
+};
+
+// The setters and queries of motion objects (links, joints, forces, objects with a
+// function or two curves), named by their role.
+ZJHOST_API logical KMC_link_ask_flag(tag_t link);
+ZJHOST_API void KMC_link_set_flag(tag_t link, logical flag);
+ZJHOST_API void KMC_link_set_initial_velocity(tag_t link, tag_t velocity);
+ZJHOST_API void KMC_joint_set_driver(tag_t joint, const KMC_motion_driver_data_t* data);
+ZJHOST_API void KMC_joint_set_curve(tag_t joint, tag_t motion_curve);
+// Slot 1 or 2 of an object with two curves.
+ZJHOST_API void KMC_object_set_curve(tag_t object, int slot, tag_t motion_curve);
+// Function slot 1, 2 or 3 of a vector force.
+ZJHOST_API void KMC_force_set_function(tag_t force, int slot, tag_t function);
+ZJHOST_API void KMC_object_set_function(tag_t object, tag_t function);
+
+// The storage of a motion object of record type 85 (tolerances and counts: reals
+// at bytes 80 and 88, ints at bytes 304, 308 and 312); null for any other tag.
+// A direct write is preceded by OM__log unless the object is logged.
+constexpr int KMC_OBJECT_STORAGE_BYTES = 320;
+ZJHOST_API unsigned char* KMC_ask_object_storage(tag_t object);
+
+// Connecting objects of interference, measure and trace objects.
+struct KMC_connecting_object_data_t {
+  int type = -1;
+  tag_t link1 = NULL_TAG;
+  tag_t link2 = NULL_TAG;
+};
+ZJHOST_API logical KMC_connecting_object_exists(tag_t object);
+ZJHOST_API void KMC_connecting_object_init_object_data(KMC_connecting_object_data_t* data);
+ZJHOST_API tag_t KMC_connecting_object_create_object(const KMC_connecting_object_data_t* data);
+ZJHOST_API void KMP_set_packaging_data_object(tag_t object, tag_t connecting_object);
+// The host's conversion of the contact method (recorded).
+ZJHOST_API void KMC__convert_contact_method();
+// The mechanism of the work part.
+ZJHOST_API tag_t KMC_get_current_mech_tag();
+
+// Body-to-body contacts (record type 176).
+struct KMC_contact_data_t {
+  tag_t geometry[2] = {NULL_TAG, NULL_TAG};
+  std::string name;
+  int kinds[3] = {0, 0, 0};
+  std::string parameters1[5];
+  std::string parameters2[4];
+};
+ZJHOST_API void KMC_init_contact_data(KMC_contact_data_t* data);
+// A new contact in the work part, named as the data says; 0 when it cannot be made.
+ZJHOST_API tag_t KMC_create_contact(const KMC_contact_data_t* data);
+// Geometry 0 or 1 of a body-to-body contact.
+ZJHOST_API tag_t KMC_get_contact_geometry(tag_t contact, int which);
+// The expression text of a scalar, at most 132 characters and a terminator.
+constexpr int KMC_EXP_STRING_SIZE = 133;
+ZJHOST_API void KMC_ask_exp_tag_string(tag_t scalar, char text[KMC_EXP_STRING_SIZE]);
+// The smart objects of the joint of a motion object; the array (null when none) is
+// freed with SM_free.
+ZJHOST_API void KMC_get_smart_objs_of_joint(tag_t object, int* count, tag_t** smart_objects);
+// The link geometry a component holds (0 when it is no component with one).
+ZJHOST_API tag_t KMC_ask_link_geom_in_component(tag_t component);
+// The link a geometry belongs to (0 when none).
+ZJHOST_API tag_t KMC__get_link_from_geom(tag_t geometry);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery of the motion-object section
+// ---------------------------------------------------------------------------
+namespace zjhost::motion {
+
+// What the setters left on one motion object.
+struct ZJHOST_API ObjectState {
+  bool flag_set = false;
+  bool link_flag = false;
+  tag_t initial_velocity = NULL_TAG;
+  bool has_driver = false;
+  KMC_motion_driver_data_t driver;
+  tag_t joint_curve = NULL_TAG;
+  tag_t curves[2] = {NULL_TAG, NULL_TAG};
+  tag_t force_functions[3] = {NULL_TAG, NULL_TAG, NULL_TAG};
+  tag_t function = NULL_TAG;
+  tag_t packaging = NULL_TAG;
+};
+ZJHOST_API const ObjectState* object_state(tag_t object);  // null when nothing was set
+// A function object as the factory made it.
+struct ZJHOST_API Function {
+  std::string name;
+  std::vector<std::string> lines;
+  tag_t part = NULL_TAG;
+};
+ZJHOST_API const Function* find_function(tag_t function);
+ZJHOST_API std::vector<tag_t> functions();  // in creation order
+ZJHOST_API const KMC_connecting_object_data_t* connecting_object(tag_t connecting_object);
+ZJHOST_API const KMC_contact_data_t* contact(tag_t contact);
+
+// Answers of the queries.
+ZJHOST_API void set_link_flag(tag_t link, bool flag);
+ZJHOST_API void set_current_mech(tag_t mechanism);
+ZJHOST_API void set_contact_geometry(tag_t contact, tag_t first, tag_t second);
+ZJHOST_API void set_joint_smart_objects(tag_t object, std::vector<tag_t> smart_objects);
+ZJHOST_API void set_link_geom_in_component(tag_t component, tag_t geometry);
+ZJHOST_API void set_link_of_geom(tag_t geometry, tag_t link);
+// Gives an object a connecting object already (KMC_connecting_object_exists).
+ZJHOST_API void set_packaging(tag_t object, tag_t connecting_object);
 
 }  // namespace zjhost::motion

@@ -13,9 +13,30 @@ void FEM_ask_legacy_data(int* found, unsigned* data);
 // Converts the old FEM data; its steps test the host's revins.
 void FEM_convert_legacy_data();
 void GFEM_delete_legacy_entities();
+// Scenario parts: names interference, measure and trace objects (In001, Me001,
+// Tr001 ...) and gives them connecting objects.
 void motion_convert_connecting_objects();
+// Record-era motion data (drivers, functions, links, tolerances, curves, joint
+// points) becomes the host's motion objects.
 void motion_convert_v18();
+// Scenario parts, when ZJII_CONVERT_OLD_MOTION_CONTACTS is a non-zero integer: old
+// point-to-face contacts become body-to-body contacts or go as duplicates.
 void motion_convert_old_contacts();
+
+// Counters of the names of interference, measure and trace objects of one run.
+struct MotionNameCounters {
+  int interference;
+  int measure;
+  int trace;
+};
+// Names the object of that record type (211, 209 or 210) from its counter,
+// incremented first: the counter's hundreds, tens and units digits.
+void motion_assign_object_name(tag_t object, int type, MotionNameCounters& counters);
+// Gives the object of that record type a connecting object between the links of its
+// geometries, unless it has one.
+void motion_create_connecting_object(tag_t object, int type);
+// Units, tens and hundreds digits of a counter.
+void motion_name_counter_digits(int counter, int* units, int* tens, int* hundreds);
 // Logs degenerate routing segments for deletion; returns how many (callers ignore it).
 int ROUTE_delete_degenerate_segments();
 void ROUTE_part_convert(int version);
