@@ -427,3 +427,205 @@ void set_link_of_geom(tag_t geometry, tag_t link) { ::motion().link_of_geometry[
 void set_packaging(tag_t object, tag_t connecting_object) { state(object).packaging = connecting_object; }
 
 }  // namespace zjhost::motion
+
+// ===========================================================================
+// Knowledge language (Optimization Wizard)
+// ===========================================================================
+struct KBL_list_s {
+  std::vector<std::string> items;
+};
+struct IM_instance_manager_s {
+  tag_t part = NULL_TAG;
+};
+
+namespace {
+
+struct KnowledgePart {
+  IM_instance_manager_s manager;
+  std::vector<tag_t> order;
+  std::unordered_map<std::string, tag_t> by_name;
+  std::unordered_map<std::string, std::vector<std::string>> lists;
+  int init_status = 0;
+};
+
+struct KnowledgeStore {
+  std::unordered_map<tag_t, std::unique_ptr<KnowledgePart>> parts;
+  std::unordered_map<tag_t, zjhost::kbl::Instance> instances;
+  int live_lists = 0;
+};
+
+KnowledgeStore& knowledge() {
+  static auto* s = new KnowledgeStore;
+  return *s;
+}
+
+void reset_knowledge() {
+  KnowledgeStore& s = knowledge();
+  s.parts.clear();
+  s.instances.clear();
+  // Lists are the callers'; the count stays so that a leak shows.
+}
+
+[[maybe_unused]] const bool kKnowledgeRegistered =
+    (zjhost::register_reset_hook("motion.knowledge", &reset_knowledge), true);
+
+KnowledgePart& knowledge_part(tag_t part) {
+  auto& p = knowledge().parts[part];
+  if (!p) {
+    p = std::make_unique<KnowledgePart>();
+    p->manager.part = part;
+  }
+  return *p;
+}
+
+KBL_list_t new_list(std::vector<std::string> items) {
+  ++knowledge().live_lists;
+  return new KBL_list_s{std::move(items)};
+}
+
+}  // namespace
+
+logical KLINK_does_rules_exist_in_part(tag_t part) {
+  if (auto st = zjhost::enter("KLINK_does_rules_exist_in_part", part)) return *st != 0;
+  auto it = knowledge().parts.find(part);
+  return it != knowledge().parts.end() && !it->second->order.empty();
+}
+
+void KBL_init_part(int flag, tag_t part, int* status) {
+  if (auto st = zjhost::enter_j("KBL_init_part", flag, part)) {
+    *status = *st;
+    return;
+  }
+  *status = knowledge_part(part).init_status;
+}
+
+IM_instance_manager_t IM_ask_instance_manager(tag_t part) {
+  if (zjhost::enter("IM_ask_instance_manager", part)) return nullptr;
+  return &knowledge_part(part).manager;
+}
+
+void KBL_ask_instances_of_class(IM_instance_manager_t manager, const char* class_name, KBL_list_t* list) {
+  *list = nullptr;
+  if (zjhost::enter("KBL_ask_instances_of_class", class_name)) return;
+  if (manager == nullptr || class_name == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KBL_ask_instances_of_class: null argument");
+    return;
+  }
+  std::vector<std::string> names;
+  for (tag_t t : knowledge_part(manager->part).order) {
+    const auto& i = knowledge().instances[t];
+    if (i.class_name == class_name) names.push_back(i.name);
+  }
+  *list = new_list(std::move(names));
+}
+
+int KBL_count_list_items(KBL_list_t list) {
+  if (auto st = zjhost::enter("KBL_count_list_items")) return *st;
+  return list == nullptr ? 0 : static_cast<int>(list->items.size());
+}
+
+TEXT_t KBL_ask_item_of_child_list(KBL_list_t list, int i) {
+  if (zjhost::enter("KBL_ask_item_of_child_list", i)) return nullptr;
+  if (list == nullptr || i < 1 || i > static_cast<int>(list->items.size())) return nullptr;
+  return TEXT_init_string(list->items[static_cast<std::size_t>(i - 1)].c_str());
+}
+
+void KBL_free_list_object_contents(KBL_list_t list) {
+  if (zjhost::enter("KBL_free_list_object_contents")) return;
+  if (list == nullptr) return;
+  --knowledge().live_lists;
+  delete list;
+}
+
+TEXT_t KBL_make_ref_chain(const char* name) {
+  if (zjhost::enter("KBL_make_ref_chain", name)) return nullptr;
+  return TEXT_init_string(name);
+}
+
+tag_t KLINK_ask_object_instance(IM_instance_manager_t manager, TEXT_t chain) {
+  if (zjhost::enter("KLINK_ask_object_instance", TEXT_ask_chars(chain))) return NULL_TAG;
+  if (manager == nullptr) return NULL_TAG;
+  const auto& by_name = knowledge_part(manager->part).by_name;
+  auto it = by_name.find(TEXT_ask_chars(chain));
+  return it == by_name.end() ? NULL_TAG : it->second;
+}
+
+TEXT_t KBL_ask_param_formula(tag_t instance, const char* parameter) {
+  if (zjhost::enter("KBL_ask_param_formula", instance, parameter)) return nullptr;
+  auto it = knowledge().instances.find(instance);
+  if (it == knowledge().instances.end() || parameter == nullptr) return nullptr;
+  for (const auto& f : it->second.formulas)
+    if (f.first == parameter) return TEXT_init_string(f.second.c_str());
+  return nullptr;
+}
+
+void KBL_ask_list_of_instance(IM_instance_manager_t manager, TEXT_t list_name, KBL_list_t* list) {
+  *list = nullptr;
+  if (zjhost::enter("KBL_ask_list_of_instance", TEXT_ask_chars(list_name))) return;
+  if (manager == nullptr) return;
+  const auto& lists = knowledge_part(manager->part).lists;
+  auto it = lists.find(TEXT_ask_chars(list_name));
+  if (it != lists.end()) *list = new_list(it->second);
+}
+
+int KBL_create_child_rule(tag_t part, const char* parent, const char* name, const char* class_name, int count,
+                          const char* const* parameters, const char* const* values, TEXT_t* message) {
+  if (message != nullptr) *message = nullptr;
+  if (auto st = zjhost::enter_j("KBL_create_child_rule", part, parent, name, class_name, count)) {
+    if (message != nullptr) *message = TEXT_init_string("rule not created");
+    return *st;
+  }
+  if (parent == nullptr || name == nullptr || class_name == nullptr || count < 0 ||
+      (count > 0 && (parameters == nullptr || values == nullptr))) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KBL_create_child_rule: bad arguments");
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::string>> formulas;
+  for (int i = 0; i < count; ++i) formulas.emplace_back(parameters[i], values[i]);
+  zjhost::kbl::add_instance(part, std::string(parent) + name + ":", class_name, std::move(formulas));
+  if (message != nullptr) *message = TEXT_init_string("");
+  return 0;
+}
+
+namespace zjhost::kbl {
+
+tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
+                   std::vector<std::pair<std::string, std::string>> formulas) {
+  static const Orv::OM::ClassId cls = simple_class("KBL_instance");
+  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  Instance i;
+  i.tag = tag;
+  i.part = part;
+  i.name = name;
+  i.class_name = class_name;
+  i.formulas = std::move(formulas);
+  knowledge().instances[tag] = i;
+  KnowledgePart& p = knowledge_part(part);
+  p.order.push_back(tag);
+  p.by_name[name] = tag;
+  return tag;
+}
+
+void set_list(tag_t part, const std::string& list_name, std::vector<std::string> items) {
+  knowledge_part(part).lists[list_name] = std::move(items);
+}
+
+const Instance* find_instance(tag_t part, const std::string& name) {
+  auto pit = knowledge().parts.find(part);
+  if (pit == knowledge().parts.end()) return nullptr;
+  auto it = pit->second->by_name.find(name);
+  return it == pit->second->by_name.end() ? nullptr : &knowledge().instances[it->second];
+}
+
+std::vector<Instance> instances(tag_t part) {
+  std::vector<Instance> out;
+  auto pit = knowledge().parts.find(part);
+  if (pit == knowledge().parts.end()) return out;
+  for (tag_t t : pit->second->order) out.push_back(knowledge().instances[t]);
+  return out;
+}
+
+void set_init_status(tag_t part, int status) { knowledge_part(part).init_status = status; }
+int live_lists() { return knowledge().live_lists; }
+
+}  // namespace zjhost::kbl

@@ -2,6 +2,8 @@
 // environment, customer defaults, storage, global blocks and the old routines.
 #include "zjhost/system.h"
 
+#include "zjhost/rm.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -703,9 +705,7 @@ const char* ERROR_decode(int status) {
   if (status == 0) return nullptr;
   auto it = error_texts().find(status);
   if (it != error_texts().end()) return it->second.c_str();
-  static thread_local std::string generic;
-  generic = "host error " + std::to_string(status);
-  return generic.c_str();
+  return nullptr;
 }
 
 const char* nat110(const char* text) {
@@ -720,11 +720,9 @@ void ZJ_STRING_remove_end_blanks(char* text) {
   while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
 }
 
-UString UString::format(const char* format, ...) {
+std::string zjhost::vformat_host(const char* format, va_list ap) {
   std::string out;
-  if (format == nullptr) return UString();
-  va_list ap;
-  va_start(ap, format);
+  if (format == nullptr) return out;
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') {
       out += *p;
@@ -745,6 +743,11 @@ UString UString::format(const char* format, ...) {
         if (u != nullptr) out += u->utf8();
         continue;
       }
+      case 'T': {
+        TEXT_t t = va_arg(ap, TEXT_t);
+        out += TEXT_ask_chars(t);
+        continue;
+      }
       case 's': {
         const char* text = va_arg(ap, const char*);
         if (spec == "%s") {
@@ -758,12 +761,18 @@ UString UString::format(const char* format, ...) {
       case 'u': case 'x': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, unsigned)); break;
       case 'f': case 'e': case 'g': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, double)); break;
       default:
-        zjhost::misuse(zjhost::kStrictBadArgument, "UString::format: directive %s", spec.c_str());
-        va_end(ap);
-        return UString(out);
+        zjhost::misuse(zjhost::kStrictBadArgument, "host format: directive %s", spec.c_str());
+        return out;
     }
     out += buf;
   }
+  return out;
+}
+
+UString UString::format(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string out = zjhost::vformat_host(format, ap);
   va_end(ap);
   return UString(out);
 }

@@ -4,9 +4,11 @@
 // and the knowledge-language services of the Optimization Wizard.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/types.h"
 
@@ -263,3 +265,70 @@ ZJHOST_API void set_link_of_geom(tag_t geometry, tag_t link);
 ZJHOST_API void set_packaging(tag_t object, tag_t connecting_object);
 
 }  // namespace zjhost::motion
+
+// ===========================================================================
+// Knowledge language (Optimization Wizard)
+// ===========================================================================
+// Knowledge instances of a part are named "Root:<name>:" (children of the root rule)
+// and belong to a knowledge class; each has parameter formulas (texts) and list
+// parameters (lists of instance names) named "<instance name><parameter>:".
+struct KBL_list_s;
+using KBL_list_t = KBL_list_s*;
+struct IM_instance_manager_s;
+using IM_instance_manager_t = IM_instance_manager_s*;
+
+// Whether the part has knowledge rules (instances).
+ZJHOST_API logical KLINK_does_rules_exist_in_part(tag_t part);
+// Starts the knowledge language on the part; *status 0 or a failure status.
+ZJHOST_API void KBL_init_part(int flag, tag_t part, int* status);
+// The instance manager of the part (the host's; never freed by callers).
+ZJHOST_API IM_instance_manager_t IM_ask_instance_manager(tag_t part);
+// The names of the instances of a class, in creation order, as a list freed with
+// KBL_free_list_object_contents.
+ZJHOST_API void KBL_ask_instances_of_class(IM_instance_manager_t manager, const char* class_name, KBL_list_t* list);
+ZJHOST_API int KBL_count_list_items(KBL_list_t list);
+// Item i (from 1) of a list as a new text (TEXT_free); null past the end.
+ZJHOST_API TEXT_t KBL_ask_item_of_child_list(KBL_list_t list, int i);
+// Frees a list and what it holds (null is ignored).
+ZJHOST_API void KBL_free_list_object_contents(KBL_list_t list);
+// The reference chain of an instance name, a new text (TEXT_free).
+ZJHOST_API TEXT_t KBL_make_ref_chain(const char* name);
+// The instance a reference chain names; 0 when none.
+ZJHOST_API tag_t KLINK_ask_object_instance(IM_instance_manager_t manager, TEXT_t chain);
+// The formula of an instance's parameter as a new text (TEXT_free); null when none.
+ZJHOST_API TEXT_t KBL_ask_param_formula(tag_t instance, const char* parameter);
+// The list parameter of that full name (null list when there is none).
+ZJHOST_API void KBL_ask_list_of_instance(IM_instance_manager_t manager, TEXT_t list_name, KBL_list_t* list);
+// Creates a child rule "<parent><name>:" of the class with parameter formulas;
+// answers 0 on success, else a failure status; *message gets a text (TEXT_free).
+ZJHOST_API int KBL_create_child_rule(tag_t part, const char* parent, const char* name, const char* class_name,
+                                     int count, const char* const* parameters, const char* const* values,
+                                     TEXT_t* message);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery of the knowledge section
+// ---------------------------------------------------------------------------
+namespace zjhost::kbl {
+
+struct ZJHOST_API Instance {
+  tag_t tag = NULL_TAG;
+  tag_t part = NULL_TAG;
+  std::string name;  // "Root:<name>:"
+  std::string class_name;
+  std::vector<std::pair<std::string, std::string>> formulas;  // parameter, formula
+};
+// Adds an instance to a part; returns its tag.
+ZJHOST_API tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
+                              std::vector<std::pair<std::string, std::string>> formulas = {});
+// Sets a list parameter of full name "<instance name><parameter>:" to instance names.
+ZJHOST_API void set_list(tag_t part, const std::string& list_name, std::vector<std::string> items);
+// The instance of that name in the part (null when none).
+ZJHOST_API const Instance* find_instance(tag_t part, const std::string& name);
+// Every instance of the part in creation order.
+ZJHOST_API std::vector<Instance> instances(tag_t part);
+// The status KBL_init_part gives for the part (0 unless set).
+ZJHOST_API void set_init_status(tag_t part, int status);
+// Lists handed out and not yet freed.
+ZJHOST_API int live_lists();
+
+}  // namespace zjhost::kbl

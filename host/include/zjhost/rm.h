@@ -418,6 +418,10 @@ using TEXT_t = TEXT_s*;
 ZJHOST_API TEXT_t TEXT_init_string(const char* chars);
 ZJHOST_API void TEXT_free(TEXT_t text);
 ZJHOST_API const char* TEXT_ask_chars(TEXT_t text);  // "" for null
+// A new text formatted like printf, where "%T" takes a TEXT_t (see UString::format).
+ZJHOST_API TEXT_t TEXT_format_string(const char* format, ...);
+// Appends to a text in place.
+ZJHOST_API void TEXT_append(TEXT_t text, const char* more);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };
@@ -703,6 +707,8 @@ struct ZJHOST_API EsAttribute {
   std::string text;
 };
 ZJHOST_API std::vector<EsAttribute> attributes_of(tag_t entity);
+// Host texts made and not yet freed.
+ZJHOST_API int live_texts();
 
 // Appends a record. With back_references, each non-null tag of a record that has
 // a partner code gets its back-reference record (as rm241 does); without, the

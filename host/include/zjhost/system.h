@@ -76,7 +76,7 @@ ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(pri
 // Records a failed assertion; raises in strict mode.
 ZJHOST_API void ERROR_assertion_failed(const char* file, int line, const char* expression);
 
-// The text of a host status (a text a test set, else a generic one; null for 0).
+// The text of a host status (the text a test set; null when it has none).
 ZJHOST_API const char* ERROR_decode(int status);
 // The translation of a message text into the user's language (the stand-in's is the
 // text itself).
@@ -90,8 +90,9 @@ class ZJHOST_API UString {
   UString() = default;
   explicit UString(std::string utf8) : utf8_(std::move(utf8)) {}
   const std::string& utf8() const { return utf8_; }
-  // Formats like printf, where "%U" takes a `const UString*`. Supported directives:
-  // %U, %s, %c, %d, %i, %u, %x, %f, %e, %g (with flags, width and precision), %%.
+  // Formats like printf, where "%U" takes a `const UString*` and "%T" a host text
+  // (TEXT_t). Supported directives: %U, %T, %s, %c, %d, %i, %u, %x, %f, %e, %g (with
+  // flags, width and precision), %%.
   static UString format(const char* format, ...);
 
  private:
@@ -315,6 +316,8 @@ ZJHOST_API void clear_default(const std::string& name);
 // Returns false with a message when the file cannot be read or a line has no '='.
 ZJHOST_API bool load_defaults_file(const std::string& path, std::string* error);
 
+// The host formats of UString::format and TEXT_format_string.
+ZJHOST_API std::string vformat_host(const char* format, va_list ap);
 // Text ERROR_decode gives for a status.
 ZJHOST_API void set_error_text(int status, const std::string& text);
 

@@ -62,4 +62,11 @@ VARNEL_EXPORT void CAE_part_convert_to_qj4(int version);
 // For motion parts: the motion release steps QJ5 to QJ7.5 the version needs, then
 // the post-convert flag.
 VARNEL_EXPORT void MOTION_part_convert(int version);
+// For parts of version 44 or older: OPTWIZ_convert_qj5 on the work part.
+VARNEL_EXPORT void OPTWIZ_convert(int version);
+// Turns an old Optimization Wizard study of the part (loose top-level objective,
+// design-variable and constraint instances) into the "Opt_Setup", "Opt_Results" and
+// "Opt_Hyperopt" child rules, unless an old optimisation already names exactly the
+// old objects.
+VARNEL_EXPORT void OPTWIZ_convert_qj5(tag_t part);
 }
