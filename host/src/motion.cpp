@@ -188,6 +188,11 @@ Orv::OM::ClassId simple_class(const char* name) { return zjhost::register_host_c
      zjhost::set_host_class_constructor(KMC_link_init_velClassId, &create_velocity, sizeof(KMC_link_init_vel)),
      true);
 
+// Shows a value of a made object in its attributes (the text form writes them).
+void show(tag_t object, const char* cls, const char* member, Orv::OM::AttributeValue value) {
+  zjhost::set_object_attribute(object, zjhost::attribute_id(cls, member, true).id, std::move(value));
+}
+
 bool need_object(const char* fn, tag_t tag) {
   if (tag != NULL_TAG && zjhost::object_of_tag(tag) != nullptr) return true;
   zjhost::misuse(zjhost::kStrictUnknownTag, "%s: tag %u names no object", fn, tag);
@@ -241,6 +246,9 @@ tag_t KMC_functionFactory::object(const KMC_function_data_t* data, const Tempora
   f.name = name.str();
   f.lines = data->lines;
   f.part = part;
+  std::string text;
+  for (const auto& l : f.lines) text += (text.empty() ? "" : "\n") + l;
+  show(function, "KMC_function", "text", text);
   motion().functions[function] = std::move(f);
   motion().function_order.push_back(function);
   Orv::OM::UserObjectName::Set(function, name.str());
@@ -325,6 +333,8 @@ tag_t KMC_connecting_object_create_object(const KMC_connecting_object_data_t* da
   static const Orv::OM::ClassId cls = simple_class("KMC_connecting_object");
   tag_t co = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
   motion().connecting[co] = *data;
+  show(co, "KMC_connecting_object", "link1", data->link1);
+  show(co, "KMC_connecting_object", "link2", data->link2);
   return co;
 }
 void KMP_set_packaging_data_object(tag_t object, tag_t connecting_object) {

@@ -148,10 +148,18 @@ TEST_F(CaeMotionEntries, TheQj4StepRunsTheMotionConvertersOfMotionPartsInsideThe
 }
 
 TEST_F(CaeMotionEntries, TheQj4BracketIsRestoredWhenAConverterRaisesAndAMarkSetBeforeStays) {
-  zjhost::motion::set_qj4_motion_part(part_, true);
-  zjhost::faults().raise("KMC_convert_old_contacts", 77);
-  EXPECT_THROW(CAE_motion_convert_qj4(false), Orv::Error::Exception);
-  EXPECT_FALSE(zjhost::part_transient(part_));
+  std::vector<std::string> converters = {"KMC_convert_create_main"};
+  for (const std::string& line : kQj4After) converters.push_back(line.substr(0, line.find('(')));
+  ASSERT_EQ(converters.size(), 13u);
+  for (const std::string& failing : converters) {
+    SCOPED_TRACE(failing);
+    zjhost::testing::reset();
+    SetUp();
+    zjhost::motion::set_qj4_motion_part(part_, true);
+    zjhost::faults().raise(failing, 77);
+    EXPECT_THROW(CAE_motion_convert_qj4(false), Orv::Error::Exception);
+    EXPECT_FALSE(zjhost::part_transient(part_));
+  }
 
   PART_set_transient_mod(part_);
   CAE_motion_convert_qj4(true);
