@@ -1,5 +1,5 @@
-// Names and connecting objects of interference, measure and trace objects, and the
-// link a geometry belongs to.
+// Names and connecting objects of interference, measure and trace objects, the link
+// a geometry belongs to, and the motion steps run by the version ladder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "app_modules/motion_records.h"
 #include "varnel/app_modules.h"
+#include "varnel/core.h"
 #include "zjhost/kernel.h"
 #include "zjhost/motion.h"
 #include "zjhost/occurrences.h"
@@ -14,6 +15,8 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+#include "zjhost/ui.h"
 
 namespace {
 
@@ -193,6 +196,37 @@ TEST_F(ConnectingObjects, AFaceOfAnOccurrenceLoadsItsPrototypePartFirst) {
   EXPECT_EQ(vm::link_of_geometry(b_.tag("occ_face"), kMechanism), b_.tag("link2"));
   EXPECT_EQ(zjhost::journal().count("PART_ensure_this_part_fully_loaded"), 1u);
   EXPECT_FALSE(PART_partially_loaded(proto_part));
+}
+
+}  // namespace
+
+namespace {
+
+// The version ladder runs the three motion steps under their gates: v <= 37 the V18
+// step, v <= 38 the old contacts, v <= 40 the connecting objects.
+TEST(MotionLadder, TheLadderRunsEachMotionStepForItsVersions) {
+  const struct {
+    int version;
+    bool v18, contacts, names;
+  } cases[] = {{37, true, true, true}, {38, false, true, true}, {40, false, false, true}, {41, false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    zjhost::testing::reset();
+    zjhost::testing::ScopedEnv env("ZJII_CONVERT_OLD_MOTION_CONTACTS", "1");
+    PartBuilder b;
+    b.workPart().version(c.version);
+    b.entity(RM_TYPE_86, 5).as("driver").record(vm::kDriverRecord, {Element::Int(5)});
+    b.entity(RM_TYPE_145, 3).as("contact").name("C");  // reported: it has no geometries
+    b.entity(RM_TYPE_211).as("interference");
+    const tag_t part = b.build();
+    zjhost::set_scenario_part(part, true);
+    revins = c.version;
+    f3509(c.version);
+    const auto* driver = zjhost::motion::object_state(b.tag("driver"));
+    EXPECT_EQ(driver != nullptr && driver->has_driver, c.v18);
+    EXPECT_EQ(zjhost::listing_window_lines().size(), c.contacts ? 1u : 0u);
+    EXPECT_EQ(Orv::OM::UserObjectName::Get(b.tag("interference")), c.names ? "In001" : "");
+  }
 }
 
 }  // namespace
