@@ -428,8 +428,8 @@ void drop_entity(tag_t tag) {
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
       if (r.dead_) continue;
-      release_ends(*owned, r, true);
-      release_complex(r);
+      if (r.ends_ != 0) release_ends(*owned, r, true);
+      if (r.complex != NULL_TAG) release_complex(r);
     }
   release_areas(*owned);
   if (owned->extra_ && owned->extra_->old_id != 0)

@@ -75,7 +75,9 @@ Entity* by_old_id(const char* fn, const int* old_id) {
 // The numbers of one item decoded from `s` halfwords by the number type.
 std::vector<Element> decode(int number_type, const short* hw, int s) {
   std::vector<Element> out;
-  out.reserve(static_cast<std::size_t>(s > 0 ? s : 0));  // one block per record
+  // One block per record, of exactly the numbers the halfwords give.
+  int numbers = number_type == 3 ? s / 2 : number_type == 4 ? s / 4 : s;
+  out.reserve(static_cast<std::size_t>(numbers > 0 ? numbers : 0));
   switch (number_type) {
     case 3:
       for (int k = 0; k + 1 < s; k += 2) {
