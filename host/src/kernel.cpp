@@ -28,3 +28,8 @@ void KI_oulerr(const int* request, int* number, char* text, int* ifail) {
   *number = 0;
   *ifail = 0;
 }
+
+int ES_solid_ask_kernix_tag(tag_t body) {
+  if (auto st = zjhost::enter("ES_solid_ask_kernix_tag", body)) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("ES_solid_ask_kernix_tag", static_cast<long long>(body)));
+}

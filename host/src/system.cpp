@@ -145,6 +145,17 @@ void ERROR_internal(const char* file, int line, const char* format, ...) {
   sys().internal_errors.push_back({file != nullptr ? file : "", line, std::move(text)});
 }
 
+void ERROR_raise_internal(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  sys().internal_errors.push_back({file != nullptr ? file : "", line, text});
+  Orv::Error::Exception e(ERROR_INTERNAL_RAISED, std::move(text));
+  e.AddFileAndLine(file, line);
+  throw e;
+}
+
 void ERROR_note(const char* file, int line, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
@@ -461,6 +472,9 @@ void Faults::raise(const std::string& name, int code, int nth) {
 void Faults::status(const std::string& name, int status, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, false, status});
 }
+void Faults::structured(const std::string& name, unsigned code, int nth) {
+  faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, static_cast<int>(code), true});
+}
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
 void Faults::clear() {
   faults_.clear();
@@ -473,6 +487,7 @@ std::optional<int> Faults::check(const char* name) {
     if (--it->remaining > 0) continue;
     Fault f = *it;
     faults_.erase(it);
+    if (f.structured) throw StructuredException(static_cast<unsigned>(f.value));
     if (f.raise) throw Orv::Error::Exception(f.value, std::string("injected fault in ") + name);
     return f.value;
   }
@@ -569,6 +584,10 @@ bool load_defaults_file(const std::string& path, std::string* error) {
 std::size_t live_blocks() {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
                                                 [](const auto& b) { return !b.second.persistent; }));
+}
+std::size_t live_persistent_blocks() {
+  return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
+                                                [](const auto& b) { return b.second.persistent; }));
 }
 std::size_t live_blocks_since(SM_mark_t mark) {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(), [&](const auto& b) {

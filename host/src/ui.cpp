@@ -54,3 +54,6 @@ int mtMessageListDialog(const char* title, const char* const* lines, int count, 
   zjhost::show("mtMessageListDialog", title, lines, count, {option1, option2, option3, option4});
   return 0;
 }
+
+void mtSetStatusArea(const char* text) { zjhost::enter_j("mtSetStatusArea", text); }
+void mtClearStatusArea() { zjhost::enter_j("mtClearStatusArea"); }

@@ -17,3 +17,7 @@ constexpr int KI_ROUTINE_NAME_BYTES = 8;
 // into `text` as above and sets *number and *ifail to 0. Other requests write
 // nothing and give *ifail 1.
 ZJHOST_API void KI_oulerr(const int* request, int* number, char* text, int* ifail);
+
+// The kernel tag of a solid body: the entity's tag unless a test queues an int
+// answer under this name.
+ZJHOST_API int ES_solid_ask_kernix_tag(tag_t body);

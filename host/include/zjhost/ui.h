@@ -34,3 +34,7 @@ ZJHOST_API const std::vector<Dialog>& dialogs();
 ZJHOST_API void clear_dialogs();
 
 }  // namespace zjhost
+
+// The status area: a text shown and cleared (recorded).
+ZJHOST_API void mtSetStatusArea(const char* text);
+ZJHOST_API void mtClearStatusArea();
