@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -61,17 +62,31 @@ void copy_cut(const std::string& from, char* to, std::size_t size) {
 
 }  // namespace
 
+// The string attributes of a part's attribute entity (null when it has none).
+std::vector<zjhost::rm::EsAttribute>* part_attributes(tag_t part, bool create) {
+  tag_t e = attribute_entity(part, create);
+  zjhost::rm::Entity* entity = e == NULL_TAG ? nullptr : zjhost::rm::detail::lookup(e);
+  return entity == nullptr ? nullptr : &zjhost::rm::detail::extra(*entity).attributes;
+}
+
 int PART_sylva_set_part_attribute_value(tag_t part, const char* title, const char* value) {
   if (auto st = zjhost::enter("PART_sylva_set_part_attribute_value", part, title, value)) return *st;
   if (title == nullptr || value == nullptr) {
     zjhost::misuse(zjhost::kStrictBadArgument, "PART_sylva_set_part_attribute_value: null title or value");
     return 0;
   }
-  tag_t e = attribute_entity(part, true);
-  if (e == NULL_TAG) return 0;
-  TEXT_t t = TEXT_init_string(title);
-  ES_add_attribute(e, t, ES_ATT_STRING, value);
-  TEXT_free(t);
+  auto* list = part_attributes(part, true);
+  if (list == nullptr) return 0;
+  for (auto& a : *list)
+    if (a.type == ES_ATT_STRING && a.title == title) {
+      a.text = value;
+      return 0;
+    }
+  zjhost::rm::EsAttribute a;
+  a.title = title;
+  a.type = ES_ATT_STRING;
+  a.text = value;
+  list->push_back(std::move(a));
   return 0;
 }
 
@@ -86,11 +101,13 @@ char* PART_sylva_ask_part_attribute_value_utf8(tag_t part, const char* title) {
 
 void PART_sylva_delete_part_attribute(tag_t part, const char* title) {
   if (zjhost::enter("PART_sylva_delete_part_attribute", part, title)) return;
-  tag_t e = attribute_entity(part, false);
-  if (e == NULL_TAG || title == nullptr) return;
-  TEXT_t t = TEXT_init_string(title);
-  ES_remove_attribute(e, ES_ATT_STRING, t);
-  TEXT_free(t);
+  auto* list = part_attributes(part, false);
+  if (list == nullptr || title == nullptr) return;
+  for (auto it = list->begin(); it != list->end(); ++it)
+    if (it->type == ES_ATT_STRING && it->title == title) {
+      list->erase(it);
+      return;
+    }
 }
 
 void PART_foreign_init_fns(PART_foreign_file_type_fns_s* table) {

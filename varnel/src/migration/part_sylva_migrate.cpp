@@ -253,10 +253,16 @@ bool holds(const varnel::HostArray<tag_t>& members, tag_t tag) {
 }
 
 bool is_feature_curve(tag_t curve) {
-  TEXT_t title = TEXT_init_string("FEATCRV");
-  int seq = ES_find_att_seq_number(curve, ES_ATT_STRING, title);
-  TEXT_free(title);
-  return seq != 0;
+  struct Title {
+    TEXT_t text = TEXT_init_string("FEATCRV");
+    ~Title() {
+      try {
+        TEXT_free(text);
+      } catch (...) {
+      }
+    }
+  } title;
+  return ES_find_att_seq_number(curve, ES_ATT_STRING, title.text) != 0;
 }
 
 void create_geometry_refset(SYLVA_MIG_module* module, tag_t part) {
