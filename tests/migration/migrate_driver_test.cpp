@@ -326,6 +326,21 @@ TEST(MigrationDriver, SessionOptionsSteerViewsAndChecks) {
   EXPECT_EQ(zjhost::journal().count("DSS_REGEN_regenerate_display"), 1u);
 }
 
+TEST(MigrationDriver, AManagedPartNamesItsTargetByNumberAndRevision) {
+  Fixture f;
+  zjhost::set_part_file_name(f.part, "@DB/4711/C/master/bracket");
+  zjhost::set_zjmanager_active(true);
+  zjhost::set_translation_prefix("T:");
+  EXPECT_EQ(f.migrate(nullptr), 0);
+  const auto& target = zjhost::mig::report().target.texts;
+  ASSERT_EQ(target.size(), 9u);
+  EXPECT_EQ(target[0], "");
+  EXPECT_EQ(target[1], "4711");
+  EXPECT_EQ(target[2], "C");
+  EXPECT_EQ(target[8], "T:Migrated QJ part in Dossiery");
+  EXPECT_EQ(zjhost::mig::report().source.texts[8], "T:Item in XPK format");
+}
+
 int resolve_probe(PART_sylva_migration_handler_data_s*, ZF_SYLVA_migration_error_s*);
 std::vector<std::string> g_resolved;
 std::string g_other_document;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,44 @@ TEST(MigrationDeleteData, RunsTheDeleteHandlersAndUndoesOnFailure) {
     EXPECT_EQ(zjhost::journal().count("UNDO_ZJ_undo_to_mark_no_status"), std::string(call) == "UNDO_ZJ_set_mark" ? 0u : 1u)
         << call;
     EXPECT_EQ(zjhost::work_part(), other);
+  }
+}
+
+// Every host call of the deletion, failed in turn: its code comes back, the work
+// part is restored and the deletion is undone to its mark exactly when it was set.
+TEST(MigrationDeleteData, EveryFailingHostCall) {
+  std::vector<std::string> calls;
+  {
+    tag_t part = new_part();
+    zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_SOLID, 0);
+    zjhost::journal().watch_all(true);
+    ASSERT_EQ(PART_sylva_migrate_delete_data_in_part(part), 0);
+    for (const auto& c : zjhost::journal().calls())
+      if (c.name.rfind("SM_", 0) != 0) calls.push_back(c.name);
+  }
+  ASSERT_GT(calls.size(), 15u);
+  std::map<std::string, int> seen;
+  for (const std::string& name : calls) {
+    int nth = ++seen[name];
+    zjhost::testing::reset();
+    tag_t part = new_part();
+    zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_SOLID, 0);
+    tag_t other = new_part();
+    zjhost::faults().raise(name, 888, nth);
+    int result = 0;
+    int raised = zjhost::testing::error_code([&] { result = PART_sylva_migrate_delete_data_in_part(part); });
+    SCOPED_TRACE(name + " #" + std::to_string(nth));
+    bool mark_set = zjhost::journal().count("UNDO_ZJ_set_mark") == 1 && !(name == "UNDO_ZJ_set_mark");
+    if (name == "CONTEXT_ask_work_part" && nth == 1) {
+      EXPECT_EQ(raised, 888);  // before anything is done
+      continue;
+    }
+    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(result, 888);
+    EXPECT_EQ(zjhost::journal().count("UNDO_ZJ_undo_to_mark_no_status"), mark_set ? 1u : 0u);
+    if (name.rfind("CONTEXT_set_work_part", 0) != 0) {
+      EXPECT_EQ(zjhost::work_part(), other);
+    }
   }
 }
 
