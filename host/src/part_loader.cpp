@@ -53,6 +53,10 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     short header[kPreV10HeaderHalfwords] = {};
     const int status = read_header(fid, header);
     if (status != 0) throw Orv::Error::Exception(status, "not a readable pre-V10 part file header");
+    // A revision no reader or conversion step knows is refused before the part is read.
+    if (header[4] < 1 || header[4] > ZJ_ask_current_part_revision())
+      throw Orv::Error::Exception(kBadRevision, "file revision " + std::to_string(header[4]) + " is outside 1.." +
+                                                    std::to_string(ZJ_ask_current_part_revision()));
     revins = header[4];
     zjhost::set_part_version(part, header[4]);
     CONTEXT_set_work_part(part);

@@ -365,6 +365,10 @@ class Reader {
     }
     if (!doc.is_object()) fail("part", "expected a JSON object");
     int version = need_int(need(doc, "version", "part"), "version");
+    // A version no reader or conversion step knows is refused before anything is made.
+    if (version < 1 || version > ZJ_ask_current_part_revision())
+      fail("version", "version " + std::to_string(version) + " is outside 1.." +
+                          std::to_string(ZJ_ask_current_part_revision()));
     int rev = doc.contains("revins") ? need_int(doc["revins"], "revins") : version;
 
     std::string file_name;
