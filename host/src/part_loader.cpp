@@ -37,14 +37,22 @@ int read_header(int fid, short* header) {
 void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read) {
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int opened = 0;
+  // The stream goes on every path with whatever file it still holds; a failure to
+  // give it up does not hide the error that brought the loader here.
+  auto give_up = [stream] {
+    try {
+      PART_abort_part_file(stream);
+    } catch (...) {
+    }
+  };
   try {
     opened = open(path.c_str(), 0, 0, false, stream);
   } catch (...) {
-    PART_free_stream(stream);
+    give_up();
     throw;
   }
   if (opened != 0) {
-    PART_free_stream(stream);
+    give_up();
     throw Orv::Error::Exception(opened, "cannot open the part file " + path);
   }
   try {
@@ -63,7 +71,7 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     Orv::Part::Reader reader(stream);
     read(&reader, header, part);
   } catch (...) {
-    PART_abort_part_file(stream);
+    give_up();
     throw;
   }
   PART_abort_part_file(stream);

@@ -20,8 +20,7 @@ TEXT_t TEXT_init_string(const char* chars) {
 }
 
 void TEXT_free(TEXT_t text) {
-  if (auto st = zjhost::enter("TEXT_free", static_cast<const void*>(text))) return;
-  delete text;
+  zjhost::releasing("TEXT_free", [text] { delete text; }, static_cast<const void*>(text));
 }
 
 const char* TEXT_ask_chars(TEXT_t text) { return text == nullptr ? "" : text->chars.c_str(); }

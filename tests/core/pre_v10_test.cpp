@@ -510,22 +510,35 @@ TEST_F(PreV10, RejectedTypeRaises641024) {
 }
 
 TEST_F(PreV10, HostErrorsLeaveThroughTheExceptionPath) {
-  HwFileBuilder b;
-  b.entity(8).id(1);
-  b.entity(8).id(2);
-  zjhost::faults().raise("rm070", 123456, 2);
-  const tag_t part = zjhost::create_part("e.prt");
-  zjhost::journal().watch("PART__fix_display_parm_entity");
-  try {
-    read_pre_v10_part(write(b), part);
-    FAIL() << "no error";
-  } catch (const Orv::Error::Exception& e) {
-    EXPECT_EQ(e.askCode(), 123456);
-    EXPECT_EQ(e.Locations().back(), std::make_pair(std::string("varnel/no/ind/part_load_pre_v10"), 189));
+  // The restoration of the load state and the 16-bit flag may fail as well: both are
+  // restored all the same, and the reader's own error is the one that leaves.
+  struct Case {
+    const char* failing_restore;
+    int call;
+  };
+  const Case cases[] = {{nullptr, 0}, {"RM_clear_load_state", 1}, {"RM_set_16bit_flag", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_restore != nullptr ? c.failing_restore : "no restore fails");
+    zjhost::testing::reset();
+    SetUp();
+    HwFileBuilder b;
+    b.entity(8).id(1);
+    b.entity(8).id(2);
+    zjhost::faults().raise("rm070", 123456, 2);
+    if (c.failing_restore != nullptr) zjhost::faults().raise(c.failing_restore, 654321, c.call);
+    const tag_t part = zjhost::create_part("e.prt");
+    try {
+      read_pre_v10_part(write(b), part);
+      ADD_FAILURE() << "no error";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 123456);
+      EXPECT_EQ(e.Locations().back(), std::make_pair(std::string("varnel/no/ind/part_load_pre_v10"), 189));
+    }
+    EXPECT_FALSE(zjhost::rm::load_state());
+    EXPECT_FALSE(zjhost::rm::bit16_flag());
+    EXPECT_EQ(zjhost::files::open_file_count(), 0);
+    EXPECT_EQ(zjhost::internal_errors().size(), c.failing_restore != nullptr ? 1u : 0u);
   }
-  EXPECT_FALSE(zjhost::rm::load_state());
-  EXPECT_FALSE(zjhost::rm::bit16_flag());
-  EXPECT_EQ(zjhost::files::open_file_count(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -214,6 +215,10 @@ class ZJHOST_API Faults {
   // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
   void fail_allocation(int nth = 1);
   void clear();
+  // Counts the calls of every service from now on, so that a test can list the
+  // services a run makes (clear() stops it and forgets the counts).
+  void count_calls(bool on) { counting_ = on; }
+  const std::map<std::string, int, std::less<>>& call_counts() const { return counts_; }
 
   // Used by services: counts the call; throws or returns an injected status.
   std::optional<int> check(const char* name);
@@ -223,6 +228,8 @@ class ZJHOST_API Faults {
   struct Fault { std::string name; int remaining; bool raise; int value; };
   std::vector<Fault> faults_;
   int alloc_remaining_ = 0;
+  bool counting_ = false;
+  std::map<std::string, int, std::less<>> counts_;
 };
 ZJHOST_API Faults& faults();
 
@@ -256,6 +263,23 @@ template <class... A>
 std::optional<int> enter_j(const char* name, const A&... args) {
   journal().add(name, {fmt_arg(args)...});
   return faults().check(name);
+}
+
+// Entry of a service that gives something back (closes a file, frees storage,
+// releases a stream): an error injected into it is raised only after the service
+// has done its work, as a close that fails still gives the file up. An injected
+// status skips the work, as for other services.
+template <class Body, class... A>
+void releasing(const char* name, Body&& body, const A&... args) {
+  std::exception_ptr error;
+  std::optional<int> status;
+  try {
+    status = enter(name, args...);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!status) body();
+  if (error) std::rethrow_exception(error);
 }
 
 // System log, notes, internal errors, assertions and traces as recorded.
