@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "varnel-convert/loader.h"
-#include "varnel/conversion_root.h"
-#include "varnel/core.h"
-#include "varnel/legacy.h"
+#include "whole_path.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
 #include "zjhost/release_steps.h"
@@ -28,17 +25,6 @@ namespace {
 
 constexpr int kInjected = 7770001;
 
-varnel_convert::EntryPoints linked_plugin() {
-  varnel_convert::EntryPoints e;
-  e.open = &PART_open_zj_partfile;
-  e.read = &PART__read_pre_v10_rm_data;
-  e.init = &LIBVARNEL_init_zjufun;
-  e.ladder = &f3509;
-  e.record_pass = &PART__convert_all_rm_data;
-  e.link_repair = &RM_fixup_bad_iplinks;
-  return e;
-}
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -47,13 +33,7 @@ std::string slurp(const std::string& path) {
 }
 
 // The tool's path on one shipped sample, as varnel-convert runs it.
-void convert_sample(const std::string& path, const std::string& text) {
-  const bool json = !text.empty() && text[0] == '{';
-  const varnel_convert::EntryPoints plugin = linked_plugin();
-  tag_t part = json ? zjhost::text_form::read(text) : varnel_convert::read_binary_part(plugin, path);
-  varnel_convert::convert_on_load(plugin, part);
-  zjhost::text_form::write(part);
-}
+void convert_sample(const std::string& path, const std::string& text) { varnel_test::convert_part(path, text); }
 
 // The case being run, for the message of a process end.
 std::string g_case;

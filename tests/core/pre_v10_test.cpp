@@ -604,3 +604,22 @@ TEST_F(PreV10, WriteFuzzCorpora) {
     zjhost::testing::write_file(std::string(root) + "/pre_v10_reader/" + name, data);
   }
 }
+
+namespace {
+
+TEST_F(PreV10, ASecondEntityUnderAnOldIdIsKeptAndLinksGoToTheFirst) {
+  HwFileBuilder b;
+  b.entity(8).id(5).record(kName).text("FIRST");
+  b.entity(71).id(5).record(kName).text("SECOND");
+  b.entity(8).id(6).record(kName).text("OTHER");
+  const tag_t part = read(b);
+  const tag_t rm_part = PART_ask_rm_part_of_part(part);
+  ASSERT_EQ(zjhost::rm::entities_of_part(rm_part).size(), 3u);
+  const tag_t second = zjhost::rm::entities_of_type(rm_part, 71).at(0);
+  EXPECT_EQ(zjhost::rm::entities_of_type(rm_part, 8).at(0), by_old_id(5));
+  EXPECT_EQ(zjhost::testing::record_text(by_old_id(5), kName, 1), "c:\"FIRST\"");
+  EXPECT_EQ(zjhost::testing::record_text(second, kName, 1), "c:\"SECOND\"");
+  EXPECT_EQ(zjhost::system_log(), "Pre-V10 part: a second entity has old id 5; links to that id go to the first\n");
+}
+
+}  // namespace
