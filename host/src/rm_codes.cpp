@@ -105,6 +105,7 @@ struct Table {
   std::unordered_map<int, CodeInfo> info;
   std::unordered_set<int> literals;
   std::unordered_map<int, std::string> made_up_names;
+  std::unordered_set<int> part_brought;  // codes only a part's text form registered
 };
 
 std::string index_name(int index) { return "rtc[" + std::to_string(index) + "]"; }
@@ -202,6 +203,18 @@ Table& table() {
 // Fill the table when the library is loaded, before any caller reads an entry.
 const bool kFilled = (table(), true);
 
+// Codes a part brought go with the test reset.
+void forget_part_codes() {
+  Table& t = table();
+  for (int code : t.part_brought) {
+    t.info.erase(code);
+    t.literals.erase(code);
+    t.made_up_names.erase(code);
+  }
+  t.part_brought.clear();
+}
+const bool kForgetRegistered = (zjhost::register_reset_hook("rm codes of parts", &forget_part_codes), true);
+
 }  // namespace
 
 const char* RM_ask_rtc_name(int code) {
@@ -255,8 +268,15 @@ const CodeInfo* code_info(int code) {
 
 bool known_code(int code) { return code_info(code) != nullptr; }
 
+void register_part_code(int code) {
+  if (known_code(code)) return;
+  register_code(code, CodeSpec{});
+  table().part_brought.insert(code);
+}
+
 int register_code(int code, const CodeSpec& spec) {
   Table& t = table();
+  t.part_brought.erase(code);
   CodeInfo& c = entry(t, code);
   if (spec.name != nullptr) c.name = spec.name;
   std::memcpy(c.layout, spec.layout, sizeof c.layout);

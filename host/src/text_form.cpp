@@ -349,8 +349,9 @@ int parse_code(const json& j, const std::string& where) {
     return RM__record_type_codes[index];
   }
   int code = need_int(j, where);
-  // A literal old code the host does not know yet is taken as the part declares it.
-  if (!zjhost::rm::known_code(code)) zjhost::rm::register_code(code, zjhost::rm::CodeSpec{});
+  // A literal old code the host does not know yet is taken as the part declares it,
+  // for as long as the part's data live.
+  zjhost::rm::register_part_code(code);
   return code;
 }
 
@@ -539,8 +540,7 @@ class Reader {
       if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
         fail(where, "attribute \"" + key + "\" must be written class::member");
       std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
-      int id = zjhost::find_attribute(cls, member);
-      if (id == 0) id = zjhost::attribute_id(cls.c_str(), member.c_str()).id;
+      const int id = zjhost::attribute_of_part(cls, member);
       if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
         fail(where, "attribute \"" + key + "\" could not be set");
     }

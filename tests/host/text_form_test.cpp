@@ -7,6 +7,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -119,6 +120,26 @@ TEST(TextForm, AnyByteStringRoundTrips) {
   EXPECT_NE(written.find(R"("name": {"bytes": "7f"})"), std::string::npos);
   zjhost::reset_all();
   EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
+}
+
+TEST(TextForm, CodesAndAttributesAPartBringsGoWithTheReset) {
+  zjhost::text_form::read(R"({"version": 40, "entities": [
+    {"id": 1, "type": 209, "records": [
+      {"code": 987654, "records": [[1]]},
+      {"code": "#1750", "records": [{"complex": {"class": 268594531, "value": 1,
+          "attributes": {"Test::Brought::text": "x"}}, "elements": []}]}]}]})");
+  EXPECT_TRUE(zjhost::rm::known_code(987654));
+  EXPECT_NE(zjhost::find_attribute("Test::Brought", "text"), 0);
+  zjhost::reset_all();
+  EXPECT_FALSE(zjhost::rm::known_code(987654));
+  EXPECT_EQ(zjhost::find_attribute("Test::Brought", "text"), 0);
+
+  // What the host or a family asked for itself stays.
+  zjhost::text_form::read(R"({"version": 40, "entities": [{"id": 1, "type": 209, "records": [
+      {"code": 987655, "records": [[1]]}]}]})");
+  zjhost::rm::register_code(987655, zjhost::rm::CodeSpec{});
+  zjhost::reset_all();
+  EXPECT_TRUE(zjhost::rm::known_code(987655));
 }
 
 TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
