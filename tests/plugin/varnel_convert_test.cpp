@@ -143,6 +143,20 @@ TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal)
   EXPECT_EQ(slurp(listing), "");
 }
 
+TEST(VarnelConvert, AFailedConversionExitsWith3AndKeepsLogAndJournal) {
+  std::string out = temp_file("out.json", "earlier\n");
+  std::string log = scratch("log"), journal = scratch("journal");
+  std::string part = std::string(VARNEL_SAMPLES) + "/sample.json";
+  Outcome r = convert(part + " --library " + FAILING_LADDER_PATH + " -o " + out + " --log " + log + " --journal " +
+                      journal);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(line_count(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("conversion failed: host error 4242: the ladder failed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "earlier\n");
+  EXPECT_NE(slurp(log).find("ladder of version 30 started"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(std::ifstream(journal).good());
+}
+
 TEST(VarnelConvert, AForeignFileIsConvertedThroughATemporaryCopyThatGoes) {
   std::string tmp = scratch("tmp");
   ::mkdir(tmp.c_str(), 0755);
