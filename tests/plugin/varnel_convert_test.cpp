@@ -134,6 +134,13 @@ TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal)
   EXPECT_NE(slurp(log).find("Pre-V10 part read ended"), std::string::npos) << slurp(log);
   EXPECT_TRUE(std::ifstream(journal).good());
 
+  // A device is written, not replaced.
+  r = convert("-o /dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat null_device {};
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  EXPECT_TRUE(S_ISCHR(null_device.st_mode));
+
   // A good run replaces it whole, and leaves nothing beside it.
   r = convert("-o " + out);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -103,6 +103,13 @@ std::string read_file(const std::string& path) {
 // that `path` holds either what it held before or the whole text. Returns an empty
 // string, or what went wrong.
 std::string write_atomically(const std::string& path, const std::string& text) {
+  // A device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out || !(out << text) || !out.flush()) return "cannot write " + path + ": " + errno_text();
+    return {};
+  }
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return "cannot write " + path + ": " + errno_text();
