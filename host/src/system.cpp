@@ -2,6 +2,8 @@
 // environment, customer defaults, storage, global blocks and the old routines.
 #include "zjhost/system.h"
 
+#include "zjhost/rm.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -153,6 +155,17 @@ void ERROR_internal(const char* file, int line, const char* format, ...) {
   std::string text = vformat(format, ap);
   va_end(ap);
   report(sys().internal_errors, "INTERNAL ERROR", file, line, std::move(text));
+}
+
+void ERROR_raise_internal(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  sys().internal_errors.push_back({file != nullptr ? file : "", line, text});
+  Orv::Error::Exception e(ERROR_INTERNAL_RAISED, std::move(text));
+  e.AddFileAndLine(file, line);
+  throw e;
 }
 
 void ERROR_note(const char* file, int line, const char* format, ...) {
@@ -520,6 +533,9 @@ void Faults::raise(const std::string& name, int code, int nth) {
 void Faults::status(const std::string& name, int status, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, false, status});
 }
+void Faults::structured(const std::string& name, unsigned code, int nth) {
+  faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, static_cast<int>(code), true});
+}
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
 void Faults::clear() {
   faults_.clear();
@@ -535,6 +551,7 @@ std::optional<int> Faults::check(const char* name) {
     if (--it->remaining > 0) continue;
     Fault f = *it;
     faults_.erase(it);
+    if (f.structured) throw StructuredException(static_cast<unsigned>(f.value));
     if (f.raise) throw Orv::Error::Exception(f.value, std::string("injected fault in ") + name);
     return f.value;
   }
@@ -631,6 +648,10 @@ bool load_defaults_file(const std::string& path, std::string* error) {
 std::size_t live_blocks() {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
                                                 [](const auto& b) { return !b.second.persistent; }));
+}
+std::size_t live_persistent_blocks() {
+  return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
+                                                [](const auto& b) { return b.second.persistent; }));
 }
 std::size_t live_blocks_since(SM_mark_t mark) {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(), [&](const auto& b) {
@@ -744,3 +765,70 @@ struct RegisterCoreBlocks {
   }
 } register_core_blocks;
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Status texts, translations and host text values
+// ---------------------------------------------------------------------------
+void ZJ_STRING_remove_end_blanks(char* text) {
+  if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
+  if (text == nullptr) return;
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+std::string zjhost::vformat_host(const char* format, va_list ap) {
+  std::string out;
+  if (format == nullptr) return out;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      continue;
+    }
+    while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) ++p;
+    if (*p == '\0') break;
+    std::string spec(start, static_cast<std::size_t>(p - start + 1));
+    char buf[512];
+    switch (*p) {
+      case 'U': {
+        const UString* u = va_arg(ap, const UString*);
+        if (u != nullptr) out += u->utf8();
+        continue;
+      }
+      case 'T': {
+        TEXT_t t = va_arg(ap, TEXT_t);
+        out += TEXT_ask_chars(t);
+        continue;
+      }
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        if (spec == "%s") {
+          out += text != nullptr ? text : "(null)";
+          continue;
+        }
+        std::snprintf(buf, sizeof buf, spec.c_str(), text);
+        break;
+      }
+      case 'c': case 'd': case 'i': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, int)); break;
+      case 'u': case 'x': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, unsigned)); break;
+      case 'f': case 'e': case 'g': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, double)); break;
+      default:
+        zjhost::misuse(zjhost::kStrictBadArgument, "host format: directive %s", spec.c_str());
+        return out;
+    }
+    out += buf;
+  }
+  return out;
+}
+
+UString UString::format(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string out = zjhost::vformat_host(format, ap);
+  va_end(ap);
+  return UString(out);
+}

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "varnel-convert/loader.h"
+#include "varnel-convert/migrate.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -33,7 +34,7 @@ constexpr int kConversionFailed = 3;
 
 const char* const kUsage =
     "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO]\n";
+    "[--library SO] [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
@@ -41,6 +42,7 @@ struct Options {
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
   bool help = false;
+  varnel_convert::MigrateRequest migrate;
 };
 
 // A failure of the run: its exit status and its message.
@@ -74,6 +76,8 @@ Options parse(int argc, char** argv) {
       o.library = value("--library");
     } else if (a == "--diff") {
       o.diff = true;
+    } else if (std::string error; varnel_convert::parse_migrate_option(argc, argv, i, o.migrate, &error)) {
+      if (!error.empty()) fail(kBadOption, error + " (see --help)");
     } else if (a == "-h" || a == "--help") {
       o.help = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -195,6 +199,10 @@ void run(const Options& opt, int& phase) {
     varnel_convert::convert_on_load(entry, part);
   } catch (const Orv::Error::Exception& e) {
     fail(kConversionFailed, "conversion failed: " + describe(e));
+  }
+  if (!opt.migrate.package.empty()) {
+    std::string why;
+    if (const int status = varnel_convert::migrate(plugin, part, opt.migrate, &why); status != 0) fail(status, why);
   }
   std::string after = zjhost::text_form::write(part);
 
