@@ -54,3 +54,9 @@ int mtMessageListDialog(const char* title, const char* const* lines, int count, 
   zjhost::show("mtMessageListDialog", title, lines, count, {option1, option2, option3, option4});
   return 0;
 }
+
+int mtWarningDialog(const char* title, const char* const* lines, int count) {
+  if (auto st = zjhost::enter_j("mtWarningDialog", title, count)) return *st;
+  zjhost::show("mtWarningDialog", title, lines, count, {});
+  return 0;
+}

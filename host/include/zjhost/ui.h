@@ -23,7 +23,7 @@ namespace zjhost {
 
 // One dialog as it was shown.
 struct ZJHOST_API Dialog {
-  std::string kind;  // "mtInformationDialog" or "mtMessageListDialog"
+  std::string kind;  // "mtInformationDialog", "mtWarningDialog" or "mtMessageListDialog"
   std::string title;
   std::vector<std::string> lines;
   std::vector<int> options;  // the message-list dialog's four options; empty otherwise
@@ -34,3 +34,6 @@ ZJHOST_API const std::vector<Dialog>& dialogs();
 ZJHOST_API void clear_dialogs();
 
 }  // namespace zjhost
+
+// Shows `count` lines under `title` in a warning dialog with the host's default buttons. Returns 0.
+ZJHOST_API int mtWarningDialog(const char* title, const char* const* lines, int count);
