@@ -448,7 +448,7 @@ void PART__merge_import_part_data(tag_t target, tag_t source, const char* source
 void PART__merge_fixup_solids() {
   const std::vector<tag_t> list = PART__merge_transformables();
   for (tag_t t : list) {
-    if (TAG_ask_pointer_of_tag(t) == nullptr || !RM_is_entity(t) || es0022(&t) == 0) continue;
+    if (!RM_is_entity(t) || TAG_ask_pointer_of_tag(t) == nullptr || es0022(&t) == 0) continue;
     s8007(&t);
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(t, &type, &subtype);
