@@ -180,6 +180,7 @@ void PART__merge_process_views(tag_t first_new_view, int import_views, bool impo
   for (tag_t v = first_new_view; v != NULL_TAG; v = ES_cycle_entities_by_type(part, RM_TYPE_VIEW, v)) new_views.push_back(v);
   *pairs = static_cast<PART__merge_pair_s*>(SM_alloc(sizeof(PART__merge_pair_s) * new_views.size()));
   if (*pairs == nullptr) ERROR_raise(kPartMergeSourceFile, __LINE__, 900001, "out of memory");
+  std::vector<tag_t> demoted;
   for (tag_t v : new_views) {
     const bool member = VIEW_is_drafting_member(v) != 0;
     if (estt32(&v) != NULL_TAG && !member) continue;
@@ -194,6 +195,7 @@ void PART__merge_process_views(tag_t first_new_view, int import_views, bool impo
     if (view_type == kViewTypeSheet) continue;
     if (!import_drawing_records && member && view_type != 0 && sections == 0) {
       demote_view(v, set.get());
+      demoted.push_back(v);
       continue;
     }
     const std::string name = Orv::OM::UserObjectName::Get(v);
@@ -232,7 +234,8 @@ void PART__merge_process_views(tag_t first_new_view, int import_views, bool impo
     OM_insert_into_tag_set(deletion_set, v);
   }
   for (tag_t v : new_views) {
-    if (OM_is_in_tag_set(deletion_set, v) || RM_ask_entity_type(v) != RM_TYPE_VIEW) continue;
+    // A view demoted above is settled: demoting it again would rename it twice.
+    if (OM_is_in_tag_set(deletion_set, v) || std::find(demoted.begin(), demoted.end(), v) != demoted.end()) continue;
     const int view_type = VIEW_ask_type(v);
     if (VIEW_is_drafting_member(v) && DMV_ask_drawing_of_view(v) == NULL_TAG) {
       if (view_type != 0 && VIEW_count_referencing_sections(v) == 0)
