@@ -522,7 +522,9 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
     if (pp != nullptr && pp->file_name_ == file_name) *part = p;
   }
   if (*part == NULL_TAG) {
+    // Loading for a merge leaves the session's work part and current revision as they were.
     tag_t work = zjhost::parts().work;
+    const int revision = revins;
     std::ifstream in(file_name, std::ios::binary);
     std::stringstream text;
     if (in) text << in.rdbuf();
@@ -537,6 +539,7 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
       ERROR_lprintf("PART_load: %s: %s\n", file_name, e.what());
     }
     zjhost::parts().work = work;
+    revins = revision;
   }
   for (long long c; (c = zjhost::answers().pop_int("PART_load.status", 0)) != 0;) add_code(static_cast<int>(c));
   if (zjhost::answers().pop_int("PART_load.failed", 0) != 0) status->failed = 1;

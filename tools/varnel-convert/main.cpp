@@ -13,6 +13,7 @@
 #include <string>
 
 #include "loader.h"
+#include "merge.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -21,13 +22,14 @@ namespace {
 
 const char* const kUsage =
     "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO]\n";
+    "[--library SO] [--merge SOURCE [--scale S] [--modes FILE]]\n";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
   std::string output, log, journal, defaults;
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
+  varnel_convert::MergeRequest merge;
 };
 
 [[noreturn]] void die(const std::string& message, int status = 1) {
@@ -60,6 +62,8 @@ Options parse(int argc, char** argv) {
     } else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (std::string merge_error; varnel_convert::take_merge_option(argc, argv, i, &o.merge, &merge_error)) {
+      if (!merge_error.empty()) die(merge_error + "\n" + kUsage, 2);
     } else if (!a.empty() && a[0] == '-') {
       die("unknown option " + a + "\n" + kUsage, 2);
     } else if (have_input) {
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     failure = std::string("conversion failed: ") + e.what();
     for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
   }
+
+  if (failure.empty() && opt.merge.requested()) failure = varnel_convert::run_merge(plugin, part, opt.merge);
 
   std::string after = zjhost::text_form::write(part);
   std::string result = opt.diff ? zjhost::text_form::diff(before, after) : after;
