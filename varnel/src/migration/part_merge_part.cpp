@@ -381,8 +381,8 @@ void PART__merge_import_part_data(tag_t target, tag_t source, const char* source
   {
     UpdateLockScope lock;
     OM_tag_int_map_t map = OM_create_tag_int_map();
-    created = Orv::OM::AutoSetFactory::create();
     try {
+      created = Orv::OM::AutoSetFactory::create();
       const tag_t source_rm = PART_ask_rm_part_of_part(source);
       for (tag_t e = ES_cycle_entities_by_type(source_rm, kTypeFacetBody, NULL_TAG); e != NULL_TAG;
            e = ES_cycle_entities_by_type(source_rm, kTypeFacetBody, e))
@@ -414,9 +414,16 @@ void PART__merge_import_part_data(tag_t target, tag_t source, const char* source
       PART__merge_post_process_imported(modes, target, *out_group, first_new, occ_result, first_new_instance,
                                         source_name, warn, imported_csys, created);
     } catch (...) {
-      OM_delete_tag_int_map(map);
-      if (created != nullptr) OM_delete_object(created);
-      if (sketches != nullptr) OM_delete_object(sketches);
+      // Each clean-up is shielded so that none hides the failure or skips the others.
+      try {
+        OM_delete_tag_int_map(map);
+      } catch (...) {
+      }
+      try {
+        if (created != nullptr) OM_delete_object(created);
+        if (sketches != nullptr) OM_delete_object(sketches);
+      } catch (...) {
+      }
       rethrow_here(__LINE__);
     }
     OM_delete_tag_int_map(map);

@@ -428,6 +428,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
         code = 0;
       }
       PART__merge_apply_view_dependence(e, code, p.view_pairs, p.n_view_pairs);
+      if (!RM_is_entity(e)) continue;  // view-dependent geometry goes with its dependence
       if (p.modes->import_views == 0) {
         if ((ANN_USRSYM_is_unified_symbol_piece(e) || Orv::Annot::CustomSymbolUtil::IsTextSymbol(e)) &&
             (RM_ask_entity_state(e) & 3) != RM_STATE_CONDEMNED)
@@ -488,8 +489,8 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
   if (grouped_any) GROUP_refresh_group_and_owner_in_partnav(p.group);
   if (p.solids_warning) {
     const char* lines[] = {"All imported solid bodies have been made view dependent\non the drawing sheet.", "",
-                           "If this isn't what you want, then perform an Undo and\nreimport the part with the "
-                           "Import Views option enabled."};
+                           ("If this isn't what you want, then perform an Undo and\nreimport the part with the "
+                            "Import Views option enabled.")};
     mtWarningDialog(nat110("Import Part"), lines, 3);
   }
 }
@@ -546,6 +547,7 @@ void before_the_pass(Pass& p, const tag_t* first_new, tag_t first_new_instance, 
       UPDATE_log_entity_to_delete(e);
   for (tag_t e = first_new[138]; e != NULL_TAG; e = ES_cycle_entities_by_type(p.target, 138, e)) {
     const tag_t model = FACET_ask_model_of_rm_model(e);
+    if (model == NULL_TAG) continue;  // no facet model object to move
     char* name = nullptr;
     const tag_t file = PART_create_partition(p.target, 9, &name);
     TAG_establish_file(file, name);
