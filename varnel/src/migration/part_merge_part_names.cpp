@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "migration/part_merge.h"
@@ -136,19 +137,27 @@ void PART__merge_declash_names(tag_t first_new) {
 void PART__merge_rename_sketches(tag_t first_new_sketch) {
   if (first_new_sketch == NULL_TAG) return;
   const tag_t work = CONTEXT_ask_work_part();
-  auto first_named = [work](int type, const std::string& name) {
+  // The first sketch and the first view of each name in the work part, kept up to
+  // date as sketches are renamed, so each lookup costs what one name costs.
+  auto first_by_name = [work](int type) {
+    std::unordered_map<std::string, tag_t> first;
     for (tag_t e = ES_cycle_entities_by_type(work, type, NULL_TAG); e != NULL_TAG; e = ES_cycle_entities_by_type(work, type, e))
-      if (Orv::OM::UserObjectName::Get(e) == name) return e;
-    return tag_t{NULL_TAG};
+      first.emplace(Orv::OM::UserObjectName::Get(e), e);
+    return first;
+  };
+  std::unordered_map<std::string, tag_t> sketches = first_by_name(RM_TYPE_SKETCH);
+  const std::unordered_map<std::string, tag_t> views = first_by_name(RM_TYPE_VIEW);
+  auto find = [](const std::unordered_map<std::string, tag_t>& m, const std::string& name) {
+    auto it = m.find(name);
+    return it == m.end() ? tag_t{NULL_TAG} : it->second;
   };
   const tag_t part = part_of(first_new_sketch);
   for (tag_t s = first_new_sketch; s != NULL_TAG; s = ES_cycle_entities_by_type(part, RM_TYPE_SKETCH, s)) {
     if ((RM_ask_entity_state(s) & 3) != 3) continue;
     const std::string name = Orv::OM::UserObjectName::Get(s);
-    const tag_t first_sketch = first_named(RM_TYPE_SKETCH, name);
-    bool clash = first_sketch != s;
+    bool clash = find(sketches, name) != s;
     if (!clash) {
-      const tag_t view = first_named(RM_TYPE_VIEW, name);
+      const tag_t view = find(views, name);
       clash = view != NULL_TAG && estt32(&view) != s;
     }
     if (!clash) continue;
@@ -161,9 +170,10 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
         if (k == 0 || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
         --k;
       }
-      if (first_named(RM_TYPE_SKETCH, candidate) != NULL_TAG) continue;
-      if (SKET_ask_sketch_type(s) == 0 && first_named(RM_TYPE_VIEW, candidate) != NULL_TAG) continue;
+      if (find(sketches, candidate) != NULL_TAG) continue;
+      if (SKET_ask_sketch_type(s) == 0 && find(views, candidate) != NULL_TAG) continue;
       renamed = SKET_rename_sketch(s, candidate.c_str()) == 0;
+      if (renamed) sketches.emplace(candidate, s);
     }
     if (!renamed) ERROR_lprintf("Sketch [%u] could not be renamed, name kept\n", s);
   }

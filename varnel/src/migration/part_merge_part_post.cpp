@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "migration/part_merge.h"
@@ -107,19 +108,24 @@ struct Pass {
   tag_t work_view = NULL_TAG;
   bool work_view_in_work_part = false;
   bool lights_flag = false;
+  std::unordered_map<std::string, tag_t> first_light_of_name;
   bool solids_warning = false;
 };
 
 tag_t rm_part(tag_t part) { return PART_ask_rm_part_of_part(part); }
 
-// Light rule: merges a light with the first earlier light of its name.
-bool light_rule(tag_t target, tag_t light) {
+// Light rule: merges a light with the first earlier light of its name. `first` maps
+// each name to the first light of that name in the target, in part order.
+bool light_rule(tag_t target, tag_t light, std::unordered_map<std::string, tag_t>& first) {
   const std::string name = Orv::OM::UserObjectName::Get(light);
   if (name.empty()) return false;
-  Orv::Part::TypeIterator it(target, kTypeLight);
-  for (tag_t l = it.Begin(); l != NULL_TAG && l != light; l = it.Next()) {
-    if (Orv::OM::UserObjectName::Get(l) != name) continue;
-    bool merged = ES_LIGHT_merge_dup_light(target, l, light);
+  if (first.empty()) {
+    Orv::Part::TypeIterator it(target, kTypeLight);
+    for (tag_t l = it.Begin(); l != NULL_TAG; l = it.Next()) first.emplace(Orv::OM::UserObjectName::Get(l), l);
+  }
+  auto earlier = first.find(name);
+  if (earlier != first.end() && earlier->second != light) {
+    bool merged = ES_LIGHT_merge_dup_light(target, earlier->second, light);
     UPDATE_log_entity_to_delete(light);
     return merged;
   }
@@ -390,7 +396,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
     }
     if (type == 250) PMI_FILTER_post_process_merge(e);
     if (type == 155) PART_PMI_post_process_merge(e);
-    if (type == kTypeLight) p.lights_flag = light_rule(p.target, e) || p.lights_flag;
+    if (type == kTypeLight) p.lights_flag = light_rule(p.target, e, p.first_light_of_name) || p.lights_flag;
     if (type == RM_TYPE_REFERENCE_SET) {
       const int subtype = RM_ask_entity_subtype(e);
       if (cdUIQJ75LightWeightEnabled()) {
