@@ -22,35 +22,10 @@ bool gone(tag_t t) { return zjhost::rm::find_entity(t) == nullptr; }
 std::string name_of(tag_t t) { return Orv::OM::UserObjectName::Get(t); }
 
 TEST(MergeFixture, EverythingOfASourceMergesInOrder) {
-  PartBuilder t;
-  t.workPart().fileName("target.prt");
-  t.entity(RM_TYPE_VIEW, 1).as("top").name("TOP").entity(RM_TYPE_SKETCH).name("SK").entity(182).name("SUN");
-  t.entity(RM_TYPE_DIMENSION, 18).name("ORD").entity(61).name("L1").entity(RM_TYPE_MATRIX).as("matrix");
-  t.entity(165, 11).as("plist");
-  const tag_t target = t.build();
-  PartBuilder s;
-  s.fileName("source.prt");
-  s.entity(RM_TYPE_VIEW, 1).as("top").name("TOP").entity(RM_TYPE_VIEW, 1).as("member").name("DETAIL");
-  s.entity(RM_TYPE_SKETCH).as("sketch").name("SK").entity(RM_TYPE_DIMENSION, 18).as("ord").name("ORD");
-  s.entity(59).as("camera").name("CAM 1").entity(61).as("layout").name("L1").entity(RM_TYPE_MATRIX).as("dup");
-  s.entity(182).as("light").name("SUN").entity(RM_TYPE_SOLID, 0).as("body").entity(165, 11).as("plist");
-  s.entity(180).as("t180").entity(181).as("t181").entity(10, 1).as("pattern").link(rtc(88), 0, "top");
-  s.entity(RM_TYPE_LINE).as("line");
-  const tag_t source = s.build();
-  zjhost::occ::add_instance(PART_ask_occ_part_of_part(source));
-  zjhost::views::view_data(t.tag("top")).type = 1;
-  zjhost::views::view_data(s.tag("top")).type = 1;
-  zjhost::views::view_data(s.tag("member")).type = 2;
-  zjhost::views::set_drafting_member(s.tag("member"), true);
-  zjhost::views::layout_data(s.tag("layout")).views = {s.tag("top")};
-  zjhost::views::set_duplicate_matrix(s.tag("dup"), t.tag("matrix"));
-  zjhost::views::set_matrix_of(s.tag("line"), s.tag("dup"));
-  zjhost::views::set_dependent_view(s.tag("line"), s.tag("top"));
-  ES_set_layer(s.tag("line"), 3);
-  zjhost::GlobalBlock* patern = zjhost::block("patern");
-  patern->set_int(zjhost::kPaternCountOffset, 1);
-  patern->set_tag(zjhost::kPaternFirstEntryOffset, s.tag("pattern"));
-
+  RichFixture f = rich_fixture();
+  const tag_t target = f.target, source = f.source;
+  PartBuilder& t = *f.t;
+  PartBuilder& s = *f.s;
   PART_import_modes_s modes = default_modes();
   modes.group_mode = 1;
   modes.layer_mode = 2;

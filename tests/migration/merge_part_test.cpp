@@ -9,6 +9,7 @@
 
 #include "merge_fixture.h"
 #include "migration/part_merge.h"
+#include "zjhost/annotation.h"
 #include "zjhost/expressions.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
@@ -409,18 +410,22 @@ TEST_F(MergeFile, LoadWithoutPartOrFailureFlagRaisesInsteadOfMergingNothing) {
 // Every failure restores what the merge changed
 // ---------------------------------------------------------------------------
 struct Fixture {
-  Parts p;
+  RichFixture rich;
   tag_t other_work;
 };
+// The rich fixture merged from another work part, into a target that keeps no
+// history, with tolerance settings to merge.
 Fixture fault_fixture() {
   Fixture f{};
   zjhost::testing::PartBuilder w;
   w.fileName("w.prt");
   f.other_work = w.build();
-  f.p = make_parts(0, 1, true);
+  f.rich = rich_fixture();
   CONTEXT_set_work_part(f.other_work);
-  CM_part_set_no_history(CM_ask_cm_part(f.p.target), true);
-  zjhost::testing::PartBuilder s;  // extra source content for the pass
+  CM_part_set_no_history(CM_ask_cm_part(f.rich.target), true);
+  tag_t tol = zjhost::rm::create_entity(PART_ask_rm_part_of_part(f.rich.source), RM_TYPE_53, 34);
+  zjhost::annotation::set_tolerance_settings(tol, {{426, 7}});
+  zjhost::block("tolcom")->set_int(zjhost::tolcom_int(426), 5);
   return f;
 }
 
@@ -433,7 +438,7 @@ TEST(PartMergeFaults, EveryFailedHostCallRestoresAndRaisesStamped) {
   modes.import_cam_objects = false;
   modes.group_mode = 1;
   unsigned g = 0;
-  PART_merge_part(clean.p.target, clean.p.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, true,
+  PART_merge_part(clean.rich.target, clean.rich.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, true,
                   true);
   const std::vector<zjhost::Call> run = zjhost::journal().calls();
   std::map<std::string, int> seen;
@@ -450,7 +455,7 @@ TEST(PartMergeFaults, EveryFailedHostCallRestoresAndRaisesStamped) {
     zjhost::faults().raise(call.name, 9990777, nth);
     int code = 0;
     try {
-      PART_merge_part(f.p.target, f.p.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, true,
+      PART_merge_part(f.rich.target, f.rich.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, true,
                       true);
     } catch (const Orv::Error::Exception& e) {
       code = e.askCode();
@@ -461,7 +466,9 @@ TEST(PartMergeFaults, EveryFailedHostCallRestoresAndRaisesStamped) {
     ++failures;
     EXPECT_EQ(CONTEXT_ask_work_part(), f.other_work) << call.line();
     EXPECT_FALSE(UPDATE_ask_lock_state()) << call.line();
-    EXPECT_TRUE(CM_part_ask_no_history(CM_ask_cm_part(f.p.target))) << call.line();
+    EXPECT_TRUE(CM_part_ask_no_history(CM_ask_cm_part(f.rich.target))) << call.line();
+    const int tolerance = zjhost::block("tolcom")->get_int(zjhost::tolcom_int(426));
+    EXPECT_TRUE(tolerance == 5 || (tolerance == 7 && call.name != "es5397")) << call.line();
     if (zjhost::journal().count("s8006") > 0) {
       EXPECT_EQ(zjhost::merge_mode(), 5) << call.line();
     }
@@ -471,7 +478,7 @@ TEST(PartMergeFaults, EveryFailedHostCallRestoresAndRaisesStamped) {
     EXPECT_EQ(zjhost::live_blocks_since(mark), 0u) << call.line();
     EXPECT_TRUE(PART__merge_transformables().empty()) << call.line();
   }
-  EXPECT_GT(failures, 50);
+  EXPECT_GT(failures, 100);
 }
 
 }  // namespace

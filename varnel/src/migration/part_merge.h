@@ -2,6 +2,8 @@
 // post-processing pass over the imported entities, the naming and view
 // operations, and the placement of the merged data.
 #pragma once
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "varnel/migration.h"
@@ -10,6 +12,24 @@
 
 // Host-visible name of the merge's source file, stamped on the failures it passes on.
 constexpr const char* kPartMergeSourceFile = "varnel/no/ind/part_merge_part";
+
+// Runs a restore when it goes out of scope; a restore that fails is dropped, so the
+// failure that unwinds (or the result) goes on unchanged.
+class MergeRestore {
+ public:
+  explicit MergeRestore(std::function<void()> restore) : restore_(std::move(restore)) {}
+  ~MergeRestore() {
+    try {
+      restore_();
+    } catch (...) {
+    }
+  }
+  MergeRestore(const MergeRestore&) = delete;
+  MergeRestore& operator=(const MergeRestore&) = delete;
+
+ private:
+  std::function<void()> restore_;
+};
 
 // Module state: the list of merged transformable entities and the solids-not-scalable flag.
 void PART__merge_collect_transformable(tag_t entity);

@@ -339,7 +339,7 @@ void PART__merge_new_sketch_datums(Orv::OM::AutoSet* sketches, tag_t root_frec) 
   cu0007(&mode);
   const int merge_mode = 1;
   cu0008(&merge_mode);
-  varnel::ModeGuard restore([mode] { cu0008(&mode); });
+  MergeRestore restore([mode] { cu0008(&mode); });
   attach_datums(sketches, root_frec, false);
   attach_datums(sketches, NULL_TAG, true);
 }

@@ -141,7 +141,7 @@ void tolerance_merge(tag_t target, tag_t entity) {
   const tag_t previous = CONTEXT_ask_work_part();
   std::vector<unsigned char> saved(tolcom->data(), tolcom->data() + tolcom->size());
   bool switched = false;
-  varnel::ModeGuard restore([&] {
+  MergeRestore restore([&] {
     std::copy(saved.begin(), saved.end(), tolcom->data());
     if (switched) CONTEXT_set_work_part(previous);
   });
@@ -384,7 +384,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
     const std::string cls = object == nullptr ? std::string() : zjhost::class_name(object->GetClassId());
     if (cls == "Orv::TOL_FEAT_feature" || cls == "Orv::TOL_FEAT_specification" || cls == "Orv::ANNOT_annotation") {
       const logical was_locked = UPDATE_lock();
-      varnel::ModeGuard release([was_locked] {
+      MergeRestore release([was_locked] {
         if (!was_locked) UPDATE_set_lock_state(false);
       });
       if (cls == "Orv::ANNOT_annotation")
