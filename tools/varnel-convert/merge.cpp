@@ -37,7 +37,9 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
     *error = path + ": not a JSON object";
     return false;
   }
-  for (const auto& [key, value] : j.items()) {
+  for (auto item = j.begin(); item != j.end(); ++item) {
+    const std::string key = item.key();
+    const nlohmann::json& value = item.value();
     auto as_int = [&](int* out) {
       if (!value.is_number_integer()) return false;
       long long v = value.get<long long>();
