@@ -321,6 +321,54 @@ TEST(PartsLists, ModeOneWithBothListsKeepsTheSourcesAndDropsTheTargetsLayer0List
   EXPECT_EQ(zjhost::journal().count("Orv::Note::Table::TabnotFixupPmtextReferences"), 1u);
 }
 
+TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATargetList) {
+  {
+    zjhost::testing::PartBuilder t;
+    t.workPart().fileName("t.prt");
+    tag_t target = t.build();
+    zjhost::testing::PartBuilder s;
+    s.fileName("s.prt").entity(165, 11).as("s1").entity(RM_TYPE_LINE).as("cell");
+    tag_t source = s.build();
+    const tag_t s1 = s.tag("s1");
+    ES_set_layer(s1, 5);
+    zjhost::annotation::set_plist_objects(s1, {s.tag("cell")});
+    PLIST_prefs_s prefs{1, 0};
+    PLIST_set_prefs(s1, &prefs);
+    PART_import_modes_s modes = default_modes();
+    modes.parts_list_mode = 3;
+    unsigned g = 0;
+    PART_merge_part(target, source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
+    EXPECT_EQ(calls("TABNOT_copy").size(), 1u);
+    EXPECT_EQ(ES_ask_layer(s1), 0);
+    EXPECT_EQ(ES_ask_layer(s.tag("cell")), 0);
+    PLIST_prefs_s* now = PLIST_ask_prefs(s1);
+    EXPECT_EQ(now->state_flag, 0);
+    PLIST_free_prefs(now);
+  }
+  zjhost::testing::reset();
+  {
+    zjhost::testing::PartBuilder t;
+    t.workPart().fileName("t.prt").entity(165, 11).as("t1");
+    tag_t target = t.build();
+    zjhost::testing::PartBuilder s;
+    s.fileName("s.prt").entity(165, 11).as("s0");
+    tag_t source = s.build();
+    ES_set_layer(t.tag("t1"), 4);
+    ES_set_layer(s.tag("s0"), 0);
+    const double at[3] = {7, 8, 9};
+    PLIST_set_position(t.tag("t1"), at);
+    PART_import_modes_s modes = default_modes();
+    modes.parts_list_mode = 1;
+    unsigned g = 0;
+    PART_merge_part(target, source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
+    EXPECT_EQ(zjhost::rm::find_entity(t.tag("t1")), nullptr);
+    ASSERT_EQ(calls("PLIST_create_from_legacy_format").size(), 1u);
+    bool placed = false;
+    for (const std::string& c : calls("PLIST_set_position")) placed = placed || c.find(", 7, 8, 9)") != std::string::npos;
+    EXPECT_TRUE(placed);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Merging a file
 // ---------------------------------------------------------------------------

@@ -346,8 +346,7 @@ void PART__merge_new_sketch_datums(Orv::OM::AutoSet* sketches, tag_t root_frec) 
 
 // The host import sequence, ending with the post-processing pass.
 void PART__merge_import_part_data(tag_t target, tag_t source, const char* source_name,
-                                  const PART_import_modes_s* modes, tag_t last_instance, bool had_no_instance,
-                                  tag_t* out_group, tag_t* imported_csys, EXP_declash_mode_e declash_mode, bool warn) {
+                                  const PART_import_modes_s* modes, tag_t last_instance, tag_t* out_group, tag_t* imported_csys, EXP_declash_mode_e declash_mode, bool warn) {
   const tag_t source_occ = PART_ask_occ_part_of_part(source);
   const tag_t target_occ = PART_ask_occ_part_of_part(target);
   const bool source_has_instance = OCC_cycle_instances_of_part(source_occ, 1, NULL_TAG) != NULL_TAG;
@@ -410,7 +409,6 @@ void PART__merge_import_part_data(tag_t target, tag_t source, const char* source
           OM_insert_into_tag_set(sketches, s);
       }
       const tag_t first_new_instance = PART__merge_first_new_instance(target, last_instance);
-      (void)had_no_instance;
       PART__merge_post_process_imported(modes, target, *out_group, first_new, occ_result, first_new_instance,
                                         source_name, warn, imported_csys, created);
     } catch (...) {
@@ -610,8 +608,8 @@ extern "C" VARNEL_EXPORT int PART_merge_part(unsigned target, unsigned source, c
 
     tag_t group = NULL_TAG;
     tag_t imported_csys = NULL_TAG;
-    PART__merge_import_part_data(target, source, source_name, modes, last_instance, had_no_instance, &group,
-                                 &imported_csys, declash_mode, warn_view_dependent_solids);
+    PART__merge_import_part_data(target, source, source_name, modes, last_instance, &group, &imported_csys,
+                                 declash_mode, warn_view_dependent_solids);
     UPDATE_do_update();
     CSET_establish_all_comps_set(target);
     CSET_establish_canned_comp_sets(target);

@@ -2,6 +2,7 @@
 // record type, with the steps before it and the clean-up after it.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -160,11 +161,9 @@ void tolerance_merge(tag_t target, tag_t entity) {
 }
 
 void non_importable(Pass& p, int type, tag_t start) {
-  RM_type_cursor_t cursor{};
-  tag_t e = start;
+  // Deletions are only logged, so the walk may list the entities first.
   std::vector<tag_t> entities;
-  for (tag_t t = e; t != NULL_TAG; t = ES_cycle_entities_by_type(p.target, type, t)) entities.push_back(t);
-  (void)cursor;
+  for (tag_t t = start; t != NULL_TAG; t = ES_cycle_entities_by_type(p.target, type, t)) entities.push_back(t);
   for (tag_t t : entities) {
     if (type == 101) {
       MERCAM__disconnect_path(t);
@@ -185,10 +184,9 @@ void non_importable(Pass& p, int type, tag_t start) {
         int n = 0;
         rm503(&t, &code, &n);
         if (n == 2) {
-          const int partner = 0, first = 1, count = 2;
+          const int first = 1, count = 2;
           const tag_t zeros[2] = {NULL_TAG, NULL_TAG};
           rm414(&t, &code, &first, &count, zeros);
-          (void)partner;
         }
         break;
       }
@@ -346,11 +344,9 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
         }
       }
     }
-    bool to_class_rules = false;
     switch (rule) {
       case TypeRule::Pattern:
         if (RM_ask_entity_subtype(e) != 1) pat_merge_list_table(e);
-        to_class_rules = true;
         break;
       case TypeRule::View:
         if (p.modes->import_views == 0 && estt32(&e) == NULL_TAG) OM_insert_into_tag_set(p.deletion_set, e);
@@ -378,7 +374,6 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
       default:
         break;
     }
-    (void)to_class_rules;
     // Class rules.
     Orv::OM::Object* object = TAG_ask_pointer_of_tag(e);
     const std::string cls = object == nullptr ? std::string() : zjhost::class_name(object->GetClassId());
