@@ -1,10 +1,20 @@
-// Expressions of the host: the expression part of a part, its expressions with
-// their references, and the expression steps of a part merge.
+// Expressions of the host: scalars, the expression part of a part, its expressions
+// with their references, and the expression steps of a part merge.
 #pragma once
+
 #include <vector>
 
 #include "zjhost/om.h"
 #include "zjhost/types.h"
+
+// A scalar of a value (kind 2: a plain number) owned by `owner`; 0 when it cannot
+// be made. `flag` is the host's option word (0).
+ZJHOST_API tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag);
+
+namespace zjhost::expr {
+// The value of a scalar; false when the tag is no scalar.
+ZJHOST_API bool scalar_value(tag_t scalar, double* value);
+}  // namespace zjhost::expr
 
 // Class identifier of "Orv::EXPRESSION".
 namespace Orv {
