@@ -249,8 +249,9 @@ void Orv::CM_part::ConvertDataToHistory(tag_t cm_part, const std::vector<tag_t>&
 tag_t BREF_ask_zjeid_of_bref(tag_t bref) {
   return static_cast<tag_t>(recorded_answer("BREF_ask_zjeid_of_bref", bref, bref));
 }
+// A body has a boundary reference unless a test queues 0 (the answer's default is the body's tag).
 tag_t BREF_ask_bref_of_eidbody(tag_t body) {
-  return static_cast<tag_t>(recorded_answer("BREF_ask_bref_of_eidbody", 0, body));
+  return static_cast<tag_t>(recorded_answer("BREF_ask_bref_of_eidbody", body, body));
 }
 tag_t BREF_ask_root_frec_of_bref(tag_t bref) {
   return static_cast<tag_t>(recorded_answer("BREF_ask_root_frec_of_bref", 0, bref));
@@ -264,9 +265,6 @@ void ui_add_cmod_data(tag_t body, int* status) {
 }
 tag_t frec_by_eid(tag_t entity) { return static_cast<tag_t>(recorded_answer("frec_by_eid", 0, entity)); }
 logical FREC_in_frec_copy_mode() { return recorded_answer("FREC_in_frec_copy_mode", 0) != 0; }
-tag_t ES_solid_ask_kernix_tag(tag_t body) {
-  return static_cast<tag_t>(recorded_answer("ES_solid_ask_kernix_tag", 0, body));
-}
 logical SX_is_special_solid_object(tag_t body) { return recorded_answer("SX_is_special_solid_object", 0, body) != 0; }
 void ES_solid_set_body_id(tag_t body, int id) { zjhost::enter_j("ES_solid_set_body_id", body, id); }
 

@@ -937,3 +937,5 @@ std::string Orv::TemporaryFileNameUString(const std::string& name) {
 bool Orv::TemporaryNameLength(const std::string& name, int limit) {
   return static_cast<int>(name.size()) <= limit;
 }
+
+void OM_check_world() { zjhost::enter_j("OM_check_world"); }

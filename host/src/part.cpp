@@ -589,11 +589,6 @@ logical PART__load_foreign_part_for_merge(Orv::Part::Foreign::MergeData* data, t
   return a != 0;
 }
 
-void CONTEXT_set_work_part_quiet(tag_t part) {
-  if (auto st = zjhost::enter_j("CONTEXT_set_work_part_quiet", part)) return;
-  if (part != NULL_TAG && zjhost::need_part("CONTEXT_set_work_part_quiet", part) == nullptr) return;
-  zjhost::parts().work = part;
-}
 
 logical PART_ask_enforce_piece_part(tag_t part) {
   return zjhost::answer("PART_ask_enforce_piece_part", 0, part) != 0;

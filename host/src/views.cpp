@@ -381,14 +381,6 @@ void PHYS_MAT_fixup_phys_material_units_after_copy(tag_t m) {
 void FIELDS_pre_import_part(tag_t t, tag_t s) { zjhost::enter_j("FIELDS_pre_import_part", t, s); }
 void FIELDS_post_import_field(tag_t f, tag_t t) { zjhost::enter_j("FIELDS_post_import_field", f, t); }
 void REFSET_model_geometry_created(tag_t p, tag_t e) { zjhost::enter_j("REFSET_model_geometry_created", p, e); }
-tag_t REFSET_ask_model(tag_t part) {
-  if (zjhost::enter("REFSET_ask_model", part)) return NULL_TAG;
-  return ES_cycle_entities_by_subtype(part, 64, 5, NULL_TAG);
-}
-tag_t REFSET_ask_lightweight(tag_t part) {
-  if (zjhost::enter("REFSET_ask_lightweight", part)) return NULL_TAG;
-  return ES_cycle_entities_by_subtype(part, 64, 6, NULL_TAG);
-}
 tag_t Orv::MATRIX::FindDuplicateMatrix(tag_t matrix) {
   if (zjhost::enter("Orv::MATRIX::FindDuplicateMatrix", matrix)) return NULL_TAG;
   auto it = mv().duplicates.find(matrix);

@@ -14,6 +14,7 @@
 
 #include "loader.h"
 #include "merge.h"
+#include "migrate.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -22,7 +23,8 @@ namespace {
 
 const char* const kUsage =
     "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO] [--merge SOURCE [--scale S] [--modes FILE]]\n";
+    "[--library SO] [--merge SOURCE [--scale S] [--modes FILE]]\n"
+    "       [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
@@ -30,6 +32,7 @@ struct Options {
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
   varnel_convert::MergeRequest merge;
+  varnel_convert::MigrateRequest migrate;
 };
 
 [[noreturn]] void die(const std::string& message, int status = 1) {
@@ -59,6 +62,8 @@ Options parse(int argc, char** argv) {
       o.library = value("--library");
     } else if (a == "--diff") {
       o.diff = true;
+    } else if (std::string error; varnel_convert::parse_migrate_option(argc, argv, i, o.migrate, &error)) {
+      if (!error.empty()) die(error + "\n" + kUsage, 2);
     } else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       std::exit(0);
@@ -134,6 +139,10 @@ int main(int argc, char** argv) {
   }
 
   if (failure.empty() && opt.merge.requested()) failure = varnel_convert::run_merge(plugin, part, opt.merge);
+  int migrate_status = 0;
+  std::string migrate_error;
+  if (failure.empty() && !opt.migrate.package.empty())
+    migrate_status = varnel_convert::migrate(plugin, part, opt.migrate, &migrate_error);
 
   std::string after = zjhost::text_form::write(part);
   std::string result = opt.diff ? zjhost::text_form::diff(before, after) : after;
@@ -148,5 +157,6 @@ int main(int argc, char** argv) {
     write_file(opt.journal, lines);
   }
   if (!failure.empty()) die(failure);
+  if (migrate_status != 0) die(migrate_error, migrate_status);
   return 0;
 }

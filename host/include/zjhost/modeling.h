@@ -131,7 +131,6 @@ ZJHOST_API logical cm_zj_solid(tag_t body);
 ZJHOST_API void ui_add_cmod_data(tag_t body, int* status);
 ZJHOST_API tag_t frec_by_eid(tag_t entity);
 ZJHOST_API logical FREC_in_frec_copy_mode();
-ZJHOST_API tag_t ES_solid_ask_kernix_tag(tag_t body);
 ZJHOST_API logical SX_is_special_solid_object(tag_t body);
 ZJHOST_API void ES_solid_set_body_id(tag_t body, int id);
 

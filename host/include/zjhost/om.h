@@ -328,3 +328,6 @@ ZJHOST_API std::string TemporaryFileNameUString(const std::string& name);
 // Whether the name fits in `limit` characters.
 ZJHOST_API bool TemporaryNameLength(const std::string& name, int limit);
 }  // namespace Orv
+
+// Checks the consistency of the whole object world (recorded).
+ZJHOST_API void OM_check_world();

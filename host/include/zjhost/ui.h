@@ -47,3 +47,7 @@ ZJHOST_API bool listing_window_open();
 
 // Shows `count` lines under `title` in a warning dialog with the host's default buttons. Returns 0.
 ZJHOST_API int mtWarningDialog(const char* title, const char* const* lines, int count);
+
+// The status area: a text shown and cleared (recorded).
+ZJHOST_API void mtSetStatusArea(const char* text);
+ZJHOST_API void mtClearStatusArea();

@@ -177,8 +177,6 @@ ZJHOST_API void PHYS_MAT_fixup_phys_material_units_after_copy(tag_t material);
 ZJHOST_API void FIELDS_pre_import_part(tag_t target, tag_t source);
 ZJHOST_API void FIELDS_post_import_field(tag_t field, tag_t target);
 ZJHOST_API void REFSET_model_geometry_created(tag_t part, tag_t entity);
-ZJHOST_API tag_t REFSET_ask_model(tag_t part);
-ZJHOST_API tag_t REFSET_ask_lightweight(tag_t part);
 namespace Orv::MATRIX {
 ZJHOST_API tag_t FindDuplicateMatrix(tag_t matrix);
 }  // namespace Orv::MATRIX
@@ -217,4 +215,22 @@ ZJHOST_API void set_matrix_of(tag_t entity, tag_t matrix);
 ZJHOST_API void set_duplicate_matrix(tag_t matrix, tag_t existing);
 ZJHOST_API void set_csys(tag_t csys, const double origin[3], const double matrix[9]);
 ZJHOST_API void set_display_ineligible(tag_t entity, bool on);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Palette, canned views and regeneration
+// ---------------------------------------------------------------------------
+// The label of a palette colour (index 1..216, kind 2): "Color <index>" unless a
+// test set another. SM_alloc'ed; null for an index outside the palette.
+ZJHOST_API char* COLOR_ask_color_label(int index, int kind);
+// Whether a view is one of the host's canned views (set per view).
+ZJHOST_API bool VIEW_is_canned(tag_t view);
+// Shading type of a view (recorded).
+ZJHOST_API void ES_set_shading_type(tag_t view, int type);
+// Regenerates the display (recorded).
+ZJHOST_API void DSS_REGEN_regenerate_display(int mode, void* data);
+
+namespace zjhost::views {
+ZJHOST_API void set_color_label(int index, const std::string& label);
+ZJHOST_API void set_canned(tag_t view, bool on);
 }  // namespace zjhost::views

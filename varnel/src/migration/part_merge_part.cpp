@@ -11,6 +11,7 @@
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/expressions.h"
+#include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
@@ -459,9 +460,9 @@ void PART__merge_fixup_solids() {
     RM_ask_entity_type_and_subtype(t, &type, &subtype);
     const bool solid_body = type == RM_TYPE_SOLID && subtype == 0;
     if (!(solid_body && !ES_VDG_is_dependent(t)) && !SX_is_special_solid_object(t)) continue;
-    const tag_t kernel = ES_solid_ask_kernix_tag(t);
+    const int kernel = ES_solid_ask_kernix_tag(t);
     tag_t bref = BREF_ask_bref_of_eidbody(t);
-    if (kernel != NULL_TAG && !cm_zj_solid(t)) {
+    if (kernel != 0 && !cm_zj_solid(t)) {
       int status = 0;
       ui_add_cmod_data(t, &status);
       if (status != 0)
