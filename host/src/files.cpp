@@ -22,6 +22,7 @@
 namespace zjhost::files::detail {
 
 constexpr int kMaxOpenFiles = 256;
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr long long kHeaderBytes = 2LL * FM_HEADER_HALFWORDS;
 
 namespace {
@@ -111,6 +112,7 @@ using zjhost::files::detail::state;
 using zjhost::files::detail::write_bytes;
 using zjhost::files::detail::kHeaderBytes;
 using zjhost::files::detail::kMaxOpenFiles;
+using zjhost::files::detail::kReadBufferBytes;
 
 namespace {
 
@@ -232,6 +234,9 @@ int open_file(const char* name, int mode, bool truncate, int* fid) {
     ::close(fd);
     return map_errno(e);
   }
+  // Readers take a part file a few halfwords at a time: a larger buffer than the
+  // stream's default saves most of the system's reads.
+  if (mode == FM_MODE_READ) std::setvbuf(fp, nullptr, _IOFBF, kReadBufferBytes);
   OpenFile f;
   f.fp = fp;
   f.name = name;
