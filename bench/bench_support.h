@@ -40,20 +40,21 @@ inline void plain_copy_of_records(benchmark::State& state, tag_t part, int n) {
   floor_of_program(state);
 }
 
-// Registers fn as `name` at 10^3, 10^4 ... up to `largest` entities, with fewer
-// iterations as the part grows (each iteration may build a part of its own).
-inline void at_sizes(const std::string& name, void (*fn)(benchmark::State&), int largest = 1000000) {
+// Registers fn as `name` at 10^3, 10^4 ... up to `largest` entities. A benchmark that
+// builds a part per iteration gets fewer iterations as the part grows; one without
+// (`rebuilds` false, a floor) runs as long as Google Benchmark's minimum time asks.
+inline void at_sizes(const std::string& name, void (*fn)(benchmark::State&), bool rebuilds = true,
+                     int largest = 1000000) {
   struct Size {
     int entities;
     int iterations;
   };
-  const Size sizes[] = {{1000, 50}, {10000, 10}, {100000, 3}, {1000000, 1}};
+  const Size sizes[] = {{1000, 200}, {10000, 20}, {100000, 3}, {1000000, 1}};
   for (const Size& s : sizes) {
     if (s.entities > largest) break;
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Arg(s.entities)
-        ->Iterations(s.iterations)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(s.entities)->Unit(benchmark::kMillisecond);
+    if (rebuilds) b->Iterations(s.iterations);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "varnel/core.h"
 #include "zjhost/modeling.h"
 #include "zjhost/occurrences.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -55,16 +56,20 @@ struct BenchPart {
   tag_t hot_target = NULL_TAG;
 };
 
-// A link record of the code to the target with a complex record of the class.
-void complex_link(tag_t entity, int code, int cls, tag_t target) {
+// A link record of the code to the target with a complex record of the class; the
+// complex records of type 233 carry the usage of their mesh geometry.
+Orv::RM_complex_record* complex_link(tag_t entity, int code, int cls, tag_t target) {
   const int none = 0;
   int record = 0;
   rm208(&entity, &code, &none, &target, &record);
-  RM_ask_complex_record(entity, code, record, cls, 0)->value = record;
+  Orv::RM_complex_record* complex = RM_ask_complex_record(entity, code, record, cls, 0);
+  complex->value = record;
+  return complex;
 }
 
 BenchPart make_part(int n) {
   zjhost::reset_all();
+  zjhost::set_strict(true);  // a part the record manager would complain about fails the run
   BenchPart b;
   b.part = zjhost::create_part("bench.prt");
   CONTEXT_set_work_part(b.part);
@@ -110,7 +115,7 @@ BenchPart make_part(int n) {
         rm204(&e, &kBack211Code, &none, &one, &b.hot_target);
         break;
       case k233:
-        complex_link(e, kOld233Code, kOld233Class, b.hot_target);
+        OM_set_int(complex_link(e, kOld233Code, kOld233Class, b.hot_target), Orv::MRMGY::usageAttId, 1);
         break;
       case kVertexFree:
         zjhost::modeling::set_vertex_geometry(e, {b.hot_target});  // on no sketch: removed
@@ -173,7 +178,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 }
 
 const bool registered = (varnel_bench::at_sizes("BM_LadderAndPass", &BM_LadderAndPass),
-                         varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords), true);
+                         varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false), true);
 
 }  // namespace
 

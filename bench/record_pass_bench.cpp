@@ -37,6 +37,7 @@ const int kBackCode211 = zjhost::rm::rtc(1743);  // the back-references of type 
 // 16 entities link to it before the pass, 2 of 16 with two links each after it.
 BenchPart make_part(int n) {
   zjhost::reset_all();
+  zjhost::set_strict(true);  // a part the record manager would complain about fails the run
   BenchPart b;
   b.part = zjhost::create_part("bench.prt");
   CONTEXT_set_work_part(b.part);
@@ -92,7 +93,12 @@ void BM_RecordPass(benchmark::State& state) {
     BenchPart b = make_part(n);
     zjhost::journal().clear();
     state.ResumeTiming();
-    PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
+    try {
+      PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
+    } catch (const Orv::Error::Exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
     state.PauseTiming();
     links = hot_target_links(b);
     state.ResumeTiming();
@@ -109,7 +115,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 }
 
 const bool registered = (varnel_bench::at_sizes("BM_RecordPass", &BM_RecordPass),
-                         varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords), true);
+                         varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false), true);
 
 }  // namespace
 
