@@ -40,6 +40,10 @@ ZJHOST_API logical OCC_is_occurrence(tag_t object);
 // `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
 // knows; any other gives 0.
 ZJHOST_API tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous);
+// The parent (part) occurrence of an occurrence; 0 at the top of the assembly.
+ZJHOST_API tag_t OCC_ask_part_occurrence(tag_t occurrence);
+// The prototype object of an occurrence (0 when it has none).
+ZJHOST_API tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
 // Release conversions of one occurrence instance (recorded calls).
 ZJHOST_API void OCC__convert_instance_name(tag_t instance);
 ZJHOST_API void OCC_convert_instance_pre_suppress_refset(tag_t instance);
@@ -69,5 +73,8 @@ ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
 
 // Marks an object as an occurrence (or not).
 ZJHOST_API void set_occurrence(tag_t object, bool on);
+// The parent occurrence and the prototype the two queries above answer.
+ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
+ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
 
 }  // namespace zjhost::occ
