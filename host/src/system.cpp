@@ -833,3 +833,61 @@ UString UString::format(const char* format, ...) {
   va_end(ap);
   return UString(out);
 }
+
+// ---------------------------------------------------------------------------
+// String hash sets
+// ---------------------------------------------------------------------------
+#include <unordered_set>
+
+struct RT_HASH_table_s {
+  std::unordered_set<std::string> keys;
+};
+
+namespace {
+std::unordered_set<RT_HASH_table_t>& hash_tables() {
+  static auto* tables = new std::unordered_set<RT_HASH_table_t>;
+  return *tables;
+}
+[[maybe_unused]] const bool kHashReset = (zjhost::register_reset_hook("hash tables",
+                                                                      [] {
+                                                                        for (RT_HASH_table_t t : hash_tables()) delete t;
+                                                                        hash_tables().clear();
+                                                                      }),
+                                          true);
+bool known_table(const char* fn, RT_HASH_table_t table) {
+  if (hash_tables().count(table) != 0) return true;
+  zjhost::misuse(zjhost::kStrictUnknownPointer, "%s: not a hash table of the host", fn);
+  return false;
+}
+}  // namespace
+
+RT_HASH_table_t RT_HASH_create_table(int size) {
+  if (zjhost::enter("RT_HASH_create_table", size)) return nullptr;
+  auto* table = new RT_HASH_table_s;
+  if (size > 0) table->keys.reserve(static_cast<std::size_t>(size));
+  hash_tables().insert(table);
+  return table;
+}
+
+logical RT_HASH_find_key(RT_HASH_table_t table, const char* key) {
+  if (zjhost::enter("RT_HASH_find_key", key)) return false;
+  if (!known_table("RT_HASH_find_key", table) || key == nullptr) return false;
+  return table->keys.count(key) != 0;
+}
+
+void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key) {
+  if (zjhost::enter("RT_HASH_add_key_quietly", key)) return;
+  if (!known_table("RT_HASH_add_key_quietly", table) || key == nullptr) return;
+  table->keys.insert(key);
+}
+
+void RT_HASH_delete_table(RT_HASH_table_t table) {
+  if (zjhost::enter("RT_HASH_delete_table")) return;
+  if (table == nullptr || !known_table("RT_HASH_delete_table", table)) return;
+  hash_tables().erase(table);
+  delete table;
+}
+
+namespace zjhost {
+int live_hash_tables() { return static_cast<int>(hash_tables().size()); }
+}  // namespace zjhost

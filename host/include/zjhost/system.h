@@ -157,6 +157,18 @@ ZJHOST_API char* SM_string_append(char* text, const char* more);  // reallocates
 ZJHOST_API char* SM_sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---------------------------------------------------------------------------
+// String hash sets
+// ---------------------------------------------------------------------------
+struct RT_HASH_table_s;
+using RT_HASH_table_t = RT_HASH_table_s*;
+// A new empty set of texts (the size is a hint); deleted with RT_HASH_delete_table.
+ZJHOST_API RT_HASH_table_t RT_HASH_create_table(int size);
+ZJHOST_API logical RT_HASH_find_key(RT_HASH_table_t table, const char* key);
+// Adds the text (a copy) unless present, saying nothing either way.
+ZJHOST_API void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key);
+ZJHOST_API void RT_HASH_delete_table(RT_HASH_table_t table);
+
+// ---------------------------------------------------------------------------
 // Old global blocks and routines
 // ---------------------------------------------------------------------------
 // The part revision the old routines treat as current.
@@ -339,6 +351,8 @@ ZJHOST_API void set_error_text(int status, const std::string& text);
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
 ZJHOST_API std::size_t live_blocks_since(SM_mark_t mark);
+// Hash sets made and not yet deleted.
+ZJHOST_API int live_hash_tables();
 
 // Old global blocks: byte blocks named as the host names them, addressed by byte offset.
 class ZJHOST_API GlobalBlock {

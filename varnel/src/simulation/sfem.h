@@ -1,0 +1,72 @@
+// What the simulation release steps share: the step frame and the material-step
+// frame, class-checked access to simulation objects, the shared generic-property
+// routine, and the passes of each step (declared here so the steps' tests reach them).
+#pragma once
+#include "zjhost/om.h"
+#include "zjhost/simulation.h"
+#include "zjhost/types.h"
+
+namespace varnel::sim {
+
+// Source-file stamps of the steps (the host sees them in class-check errors).
+constexpr const char* kStampFrame = "varnel/no/ind/sfem_step_frame";
+constexpr const char* kStampV14 = "varnel/no/ind/sfem_convert_v14";
+constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
+constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
+
+// Runs `work` in the step frame: on the work part, when it is of application type 1
+// and holds scenario entities, with the part marked transiently modified (the mark
+// as it was restored on every path) and the cached simulation master dropped first.
+void run_step(void (*work)());
+
+// Runs a material step: every material (type-136 entity) of the work part, in the
+// order of a flattened tag set of them, passes through `convert`; a material whose
+// conversion set the step's delete mark is deleted. The part is marked transiently
+// modified meanwhile; the set and the array are freed on every path.
+void run_material_step(void (*convert)(tag_t material), bool* delete_mark);
+
+// The object of a tag, class-checked against `cls` at checking level above 0.
+Orv::OM::Object* object_of(const char* stamp, int line, tag_t tag, Orv::OM::ClassId cls);
+// A pointer class-checked against `cls` at checking level above 0.
+Orv::OM::Object* checked(const char* stamp, int line, Orv::OM::Object* object, Orv::OM::ClassId cls);
+
+}  // namespace varnel::sim
+
+// Creates a generic property of the owner holding one value of the type (INT and
+// ENUM: the value truncated toward zero; SCALAR: the value), named by the key.
+void sfem_create_generic_property(tag_t owner, SFOM_prop_key_t key, int type, double value);
+
+// V14 step.
+void sfem_convert_recipe_meshers_v14();
+void sfem_set_recipe_mesh_directions_v14(tag_t recipe);
+tag_t sfem_find_node_on_mesh_geometry_v14(tag_t recipe, tag_t mesh_geometry);
+void sfem_set_item_mesh_direction_v14(Orv::OM::Object* complex_record, tag_t cad_object, tag_t mesh_geometry,
+                                      tag_t node);
+void sfem_convert_bc_node_types_v14();
+void sfem_convert_load_node_types_v14();
+void sfem_ask_nastran_descriptors_v14(int kind, int* count, tag_t** descriptors);
+void sfem_set_bc_descriptor_classes_v14();
+void sfem_set_load_descriptor_classes_v14();
+
+// V15 step and its material pass.
+logical sfem_copy_mesh_color_v15(tag_t mesh, void* data);
+logical sfem_set_lbc_arrows_v15(tag_t lbc, void* data);
+void sfem_convert_descriptor_names_v15();
+void sfem_convert_materials_v15();
+void sfem_collect_material_property_sets_v15(int* count, tag_t** sets);
+tag_t sfem_find_material_by_name_v15(const char* name);
+void sfem_create_iso_material_v15(const char* name, const char* category, const tag_t expressions[7],
+                                  logical library, tag_t* material);
+void sfem_add_material_user_v15(tag_t material, tag_t user);
+
+// V16 step.
+void sfem_update_edge_limit_points_v16(tag_t edge_limit);
+logical sfem_convert_recipe_edge_limits_v16(tag_t recipe, void* data);
+logical sfem_convert_load_edge_limits_v16(tag_t load, void* data);
+void sfem_ask_design_variables_v16(int* count, tag_t** variables);
+char* sfem_ask_design_variable_name_v16(tag_t variable);
+void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t** properties);
+void sfem_convert_design_variables_v16();
+void sfem_convert_constraints_v16();
+void sfem_convert_materials_v16();
+void sfem_fix_property_names_v16();
