@@ -6,11 +6,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-void SFEM_convert_v14() {
-  zjhost::enter_j("SFEM_convert_v14");
-}
-VARNEL_PENDING(SFEM_convert_v14);
-
 void SFEM_convert_v15() {
   zjhost::enter_j("SFEM_convert_v15");
 }
