@@ -159,6 +159,9 @@ using namespace Orv;
 const bool kArraysDeclared = [] {
   // The mesh direction of a recipe item reads 0 (not yet set) until written.
   zjhost::attribute_id("Orv::MRMGY", "meshdir", true);
+  // Names read empty while unset, and a set's material link null.
+  zjhost::attribute_id("SFEM", "name", true);
+  zjhost::attribute_id("SFEM", "material_link", true);
   zjhost::declare_array(ATT_load_class__SFEM_lang9779, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_bc_class__SFEM_lang8714, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_range__SFEM6597, zjhost::ArrayKind::Tags);

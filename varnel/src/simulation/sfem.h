@@ -14,6 +14,9 @@ constexpr const char* kStampV14 = "varnel/no/ind/sfem_convert_v14";
 constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
 constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
 
+// Host error of a step whose storage request the storage manager refused.
+constexpr int kNoStorage = 9991101;
+
 // Runs `work` in the step frame: on the work part, when it is of application type 1
 // and holds scenario entities, with the part marked transiently modified (the mark
 // as it was restored on every path) and the cached simulation master dropped first.
