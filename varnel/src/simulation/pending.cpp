@@ -6,11 +6,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-void SFEM_convert_v16() {
-  zjhost::enter_j("SFEM_convert_v16");
-}
-VARNEL_PENDING(SFEM_convert_v16);
-
 void SFEM_convert_v17() {
   zjhost::enter_j("SFEM_convert_v17");
 }
