@@ -286,8 +286,16 @@ void SFOM__uncache_sfem_main() { zjhost::enter_j("SFOM__uncache_sfem_main"); }
 tag_t SFOM_locate_master(void* reserved) {
   if (zjhost::enter("SFOM_locate_master", reserved)) return NULL_TAG;
   auto it = state().masters.find(zjhost::work_part());
-  if (it == state().masters.end() || zjhost::object_of_tag(it->second) == nullptr) return NULL_TAG;
-  return it->second;
+  if (it != state().masters.end()) return zjhost::object_of_tag(it->second) == nullptr ? NULL_TAG : it->second;
+  // A part read from its text form: the first master no other part holds.
+  for (tag_t t : zjhost::all_object_tags()) {
+    const Object* o = zjhost::object_of_tag(t);
+    if (o == nullptr || o->class_id_ != SFEM_mainClassId) continue;
+    bool taken = false;
+    for (const auto& [part, master] : state().masters) taken = taken || master == t;
+    if (!taken) return t;
+  }
+  return NULL_TAG;
 }
 
 void SFOM_traverse_mesh_recipes(void*, SFOM_traverse_cb_t callback, void* data) {
