@@ -73,24 +73,30 @@ inline std::vector<std::pair<std::string, int>> host_calls(const std::function<v
   return calls;
 }
 
-// Fails each host call of the step in turn (clean-up calls made on the way out
-// aside) and checks that the error comes out unchanged, the transient mark is as
-// before, and no storage block or hash set is left behind.
+// Fails each host call of the step in turn and checks that the error comes out
+// unchanged, the transient mark is as before, and no storage block or hash set is
+// left behind. A failing clean-up call (clearing the mark, freeing storage, deleting
+// a set) is recorded in the system log and the step goes on to its end.
 inline void fail_each_host_call(const std::function<void()>& build, const std::function<void()>& step) {
   constexpr int kFailure = 4242;
   zjhost::testing::reset();
   const auto calls = host_calls(build, step);
   ASSERT_FALSE(calls.empty());
   for (const auto& [name, nth] : calls) {
-    if (name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
-        name == "RT_HASH_delete_table")
-      continue;
     SCOPED_TRACE(name + " #" + std::to_string(nth));
+    const bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
+                          name == "RT_HASH_delete_table";
     zjhost::testing::reset();
     build();
     const tag_t part = zjhost::work_part();
     const std::size_t blocks = zjhost::live_blocks();
     zjhost::faults().raise(name, kFailure, nth);
+    if (clean_up) {
+      EXPECT_NO_THROW(step());
+      EXPECT_NE(zjhost::system_log().find("clean-up call failed with host error 4242"), std::string::npos);
+      zjhost::faults().clear();
+      continue;
+    }
     try {
       step();
       ADD_FAILURE() << "the failure did not come out";

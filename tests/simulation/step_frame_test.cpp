@@ -60,6 +60,17 @@ TEST_F(StepFrame, AHostErrorInsideAStepRestoresTheMarkAndPassesOnUnchanged) {
   }
 }
 
+TEST_F(StepFrame, AFailingRestorationIsRecordedAndTheStepsErrorGoesOn) {
+  zjhost::faults().raise("PART_clear_transient_mod", 778);
+  try {
+    varnel::sim::run_step([] { throw Orv::Error::Exception(777, "inside"); });
+    ADD_FAILURE() << "no error";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 777);
+  }
+  EXPECT_NE(zjhost::system_log().find("clean-up call failed with host error 778"), std::string::npos);
+}
+
 bool delete_mark = false;
 std::vector<tag_t> visited;
 void convert_material(tag_t material) {

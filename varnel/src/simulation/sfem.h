@@ -2,7 +2,11 @@
 // frame, class-checked access to simulation objects, the shared generic-property
 // routine, and the passes of each step (declared here so the steps' tests reach them).
 #pragma once
+#include <utility>
+
 #include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
 #include "zjhost/simulation.h"
 #include "zjhost/types.h"
 
@@ -16,6 +20,80 @@ constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
 
 // Host error of a step whose storage request the storage manager refused.
 constexpr int kNoStorage = 9991101;
+
+// Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
+// set). A host error it raises is recorded in the system log and goes no further,
+// so an error that is already on its way out passes on unchanged.
+template <class F>
+void clean_up(const char* stamp, int line, F&& call) noexcept {
+  try {
+    call();
+  } catch (const Orv::Error::Exception& e) {
+    try {
+      ERROR_note(stamp, line, "clean-up call failed with host error %d", e.askCode());
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      ERROR_note(stamp, line, "clean-up call failed");
+    } catch (...) {
+    }
+  }
+}
+
+// Frees storage the storage manager gave, recording a failure of the free.
+inline void free_storage(void* block) noexcept {
+  if (block != nullptr) clean_up(kStampFrame, __LINE__, [block] { SM_free(block); });
+}
+
+// Owns an array the host handed out (or the step took) and frees it on every path.
+template <class T>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(T* p, int count = 0) : p_(p), count_(count) {}
+  ~Owned() { reset(); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)), count_(std::exchange(o.count_, 0)) {}
+  // Out-places for host calls that hand out an array and its count.
+  T** out() {
+    reset();
+    return &p_;
+  }
+  int* count_out() { return &count_; }
+  T* get() const { return p_; }
+  int count() const { return count_; }
+  T& operator[](int i) const { return p_[i]; }
+  // Gives the array up to the caller.
+  T* release() {
+    count_ = 0;
+    return std::exchange(p_, nullptr);
+  }
+  void reset() noexcept {
+    free_storage(std::exchange(p_, nullptr));
+    count_ = 0;
+  }
+
+ private:
+  T* p_ = nullptr;
+  int count_ = 0;
+};
+
+// Marks a part transiently modified for its life and restores the mark as it was.
+class TransientMark {
+ public:
+  explicit TransientMark(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
+  ~TransientMark() {
+    if (!was_set_) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
+  }
+  TransientMark(const TransientMark&) = delete;
+  TransientMark& operator=(const TransientMark&) = delete;
+
+ private:
+  tag_t part_;
+  bool was_set_;
+};
 
 // Runs `work` in the step frame: on the work part, when it is of application type 1
 // and holds scenario entities, with the part marked transiently modified (the mark

@@ -14,7 +14,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
-using varnel::HostArray;
+using varnel::sim::Owned;
 using varnel::sim::kStampV14;
 using varnel::sim::object_of;
 
@@ -168,7 +168,7 @@ tag_t sfem_find_node_on_mesh_geometry_v14(tag_t recipe, tag_t mesh_geometry) {
       node = varnel::sim::checked(kStampV14, __LINE__, node, Orv::SFEM_nodeClassId);
       if (node == nullptr) continue;
       const tag_t node_tag = OM_ask_object_tag(node);
-      HostArray<tag_t> params;
+      Owned<tag_t> params;
       SFOM_ask_node_params(node_tag, params.count_out(), params.out());
       for (int p = 0; p < params.count(); ++p)
         if (names(params[p], mesh_geometry)) return node_tag;
@@ -187,7 +187,7 @@ void sfem_set_item_mesh_direction_v14(Orv::OM::Object* complex_record, tag_t cad
   if (type == RM_TYPE_POINT || (type == RM_TYPE_SOLID && (subtype == 0 || subtype == 2))) {
     direction = 1;
   } else if (node != NULL_TAG) {
-    HostArray<tag_t> params;
+    Owned<tag_t> params;
     SFOM_ask_node_params(node, params.count_out(), params.out());
     for (int p = 0; p < params.count(); ++p) {
       if (!names(params[p], mesh_geometry)) continue;
@@ -225,7 +225,7 @@ void sfem_ask_nastran_descriptors_v14(int kind, int* count, tag_t** descriptors)
 }
 
 void sfem_set_bc_descriptor_classes_v14() {
-  HostArray<tag_t> descriptors;
+  Owned<tag_t> descriptors;
   sfem_ask_nastran_descriptors_v14(2, descriptors.count_out(), descriptors.out());
   for (int i = 0; i < descriptors.count(); ++i) {
     Orv::OM::Object* d = object_of(kStampV14, __LINE__, descriptors[i], Orv::SFEM_FEA_BCDescriptorClassId);
@@ -236,7 +236,7 @@ void sfem_set_bc_descriptor_classes_v14() {
 }
 
 void sfem_set_load_descriptor_classes_v14() {
-  HostArray<tag_t> descriptors;
+  Owned<tag_t> descriptors;
   sfem_ask_nastran_descriptors_v14(1, descriptors.count_out(), descriptors.out());
   for (int i = 0; i < descriptors.count(); ++i) {
     Orv::OM::Object* d = object_of(kStampV14, __LINE__, descriptors[i], Orv::SFEM_FEA_LoadDescriptorClassId);

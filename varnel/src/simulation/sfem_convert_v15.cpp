@@ -13,7 +13,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
-using varnel::HostArray;
+using varnel::sim::Owned;
 using varnel::sim::checked;
 using varnel::sim::kStampV15;
 using varnel::sim::object_of;
@@ -102,10 +102,10 @@ const char* v15_name(int identifier) {
 // Empties the name lists of every property descriptor the language reaches.
 void clear_name_links(tag_t language) {
   for (int list = 0; list < 3; ++list) {
-    HostArray<tag_t> descriptors;
+    Owned<tag_t> descriptors;
     SFOM_LANG_ask_descriptors(language, list, descriptors.count_out(), descriptors.out());
     for (int d = 0; d < descriptors.count(); ++d) {
-      HostArray<tag_t> properties;
+      Owned<tag_t> properties;
       SFOM_LANG_ask_property_descriptors(descriptors[d], properties.count_out(), properties.out());
       for (int p = 0; p < properties.count(); ++p) {
         Orv::OM::Object* pd =
@@ -212,9 +212,9 @@ struct ValueKey {
 constexpr ValueKey kValueKeys[] = {{-44, 0}, {-45, 1}, {-46, 3}, {-47, 4}, {-48, 6}, {-49, -1}, {-50, 3}};
 
 // A text copy in storage taken from the storage manager, with at least `room` bytes.
-HostArray<char> copy_text(const char* text, std::size_t room) {
+Owned<char> copy_text(const char* text, std::size_t room) {
   const std::size_t length = std::strlen(text);
-  HostArray<char> copy(static_cast<char*>(SM_alloc(std::max(room, length + 1))));
+  Owned<char> copy(static_cast<char*>(SM_alloc(std::max(room, length + 1))));
   if (copy.get() == nullptr) return copy;
   std::memcpy(copy.get(), text, length + 1);
   return copy;
@@ -222,19 +222,19 @@ HostArray<char> copy_text(const char* text, std::size_t room) {
 
 // Takes a text property of the set: a copy of its text (none when the set lacks it),
 // and removes the property.
-HostArray<char> take_text_property(tag_t set, int identifier, std::size_t room) {
+Owned<char> take_text_property(tag_t set, int identifier, std::size_t room) {
   SFOM_prop_key_t key{nullptr, identifier, 0};
-  HostArray<char> text;
+  Owned<char> text;
   const tag_t property = SFOM_locate_property(set, &key, nullptr, nullptr, text.out(), nullptr, nullptr);
-  if (property == NULL_TAG) return HostArray<char>();
-  HostArray<char> copy = text.get() != nullptr ? copy_text(text.get(), room) : HostArray<char>();
+  if (property == NULL_TAG) return Owned<char>();
+  Owned<char> copy = text.get() != nullptr ? copy_text(text.get(), room) : Owned<char>();
   SFOM_remove_property(property);
   return copy;
 }
 
 // The first material property set that refers to the object, or 0.
 tag_t referring_set(Orv::OM::Object* object) {
-  HostArray<tag_t> sets;
+  Owned<tag_t> sets;
   OM_ask_referencing_top_objects(object, Orv::SFEM_mat_propertyClassId, sets.count_out(), sets.out());
   return sets.count() > 0 ? sets[0] : NULL_TAG;
 }
@@ -243,8 +243,8 @@ void convert_set(tag_t part, tag_t set) {
   Orv::OM::Object* set_object = object_of(kStampV15, __LINE__, set, Orv::SFEM_mat_propertyClassId);
   if (set_object == nullptr || OM_ask_pointer(set_object, Orv::ATT_material_link__SFEM8110) != nullptr) return;
   // The name gets room for the host's longest name, as it may be rewritten in place.
-  HostArray<char> name = take_text_property(set, kNameKey, SFOM_MAX_NAME_BUFSIZE);
-  HostArray<char> category = take_text_property(set, kCategoryKey, 0);
+  Owned<char> name = take_text_property(set, kNameKey, SFOM_MAX_NAME_BUFSIZE);
+  Owned<char> category = take_text_property(set, kCategoryKey, 0);
   tag_t existing = NULL_TAG;
   if (name.get() != nullptr) {
     SFMAT_preprocess_buffer(name.get(), 1);
@@ -260,7 +260,7 @@ void convert_set(tag_t part, tag_t set) {
       const tag_t property = SFOM_locate_property(set, &key, nullptr, &value, nullptr, nullptr, &expression);
       if (property == NULL_TAG) continue;
       if (expression == NULL_TAG && value != kUndefined) {
-        HostArray<char> text(EXP_format_value(value));
+        Owned<char> text(EXP_format_value(value));
         if (text.get() != nullptr) EXP_create_system_exp_tag(part, text.get(), &expression);
       }
       if (v.member >= 0) expressions[v.member] = expression;
@@ -283,7 +283,7 @@ void convert_set(tag_t part, tag_t set) {
   int count = 0;
   rm503(&set, &code(kUsers), &count);
   if (count == 0) return;
-  HostArray<tag_t> users(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t))), count);
+  Owned<tag_t> users(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t))), count);
   if (users.get() == nullptr) return;
   const int first = 1;
   rm407(&set, &code(kUsers), &first, &count, users.get());
@@ -299,7 +299,7 @@ void convert_set(tag_t part, tag_t set) {
 
 void sfem_convert_materials_v15() {
   const tag_t part = CONTEXT_ask_work_part();
-  HostArray<tag_t> sets;
+  Owned<tag_t> sets;
   sfem_collect_material_property_sets_v15(sets.count_out(), sets.out());
   for (int i = 0; i < sets.count(); ++i) convert_set(part, sets[i]);
 }
@@ -325,11 +325,11 @@ void sfem_collect_material_property_sets_v15(int* count, tag_t** sets) {
       found[n++] = set;
     }
   } catch (...) {
-    SM_free(found);
+    varnel::sim::free_storage(found);
     throw;
   }
   if (n == 0) {
-    SM_free(found);
+    varnel::sim::free_storage(found);
     return;
   }
   *count = n;

@@ -14,7 +14,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
-using varnel::HostArray;
+using varnel::sim::Owned;
 using varnel::sim::checked;
 using varnel::sim::kStampV16;
 using varnel::sim::object_of;
@@ -65,7 +65,7 @@ constexpr NameFix kNameFixes[] = {
 
 // Updates the first edge limit the owner has on the geometry.
 void update_first_edge_limit(tag_t owner, tag_t geometry) {
-  HostArray<tag_t> limits;
+  Owned<tag_t> limits;
   SFOM_locate_edge_limit(owner, geometry, limits.count_out(), limits.out());
   if (limits.count() > 0) sfem_update_edge_limit_points_v16(limits[0]);
 }
@@ -74,7 +74,10 @@ void update_first_edge_limit(tag_t owner, tag_t geometry) {
 class HashSet {
  public:
   HashSet() : table_(RT_HASH_create_table(kHashSize)) {}
-  ~HashSet() { RT_HASH_delete_table(table_); }
+  ~HashSet() {
+    RT_HASH_table_t table = table_;
+    varnel::sim::clean_up(kStampV16, __LINE__, [table] { RT_HASH_delete_table(table); });
+  }
   HashSet(const HashSet&) = delete;
   HashSet& operator=(const HashSet&) = delete;
   RT_HASH_table_t get() const { return table_; }
@@ -101,7 +104,7 @@ void match_section(tag_t section, const char* name, Orv::OM::Object* variable, R
   const char* at = std::strstr(name, section_name);
   if (at == nullptr) return;
   const char* behind = at + std::strlen(section_name);
-  HostArray<tag_t> dimensions;
+  Owned<tag_t> dimensions;
   sfem_ask_section_dimension_properties_v16(section, dimensions.count_out(), dimensions.out());
   for (int p = 0; p < dimensions.count(); ++p) {
     if (dimensions[p] == NULL_TAG) continue;
@@ -143,7 +146,7 @@ logical sfem_convert_recipe_edge_limits_v16(tag_t recipe, void*) {
   if (object_of(kStampV16, __LINE__, recipe, Orv::SFEM_mesh_recipeClassId) == nullptr) return false;
   if (SFOM_ask_mesh_recipe_kind(recipe) != kEdgeLimitRecipeKind) return false;
   for (int kind : {3, 4}) {
-    HostArray<tag_t> geometries;
+    Owned<tag_t> geometries;
     SFOM_locate_geometry(recipe, kind, geometries.count_out(), geometries.out(), nullptr);
     if (geometries.count() > 0) update_first_edge_limit(recipe, geometries[0]);
   }
@@ -157,7 +160,7 @@ logical sfem_convert_load_edge_limits_v16(tag_t load, void*) {
   if (!OM_IsSubClass(cls, Orv::SFEM_vector_var_loadClassId) && !OM_IsSubClass(cls, Orv::SFEM_scalar_var_loadClassId) &&
       !OM_IsSubClass(cls, Orv::SFEM_axis_var_loadClassId))
     return false;
-  HostArray<tag_t> geometries;
+  Owned<tag_t> geometries;
   SFOM_locate_load_geom(load, geometries.count_out(), geometries.out());
   for (int g = 0; g < geometries.count(); ++g) update_first_edge_limit(load, geometries[g]);
   return false;
@@ -181,7 +184,7 @@ char* sfem_ask_design_variable_name_v16(tag_t variable) {
   try {
     std::strncpy(name, OM_ask_string(object, Orv::ATT_des_var_name__SFEM624), kDesignVariableNameBytes - 1);
   } catch (...) {
-    SM_free(name);
+    varnel::sim::free_storage(name);
     throw;
   }
   name[kDesignVariableNameBytes - 1] = '\0';
@@ -198,7 +201,7 @@ void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t*
     const double whole = std::trunc(value);
     kind = std::isfinite(whole) && std::fabs(whole) < 2147483647.0 ? static_cast<int>(whole) : kNoSectionKind;
   }
-  HostArray<SFOM_prop_key_t> keys;
+  Owned<SFOM_prop_key_t> keys;
   SFSEC_get_section_prop_types(kind, keys.count_out(), keys.out());
   if (keys.count() == 0) return;
   auto* found = static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(keys.count()) * sizeof(tag_t)));
@@ -208,7 +211,7 @@ void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t*
     for (int i = 0; i < keys.count(); ++i)
       found[i] = SFOM_locate_property(section, &keys[i], nullptr, nullptr, nullptr, nullptr, nullptr);
   } catch (...) {
-    SM_free(found);
+    varnel::sim::free_storage(found);
     throw;
   }
   *count = keys.count();
@@ -217,7 +220,7 @@ void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t*
 
 void sfem_convert_design_variables_v16() {
   HashSet used;
-  HostArray<tag_t> variables;
+  Owned<tag_t> variables;
   sfem_ask_design_variables_v16(variables.count_out(), variables.out());
   for (int i = 0; i < variables.count(); ++i) {
     Orv::OM::Object* variable = object_of(kStampV16, __LINE__, variables[i], Orv::SFEM_des_varClassId);
@@ -234,13 +237,13 @@ void sfem_convert_design_variables_v16() {
       OM_set_tag(variable, Orv::ATT_attached_entity_t__SFEM9265, property);
       continue;
     }
-    HostArray<char> name(sfem_ask_design_variable_name_v16(variables[i]));
+    Owned<char> name(sfem_ask_design_variable_name_v16(variables[i]));
     if (name.get() == nullptr) continue;
     if (RT_HASH_find_key(used.get(), name.get())) {
       SFOM_remove_des_var(variables[i]);
       continue;
     }
-    HostArray<tag_t> sections;
+    Owned<tag_t> sections;
     SFSEC_resolve_sections_for_mr(recipe_tag, sections.count_out(), sections.out());
     if (sections.count() == 0) {
       SFOM_remove_des_var(variables[i]);
@@ -291,7 +294,7 @@ void sfem_convert_materials_v16() {
     const std::string name = OM_ask_string(material, Orv::ATT_name__SFEM8887);
     ES_add_entity_name(entity, name.c_str(), static_cast<int>(name.size()));
 
-    HostArray<tag_t> referring;
+    Owned<tag_t> referring;
     OM_ask_referencing_top_objects(material, Orv::SFEM_mat_propertyClassId, referring.count_out(), referring.out());
     if (referring.count() == 0) continue;
     const tag_t property = referring[0];

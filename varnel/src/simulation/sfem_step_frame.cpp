@@ -22,7 +22,7 @@ void run_step(void (*work)()) {
   const tag_t part = CONTEXT_ask_work_part();
   if (!AP_is_type(part, kScenarioApplication)) return;
   if (!PART_are_any_scenario_ents(part)) return;
-  TransientModBracket transient(part);
+  TransientMark transient(part);
   SFOM__uncache_sfem_main();
   work();
 }
@@ -32,13 +32,13 @@ namespace {
 class TagSetOwner {
  public:
   explicit TagSetOwner(Orv::OM::TagSet* set) : set_(set) {}
-  ~TagSetOwner() { release(); }
+  ~TagSetOwner() {
+    Orv::OM::TagSet* set = std::exchange(set_, nullptr);
+    if (set != nullptr) clean_up(kStampFrame, __LINE__, [set] { OM_delete_object(set); });
+  }
   TagSetOwner(const TagSetOwner&) = delete;
   TagSetOwner& operator=(const TagSetOwner&) = delete;
   Orv::OM::TagSet* get() const { return set_; }
-  void release() {
-    if (set_ != nullptr) OM_delete_object(std::exchange(set_, nullptr));
-  }
 
  private:
   Orv::OM::TagSet* set_;
@@ -47,8 +47,8 @@ class TagSetOwner {
 
 void run_material_step(void (*convert)(tag_t material), bool* delete_mark) {
   const tag_t part = CONTEXT_ask_work_part();
-  TransientModBracket transient(part);
-  HostArray<tag_t> materials;
+  TransientMark transient(part);
+  Owned<tag_t> materials;
   {
     TagSetOwner set(OM_create_tag_set(nullptr));
     tag_t material = NULL_TAG;
