@@ -104,14 +104,15 @@ TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
 }
 
 TEST_F(HostSimulation, TextSetsAndSystemExpressions) {
+  const int tables = zjhost::live_hash_tables();
   RT_HASH_table_t t = RT_HASH_create_table(500);
   EXPECT_FALSE(RT_HASH_find_key(t, "B1(t )"));
   RT_HASH_add_key_quietly(t, "B1(t )");
   RT_HASH_add_key_quietly(t, "B1(t )");
   EXPECT_TRUE(RT_HASH_find_key(t, "B1(t )"));
-  EXPECT_EQ(zjhost::live_hash_tables(), 1);
+  EXPECT_EQ(zjhost::live_hash_tables(), tables + 1);
   RT_HASH_delete_table(t);
-  EXPECT_EQ(zjhost::live_hash_tables(), 0);
+  EXPECT_EQ(zjhost::live_hash_tables(), tables);
 
   char* text = EXP_format_value(0.1);
   EXPECT_STREQ(text, "0.1");

@@ -111,6 +111,7 @@ TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
   const tag_t d6 = design_variable("B1(b )", NULL_TAG);
   const tag_t d7 = design_variable("B1(b )" + std::string(140, 'x'), beam);
   zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7});
+  const int tables = zjhost::live_hash_tables();
 
   SFEM_convert_v16();
 
@@ -127,7 +128,7 @@ TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
   SFOM_ask_design_variables(master_, &count, &left);
   EXPECT_EQ(std::vector<tag_t>(left, left + count), (std::vector<tag_t>{d1, d3, d4, d6, d7}));
   SM_free(left);
-  EXPECT_EQ(zjhost::live_hash_tables(), 0);
+  EXPECT_EQ(zjhost::live_hash_tables(), tables);
 }
 
 TEST_F(V16, ConstraintsAreRecodedOrDeleted) {

@@ -90,6 +90,7 @@ inline void fail_each_host_call(const std::function<void()>& build, const std::f
     build();
     const tag_t part = zjhost::work_part();
     const std::size_t blocks = zjhost::live_blocks();
+    const int tables = zjhost::live_hash_tables();
     zjhost::faults().raise(name, kFailure, nth);
     if (clean_up) {
       EXPECT_NO_THROW(step());
@@ -107,7 +108,7 @@ inline void fail_each_host_call(const std::function<void()>& build, const std::f
     zjhost::faults().clear();
     EXPECT_FALSE(zjhost::part_transient(part));
     EXPECT_EQ(zjhost::live_blocks(), blocks);
-    EXPECT_EQ(zjhost::live_hash_tables(), 0);
+    EXPECT_EQ(zjhost::live_hash_tables(), tables);
   }
 }
 
