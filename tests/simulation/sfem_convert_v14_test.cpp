@@ -122,8 +122,10 @@ TEST_F(V14, OneDimensionalRecipesGetMesherAndItemDirections) {
   const tag_t e = recipe(2, 7);
   item(e, line, 4);
 
+  const std::size_t blocks = zjhost::live_blocks();
   SFEM_convert_v14();
 
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
   EXPECT_EQ(ask_int(a, Orv::ATT_mesher__SFEM8606), 10);
   EXPECT_EQ(direction(a, 1), 1);  // point
   EXPECT_EQ(direction(a, 2), 3);  // edge node at 1.0

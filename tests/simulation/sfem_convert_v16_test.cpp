@@ -112,8 +112,11 @@ TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
   const tag_t d7 = design_variable("B1(b )" + std::string(140, 'x'), beam);
   zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7});
   const int tables = zjhost::live_hash_tables();
+  const std::size_t blocks = zjhost::live_blocks();
 
   SFEM_convert_v16();
+
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
 
   EXPECT_EQ(attached(d1), dimension(b1, -60));
   EXPECT_FALSE(alive(d2));
