@@ -371,6 +371,7 @@ ZJHOST_API std::string vformat_host(const char* format, va_list ap);
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
 ZJHOST_API std::size_t live_blocks_since(SM_mark_t mark);
 
+
 // Old global blocks: byte blocks named as the host names them, addressed by byte offset.
 class ZJHOST_API GlobalBlock {
  public:
@@ -504,6 +505,11 @@ ZJHOST_API bool RT_HASH_insert(RT_HASH_table_t table, const char* key, void* dat
 // The data of a key, null when none.
 ZJHOST_API void* RT_HASH_lookup(RT_HASH_table_t table, const char* key);
 ZJHOST_API void RT_HASH_delete_table(RT_HASH_table_t table);
+// A table used as a set of texts (the size is a hint): whether a key is in it, and
+// adding a key (no data) unless present, saying nothing either way.
+ZJHOST_API RT_HASH_table_t RT_HASH_create_table(int size);
+ZJHOST_API logical RT_HASH_find_key(RT_HASH_table_t table, const char* key);
+ZJHOST_API void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key);
 
 namespace zjhost {
 
