@@ -28,3 +28,8 @@ void KI_oulerr(const int* request, int* number, char* text, int* ifail) {
   *number = 0;
   *ifail = 0;
 }
+
+double EQ_ask_length_tolerance() {
+  zjhost::enter("EQ_ask_length_tolerance");
+  return 1e-4;
+}

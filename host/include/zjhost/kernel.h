@@ -17,3 +17,7 @@ constexpr int KI_ROUTINE_NAME_BYTES = 8;
 // into `text` as above and sets *number and *ifail to 0. Other requests write
 // nothing and give *ifail 1.
 ZJHOST_API void KI_oulerr(const int* request, int* number, char* text, int* ifail);
+
+// The host's length tolerance: two lengths closer than this are equal (the
+// stand-in's value is 1e-4).
+ZJHOST_API double EQ_ask_length_tolerance();
