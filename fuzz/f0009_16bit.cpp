@@ -1,7 +1,11 @@
 // Fuzz target: the named-object search of pre-V10 16-bit part files on arbitrary data.
-// The input is the part file's data; a file-manager header of a local plain part file
-// is put before it so that the open reaches the data.
+// The input's first byte n gives the wanted name's length n - 1 (0: the length -1),
+// that many bytes (as far as the input holds them) are the name, and the rest is the
+// part file's data; a file-manager header of a local plain part file is put before it
+// so that the open reaches the data.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,13 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zjhost::reset_all();
   zjhost::set_strict(true);
   varnel_fuzz::register_seed_layouts();
-  zjhost::testing::write_file(varnel_fuzz::file_path(), varnel_fuzz::local_part_file(data, size));
+  FSPEC name;
+  name.length = -1;
+  std::size_t used = 0;
+  if (size > 0) {
+    name.length = static_cast<int>(data[0]) - 1;
+    used = 1;
+    const std::size_t chars = std::min({static_cast<std::size_t>(std::max(name.length, 0)), size - used,
+                                        static_cast<std::size_t>(FSPEC_MAX_CHARS)});
+    std::memcpy(name.text, data + used, chars);
+    used += chars;
+  }
+  zjhost::testing::write_file(varnel_fuzz::file_path(), varnel_fuzz::local_part_file(data + used, size - used));
 
   FSPEC file;
   file.length = static_cast<int>(varnel_fuzz::file_path().copy(file.text, FSPEC_MAX_CHARS));
-  FSPEC name;
-  name.length = 6;
-  std::string("TARGET").copy(name.text, 6);
   int code = 410404;
   for (int chain = 1; chain <= 2; ++chain) {
     int status = 0;

@@ -492,9 +492,8 @@ void OM_delete_object(Object* object) {
 Object* TAG_ask_pointer_of_tag(tag_t tag) {
   if (zjhost::enter("TAG_ask_pointer_of_tag", tag)) return nullptr;
   if (tag == NULL_TAG) return nullptr;
-  Object* object = lookup(tag);
-  if (object == nullptr) zjhost::misuse(zjhost::kStrictUnknownTag, "TAG_ask_pointer_of_tag: tag %u names no object", tag);
-  return object;
+  // A tag that names no object (never given, or its object deleted) answers null.
+  return lookup(tag);
 }
 
 tag_t OM_ask_object_tag(const Object* object) {

@@ -120,6 +120,13 @@ int part_version(tag_t part) {
 void set_part_units(tag_t part, int units) {
   if (auto* p = need_part("set_part_units", part)) p->units_ = units;
 }
+double length_unit(tag_t part) {
+  auto* p = need_part("length_unit", part);
+  return p != nullptr && p->units_ != 0 ? 25.4 : 1.0;
+}
+void load_length_unit(tag_t part) {
+  if (GlobalBlock* acom = block("acom")) acom->set_real(kAcomLengthUnit, length_unit(part));
+}
 void set_partially_loaded(tag_t part, bool on) {
   if (auto* p = need_part("set_partially_loaded", part)) p->partially_loaded_ = on;
 }
@@ -247,7 +254,7 @@ tag_t PART_ask_part_of_object(tag_t object) {
   if (const auto* e = zjhost::rm::find_entity(object)) return zjhost::rm::owner_of_rm_part(e->rm_part());
   for (tag_t t : zjhost::parts().order)
     if (zjhost::find_part(t)->occ_part_ == object) return t;
-  if (TAG_ask_pointer_of_tag(object) == nullptr) misuse(zjhost::kStrictUnknownTag, "PART_ask_part_of_object: tag %u names no object", object);
+  // An object of no part, or a tag that names no object: no part.
   return NULL_TAG;
 }
 
@@ -342,10 +349,8 @@ int ZJ_ask_current_part_revision() {
 
 void UPDATE_log_entity_to_delete(tag_t entity) {
   if (auto st = zjhost::enter("UPDATE_log_entity_to_delete", entity)) return;
-  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) {
-    misuse(zjhost::kStrictUnknownTag, "UPDATE_log_entity_to_delete: tag %u names no object", entity);
-    return;
-  }
+  // A tag that names no object has nothing to delete or update.
+  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) return;
   auto& s = zjhost::parts();
   if (s.logged.insert(entity).second) s.to_delete.push_back(entity);
 }
@@ -357,10 +362,8 @@ logical UPDATE_is_entity_logged_to_delete(tag_t entity) {
 
 void UPDATE_log_entity_to_update(tag_t entity) {
   if (auto st = zjhost::enter("UPDATE_log_entity_to_update", entity)) return;
-  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) {
-    misuse(zjhost::kStrictUnknownTag, "UPDATE_log_entity_to_update: tag %u names no object", entity);
-    return;
-  }
+  // A tag that names no object has nothing to delete or update.
+  if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) return;
   zjhost::parts().to_update.push_back(entity);
 }
 

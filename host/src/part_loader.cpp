@@ -56,6 +56,7 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     revins = header[4];
     zjhost::set_part_version(part, header[4]);
     CONTEXT_set_work_part(part);
+    zjhost::load_length_unit(part);
     Orv::Part::Reader reader(stream);
     read(&reader, header, part);
   } catch (...) {

@@ -1,6 +1,7 @@
 // Record manager: part creation for part readers, the current part, the 16-bit load
 // path (entities under old ids, records from halfwords), old-to-V10 codes, the old
 // name conversions and the st000 item descriptors.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -357,11 +358,14 @@ void st000(const int* code, int* descriptor) {
   if (l[0] != 1) return;
   descriptor[0] = l[1] > 0 ? 1 : 0;
   descriptor[1] = l[3];
-  int run = 0;
-  if (l[2] == 4)
-    run = -(l[4] / 4);
-  else if (l[2] == 1)
-    run = l[4];
-  descriptor[2] = run;
-  descriptor[3] = 0;
+  // Every halfword of the item's numbers is in a run: reals (number type 4) take
+  // four each, a remainder stays 16-bit; any other number type is 16-bit halfwords
+  // (a 32-bit value of type 3 is two of them, high first, in every representation).
+  int k = 2;
+  const int halfwords = std::max(l[4], 0);
+  const int reals = l[2] == 4 ? halfwords / 4 : 0;
+  const int shorts = halfwords - 4 * reals;
+  if (reals > 0) descriptor[k++] = -reals;
+  if (shorts > 0) descriptor[k++] = shorts;
+  descriptor[k] = 0;
 }

@@ -3,6 +3,7 @@
 #include "zjhost/system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,6 @@ struct SystemState {
   std::vector<zjhost::ErrorTableEntry> error_table;
   std::map<std::string, int, std::less<>> debug_flags;
   std::map<std::string, std::string, std::less<>> defaults;
-  std::string default_text;  // storage for a string default handed out
   bool strict = false;
   bool ftn_raise_returns = false;
   void (*log_sink)(const char*) = nullptr;
@@ -138,12 +138,22 @@ void error_ftn_raise(int* code, int* severity) {
   throw Orv::Error::Exception(c);
 }
 
+namespace {
+// Keeps the report for tests and writes its one line to the system log:
+// "<prefix> <file>:<line>: <text>".
+void report(std::vector<zjhost::Report>& kept, const char* prefix, const char* file, int line, std::string text) {
+  std::string where = file != nullptr ? file : "";
+  append_log(std::string(prefix) + " " + where + ":" + std::to_string(line) + ": " + text + "\n");
+  kept.push_back({std::move(where), line, std::move(text)});
+}
+}  // namespace
+
 void ERROR_internal(const char* file, int line, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
   std::string text = vformat(format, ap);
   va_end(ap);
-  sys().internal_errors.push_back({file != nullptr ? file : "", line, std::move(text)});
+  report(sys().internal_errors, "INTERNAL ERROR", file, line, std::move(text));
 }
 
 void ERROR_note(const char* file, int line, const char* format, ...) {
@@ -151,7 +161,7 @@ void ERROR_note(const char* file, int line, const char* format, ...) {
   va_start(ap, format);
   std::string text = vformat(format, ap);
   va_end(ap);
-  sys().notes.push_back({file != nullptr ? file : "", line, std::move(text)});
+  report(sys().notes, "NOTE", file, line, std::move(text));
 }
 
 void TSERR_report_error(int severity, int count, const char* const* messages) {
@@ -203,33 +213,70 @@ const char* ENV_translate_variable(const char* name) {
   return std::getenv(name);
 }
 
+namespace {
+bool parse_int(const std::string& v, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str() || *end != '\0' || errno != 0 || n < INT32_MIN || n > INT32_MAX) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+bool parse_real(const std::string& v, double* out) {
+  char* end = nullptr;
+  double d = std::strtod(v.c_str(), &end);
+  if (end == v.c_str() || *end != '\0') return false;
+  *out = d;
+  return true;
+}
+// The value of a distance default for a unit system: "metric,inch" (index 1 the
+// metric value, 2 the inch value); a single value is the metric one only.
+bool parse_distance(const std::string& v, int index, double* out) {
+  const auto comma = v.find(',');
+  auto trim = [](std::string t) {
+    const auto b = t.find_first_not_of(" \t");
+    const auto e = t.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+  };
+  if (comma == std::string::npos) return index == 1 && parse_real(trim(v), out);
+  return parse_real(trim(index == 1 ? v.substr(0, comma) : v.substr(comma + 1)), out);
+}
+}  // namespace
+
 int cdUIgetDefault(const char* name, int kind, int index, void* out) {
   if (auto st = zjhost::enter("cdUIgetDefault", name, kind, index)) return *st;
-  if (name == nullptr || out == nullptr) return 0;
+  if (name == nullptr || out == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "cdUIgetDefault: null name or output");
+    return 0;
+  }
+  const bool known = kind == CD_KIND_INT0 || kind == CD_KIND_DISTANCE || kind == CD_KIND_INT ||
+                     kind == CD_KIND_LOGICAL || kind == CD_KIND_REAL || kind == CD_KIND_COLOUR;
+  if (!known) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "cdUIgetDefault: %s: unknown kind %d", name, kind);
+    return 0;
+  }
+  const bool index_ok = kind == CD_KIND_DISTANCE ? (index == 1 || index == 2) : index == 0;
+  if (!index_ok) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "cdUIgetDefault: %s: index %d for kind %d", name, index, kind);
+    return 0;
+  }
   auto it = sys().defaults.find(name);
   if (it == sys().defaults.end()) return 0;
   const std::string& v = it->second;
-  char* end = nullptr;
   switch (kind) {
-    case CD_KIND_INT:
-    case CD_KIND_LOGICAL: {
-      long n = std::strtol(v.c_str(), &end, 10);
-      if (end == v.c_str() || *end != '\0') return 0;
-      *static_cast<int*>(out) = static_cast<int>(n);
-      return 1;
-    }
+    case CD_KIND_DISTANCE:
     case CD_KIND_REAL: {
-      double d = std::strtod(v.c_str(), &end);
-      if (end == v.c_str() || *end != '\0') return 0;
+      double d = 0.0;
+      if (kind == CD_KIND_DISTANCE ? !parse_distance(v, index, &d) : !parse_real(v, &d)) return 0;
       *static_cast<double*>(out) = d;
       return 1;
     }
-    case CD_KIND_STRING:
-      sys().default_text = v;
-      *static_cast<const char**>(out) = sys().default_text.c_str();
+    default: {
+      int n = 0;
+      if (!parse_int(v, &n)) return 0;
+      *static_cast<int*>(out) = kind == CD_KIND_LOGICAL ? (n != 0 ? 1 : 0) : n;
       return 1;
-    default:
-      return 0;
+    }
   }
 }
 
@@ -349,42 +396,52 @@ void movch(const char* from, char* to, const int* count) {
   std::memmove(to, from, static_cast<std::size_t>(*count));
 }
 
+// Bit b of a bit array is bit b % 32 (value 1 << (b % 32)) of word b / 32.
 namespace {
-bool bit_ok(const int* bit) { return bit != nullptr && *bit >= 1 && *bit <= 32; }
-std::uint32_t field_mask(int width) { return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u); }
-bool field_ok(const int* first, const int* width) {
-  return first != nullptr && width != nullptr && *first >= 1 && *width >= 1 && *first + *width - 1 <= 32;
+bool bit_ok(const int* words, const int* bit) { return words != nullptr && bit != nullptr && *bit >= 0; }
+bool field_ok(const int* words, const int* first, const int* width) {
+  return words != nullptr && first != nullptr && width != nullptr && *first >= 0 && *width >= 1 && *width <= 32 &&
+         *first <= INT32_MAX - *width;
+}
+std::uint32_t bit_mask(int bit) { return 1u << (bit % 32); }
+bool get_bit(const int* words, int bit) { return (static_cast<std::uint32_t>(words[bit / 32]) & bit_mask(bit)) != 0; }
+void put_bit(int* words, int bit, bool on) {
+  std::uint32_t w = static_cast<std::uint32_t>(words[bit / 32]);
+  w = on ? (w | bit_mask(bit)) : (w & ~bit_mask(bit));
+  words[bit / 32] = static_cast<int>(w);
 }
 }  // namespace
 
-void mbtst(int* word, const int* bit) {
-  if (!bit_ok(bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtst: bit out of range");
-  *word = static_cast<int>(static_cast<std::uint32_t>(*word) | (1u << (*bit - 1)));
+void mbtst(int* words, const int* bit) {
+  if (!bit_ok(words, bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtst: bad bit");
+  put_bit(words, *bit, true);
 }
-void mbtcl(int* word, const int* bit) {
-  if (!bit_ok(bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtcl: bit out of range");
-  *word = static_cast<int>(static_cast<std::uint32_t>(*word) & ~(1u << (*bit - 1)));
+void mbtcl(int* words, const int* bit) {
+  if (!bit_ok(words, bit)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtcl: bad bit");
+  put_bit(words, *bit, false);
 }
-int mbtts(const int* word, const int* bit) {
-  if (!bit_ok(bit)) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "mbtts: bit out of range");
+int mbtts(const int* words, const int* bit) {
+  if (!bit_ok(words, bit)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "mbtts: bad bit");
     return 0;
   }
-  return (static_cast<std::uint32_t>(*word) >> (*bit - 1)) & 1u ? 1 : 0;
+  return get_bit(words, *bit) ? 1 : 0;
 }
-void mbtin(int* word, const int* first_bit, const int* width, const int* value) {
-  if (!field_ok(first_bit, width)) return zjhost::misuse(zjhost::kStrictBadArgument, "mbtin: field out of range");
-  std::uint32_t mask = field_mask(*width) << (*first_bit - 1);
-  std::uint32_t w = static_cast<std::uint32_t>(*word) & ~mask;
-  w |= (static_cast<std::uint32_t>(*value) << (*first_bit - 1)) & mask;
-  *word = static_cast<int>(w);
+void mbtin(int* words, const int* first_bit, const int* width, const int* value) {
+  if (!field_ok(words, first_bit, width) || value == nullptr)
+    return zjhost::misuse(zjhost::kStrictBadArgument, "mbtin: bad field");
+  const auto v = static_cast<std::uint32_t>(*value);
+  for (int k = 0; k < *width; ++k) put_bit(words, *first_bit + k, ((v >> k) & 1u) != 0);
 }
-int mbtex(const int* word, const int* first_bit, const int* width) {
-  if (!field_ok(first_bit, width)) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "mbtex: field out of range");
+int mbtex(const int* words, const int* first_bit, const int* width) {
+  if (!field_ok(words, first_bit, width)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "mbtex: bad field");
     return 0;
   }
-  return static_cast<int>((static_cast<std::uint32_t>(*word) >> (*first_bit - 1)) & field_mask(*width));
+  std::uint32_t v = 0;
+  for (int k = 0; k < *width; ++k)
+    if (get_bit(words, *first_bit + k)) v |= 1u << k;
+  return static_cast<int>(v);
 }
 
 // ---------------------------------------------------------------------------

@@ -355,6 +355,7 @@ class Reader {
 
     revins = rev;
     CONTEXT_set_work_part(part_);
+    zjhost::load_length_unit(part_);
     return part_;
   }
 

@@ -34,6 +34,7 @@ constexpr int kWords = 777004;       // numeric, number type 3, four halfwords: 
 constexpr int kReals = 777005;       // numeric, two reals
 constexpr int kOneShort = 777006;    // numeric, one 16-bit integer
 constexpr int kUnknownType = 777008; // numeric of number type 2
+constexpr int kStructWords = 777009; // structured, number type 3: leading int, one text, two 32-bit values
 constexpr int kPlot = CVP_PLOT_ITEM_CODE;
 constexpr int kWordItem = 146016;
 constexpr int kFeature403 = 403 << 5;
@@ -53,6 +54,7 @@ void register_codes() {
   reg(kReals, {0, 0, 4, 0, 8});
   reg(kOneShort, {0, 0, 1, 0, 1});
   reg(kUnknownType, {0, 0, 2, 0, 2});
+  reg(kStructWords, {1, 1, 3, 1, 4});  // its item descriptor comes from this layout
   reg(kPlot, {1, 0, 0, 0, 0});
   reg(kWordItem, {0, 0, 1, 0, 1});
   reg(kFeature403, {0, 0, 1, 0, 1});
@@ -181,6 +183,7 @@ void fill_part(HwFileBuilder& b, int revision, int rep) {
   auto& s = e1.record(kStructured);
   s.raw(Fields().i16(7).text("ABC").i16(1).i16(2).f64(3.5));
   s.raw(Fields().i16(-7).i16(-1).i16(8).i16(9).f64(-0.5));  // a missing text
+  e1.record(kStructWords).raw(Fields().i16(3).text("WORDS").i32(70000).i32(-70000));
   Fields plot;
   for (int r = 0; r < 5; ++r) plot.f64(r * 1.5);
   plot.i16(12).chars(std::string(172, 'p'));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,57 @@ TEST_F(PreV10, BrokenChainsEndTheSearch) {
   }
 }
 
+// The first entity whose name matches ends the walk, so a broken rest of the chain
+// cannot turn a find into an error; an empty wanted name matches nothing, not even a
+// name of no characters or a name the file leaves out.
+TEST_F(PreV10, AFindEndsTheWalkAndAnEmptyNameMatchesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(HwFileBuilder&)> build;
+    const char* wanted;
+    int status;
+  };
+  const Case cases[] = {
+      {"found, then a position past the end",
+       [](HwFileBuilder& b) { b.entity(8).chain(1).next_at(100, 0).record(kName).text("TARGET"); }, "TARGET", 1},
+      {"found, then a chain back to its start",
+       [](HwFileBuilder& b) {
+         b.entity(8).chain(1).record(kName).text("A");
+         b.entity(8).chain(1).next(0).record(kName).text("TARGET");
+       },
+       "TARGET", 1},
+      {"not found before the break", [](HwFileBuilder& b) { b.entity(8).chain(1).next_at(100, 0).record(kName).text("A"); },
+       "TARGET", FM_STATUS_EOF},
+      {"empty wanted name, empty name in the file",
+       [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).text(""); }, "", 0},
+      {"empty wanted name, name left out",
+       [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).missing_text(); }, "", 0},
+      {"empty wanted name, a named entity", [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).text("A"); }, "",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HwFileBuilder b;
+    c.build(b);
+    EXPECT_EQ(search(write(b), c.wanted), c.status);
+  }
+  // Nor does a wanted length outside what a name specification holds.
+  HwFileBuilder b = named_file();
+  const std::string path = write(b);
+  for (int length : {-1, FSPEC_MAX_CHARS + 1}) {
+    FSPEC file;
+    file.length = static_cast<int>(path.copy(file.text, FSPEC_MAX_CHARS));
+    FSPEC wanted;
+    std::string("TARGET").copy(wanted.text, 6);
+    wanted.length = length;
+    int code = kName;
+    int chain = 1;
+    int status = 99;
+    f0009_16bit(&file, &wanted, &code, &chain, &status);
+    EXPECT_EQ(status, 0) << length;
+  }
+}
+
 TEST_F(PreV10, InjectedReadStatuses) {
   HwFileBuilder b = named_file();
   const std::string path = write(b);
@@ -324,6 +376,45 @@ TEST_F(PreV10, EntitiesRecordsAndAttributes) {
   EXPECT_EQ(zjhost::testing::record_text(by_old_id(22), kFileName, 1), "c:\"PART1.prt\"");
   EXPECT_FALSE(zjhost::rm::load_state());
   EXPECT_FALSE(zjhost::rm::bit16_flag());
+}
+
+// Names and event texts go through their conversions whatever their length, an empty
+// one included; only a text the file leaves out (a negative count) has nothing to convert.
+TEST_F(PreV10, NamesAndEventTextsOfEveryLengthAreConverted) {
+  HwFileBuilder b;
+  b.revision(9);
+  auto& e = b.entity(60).id(30);
+  e.record(kName).text("").text("AB").missing_text();
+  e.record(kEvent).structured(0, {Text{"", {}}}).structured(0, {Text{"EV", {}}}).structured(0, {Text{"", -1}});
+  zjhost::answers().push_text("et9130", "N");              // the empty name: cut to its count 0
+  zjhost::answers().push_text("mce_ftn_convert_9_to_10", "Q");  // the empty event text, likewise
+  read(b);
+
+  std::vector<std::string> names, events;
+  for (const auto& call : zjhost::journal().calls_of("et9130")) names.push_back(call.args.at(0));
+  for (const auto& call : zjhost::journal().calls_of("mce_ftn_convert_9_to_10")) events.push_back(call.args.at(1));
+  EXPECT_EQ(names, (std::vector<std::string>{"&0", "&2"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"&0", "&2"}));
+
+  const tag_t t = by_old_id(30);
+  EXPECT_EQ(zjhost::testing::record_text(t, kName, 1), "c:\"\"");
+  EXPECT_EQ(zjhost::testing::record_text(t, kName, 2), "c:\"AB\"");
+  EXPECT_EQ(zjhost::testing::record_text(t, kName, 3), "c:\"\"");
+  EXPECT_EQ(zjhost::testing::record_text(t, kEvent, 1), "c:\"\"");
+  EXPECT_EQ(zjhost::testing::record_text(t, kEvent, 2), "c:\"EV\"");
+  EXPECT_EQ(zjhost::testing::record_text(t, kEvent, 3), "c:\"..Unknown.\"");
+}
+
+// The part loader puts the part's length unit where the old routines read it.
+TEST_F(PreV10, LoaderSetsTheLengthUnitFromThePartsUnits) {
+  for (int units : {0, 1}) {
+    HwFileBuilder b = named_file();
+    const tag_t part = zjhost::create_part("u.prt");
+    zjhost::set_part_units(part, units);
+    zjhost::block("acom")->set_real(zjhost::kAcomLengthUnit, 0.0);
+    read_pre_v10_part(write(b), part);
+    EXPECT_DOUBLE_EQ(zjhost::block("acom")->get_real(zjhost::kAcomLengthUnit), units == 1 ? 25.4 : 1.0);
+  }
 }
 
 TEST_F(PreV10, DisplayRecordBlocks) {
@@ -587,7 +678,14 @@ TEST_F(PreV10, WriteFuzzCorpora) {
     zjhost::testing::write_file(std::string(root) + "/legacy_open/" + name, whole);
     if (name == "big_endian" || name == "storage") continue;
     std::vector<std::uint8_t> data(whole.begin() + 2 * FM_HEADER_HALFWORDS, whole.end());
-    zjhost::testing::write_file(std::string(root) + "/f0009_16bit/" + name, data);
+    // The search's seeds start with the wanted name: its length + 1, then its bytes.
+    const std::string wanted = "TARGET";
+    std::vector<std::uint8_t> search_seed;
+    search_seed.reserve(1 + wanted.size() + data.size());
+    search_seed.push_back(static_cast<std::uint8_t>(wanted.size() + 1));
+    search_seed.insert(search_seed.end(), wanted.begin(), wanted.end());
+    search_seed.insert(search_seed.end(), data.begin(), data.end());
+    zjhost::testing::write_file(std::string(root) + "/f0009_16bit/" + name, search_seed);
     zjhost::testing::write_file(std::string(root) + "/pre_v10_reader/" + name, data);
   }
 }

@@ -136,7 +136,8 @@ TEST(OmObjects, CreateTagAndDelete) {
   EXPECT_EQ(zjhost::all_object_tags(), (std::vector<tag_t>{2, 3}));
   EXPECT_TRUE(zjhost::root_objects().empty());
   EXPECT_FALSE(TAG_ask_tag_loaded(1));
-  EXPECT_EQ(StrictCode([] { TAG_ask_pointer_of_tag(1); }), zjhost::kStrictUnknownTag);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(1), nullptr);  // a deleted object's tag names nothing
+  EXPECT_EQ(TAG_ask_pointer_of_tag(777), nullptr);  // nor does a tag never given
   EXPECT_EQ(TAG_ask_pointer_of_tag(NULL_TAG), nullptr);
   EXPECT_EQ(StrictCode([] { OM_create_object(9999999); }), zjhost::kStrictBadArgument);
 

@@ -9,6 +9,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 #include "zjhost/testing/part_builder.h"
 
 namespace {
@@ -95,12 +96,51 @@ TEST(Part, UpdateLogDeletesLoggedEntitiesOnceWithTheirBackReferences) {
   EXPECT_EQ(es0064(&type, &t), view);
   EXPECT_EQ(UPDATE_do_update(), 0);
   EXPECT_EQ(zjhost::rm::find_entity(view), nullptr);
-  EXPECT_EQ(ErrorCode([&] { TAG_ask_pointer_of_tag(view); }), zjhost::kStrictUnknownTag);
+  EXPECT_EQ(TAG_ask_pointer_of_tag(view), nullptr);
   EXPECT_TRUE(simple_tags(dwg, rtc(179)).empty());
   EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(view));
   EXPECT_TRUE(zjhost::logged_to_update().empty());
   t = 0;
   EXPECT_EQ(es0064(&type, &t), b.tag("keep"));
+}
+
+// The text-form reader puts the loaded part's length unit (millimetres per unit) where
+// the old routines read it.
+TEST(Part, TextFormReaderSetsTheLengthUnit) {
+  struct Case {
+    const char* units;
+    double want;
+  };
+  const Case cases[] = {{"", 1.0}, {R"(, "units": 0)", 1.0}, {R"(, "units": 1)", 25.4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    zjhost::block("acom")->set_real(zjhost::kAcomLengthUnit, -1.0);
+    const tag_t part = zjhost::text_form::read(std::string(R"({"version": 18)") + c.units + "}");
+    EXPECT_DOUBLE_EQ(zjhost::length_unit(part), c.want);
+    EXPECT_DOUBLE_EQ(zjhost::block("acom")->get_real(zjhost::kAcomLengthUnit), c.want);
+  }
+}
+
+// A tag that names nothing is an answer of "none", not a misuse (strict mode is on).
+TEST(Part, TagsThatNameNothingAnswerNone) {
+  PartBuilder b;
+  b.workPart().entity(60).as("gone").entity(60).as("keep");
+  b.build();
+  const tag_t gone = b.tag("gone");
+  UPDATE_log_entity_to_delete(gone);
+  UPDATE_do_update();
+  for (tag_t t : {gone, tag_t{999999}}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(t), nullptr);
+    EXPECT_EQ(PART_ask_part_of_object(t), NULL_TAG);
+    UPDATE_log_entity_to_delete(t);
+    UPDATE_log_entity_to_update(t);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(t));
+  }
+  UPDATE_log_entity_to_delete(NULL_TAG);
+  EXPECT_TRUE(zjhost::logged_to_delete().empty());
+  EXPECT_TRUE(zjhost::logged_to_update().empty());
+  EXPECT_EQ(PART_ask_part_of_object(b.tag("keep")), b.part());
 }
 
 TEST(Part, TypeIteratorWalksTheTypeOfThePart) {

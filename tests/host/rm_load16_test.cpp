@@ -1,9 +1,12 @@
 // Record manager: the 16-bit load path, entity attributes, texts and descriptors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -112,6 +115,31 @@ TEST(RmLoad16, StructuredItemsTakeTheirIntegerTextsAndNumbers) {
   EXPECT_EQ(std::string(buf, static_cast<std::size_t>(len)), "..Unknown.");
   int bad_field = 1;
   EXPECT_EQ(ErrorCode([&] { rm434_16(&old_id, &kItems, &bad_field, &item, &lead); }), zjhost::kStrictBadArgument);
+}
+
+// A descriptor derived from a structured layout keeps every halfword of the item's
+// numbers, whatever their number type: reals in a negative run, the rest 16-bit.
+TEST(RmLoad16, DescriptorsFromLayoutsKeepEveryNumberType) {
+  struct Case {
+    std::initializer_list<int> layout;
+    std::vector<int> want;  // d0, d1, runs, 0
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 2, 2}, {1, 2, 2, 0}},     // 16-bit integers
+      {{1, 0, 3, 1, 4}, {0, 1, 4, 0}},     // two 32-bit values, four halfwords
+      {{1, 1, 4, 1, 8}, {1, 1, -2, 0}},    // two reals
+      {{1, 1, 4, 1, 6}, {1, 1, -1, 2, 0}}, // a real and two halfwords left over
+      {{1, 1, 2, 1, 3}, {1, 1, 3, 0}},     // another number type: 16-bit halfwords
+      {{1, 1, 1, 1, 0}, {1, 1, 0}},        // no numbers
+  };
+  int code = 0x0ABE0500;
+  for (const Case& c : cases) {
+    zjhost::rm::register_code(++code, Layout("test descriptor", c.layout));
+    int d[ST000_MAX];
+    std::fill(std::begin(d), std::end(d), -99);
+    st000(&code, d);
+    EXPECT_EQ(std::vector<int>(d, d + c.want.size()), c.want) << "layout number type " << c.layout.begin()[2];
+  }
 }
 
 TEST(RmLoad16, DescriptorsV10CodesAndNameConversions) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -38,14 +39,19 @@ TEST(HostErrors, SevereConvertKeepsHostErrorsAndWrapsForeignOnes) {
   EXPECT_EQ(foreign.askText(), "boom");
 }
 
-TEST(HostErrors, InternalErrorsAndNotesAreRecordedAndReturn) {
-  ERROR_internal("part_load_pre_v10", 104, "Bad length %d for display parm entity %u", 30, 12u);
-  ERROR_note("varnel/no/ind/kc7170", 360, "note %s", "x");
+TEST(HostErrors, InternalErrorsAndNotesAreRecordedLoggedAndReturn) {
+  ERROR_lprintf("before ");
+  ERROR_internal("varnel/no/ind/part_load_pre_v10", 104, "Bad length %d for display parm entity %u", 30, 12u);
+  ERROR_note("varnel/no/ind/cvp710", 360, "Corrupted pattern data with type %d", 0);
   ASSERT_EQ(zjhost::internal_errors().size(), 1u);
   EXPECT_EQ(zjhost::internal_errors()[0].text, "Bad length 30 for display parm entity 12");
   EXPECT_EQ(zjhost::internal_errors()[0].line, 104);
   ASSERT_EQ(zjhost::notes().size(), 1u);
-  EXPECT_EQ(zjhost::notes()[0].file, "varnel/no/ind/kc7170");
+  EXPECT_EQ(zjhost::notes()[0].file, "varnel/no/ind/cvp710");
+  // Each writes one whole line to the system log, in call order with other writes.
+  EXPECT_EQ(zjhost::system_log(),
+            "before INTERNAL ERROR varnel/no/ind/part_load_pre_v10:104: Bad length 30 for display parm entity 12\n"
+            "NOTE varnel/no/ind/cvp710:360: Corrupted pattern data with type 0\n");
 }
 
 TEST(HostErrors, AssertionRaisesOnlyInStrictMode) {
@@ -165,25 +171,93 @@ TEST(Environment, UnsetIsDistinctFromEmpty) {
   EXPECT_EQ(ENV_translate_variable("ZJII_TEST_VARIABLE"), nullptr);
 }
 
-TEST(CustomerDefaults, TypedReadsAndDefaultsFile) {
+TEST(CustomerDefaults, EveryKindReadsItsTypeAndIndex) {
+  zjhost::set_default("ZJ_twoSidedLight", "0");
+  zjhost::set_default("Drafting_solidfillDistance", "0.5, 0.02");
+  zjhost::set_default("Drafting_crosshatchSpacing", "3.0");
+  zjhost::set_default("Drafting_retainAnnotationObjects", "-4");
+  zjhost::set_default("ZJ_logical", "7");
+  zjhost::set_default("Drafting_crosshatchAngle", "30.5");
+  zjhost::set_default("Drafting_retainColor", "186");
+  zjhost::set_default("ZJ_bad", "x1");
+  struct Case {
+    const char* name;
+    int kind, index;
+    int found;
+    double value;  // read as an int or a double by the kind
+  };
+  const Case cases[] = {
+      {"ZJ_twoSidedLight", CD_KIND_INT0, 0, 1, 0},
+      {"Drafting_solidfillDistance", CD_KIND_DISTANCE, CD_INDEX_METRIC, 1, 0.5},
+      {"Drafting_solidfillDistance", CD_KIND_DISTANCE, CD_INDEX_INCH, 1, 0.02},
+      {"Drafting_crosshatchSpacing", CD_KIND_DISTANCE, CD_INDEX_METRIC, 1, 3.0},
+      {"Drafting_crosshatchSpacing", CD_KIND_DISTANCE, CD_INDEX_INCH, 0, 0},  // no inch value given
+      {"Drafting_retainAnnotationObjects", CD_KIND_INT, 0, 1, -4},
+      {"ZJ_logical", CD_KIND_LOGICAL, 0, 1, 1},
+      {"Drafting_crosshatchAngle", CD_KIND_REAL, 0, 1, 30.5},
+      {"Drafting_retainColor", CD_KIND_COLOUR, 0, 1, 186},
+      {"ZJ_bad", CD_KIND_INT, 0, 0, 0},
+      {"ZJ_bad", CD_KIND_REAL, 0, 0, 0},
+      {"ZJ_missing", CD_KIND_INT, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+    const bool real = c.kind == CD_KIND_DISTANCE || c.kind == CD_KIND_REAL;
+    // Guard bytes after the value show that exactly its own width is written.
+    alignas(double) unsigned char cell[16];
+    std::memset(cell, 0x5A, sizeof cell);
+    EXPECT_EQ(cdUIgetDefault(c.name, c.kind, c.index, cell), c.found);
+    const std::size_t width = c.found == 0 ? 0 : real ? sizeof(double) : sizeof(int);
+    for (std::size_t b = width; b < sizeof cell; ++b) EXPECT_EQ(cell[b], 0x5A) << "byte " << b;
+    if (c.found != 0 && real) {
+      double d = 0;
+      std::memcpy(&d, cell, sizeof d);
+      EXPECT_DOUBLE_EQ(d, c.value);
+    } else if (c.found != 0) {
+      int i = 0;
+      std::memcpy(&i, cell, sizeof i);
+      EXPECT_EQ(i, static_cast<int>(c.value));
+    }
+  }
+}
+
+TEST(CustomerDefaults, UnknownKindOrIndexIsMisuseAndWritesNothing) {
+  zjhost::set_default("ZJ_x", "12");
+  struct Case {
+    int kind, index;
+  };
+  const Case cases[] = {{4, 0}, {-1, 0}, {9, 0}, {CD_KIND_INT, 1}, {CD_KIND_DISTANCE, 0}, {CD_KIND_DISTANCE, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 100 + c.index);
+    int cell[4] = {-1, -1, -1, -1};
+    try {
+      cdUIgetDefault("ZJ_x", c.kind, c.index, cell);
+      ADD_FAILURE() << "no misuse";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), zjhost::kStrictBadArgument);
+    }
+    zjhost::set_strict(false);
+    EXPECT_EQ(cdUIgetDefault("ZJ_x", c.kind, c.index, cell), 0);
+    zjhost::set_strict(true);
+    EXPECT_EQ(cell[0], -1);
+    EXPECT_EQ(cell[1], -1);
+  }
+}
+
+TEST(CustomerDefaults, DefaultsFile) {
   std::string path = ::testing::TempDir() + "defaults.txt";
   {
     std::ofstream f(path);
-    f << "# site defaults\nZJ_dimetric_views=1\n\nDrafting_crosshatchAngle = 30.5\nZJ_name=abc\nZJ_bad=x1\n";
+    f << "# site defaults\nZJ_dimetric_views=1\n\nDrafting_crosshatchAngle = 30.5\n";
   }
   std::string error;
   ASSERT_TRUE(zjhost::load_defaults_file(path, &error)) << error;
   int i = 0;
   double d = 0;
-  const char* s = nullptr;
   EXPECT_EQ(cdUIgetDefault("ZJ_dimetric_views", CD_KIND_INT, 0, &i), 1);
   EXPECT_EQ(i, 1);
   EXPECT_EQ(cdUIgetDefault("Drafting_crosshatchAngle", CD_KIND_REAL, 0, &d), 1);
   EXPECT_DOUBLE_EQ(d, 30.5);
-  EXPECT_EQ(cdUIgetDefault("ZJ_name", CD_KIND_STRING, 0, &s), 1);
-  EXPECT_STREQ(s, "abc");
-  EXPECT_EQ(cdUIgetDefault("ZJ_bad", CD_KIND_INT, 0, &i), 0);
-  EXPECT_EQ(cdUIgetDefault("ZJ_missing", CD_KIND_INT, 0, &i), 0);
   {
     std::ofstream f(path);
     f << "no equals sign\n";
@@ -221,21 +295,53 @@ TEST(OldRoutines, MovesAndBitFields) {
   movch(c, e, &n);
   EXPECT_STREQ(e, "abc");
 
-  int word = 0, bit = 4;
-  mbtst(&word, &bit);
-  EXPECT_EQ(word, 8);
-  EXPECT_EQ(mbtts(&word, &bit), 1);
-  mbtcl(&word, &bit);
-  EXPECT_EQ(word, 0);
-  int first = 9, width = 4, value = 0x1F;  // value wider than the field is cut
+}
+
+// Bits count from 0 over arrays of words: bit b is bit b % 32 of word b / 32.
+TEST(OldRoutines, BitsCountFromZeroOverWordArrays) {
+  struct Case {
+    int bit;
+    int word;
+    unsigned value;
+  };
+  const Case cases[] = {{0, 0, 1u}, {1, 0, 2u}, {15, 0, 0x8000u}, {31, 0, 0x80000000u},
+                        {32, 1, 1u}, {200, 6, 1u << 8}, {255, 7, 0x80000000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit);
+    int mask[8] = {};
+    mbtst(mask, &c.bit);
+    for (int w = 0; w < 8; ++w) EXPECT_EQ(static_cast<unsigned>(mask[w]), w == c.word ? c.value : 0u);
+    EXPECT_EQ(mbtts(mask, &c.bit), 1);
+    const int next = c.bit + 1;
+    if (next < 256) {
+      EXPECT_EQ(mbtts(mask, &next), 0);
+    }
+    mbtcl(mask, &c.bit);
+    EXPECT_EQ(mask[c.word], 0);
+  }
+
+  // Clearing some bits of a set word leaves the others.
+  int flags = -1;
+  for (int b : {0, 1, 2, 3, 14, 15}) mbtcl(&flags, &b);
+  EXPECT_EQ(static_cast<unsigned>(flags), 0xFFFF3FF0u);
+
+  // Fields: bits 8..15 get a value cut to their width; a field may cross words.
+  int word = 0x000000FF;
+  int first = 8, width = 8, value = 0x1FF;
   mbtin(&word, &first, &width, &value);
-  EXPECT_EQ(word, 0xF << 8);
-  EXPECT_EQ(mbtex(&word, &first, &width), 0xF);
-  int top = 32, one = 1;
-  mbtst(&word, &top);
-  EXPECT_EQ(mbtex(&word, &top, &one), 1);
-  int bad = 33;
-  EXPECT_THROW(mbtst(&word, &bad), Orv::Error::Exception);
+  EXPECT_EQ(word, 0x0000FFFF);
+  EXPECT_EQ(mbtex(&word, &first, &width), 0xFF);
+  int pair[2] = {0, 0};
+  int across = 30, four = 4, nine = 9;
+  mbtin(pair, &across, &four, &nine);
+  EXPECT_EQ(static_cast<unsigned>(pair[0]), 0x40000000u);
+  EXPECT_EQ(pair[1], 2);
+  EXPECT_EQ(mbtex(pair, &across, &four), 9);
+
+  int negative = -1, none = 0, wide = 33;
+  EXPECT_THROW(mbtst(&word, &negative), Orv::Error::Exception);
+  EXPECT_THROW(mbtex(&word, &first, &none), Orv::Error::Exception);
+  EXPECT_THROW(mbtin(&word, &first, &wide, &value), Orv::Error::Exception);
 }
 
 TEST(Reset, ClearsLogsJournalFaultsAndGlobals) {

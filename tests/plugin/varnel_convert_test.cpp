@@ -122,4 +122,28 @@ TEST(VarnelConvert, DiffOfAnUnchangedPartIsEmpty) {
   EXPECT_EQ(r.out, "");
 }
 
+// An old inch part whose tolerance parameters are converted: the entity without a
+// tolerance record leaves a note in the system log; the one with a record gets a
+// millionth of the part's length unit (25.4 mm) as its tolerance.
+TEST(VarnelConvert, ToleranceConversionNotesAMissingRecordAndUsesTheLengthUnit) {
+  const std::string parms = "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, "
+                            "10.5, 11.5, 12.5, 13.5, 14.5, 15.5, 16.5, 17.5]";
+  std::string part = temp_file("tol.json", R"({"version": 18, "units": 1, "entities": [
+    {"id": 1, "type": 85, "records": [{"code": "#1484", "records": [)" + parms + R"(]}]},
+    {"id": 2, "type": 85, "records": [{"code": "#1484", "records": [)" + parms + R"(]},
+      {"code": "#326", "records": [[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0.0]]}]}]})");
+  std::string log = scratch("tol.log");
+  Outcome r = convert(part + " --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = slurp(log);
+  const std::string note = "NOTE varnel/no/ind/ladder_fixups:";
+  const auto at = text.find(note);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << text;  // a line of its own
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_NE(line.find(": entity "), std::string::npos) << line;
+  EXPECT_NE(line.find(" has no tolerance record; its tolerance is left unset"), std::string::npos) << line;
+  EXPECT_NE(r.out.find("[1, 2, 3, 4, 5, 0, 0, 1, 0, 0, 0, 2.5399999999999997e-05]"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -148,6 +148,7 @@ ZJHOST_API Orv::OM::Object* OM_create_object(Orv::OM::ClassId cls);
 // Makes the object a root object; returns its tag.
 ZJHOST_API tag_t OM_create_root_object(Orv::OM::Object* object, void* file);
 ZJHOST_API void OM_delete_object(Orv::OM::Object* object);
+// The object of a tag; null for the null tag and for a tag that names no object.
 ZJHOST_API Orv::OM::Object* TAG_ask_pointer_of_tag(tag_t tag);
 ZJHOST_API tag_t OM_ask_object_tag(const Orv::OM::Object* object);
 // True when the tag names an object that is loaded (not a stub).

@@ -7,6 +7,7 @@
 // the part is marked transiently modified at the time or the entity was set not
 // to mark it (RM_set_dont_mark_as_modified, for its next change only).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ ZJHOST_API Orv::PART_part* CONTEXT_ask_work_part_p();
 ZJHOST_API void CONTEXT_set_work_part(tag_t part);
 
 ZJHOST_API tag_t PART_ask_rm_part_of_part(tag_t part);
-// The part that owns an object (an entity, a record-manager part or the part itself); 0 when none.
+// The part that owns an object (an entity, a record-manager part or the part itself);
+// 0 when none, also for a tag that names no object.
 ZJHOST_API tag_t PART_ask_part_of_object(tag_t object);
 ZJHOST_API logical PART_partially_loaded(tag_t part);
 // 0 metric, 1 inch.
@@ -126,7 +128,8 @@ ZJHOST_API tag_t WCS_ask_tag();
 // Update log
 // ---------------------------------------------------------------------------
 // Logs an entity (or object) for deletion, once per tag; it stays readable and
-// cyclable until UPDATE_do_update.
+// cyclable until UPDATE_do_update. The log services take a tag that names no
+// object as nothing to log (not logged, lists unchanged).
 ZJHOST_API void UPDATE_log_entity_to_delete(tag_t entity);
 ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
@@ -175,6 +178,13 @@ ZJHOST_API tag_t rm_part_of(tag_t part_or_rm_part);
 ZJHOST_API void set_part_version(tag_t part, int version);
 ZJHOST_API int part_version(tag_t part);
 ZJHOST_API void set_part_units(tag_t part, int units);
+// Byte offset in `acom` of the part's length unit, a double: millimetres per unit.
+constexpr std::size_t kAcomLengthUnit = 1040;
+// The part's length unit: 1.0 for a metric part, 25.4 for an inch part.
+ZJHOST_API double length_unit(tag_t part);
+// Puts the part's length unit into `acom` (the part loader and the text-form reader
+// do this for the part they load, before any conversion runs).
+ZJHOST_API void load_length_unit(tag_t part);
 ZJHOST_API void set_partially_loaded(tag_t part, bool on);
 ZJHOST_API void set_part_file_name(tag_t part, const std::string& name);
 ZJHOST_API void set_save_history(tag_t part, std::vector<std::string> program_texts);

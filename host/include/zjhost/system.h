@@ -65,10 +65,11 @@ class ZJHOST_API Severe {
     __attribute__((format(printf, 4, 5)));
 // Old-routine form: throws the code (severity recorded); see zjhost::set_ftn_raise_returns.
 ZJHOST_API void error_ftn_raise(int* code, int* severity);
-// Records an internal error and returns to the caller.
+// Records an internal error, writes "INTERNAL ERROR <file>:<line>: <text>" and a
+// newline to the system log, and returns to the caller.
 ZJHOST_API void ERROR_internal(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// Records a note.
+// Records a note and writes "NOTE <file>:<line>: <text>" and a newline to the system log.
 ZJHOST_API void ERROR_note(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // Reports an error to the host's error table: a severity and its messages.
@@ -91,10 +92,22 @@ extern ZJHOST_API int MACH__checking_level;
 // The value of an environment variable, or null when it is not set (empty is distinct).
 ZJHOST_API const char* ENV_translate_variable(const char* name);
 
-// Kinds of customer default value.
-enum : int { CD_KIND_STRING = 1, CD_KIND_INT = 2, CD_KIND_LOGICAL = 3, CD_KIND_REAL = 8 };
-// Reads a customer default. `out` points to an int (kinds 2 and 3), a double (kind 8)
-// or a char* (kind 1, the host's own string, not to be freed). Returns 1 when found, else 0.
+// Kinds of customer default value, with what `out` points to:
+//   0 an int;  1 a distance, a double, for the unit system of `index` (1 metric,
+//   2 inch);  2 an int;  3 a logical, an int 0 or 1;  8 a real, a double;
+//   10 a colour number, an int.
+// Every kind but 1 takes index 0.
+enum : int {
+  CD_KIND_INT0 = 0,
+  CD_KIND_DISTANCE = 1,
+  CD_KIND_INT = 2,
+  CD_KIND_LOGICAL = 3,
+  CD_KIND_REAL = 8,
+  CD_KIND_COLOUR = 10,
+};
+enum : int { CD_INDEX_METRIC = 1, CD_INDEX_INCH = 2 };
+// Reads a customer default into `out`. Returns 1 when found, else 0 (`out` untouched).
+// An unknown kind, or an index the kind does not take, is a misuse: nothing is written.
 ZJHOST_API int cdUIgetDefault(const char* name, int kind, int index, void* out);
 
 // ---------------------------------------------------------------------------
@@ -121,12 +134,14 @@ extern ZJHOST_API int revins;
 ZJHOST_API void movi(const int* from, int* to, const int* count);
 ZJHOST_API void movf(const double* from, double* to, const int* count);
 ZJHOST_API void movch(const char* from, char* to, const int* count);
-// Bits are numbered from 1 (least significant) to 32.
-ZJHOST_API void mbtst(int* word, const int* bit);
-ZJHOST_API void mbtcl(int* word, const int* bit);
-ZJHOST_API int mbtts(const int* word, const int* bit);
-ZJHOST_API void mbtin(int* word, const int* first_bit, const int* width, const int* value);
-ZJHOST_API int mbtex(const int* word, const int* first_bit, const int* width);
+// Bit routines over an array of words: bits are numbered from 0, bit b being bit
+// b % 32 (value 1 << (b % 32)) of word b / 32. A field of `width` (1..32) bits
+// from `first_bit` holds its value's low bit at `first_bit` and may cross words.
+ZJHOST_API void mbtst(int* words, const int* bit);
+ZJHOST_API void mbtcl(int* words, const int* bit);
+ZJHOST_API int mbtts(const int* words, const int* bit);
+ZJHOST_API void mbtin(int* words, const int* first_bit, const int* width, const int* value);
+ZJHOST_API int mbtex(const int* words, const int* first_bit, const int* width);
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery (namespace zjhost): journal, faults, strict mode, blocks

@@ -258,7 +258,10 @@ void search_chain(const FSPEC& wanted, int record_code, int chain, int* status, 
   std::int16_t position[2] = {table1[2 * chain], table1[2 * chain + 1]};
   if (position[0] == -1) return;
 
-  const int wanted_length = std::clamp(wanted.length, 0, FSPEC_MAX_CHARS);
+  // An empty wanted name (or a length no name specification holds) matches nothing,
+  // so neither does a name the file leaves out (a negative count).
+  const int wanted_length = wanted.length;
+  const bool can_match = wanted_length > 0 && wanted_length <= FSPEC_MAX_CHARS;
   std::set<std::pair<std::int16_t, std::int16_t>> visited;
   PART16_name name;
   while (*status == 0) {
@@ -278,9 +281,12 @@ void search_chain(const FSPEC& wanted, int record_code, int chain, int* status, 
     name.chars.clear();
     PART16_find_named_object(entity, record_code, &name, status, &matched);
     if (*status != 0) return;
-    if (matched != 0 && name.length == wanted_length &&
+    // The first entity whose name matches ends the walk: what follows in the chain
+    // (even a broken position) cannot undo a find.
+    if (can_match && matched != 0 && name.length == wanted_length &&
         std::memcmp(name.chars.data(), wanted.text, static_cast<std::size_t>(wanted_length)) == 0) {
       *found = 1;
+      return;
     }
     if (position[0] == -1) return;
   }

@@ -153,8 +153,10 @@ void read_structured_items(int old_id, int code, int items, const PART16_layout&
       if (missing && !file_names) {
         rm435(&entity, &v10_code, &item, &position, &kUnknownLength, kUnknownText);
       } else {
-        if (!file_names && code == PART16_EVENT_TEXT_CODE && length > 0) {
+        // Every event text that is there goes through the event conversion, an empty one too.
+        if (!file_names && code == PART16_EVENT_TEXT_CODE) {
           mce_ftn_convert_9_to_10(chars.data(), &length);
+          length = std::clamp(length, 0, static_cast<int>(chars.size()) - 1);
         }
         rm435(&entity, &v10_code, &item, &position, &length, chars.data());
       }
@@ -234,8 +236,9 @@ void PART16_read_name_records(int old_id, int code, int items, int* status) {
     bool missing = false;
     read_text(&chars, &length, &missing, status);
     if (*status != 0) return;
-    // A missing name is stored as an empty one.
-    if (length > 0) et9130(&length, chars.data());
+    // Every name goes through the name conversion, an empty one too; a missing name
+    // (a negative count) has nothing to convert and is stored as an empty one.
+    if (!missing) et9130(&length, chars.data());
     length = std::clamp(length, 0, static_cast<int>(chars.size()));
     rm205(&entity, &code, &length, chars.data());
   }

@@ -38,6 +38,9 @@ constexpr int kOldestToleranceParmsDeleteCount = 19;
 // Capacity of the name text read from a code-938 record.
 constexpr int kNameCapacity = 100;
 
+// The stamp of this file in notes the host sees.
+constexpr const char* kSourceFile = "varnel/no/ind/ladder_fixups";
+
 // Byte offset of the part's length unit (a double) in the host block "acom".
 constexpr std::size_t kAcomLengthUnit = 1040;
 
@@ -171,7 +174,7 @@ void km_v103_relay_parm_record(tag_t tag) {
 void km_v103_set_tolerance(tag_t tag) {
   const int* code = code_at(kIdxToleranceRecord);
   if (count_records(tag, code) < 1) {
-    ERROR_note(__FILE__, __LINE__, "entity %u has no tolerance record; its tolerance is left unset", tag);
+    ERROR_note(kSourceFile, __LINE__, "entity %u has no tolerance record; its tolerance is left unset", tag);
     return;
   }
   const int record = 1;
