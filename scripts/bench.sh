@@ -5,4 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BENCH=ON >/dev/null
 ninja -C build -j "$(nproc)"
-build/bench/drafting_aid_fix_bench   # DRAFT_AID_fix_part, 10^3 to 10^5 drafting entities
+build/bench/rm_bench
+build/bench/record_pass_bench
+build/bench/pre_v10_read_bench
+build/bench/drafting_aid_fix_bench   # DRAFT_AID_fix_part, 10^3 to 10^5 drafting entities, ratio to the floor
