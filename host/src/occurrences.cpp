@@ -34,7 +34,8 @@ struct OccStore {
   std::unordered_map<tag_t, std::vector<tag_t>> instances;  // by occurrence part, creation order
   std::unordered_map<tag_t, InstancePlace> place;           // by instance
   std::unordered_set<tag_t> occurrences;
-  std::unordered_map<tag_t, tag_t> prototypes;                  // by occurrence
+  std::unordered_map<tag_t, tag_t> parents;
+  std::unordered_map<tag_t, tag_t> prototypes;                   // by occurrence
   std::unordered_map<tag_t, zjhost::occ::Transform> transforms;  // by occurrence
   std::map<std::pair<tag_t, tag_t>, tag_t> established;          // (occurrence, object) -> its occurrence
   std::unordered_map<tag_t, tag_t> matrices;                     // by entity
@@ -50,6 +51,7 @@ void reset_occurrences() {
   s.instances.clear();
   s.place.clear();
   s.occurrences.clear();
+  s.parents.clear();
   s.prototypes.clear();
   s.transforms.clear();
   s.established.clear();
@@ -87,6 +89,18 @@ void ES_base_reference_set::applyAutoAddComponents(bool on) {
 logical OCC_is_occurrence(tag_t object) {
   if (auto st = zjhost::enter("OCC_is_occurrence", object)) return *st != 0;
   return store().occurrences.count(object) != 0;
+}
+
+tag_t OCC_ask_part_occurrence(tag_t occurrence) {
+  if (auto st = zjhost::enter("OCC_ask_part_occurrence", occurrence)) return NULL_TAG;
+  auto it = store().parents.find(occurrence);
+  return it == store().parents.end() ? NULL_TAG : it->second;
+}
+
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
+  if (auto st = zjhost::enter("OCC_ask_prototype_of_occ", occurrence)) return NULL_TAG;
+  auto it = store().prototypes.find(occurrence);
+  return it == store().prototypes.end() ? NULL_TAG : it->second;
 }
 
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
@@ -137,12 +151,6 @@ void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members) {
   *members = out;
 }
 
-tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
-  if (zjhost::enter("OCC_ask_prototype_of_occ", occurrence)) return NULL_TAG;
-  auto it = store().prototypes.find(occurrence);
-  return it == store().prototypes.end() ? NULL_TAG : it->second;
-}
-
 tag_t ES__find_prototype_of_occ(tag_t object) {
   if (zjhost::enter("ES__find_prototype_of_occ", object)) return object;
   auto it = store().prototypes.find(object);
@@ -177,7 +185,9 @@ tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object) {
     return NULL_TAG;
   }
   tag_t made = zjhost::rm::create_entity(occ->rm_part(), proto->type(), proto->subtype());
-  zjhost::occ::set_prototype(made, object, transform_of(occurrence));
+  zjhost::occ::set_occurrence(made, true);
+  zjhost::occ::set_prototype(made, object);
+  zjhost::occ::set_transform(made, transform_of(occurrence));
   s.established[{occurrence, object}] = made;
   return made;
 }
@@ -197,12 +207,7 @@ tag_t ES_ask_matrix_tag_of_entity(tag_t entity) {
 
 namespace zjhost::occ {
 
-void set_prototype(tag_t occurrence, tag_t prototype, const Transform& transform) {
-  OccStore& s = store();
-  s.occurrences.insert(occurrence);
-  s.prototypes[occurrence] = prototype;
-  s.transforms[occurrence] = transform;
-}
+void set_transform(tag_t occurrence, const Transform& transform) { store().transforms[occurrence] = transform; }
 
 tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform) {
   tag_t rm_part = zjhost::rm_part_of(part_or_rm_part);
@@ -212,7 +217,9 @@ tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform&
     return NULL_TAG;
   }
   tag_t occ = rm::create_entity(rm_part, proto->type(), proto->subtype());
-  set_prototype(occ, prototype, transform);
+  set_occurrence(occ, true);
+  set_prototype(occ, prototype);
+  set_transform(occ, transform);
   return occ;
 }
 
@@ -267,4 +274,9 @@ void set_occurrence(tag_t object, bool on) {
     store().occurrences.erase(object);
 }
 
+}  // namespace zjhost::occ
+
+namespace zjhost::occ {
+void set_parent_occurrence(tag_t occurrence, tag_t parent) { store().parents[occurrence] = parent; }
+void set_prototype(tag_t occurrence, tag_t prototype) { store().prototypes[occurrence] = prototype; }
 }  // namespace zjhost::occ

@@ -40,6 +40,10 @@ ZJHOST_API logical OCC_is_occurrence(tag_t object);
 // `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
 // knows; any other gives 0.
 ZJHOST_API tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous);
+// The parent (part) occurrence of an occurrence; 0 at the top of the assembly.
+ZJHOST_API tag_t OCC_ask_part_occurrence(tag_t occurrence);
+// The prototype object of an occurrence (0 when it has none).
+ZJHOST_API tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
 // Release conversions of one occurrence instance (recorded calls).
 ZJHOST_API void OCC__convert_instance_name(tag_t instance);
 ZJHOST_API void OCC_convert_instance_pre_suppress_refset(tag_t instance);
@@ -53,8 +57,6 @@ ZJHOST_API void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** m
 // Prototypes and the transform of an occurrence. Each occurrence entity has its
 // prototype and a linear transform of its own (a 2x2 matrix, a translation and a
 // length scale; the identity until a test sets one).
-// The prototype of an occurrence (0 when the object is none).
-ZJHOST_API tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
 // The prototype of an occurrence, the object itself when it is none.
 ZJHOST_API tag_t ES__find_prototype_of_occ(tag_t object);
 // A length of the prototype as it is in the occurrence: scale times the value.
@@ -93,6 +95,9 @@ ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
 
 // Marks an object as an occurrence (or not).
 ZJHOST_API void set_occurrence(tag_t object, bool on);
+// The parent occurrence and the prototype the two queries above answer.
+ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
+ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
 
 // Transform of an occurrence: out = m * p + t for points (m row-major), scale * l for lengths.
 struct Transform {
@@ -100,10 +105,11 @@ struct Transform {
   double t[2] = {0, 0};
   double scale = 1.0;
 };
-// Makes `occurrence` an occurrence of `prototype` with the transform.
-ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype, const Transform& transform = {});
+// The transform of an occurrence (OCC_transform_length, ES__xform_dim_2d_point).
+ZJHOST_API void set_transform(tag_t occurrence, const Transform& transform);
 // Creates an occurrence entity of an entity (same type and subtype, no records) in
-// a record-manager part (or the record-manager part of a part).
+// a record-manager part (or the record-manager part of a part): marked an
+// occurrence, with the prototype and the transform.
 ZJHOST_API tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform = {});
 ZJHOST_API void set_matrix_of_entity(tag_t entity, tag_t matrix);
 
