@@ -6,6 +6,7 @@
 // tag (tests set them up); the release conversions and display services are
 // recorded calls. ES_VDG_remove deletes the entity at once.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "zjhost/types.h"
@@ -78,4 +79,22 @@ ZJHOST_API void set_drafting_member(tag_t view, bool on);
 ZJHOST_API Orv::Drawing::ViewMember* set_view_member(tag_t view, bool with_boundary,
                                                      std::vector<int> segment_ids = {});
 
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Palette, canned views and regeneration
+// ---------------------------------------------------------------------------
+// The label of a palette colour (index 1..216, kind 2): "Color <index>" unless a
+// test set another. SM_alloc'ed; null for an index outside the palette.
+ZJHOST_API char* COLOR_ask_color_label(int index, int kind);
+// Whether a view is one of the host's canned views (set per view).
+ZJHOST_API bool VIEW_is_canned(tag_t view);
+// Shading type of a view (recorded).
+ZJHOST_API void ES_set_shading_type(tag_t view, int type);
+// Regenerates the display (recorded).
+ZJHOST_API void DSS_REGEN_regenerate_display(int mode, void* data);
+
+namespace zjhost::views {
+ZJHOST_API void set_color_label(int index, const std::string& label);
+ZJHOST_API void set_canned(tag_t view, bool on);
 }  // namespace zjhost::views
