@@ -24,8 +24,8 @@ constexpr int kVersion = 20;
 constexpr int kOldCodes[] = {608704, 3099266, 1901218, 1073807457};
 
 // A fresh work part of n entities: per 8 entities, two notes with an open last line,
-// a leader label with nine leaders, seven of them to a hot target (one entity linked
-// from seven leaders of every eighth entity), a crosshatch at an absurd depth, a dimension
+// a leader label with nine leaders to a hot target (one entity linked from nine
+// leaders of every eighth entity), a crosshatch at an absurd depth, a dimension
 // of subtype 6 and two plain points.
 tag_t make_part(int n) {
   zjhost::reset_all();
@@ -51,10 +51,9 @@ tag_t make_part(int n) {
         drafting::TextSpec t;
         t.lines = {"L\x03"};
         drafting::add_text(label, t);
-        // The seven leaders that stay point to the hot target, the two trimmed ones
-        // to targets of their own.
-        for (int r = 0; r < 9; ++r)
-          drafting::add_assoc(label, 1330, r < 7 ? hot : zjhost::rm::create_entity(rm, 1, 0), 1, 0);
+        // Every leader points to the hot target: trimming removes two of its
+        // back-references per label.
+        for (int r = 0; r < 9; ++r) drafting::add_assoc(label, 1330, hot, 1, 0);
         break;
       }
       case 3: {
