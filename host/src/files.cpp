@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files_internal.h"
@@ -409,9 +411,15 @@ void fm1201(const int* fid, const int* count, const int* words, int* status) {
 void fm1400(const int* fid, const int* mode, int* status) {
   int dummy = 0;
   if (status == nullptr) status = &dummy;
-  if (auto st = zjhost::enter("fm1400", fid, mode)) { *status = *st; return; }
-  if (fid == nullptr) { *status = FM_STATUS_BAD_ID; return; }
-  *status = close_file(*fid, mode != nullptr && *mode == 1);
+  // A close that raises has still closed the file (see zjhost::releasing).
+  std::exception_ptr error;
+  try {
+    if (auto st = zjhost::enter("fm1400", fid, mode)) { *status = *st; return; }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  *status = fid == nullptr ? FM_STATUS_BAD_ID : close_file(*fid, mode != nullptr && *mode == 1);
+  if (error) std::rethrow_exception(error);
 }
 
 void fm1430(const int* fid, const int* header_words, int* status) {
@@ -681,15 +689,16 @@ int PFEDIT_ask_storage_file_id(PFEDIT_storage_file_t file) {
 }
 
 void PFEDIT_close_storage_file(PFEDIT_storage_file_t file, int mode) {
-  zjhost::enter("PFEDIT_close_storage_file", mode);
-  if (file == nullptr) return;
-  auto& s = state();
-  if (s.storages.erase(file) == 0) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "PFEDIT_close_storage_file: unknown storage file");
-    return;
-  }
-  close_file(file->fid, mode == 1 && file->created);
-  delete file;
+  zjhost::releasing("PFEDIT_close_storage_file", [file, mode] {
+    if (file == nullptr) return;
+    auto& s = state();
+    if (s.storages.erase(file) == 0) {
+      zjhost::misuse(zjhost::kStrictBadArgument, "PFEDIT_close_storage_file: unknown storage file");
+      return;
+    }
+    close_file(file->fid, mode == 1 && file->created);
+    delete file;
+  }, mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -739,9 +748,9 @@ Orv::Part::PartFileStream* PART_create_stream() {
 }
 
 void PART_free_stream(Orv::Part::PartFileStream* stream) {
-  zjhost::enter("PART_free_stream");
-  if (!live_stream(stream, "PART_free_stream")) return;
-  release(stream);
+  zjhost::releasing("PART_free_stream", [stream] {
+    if (live_stream(stream, "PART_free_stream")) release(stream);
+  });
 }
 
 int PART_ask_file_id(const Orv::Part::PartFileStream* stream) {
@@ -751,16 +760,19 @@ int PART_ask_file_id(const Orv::Part::PartFileStream* stream) {
 }
 
 void PART_abort_part_file(Orv::Part::PartFileStream* stream) {
-  zjhost::enter("PART_abort_part_file");
-  if (!live_stream(stream, "PART_abort_part_file")) return;
-  if (stream->storage_ != nullptr && stream->storage_->fid == stream->fid_) {
-    PFEDIT_close_storage_file(stream->storage_, 0);
-    stream->storage_ = nullptr;
-  } else if (stream->fid_ >= 0) {
-    close_file(stream->fid_, false);
-  }
-  stream->fid_ = -1;
-  release(stream);
+  zjhost::releasing("PART_abort_part_file", [stream] {
+    if (!live_stream(stream, "PART_abort_part_file")) return;
+    if (stream->storage_ != nullptr && stream->storage_->fid == stream->fid_) {
+      PFEDIT_storage_file_t storage = std::exchange(stream->storage_, nullptr);
+      stream->fid_ = -1;
+      release(stream);
+      PFEDIT_close_storage_file(storage, 0);
+      return;
+    }
+    if (stream->fid_ >= 0) close_file(stream->fid_, false);
+    stream->fid_ = -1;
+    release(stream);
+  });
 }
 
 void PART_seek_to_pattern(const int* fid, const std::int16_t* header, int* pattern_value, int* status) {

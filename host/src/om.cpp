@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <new>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +40,7 @@ struct Registry {
   std::unordered_map<ClassId, HostConstructor> constructors;
   std::deque<zjhost::AttributeInfo> attributes;  // attribute id = index + 1
   std::map<std::pair<std::string, std::string>, int> attribute_by_name;
+  std::set<int> part_brought;  // attributes only a part's text form asked for
 
   ClassId add(const std::string& name, const std::string& parent) {
     auto it = by_name.find(name);
@@ -63,6 +66,7 @@ struct Registry {
     auto it = attribute_by_name.find(key);
     if (it != attribute_by_name.end()) {
       if (optional) attributes[static_cast<std::size_t>(it->second) - 1].optional = true;
+      part_brought.erase(it->second);
       return it->second;
     }
     zjhost::AttributeInfo info;
@@ -179,6 +183,16 @@ void destroy(tag_t tag) {
 }
 
 void reset_om() {
+  // Attributes a part brought go with it: their names are free again, and their ids
+  // (never handed out again) name nothing.
+  Registry& reg = registry();
+  for (int id : reg.part_brought) {
+    zjhost::AttributeInfo& info = reg.attributes[static_cast<std::size_t>(id) - 1];
+    reg.attribute_by_name.erase({info.cls, info.member});
+    info.cls.clear();
+    info.member.clear();
+  }
+  reg.part_brought.clear();
   World& w = world();
   std::vector<Slot> slots;
   slots.swap(w.slots);
@@ -725,6 +739,14 @@ const AttributeInfo* attribute_info(int id) {
   auto& atts = registry().attributes;
   if (id <= 0 || static_cast<std::size_t>(id) > atts.size()) return nullptr;
   return &atts[static_cast<std::size_t>(id) - 1];
+}
+
+int attribute_of_part(const std::string& cls, const std::string& member) {
+  Registry& reg = registry();
+  if (int id = find_attribute(cls, member)) return id;
+  int id = reg.attribute(cls.c_str(), member.c_str(), false);
+  reg.part_brought.insert(id);
+  return id;
 }
 
 int find_attribute(const std::string& cls, const std::string& member) {

@@ -336,15 +336,16 @@ void* SM_realloc(void* pointer, std::size_t size) {
 }
 
 void SM_free(void* pointer) {
-  zjhost::enter("SM_free", pointer);
-  if (pointer == nullptr) return;
-  auto it = storage().blocks.find(pointer);
-  if (it == storage().blocks.end()) {
-    zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_free of a pointer not handed out");
-    return;
-  }
-  storage().blocks.erase(it);
-  std::free(pointer);
+  zjhost::releasing("SM_free", [pointer] {
+    if (pointer == nullptr) return;
+    auto it = storage().blocks.find(pointer);
+    if (it == storage().blocks.end()) {
+      zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_free of a pointer not handed out");
+      return;
+    }
+    storage().blocks.erase(it);
+    std::free(pointer);
+  }, pointer);
 }
 
 SM_mark_t SM_set_mark() {
@@ -353,16 +354,17 @@ SM_mark_t SM_set_mark() {
 }
 
 void SM_free_to_mark(SM_mark_t mark) {
-  zjhost::enter("SM_free_to_mark", static_cast<unsigned long long>(mark));
-  auto& blocks = storage().blocks;
-  for (auto it = blocks.begin(); it != blocks.end();) {
-    if (!it->second.persistent && it->second.seq >= mark) {
-      std::free(it->first);
-      it = blocks.erase(it);
-    } else {
-      ++it;
+  zjhost::releasing("SM_free_to_mark", [mark] {
+    auto& blocks = storage().blocks;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+      if (!it->second.persistent && it->second.seq >= mark) {
+        std::free(it->first);
+        it = blocks.erase(it);
+      } else {
+        ++it;
+      }
     }
-  }
+  }, static_cast<unsigned long long>(mark));
 }
 
 char* SM_string_copy(const char* text) {
@@ -562,12 +564,19 @@ void Faults::structured(const std::string& name, unsigned code, int nth) {
   refresh_hooks();
 }
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
+void Faults::count_calls(bool on) {
+  counting_ = on;
+  refresh_hooks();
+}
 void Faults::clear() {
   faults_.clear();
   alloc_remaining_ = 0;
+  counting_ = false;
+  counts_.clear();
   refresh_hooks();
 }
 std::optional<int> Faults::check(const char* name) {
+  if (counting_) ++counts_[name];
   if (faults_.empty()) return std::nullopt;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->name != name) continue;

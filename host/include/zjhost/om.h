@@ -245,6 +245,9 @@ struct ZJHOST_API AttributeInfo {
 };
 ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
+// An attribute a part in the text form brings: defined as attribute_id does, but
+// forgotten by the test reset unless attribute_id asked for it meanwhile.
+ZJHOST_API int attribute_of_part(const std::string& cls, const std::string& member);
 
 // Introspection for the text form: the object of a tag (null when none, no misuse),
 // its attribute values by id, and writing a value back without undo logging.

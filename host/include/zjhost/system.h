@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -263,16 +264,22 @@ class ZJHOST_API Faults {
   // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
   void fail_allocation(int nth = 1);
   void clear();
+  // Counts the calls of every service from now on, so that a test can list the
+  // services a run makes (clear() stops it and forgets the counts).
+  void count_calls(bool on);
+  const std::map<std::string, int, std::less<>>& call_counts() const { return counts_; }
 
   // Used by services: counts the call; throws or returns an injected status.
   std::optional<int> check(const char* name);
   bool allocation_fails();
-  bool armed() const { return !faults_.empty(); }
+  bool armed() const { return !faults_.empty() || counting_; }
 
  private:
   struct Fault { std::string name; int remaining; bool raise; int value; bool structured = false; };
   std::vector<Fault> faults_;
   int alloc_remaining_ = 0;
+  bool counting_ = false;
+  std::map<std::string, int, std::less<>> counts_;
 };
 ZJHOST_API Faults& faults();
 
@@ -315,6 +322,23 @@ std::optional<int> enter_j(const char* name, const A&... args) {
   journal().add(name, {fmt_arg(args)...});
   if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
   return faults().check(name);
+}
+
+// Entry of a service that gives something back (closes a file, frees storage,
+// releases a stream): an error injected into it is raised only after the service
+// has done its work, as a close that fails still gives the file up. An injected
+// status skips the work, as for other services.
+template <class Body, class... A>
+void releasing(const char* name, Body&& body, const A&... args) {
+  std::exception_ptr error;
+  std::optional<int> status;
+  try {
+    status = enter(name, args...);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!status) body();
+  if (error) std::rethrow_exception(error);
 }
 
 // System log, notes, internal errors, assertions and traces as recorded.

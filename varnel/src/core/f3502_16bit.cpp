@@ -154,6 +154,10 @@ void f3502_16bit(const std::int16_t* header, int* status, int* entities_read) {
     const int old_id = unsigned_halfword(e[E_OLD_ID]);
     if (header[H_WCS_FROM_FILE] == 2 && type == 45 && e[E_SUBTYPE] == 1) WCS_set_tag(old_id);
 
+    // A second entity under an old id already used is kept; links to the id go to
+    // the first.
+    if (RM_ask_new_tag_of_entity(old_id) != NULL_TAG)
+      ERROR_lprintf("Pre-V10 part: a second entity has old id %d; links to that id go to the first\n", old_id);
     int descriptor[9];
     PART16_make_entity_descriptor(e, descriptor);
     rm070(descriptor, &old_id);

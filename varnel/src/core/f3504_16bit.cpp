@@ -133,10 +133,13 @@ void read_structured_items(int old_id, int code, int items, const PART16_layout&
                            int* status) {
   tag_t entity = RM_ask_new_tag_of_entity(old_id);
   int v10_code = RM__ask_v10_rtc_of_rtc(code);
-  rm207(&entity, &v10_code, &items);
   std::vector<char> chars;
   std::vector<std::int16_t> numbers(static_cast<std::size_t>(std::max(layout.halfwords, 1)));
+  // Each item's record is made as the item is reached: a count the file does not
+  // hold makes no records beyond what is read.
+  const int one = 1;
   for (int item = 1; item <= items && *status == 0; ++item) {
+    rm207(&entity, &v10_code, &one);
     if (layout.leading_int > 0) {
       std::int16_t value = 0;
       PART16_read_halfwords(1, &value, status);
