@@ -670,6 +670,11 @@ void text_write(const char* fn, const tag_t* entity, const int* code, const int*
     misuse(kStrictBadArgument, "%s: bad text length %d", fn, *length);
     return;
   }
+  if (int cap = zjhost::rm::text_capacity(*code); cap > 0 && *length > cap) {
+    misuse(kStrictBadArgument, "%s: a text of %d characters in a record of code %d (at most %d)", fn, *length,
+           *code, cap);
+    return;
+  }
   Record* r = writable_record(fn, *e, *code, *record);
   if (r == nullptr) return;
   write_element(fn, *e, *code, *record, *r, item,

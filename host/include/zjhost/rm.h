@@ -287,6 +287,12 @@ struct TypeClassMapping {
 ZJHOST_API Orv::OM::ClassId mapped_class(int type, int subtype);
 ZJHOST_API const std::vector<TypeClassMapping>& type_class_registrations();
 }  // namespace zjhost::rm
+// Marks the entity out of date (1) for the next update, or clears the mark (0).
+ZJHOST_API void RM_set_out_of_date_state(tag_t entity, int state);
+namespace zjhost::rm {
+// The out-of-date mark of an entity (0 when never set).
+ZJHOST_API int out_of_date_state(tag_t entity);
+}  // namespace zjhost::rm
 // Condemned (2) back to alive (3).
 ZJHOST_API void RM_uncondemn_entity(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
