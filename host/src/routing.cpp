@@ -3,6 +3,7 @@
 #include "zjhost/routing.h"
 
 #include <memory>
+#include <new>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -45,12 +46,22 @@ void ROUTE_dcm3_fixup_BIP_bonds(tag_t rm_part) { zjhost::enter_j("ROUTE_dcm3_fix
 namespace Orv {
 
 OM::ClassId ROUTE_part_typeClassId = zjhost::register_host_class("Orv::ROUTE_part_type", "Orv::RM_entity");
+OM::AttributeId ROUTE_part_type::formboardPartAttId =
+    zjhost::attribute_id("Orv::ROUTE_part_type", "formboardPart", true);
+
+namespace {
+OM::Object* create_part_type(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) ROUTE_part_type;
+}
+[[maybe_unused]] const bool kPartTypeRegistered =
+    (zjhost::set_host_class_constructor(ROUTE_part_typeClassId, &create_part_type, sizeof(ROUTE_part_type)), true);
+}  // namespace
 
 ROUTE_part_type::~ROUTE_part_type() { zjhost::rm::forget_entity(GetTag()); }
 
 tag_t ROUTE_part_type::GetFormboardPart() const {
   zjhost::enter("Orv::ROUTE_part_type::GetFormboardPart", GetTag());
-  return formboard_part_;
+  return OM_ask_tag(this, formboardPartAttId);
 }
 
 namespace Routing {
@@ -99,7 +110,7 @@ tag_t create_part_type(tag_t part_or_rm_part, tag_t formboard_part) {
   tag_t tag = adopt_object(std::move(owned), Orv::ROUTE_part_typeClassId);
   if (tag == NULL_TAG) return NULL_TAG;
   rm::attach_entity(tag, rm_part, RM_TYPE_ROUTE_PART_TYPE, 0);
-  type->formboard_part_ = formboard_part;
+  if (formboard_part != NULL_TAG) OM_set_tag(type, Orv::ROUTE_part_type::formboardPartAttId, formboard_part);
   return tag;
 }
 

@@ -192,6 +192,20 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
   }
 }
 
+// An exception that is not a host error reaches the caller as one, stamped.
+TEST_F(RoutingDrivers, AForeignExceptionLeavesAsAStampedHostError) {
+  zjhost::faults().structured("ROUTE_convert_segments", 0xC0000005u);
+  try {
+    ROUTE_cm_part_convert(40);
+    ADD_FAILURE() << "no exception";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), Orv::Error::kSevereConvertCode);
+    ASSERT_FALSE(e.Locations().empty());
+    EXPECT_EQ(e.Locations().back().first, "varnel/no/ind/route_varnel");
+  }
+  EXPECT_EQ(journal().back(), "SetOXUPartConversion(false)");
+}
+
 TEST_F(RoutingDrivers, FormboardConversionNeedsAFormboardPartAndVersion47) {
   constexpr tag_t kBoard = 777;  // the formboard part is only handed on
   struct Case {

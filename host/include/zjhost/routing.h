@@ -28,11 +28,10 @@ extern ZJHOST_API OM::ClassId ROUTE_part_typeClassId;
 class ZJHOST_API ROUTE_part_type : public OM::TaggedObject {
  public:
   ~ROUTE_part_type() override;
-  // The formboard part of the route part (0 when none).
+  // The formboard part of the route part (0 when none), kept in formboardPartAttId.
   tag_t GetFormboardPart() const;
 
-  // Stand-in state.
-  tag_t formboard_part_ = NULL_TAG;
+  static OM::AttributeId formboardPartAttId;  // optional tag
 };
 
 namespace Routing {
