@@ -49,8 +49,8 @@ void ROUTE_part_convert(int version);
 // is stamped, the mode switched off and the error raised again.
 void ROUTE_cm_part_convert(int version);
 
-// Routing steps of the two passes. Each tests its own version gate; `rm_part` is
-// the record part of the work part.
+// Routing steps of the two passes. A step with a version gate tests it itself;
+// `rm_part` is the record part of the work part.
 void ROUTE_convert_ports(int version, tag_t rm_part);
 void ROUTE_check_segment_rcps(int version, tag_t rm_part);
 void ROUTE_convert_rcps(int version, tag_t rm_part);
