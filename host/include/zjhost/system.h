@@ -420,6 +420,53 @@ ZJHOST_API void reset_all();
 }  // namespace zjhost
 
 // ---------------------------------------------------------------------------
+// Part merge: legacy routines, tolerances, message translation, blocks
+// ---------------------------------------------------------------------------
+// The host's merge mode: 1 a merge is under way, 2 after the solid fix-up, 5 ended.
+// The stand-in keeps the last mode (zjhost::merge_mode()).
+ZJHOST_API void s8006(const int* mode);
+ZJHOST_API void s8007(const tag_t* entity);
+ZJHOST_API void f2600(const double* unit_factor);
+ZJHOST_API void f7999();
+ZJHOST_API void tolr27();
+ZJHOST_API double EQ_ask_length_tolerance();
+// Host interaction mode (cu0007 reads it, cu0008 sets it); starts at 1.
+ZJHOST_API void cu0007(int* mode);
+ZJHOST_API void cu0008(const int* mode);
+// The pattern list in the block patern: its first position (1) and its number of
+// entries (int at byte 0; entry tags at bytes 4, 8, ...; byte 972 is the pattern flag).
+ZJHOST_API void wf243(int* position);
+ZJHOST_API void wf215(int* count);
+
+namespace zjhost {
+// Byte size of the tolerance block tolcom; int position k (1-based) is byte 4*(k-1).
+constexpr std::size_t kTolcomBytes = 2008;
+inline constexpr std::size_t tolcom_int(int k) { return static_cast<std::size_t>(4 * (k - 1)); }
+// The transform block trnsf: the legacy transform (13 doubles) at byte 384, the
+// three ints of the transform call at 576, 580 and 584, the kind at 596, and two
+// ints at 600 and 608.
+constexpr std::size_t kTrnsfBytes = 1024;
+constexpr std::size_t kTrnsfLegacy = 384;
+constexpr std::size_t kTrnsfCallInts = 576;
+constexpr std::size_t kTrnsfCallInt2 = 580;
+constexpr std::size_t kTrnsfCallInt3 = 584;
+constexpr std::size_t kTrnsfKind = 596;
+constexpr std::size_t kTrnsfClear1 = 600;
+constexpr std::size_t kTrnsfClear2 = 608;
+ZJHOST_API int merge_mode();
+// Byte offsets in the block patern of the pattern list.
+constexpr std::size_t kPaternCountOffset = 0;
+constexpr std::size_t kPaternFirstEntryOffset = 4;
+// A recorded service's int answer: journals the call and pops the answer queued
+// under its name (or returns an injected status).
+template <class... A>
+long long recorded_answer(const char* name, long long fallback, const A&... args) {
+  if (auto st = enter_j(name, args...)) return *st;
+  return answers().pop_int(name, fallback);
+}
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
 // Error texts, signal errors, structured exceptions, internal errors raised
 // ---------------------------------------------------------------------------
 // Code of the host exception an internal error raises (ERROR_raise_internal).
