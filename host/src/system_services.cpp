@@ -3,6 +3,7 @@
 // translation, the clock and its timers, and string-keyed hash tables.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -207,3 +208,17 @@ const std::vector<std::string>& debug_tokens() { return ss().tokens; }
 int live_hash_tables() { return ss().hash_tables; }
 
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Environment variables as objects
+// ---------------------------------------------------------------------------
+namespace Orv::System {
+
+EnvironmentVariable::EnvironmentVariable(const char* name) : name_(name != nullptr ? name : "") {}
+
+bool EnvironmentVariable::IsSet() const {
+  zjhost::enter("Orv::System::EnvironmentVariable::IsSet", name_);
+  return !name_.empty() && std::getenv(name_.c_str()) != nullptr;
+}
+
+}  // namespace Orv::System

@@ -74,6 +74,7 @@ class LadderTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) {
       replace(line, "<work>", std::to_string(work_));
       replace(line, "<occ>", std::to_string(occ_));
+      replace(line, "<rm>", std::to_string(PART_ask_rm_part_of_part(work_)));
       lines.push_back(line);
     }
     return lines;

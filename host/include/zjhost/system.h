@@ -58,6 +58,21 @@ class ZJHOST_API Severe {
 
 }  // namespace Orv::Error
 
+namespace Orv::System {
+
+// An environment variable of the process, read when asked.
+class ZJHOST_API EnvironmentVariable {
+ public:
+  explicit EnvironmentVariable(const char* name);
+  // Whether the variable is set (to anything, the empty value included).
+  bool IsSet() const;
+
+ private:
+  std::string name_;
+};
+
+}  // namespace Orv::System
+
 // ---------------------------------------------------------------------------
 // Errors, notes and the system log
 // ---------------------------------------------------------------------------

@@ -39,8 +39,63 @@ void motion_create_connecting_object(tag_t object, int type);
 void motion_name_counter_digits(int counter, int* units, int* tens, int* hundreds);
 // Logs degenerate routing segments for deletion; returns how many (callers ignore it).
 int ROUTE_delete_degenerate_segments();
+// Routing data of the work part, record pass: the routing steps in their fixed
+// order, for parts newer than version 30. Host errors of a step pass to the caller.
 void ROUTE_part_convert(int version);
+// Routing data of the work part, modeling pass (parts newer than version 30): the
+// modeling steps in the routing library's OXU conversion mode when
+// ZJII_ROUTING_OXU_PART_CONVERSION is set (read once per process), then the host's
+// DCM3 fix and, from version 47, the formboard conversion. A failing step's error
+// is stamped, the mode switched off and the error raised again.
 void ROUTE_cm_part_convert(int version);
+
+// Routing steps of the two passes. A step with a version gate tests it itself;
+// `rm_part` is the record part of the work part.
+void ROUTE_convert_ports(int version, tag_t rm_part);
+void ROUTE_check_segment_rcps(int version, tag_t rm_part);
+void ROUTE_convert_rcps(int version, tag_t rm_part);
+void ROUTE_convert_positions(int version, tag_t rm_part);
+void ROUTE_convert_corners(int version, tag_t rm_part);
+void ROUTE_fix_corner_rcps(int version, tag_t rm_part);
+void ROUTE_convert_connections(int version, tag_t rm_part);
+void ROUTE_convert_stock_data(int version, tag_t rm_part);
+void ROUTE_convert_cross_sections(int version, tag_t rm_part);
+void route_convert_routing_lists(int version, tag_t rm_part);
+void ROUTE_delete_null_port_connections(tag_t rm_part);
+void ROUTE_convert_formboard_route_objects(tag_t rm_part);
+void ROUTE_delete_empty_harnesses(tag_t rm_part);
+void ROUTE_delete_stocks_without_data(int version, tag_t rm_part);
+void ROUTE_set_wire_route_ends(tag_t rm_part);
+void ROUTE_fix_fixed_length_segment_ends(tag_t rm_part);
+void ROUTE_snap_line_segment_ends(tag_t rm_part);
+void ROUTE_fix_points_on_curves(int version, tag_t rm_part);
+void ROUTE_localize_fixed_length_curve_points(tag_t rm_part);
+void ROUTE_delete_obsolete_route_objects(tag_t rm_part);
+void ROUTE_delete_part_type_down_direction_parms(tag_t rm_part);
+void ROUTE_dcm3_attach_segment_ends(int version, tag_t rm_part);
+void ROUTE_clear_piggyback_dcm3(int version, tag_t rm_part);
+void ROUTE_clear_interior_segment_links(int version, tag_t rm_part);
+void ROUTE_fix_logical_connections(int version, tag_t rm_part);
+void ROUTE_delete_fixed_length_point_parms(tag_t rm_part);
+void ROUTE_dcm3_fix_attachments(int version, tag_t rm_part);
+void ROUTE_dcm3_release_rcp_parms(tag_t rm_part);
+void ROUTE_remove_obsolete_stock_attributes_qj6(int version, tag_t rm_part);
+void ROUTE_update_part_type_qj6(int version, tag_t rm_part);
+void ROUTE_dcm3_delete_unconstrained_extensions(int version, tag_t rm_part);
+void ROUTE_update_electrical_data_root();
+void ROUTE_convert_fixed_length_scalars(tag_t rm_part);
+void ROUTE_update_segment_parms(int version, tag_t rm_part);
+void ROUTE_convert_bom_parts_lists(int version, tag_t rm_part);
+void ROUTE_replace_foreign_segment_end_rcps(int version, tag_t rm_part);
+void ROUTE_convert_rcp_points(int version, tag_t rm_part);
+void ROUTE_convert_segment_follow_links(int version, tag_t rm_part);
+void ROUTE_convert_segments(int version, tag_t rm_part);
+void ROUTE_convert_stocks(int version, tag_t rm_part);
+void ROUTE_convert_cope_features(int version, tag_t rm_part);
+void ROUTE_convert_run_udos(int version, tag_t rm_part);
+void ROUTE_check_old_bend_corners(tag_t rm_part);
+void ROUTE_detach_segment_follow_segments(tag_t rm_part);
+void ROUTE_cycle_route_sweeps(tag_t rm_part);
 void RULE_cm_part_convert(int version);
 
 // Motion steps of the QJ4 release: the host's QJ4 motion converters in their order,
