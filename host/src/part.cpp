@@ -258,6 +258,12 @@ tag_t PART_ask_part_of_object(tag_t object) {
   return NULL_TAG;
 }
 
+int PART_ask_release_number(tag_t part) {
+  if (auto st = zjhost::enter("PART_ask_release_number", part)) return *st;
+  auto* p = zjhost::need_part("PART_ask_release_number", part);
+  return p == nullptr ? 0 : p->version_;
+}
+
 logical PART_partially_loaded(tag_t part) {
   if (auto st = zjhost::enter("PART_partially_loaded", part)) return false;
   auto* p = zjhost::need_part("PART_partially_loaded", part);

@@ -1,12 +1,36 @@
 // Views, drawings and display services of the host stand-in.
 #include "zjhost/views.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+
+using Orv::OM::ClassId;
+
+ClassId VIEW_baseClassId = zjhost::register_host_class("VIEW_base", "Orv::RM_entity");
+ClassId VIEW_modelingClassId = zjhost::register_host_class("VIEW_modeling", "VIEW_base");
+ClassId VIEW_cannedClassId = zjhost::register_host_class("VIEW_canned", "VIEW_modeling");
+ClassId VIEW_parametric_baseClassId = zjhost::register_host_class("VIEW_parametric_base", "VIEW_base");
+ClassId VIEW_drawingClassId = zjhost::register_host_class("VIEW_drawing", "VIEW_parametric_base");
+ClassId Orv::Drawing::ViewMemberClassId =
+    zjhost::register_host_class("Orv::Drawing::ViewMember", "VIEW_parametric_base");
+
+Orv::OM::AttributeId VIEW_modeling::hwlit_shininess_dataAttId =
+    zjhost::attribute_id("VIEW_modeling", "hwlit_shininess_data", true);
+Orv::OM::AttributeId VIEW_modeling::display_modeAttId = zjhost::attribute_id("VIEW_modeling", "display_mode", true);
+Orv::OM::AttributeId VIEW_modeling::shading_typeAttId = zjhost::attribute_id("VIEW_modeling", "shading_type", true);
+Orv::OM::AttributeId VIEW_modeling::two_sided_light_dataAttId =
+    zjhost::attribute_id("VIEW_modeling", "two_sided_light_data", true);
+
+Orv::VIEW_old_view_record::~VIEW_old_view_record() = default;
+Orv::SHADNG_shade_record::~SHADNG_shade_record() = default;
 
 namespace {
 
@@ -20,6 +44,9 @@ struct MemberData {
 struct ViewStore {
   std::unordered_set<tag_t> drafting_members;
   std::unordered_map<tag_t, std::unique_ptr<MemberData>> members;
+  std::unordered_map<tag_t, zjhost::views::ViewSettings> settings;
+  std::unordered_map<tag_t, tag_t> view_data;  // view -> its view-data object
+  std::unordered_map<tag_t, std::array<double, 9>> matrices;
 };
 
 ViewStore& store() {
@@ -30,9 +57,49 @@ ViewStore& store() {
 void reset_views() {
   store().drafting_members.clear();
   store().members.clear();
+  store().settings.clear();
+  store().view_data.clear();
+  store().matrices.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("views", &reset_views), true);
+
+std::unique_ptr<Orv::RM_complex_record> make_old_view_record() {
+  return std::make_unique<Orv::VIEW_old_view_record>();
+}
+std::unique_ptr<Orv::RM_complex_record> make_shade_record() { return std::make_unique<Orv::SHADNG_shade_record>(); }
+
+constexpr int kOldViewRecordCode = 6357410;
+constexpr int kShadeRecordCode = 2842694;
+
+[[maybe_unused]] const bool kComplexFactories = [] {
+  // Views are VIEW_base entities from the start.
+  zjhost::rm::set_type_class(RM_TYPE_VIEW, VIEW_baseClassId);
+  zjhost::rm::register_complex_factory(
+      kOldViewRecordCode, zjhost::register_host_class("Orv::VIEW_old_view_record", "Orv::RM_complex_record"),
+      &make_old_view_record);
+  zjhost::rm::register_complex_factory(
+      kShadeRecordCode, zjhost::register_host_class("Orv::SHADNG_shade_record", "Orv::RM_complex_record"),
+      &make_shade_record);
+  return true;
+}();
+
+zjhost::views::ViewSettings& view_of(tag_t view) { return store().settings[view]; }
+
+bool is_drafting_type(int type) {
+  return (type >= 0 && type <= 6) || type == 10 || type == 12 || type == 14 || type == 15;
+}
+
+ClassId data_class(tag_t view) {
+  Orv::OM::Object* o = VIEW_ask_view_data(view);
+  return o == nullptr ? 0 : o->GetClassId();
+}
+
+// Entities of type 60 of the part that holds `view_or_part`.
+std::vector<tag_t> views_of_part(tag_t part) {
+  tag_t rm_part = zjhost::rm_part_of(part);
+  return rm_part == NULL_TAG ? std::vector<tag_t>{} : zjhost::rm::entities_of_type(rm_part, RM_TYPE_VIEW);
+}
 
 }  // namespace
 
@@ -126,3 +193,346 @@ void map526(const double* point, const tag_t* drawing, const tag_t* view, double
   }
   for (int i = 0; i < 3; ++i) out[i] = zjhost::answers().pop_real("map526", point[i]);
 }
+
+// ---------------------------------------------------------------------------
+// Views
+// ---------------------------------------------------------------------------
+void VIEW_init_view(Orv::OM::Object* view, ClassId cls, int flags) {
+  if (zjhost::enter("VIEW_init_view", static_cast<const void*>(view), cls, flags)) return;
+  if (view == nullptr || zjhost::class_info(cls) == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VIEW_init_view: no view or unknown class %d", cls);
+    return;
+  }
+  zjhost::views::set_view_data(view->GetTag(), cls);
+}
+
+ClassId VIEW_ask_subclass_from_type(int type) {
+  if (zjhost::enter("VIEW_ask_subclass_from_type", type)) return 0;
+  if (type == 7) return VIEW_modelingClassId;
+  if (type == 10) return VIEW_drawingClassId;
+  if (is_drafting_type(type)) return Orv::Drawing::ViewMemberClassId;
+  return VIEW_baseClassId;
+}
+
+int VIEW_map_pre_v12_type(int old_type) {
+  if (zjhost::enter_j("VIEW_map_pre_v12_type", old_type)) return old_type;
+  return static_cast<int>(zjhost::answers().pop_int("VIEW_map_pre_v12_type", old_type));
+}
+
+Orv::OM::Object* VIEW_ask_view_data(tag_t view) {
+  if (zjhost::enter("VIEW_ask_view_data", view)) return nullptr;
+  auto it = store().view_data.find(view);
+  return it == store().view_data.end() ? nullptr : zjhost::object_of_tag(it->second);
+}
+
+logical VIEW_ask_modeling_shade_data_kind(tag_t view, int* kind) {
+  if (zjhost::enter("VIEW_ask_modeling_shade_data_kind", view)) return false;
+  int k = view_of(view).shade_data_kind;
+  if (kind != nullptr) *kind = k;
+  return k >= 0;
+}
+
+logical VIEW_is_type(tag_t view, ClassId cls) {
+  if (zjhost::enter("VIEW_is_type", view, cls)) return false;
+  ClassId c = data_class(view);
+  return c != 0 && Orv::OM::IsSubClass(c, cls);
+}
+
+int VIEW_ask_type(tag_t view) {
+  if (zjhost::enter("VIEW_ask_type", view)) return 0;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(view);
+  return e == nullptr ? 0 : e->subtype();
+}
+
+void VIEW_change_type(tag_t view, int type) {
+  if (zjhost::enter("VIEW_change_type", view, type)) return;
+  Orv::OM::Object* object = TAG_ask_pointer_of_tag(view);
+  if (object == nullptr || zjhost::rm::find_entity(view) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "VIEW_change_type: tag %u is no view", view);
+    return;
+  }
+  RM_change_entity_class(view, object->GetClassId(), type, nullptr);
+  Orv::OM::Object* data = VIEW_ask_view_data(view);
+  if (data == nullptr) return;
+  bool canned = Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId);
+  if (!(canned && type == 7)) data->class_id_ = VIEW_ask_subclass_from_type(type);
+}
+
+logical VIEW_is_canned(tag_t view) {
+  if (zjhost::enter("VIEW_is_canned", view)) return false;
+  ClassId c = data_class(view);
+  return c != 0 && Orv::OM::IsSubClass(c, VIEW_cannedClassId);
+}
+
+void VIEW_change_canned_to_model(tag_t view) {
+  if (zjhost::enter("VIEW_change_canned_to_model", view)) return;
+  if (Orv::OM::Object* data = VIEW_ask_view_data(view))
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+}
+
+#define VIEW_ARRAY_ACCESS(ask, set, member, n)                                      \
+  void ask(tag_t view, double out[n]) {                                             \
+    if (zjhost::enter(#ask, view)) return;                                          \
+    std::copy(view_of(view).member, view_of(view).member + (n), out);               \
+  }                                                                                 \
+  void set(tag_t view, const double in[n]) {                                        \
+    if (zjhost::enter(#set, view, in)) return;       \
+    std::copy(in, in + (n), view_of(view).member);                                  \
+  }
+VIEW_ARRAY_ACCESS(VIEW_ask_matrix, VIEW_set_matrix, matrix, 9)
+VIEW_ARRAY_ACCESS(VIEW_ask_origin, VIEW_set_origin, origin, 3)
+VIEW_ARRAY_ACCESS(VIEW_ask_reference_point, VIEW_set_reference_point, reference_point, 3)
+VIEW_ARRAY_ACCESS(VIEW_ask_xy_clip, VIEW_set_xy_clip, xy_clip, 4)
+#undef VIEW_ARRAY_ACCESS
+
+#define VIEW_VALUE_ACCESS(T, ask, set, member)                 \
+  T ask(tag_t view) {                                          \
+    if (zjhost::enter(#ask, view)) return T{};                 \
+    return static_cast<T>(view_of(view).member);               \
+  }                                                            \
+  void set(tag_t view, T value) {                              \
+    if (zjhost::enter(#set, view, value)) return;              \
+    view_of(view).member = value;                              \
+  }
+VIEW_VALUE_ACCESS(double, VIEW_ask_scale, VIEW_set_scale, scale)
+VIEW_VALUE_ACCESS(double, VIEW_ask_drawing_scale, VIEW_set_drawing_scale, drawing_scale)
+VIEW_VALUE_ACCESS(int, VIEW_ask_display_mode, VIEW_set_display_mode, display_mode)
+VIEW_VALUE_ACCESS(int, VIEW_ask_shade_type, VIEW_set_shade_type, shade_type)
+VIEW_VALUE_ACCESS(int, VIEW_ask_uv_hatching, VIEW_set_uv_hatching, uv_hatching)
+VIEW_VALUE_ACCESS(logical, VIEW_ask_has_manual_bounds, VIEW_set_has_manual_bounds, manual_bounds)
+VIEW_VALUE_ACCESS(logical, VIEW_ask_draft_pre_v10_render, VIEW_set_draft_pre_v10_render, pre_v10_render)
+#undef VIEW_VALUE_ACCESS
+
+#define VIEW_SETTER(name, T, member)              \
+  void name(tag_t view, T value) {                \
+    if (zjhost::enter(#name, view, value)) return; \
+    view_of(view).member = value;                 \
+  }
+VIEW_SETTER(VIEW_set_two_sided_light, int, two_sided_light)
+VIEW_SETTER(VIEW_set_hwlit_shininess, double, shininess)
+VIEW_SETTER(VIEW_set_projection_angle, double, projection_angle)
+VIEW_SETTER(VIEW_set_member_view_tolerance, double, member_tolerance)
+VIEW_SETTER(VIEW_set_thread_min_pitch, double, thread_min_pitch)
+VIEW_SETTER(VIEW_set_thread_method, int, thread_method)
+VIEW_SETTER(VIEW_set_thread_true_hidden_line, logical, thread_true_hidden_line)
+VIEW_SETTER(VIEW_set_member_view_state, logical, member_view_state)
+VIEW_SETTER(VIEW_set_member_view_sils, logical, member_view_sils)
+#undef VIEW_SETTER
+
+short VIEW_ask_fog_mode(tag_t view) {
+  if (zjhost::enter("VIEW_ask_fog_mode", view)) return 0;
+  return static_cast<short>(view_of(view).fog_mode);
+}
+void VIEW_set_fog_mode(tag_t view, int mode) {
+  if (zjhost::enter("VIEW_set_fog_mode", view, mode)) return;
+  view_of(view).fog_mode = mode;
+}
+
+void VIEW_ask_front_clip(tag_t view, logical* on, double* distance) {
+  if (zjhost::enter("VIEW_ask_front_clip", view)) return;
+  *on = view_of(view).front_on;
+  *distance = view_of(view).front;
+}
+void VIEW_set_front_clip(tag_t view, logical on, double distance) {
+  if (zjhost::enter("VIEW_set_front_clip", view, on, distance)) return;
+  view_of(view).front_on = on;
+  view_of(view).front = distance;
+}
+void VIEW_ask_back_clip(tag_t view, logical* on, double* distance) {
+  if (zjhost::enter("VIEW_ask_back_clip", view)) return;
+  *on = view_of(view).back_on;
+  *distance = view_of(view).back;
+}
+void VIEW_set_back_clip(tag_t view, logical on, double distance) {
+  if (zjhost::enter("VIEW_set_back_clip", view, on, distance)) return;
+  view_of(view).back_on = on;
+  view_of(view).back = distance;
+}
+
+void VIEW_ask_perspective(tag_t view, DSS_perspective_t* perspective) {
+  if (zjhost::enter("VIEW_ask_perspective", view)) return;
+  *perspective = view_of(view).perspective;
+}
+void VIEW_set_perspective(tag_t view, const DSS_perspective_t* perspective) {
+  if (zjhost::enter("VIEW_set_perspective", view, perspective->flags, perspective->distance)) return;
+  view_of(view).perspective = *perspective;
+}
+
+logical VIEW_has_lw_shade_data(tag_t view) {
+  if (zjhost::enter("VIEW_has_lw_shade_data", view)) return false;
+  return view_of(view).has_lw;
+}
+void VIEW_create_shade_data(tag_t view) {
+  if (zjhost::enter("VIEW_create_shade_data", view)) return;
+  auto& v = view_of(view);
+  if (v.has_lw) return;
+  v.has_lw = true;
+  for (auto& slot : v.lw) slot = VIEW_lw_data_s{};
+}
+void VIEW_ask_lw_shade_data(tag_t view, VIEW_lw_data_s slots[VIEW_LW_SLOTS]) {
+  if (zjhost::enter("VIEW_ask_lw_shade_data", view)) return;
+  std::copy(view_of(view).lw, view_of(view).lw + VIEW_LW_SLOTS, slots);
+}
+void VIEW_set_lw_shade_data(tag_t view, const VIEW_lw_data_s slots[VIEW_LW_SLOTS]) {
+  if (zjhost::enter("VIEW_set_lw_shade_data", view)) return;
+  std::copy(slots, slots + VIEW_LW_SLOTS, view_of(view).lw);
+}
+
+void VIEW_set_solid_display_params(tag_t view, logical b1, logical b2, int i1, int i2, int i3, int i4) {
+  if (zjhost::enter("VIEW_set_solid_display_params", view, b1, b2, i1, i2, i3, i4)) return;
+  auto& v = view_of(view);
+  v.sd_b1 = b1;
+  v.sd_b2 = b2;
+  v.sd_i[0] = i1;
+  v.sd_i[1] = i2;
+  v.sd_i[2] = i3;
+  v.sd_i[3] = i4;
+}
+void VIEW_ask_solid_display_params(tag_t view, logical* b1, logical* b2, int* i1, int* i2, int* i3, int* i4) {
+  if (zjhost::enter("VIEW_ask_solid_display_params", view)) return;
+  const auto& v = view_of(view);
+  *b1 = v.sd_b1;
+  *b2 = v.sd_b2;
+  *i1 = v.sd_i[0];
+  *i2 = v.sd_i[1];
+  *i3 = v.sd_i[2];
+  *i4 = v.sd_i[3];
+}
+
+void VIEW_set_layer_mask(tag_t view, int count, const int* words) {
+  if (zjhost::enter("VIEW_set_layer_mask", view, count)) return;
+  if (count < 0 || (count > 0 && words == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VIEW_set_layer_mask: %d words", count);
+    return;
+  }
+  view_of(view).layer_mask.assign(words, words + count);
+}
+std::vector<int> VIEW_ask_layer_mask(tag_t view) {
+  if (zjhost::enter("VIEW_ask_layer_mask", view)) return {};
+  return view_of(view).layer_mask;
+}
+
+void VIEW_set_prune_box(tag_t view, const double box[6]) {
+  if (zjhost::enter("VIEW_set_prune_box", view, box)) return;
+  std::copy(box, box + 6, view_of(view).prune_box);
+}
+
+logical ES_VDE_is_showvw(tag_t view) {
+  if (auto st = zjhost::enter("ES_VDE_is_showvw", view)) return *st != 0;
+  return view_of(view).showvw;
+}
+
+void ANN_THD_ask_default_thd_data(double* min_pitch, int* method) {
+  if (zjhost::enter_j("ANN_THD_ask_default_thd_data")) return;
+  *min_pitch = zjhost::answers().pop_real("ANN_THD_ask_default_thd_data", 0.0);
+  *method = static_cast<int>(zjhost::answers().pop_int("ANN_THD_ask_default_thd_data", 0));
+}
+
+tag_t ES_find_existing_view(tag_t part, const std::string& name) {
+  if (zjhost::enter("ES_find_existing_view", part, name)) return NULL_TAG;
+  if (name.empty()) return NULL_TAG;
+  for (tag_t v : views_of_part(part))
+    if (Orv::OM::UserObjectName::Get(v) == name) return v;
+  return NULL_TAG;
+}
+
+std::string VIEW_increment_view_name(tag_t view, char c) {
+  if (zjhost::enter("VIEW_increment_view_name", view, std::string(1, c))) return {};
+  std::string base = Orv::OM::UserObjectName::Get(view);
+  std::unordered_set<std::string> taken;
+  for (tag_t v : views_of_part(PART_ask_part_of_object(view))) taken.insert(Orv::OM::UserObjectName::Get(v));
+  for (int n = 1;; ++n) {
+    std::string candidate = base + c + std::to_string(n);
+    if (taken.count(candidate) == 0) return candidate;
+  }
+}
+
+tag_t DMV_ask_drawing_of_view(tag_t view) {
+  if (zjhost::enter("DMV_ask_drawing_of_view", view)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
+    std::vector<tag_t> members = zjhost::rm::drawing_views(d);
+    if (std::find(members.begin(), members.end(), view) != members.end()) return d;
+  }
+  return NULL_TAG;
+}
+
+// ---------------------------------------------------------------------------
+// Matrix entities
+// ---------------------------------------------------------------------------
+void ES_create_matrix(const double values[9], tag_t* matrix) {
+  if (zjhost::enter("ES_create_matrix", values)) return;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ES_create_matrix: no work part");
+    *matrix = NULL_TAG;
+    return;
+  }
+  *matrix = zjhost::rm::create_entity(rm_part, RM_TYPE_MATRIX, 0);
+  std::copy(values, values + 9, store().matrices[*matrix].begin());
+}
+
+void ES_set_matrix_of_entity(tag_t entity, tag_t matrix) {
+  if (zjhost::enter("ES_set_matrix_of_entity", entity, matrix)) return;
+  if (zjhost::rm::find_entity(entity) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_set_matrix_of_entity: tag %u is no entity", entity);
+    return;
+  }
+  if (!zjhost::rm::known_code(ES_CSYS_RECORD_CODE)) {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "CSYS";
+    spec.kinds = "t1";
+    zjhost::rm::register_code(ES_CSYS_RECORD_CODE, spec);
+  }
+  int code = ES_CSYS_RECORD_CODE;
+  rm221(&entity, &code);
+  zjhost::rm::Record r;
+  r.elements.push_back(zjhost::rm::Element::Tag(matrix));
+  zjhost::rm::add_record(entity, code, std::move(r), false);
+}
+
+tag_t ES_ask_matrix_tag_of_entity(tag_t entity) {
+  if (zjhost::enter("ES_ask_matrix_tag_of_entity", entity)) return NULL_TAG;
+  std::vector<zjhost::rm::Record> rs = zjhost::rm::records(entity, ES_CSYS_RECORD_CODE);
+  if (rs.empty() || rs[0].elements.empty()) return NULL_TAG;
+  return rs[0].elements[0].as_tag();
+}
+
+void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]) {
+  if (zjhost::enter("ES_ask_matrix_values_of_entity", matrix)) return;
+  auto it = store().matrices.find(matrix);
+  if (it == store().matrices.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_ask_matrix_values_of_entity: tag %u is no matrix", matrix);
+    std::fill(values, values + 9, 0.0);
+    return;
+  }
+  std::copy(it->second.begin(), it->second.end(), values);
+}
+
+void VIEW_convert_perspective(tag_t view) { zjhost::enter_j("VIEW_convert_perspective", view); }
+void VIEW_migrate_dynamic_section(tag_t view) { zjhost::enter_j("VIEW_migrate_dynamic_section", view); }
+void SHDTYP_convert_record(tag_t view) { zjhost::enter_j("SHDTYP_convert_record", view); }
+
+namespace zjhost::views {
+
+ViewSettings& settings(tag_t view) { return view_of(view); }
+
+void set_view_data(tag_t view, ClassId cls) {
+  auto it = store().view_data.find(view);
+  if (it != store().view_data.end()) {
+    zjhost::destroy_object(it->second);
+    store().view_data.erase(it);
+  }
+  tag_t data = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  if (data != NULL_TAG) store().view_data[view] = data;
+}
+
+Orv::VIEW_old_view_record* old_view_record(tag_t view, int record) {
+  return dynamic_cast<Orv::VIEW_old_view_record*>(zjhost::rm::complex_record(view, kOldViewRecordCode, record));
+}
+Orv::SHADNG_shade_record* shade_record(tag_t view, int record) {
+  return dynamic_cast<Orv::SHADNG_shade_record*>(zjhost::rm::complex_record(view, kShadeRecordCode, record));
+}
+
+}  // namespace zjhost::views

@@ -80,6 +80,8 @@ ZJHOST_API tag_t PART_ask_rm_part_of_part(tag_t part);
 // 0 when none, also for a tag that names no object.
 ZJHOST_API tag_t PART_ask_part_of_object(tag_t object);
 ZJHOST_API logical PART_partially_loaded(tag_t part);
+// The release number the part was saved with: the stand-in gives its part-file version.
+ZJHOST_API int PART_ask_release_number(tag_t part);
 // 0 metric, 1 inch.
 ZJHOST_API int PART_ask_units(tag_t part);
 // The part's file name (owned by the part; empty when it has none).

@@ -120,6 +120,9 @@ ZJHOST_API int rm503(const tag_t* entity, const int* code, int* count);
 ZJHOST_API void rm501(const tag_t* entity, int* count);
 // Code of the i-th record of the entity (codes in first-write order, records in order).
 ZJHOST_API void rm502(const tag_t* entity, const int* i, int* code);
+// Number of elements of record `record` (1-based) of the code; 0 when there is no
+// such record.
+ZJHOST_API int RM_ask_record_length(tag_t entity, int code, int record);
 
 // ---------------------------------------------------------------------------
 // Simple codes: element 1 of records first .. first+count-1
@@ -258,6 +261,8 @@ ZJHOST_API const std::vector<TypeClassMapping>& type_class_registrations();
 }  // namespace zjhost::rm
 // Condemned (2) back to alive (3).
 ZJHOST_API void RM_uncondemn_entity(tag_t entity);
+// Whether the entity is condemned (state 2).
+ZJHOST_API logical RM_ask_condemned_state(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
 ZJHOST_API void RM_set_sleep_state(tag_t entity, logical sleeping);
 // The next change to the entity's records does not mark its part as modified.
@@ -629,8 +634,11 @@ ZJHOST_API tag_t owner_of_rm_part(tag_t rm_part);
 // Every record-manager part, in creation order.
 ZJHOST_API std::vector<tag_t> rm_parts();
 
-// Creates an entity (an object of class "Orv::RM_entity") in a record-manager part.
+// Creates an entity (an object of class "Orv::RM_entity", or of the class a family
+// set for its type) in a record-manager part.
 ZJHOST_API tag_t create_entity(tag_t rm_part, int type, int subtype, int state = RM_STATE_ALIVE);
+// The class of the entities of a type that create_entity makes (a family's own).
+ZJHOST_API void set_type_class(int type, Orv::OM::ClassId cls);
 // Makes an object another family created an entity. That family calls forget_entity
 // when it destroys the object.
 ZJHOST_API void attach_entity(tag_t object, tag_t rm_part, int type, int subtype);
@@ -677,6 +685,12 @@ ZJHOST_API void set_displayable_type(int type, bool on);
 
 // The member views of a drawing entity, in order (es6232 reads them).
 ZJHOST_API void set_drawing_views(tag_t drawing, std::vector<tag_t> views);
+ZJHOST_API std::vector<tag_t> drawing_views(tag_t drawing);
+
+// Makes RM_ask_complex_record create the complex records of `code` with `make`
+// (a family's typed complex record); other codes get a plain RM_complex_record.
+using ComplexFactory = std::unique_ptr<Orv::RM_complex_record> (*)();
+ZJHOST_API void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory make);
 
 // The complex record of a record as an object, or null (no misuse).
 ZJHOST_API Orv::RM_complex_record* complex_record(tag_t entity, int code, int record);

@@ -6,8 +6,12 @@
 // tag (tests set them up); the release conversions and display services are
 // recorded calls. ES_VDG_remove deletes the entity at once.
 #pragma once
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 namespace Orv::Drawing {
@@ -28,7 +32,9 @@ class ZJHOST_API ViewBoundary {
   std::vector<ViewBoundarySegment*> segments_;
 };
 
-// The view-member object of a member view.
+// The view-member object of a member view (its view-data class is
+// ViewMemberClassId, a subclass of VIEW_parametric_base).
+extern ZJHOST_API OM::ClassId ViewMemberClassId;
 class ZJHOST_API ViewMember {
  public:
   // The view-member object of a view, null when it has none.
@@ -40,6 +46,8 @@ class ZJHOST_API ViewMember {
   static void ConvertMemberViewVersion(tag_t view, int version);
 
   ViewBoundary* boundary_ = nullptr;
+  std::uint16_t version_ = 0;   // the member object's own version
+  tag_t modelOfView_ = NULL_TAG;  // m_modelOfViewAttId
 };
 
 // Conversions of solids in drawings (recorded calls).
@@ -68,9 +76,206 @@ ZJHOST_API void ES_set_object_blank_status(tag_t entity, int blanked);
 ZJHOST_API void map526(const double* point, const tag_t* drawing, const tag_t* view, double* out);
 
 // ---------------------------------------------------------------------------
+// Views (type 60)
+// ---------------------------------------------------------------------------
+// A view entity's object takes class VIEW_base (RM_change_entity_class); its view type
+// is the entity's subtype (VIEW_ask_type, VIEW_change_type). A view that
+// is converted carries a view-data object of a VIEW_base subclass, which
+// VIEW_init_view attaches; the stand-in keeps every view setting beside it, per view.
+// The view types and the classes VIEW_ask_subclass_from_type gives: 7 VIEW_modeling,
+// 10 VIEW_drawing, the drafting types 0 to 6, 12, 14 and 15 the member view class,
+// any other type VIEW_base.
+extern ZJHOST_API Orv::OM::ClassId VIEW_baseClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_modelingClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_cannedClassId;  // a VIEW_modeling
+extern ZJHOST_API Orv::OM::ClassId VIEW_parametric_baseClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_drawingClassId;  // a VIEW_parametric_base
+
+// Optional attributes of a modeling view's view-data object (old lighting settings).
+struct ZJHOST_API VIEW_modeling {
+  static Orv::OM::AttributeId hwlit_shininess_dataAttId;  // real
+  static Orv::OM::AttributeId display_modeAttId;          // int
+  static Orv::OM::AttributeId shading_typeAttId;          // int
+  static Orv::OM::AttributeId two_sided_light_dataAttId;  // int
+};
+
+// Perspective of a view: bit 0 of the flag word on, and its distance.
+struct DSS_perspective_t {
+  int flags = 0;
+  double distance = 0.0;
+};
+
+// One lightweight shade record: background file, 8 reals, 5 ints (the first is the
+// record's kind) and the flag that follows them.
+struct VIEW_lw_data_s {
+  char file_name[133] = {};
+  double reals[8] = {};
+  int ints[5] = {};
+  logical flag = false;
+};
+constexpr int VIEW_LW_SLOTS = 6;
+
+namespace Orv {
+// The old view record's complex record (code 6357410): 24 reals (matrix 9, origin 3,
+// scale, perspective vector 3, xy clip 4, reference point 3, drawing scale) and one
+// int. An old record may hold fewer values than that.
+class ZJHOST_API VIEW_old_view_record : public RM_complex_record {
+ public:
+  ~VIEW_old_view_record() override;
+  std::vector<double> reals;
+  std::vector<int> ints;
+};
+// An old shade record's complex record (code 2842694): the background file
+// (Orv::SHADNG::bgfileAttId), then reals and ints (8 and 5 in a whole record).
+class ZJHOST_API SHADNG_shade_record : public RM_complex_record {
+ public:
+  ~SHADNG_shade_record() override;
+  std::string bgfile;
+  std::vector<double> reals;
+  std::vector<int> ints;
+};
+}  // namespace Orv
+
+// Class and view data.
+ZJHOST_API void VIEW_init_view(Orv::OM::Object* view, Orv::OM::ClassId cls, int flags);
+ZJHOST_API Orv::OM::ClassId VIEW_ask_subclass_from_type(int type);
+// The view type of an old (pre-V12) type: a queued answer, else the old type.
+ZJHOST_API int VIEW_map_pre_v12_type(int old_type);
+// The view-data object of a view, null while the view is in the old record form
+// (the stand-in's accessor of what the host's view object holds).
+ZJHOST_API Orv::OM::Object* VIEW_ask_view_data(tag_t view);
+// The kind of a modeling view's own shade-data object; false when it has none.
+ZJHOST_API logical VIEW_ask_modeling_shade_data_kind(tag_t view, int* kind);
+ZJHOST_API logical VIEW_is_type(tag_t view, Orv::OM::ClassId cls);
+ZJHOST_API int VIEW_ask_type(tag_t view);
+ZJHOST_API void VIEW_change_type(tag_t view, int type);
+ZJHOST_API logical VIEW_is_canned(tag_t view);
+ZJHOST_API void VIEW_change_canned_to_model(tag_t view);
+
+// Geometry and clipping.
+ZJHOST_API void VIEW_ask_matrix(tag_t view, double matrix[9]);
+ZJHOST_API void VIEW_set_matrix(tag_t view, const double matrix[9]);
+ZJHOST_API void VIEW_ask_origin(tag_t view, double origin[3]);
+ZJHOST_API void VIEW_set_origin(tag_t view, const double origin[3]);
+ZJHOST_API double VIEW_ask_scale(tag_t view);
+ZJHOST_API void VIEW_set_scale(tag_t view, double scale);
+ZJHOST_API double VIEW_ask_drawing_scale(tag_t view);
+ZJHOST_API void VIEW_set_drawing_scale(tag_t view, double scale);
+ZJHOST_API void VIEW_ask_reference_point(tag_t view, double point[3]);
+ZJHOST_API void VIEW_set_reference_point(tag_t view, const double point[3]);
+ZJHOST_API void VIEW_ask_xy_clip(tag_t view, double clip[4]);
+ZJHOST_API void VIEW_set_xy_clip(tag_t view, const double clip[4]);
+ZJHOST_API void VIEW_ask_front_clip(tag_t view, logical* on, double* distance);
+ZJHOST_API void VIEW_set_front_clip(tag_t view, logical on, double distance);
+ZJHOST_API void VIEW_ask_back_clip(tag_t view, logical* on, double* distance);
+ZJHOST_API void VIEW_set_back_clip(tag_t view, logical on, double distance);
+ZJHOST_API void VIEW_ask_perspective(tag_t view, DSS_perspective_t* perspective);
+ZJHOST_API void VIEW_set_perspective(tag_t view, const DSS_perspective_t* perspective);
+
+// Shading.
+ZJHOST_API short VIEW_ask_fog_mode(tag_t view);
+ZJHOST_API void VIEW_set_fog_mode(tag_t view, int mode);
+ZJHOST_API int VIEW_ask_display_mode(tag_t view);
+ZJHOST_API void VIEW_set_display_mode(tag_t view, int mode);
+ZJHOST_API int VIEW_ask_shade_type(tag_t view);
+ZJHOST_API void VIEW_set_shade_type(tag_t view, int type);
+ZJHOST_API void VIEW_set_two_sided_light(tag_t view, int on);
+ZJHOST_API void VIEW_set_hwlit_shininess(tag_t view, double value);
+ZJHOST_API logical VIEW_has_lw_shade_data(tag_t view);
+// Gives a modeling view its lightweight shade data (six empty slots) when it has none.
+ZJHOST_API void VIEW_create_shade_data(tag_t view);
+ZJHOST_API void VIEW_ask_lw_shade_data(tag_t view, VIEW_lw_data_s slots[VIEW_LW_SLOTS]);
+ZJHOST_API void VIEW_set_lw_shade_data(tag_t view, const VIEW_lw_data_s slots[VIEW_LW_SLOTS]);
+ZJHOST_API void VIEW_set_solid_display_params(tag_t view, logical b1, logical b2, int i1, int i2, int i3, int i4);
+ZJHOST_API void VIEW_ask_solid_display_params(tag_t view, logical* b1, logical* b2, int* i1, int* i2, int* i3,
+                                              int* i4);
+ZJHOST_API void VIEW_set_draft_pre_v10_render(tag_t view, logical on);
+ZJHOST_API logical VIEW_ask_draft_pre_v10_render(tag_t view);
+
+// Member settings.
+ZJHOST_API void VIEW_set_layer_mask(tag_t view, int count, const int* words);
+ZJHOST_API std::vector<int> VIEW_ask_layer_mask(tag_t view);
+ZJHOST_API logical VIEW_ask_has_manual_bounds(tag_t view);
+ZJHOST_API void VIEW_set_has_manual_bounds(tag_t view, logical on);
+ZJHOST_API void VIEW_set_projection_angle(tag_t view, double angle);
+ZJHOST_API void VIEW_set_prune_box(tag_t view, const double box[6]);
+ZJHOST_API void VIEW_set_member_view_tolerance(tag_t view, double tolerance);
+ZJHOST_API void VIEW_set_thread_min_pitch(tag_t view, double pitch);
+ZJHOST_API void VIEW_set_thread_method(tag_t view, int method);
+ZJHOST_API void VIEW_set_thread_true_hidden_line(tag_t view, logical on);
+ZJHOST_API int VIEW_ask_uv_hatching(tag_t view);
+ZJHOST_API void VIEW_set_uv_hatching(tag_t view, int value);
+ZJHOST_API void VIEW_set_member_view_state(tag_t view, logical on);
+ZJHOST_API void VIEW_set_member_view_sils(tag_t view, logical on);
+// True for an imported view that shows another view (set per view).
+ZJHOST_API logical ES_VDE_is_showvw(tag_t view);
+// Default thread data of drafting (queued answers "ANN_THD_ask_default_thd_data":
+// a real, then an int; 0.0 and 0 otherwise).
+ZJHOST_API void ANN_THD_ask_default_thd_data(double* min_pitch, int* method);
+
+// Names: the first view of the part (type 60) with the name; a name made unique
+// by appending c and the smallest number from 1 that no view of the part bears.
+ZJHOST_API tag_t ES_find_existing_view(tag_t part, const std::string& name);
+ZJHOST_API std::string VIEW_increment_view_name(tag_t view, char c);
+
+// Drawings: the drawing whose member views (zjhost::rm::set_drawing_views) list
+// the view, null when none.
+ZJHOST_API tag_t DMV_ask_drawing_of_view(tag_t view);
+
+// Matrix entities (type 55): created in the work part with nine values; an entity's
+// matrix is held in its coordinate-system record (code 1073807457, one tag).
+ZJHOST_API void ES_create_matrix(const double values[9], tag_t* matrix);
+ZJHOST_API void ES_set_matrix_of_entity(tag_t entity, tag_t matrix);
+ZJHOST_API tag_t ES_ask_matrix_tag_of_entity(tag_t entity);
+ZJHOST_API void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]);
+constexpr int ES_CSYS_RECORD_CODE = 1073807457;
+
+// The host's own view conversions (recorded calls).
+ZJHOST_API void VIEW_convert_perspective(tag_t view);
+ZJHOST_API void VIEW_migrate_dynamic_section(tag_t view);
+ZJHOST_API void SHDTYP_convert_record(tag_t view);
+
+// ---------------------------------------------------------------------------
 // Stand-in machinery
 // ---------------------------------------------------------------------------
 namespace zjhost::views {
+
+// Settings of a view that the library's steps change, for tests to read back.
+struct ZJHOST_API ViewSettings {
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double origin[3] = {};
+  double scale = 1.0, drawing_scale = 1.0;
+  double reference_point[3] = {};
+  double xy_clip[4] = {};
+  bool front_on = false, back_on = false;
+  double front = 0.0, back = 0.0;
+  DSS_perspective_t perspective;
+  int fog_mode = 0, display_mode = 0, shade_type = 0, two_sided_light = 0;
+  double shininess = 0.0;
+  bool has_lw = false;
+  VIEW_lw_data_s lw[VIEW_LW_SLOTS];
+  int shade_data_kind = -1;  // the modeling view's shade-data object; -1 none
+  bool sd_b1 = false, sd_b2 = false;
+  int sd_i[4] = {};
+  bool pre_v10_render = false;
+  std::vector<int> layer_mask;
+  bool manual_bounds = false;
+  double projection_angle = 0.0, prune_box[6] = {}, member_tolerance = 0.0;
+  double thread_min_pitch = 0.0;
+  int thread_method = 0;
+  bool thread_true_hidden_line = false;
+  int uv_hatching = 0;
+  bool member_view_state = false, member_view_sils = true, showvw = false;
+};
+
+// The settings of a view (created on first use).
+ZJHOST_API ViewSettings& settings(tag_t view);
+// Gives a view its view-data object of a class, as a converted view has.
+ZJHOST_API void set_view_data(tag_t view, Orv::OM::ClassId cls);
+// The old view record and a shade record of a view's record, typed (null when the
+// record has no complex record of that kind).
+ZJHOST_API Orv::VIEW_old_view_record* old_view_record(tag_t view, int record = 1);
+ZJHOST_API Orv::SHADNG_shade_record* shade_record(tag_t view, int record);
 
 ZJHOST_API void set_drafting_member(tag_t view, bool on);
 // Gives the view a view-member object. With a boundary, the boundary's segment

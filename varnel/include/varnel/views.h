@@ -32,6 +32,18 @@ void SH_MATTEX_convert_material_flags_v40();
 void SH_MATTEX_qj6_fix_multiple_mattex_assignment();
 void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting();
 void VIEW_convert_views(int version);
+// One view in the old record form to a view object with its view data.
+void VIEW_convert_view_record(unsigned view);
+void VIEW__convert_old_matrix(unsigned view);
+void VIEW_convert_view_class(unsigned view);
+// True when the view's name is a canned view name and this view holds it.
+bool VIEW__convert_canned_name(unsigned view);
+// The view type the old records of a view imply.
+int VIEW__ask_old_view_type(unsigned view);
+void VIEW_convert_view_fields(unsigned view);
+void VIEW__convert_old_view_data(unsigned view);
+// Reports (at checking level above 0) what a converted view still holds of the old form.
+void VIEW_check_converted_view(unsigned view);
 void VIEW_fix_solid_display_record_v20(unsigned view);
 void VIEW_fix_solid_display_records_v20();
 void VIEW_fix_solid_display_flags_v27(unsigned view);

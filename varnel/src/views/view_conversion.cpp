@@ -1,0 +1,402 @@
+// Views of old parts brought up to the current view model: the old view record and
+// the small old records of a view become a view object with its view data; the
+// driver runs that conversion (or the host's perspective conversion) and the
+// per-view release steps on every view of the work part.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "varnel/views.h"
+#include "views/views_internal.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/views.h"
+
+namespace varnel::views {
+
+const int* code(int index) { return &RM__record_type_codes[index]; }
+
+int count_of(tag_t entity, int index) {
+  int n = 0;
+  rm503(&entity, code(index), &n);
+  return n;
+}
+
+void delete_all(tag_t entity, int index) {
+  if (count_of(entity, index) > 0) rm221(&entity, code(index));
+}
+
+}  // namespace varnel::views
+
+namespace {
+
+using namespace varnel::views;  // NOLINT
+
+constexpr const char* kFile = "varnel/no/ind/view_conversion";
+
+// Literal codes of the view records the old-record conversion consumes.
+constexpr int kOldViewRecordCode = 6357410;
+constexpr int kShadeRecordCode = 2842694;
+
+// The old view record's reals, in order, with the value each takes when the
+// record is created or holds fewer values: matrix, origin, scale, perspective
+// vector, xy clip, reference point, drawing scale. Then one int (default 3).
+enum OldViewField : int {
+  kMatrix = 0,
+  kOrigin = 9,
+  kScale = 12,
+  kPerspectiveVector = 13,
+  kXyClip = 16,
+  kReferencePoint = 20,
+  kDrawingScale = 23,
+  kOldViewReals = 24,
+};
+constexpr double kOldViewDefaults[kOldViewReals] = {
+    1, 0, 0, 0, 1, 0, 0, 0, 1,  // matrix
+    0, 0, 0,                    // origin
+    1.0,                        // scale
+    0, 0, 0,                    // perspective vector
+    1.0, 1.0, -1.0, -1.0,       // xy clip
+    0, 0, 0,                    // reference point
+    1.0,                        // drawing scale
+};
+constexpr int kOldViewLastWordDefault = 3;
+// Groups of the old view record written one after the other (each logged first).
+constexpr int kOldViewGroups[] = {kMatrix, kOrigin, kScale, kPerspectiveVector, kXyClip, kReferencePoint,
+                                  kDrawingScale, kOldViewReals};
+
+// The shade records' slots: six; further records are deleted without a slot.
+constexpr int kShadeReals = 8;
+constexpr int kShadeInts = 5;
+
+const char* const kCannedNames[] = {"TOP", "FRONT", "RIGHT", "BOTTOM", "BACK", "LEFT", "TFR-TRI", "TFR-ISO"};
+
+// Literal codes of the check walk and what each says of a view.
+enum class Check { Obsolete, ModelOnly, DraftingMemberOnly, SectionViewOnly, CoordinateSystem };
+struct CheckedCode {
+  int code;
+  Check check;
+};
+constexpr CheckedCode kCheckedCodes[] = {
+    {73376, Check::Obsolete},       {80704, Check::Obsolete},      {87584, Check::Obsolete},
+    {87616, Check::Obsolete},       {138944, Check::Obsolete},     {1116544, Check::Obsolete},
+    {1600354, Check::Obsolete},     {2842694, Check::Obsolete},    {6357410, Check::Obsolete},
+    {201588864, Check::Obsolete},   {201588992, Check::Obsolete},  {201591072, Check::Obsolete},
+    {201612384, Check::Obsolete},   {134307649, Check::ModelOnly}, {134309281, Check::DraftingMemberOnly},
+    {268524449, Check::SectionViewOnly}, {1073807457, Check::CoordinateSystem},
+};
+
+void log_once(Orv::OM::Object* object) {
+  if ((object->stateFlags & Orv::OM::Object::kLogged) == 0) Orv::OM::OM__log(object);
+}
+
+// The old view record of a view, typed; null when the record has none.
+Orv::VIEW_old_view_record* old_view_record(tag_t view, int access) {
+  Orv::RM_complex_record* c = RM_ask_complex_record(view, kOldViewRecordCode, 1, kOldViewRecordCode, access);
+  return dynamic_cast<Orv::VIEW_old_view_record*>(c);
+}
+
+// Value i of the old view record, or its default when the record holds fewer.
+double old_value(const Orv::VIEW_old_view_record* record, int i) {
+  if (record != nullptr && static_cast<std::size_t>(i) < record->reals.size())
+    return record->reals[static_cast<std::size_t>(i)];
+  return kOldViewDefaults[i];
+}
+
+void old_values(const Orv::VIEW_old_view_record* record, int first, int count, double* out) {
+  for (int i = 0; i < count; ++i) out[i] = old_value(record, first + i);
+}
+
+// Up to `count` ints / reals of record 1 of the code, as many as the record holds;
+// returns the number read.
+int read_ints(tag_t view, int index, int count, int* out) {
+  int n = std::min(count, RM_ask_record_length(view, *code(index), 1));
+  if (n <= 0) return 0;
+  int record = 1, item = 1;
+  rm422(&view, code(index), &record, &item, &n, out);
+  return n;
+}
+
+int read_reals(tag_t view, int index, int count, double* out) {
+  int n = std::min(count, RM_ask_record_length(view, *code(index), 1));
+  if (n <= 0) return 0;
+  int record = 1, item = 1;
+  rm423(&view, code(index), &record, &item, &n, out);
+  return n;
+}
+
+bool is_modeling_data(tag_t view) { return VIEW_is_type(view, VIEW_modelingClassId); }
+bool is_parametric_data(tag_t view) { return VIEW_is_type(view, VIEW_parametric_baseClassId); }
+
+}  // namespace
+
+void VIEW__convert_old_matrix(unsigned view) {
+  if (count_of(view, kOldView) == 0) {
+    int record = 0;
+    rm206(&view, code(kOldView), &record);
+    Orv::VIEW_old_view_record* rec = old_view_record(view, 0);
+    if (rec == nullptr) {
+      ERROR_raise(kFile, __LINE__, OM_ERROR_WRONG_CLASS, "view %u: its old view record is not of its class", view);
+    }
+    rec->reals.resize(kOldViewReals);
+    for (std::size_t g = 0; g + 1 < std::size(kOldViewGroups); ++g) {
+      log_once(rec);
+      for (int i = kOldViewGroups[g]; i < kOldViewGroups[g + 1]; ++i)
+        rec->reals[static_cast<std::size_t>(i)] = kOldViewDefaults[i];
+    }
+    log_once(rec);
+    rec->ints.assign(1, kOldViewLastWordDefault);
+  }
+  if (count_of(view, kMatrixLink) > 0) return;
+  double matrix[9];
+  old_values(old_view_record(view, 1), kMatrix, 9, matrix);
+  tag_t entity = NULL_TAG;
+  ES_create_matrix(matrix, &entity);
+  ES_set_matrix_of_entity(view, entity);
+}
+
+bool VIEW__convert_canned_name(unsigned view) {
+  std::string name = Orv::OM::UserObjectName::Get(view);
+  if (std::find(std::begin(kCannedNames), std::end(kCannedNames), name) == std::end(kCannedNames)) return false;
+  tag_t holder = ES_find_existing_view(CONTEXT_ask_work_part(), name);
+  if (holder == view) return true;
+  if (holder != NULL_TAG) Orv::OM::UserObjectName::Set(view, VIEW_increment_view_name(view, '#'));
+  return false;
+}
+
+int VIEW__ask_old_view_type(unsigned view) {
+  tag_t part = PART_ask_part_of_object(view);
+  int old_type = 0;
+  bool has_old_type = read_ints(view, kOldType, 1, &old_type) > 0;
+  if (PART_ask_release_number(part) > 14) return has_old_type ? VIEW_map_pre_v12_type(old_type) : 7;
+  if (count_of(view, kDrawingViewMark) > 0) return 10;
+  if (has_old_type) return old_type == 1 ? 4 : 2;
+  RM_type_cursor_t cursor;
+  tag_t drawing = NULL_TAG;
+  for (bool more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(part), RM_TYPE_DRAWING, &drawing, &cursor);
+       more; more = RM_next_entity_of_type(&cursor, &drawing)) {
+    int n = count_of(drawing, kDrawingMembers);
+    if (n == 0) continue;
+    std::vector<tag_t> members(static_cast<std::size_t>(n));
+    int first = 1;
+    rm404(&drawing, code(kDrawingMembers), &first, &n, members.data());
+    if (std::find(members.begin(), members.end(), view) != members.end()) return 2;
+  }
+  return 7;
+}
+
+void VIEW_convert_view_class(unsigned view) {
+  if (MACH__checking_level > 0) OM_check_tag_class(kFile, 601, view, VIEW_baseClassId);
+  if (MACH__checking_level > 1) ERROR_lprintf("   Converting View: %u\n", view);
+  int type = 7;
+  Orv::OM::ClassId cls = VIEW_cannedClassId;
+  if (!VIEW__convert_canned_name(view)) {
+    type = VIEW__ask_old_view_type(view);
+    cls = VIEW_ask_subclass_from_type(type);
+  }
+  RM_change_entity_class(view, VIEW_baseClassId, type, nullptr);
+  VIEW_init_view(TAG_ask_pointer_of_tag(view), cls, 0);
+}
+
+namespace {
+
+void convert_old_view_data(tag_t view) {
+  if (count_of(view, kOldView) == 0) return;
+  const Orv::VIEW_old_view_record* rec = old_view_record(view, 1);
+  double origin[3], clip[4];
+  old_values(rec, kOrigin, 3, origin);
+  old_values(rec, kXyClip, 4, clip);
+  VIEW_set_origin(view, origin);
+  VIEW_set_scale(view, old_value(rec, kScale));
+  VIEW_set_xy_clip(view, clip);
+  if (is_parametric_data(view)) {
+    DSS_perspective_t perspective;
+    VIEW_ask_perspective(view, &perspective);
+    double v[3];
+    old_values(rec, kPerspectiveVector, 3, v);
+    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0) {
+      perspective.flags |= 1;
+      perspective.distance = 1.0 / length;
+    } else {
+      perspective.flags &= ~1;
+      perspective.distance = 0.0;
+    }
+    VIEW_set_perspective(view, &perspective);
+    double reference[3];
+    old_values(rec, kReferencePoint, 3, reference);
+    VIEW_set_drawing_scale(view, old_value(rec, kDrawingScale));
+    VIEW_set_reference_point(view, reference);
+  }
+  delete_all(view, kOldView);
+}
+
+void convert_clip(tag_t view, int index, void (*set)(tag_t, logical, double)) {
+  double distance = 0.0;
+  if (read_reals(view, index, 1, &distance) > 0)
+    set(view, true, distance);
+  else
+    set(view, false, 0.0);
+  delete_all(view, index);
+}
+
+void convert_fog(tag_t view) {
+  if (is_modeling_data(view)) {
+    int mode = 0;
+    read_ints(view, kFog, 1, &mode);
+    VIEW_set_fog_mode(view, mode == 2);
+  }
+  delete_all(view, kFog);
+}
+
+void convert_shading(tag_t view) {
+  if (is_modeling_data(view)) {
+    int values[2] = {4, 0};  // shade type, display mode
+    read_ints(view, kShading, 2, values);
+    VIEW_set_display_mode(view, values[1]);
+    VIEW_set_shade_type(view, values[0]);
+  }
+  delete_all(view, kShading);
+}
+
+void convert_solid_display(tag_t view) {
+  if (is_parametric_data(view)) {
+    int c = 0;
+    read_ints(view, kSolidDisplayBits, 1, &c);
+    VIEW_set_solid_display_params(view, (c & 0x04) == 0, (c & 0x02) == 0, 0, 0, 0, ((c >> 3) & 7) + 1);
+    if (VIEW_is_type(view, Orv::Drawing::ViewMemberClassId)) VIEW_set_draft_pre_v10_render(view, (c & 0x80) != 0);
+  }
+  delete_all(view, kSolidDisplayBits);
+}
+
+void convert_shade_records(tag_t view) {
+  int n = count_of(view, kShadeRecords);
+  bool modeling = VIEW_ask_type(view) == 7;
+  VIEW_lw_data_s slots[VIEW_LW_SLOTS];
+  if (modeling) {
+    VIEW_create_shade_data(view);
+    VIEW_ask_lw_shade_data(view, slots);
+  }
+  for (int i = 1; i <= std::min(n, VIEW_LW_SLOTS); ++i) {
+    auto* rec =
+        dynamic_cast<Orv::SHADNG_shade_record*>(RM_ask_complex_record(view, kShadeRecordCode, i, kShadeRecordCode, 1));
+    if (rec == nullptr) continue;
+    VIEW_lw_data_s& slot = slots[i - 1];
+    std::snprintf(slot.file_name, sizeof slot.file_name, "%s", rec->bgfile.c_str());
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kShadeReals) && k < rec->reals.size(); ++k)
+      slot.reals[k] = rec->reals[k];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kShadeInts) && k < rec->ints.size(); ++k)
+      slot.ints[k] = rec->ints[k];
+  }
+  if (modeling) VIEW_set_lw_shade_data(view, slots);
+  delete_all(view, kShadeRecords);
+}
+
+void convert_layer_mask(tag_t view) {
+  int n = RM_ask_record_length(view, *code(kLayerMask), 1);
+  if (count_of(view, kLayerMask) > 0) {
+    std::vector<int> mask(static_cast<std::size_t>(n));
+    n = read_ints(view, kLayerMask, n, mask.data());
+    VIEW_set_layer_mask(view, n, mask.data());
+  }
+  delete_all(view, kLayerMask);
+}
+
+void convert_member_settings(tag_t view) {
+  bool member = VIEW_is_drafting_member(view);
+  if (member && count_of(view, kManualBounds) > 0) VIEW_set_has_manual_bounds(view, true);
+  delete_all(view, kManualBounds);
+  double angle = 0.0;
+  if (member && read_reals(view, kProjectionAngle, 1, &angle) > 0) VIEW_set_projection_angle(view, angle);
+  delete_all(view, kProjectionAngle);
+  // A prune box with fewer than six values keeps zeros in the rest.
+  double box[6] = {};
+  if (member && read_reals(view, kPruneBox, 6, box) > 0) VIEW_set_prune_box(view, box);
+  delete_all(view, kPruneBox);
+  delete_all(view, kOldType);
+  double tolerance = 0.0;
+  if (member && read_reals(view, kMemberTolerance, 1, &tolerance) > 0)
+    VIEW_set_member_view_tolerance(view, tolerance);
+  delete_all(view, kMemberTolerance);
+}
+
+}  // namespace
+
+void VIEW__convert_old_view_data(unsigned view) { convert_old_view_data(view); }
+
+void VIEW_convert_view_fields(unsigned view) {
+  convert_old_view_data(view);
+  convert_clip(view, kBackClip, &VIEW_set_back_clip);
+  convert_clip(view, kFrontClip, &VIEW_set_front_clip);
+  convert_fog(view);
+  convert_shading(view);
+  convert_solid_display(view);
+  convert_shade_records(view);
+  convert_layer_mask(view);
+  convert_member_settings(view);
+}
+
+void VIEW_check_converted_view(unsigned view) {
+  Orv::OM::Object* object = TAG_ask_pointer_of_tag(view);
+  if (object == nullptr || !Orv::OM::IsSubClass(object->GetClassId(), VIEW_baseClassId)) {
+    ERROR_lprintf("     +++ Class Error!\n");
+    ERROR_note(kFile, 1475, "INVALID VIEW CLASS!!");
+    return;
+  }
+  int records = 0;
+  rm501(&view, &records);
+  bool csys = false, reported = false;
+  int type = VIEW_ask_type(view);
+  for (int i = 1; i <= records; ++i) {
+    int c = 0;
+    rm502(&view, &i, &c);
+    const CheckedCode* found = std::find_if(std::begin(kCheckedCodes), std::end(kCheckedCodes),
+                                            [c](const CheckedCode& k) { return k.code == c; });
+    if (found == std::end(kCheckedCodes)) continue;
+    const char* message = nullptr;
+    switch (found->check) {
+      case Check::Obsolete:
+        message = "     +++ Obsolete record type found on view!\n";
+        break;
+      case Check::ModelOnly:
+        if (type != 7) message = "     +++ VWLTLK record attached to wrong view!\n";
+        break;
+      case Check::DraftingMemberOnly:
+        if (!VIEW_is_drafting_member(view)) message = "     +++ PVWSXL record attached to wrong view!\n";
+        break;
+      case Check::SectionViewOnly:
+        if (type != 0 && type != 6) message = "     +++ SXVSXL record attached to wrong view!\n";
+        break;
+      case Check::CoordinateSystem:
+        csys = true;
+        break;
+    }
+    if (message != nullptr) {
+      ERROR_lprintf("%s", message);
+      reported = true;
+    }
+  }
+  if (records == 0 || !csys) ERROR_lprintf("     +++ No CSYS record found!\n");
+  if (records == 0 || !csys || reported) ERROR_note(kFile, 1555, "View %u not properly converted!", view);
+}
+
+void VIEW_convert_view_record(unsigned view) {
+  if (revins <= 22) SHDTYP_convert_record(view);
+  VIEW__convert_old_matrix(view);
+  VIEW_convert_view_class(view);
+  VIEW_convert_view_fields(view);
+  if (VIEW_is_drafting_member(view)) {
+    double min_pitch = 0.0;
+    int method = 0;
+    ANN_THD_ask_default_thd_data(&min_pitch, &method);
+    VIEW_set_thread_min_pitch(view, min_pitch);
+    VIEW_set_thread_method(view, method);
+  }
+  if (MACH__checking_level > 0) VIEW_check_converted_view(view);
+}
