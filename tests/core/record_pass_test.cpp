@@ -105,7 +105,7 @@ TEST_P(RecordPassOrder, FollowsTheSelectorAndThePassSteps) {
                                                            {"parms", parms->GetTag()}};
   std::vector<std::string> want;
   for (const std::string& line : expected) want.push_back(expand(line, tags));
-  EXPECT_EQ(journal_of({"VIEW_convert_views", "Orv::Drawing::ViewMember::ConvertQJ5MemberView",
+  EXPECT_EQ(journal_of({"VIEW_migrate_dynamic_section", "Orv::Drawing::ViewMember::ConvertQJ5MemberView",
                         "Orv::Drawing::ViewMember::ConvertMemberViewVersion",
                         "Orv::XFORM_dynamic_offset_parms::ConvertQJ6Data",
                         "Orv::ES_base_reference_set::applyAutoAddComponents", "OCC__convert_instance_name",
@@ -114,8 +114,9 @@ TEST_P(RecordPassOrder, FollowsTheSelectorAndThePassSteps) {
             want);
 }
 
+// The view conversion marked by the step it runs on every view.
 const std::vector<std::string> kOldPart = {
-    "VIEW_convert_views(V)",
+    "VIEW_migrate_dynamic_section(<view>)",
     "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<view>)",
     "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<view>, V)",
     "Orv::ES_base_reference_set::applyAutoAddComponents(<set>, true)",
@@ -170,12 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "v" + std::to_string(info.param.first); });
 
 TEST(RecordPass, PartiallyLoadedPartConvertsViewsAtAnyVersion) {
-  PartBuilder b;
-  b.workPart().version(48).partiallyLoaded();
-  tag_t part = b.build();
-  zjhost::journal().clear();
-  PART__convert_all_rm_data(zjhost::find_part(part), 48);
-  EXPECT_EQ(zjhost::journal().count("VIEW_convert_views"), 1u);
+  for (bool partial : {true, false}) {
+    SCOPED_TRACE(partial);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(40).partiallyLoaded(partial).entity(60, 7).as("view");
+    tag_t part = b.build();
+    zjhost::journal().clear();
+    PART__convert_all_rm_data(zjhost::find_part(part), 40);
+    // The view conversion's mark: its step for every view.
+    EXPECT_EQ(zjhost::journal().count("VIEW_migrate_dynamic_section"), partial ? 1u : 0u);
+  }
 }
 
 TEST(RecordPass, ChecksThePartsClassesAtCheckingLevelAboveZero) {

@@ -6,6 +6,9 @@
 
 #include "varnel/export.h"
 
+// A null list of views given with a positive count (VIEW_convert_partials).
+constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
+
 // Cameras renamed to their canned view names; acts for revision 45 only.
 void Display_Camera_ConvertCameras(unsigned revision);
 void DISPLAY_convert_adv_vis_update_mode();
@@ -44,6 +47,9 @@ void VIEW_convert_view_fields(unsigned view);
 void VIEW__convert_old_view_data(unsigned view);
 // Reports (at checking level above 0) what a converted view still holds of the old form.
 void VIEW_check_converted_view(unsigned view);
+// The old lighting attributes of a modeling view applied (when the shininess is
+// usable) and removed.
+void VIEW__convert_hwlit_attributes(unsigned view);
 void VIEW_fix_solid_display_record_v20(unsigned view);
 void VIEW_fix_solid_display_records_v20();
 void VIEW_fix_solid_display_flags_v27(unsigned view);

@@ -117,10 +117,6 @@ void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting() {
 }
 VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
-void VIEW_convert_views(int version) {
-  zjhost::enter_j("VIEW_convert_views", version);
-}
-VARNEL_PENDING(VIEW_convert_views);
 
 void VIEW_fix_solid_display_record_v20(unsigned view) {
   zjhost::enter_j("VIEW_fix_solid_display_record_v20", view);
@@ -158,10 +154,6 @@ bool DSS_is_doing_prev106_conversion() {
 }
 VARNEL_PENDING(DSS_is_doing_prev106_conversion);
 
-void VIEW_convert_partials(unsigned* views, int count) {
-  zjhost::enter_j("VIEW_convert_partials", views, count);
-}
-VARNEL_PENDING(VIEW_convert_partials);
 
 void TABNOT_convert_to_qj3() {
   zjhost::enter_j("TABNOT_convert_to_qj3");

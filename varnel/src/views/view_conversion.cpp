@@ -400,3 +400,189 @@ void VIEW_convert_view_record(unsigned view) {
   }
   if (MACH__checking_level > 0) VIEW_check_converted_view(view);
 }
+
+// ---------------------------------------------------------------------------
+// The driver: every view of the work part
+// ---------------------------------------------------------------------------
+namespace {
+
+// "Drafting_threadTrueHiddenLine": -1 until a read finds it; read again while unset.
+int& thread_true_hidden_line_default() {
+  static int value = [] {
+    zjhost::register_reset_hook("varnel thread true hidden line default", [] { thread_true_hidden_line_default() = -1; });
+    return -1;
+  }();
+  return value;
+}
+
+bool thread_true_hidden_line() {
+  int& cached = thread_true_hidden_line_default();
+  if (cached == -1) {
+    int d = -1;
+    if (cdUIgetDefault("Drafting_threadTrueHiddenLine", 2, 0, &d) != 0) cached = d;
+  }
+  return cached == 1;
+}
+
+void uv_hatching(tag_t view, int) {
+  if (VIEW_is_drafting_member(view) && VIEW_ask_uv_hatching(view) == 0) VIEW_set_uv_hatching(view, 2);
+}
+
+void thread_hidden_line(tag_t view, int) {
+  if (VIEW_is_drafting_member(view)) VIEW_set_thread_true_hidden_line(view, thread_true_hidden_line());
+}
+
+void member_view_state(tag_t view, int) {
+  if (!VIEW_is_drafting_member(view)) return;
+  tag_t drawing = DMV_ask_drawing_of_view(view);
+  if (drawing == NULL_TAG) return;
+  int position = 0;
+  es6232(&drawing, &view, &position);
+  if (position <= 0 || count_of(drawing, kMemberViewState) < position) return;
+  int one = 1, value = 0;
+  rm402(&drawing, code(kMemberViewState), &position, &one, &value);
+  VIEW_set_member_view_state(view, value != 1);
+}
+
+void fog_mode(tag_t view, int) {
+  if (!is_modeling_data(view)) return;
+  short mode = VIEW_ask_fog_mode(view);
+  if (mode == 1)
+    VIEW_set_fog_mode(view, 1);
+  else if (mode > 5)
+    VIEW_set_fog_mode(view, 0);
+}
+
+void shade_data_creation(tag_t view, int) {
+  if (!is_modeling_data(view) || !VIEW_has_lw_shade_data(view)) return;
+  int kind = 0;
+  if (VIEW_ask_modeling_shade_data_kind(view, &kind) && kind == 2) VIEW_create_shade_data(view);
+}
+
+void lw_shade_flag(tag_t view, int) {
+  if (!is_modeling_data(view) || !VIEW_has_lw_shade_data(view)) return;
+  VIEW_lw_data_s slots[VIEW_LW_SLOTS];
+  VIEW_ask_lw_shade_data(view, slots);
+  int first = slots[0].ints[0], last = slots[VIEW_LW_SLOTS - 1].ints[0];
+  bool flag = first == 4 || (first >= 6 && last == 4);
+  slots[0].flag = flag;
+  slots[VIEW_LW_SLOTS - 1].flag = flag;
+  VIEW_set_lw_shade_data(view, slots);
+}
+
+void hwlit_attributes(tag_t view, int) { VIEW__convert_hwlit_attributes(view); }
+
+void canned_name_clash(tag_t view, int) {
+  if (!VIEW_is_type(view, VIEW_cannedClassId)) return;
+  tag_t holder = ES_find_existing_view(CONTEXT_ask_work_part(), Orv::OM::UserObjectName::Get(view));
+  if (MACH__checking_level > 0 && holder == NULL_TAG) ERROR_assertion_failed(kFile, 2058, "alter_view != NULL_TAG");
+  if (holder == view) return;
+  Orv::OM::UserObjectName::Set(view, VIEW_increment_view_name(view, '#'));
+  VIEW_change_canned_to_model(view);
+}
+
+void dynamic_section(tag_t view, int) { VIEW_migrate_dynamic_section(view); }
+
+void condemned_show_view_link(tag_t view, int) {
+  if (VIEW_ask_type(view) != 2 || !ES_VDE_is_showvw(view) || count_of(view, kShowViewLink) != 1) return;
+  int one = 1;
+  tag_t shown = NULL_TAG;
+  rm404(&view, code(kShowViewLink), &one, &one, &shown);
+  if (shown == NULL_TAG || RM_ask_entity_type(shown) != 2 || !RM_ask_condemned_state(shown)) return;
+  VIEW_change_type(view, 14);
+  if (VIEW_ask_type(view) == 14) VIEW_set_member_view_sils(view, false);
+}
+
+// The release steps run on each view after its conversion, in order, each for the
+// versions from..to.
+struct PerViewStep {
+  int from, to;
+  void (*run)(tag_t view, int version);
+};
+constexpr int kAny = 1000;
+constexpr PerViewStep kPerViewSteps[] = {
+    {-kAny, 30, &uv_hatching},
+    {41, 44, &thread_hidden_line},
+    {-kAny, 32, &member_view_state},
+    {-kAny, 33, &fog_mode},
+    {29, kAny, &shade_data_creation},
+    {-kAny, 36, &lw_shade_flag},
+    {-kAny, 40, &hwlit_attributes},
+    {30, 35, &canned_name_clash},
+    {-kAny, kAny, &dynamic_section},
+    {-kAny, 45, &condemned_show_view_link},
+};
+
+// Deletes the member-view states of the drawings (parts up to version 32).
+void delete_member_view_states(tag_t rm_part) {
+  RM_type_cursor_t cursor;
+  tag_t drawing = NULL_TAG;
+  for (bool more = RM_cycle_entities_by_type(rm_part, RM_TYPE_DRAWING, &drawing, &cursor); more;
+       more = RM_next_entity_of_type(&cursor, &drawing)) {
+    int n = count_of(drawing, kMemberViewState);
+    int first = 1;
+    if (n > 0) rm222(&drawing, code(kMemberViewState), &first, &n);
+  }
+}
+
+}  // namespace
+
+void VIEW__convert_hwlit_attributes(unsigned view) {
+  if (VIEW_ask_type(view) != 7) return;
+  Orv::OM::Object* data = VIEW_ask_view_data(view);
+  if (data == nullptr) return;
+  bool applied = false;
+  if (OM_is_opt_att_present(data, VIEW_modeling::hwlit_shininess_dataAttId)) {
+    double shininess = OM_ask_real(data, VIEW_modeling::hwlit_shininess_dataAttId);
+    if (shininess > -1e-10) {
+      VIEW_set_hwlit_shininess(view, shininess);
+      applied = true;
+    }
+    OM_remove_opt_att(data, VIEW_modeling::hwlit_shininess_dataAttId);
+  }
+  const struct {
+    const Orv::OM::AttributeId* attribute;
+    void (*set)(tag_t, int);
+  } kFollowers[] = {
+      {&VIEW_modeling::display_modeAttId, &VIEW_set_display_mode},
+      {&VIEW_modeling::shading_typeAttId, &VIEW_set_shade_type},
+      {&VIEW_modeling::two_sided_light_dataAttId, &VIEW_set_two_sided_light},
+  };
+  for (const auto& f : kFollowers) {
+    if (!OM_is_opt_att_present(data, *f.attribute)) continue;
+    if (applied) f.set(view, OM_ask_int(data, *f.attribute));
+    OM_remove_opt_att(data, *f.attribute);
+  }
+}
+
+void VIEW_convert_views(int version) {
+  if (version > 47) return;
+  if (MACH__checking_level > 1)
+    ERROR_lprintf("VIEW_convert_views: Converting Views for part revision %d....\n", version);
+  tag_t rm_part = PART_ask_rm_part_of_part(CONTEXT_ask_work_part());
+  RM_type_cursor_t cursor;
+  tag_t view = NULL_TAG;
+  if (!RM_cycle_entities_by_type(rm_part, RM_TYPE_VIEW, &view, &cursor)) return;
+  varnel::TransientModBracket transient(CONTEXT_ask_work_part());
+  do {
+    if (MACH__checking_level > 0) OM_check_tag_class(kFile, 351, view, VIEW_baseClassId);
+    // A view still in the old record form takes the old-record conversion at every
+    // version; one already converted the host's perspective conversion.
+    if (VIEW_ask_view_data(view) == nullptr)
+      VIEW_convert_view_record(view);
+    else
+      VIEW_convert_perspective(view);
+    for (const PerViewStep& step : kPerViewSteps)
+      if (version >= step.from && version <= step.to) step.run(view, version);
+  } while (RM_next_entity_of_type(&cursor, &view));
+  if (version <= 32) delete_member_view_states(rm_part);
+}
+
+void VIEW_convert_partials(unsigned* views, int count) {
+  if (count > 0 && views == nullptr)
+    ERROR_raise(kFile, __LINE__, VIEW_ERROR_NO_VIEW_LIST, "VIEW_convert_partials: %d views and no list", count);
+  for (int i = count - 1; i >= 0; --i) {
+    if (MACH__checking_level > 0) OM_check_tag_class(kFile, 295, views[i], VIEW_baseClassId);
+    if (VIEW_ask_view_data(views[i]) == nullptr) VIEW_convert_view_record(views[i]);
+  }
+}
