@@ -357,6 +357,22 @@ void OM__log(Object* object) {
   world().undo.push_back(object->tag_);
 }
 
+}  // namespace Orv::OM
+
+void Orv::Attr::UserName::Set(tag_t tag, const std::string& name) {
+  if (zjhost::enter("Orv::Attr::UserName::Set", tag, name)) return;
+  Orv::OM::UserObjectName::Set(tag, name);
+}
+
+int NAME_validate_name(const std::string& name, int* first_bad, int* count_bad) {
+  if (auto st = zjhost::enter_j("NAME_validate_name", name)) return *st;
+  if (first_bad != nullptr) *first_bad = 0;
+  if (count_bad != nullptr) *count_bad = 0;
+  return static_cast<int>(zjhost::answers().pop_int("NAME_validate_name", 0));
+}
+
+namespace Orv::OM {
+
 std::string UserObjectName::Get(tag_t tag) {
   if (zjhost::enter("Orv::OM::UserObjectName::Get", tag)) return {};
   if (tag == NULL_TAG) return {};

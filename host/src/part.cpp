@@ -217,6 +217,27 @@ tag_t TypeIterator::Next() {
   return RM_next_entity_by_type(&cursor_);
 }
 
+UserNameIterator::UserNameIterator(tag_t part, int type, std::string name)
+    : types_(part, type), name_(std::move(name)) {}
+
+tag_t UserNameIterator::Advance(tag_t from) {
+  for (tag_t t = from; t != NULL_TAG; t = types_.Next())
+    if (Orv::OM::UserObjectName::Get(t) == name_) return t;
+  return NULL_TAG;
+}
+
+tag_t UserNameIterator::Begin() {
+  if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Begin", name_)) return NULL_TAG;
+  started_ = true;
+  return name_.empty() ? NULL_TAG : Advance(types_.Begin());
+}
+
+tag_t UserNameIterator::Next() {
+  if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Next", name_)) return NULL_TAG;
+  if (!started_) return Begin();
+  return name_.empty() ? NULL_TAG : Advance(types_.Next());
+}
+
 }  // namespace Part
 }  // namespace Orv
 

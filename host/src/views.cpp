@@ -436,15 +436,72 @@ tag_t ES_find_existing_view(tag_t part, const std::string& name) {
   return NULL_TAG;
 }
 
-std::string VIEW_increment_view_name(tag_t view, char c) {
-  if (zjhost::enter("VIEW_increment_view_name", view, std::string(1, c))) return {};
-  std::string base = Orv::OM::UserObjectName::Get(view);
+namespace {
+// base, c and the smallest number from 1 that no view of the part bears.
+std::string free_view_name(tag_t part, const std::string& base, char c) {
   std::unordered_set<std::string> taken;
-  for (tag_t v : views_of_part(PART_ask_part_of_object(view))) taken.insert(Orv::OM::UserObjectName::Get(v));
+  for (tag_t v : views_of_part(part)) taken.insert(Orv::OM::UserObjectName::Get(v));
   for (int n = 1;; ++n) {
     std::string candidate = base + c + std::to_string(n);
     if (taken.count(candidate) == 0) return candidate;
   }
+}
+}  // namespace
+
+std::string VIEW_increment_view_name(tag_t view, char c) {
+  if (zjhost::enter("VIEW_increment_view_name", view, std::string(1, c))) return {};
+  return free_view_name(PART_ask_part_of_object(view), Orv::OM::UserObjectName::Get(view), c);
+}
+
+std::string DMV_create_view_name(int kind, tag_t view, int flags) {
+  if (zjhost::enter("DMV_create_view_name", kind, view, flags)) return {};
+  tag_t drawing = DMV_ask_drawing_of_view(view);
+  std::string base = drawing == NULL_TAG ? std::string() : Orv::OM::UserObjectName::Get(drawing);
+  return free_view_name(PART_ask_part_of_object(view), base.empty() ? "VIEW" : base, '@');
+}
+
+std::string DMV_rename_sheet_view(tag_t view) {
+  if (zjhost::enter("DMV_rename_sheet_view", view)) return {};
+  return free_view_name(PART_ask_part_of_object(view), Orv::OM::UserObjectName::Get(view), '@');
+}
+
+std::string DSS_increment_name(tag_t object, const std::string& name, char c) {
+  if (zjhost::enter("DSS_increment_name", object, name, std::string(1, c))) return {};
+  return free_view_name(PART_ask_part_of_object(object), name, c);
+}
+
+struct ES_name_set_s {
+  std::unordered_set<tag_t> members;
+};
+
+ES_name_set_s* ES_create_name_set() {
+  if (zjhost::enter("ES_create_name_set")) return nullptr;
+  return new ES_name_set_s;
+}
+void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
+  if (zjhost::enter("ES_insert_entity_into_name_set", entity)) return;
+  if (set != nullptr) set->members.insert(entity);
+}
+tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity) {
+  if (zjhost::enter("ES_lookup_entity_in_name_set", entity)) return NULL_TAG;
+  return set != nullptr && set->members.count(entity) != 0 ? entity : NULL_TAG;
+}
+void ES_delete_name_set(ES_name_set_s* set) {
+  if (zjhost::enter("ES_delete_name_set")) return;
+  delete set;
+}
+
+tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name) {
+  if (zjhost::enter("ES_find_next_view_in_part", part, previous, kind, name)) return NULL_TAG;
+  std::vector<tag_t> views = views_of_part(part);
+  auto it = views.begin();
+  if (previous != NULL_TAG) {
+    it = std::find(views.begin(), views.end(), previous);
+    if (it != views.end()) ++it;
+  }
+  for (; it != views.end(); ++it)
+    if (Orv::OM::UserObjectName::Get(*it) == name) return *it;
+  return NULL_TAG;
 }
 
 tag_t DMV_ask_drawing_of_view(tag_t view) {

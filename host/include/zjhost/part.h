@@ -61,6 +61,21 @@ class ZJHOST_API TypeIterator {
   RM_type_cursor_t cursor_{};
 };
 
+// Cycle over the entities of one type of a part that bear a user name exactly, in
+// creation order.
+class ZJHOST_API UserNameIterator {
+ public:
+  UserNameIterator(tag_t part, int type, std::string name);
+  tag_t Begin();  // the first entity, 0 when none
+  tag_t Next();   // the next entity, 0 at the end
+
+ private:
+  tag_t Advance(tag_t from);
+  TypeIterator types_;
+  std::string name_;
+  bool started_ = false;
+};
+
 }  // namespace Part
 }  // namespace Orv
 

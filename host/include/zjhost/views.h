@@ -218,6 +218,27 @@ ZJHOST_API void ANN_THD_ask_default_thd_data(double* min_pitch, int* method);
 ZJHOST_API tag_t ES_find_existing_view(tag_t part, const std::string& name);
 ZJHOST_API std::string VIEW_increment_view_name(tag_t view, char c);
 
+// Name sets: the entities entered into them.
+struct ES_name_set_s;
+ZJHOST_API ES_name_set_s* ES_create_name_set();
+ZJHOST_API void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity);
+// The entity when the set holds it, else null.
+ZJHOST_API tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity);
+ZJHOST_API void ES_delete_name_set(ES_name_set_s* set);
+// The next view of the part after `previous` (0: the first) bearing the name; kind 4
+// is a comparison of user names. 0 at the end.
+ZJHOST_API tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name);
+
+// New names no view of the view's part bears, all by the same rule: a base, a
+// separator and the smallest number from 1 that makes the name free.
+//   DMV_create_view_name(1, view, 0): the base is the name of the view's member
+//     drawing (DMV_ask_drawing_of_view), "VIEW" without one; separator '@'.
+//   DMV_rename_sheet_view(view): the view's own name; separator '@'.
+//   DSS_increment_name(object, name, c): the name given; separator c.
+ZJHOST_API std::string DMV_create_view_name(int kind, tag_t view, int flags);
+ZJHOST_API std::string DMV_rename_sheet_view(tag_t view);
+ZJHOST_API std::string DSS_increment_name(tag_t object, const std::string& name, char c);
+
 // Drawings: the drawing whose member views (zjhost::rm::set_drawing_views) list
 // the view, null when none.
 ZJHOST_API tag_t DMV_ask_drawing_of_view(tag_t view);

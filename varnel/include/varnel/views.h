@@ -4,7 +4,11 @@
 // and lets every host exception pass to its caller.
 #pragma once
 
+#include <string>
+
 #include "varnel/export.h"
+
+struct ES_name_set_s;
 
 // A null list of views given with a positive count (VIEW_convert_partials).
 constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
@@ -50,6 +54,15 @@ void VIEW_check_converted_view(unsigned view);
 // The old lighting attributes of a modeling view applied (when the shininess is
 // usable) and removed.
 void VIEW__convert_hwlit_attributes(unsigned view);
+
+// View names: valid for the view's kind and held by no other view of its part. With
+// a name set, a view whose name needs no change and that the set does not know is
+// left as it is. A view tag of 0 does nothing.
+void VIEW_make_unique_view_name(unsigned view, ES_name_set_s* set);
+// Trailing blanks cut ("bad_view_name" when nothing is left); true when changed.
+bool VIEW__trim_view_name(std::string& name);
+// Characters the host's name check rejects replaced by '_'; true when replaced.
+bool VIEW__replace_invalid_name_chars(std::string& name);
 void VIEW_fix_solid_display_record_v20(unsigned view);
 void VIEW_fix_solid_display_records_v20();
 void VIEW_fix_solid_display_flags_v27(unsigned view);
