@@ -47,6 +47,8 @@ struct ViewStore {
   std::unordered_map<tag_t, zjhost::views::ViewSettings> settings;
   std::unordered_map<tag_t, tag_t> view_data;  // view -> its view-data object
   std::unordered_map<tag_t, std::array<double, 9>> matrices;
+  std::unordered_map<tag_t, zjhost::views::LayoutData> layouts;
+  zjhost::views::DisplayState display;
 };
 
 ViewStore& store() {
@@ -60,6 +62,8 @@ void reset_views() {
   store().settings.clear();
   store().view_data.clear();
   store().matrices.clear();
+  store().layouts.clear();
+  store().display = zjhost::views::DisplayState{};
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("views", &reset_views), true);
@@ -571,7 +575,157 @@ void VIEW_convert_perspective(tag_t view) { zjhost::enter_j("VIEW_convert_perspe
 void VIEW_migrate_dynamic_section(tag_t view) { zjhost::enter_j("VIEW_migrate_dynamic_section", view); }
 void SHDTYP_convert_record(tag_t view) { zjhost::enter_j("SHDTYP_convert_record", view); }
 
+// ---------------------------------------------------------------------------
+// Canned views, copies and layouts
+// ---------------------------------------------------------------------------
+namespace {
+const char* const kCannedViewNames[] = {"TOP", "FRONT", "RIGHT", "BOTTOM", "BACK", "LEFT", "TFR-TRI", "TFR-ISO"};
+
+zjhost::views::LayoutData& layout_of(tag_t layout) { return store().layouts[layout]; }
+
+std::vector<zjhost::views::LayoutView>::iterator find_in(zjhost::views::LayoutData& l, tag_t view) {
+  return std::find_if(l.views.begin(), l.views.end(), [view](const auto& lv) { return lv.view == view; });
+}
+}  // namespace
+
+void VIEW_create_canned_views(logical only_missing, tag_t part) {
+  if (zjhost::enter("VIEW_create_canned_views", only_missing, part)) return;
+  tag_t rm_part = zjhost::rm_part_of(part);
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "VIEW_create_canned_views: tag %u is no part", part);
+    return;
+  }
+  std::vector<tag_t> views = views_of_part(part);
+  for (const char* name : kCannedViewNames) {
+    bool present = std::any_of(views.begin(), views.end(), [name](tag_t v) {
+      ClassId c = data_class(v);
+      return Orv::OM::UserObjectName::Get(v) == name && c != 0 && Orv::OM::IsSubClass(c, VIEW_cannedClassId);
+    });
+    if (present) continue;
+    tag_t v = zjhost::rm::create_entity(rm_part, RM_TYPE_VIEW, 7);
+    Orv::OM::UserObjectName::Set(v, name);
+    zjhost::views::set_view_data(v, VIEW_cannedClassId);
+  }
+}
+
+tag_t VIEW_copy_view(tag_t view) {
+  if (zjhost::enter("VIEW_copy_view", view)) return NULL_TAG;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(view);
+  if (e == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "VIEW_copy_view: tag %u is no view", view);
+    return NULL_TAG;
+  }
+  tag_t part = zjhost::rm::owner_of_rm_part(e->rm_part());
+  tag_t copy = zjhost::rm::create_entity(e->rm_part(), RM_TYPE_VIEW, e->subtype());
+  Orv::OM::UserObjectName::Set(copy, free_view_name(part, Orv::OM::UserObjectName::Get(view), '_'));
+  zjhost::views::ViewSettings settings = view_of(view);
+  view_of(copy) = settings;
+  ClassId c = data_class(view);
+  if (c != 0) zjhost::views::set_view_data(copy, Orv::OM::IsSubClass(c, VIEW_cannedClassId) ? VIEW_modelingClassId : c);
+  return copy;
+}
+
+logical VIEW_is_modeling_type(tag_t view) {
+  if (zjhost::enter("VIEW_is_modeling_type", view)) return false;
+  return VIEW_ask_type(view) == 7;
+}
+
+logical LAYOUT_is_drawing_layout(tag_t layout) {
+  if (zjhost::enter("LAYOUT_is_drawing_layout", layout)) return false;
+  return layout_of(layout).drawing;
+}
+void LAYOUT_set_drawing_layout(tag_t layout, logical on) {
+  if (zjhost::enter("LAYOUT_set_drawing_layout", layout, on)) return;
+  layout_of(layout).drawing = on;
+}
+logical LAYOUT_is_view_in_layout(tag_t layout, tag_t view) {
+  if (zjhost::enter("LAYOUT_is_view_in_layout", layout, view)) return false;
+  auto& l = layout_of(layout);
+  return find_in(l, view) != l.views.end();
+}
+void LAYOUT_ask_view_bounds(tag_t layout, tag_t view, double bounds[4]) {
+  if (zjhost::enter("LAYOUT_ask_view_bounds", layout, view)) return;
+  auto& l = layout_of(layout);
+  auto it = find_in(l, view);
+  if (it == l.views.end()) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "LAYOUT_ask_view_bounds: view %u not in layout %u", view, layout);
+    std::fill(bounds, bounds + 4, 0.0);
+    return;
+  }
+  std::copy(it->bounds.begin(), it->bounds.end(), bounds);
+}
+void LAYOUT_remove_view_from_layout(tag_t layout, tag_t view) {
+  if (zjhost::enter("LAYOUT_remove_view_from_layout", layout, view)) return;
+  auto& l = layout_of(layout);
+  auto it = find_in(l, view);
+  if (it != l.views.end()) l.views.erase(it);
+}
+void LAYOUT_add_view_to_layout(tag_t layout, tag_t view, const double bounds[4]) {
+  if (zjhost::enter("LAYOUT_add_view_to_layout", layout, view)) return;
+  zjhost::views::LayoutView lv;
+  lv.view = view;
+  std::copy(bounds, bounds + 4, lv.bounds.begin());
+  layout_of(layout).views.push_back(lv);
+}
+logical LAYOUT_is_cached(tag_t layout) {
+  if (zjhost::enter("LAYOUT_is_cached", layout)) return false;
+  return layout_of(layout).cached;
+}
+logical LAYOUT_is_view_cached(tag_t layout, tag_t view) {
+  if (zjhost::enter("LAYOUT_is_view_cached", layout, view)) return false;
+  return layout_of(layout).cache.count(view) != 0;
+}
+void LAYOUT_delete_view_cache(tag_t layout, tag_t view) {
+  if (zjhost::enter("LAYOUT_delete_view_cache", layout, view)) return;
+  layout_of(layout).cache.erase(view);
+}
+void LAYOUT_add_view_cache(tag_t layout, tag_t view, const double bounds[4], int sequence) {
+  if (zjhost::enter("LAYOUT_add_view_cache", layout, view, sequence)) return;
+  zjhost::views::LayoutCacheEntry entry;
+  std::copy(bounds, bounds + 4, entry.bounds.begin());
+  entry.sequence = sequence;
+  layout_of(layout).cache[view] = entry;
+}
+void LAYOUT_delete_cache(tag_t layout) {
+  if (zjhost::enter("LAYOUT_delete_cache", layout)) return;
+  layout_of(layout).cache.clear();
+  layout_of(layout).cached = false;
+}
+tag_t LAYOUT_ask_work_view(tag_t layout) {
+  if (zjhost::enter("LAYOUT_ask_work_view", layout)) return NULL_TAG;
+  return layout_of(layout).work_view;
+}
+
+tag_t DISPLAY_ask_current_layout() {
+  if (zjhost::enter("DISPLAY_ask_current_layout")) return NULL_TAG;
+  return store().display.current_layout;
+}
+int DSS_VIEW_ask_active_vseq_of_tag(tag_t view) {
+  if (zjhost::enter("DSS_VIEW_ask_active_vseq_of_tag", view)) return 0;
+  auto it = store().display.active.find(view);
+  return it == store().display.active.end() ? 0 : it->second;
+}
+void DISPLAY_remove_active_view(tag_t layout, tag_t view) {
+  if (zjhost::enter("DISPLAY_remove_active_view", layout, view)) return;
+  store().display.active.erase(view);
+}
+void DISPLAY_add_view_to_layout(tag_t layout, tag_t view, int sequence) {
+  if (zjhost::enter("DISPLAY_add_view_to_layout", layout, view, sequence)) return;
+  store().display.active[view] = sequence;
+}
+logical DISPLAY_is_detached_view(tag_t view) {
+  if (zjhost::enter("DISPLAY_is_detached_view", view)) return false;
+  return store().display.detached.count(view) != 0;
+}
+void DISPLAY_remove_detached_view(tag_t view) {
+  if (zjhost::enter("DISPLAY_remove_detached_view", view)) return;
+  store().display.detached.erase(view);
+}
+
 namespace zjhost::views {
+
+LayoutData& layout(tag_t layout) { return layout_of(layout); }
+DisplayState& display() { return store().display; }
 
 ViewSettings& settings(tag_t view) { return view_of(view); }
 

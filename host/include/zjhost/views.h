@@ -6,7 +6,10 @@
 // tag (tests set them up); the release conversions and display services are
 // recorded calls. ES_VDG_remove deletes the entity at once.
 #pragma once
+#include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,38 @@ ZJHOST_API std::string DMV_create_view_name(int kind, tag_t view, int flags);
 ZJHOST_API std::string DMV_rename_sheet_view(tag_t view);
 ZJHOST_API std::string DSS_increment_name(tag_t object, const std::string& name, char c);
 
+// Canned views: "TOP", "FRONT", "RIGHT", "BOTTOM", "BACK", "LEFT", "TFR-TRI",
+// "TFR-ISO". VIEW_create_canned_views makes, in the part, each canned view that no
+// canned view of the part bears the name of (a modeling view of class VIEW_canned).
+ZJHOST_API void VIEW_create_canned_views(logical only_missing, tag_t part);
+// A copy of a view in its part: its type, settings and a modeling (not canned) view
+// data; named as DSS_increment_name(view, name, '_') names it.
+ZJHOST_API tag_t VIEW_copy_view(tag_t view);
+ZJHOST_API logical VIEW_is_modeling_type(tag_t view);
+
+// Layouts (type 61): their views with bounds (x0, x1, y0, y1) in order, the drawing
+// mark, and the cache of a loaded layout (per view its bounds and display sequence).
+ZJHOST_API logical LAYOUT_is_drawing_layout(tag_t layout);
+ZJHOST_API void LAYOUT_set_drawing_layout(tag_t layout, logical on);
+ZJHOST_API logical LAYOUT_is_view_in_layout(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_ask_view_bounds(tag_t layout, tag_t view, double bounds[4]);
+ZJHOST_API void LAYOUT_remove_view_from_layout(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_add_view_to_layout(tag_t layout, tag_t view, const double bounds[4]);
+ZJHOST_API logical LAYOUT_is_cached(tag_t layout);
+ZJHOST_API logical LAYOUT_is_view_cached(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_delete_view_cache(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_add_view_cache(tag_t layout, tag_t view, const double bounds[4], int sequence);
+ZJHOST_API void LAYOUT_delete_cache(tag_t layout);
+ZJHOST_API tag_t LAYOUT_ask_work_view(tag_t layout);
+// The displayed layout and its active views (display sequence of each, 0 none) and
+// detached views.
+ZJHOST_API tag_t DISPLAY_ask_current_layout();
+ZJHOST_API int DSS_VIEW_ask_active_vseq_of_tag(tag_t view);
+ZJHOST_API void DISPLAY_remove_active_view(tag_t layout, tag_t view);
+ZJHOST_API void DISPLAY_add_view_to_layout(tag_t layout, tag_t view, int sequence);
+ZJHOST_API logical DISPLAY_is_detached_view(tag_t view);
+ZJHOST_API void DISPLAY_remove_detached_view(tag_t view);
+
 // Drawings: the drawing whose member views (zjhost::rm::set_drawing_views) list
 // the view, null when none.
 ZJHOST_API tag_t DMV_ask_drawing_of_view(tag_t view);
@@ -288,6 +323,30 @@ struct ZJHOST_API ViewSettings {
   int uv_hatching = 0;
   bool member_view_state = false, member_view_sils = true, showvw = false;
 };
+
+// A layout's data and the display's state, for tests to set up and read back.
+struct ZJHOST_API LayoutView {
+  tag_t view = NULL_TAG;
+  std::array<double, 4> bounds{};
+};
+struct ZJHOST_API LayoutCacheEntry {
+  std::array<double, 4> bounds{};
+  int sequence = 0;
+};
+struct ZJHOST_API LayoutData {
+  std::vector<LayoutView> views;
+  bool drawing = false;
+  bool cached = false;
+  std::map<tag_t, LayoutCacheEntry> cache;
+  tag_t work_view = NULL_TAG;
+};
+ZJHOST_API LayoutData& layout(tag_t layout);
+struct ZJHOST_API DisplayState {
+  tag_t current_layout = NULL_TAG;
+  std::map<tag_t, int> active;  // view -> display sequence
+  std::set<tag_t> detached;
+};
+ZJHOST_API DisplayState& display();
 
 // The settings of a view (created on first use).
 ZJHOST_API ViewSettings& settings(tag_t view);

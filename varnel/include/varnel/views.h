@@ -63,6 +63,14 @@ void VIEW_make_unique_view_name(unsigned view, ES_name_set_s* set);
 bool VIEW__trim_view_name(std::string& name);
 // Characters the host's name check rejects replaced by '_'; true when replaced.
 bool VIEW__replace_invalid_name_chars(std::string& name);
+
+// Model views that a drawing refers to: the work view of a drawing becomes a drawing
+// view, a member an imported view; either leaves every ordinary layout of the part,
+// where the canned TOP view takes its place and bounds.
+void change_model_view_to_drawing(unsigned part, unsigned drawing, unsigned view);
+void change_model_view_to_imported(unsigned part, unsigned drawing, unsigned view);
+void ES__replace_view_in_layouts(unsigned part, unsigned view);
+void ES__replace_view_in_layout(unsigned layout, unsigned view);
 void VIEW_fix_solid_display_record_v20(unsigned view);
 void VIEW_fix_solid_display_records_v20();
 void VIEW_fix_solid_display_flags_v27(unsigned view);
