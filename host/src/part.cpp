@@ -382,6 +382,13 @@ void UPDATE_log_entity_to_delete(tag_t entity) {
   if (s.logged.insert(entity).second) s.to_delete.push_back(entity);
 }
 
+void UPDATE_log_object_to_delete(tag_t object) {
+  if (auto st = zjhost::enter("UPDATE_log_object_to_delete", object)) return;
+  if (object == NULL_TAG || TAG_ask_pointer_of_tag(object) == nullptr) return;
+  auto& s = zjhost::parts();
+  if (s.logged.insert(object).second) s.to_delete.push_back(object);
+}
+
 logical UPDATE_is_entity_logged_to_delete(tag_t entity) {
   if (auto st = zjhost::enter("UPDATE_is_entity_logged_to_delete", entity)) return false;
   return zjhost::parts().logged.count(entity) != 0;

@@ -191,6 +191,10 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   return c;
 }
 
+void RM_fix_record_for_view(tag_t part, int type, int code) {
+  zjhost::enter_j("RM_fix_record_for_view", part, type, code);
+}
+
 void RM_fix_line_width(tag_t entity) { zjhost::enter_j("RM_fix_line_width", entity); }
 
 const int* RM__lookup_entry_by_ftn_offset(int code, int which) {

@@ -33,8 +33,13 @@ Orv::OM::Object* create_offset_parms(void* memory, int, void*) {
   return memory == nullptr ? nullptr : new (memory) Orv::XFORM_dynamic_offset_parms;
 }
 
+std::unordered_map<tag_t, std::vector<tag_t>>& associations() {
+  static auto* m = new std::unordered_map<tag_t, std::vector<tag_t>>;
+  return *m;
+}
+
 [[maybe_unused]] const bool kRegistered =
-    (zjhost::register_reset_hook("smart_objects", [] { parms_of().clear(); }),
+    (zjhost::register_reset_hook("smart_objects", [] { parms_of().clear(); associations().clear(); }),
      zjhost::set_host_class_constructor(Orv::SO_parmsClassId, &create_parms, sizeof(Orv::SO_parms)),
      zjhost::set_host_class_constructor(Orv::XFORM_dynamic_offset_parmsClassId, &create_offset_parms,
                                         sizeof(Orv::XFORM_dynamic_offset_parms)),
@@ -63,4 +68,29 @@ void set_parms(tag_t smart_object, tag_t parms) {
   parms_of()[smart_object] = parms;
 }
 
+}  // namespace zjhost::so
+
+Orv::OM::ClassId POINT_ClassId = zjhost::register_host_class("POINT", "Orv::RM_entity");
+Orv::OM::ClassId POINT_two_curves_parmsClassId = zjhost::register_host_class("POINT_two_curves_parms", "Orv::SO_parms");
+
+logical SO_is_so(tag_t object) {
+  if (auto st = zjhost::enter("SO_is_so", object)) return *st != 0;
+  return parms_of().count(object) != 0;
+}
+
+void SO_filter_associativities(tag_t smart_object, tag_t view, SO_filter_t filter, void* data) {
+  if (zjhost::enter("SO_filter_associativities", smart_object, view)) return;
+  auto it = associations().find(smart_object);
+  if (it == associations().end() || filter == nullptr) return;
+  for (tag_t& t : it->second) t = filter(t, data);
+}
+
+namespace zjhost::so {
+void set_associativities(tag_t smart_object, std::vector<tag_t> objects) {
+  associations()[smart_object] = std::move(objects);
+}
+std::vector<tag_t> associativities(tag_t smart_object) {
+  auto it = associations().find(smart_object);
+  return it == associations().end() ? std::vector<tag_t>{} : it->second;
+}
 }  // namespace zjhost::so

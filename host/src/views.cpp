@@ -49,6 +49,8 @@ struct ViewStore {
   std::unordered_map<tag_t, std::array<double, 9>> matrices;
   std::unordered_map<tag_t, zjhost::views::LayoutData> layouts;
   zjhost::views::DisplayState display;
+  std::unordered_map<tag_t, tag_t> sxline_parent;
+  std::unordered_map<tag_t, tag_t> hinge_lines;
 };
 
 ViewStore& store() {
@@ -64,6 +66,8 @@ void reset_views() {
   store().matrices.clear();
   store().layouts.clear();
   store().display = zjhost::views::DisplayState{};
+  store().sxline_parent.clear();
+  store().hinge_lines.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("views", &reset_views), true);
@@ -515,6 +519,9 @@ tag_t DMV_ask_drawing_of_view(tag_t view) {
   for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
     std::vector<tag_t> members = zjhost::rm::drawing_views(d);
     if (std::find(members.begin(), members.end(), view) != members.end()) return d;
+    for (const zjhost::rm::Record& r : zjhost::rm::records(d, RM__record_type_codes[10]))
+      if (!r.elements.empty() && r.elements[0].kind() == zjhost::rm::Kind::Tag && r.elements[0].as_tag() == view)
+        return d;
   }
   return NULL_TAG;
 }
@@ -722,7 +729,225 @@ void DISPLAY_remove_detached_view(tag_t view) {
   store().display.detached.erase(view);
 }
 
+// ---------------------------------------------------------------------------
+// Repair services
+// ---------------------------------------------------------------------------
+ClassId DEDGE_groupClassId = zjhost::register_host_class("DEDGE_group", "Orv::OM::TaggedObject");
+
+void Orv::Drawing::ViewMember::SetModelOfView(tag_t model) {
+  if (zjhost::enter("Orv::Drawing::ViewMember::SetModelOfView", model)) return;
+  modelOfView_ = model;
+}
+
+tag_t Orv::Drawing::ViewAuxiliary::GetHingeLine(tag_t reference_object) {
+  if (zjhost::enter("Orv::Drawing::ViewAuxiliary::GetHingeLine", reference_object)) return NULL_TAG;
+  auto it = store().hinge_lines.find(reference_object);
+  return it == store().hinge_lines.end() ? NULL_TAG : it->second;
+}
+void Orv::Drawing::ViewAuxiliary::SetHingeLine(tag_t reference_object, tag_t line) {
+  if (zjhost::enter("Orv::Drawing::ViewAuxiliary::SetHingeLine", reference_object, line)) return;
+  if (line == NULL_TAG)
+    store().hinge_lines.erase(reference_object);
+  else
+    store().hinge_lines[reference_object] = line;
+}
+
+std::vector<tag_t> Orv::Drawing::SolidInView::GetDraftingBodiesOfView(tag_t view) {
+  if (zjhost::enter("Orv::Drawing::SolidInView::GetDraftingBodiesOfView", view)) return {};
+  return view_of(view).drafting_bodies;
+}
+
+logical VIEW_is_drawing_view(tag_t view) {
+  if (zjhost::enter("VIEW_is_drawing_view", view)) return false;
+  return VIEW_ask_type(view) == 10;
+}
+
+#define VIEW_TAG_ACCESS(T, ask, set, member)     \
+  T ask(tag_t view) {                            \
+    if (zjhost::enter(#ask, view)) return T{};   \
+    return view_of(view).member;                 \
+  }                                              \
+  void set(tag_t view, T value) {                \
+    if (zjhost::enter(#set, view, value)) return; \
+    view_of(view).member = value;                \
+  }
+VIEW_TAG_ACCESS(tag_t, VIEW_ask_parent, VIEW_set_parent, parent)
+VIEW_TAG_ACCESS(int, VIEW_ask_display_on_parent, VIEW_set_display_on_parent, display_on_parent)
+VIEW_TAG_ACCESS(int, VIEW_ask_constraints, VIEW_set_constraints, constraints)
+VIEW_TAG_ACCESS(tag_t, VIEW_ask_anchor_point, VIEW_set_anchor_point, anchor_point)
+#undef VIEW_TAG_ACCESS
+
+int VIEW_ask_circle_on_parent(tag_t view) {
+  if (zjhost::enter("VIEW_ask_circle_on_parent", view)) return 0;
+  return view_of(view).circle_on_parent;
+}
+tag_t VIEW_ask_reference_object(tag_t view) {
+  if (zjhost::enter("VIEW_ask_reference_object", view)) return NULL_TAG;
+  return view_of(view).reference_object;
+}
+
+void VIEW_ask_included_objects(tag_t view, int* count, tag_t** objects) {
+  if (zjhost::enter("VIEW_ask_included_objects", view)) return;
+  const std::vector<tag_t>& in = view_of(view).included;
+  *count = static_cast<int>(in.size());
+  *objects = nullptr;
+  if (in.empty()) return;
+  *objects = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * in.size()));
+  if (*objects == nullptr) {
+    *count = 0;
+    return;
+  }
+  std::copy(in.begin(), in.end(), *objects);
+}
+void VIEW_set_included_objects(tag_t view, int count, const tag_t* objects) {
+  if (zjhost::enter("VIEW_set_included_objects", view, count)) return;
+  if (count < 0 || (count > 0 && objects == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VIEW_set_included_objects: %d objects", count);
+    return;
+  }
+  view_of(view).included.assign(objects, objects + count);
+}
+
+logical SX_is_sxview(tag_t view) {
+  if (zjhost::enter("SX_is_sxview", view)) return false;
+  return view_of(view).sxview;
+}
+tag_t SX_ask_sxline_of_sxview(tag_t view) {
+  if (zjhost::enter("SX_ask_sxline_of_sxview", view)) return NULL_TAG;
+  return view_of(view).sxline;
+}
+tag_t SX_ask_parent_view_of_sxline(tag_t line) {
+  if (zjhost::enter("SX_ask_parent_view_of_sxline", line)) return NULL_TAG;
+  auto it = store().sxline_parent.find(line);
+  return it == store().sxline_parent.end() ? NULL_TAG : it->second;
+}
+
+logical DSS_VIEW_is_displayed(tag_t view) {
+  if (zjhost::enter("DSS_VIEW_is_displayed", view)) return false;
+  return view_of(view).displayed;
+}
+void DSS_VIEW_set_front_clip(tag_t view, logical on, double distance) {
+  if (zjhost::enter("DSS_VIEW_set_front_clip", view, on, distance)) return;
+  view_of(view).dss_front_on = on;
+  view_of(view).dss_front = distance;
+}
+void DSS_VIEW_set_back_clip(tag_t view, logical on, double distance) {
+  if (zjhost::enter("DSS_VIEW_set_back_clip", view, on, distance)) return;
+  view_of(view).dss_back_on = on;
+  view_of(view).dss_back = distance;
+}
+
+int VWDISP_read(tag_t view, int index) {
+  if (zjhost::enter("VWDISP_read", view, index)) return 0;
+  if (index < 1 || index > 27) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VWDISP_read: index %d", index);
+    return 0;
+  }
+  return view_of(view).vwdisp[index - 1];
+}
+void VWDISP_write(tag_t view, int index, int value) {
+  if (zjhost::enter("VWDISP_write", view, index, value)) return;
+  if (index < 1 || index > 27) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VWDISP_write: index %d", index);
+    return;
+  }
+  view_of(view).vwdisp[index - 1] = value;
+}
+
+logical MTX3_ortho_normalize(double m[9]) {
+  if (auto st = zjhost::enter("MTX3_ortho_normalize", m)) return *st != 0;
+  // Gram-Schmidt over the rows: x, then y made normal to x, then z = x cross y.
+  double x[3] = {m[0], m[1], m[2]}, y[3] = {m[3], m[4], m[5]};
+  auto norm = [](double* v) {
+    double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l < 1e-12) return false;
+    for (int i = 0; i < 3; ++i) v[i] /= l;
+    return true;
+  };
+  if (!norm(x)) return false;
+  double d = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+  for (int i = 0; i < 3; ++i) y[i] -= d * x[i];
+  if (!norm(y)) return false;
+  double z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+  const double out[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+  std::copy(out, out + 9, m);
+  return true;
+}
+
+void ES_create_matrix_in_part(tag_t part, const double values[9], int kind, tag_t* matrix) {
+  if (zjhost::enter("ES_create_matrix_in_part", part, values, kind)) return;
+  tag_t rm_part = zjhost::rm_part_of(part);
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_create_matrix_in_part: tag %u is no part", part);
+    *matrix = NULL_TAG;
+    return;
+  }
+  *matrix = zjhost::rm::create_entity(rm_part, RM_TYPE_MATRIX, 0);
+  std::copy(values, values + 9, store().matrices[*matrix].begin());
+}
+
+void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix) {
+  if (zjhost::enter("ES_replace_matrix_of_entity", entity, matrix)) return;
+  ES_set_matrix_of_entity(entity, matrix);
+}
+
+void PART_cleanup_canned_views(tag_t part) { zjhost::enter_j("PART_cleanup_canned_views", part); }
+void DMV_set_pruning_box(tag_t view) { zjhost::enter_j("DMV_set_pruning_box", view); }
+void VIEW_fixup_pre_v16_shade_data(tag_t view) { zjhost::enter_j("VIEW_fixup_pre_v16_shade_data", view); }
+void VIEW_move_shade_data_to_camera(tag_t view, tag_t layout) {
+  zjhost::enter_j("VIEW_move_shade_data_to_camera", view, layout);
+}
+void VIEW_move_shade_data_to_camera_no_dup_name_check(tag_t view, tag_t layout) {
+  zjhost::enter_j("VIEW_move_shade_data_to_camera_no_dup_name_check", view, layout);
+}
+
+namespace {
+// The tags of the element-1 of every record of the code on the entity.
+std::vector<tag_t> record_tags(tag_t entity, int code) {
+  std::vector<tag_t> out;
+  for (const zjhost::rm::Record& r : zjhost::rm::records(entity, code))
+    out.push_back(r.elements.empty() ? NULL_TAG : r.elements[0].as_tag());
+  return out;
+}
+constexpr int kDrawingViewLinkIndex = 178;
+constexpr int kDrawingMembersIndex = 10;
+}  // namespace
+
+tag_t DWG_ask_drawing_view(tag_t drawing) {
+  if (zjhost::enter("DWG_ask_drawing_view", drawing)) return NULL_TAG;
+  std::vector<tag_t> links = record_tags(drawing, RM__record_type_codes[kDrawingViewLinkIndex]);
+  return links.empty() ? NULL_TAG : links[0];
+}
+
+tag_t DWG_ask_drawing_of_view(tag_t view) {
+  if (zjhost::enter("DWG_ask_drawing_of_view", view)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
+    std::vector<tag_t> links = record_tags(d, RM__record_type_codes[kDrawingViewLinkIndex]);
+    if (!links.empty() && links[0] == view) return d;
+  }
+  return NULL_TAG;
+}
+
+void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views) {
+  if (zjhost::enter("DWG_ask_views_of_drawing", drawing)) return;
+  std::vector<tag_t> members = record_tags(drawing, RM__record_type_codes[kDrawingMembersIndex]);
+  *count = static_cast<int>(members.size());
+  *views = nullptr;
+  if (members.empty()) return;
+  *views = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * members.size()));
+  if (*views == nullptr) {
+    *count = 0;
+    return;
+  }
+  std::copy(members.begin(), members.end(), *views);
+}
+
 namespace zjhost::views {
+
+void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }
+void set_hinge_line(tag_t reference_object, tag_t line) { store().hinge_lines[reference_object] = line; }
 
 LayoutData& layout(tag_t layout) { return layout_of(layout); }
 DisplayState& display() { return store().display; }

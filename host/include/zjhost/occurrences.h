@@ -36,6 +36,9 @@ class ZJHOST_API ES_base_reference_set : public OM::TaggedObject {
 
 // True when the object is an occurrence (set per object by the stand-in).
 ZJHOST_API logical OCC_is_occurrence(tag_t object);
+// The occurrences of an entity in a part (as a test sets them): an array from
+// SM_alloc (null when none) the caller frees with SM_free.
+ZJHOST_API void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* count, tag_t** occurrences);
 // The occurrence instances of an occurrence part in creation order: the one after
 // `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
 // knows; any other gives 0.
@@ -69,5 +72,6 @@ ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
 
 // Marks an object as an occurrence (or not).
 ZJHOST_API void set_occurrence(tag_t object, bool on);
+ZJHOST_API void set_occs_in_part(tag_t entity, tag_t part, std::vector<tag_t> occurrences);
 
 }  // namespace zjhost::occ

@@ -149,6 +149,8 @@ ZJHOST_API tag_t WCS_ask_tag();
 // object as nothing to log (not logged, lists unchanged).
 ZJHOST_API void UPDATE_log_entity_to_delete(tag_t entity);
 ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
+// Logs an object that is no entity for deletion (the same log).
+ZJHOST_API void UPDATE_log_object_to_delete(tag_t object);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
 // Deletes every entity logged for deletion (in log order) and empties both lists; 0.
 ZJHOST_API int UPDATE_do_update();

@@ -51,11 +51,23 @@ class ZJHOST_API ViewMember {
   ViewBoundary* boundary_ = nullptr;
   std::uint16_t version_ = 0;   // the member object's own version
   tag_t modelOfView_ = NULL_TAG;  // m_modelOfViewAttId
+  // Sets the two-way model-of-view reference (0 clears it).
+  void SetModelOfView(tag_t model);
+};
+
+// Auxiliary views: the hinge line of a view's reference object (kept per object).
+class ZJHOST_API ViewAuxiliary {
+ public:
+  static tag_t GetHingeLine(tag_t reference_object);
+  // Sets the two-way reference m_hingeLineAttId (0 clears it).
+  static void SetHingeLine(tag_t reference_object, tag_t line);
 };
 
 // Conversions of solids in drawings (recorded calls).
 class ZJHOST_API SolidInView {
  public:
+  // The drafting bodies of a view (set per view).
+  static std::vector<tag_t> GetDraftingBodiesOfView(tag_t view);
   static void ConvertDrawing(tag_t drawing);
   static void ConvertSolid(tag_t body);
 };
@@ -221,6 +233,49 @@ ZJHOST_API void ANN_THD_ask_default_thd_data(double* min_pitch, int* method);
 ZJHOST_API tag_t ES_find_existing_view(tag_t part, const std::string& name);
 ZJHOST_API std::string VIEW_increment_view_name(tag_t view, char c);
 
+// Repair services of views and drawings.
+ZJHOST_API logical VIEW_is_drawing_view(tag_t view);
+ZJHOST_API tag_t VIEW_ask_parent(tag_t view);
+ZJHOST_API void VIEW_set_parent(tag_t view, tag_t parent);
+// The included objects of a view: an array from SM_alloc (null when none).
+ZJHOST_API void VIEW_ask_included_objects(tag_t view, int* count, tag_t** objects);
+ZJHOST_API void VIEW_set_included_objects(tag_t view, int count, const tag_t* objects);
+ZJHOST_API int VIEW_ask_circle_on_parent(tag_t view);
+ZJHOST_API int VIEW_ask_display_on_parent(tag_t view);
+ZJHOST_API void VIEW_set_display_on_parent(tag_t view, int value);
+ZJHOST_API int VIEW_ask_constraints(tag_t view);
+ZJHOST_API void VIEW_set_constraints(tag_t view, int value);
+ZJHOST_API tag_t VIEW_ask_reference_object(tag_t view);
+ZJHOST_API tag_t VIEW_ask_anchor_point(tag_t view);
+ZJHOST_API void VIEW_set_anchor_point(tag_t view, tag_t point);
+ZJHOST_API logical SX_is_sxview(tag_t view);
+ZJHOST_API tag_t SX_ask_sxline_of_sxview(tag_t view);
+ZJHOST_API tag_t SX_ask_parent_view_of_sxline(tag_t line);
+ZJHOST_API logical DSS_VIEW_is_displayed(tag_t view);
+ZJHOST_API void DSS_VIEW_set_front_clip(tag_t view, logical on, double distance);
+ZJHOST_API void DSS_VIEW_set_back_clip(tag_t view, logical on, double distance);
+// Display words of a view (index 1..27).
+ZJHOST_API int VWDISP_read(tag_t view, int index);
+ZJHOST_API void VWDISP_write(tag_t view, int index, int value);
+// Ortho-normalises a 3x3 matrix in place (rows); false for a singular one.
+ZJHOST_API logical MTX3_ortho_normalize(double matrix[9]);
+ZJHOST_API void ES_create_matrix_in_part(tag_t part, const double values[9], int kind, tag_t* matrix);
+ZJHOST_API void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix);
+extern ZJHOST_API Orv::OM::ClassId DEDGE_groupClassId;
+// Recorded calls of the repair.
+ZJHOST_API void PART_cleanup_canned_views(tag_t part);
+ZJHOST_API void DMV_set_pruning_box(tag_t view);
+ZJHOST_API void VIEW_fixup_pre_v16_shade_data(tag_t view);
+ZJHOST_API void VIEW_move_shade_data_to_camera(tag_t view, tag_t layout);
+ZJHOST_API void VIEW_move_shade_data_to_camera_no_dup_name_check(tag_t view, tag_t layout);
+
+// Drawings: the drawing view of a drawing (its #178 link), the drawing whose drawing
+// view a view is, and a drawing's member views (its #10 records, one tag each; an
+// array from SM_alloc, null when none).
+ZJHOST_API tag_t DWG_ask_drawing_view(tag_t drawing);
+ZJHOST_API tag_t DWG_ask_drawing_of_view(tag_t view);
+ZJHOST_API void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views);
+
 // Name sets: the entities entered into them.
 struct ES_name_set_s;
 ZJHOST_API ES_name_set_s* ES_create_name_set();
@@ -322,7 +377,20 @@ struct ZJHOST_API ViewSettings {
   bool thread_true_hidden_line = false;
   int uv_hatching = 0;
   bool member_view_state = false, member_view_sils = true, showvw = false;
+  tag_t parent = NULL_TAG, reference_object = NULL_TAG, anchor_point = NULL_TAG;
+  std::vector<tag_t> included;
+  int circle_on_parent = 0, display_on_parent = 0, constraints = 0;
+  bool sxview = false;
+  tag_t sxline = NULL_TAG;
+  bool displayed = false;
+  bool dss_front_on = false, dss_back_on = false;
+  double dss_front = 0.0, dss_back = 0.0;
+  int vwdisp[27] = {};
+  std::vector<tag_t> drafting_bodies;
 };
+// The parent view of a section line; the hinge line of a reference object.
+ZJHOST_API void set_sxline_parent(tag_t line, tag_t view);
+ZJHOST_API void set_hinge_line(tag_t reference_object, tag_t line);
 
 // A layout's data and the display's state, for tests to set up and read back.
 struct ZJHOST_API LayoutView {

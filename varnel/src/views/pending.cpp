@@ -41,10 +41,6 @@ void DSS_convert_prev106_views() {
 }
 VARNEL_PENDING(DSS_convert_prev106_views);
 
-void ES_fixup_views(int version) {
-  zjhost::enter_j("ES_fixup_views", version);
-}
-VARNEL_PENDING(ES_fixup_views);
 
 void f9062() {
   zjhost::enter_j("f9062");

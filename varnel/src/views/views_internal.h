@@ -40,3 +40,11 @@ int count_of(tag_t entity, int index);
 void delete_all(tag_t entity, int index);
 
 }  // namespace varnel::views
+
+// Turns a view into a model view: its type, a valid unique name, and its drafting
+// bodies and edge groups logged for deletion (the view repair; drawing relinking).
+void ES_fixup_view_make_model(unsigned view);
+
+namespace varnel::views {
+
+}  // namespace varnel::views
