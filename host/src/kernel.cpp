@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "zjhost/system.h"
 
@@ -28,3 +30,48 @@ void KI_oulerr(const int* request, int* number, char* text, int* ifail) {
   *number = 0;
   *ifail = 0;
 }
+
+// ---------------------------------------------------------------------------
+// Solids, bodies and the owners of faces and edges
+// ---------------------------------------------------------------------------
+namespace {
+struct Solids {
+  std::unordered_map<tag_t, tag_t> bodies;
+  std::unordered_set<tag_t> sheets;
+  std::unordered_map<tag_t, tag_t> owners;
+};
+Solids& solids() {
+  static auto* s = new Solids;
+  return *s;
+}
+[[maybe_unused]] const bool kSolidsRegistered =
+    (zjhost::register_reset_hook("kernel.solids", [] { solids() = Solids(); }), true);
+}  // namespace
+
+tag_t ES_solid_ask_body(tag_t solid) {
+  if (zjhost::enter("ES_solid_ask_body", solid)) return NULL_TAG;
+  auto it = solids().bodies.find(solid);
+  return it == solids().bodies.end() ? NULL_TAG : it->second;
+}
+
+logical ES_solid_is_a_sheet_body(tag_t body) {
+  if (auto st = zjhost::enter("ES_solid_is_a_sheet_body", body)) return *st != 0;
+  return solids().sheets.count(body) != 0;
+}
+
+void es7009(const tag_t* face_or_edge, tag_t* owner) {
+  if (zjhost::enter("es7009", face_or_edge)) return;
+  auto it = solids().owners.find(*face_or_edge);
+  *owner = it == solids().owners.end() ? NULL_TAG : it->second;
+}
+
+namespace zjhost::kernel {
+void set_solid_body(tag_t solid, tag_t body) { solids().bodies[solid] = body; }
+void set_sheet_body(tag_t body, bool sheet) {
+  if (sheet)
+    solids().sheets.insert(body);
+  else
+    solids().sheets.erase(body);
+}
+void set_owner(tag_t face_or_edge, tag_t owner) { solids().owners[face_or_edge] = owner; }
+}  // namespace zjhost::kernel

@@ -35,6 +35,8 @@ struct OccStore {
   std::unordered_map<tag_t, std::vector<tag_t>> instances;  // by occurrence part, creation order
   std::unordered_map<tag_t, InstancePlace> place;           // by instance
   std::unordered_set<tag_t> occurrences;
+  std::unordered_map<tag_t, tag_t> parents;
+  std::unordered_map<tag_t, tag_t> prototypes;
 };
 
 OccStore& store() {
@@ -47,6 +49,8 @@ void reset_occurrences() {
   s.instances.clear();
   s.place.clear();
   s.occurrences.clear();
+  s.parents.clear();
+  s.prototypes.clear();
 }
 
 [[maybe_unused]] const bool kRegistered =
@@ -96,6 +100,18 @@ void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* count, tag_t*
 logical OCC_is_occurrence(tag_t object) {
   if (auto st = zjhost::enter("OCC_is_occurrence", object)) return *st != 0;
   return store().occurrences.count(object) != 0;
+}
+
+tag_t OCC_ask_part_occurrence(tag_t occurrence) {
+  if (auto st = zjhost::enter("OCC_ask_part_occurrence", occurrence)) return NULL_TAG;
+  auto it = store().parents.find(occurrence);
+  return it == store().parents.end() ? NULL_TAG : it->second;
+}
+
+tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
+  if (auto st = zjhost::enter("OCC_ask_prototype_of_occ", occurrence)) return NULL_TAG;
+  auto it = store().prototypes.find(occurrence);
+  return it == store().prototypes.end() ? NULL_TAG : it->second;
 }
 
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
@@ -201,4 +217,9 @@ void set_occurrence(tag_t object, bool on) {
     store().occurrences.erase(object);
 }
 
+}  // namespace zjhost::occ
+
+namespace zjhost::occ {
+void set_parent_occurrence(tag_t occurrence, tag_t parent) { store().parents[occurrence] = parent; }
+void set_prototype(tag_t occurrence, tag_t prototype) { store().prototypes[occurrence] = prototype; }
 }  // namespace zjhost::occ

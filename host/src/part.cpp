@@ -120,6 +120,12 @@ int part_version(tag_t part) {
 void set_part_units(tag_t part, int units) {
   if (auto* p = need_part("set_part_units", part)) p->units_ = units;
 }
+void set_application_type(tag_t part, int type) {
+  if (auto* p = need_part("set_application_type", part)) p->application_type_ = type;
+}
+void set_scenario_part(tag_t part, bool on) {
+  if (auto* p = need_part("set_scenario_part", part)) p->scenario_ = on;
+}
 double length_unit(tag_t part) {
   auto* p = need_part("length_unit", part);
   return p != nullptr && p->units_ != 0 ? 25.4 : 1.0;
@@ -353,6 +359,29 @@ void PART_ask_info_of_nth_history(PART_history_list_t list, int n, const char** 
 void PART_delete_history_list(PART_history_list_t list) {
   if (auto st = zjhost::enter("PART_delete_history_list", static_cast<const void*>(list))) return;
   delete list;
+}
+
+logical AP_is_type(tag_t part, AP_type_t type) {
+  if (auto st = zjhost::enter("AP_is_type", part, type)) return *st != 0;
+  auto* p = zjhost::need_part("AP_is_type", part);
+  return p != nullptr && p->application_type_ == type;
+}
+
+logical PART_is_scenario_part(tag_t part) {
+  if (auto st = zjhost::enter("PART_is_scenario_part", part)) return *st != 0;
+  auto* p = zjhost::need_part("PART_is_scenario_part", part);
+  return p != nullptr && p->scenario_;
+}
+
+logical PART_are_any_scenario_ents(tag_t part) {
+  if (auto st = zjhost::enter("PART_are_any_scenario_ents", part)) return *st != 0;
+  auto* p = zjhost::need_part("PART_are_any_scenario_ents", part);
+  return p != nullptr && p->scenario_;
+}
+
+void PART_ensure_this_part_fully_loaded(tag_t part) {
+  if (zjhost::enter_j("PART_ensure_this_part_fully_loaded", part)) return;
+  if (auto* p = zjhost::find_part(part)) p->partially_loaded_ = false;
 }
 
 logical PART_set_transient_mod(tag_t part) {

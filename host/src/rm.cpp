@@ -1089,6 +1089,15 @@ void rm221(const tag_t* entity, const int* code) {
   touch(*e);
 }
 
+void RM_delete_all_relationships(tag_t entity, int code) {
+  if (auto st = zjhost::enter("RM_delete_all_relationships", entity, code)) return;
+  Entity* e = need_entity("RM_delete_all_relationships", &entity);
+  if (e == nullptr || !need_code("RM_delete_all_relationships", &code)) return;
+  if (record_count(*e, code) == 0) return;
+  while (record_count(*e, code) > 0) erase_record(*e, code, 1);
+  touch(*e);
+}
+
 void rm222(const tag_t* entity, const int* code, const int* first, const int* count) {
   if (auto st = zjhost::enter("rm222", entity, code, first, count)) return;
   if (!need_args("rm222", {first, count}) || !need_count("rm222", *count)) return;

@@ -1,5 +1,6 @@
 // Host texts and the attribute lists of entities.
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -14,13 +15,40 @@ using namespace zjhost::rm;          // NOLINT
 using namespace zjhost::rm::detail;  // NOLINT
 using zjhost::misuse;
 
+namespace {
+int live_text_count = 0;
+}  // namespace
+
+int zjhost::rm::live_texts() { return live_text_count; }
+
 TEXT_t TEXT_init_string(const char* chars) {
   if (auto st = zjhost::enter("TEXT_init_string", chars)) return nullptr;
+  ++live_text_count;
   return new TEXT_s{chars == nullptr ? std::string() : std::string(chars)};
+}
+
+TEXT_t TEXT_format_string(const char* format, ...) {
+  if (auto st = zjhost::enter("TEXT_format_string", format)) return nullptr;
+  va_list ap;
+  va_start(ap, format);
+  std::string chars = zjhost::vformat_host(format, ap);
+  va_end(ap);
+  ++live_text_count;
+  return new TEXT_s{std::move(chars)};
+}
+
+void TEXT_append(TEXT_t text, const char* more) {
+  if (auto st = zjhost::enter("TEXT_append", static_cast<const void*>(text), more)) return;
+  if (text == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "TEXT_append: null text");
+    return;
+  }
+  if (more != nullptr) text->chars += more;
 }
 
 void TEXT_free(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_free", static_cast<const void*>(text))) return;
+  if (text != nullptr) --live_text_count;
   delete text;
 }
 

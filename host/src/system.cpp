@@ -2,6 +2,8 @@
 // environment, customer defaults, storage, global blocks and the old routines.
 #include "zjhost/system.h"
 
+#include "zjhost/rm.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -739,3 +741,95 @@ struct RegisterCoreBlocks {
   }
 } register_core_blocks;
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Status texts, translations and host text values
+// ---------------------------------------------------------------------------
+namespace {
+std::unordered_map<int, std::string>& error_texts() {
+  static auto* m = new std::unordered_map<int, std::string>;
+  return *m;
+}
+void reset_error_texts() { error_texts().clear(); }
+[[maybe_unused]] const bool kErrorTextsRegistered =
+    (zjhost::register_reset_hook("system.error_texts", &reset_error_texts), true);
+}  // namespace
+
+void zjhost::set_error_text(int status, const std::string& text) { error_texts()[status] = text; }
+
+const char* ERROR_decode(int status) {
+  if (zjhost::enter("ERROR_decode", status)) return nullptr;
+  if (status == 0) return nullptr;
+  auto it = error_texts().find(status);
+  if (it != error_texts().end()) return it->second.c_str();
+  return nullptr;
+}
+
+const char* nat110(const char* text) {
+  zjhost::enter("nat110", text);
+  return text;
+}
+
+void ZJ_STRING_remove_end_blanks(char* text) {
+  if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
+  if (text == nullptr) return;
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+std::string zjhost::vformat_host(const char* format, va_list ap) {
+  std::string out;
+  if (format == nullptr) return out;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    const char* start = p++;
+    if (*p == '%') {
+      out += '%';
+      continue;
+    }
+    while (*p != '\0' && std::strchr("-+ #0123456789.", *p) != nullptr) ++p;
+    if (*p == '\0') break;
+    std::string spec(start, static_cast<std::size_t>(p - start + 1));
+    char buf[512];
+    switch (*p) {
+      case 'U': {
+        const UString* u = va_arg(ap, const UString*);
+        if (u != nullptr) out += u->utf8();
+        continue;
+      }
+      case 'T': {
+        TEXT_t t = va_arg(ap, TEXT_t);
+        out += TEXT_ask_chars(t);
+        continue;
+      }
+      case 's': {
+        const char* text = va_arg(ap, const char*);
+        if (spec == "%s") {
+          out += text != nullptr ? text : "(null)";
+          continue;
+        }
+        std::snprintf(buf, sizeof buf, spec.c_str(), text);
+        break;
+      }
+      case 'c': case 'd': case 'i': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, int)); break;
+      case 'u': case 'x': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, unsigned)); break;
+      case 'f': case 'e': case 'g': std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(ap, double)); break;
+      default:
+        zjhost::misuse(zjhost::kStrictBadArgument, "host format: directive %s", spec.c_str());
+        return out;
+    }
+    out += buf;
+  }
+  return out;
+}
+
+UString UString::format(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string out = zjhost::vformat_host(format, ap);
+  va_end(ap);
+  return UString(out);
+}

@@ -90,6 +90,8 @@ class Writer {
     out["units"] = p->units_;
     out["partially_loaded"] = p->partially_loaded_;
     out["save_history"] = p->history_;
+    if (p->application_type_ != 0) out["application_type"] = p->application_type_;
+    if (p->scenario_) out["scenario"] = true;
 
     std::vector<tag_t> entities = zjhost::rm::entities_of_part(p->rm_part_);
     std::vector<tag_t> objects = part_objects();
@@ -299,6 +301,12 @@ class Reader {
     if (doc.contains("partially_loaded")) {
       if (!doc["partially_loaded"].is_boolean()) fail("partially_loaded", "expected true or false");
       zjhost::set_partially_loaded(part_, doc["partially_loaded"].get<bool>());
+    }
+    if (doc.contains("application_type"))
+      zjhost::set_application_type(part_, need_int(doc["application_type"], "application_type"));
+    if (doc.contains("scenario")) {
+      if (!doc["scenario"].is_boolean()) fail("scenario", "expected true or false");
+      zjhost::set_scenario_part(part_, doc["scenario"].get<bool>());
     }
     if (doc.contains("save_history")) {
       const json& h = doc["save_history"];

@@ -11,6 +11,15 @@ std::vector<Dialog>& store() {
   return *s;
 }
 
+struct ListingWindow {
+  bool open = false;
+  std::vector<std::string> lines;
+};
+ListingWindow& listing_window() {
+  static ListingWindow* w = new ListingWindow;
+  return *w;
+}
+
 [[maybe_unused]] const bool kRegistered = (register_reset_hook("ui", &clear_dialogs), true);
 
 // Copies the lines a caller hands over; a null line reads as empty. A negative
@@ -38,7 +47,13 @@ void show(const char* kind, const char* title, const char* const* lines, int cou
 }  // namespace
 
 const std::vector<Dialog>& dialogs() { return store(); }
-void clear_dialogs() { store().clear(); }
+void clear_dialogs() {
+  store().clear();
+  listing_window().lines.clear();
+  listing_window().open = false;
+}
+const std::vector<std::string>& listing_window_lines() { return listing_window().lines; }
+bool listing_window_open() { return listing_window().open; }
 
 }  // namespace zjhost
 
@@ -53,4 +68,24 @@ int mtMessageListDialog(const char* title, const char* const* lines, int count, 
   if (auto st = zjhost::enter_j("mtMessageListDialog", title, count, option1, option2, option3, option4)) return *st;
   zjhost::show("mtMessageListDialog", title, lines, count, {option1, option2, option3, option4});
   return 0;
+}
+
+int BASE_LISTWIN_open_device() {
+  if (auto st = zjhost::enter_j("BASE_LISTWIN_open_device")) return *st;
+  zjhost::listing_window().open = true;
+  return 1;
+}
+
+void base_ListWin_AddLine(const char* line) {
+  if (zjhost::enter("base_ListWin_AddLine", line)) return;
+  if (!zjhost::listing_window().open) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "base_ListWin_AddLine: the listing window is not open");
+    return;
+  }
+  zjhost::listing_window().lines.emplace_back(line != nullptr ? line : "");
+}
+
+void BASE_LISTWIN_close_device() {
+  if (zjhost::enter_j("BASE_LISTWIN_close_device")) return;
+  zjhost::listing_window().open = false;
 }

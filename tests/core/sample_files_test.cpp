@@ -24,8 +24,13 @@ HwFileBuilder sample_part(int representation) {
   b.entity(8).chain(1).id(4).record(PART16_NAME_RECORD_CODE).text("EDGE2");
   b.entity(71).chain(2).id(5).record(PART16_NAME_RECORD_CODE).text("FACE1");
   b.entity(20).id(6).kind(3).record(PART16_DISPLAY_RECORD_CODE).numbers({1, 2, 3, 4, 5});
-  auto& parms = b.entity(53, 21).id(7).record(PART16_DISPLAY_PARM_REALS_CODE);
+  auto& display_parms = b.entity(53, 21).id(7);
+  auto& parms = display_parms.record(PART16_DISPLAY_PARM_REALS_CODE);
   for (int i = 1; i <= 30; ++i) parms.numbers({i == 26 ? 3.0 : 0.25 * i});
+  // The display-parameter references: a head of 5 and one entry of 25, whose two
+  // references (positions 26 and 27) name the display entity and nothing.
+  auto& references = display_parms.record(zjhost::rm::rtc(4));
+  for (int i = 1; i <= 30; ++i) references.numbers({i == 26 ? 6.0 : 0.0});
   return b;
 }
 

@@ -147,3 +147,21 @@ TEST(VarnelConvert, ToleranceConversionNotesAMissingRecordAndUsesTheLengthUnit) 
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped motion sample: a version-37 scenario part whose interference, measure
+// and trace objects get names and connecting objects, and whose drivers, force and
+// link initial velocity become motion objects.
+TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/motion-v37.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+   \"name\": \"In001\",", "+   \"name\": \"Me001\",", "+   \"name\": \"Tr001\",",
+                           "+   \"name\": \"J1_MOTION\",", "+   \"attributes\": {\"KMC_function::text\": \"SIN(TIME)*10\"}",
+                           "+   \"name\": \"PUSH_MAG\",", "+   \"class\": \"KMC_link_init_vel\",",
+                           "+   \"class\": \"KMC_connecting_object\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
+}
+
+}  // namespace

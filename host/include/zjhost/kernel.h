@@ -17,3 +17,17 @@ constexpr int KI_ROUTINE_NAME_BYTES = 8;
 // into `text` as above and sets *number and *ifail to 0. Other requests write
 // nothing and give *ifail 1.
 ZJHOST_API void KI_oulerr(const int* request, int* number, char* text, int* ifail);
+
+// Solid entities (record type 70): the body of a solid (0 when it has none) and
+// whether a body is a sheet.
+ZJHOST_API tag_t ES_solid_ask_body(tag_t solid);
+ZJHOST_API logical ES_solid_is_a_sheet_body(tag_t body);
+// The owner (the solid) of a face or edge of a solid; 0 when it has none.
+ZJHOST_API void es7009(const tag_t* face_or_edge, tag_t* owner);
+
+namespace zjhost::kernel {
+// What the three services above answer for a tag.
+ZJHOST_API void set_solid_body(tag_t solid, tag_t body);
+ZJHOST_API void set_sheet_body(tag_t body, bool sheet);
+ZJHOST_API void set_owner(tag_t face_or_edge, tag_t owner);
+}  // namespace zjhost::kernel

@@ -43,6 +43,10 @@ ZJHOST_API void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* co
 // `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
 // knows; any other gives 0.
 ZJHOST_API tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous);
+// The parent (part) occurrence of an occurrence; 0 at the top of the assembly.
+ZJHOST_API tag_t OCC_ask_part_occurrence(tag_t occurrence);
+// The prototype object of an occurrence (0 when it has none).
+ZJHOST_API tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
 // Release conversions of one occurrence instance (recorded calls).
 ZJHOST_API void OCC__convert_instance_name(tag_t instance);
 ZJHOST_API void OCC_convert_instance_pre_suppress_refset(tag_t instance);
@@ -73,5 +77,8 @@ ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
 // Marks an object as an occurrence (or not).
 ZJHOST_API void set_occurrence(tag_t object, bool on);
 ZJHOST_API void set_occs_in_part(tag_t entity, tag_t part, std::vector<tag_t> occurrences);
+// The parent occurrence and the prototype the two queries above answer.
+ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
+ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
 
 }  // namespace zjhost::occ

@@ -43,6 +43,8 @@ class ZJHOST_API PART_part : public OM::TaggedObject {
   std::vector<std::string> history_;  // program texts of the save records, entry 0 first
   bool transient_mod_ = false;
   bool modified_ = false;
+  int application_type_ = 0;  // AP_is_type answers for this one type only
+  bool scenario_ = false;     // holds scenario entities (PART_is_scenario_part)
 };
 
 namespace Part {
@@ -117,6 +119,17 @@ ZJHOST_API void PART_delete_history_list(PART_history_list_t list);
 // Marks the part transiently modified; answers whether it already was.
 ZJHOST_API logical PART_set_transient_mod(tag_t part);
 ZJHOST_API void PART_clear_transient_mod(tag_t part);
+
+// Application types of a part: 1 is the motion (scenario) application.
+using AP_type_t = int;
+constexpr AP_type_t AP_TYPE_MOTION = 1;
+// Whether the part's application type is `type` (each part has one, 0 unless set).
+ZJHOST_API logical AP_is_type(tag_t part, AP_type_t type);
+// Whether the part holds scenario entities; both names answer the same state.
+ZJHOST_API logical PART_is_scenario_part(tag_t part);
+ZJHOST_API logical PART_are_any_scenario_ents(tag_t part);
+// Makes a (prototype) part fully loaded (recorded call).
+ZJHOST_API void PART_ensure_this_part_fully_loaded(tag_t part);
 
 // The host's current part revision (48 unless a test sets it; distinct from revins).
 ZJHOST_API int ZJ_ask_current_part_revision();
@@ -197,6 +210,8 @@ ZJHOST_API tag_t rm_part_of(tag_t part_or_rm_part);
 ZJHOST_API void set_part_version(tag_t part, int version);
 ZJHOST_API int part_version(tag_t part);
 ZJHOST_API void set_part_units(tag_t part, int units);
+ZJHOST_API void set_application_type(tag_t part, int type);
+ZJHOST_API void set_scenario_part(tag_t part, bool on);
 // Byte offset in `acom` of the part's length unit, a double: millimetres per unit.
 constexpr std::size_t kAcomLengthUnit = 1040;
 // The part's length unit: 1.0 for a metric part, 25.4 for an inch part.

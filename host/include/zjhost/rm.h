@@ -61,6 +61,7 @@ enum : int { RM_STATE_CONDEMNED = 2, RM_STATE_ALIVE = 3, RM_STATE_SLEEPING = 16 
 // number keep their number in the name.
 enum : int {
   RM_TYPE_FIRST = 1,
+  RM_TYPE_POINT = 2,
   RM_TYPE_LINE = 3,
   RM_TYPE_ARC = 5,
   RM_TYPE_CONIC = 6,
@@ -76,6 +77,7 @@ enum : int {
   RM_TYPE_VIEW = 60,
   RM_TYPE_LAYOUT = 61,
   RM_TYPE_DRAWING = 62,
+  RM_TYPE_63 = 63,
   RM_TYPE_REFERENCE_SET = 64,
   RM_TYPE_68 = 68,
   RM_TYPE_SOLID = 70,
@@ -83,8 +85,14 @@ enum : int {
   RM_TYPE_86 = 86,
   RM_TYPE_87 = 87,
   RM_TYPE_89 = 89,
+  RM_TYPE_90 = 90,
+  RM_TYPE_97 = 97,
+  RM_TYPE_99 = 99,
   RM_TYPE_SKETCH = 134,
   RM_TYPE_TRANSLUCENCY = 139,
+  RM_TYPE_145 = 145,
+  RM_TYPE_150 = 150,
+  RM_TYPE_176 = 176,
   RM_TYPE_UDO = 191,
   RM_TYPE_209 = 209,
   RM_TYPE_210 = 210,
@@ -215,6 +223,9 @@ ZJHOST_API void rm241(const tag_t* entity, const int* code, const int* partner, 
 // ---------------------------------------------------------------------------
 // Every record of the code.
 ZJHOST_API void rm221(const tag_t* entity, const int* code);
+// Removes every entry (record) of the relationship code of the entity, with the
+// back-references they made.
+ZJHOST_API void RM_delete_all_relationships(tag_t entity, int code);
 // Records first .. first+count-1 (a count above those present deletes those present).
 ZJHOST_API void rm222(const tag_t* entity, const int* code, const int* first, const int* count);
 // One record (rm310 is used for link records and single items; all three delete one record).
@@ -416,6 +427,10 @@ using TEXT_t = TEXT_s*;
 ZJHOST_API TEXT_t TEXT_init_string(const char* chars);
 ZJHOST_API void TEXT_free(TEXT_t text);
 ZJHOST_API const char* TEXT_ask_chars(TEXT_t text);  // "" for null
+// A new text formatted like printf, where "%T" takes a TEXT_t (see UString::format).
+ZJHOST_API TEXT_t TEXT_format_string(const char* format, ...);
+// Appends to a text in place.
+ZJHOST_API void TEXT_append(TEXT_t text, const char* more);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };
@@ -710,6 +725,8 @@ struct ZJHOST_API EsAttribute {
   std::string text;
 };
 ZJHOST_API std::vector<EsAttribute> attributes_of(tag_t entity);
+// Host texts made and not yet freed.
+ZJHOST_API int live_texts();
 
 // Appends a record. With back_references, each non-null tag of a record that has
 // a partner code gets its back-reference record (as rm241 does); without, the

@@ -77,6 +77,39 @@ ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(pri
 // Records a failed assertion; raises in strict mode.
 ZJHOST_API void ERROR_assertion_failed(const char* file, int line, const char* expression);
 
+// The text of a host status (the text a test set; null when it has none).
+ZJHOST_API const char* ERROR_decode(int status);
+// The translation of a message text into the user's language (the stand-in's is the
+// text itself).
+ZJHOST_API const char* nat110(const char* text);
+// Cuts trailing blanks off a terminated text in place.
+ZJHOST_API void ZJ_STRING_remove_end_blanks(char* text);
+
+// A host text value (UTF-8).
+class ZJHOST_API UString {
+ public:
+  UString() = default;
+  explicit UString(std::string utf8) : utf8_(std::move(utf8)) {}
+  const std::string& utf8() const { return utf8_; }
+  // Formats like printf, where "%U" takes a `const UString*` and "%T" a host text
+  // (TEXT_t). Supported directives: %U, %T, %s, %c, %d, %i, %u, %x, %f, %e, %g (with
+  // flags, width and precision), %%.
+  static UString format(const char* format, ...);
+
+ private:
+  std::string utf8_;
+};
+
+// A name handed to a factory for the time of one call.
+class ZJHOST_API TemporaryNameString {
+ public:
+  explicit TemporaryNameString(const UString& name) : name_(name.utf8()) {}
+  const std::string& str() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
 // Debug flags switched by name; trace printers write to the trace log.
 ZJHOST_API int RDEBUG_ask_flag(const char* name);
 ZJHOST_API void RDEBUG_print_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -297,6 +330,11 @@ ZJHOST_API void clear_default(const std::string& name);
 // Reads "name=value" lines; blank lines and lines starting with '#' are skipped.
 // Returns false with a message when the file cannot be read or a line has no '='.
 ZJHOST_API bool load_defaults_file(const std::string& path, std::string* error);
+
+// The host formats of UString::format and TEXT_format_string.
+ZJHOST_API std::string vformat_host(const char* format, va_list ap);
+// Text ERROR_decode gives for a status.
+ZJHOST_API void set_error_text(int status, const std::string& text);
 
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)

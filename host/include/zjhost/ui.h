@@ -16,6 +16,12 @@ ZJHOST_API int mtInformationDialog(const char* title, const char* const* lines, 
 ZJHOST_API int mtMessageListDialog(const char* title, const char* const* lines, int count, int option1,
                                    int option2, int option3, int option4);
 
+// The listing window: opened as a device (1 when open, 0 when it cannot open), lines
+// added while it is open, then closed. A line added while it is closed is a misuse.
+ZJHOST_API int BASE_LISTWIN_open_device();
+ZJHOST_API void base_ListWin_AddLine(const char* line);
+ZJHOST_API void BASE_LISTWIN_close_device();
+
 // ---------------------------------------------------------------------------
 // Stand-in machinery
 // ---------------------------------------------------------------------------
@@ -32,5 +38,9 @@ struct ZJHOST_API Dialog {
 // Every dialog shown since the last reset, in order.
 ZJHOST_API const std::vector<Dialog>& dialogs();
 ZJHOST_API void clear_dialogs();
+
+// Lines the listing window received, in order, and whether it is open now.
+ZJHOST_API const std::vector<std::string>& listing_window_lines();
+ZJHOST_API bool listing_window_open();
 
 }  // namespace zjhost

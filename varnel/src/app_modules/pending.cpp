@@ -16,21 +16,6 @@ void GFEM_delete_legacy_entities() {
 }
 VARNEL_PENDING(GFEM_delete_legacy_entities);
 
-void motion_convert_connecting_objects() {
-  zjhost::enter_j("motion_convert_connecting_objects");
-}
-VARNEL_PENDING(motion_convert_connecting_objects);
-
-void motion_convert_v18() {
-  zjhost::enter_j("motion_convert_v18");
-}
-VARNEL_PENDING(motion_convert_v18);
-
-void motion_convert_old_contacts() {
-  zjhost::enter_j("motion_convert_old_contacts");
-}
-VARNEL_PENDING(motion_convert_old_contacts);
-
 int ROUTE_delete_degenerate_segments() {
   zjhost::enter_j("ROUTE_delete_degenerate_segments");
   return 0;

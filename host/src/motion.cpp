@@ -1,0 +1,641 @@
+// Motion and CAE applications of the host stand-in.
+#include "zjhost/motion.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "zjhost/expressions.h"
+#include "zjhost/rm.h"
+
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+// ===========================================================================
+// CAE migrators and the QJ4 simulation step
+// ===========================================================================
+namespace {
+
+struct CaeStore {
+  int current_version = 48;
+  std::unordered_set<int> null_versions;
+  int live = 0;
+  std::unordered_set<tag_t> qj4_motion_parts;
+  bool post_convert = false;
+};
+
+CaeStore& cae() {
+  static CaeStore* s = new CaeStore;
+  return *s;
+}
+
+void reset_cae() {
+  CaeStore& s = cae();
+  s.current_version = 48;
+  s.null_versions.clear();
+  s.qj4_motion_parts.clear();
+  s.post_convert = false;
+  // Live migrators are the caller's; the count is left as it is so a leak shows.
+}
+
+[[maybe_unused]] const bool kCaeRegistered = (zjhost::register_reset_hook("motion.cae", &reset_cae), true);
+
+}  // namespace
+
+namespace CaeFem {
+
+PartMigrator::PartMigrator(int version, tag_t part) : version_(version), part_(part) { ++cae().live; }
+PartMigrator::~PartMigrator() { --cae().live; }
+
+void PartMigrator::DoIt() { zjhost::enter_j("CaeFem::PartMigrator::DoIt", version_, part_); }
+
+int MigratorFactory::AskCurrentVersion() {
+  if (auto st = zjhost::enter("CaeFem::MigratorFactory::AskCurrentVersion")) return *st;
+  return cae().current_version;
+}
+
+PartMigrator* MigratorFactory::CreateMigrator(int version, tag_t part) {
+  if (zjhost::enter_j("CaeFem::MigratorFactory::CreateMigrator", version, part)) return nullptr;
+  if (cae().null_versions.count(version) != 0) return nullptr;
+  return new PartMigrator(version, part);
+}
+
+}  // namespace CaeFem
+
+void RS_part_convert(int version) { zjhost::enter_j("RS_part_convert", version); }
+
+void SFEM_convert_qj4(bool* flag) {
+  if (zjhost::enter_j("SFEM_convert_qj4")) return;
+  if (flag == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "SFEM_convert_qj4: null flag");
+    return;
+  }
+  *flag = zjhost::answers().pop_int("SFEM_convert_qj4", 0) != 0;
+}
+
+logical SFEM_CONV_QJ4_UTILS_is_motion_part(tag_t part) {
+  if (auto st = zjhost::enter("SFEM_CONV_QJ4_UTILS_is_motion_part", part)) return *st != 0;
+  return cae().qj4_motion_parts.count(part) != 0;
+}
+
+namespace zjhost::motion {
+void set_current_migrator_version(int version) { cae().current_version = version; }
+void set_null_migrator(int version) { cae().null_versions.insert(version); }
+int live_migrators() { return cae().live; }
+void set_qj4_motion_part(tag_t part, bool on) {
+  if (on)
+    cae().qj4_motion_parts.insert(part);
+  else
+    cae().qj4_motion_parts.erase(part);
+}
+bool post_convert_flag() { return cae().post_convert; }
+}  // namespace zjhost::motion
+
+// ===========================================================================
+// Release converters of the motion application (recorded calls)
+// ===========================================================================
+void KMC_convert_create_main(tag_t part, bool flag) { zjhost::enter_j("KMC_convert_create_main", part, flag); }
+void KMC_convert_motion_main_QJ5(tag_t part) { zjhost::enter_j("KMC_convert_motion_main_QJ5", part); }
+
+#define ZJ_RECORDED(name) \
+  void name() { zjhost::enter_j(#name); }
+ZJ_RECORDED(KMC_convert_motion_preferences)
+ZJ_RECORDED(KMC_convert_marker_objects)
+ZJ_RECORDED(KMC_convert_packaging_objects)
+ZJ_RECORDED(KMC_convert_motion_objects_for_grouping)
+ZJ_RECORDED(KMC_convert_function_objects)
+ZJ_RECORDED(KMC_convert_motion_driver_objects)
+ZJ_RECORDED(KMC_convert_3d_contact_friction_option)
+ZJ_RECORDED(KMC_convert_old_contacts)
+ZJ_RECORDED(KMC_convert_damper_objects)
+ZJ_RECORDED(KMC_convert_spring_objects)
+ZJ_RECORDED(KMC_convert_link_objects)
+ZJ_RECORDED(KMC_convert_name_component_part)
+ZJ_RECORDED(KMC_convert_motion_preferences_QJ5)
+ZJ_RECORDED(KMC_convert_marker_objects_QJ5)
+ZJ_RECORDED(KMC_convert_fixed_joint_objects)
+ZJ_RECORDED(KMC_convert_joint_objects_QJ5)
+ZJ_RECORDED(KMC_convert_link_objects_QJ5)
+ZJ_RECORDED(KMC_convert_function_objects_QJ5)
+ZJ_RECORDED(KMC_convert_3d_contact_objects_QJ5)
+ZJ_RECORDED(KMC_convert_2d_contact_objects_QJ5)
+ZJ_RECORDED(KMC_convert_interference_objects_QJ5)
+ZJ_RECORDED(KMC_convert_marker_QJ6)
+ZJ_RECORDED(KMC_convert_scalar_force_QJ6)
+ZJ_RECORDED(KMC_convert_scalar_torque_QJ6)
+ZJ_RECORDED(KMC_convert_vector_force_QJ6)
+ZJ_RECORDED(KMC_convert_vector_torque_QJ6)
+ZJ_RECORDED(KMC_convert_spring_QJ6)
+ZJ_RECORDED(KMC_convert_damper_QJ6)
+ZJ_RECORDED(KMC_convert_bushing_QJ6)
+ZJ_RECORDED(KMC_convert_solution_QJ6)
+ZJ_RECORDED(KMC_convert_joint_QJ6)
+ZJ_RECORDED(KMC_convert_driver_QJ6)
+ZJ_RECORDED(KMC_convert_3d_contact_objects_QJ6)
+ZJ_RECORDED(KMC_convert_3d_contact_objects_QJ7)
+ZJ_RECORDED(KMC_convert_motion_objects_QJ75)
+#undef ZJ_RECORDED
+
+void KMC_set_post_convert_flag(bool on) {
+  if (zjhost::enter_j("KMC_set_post_convert_flag", on)) return;
+  cae().post_convert = on;
+}
+
+// ===========================================================================
+// Motion objects of old records
+// ===========================================================================
+Orv::OM::ClassId KMC_motion_curveClassId = zjhost::register_host_class("KMC_motion_curve", "Orv::OM::TaggedObject");
+Orv::OM::ClassId KMC_link_init_velClassId = zjhost::register_host_class("KMC_link_init_vel", "Orv::OM::TaggedObject");
+
+namespace {
+
+struct MotionStore {
+  std::unordered_map<tag_t, zjhost::motion::ObjectState> objects;
+  std::unordered_map<tag_t, std::unique_ptr<unsigned char[]>> storage;
+  std::unordered_map<tag_t, zjhost::motion::Function> functions;
+  std::vector<tag_t> function_order;
+  std::unordered_map<tag_t, KMC_connecting_object_data_t> connecting;
+  std::unordered_map<tag_t, KMC_contact_data_t> contacts;
+  std::unordered_map<tag_t, bool> link_flags;
+  tag_t mechanism = NULL_TAG;
+  std::unordered_map<tag_t, std::vector<tag_t>> joint_smart_objects;
+  std::unordered_map<tag_t, tag_t> component_geometry;
+  std::unordered_map<tag_t, tag_t> link_of_geometry;
+};
+
+MotionStore& motion() {
+  static auto* s = new MotionStore;
+  return *s;
+}
+
+zjhost::motion::ObjectState& state(tag_t object) { return motion().objects[object]; }
+
+Orv::OM::Object* create_curve(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) KMC_motion_curve;
+}
+Orv::OM::Object* create_velocity(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) KMC_link_init_vel;
+}
+
+Orv::OM::ClassId simple_class(const char* name) { return zjhost::register_host_class(name, "Orv::OM::TaggedObject"); }
+
+[[maybe_unused]] const bool kMotionRegistered =
+    (zjhost::register_reset_hook("motion.objects", [] { motion() = MotionStore(); }),
+     zjhost::set_host_class_constructor(KMC_motion_curveClassId, &create_curve, sizeof(KMC_motion_curve)),
+     zjhost::set_host_class_constructor(KMC_link_init_velClassId, &create_velocity, sizeof(KMC_link_init_vel)),
+     true);
+
+// Shows a value of a made object in its attributes (the text form writes them).
+void show(tag_t object, const char* cls, const char* member, Orv::OM::AttributeValue value) {
+  zjhost::set_object_attribute(object, zjhost::attribute_id(cls, member, true).id, std::move(value));
+}
+
+bool need_object(const char* fn, tag_t tag) {
+  if (tag != NULL_TAG && zjhost::object_of_tag(tag) != nullptr) return true;
+  zjhost::misuse(zjhost::kStrictUnknownTag, "%s: tag %u names no object", fn, tag);
+  return false;
+}
+
+}  // namespace
+
+KMC_motion_curve::~KMC_motion_curve() = default;
+void KMC_motion_curve::SetCurve(tag_t curve) {
+  if (zjhost::enter("KMC_motion_curve::SetCurve", GetTag(), curve)) return;
+  curve_ = curve;
+}
+void KMC_motion_curve::SetFlag(int flag) {
+  if (zjhost::enter("KMC_motion_curve::SetFlag", GetTag(), flag)) return;
+  flag_ = flag;
+}
+
+KMC_link_init_vel::~KMC_link_init_vel() = default;
+void KMC_link_init_vel::SetTranslation(tag_t direction, double speed) {
+  if (zjhost::enter("KMC_link_init_vel::SetTranslation", GetTag(), direction, speed)) return;
+  direction_ = direction;
+  speed_ = speed;
+}
+void KMC_link_init_vel::SetRotation(tag_t csys, const double w[3]) {
+  if (zjhost::enter("KMC_link_init_vel::SetRotation", GetTag(), csys)) return;
+  csys_ = csys;
+  std::memcpy(w_, w, sizeof w_);
+}
+
+void KMC_init_motion_driver_data(KMC_motion_driver_data_t* data) {
+  if (zjhost::enter("KMC_init_motion_driver_data")) return;
+  *data = KMC_motion_driver_data_t();
+}
+
+void KMC_init_function_data(KMC_function_data_t* data) {
+  if (zjhost::enter("KMC_init_function_data")) return;
+  data->lines.clear();
+}
+void KMC_free_function_data(KMC_function_data_t* data) {
+  if (zjhost::enter("KMC_free_function_data")) return;
+  data->lines.clear();
+  data->lines.shrink_to_fit();
+}
+
+tag_t KMC_functionFactory::object(const KMC_function_data_t* data, const TemporaryNameString& name, tag_t part) {
+  if (zjhost::enter("KMC_functionFactory::object", name.str(), part)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = simple_class("KMC_function");
+  tag_t function = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  zjhost::motion::Function f;
+  f.name = name.str();
+  f.lines = data->lines;
+  f.part = part;
+  std::string text;
+  for (const auto& l : f.lines) text += (text.empty() ? "" : "\n") + l;
+  show(function, "KMC_function", "text", text);
+  motion().functions[function] = std::move(f);
+  motion().function_order.push_back(function);
+  Orv::OM::UserObjectName::Set(function, name.str());
+  return function;
+}
+
+logical KMC_link_ask_flag(tag_t link) {
+  if (auto st = zjhost::enter("KMC_link_ask_flag", link)) return *st != 0;
+  auto it = motion().link_flags.find(link);
+  return it != motion().link_flags.end() && it->second;
+}
+void KMC_link_set_flag(tag_t link, logical flag) {
+  if (zjhost::enter("KMC_link_set_flag", link, flag) || !need_object("KMC_link_set_flag", link)) return;
+  state(link).flag_set = true;
+  state(link).link_flag = flag;
+  motion().link_flags[link] = flag;
+}
+void KMC_link_set_initial_velocity(tag_t link, tag_t velocity) {
+  if (zjhost::enter("KMC_link_set_initial_velocity", link, velocity) ||
+      !need_object("KMC_link_set_initial_velocity", link))
+    return;
+  state(link).initial_velocity = velocity;
+}
+void KMC_joint_set_driver(tag_t joint, const KMC_motion_driver_data_t* data) {
+  if (zjhost::enter("KMC_joint_set_driver", joint) || !need_object("KMC_joint_set_driver", joint)) return;
+  state(joint).has_driver = true;
+  state(joint).driver = *data;
+}
+void KMC_joint_set_curve(tag_t joint, tag_t motion_curve) {
+  if (zjhost::enter("KMC_joint_set_curve", joint, motion_curve) || !need_object("KMC_joint_set_curve", joint)) return;
+  state(joint).joint_curve = motion_curve;
+}
+void KMC_object_set_curve(tag_t object, int slot, tag_t motion_curve) {
+  if (zjhost::enter("KMC_object_set_curve", object, slot, motion_curve) ||
+      !need_object("KMC_object_set_curve", object))
+    return;
+  if (slot < 1 || slot > 2) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_object_set_curve: slot %d", slot);
+    return;
+  }
+  state(object).curves[slot - 1] = motion_curve;
+}
+void KMC_force_set_function(tag_t force, int slot, tag_t function) {
+  if (zjhost::enter("KMC_force_set_function", force, slot, function) ||
+      !need_object("KMC_force_set_function", force))
+    return;
+  if (slot < 1 || slot > 3) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_force_set_function: slot %d", slot);
+    return;
+  }
+  state(force).force_functions[slot - 1] = function;
+}
+void KMC_object_set_function(tag_t object, tag_t function) {
+  if (zjhost::enter("KMC_object_set_function", object, function) || !need_object("KMC_object_set_function", object))
+    return;
+  state(object).function = function;
+}
+
+unsigned char* KMC_ask_object_storage(tag_t object) {
+  if (zjhost::enter("KMC_ask_object_storage", object)) return nullptr;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(object);
+  if (e == nullptr || e->type() != RM_TYPE_85) return nullptr;
+  auto& bytes = motion().storage[object];
+  if (!bytes) {
+    bytes.reset(new unsigned char[KMC_OBJECT_STORAGE_BYTES]);
+    std::memset(bytes.get(), 0, KMC_OBJECT_STORAGE_BYTES);
+  }
+  return bytes.get();
+}
+
+logical KMC_connecting_object_exists(tag_t object) {
+  if (auto st = zjhost::enter("KMC_connecting_object_exists", object)) return *st != 0;
+  auto it = motion().objects.find(object);
+  return it != motion().objects.end() && it->second.packaging != NULL_TAG;
+}
+void KMC_connecting_object_init_object_data(KMC_connecting_object_data_t* data) {
+  if (zjhost::enter("KMC_connecting_object_init_object_data")) return;
+  *data = KMC_connecting_object_data_t();
+}
+tag_t KMC_connecting_object_create_object(const KMC_connecting_object_data_t* data) {
+  if (zjhost::enter("KMC_connecting_object_create_object", data->type, data->link1, data->link2)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = simple_class("KMC_connecting_object");
+  tag_t co = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  motion().connecting[co] = *data;
+  show(co, "KMC_connecting_object", "link1", data->link1);
+  show(co, "KMC_connecting_object", "link2", data->link2);
+  return co;
+}
+void KMP_set_packaging_data_object(tag_t object, tag_t connecting_object) {
+  if (zjhost::enter("KMP_set_packaging_data_object", object, connecting_object) ||
+      !need_object("KMP_set_packaging_data_object", object))
+    return;
+  state(object).packaging = connecting_object;
+}
+void KMC__convert_contact_method() { zjhost::enter_j("KMC__convert_contact_method"); }
+tag_t KMC_get_current_mech_tag() {
+  if (zjhost::enter("KMC_get_current_mech_tag")) return NULL_TAG;
+  return motion().mechanism;
+}
+
+void KMC_init_contact_data(KMC_contact_data_t* data) {
+  if (zjhost::enter("KMC_init_contact_data")) return;
+  *data = KMC_contact_data_t();
+}
+tag_t KMC_create_contact(const KMC_contact_data_t* data) {
+  if (zjhost::enter("KMC_create_contact", data->geometry[0], data->geometry[1], data->name)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KMC_create_contact: no work part");
+    return NULL_TAG;
+  }
+  tag_t contact = zjhost::rm::create_entity(rm_part, RM_TYPE_176, 0);
+  motion().contacts[contact] = *data;
+  if (!data->name.empty()) Orv::OM::UserObjectName::Set(contact, data->name);
+  return contact;
+}
+tag_t KMC_get_contact_geometry(tag_t contact, int which) {
+  if (zjhost::enter("KMC_get_contact_geometry", contact, which)) return NULL_TAG;
+  auto it = motion().contacts.find(contact);
+  if (it == motion().contacts.end() || which < 0 || which > 1) return NULL_TAG;
+  return it->second.geometry[which];
+}
+void KMC_ask_exp_tag_string(tag_t scalar, char text[KMC_EXP_STRING_SIZE]) {
+  text[0] = '\0';
+  if (zjhost::enter("KMC_ask_exp_tag_string", scalar)) return;
+  double value = 0.0;
+  if (!zjhost::expr::scalar_value(scalar, &value)) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "KMC_ask_exp_tag_string: tag %u is no scalar", scalar);
+    return;
+  }
+  std::snprintf(text, KMC_EXP_STRING_SIZE, "%.15g", value);
+}
+void KMC_get_smart_objs_of_joint(tag_t object, int* count, tag_t** smart_objects) {
+  *count = 0;
+  *smart_objects = nullptr;
+  if (zjhost::enter("KMC_get_smart_objs_of_joint", object)) return;
+  auto it = motion().joint_smart_objects.find(object);
+  if (it == motion().joint_smart_objects.end() || it->second.empty()) return;
+  *smart_objects = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
+  if (*smart_objects == nullptr) return;
+  std::memcpy(*smart_objects, it->second.data(), it->second.size() * sizeof(tag_t));
+  *count = static_cast<int>(it->second.size());
+}
+tag_t KMC_ask_link_geom_in_component(tag_t component) {
+  if (zjhost::enter("KMC_ask_link_geom_in_component", component)) return NULL_TAG;
+  auto it = motion().component_geometry.find(component);
+  return it == motion().component_geometry.end() ? NULL_TAG : it->second;
+}
+tag_t KMC__get_link_from_geom(tag_t geometry) {
+  if (zjhost::enter("KMC__get_link_from_geom", geometry)) return NULL_TAG;
+  auto it = motion().link_of_geometry.find(geometry);
+  return it == motion().link_of_geometry.end() ? NULL_TAG : it->second;
+}
+
+namespace zjhost::motion {
+
+const ObjectState* object_state(tag_t object) {
+  auto it = ::motion().objects.find(object);
+  return it == ::motion().objects.end() ? nullptr : &it->second;
+}
+const Function* find_function(tag_t function) {
+  auto it = ::motion().functions.find(function);
+  return it == ::motion().functions.end() ? nullptr : &it->second;
+}
+std::vector<tag_t> functions() { return ::motion().function_order; }
+const KMC_connecting_object_data_t* connecting_object(tag_t connecting_object) {
+  auto it = ::motion().connecting.find(connecting_object);
+  return it == ::motion().connecting.end() ? nullptr : &it->second;
+}
+const KMC_contact_data_t* contact(tag_t contact) {
+  auto it = ::motion().contacts.find(contact);
+  return it == ::motion().contacts.end() ? nullptr : &it->second;
+}
+void set_link_flag(tag_t link, bool flag) { ::motion().link_flags[link] = flag; }
+void set_current_mech(tag_t mechanism) { ::motion().mechanism = mechanism; }
+void set_contact_geometry(tag_t contact, tag_t first, tag_t second) {
+  auto& c = ::motion().contacts[contact];
+  c.geometry[0] = first;
+  c.geometry[1] = second;
+}
+void set_joint_smart_objects(tag_t object, std::vector<tag_t> smart_objects) {
+  ::motion().joint_smart_objects[object] = std::move(smart_objects);
+}
+void set_link_geom_in_component(tag_t component, tag_t geometry) { ::motion().component_geometry[component] = geometry; }
+void set_link_of_geom(tag_t geometry, tag_t link) { ::motion().link_of_geometry[geometry] = link; }
+void set_packaging(tag_t object, tag_t connecting_object) { state(object).packaging = connecting_object; }
+
+}  // namespace zjhost::motion
+
+// ===========================================================================
+// Knowledge language (Optimization Wizard)
+// ===========================================================================
+struct KBL_list_s {
+  std::vector<std::string> items;
+};
+struct IM_instance_manager_s {
+  tag_t part = NULL_TAG;
+};
+
+namespace {
+
+struct KnowledgePart {
+  IM_instance_manager_s manager;
+  std::vector<tag_t> order;
+  std::unordered_map<std::string, tag_t> by_name;
+  std::unordered_map<std::string, std::vector<std::string>> lists;
+  int init_status = 0;
+};
+
+struct KnowledgeStore {
+  std::unordered_map<tag_t, std::unique_ptr<KnowledgePart>> parts;
+  std::unordered_map<tag_t, zjhost::kbl::Instance> instances;
+  int live_lists = 0;
+};
+
+KnowledgeStore& knowledge() {
+  static auto* s = new KnowledgeStore;
+  return *s;
+}
+
+void reset_knowledge() {
+  KnowledgeStore& s = knowledge();
+  s.parts.clear();
+  s.instances.clear();
+  // Lists are the callers'; the count stays so that a leak shows.
+}
+
+[[maybe_unused]] const bool kKnowledgeRegistered =
+    (zjhost::register_reset_hook("motion.knowledge", &reset_knowledge), true);
+
+KnowledgePart& knowledge_part(tag_t part) {
+  auto& p = knowledge().parts[part];
+  if (!p) {
+    p = std::make_unique<KnowledgePart>();
+    p->manager.part = part;
+  }
+  return *p;
+}
+
+KBL_list_t new_list(std::vector<std::string> items) {
+  ++knowledge().live_lists;
+  return new KBL_list_s{std::move(items)};
+}
+
+}  // namespace
+
+logical KLINK_does_rules_exist_in_part(tag_t part) {
+  if (auto st = zjhost::enter("KLINK_does_rules_exist_in_part", part)) return *st != 0;
+  auto it = knowledge().parts.find(part);
+  return it != knowledge().parts.end() && !it->second->order.empty();
+}
+
+void KBL_init_part(int flag, tag_t part, int* status) {
+  if (auto st = zjhost::enter_j("KBL_init_part", flag, part)) {
+    *status = *st;
+    return;
+  }
+  *status = knowledge_part(part).init_status;
+}
+
+IM_instance_manager_t IM_ask_instance_manager(tag_t part) {
+  if (zjhost::enter("IM_ask_instance_manager", part)) return nullptr;
+  return &knowledge_part(part).manager;
+}
+
+void KBL_ask_instances_of_class(IM_instance_manager_t manager, const char* class_name, KBL_list_t* list) {
+  *list = nullptr;
+  if (zjhost::enter("KBL_ask_instances_of_class", class_name)) return;
+  if (manager == nullptr || class_name == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KBL_ask_instances_of_class: null argument");
+    return;
+  }
+  std::vector<std::string> names;
+  for (tag_t t : knowledge_part(manager->part).order) {
+    const auto& i = knowledge().instances[t];
+    if (i.class_name == class_name) names.push_back(i.name);
+  }
+  *list = new_list(std::move(names));
+}
+
+int KBL_count_list_items(KBL_list_t list) {
+  if (auto st = zjhost::enter("KBL_count_list_items")) return *st;
+  return list == nullptr ? 0 : static_cast<int>(list->items.size());
+}
+
+TEXT_t KBL_ask_item_of_child_list(KBL_list_t list, int i) {
+  if (zjhost::enter("KBL_ask_item_of_child_list", i)) return nullptr;
+  if (list == nullptr || i < 1 || i > static_cast<int>(list->items.size())) return nullptr;
+  return TEXT_init_string(list->items[static_cast<std::size_t>(i - 1)].c_str());
+}
+
+void KBL_free_list_object_contents(KBL_list_t list) {
+  if (zjhost::enter("KBL_free_list_object_contents")) return;
+  if (list == nullptr) return;
+  --knowledge().live_lists;
+  delete list;
+}
+
+TEXT_t KBL_make_ref_chain(const char* name) {
+  if (zjhost::enter("KBL_make_ref_chain", name)) return nullptr;
+  return TEXT_init_string(name);
+}
+
+tag_t KLINK_ask_object_instance(IM_instance_manager_t manager, TEXT_t chain) {
+  if (zjhost::enter("KLINK_ask_object_instance", TEXT_ask_chars(chain))) return NULL_TAG;
+  if (manager == nullptr) return NULL_TAG;
+  const auto& by_name = knowledge_part(manager->part).by_name;
+  auto it = by_name.find(TEXT_ask_chars(chain));
+  return it == by_name.end() ? NULL_TAG : it->second;
+}
+
+TEXT_t KBL_ask_param_formula(tag_t instance, const char* parameter) {
+  if (zjhost::enter("KBL_ask_param_formula", instance, parameter)) return nullptr;
+  auto it = knowledge().instances.find(instance);
+  if (it == knowledge().instances.end() || parameter == nullptr) return nullptr;
+  for (const auto& f : it->second.formulas)
+    if (f.first == parameter) return TEXT_init_string(f.second.c_str());
+  return nullptr;
+}
+
+void KBL_ask_list_of_instance(IM_instance_manager_t manager, TEXT_t list_name, KBL_list_t* list) {
+  *list = nullptr;
+  if (zjhost::enter("KBL_ask_list_of_instance", TEXT_ask_chars(list_name))) return;
+  if (manager == nullptr) return;
+  const auto& lists = knowledge_part(manager->part).lists;
+  auto it = lists.find(TEXT_ask_chars(list_name));
+  if (it != lists.end()) *list = new_list(it->second);
+}
+
+int KBL_create_child_rule(tag_t part, const char* parent, const char* name, const char* class_name, int count,
+                          const char* const* parameters, const char* const* values, TEXT_t* message) {
+  if (message != nullptr) *message = nullptr;
+  if (auto st = zjhost::enter_j("KBL_create_child_rule", part, parent, name, class_name, count)) {
+    if (message != nullptr) *message = TEXT_init_string("rule not created");
+    return *st;
+  }
+  if (parent == nullptr || name == nullptr || class_name == nullptr || count < 0 ||
+      (count > 0 && (parameters == nullptr || values == nullptr))) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "KBL_create_child_rule: bad arguments");
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::string>> formulas;
+  for (int i = 0; i < count; ++i) formulas.emplace_back(parameters[i], values[i]);
+  zjhost::kbl::add_instance(part, std::string(parent) + name + ":", class_name, std::move(formulas));
+  if (message != nullptr) *message = TEXT_init_string("");
+  return 0;
+}
+
+namespace zjhost::kbl {
+
+tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
+                   std::vector<std::pair<std::string, std::string>> formulas) {
+  static const Orv::OM::ClassId cls = simple_class("KBL_instance");
+  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  Instance i;
+  i.tag = tag;
+  i.part = part;
+  i.name = name;
+  i.class_name = class_name;
+  i.formulas = std::move(formulas);
+  knowledge().instances[tag] = i;
+  KnowledgePart& p = knowledge_part(part);
+  p.order.push_back(tag);
+  p.by_name[name] = tag;
+  return tag;
+}
+
+void set_list(tag_t part, const std::string& list_name, std::vector<std::string> items) {
+  knowledge_part(part).lists[list_name] = std::move(items);
+}
+
+const Instance* find_instance(tag_t part, const std::string& name) {
+  auto pit = knowledge().parts.find(part);
+  if (pit == knowledge().parts.end()) return nullptr;
+  auto it = pit->second->by_name.find(name);
+  return it == pit->second->by_name.end() ? nullptr : &knowledge().instances[it->second];
+}
+
+std::vector<Instance> instances(tag_t part) {
+  std::vector<Instance> out;
+  auto pit = knowledge().parts.find(part);
+  if (pit == knowledge().parts.end()) return out;
+  for (tag_t t : pit->second->order) out.push_back(knowledge().instances[t]);
+  return out;
+}
+
+void set_init_status(tag_t part, int status) { knowledge_part(part).init_status = status; }
+int live_lists() { return knowledge().live_lists; }
+
+}  // namespace zjhost::kbl
