@@ -891,6 +891,26 @@ void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix) {
   ES_set_matrix_of_entity(entity, matrix);
 }
 
+void es6059(const tag_t* view, int* kind) {
+  if (zjhost::enter_j("es6059", view)) return;
+  if (view == nullptr || kind == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "es6059: null argument");
+    return;
+  }
+  *kind = static_cast<int>(zjhost::answers().pop_int("es6059", 0));
+}
+void ES_ask_solid_display_params(tag_t view, int* p1, int* p2, int* p3) {
+  if (zjhost::enter("ES_ask_solid_display_params", view)) return;
+  const int* p = view_of(view).es_display;
+  *p1 = p[0];
+  *p2 = p[1];
+  *p3 = p[2];
+}
+void ES_set_solid_display_draft(tag_t view, logical on) { zjhost::enter_j("ES_set_solid_display_draft", view, on); }
+void ES_set_solid_display_params(tag_t view, int p1, int p2, int p3) {
+  zjhost::enter_j("ES_set_solid_display_params", view, p1, p2, p3);
+}
+
 void PART_cleanup_canned_views(tag_t part) { zjhost::enter_j("PART_cleanup_canned_views", part); }
 void DMV_set_pruning_box(tag_t view) { zjhost::enter_j("DMV_set_pruning_box", view); }
 void VIEW_fixup_pre_v16_shade_data(tag_t view) { zjhost::enter_j("VIEW_fixup_pre_v16_shade_data", view); }

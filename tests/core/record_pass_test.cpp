@@ -170,6 +170,37 @@ INSTANTIATE_TEST_SUITE_P(
                                "Orv::SI::SC_section_do_part_conversion(<part>)"})),
     [](const auto& info) { return "v" + std::to_string(info.param.first); });
 
+// The view handler's solid-display steps, marked by what they do to the record.
+TEST(RecordPass, ViewHandlerCreatesAndFixesSolidDisplayRecordsByVersion) {
+  struct Case {
+    int v;
+    std::vector<int> before;  // empty: no record
+    std::vector<int> after;   // empty: none
+  };
+  const Case cases[] = {
+      {19, {}, {1, 1, 0, 1, 0, 2, -1, 11}},  // created (kind 3, p3 = 3), then word 8 raised
+      {20, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 1, 1, 0, 2, -1, 11}},  // word 8 raised, word 3 set
+      {21, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 1, 1, 0, 2, -1, 9}},   // only word 3
+      {28, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 0, 1, 0, 2, -1, 9}},   // nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(c.v).entity(60, 0);
+    if (!c.before.empty()) b.ints(rtc(1572), c.before);
+    b.build();
+    tag_t view = b.last();
+    zjhost::answers().push_int("es6059", 3);
+    zjhost::views::settings(view).es_display[2] = 3;
+    PART__convert_single_object(view, c.v);
+    std::vector<int> after;
+    for (const zjhost::rm::Record& r : zjhost::rm::records(view, rtc(1572)))
+      for (const zjhost::rm::Element& e : r.elements) after.push_back(e.as_int());
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 TEST(RecordPass, PartiallyLoadedPartConvertsViewsAtAnyVersion) {
   for (bool partial : {true, false}) {
     SCOPED_TRACE(partial);
@@ -253,12 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{48, 0, 27, true, {"plist_convert_callout_title(<t>)"}},
         DispatchRow{55, 0, 48, true, {"MATRIX_ortho_normalize_single(<t>, 48)"}},
         DispatchRow{60, 0, 19, true,
-                    {"RM_fix_line_width(<t>)", "VIEW_convert_solid_display_record(<t>, false)",
-                     "VIEW_fix_solid_display_record_v20(<t>)", "ES_VIEW_ortho_normalize(<t>)",
+                    {"RM_fix_line_width(<t>)", "es6059(&<t>)", "ES_VIEW_ortho_normalize(<t>)",
                      "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<t>)",
                      "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 19)"}},
         DispatchRow{60, 0, 27, true,
-                    {"VIEW_fix_solid_display_flags_v27(<t>)", "ES_VIEW_ortho_normalize(<t>)",
+                    {"ES_VIEW_ortho_normalize(<t>)",
                      "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<t>)",
                      "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 27)"}},
         DispatchRow{60, 0, 48, true, {"Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 48)"}},
@@ -596,7 +626,7 @@ TEST(ReferenceSets, ClassCheckNamesItsLine) {
 TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
   PartBuilder b;
   b.workPart();
-  b.entity(60).as("view");
+  b.entity(60).as("view").ints(rtc(1572), {1, 0, 0, 1, 0, 2, -1, 11});
   b.entity(68).as("t68");
   b.entity(62).as("drawing");
   tag_t part = b.build();
@@ -606,7 +636,6 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
   zjhost::journal().clear();
   PART__convert_ref_set_contents(set, 27);
   EXPECT_EQ(journal_lines(), (std::vector<std::string>{
-                                 expand("VIEW_fix_solid_display_flags_v27(<v>)", {{"v", b.tag("view")}}),
                                  expand("ES_VIEW_ortho_normalize(<v>)", {{"v", b.tag("view")}}),
                                  expand("Orv::Drawing::ViewMember::ConvertQJ5MemberView(<v>)", {{"v", b.tag("view")}}),
                                  expand("Orv::Drawing::ViewMember::ConvertMemberViewVersion(<v>, 27)",
@@ -614,6 +643,8 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
                                  expand("DRF_CONV_fix_drawing_view_names(<d>)", {{"d", b.tag("drawing")}}),
                              }));
   EXPECT_EQ(zjhost::live_blocks(), blocks);
+  // The view's solid-display flags were fixed (word 3 set).
+  EXPECT_EQ(zjhost::rm::records(b.tag("view"), rtc(1572))[0].elements[2].as_int(), 1);
 
   // The member array is freed when a member's conversion throws.
   zjhost::faults().raise("DRF_CONV_fix_drawing_view_names", 4711);

@@ -233,6 +233,14 @@ ZJHOST_API void ANN_THD_ask_default_thd_data(double* min_pitch, int* method);
 ZJHOST_API tag_t ES_find_existing_view(tag_t part, const std::string& name);
 ZJHOST_API std::string VIEW_increment_view_name(tag_t view, char c);
 
+// Solid display of views: the view kind (queued answers "es6059", else 0), the three
+// display parameters (kept per view, zjhost::views::ViewSettings::es_display) and
+// two recorded setters.
+ZJHOST_API void es6059(const tag_t* view, int* kind);
+ZJHOST_API void ES_ask_solid_display_params(tag_t view, int* p1, int* p2, int* p3);
+ZJHOST_API void ES_set_solid_display_draft(tag_t view, logical on);
+ZJHOST_API void ES_set_solid_display_params(tag_t view, int p1, int p2, int p3);
+
 // Repair services of views and drawings.
 ZJHOST_API logical VIEW_is_drawing_view(tag_t view);
 ZJHOST_API tag_t VIEW_ask_parent(tag_t view);
@@ -387,6 +395,7 @@ struct ZJHOST_API ViewSettings {
   double dss_front = 0.0, dss_back = 0.0;
   int vwdisp[27] = {};
   std::vector<tag_t> drafting_bodies;
+  int es_display[3] = {};
 };
 // The parent view of a section line; the hinge line of a reference object.
 ZJHOST_API void set_sxline_parent(tag_t line, tag_t view);

@@ -9,6 +9,9 @@
 #include "varnel/export.h"
 
 struct ES_name_set_s;
+namespace Orv::OM {
+class TagSet;
+}
 
 // A null list of views given with a positive count (VIEW_convert_partials).
 constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
@@ -77,6 +80,13 @@ void VIEW_fix_solid_display_flags_v27(unsigned view);
 void VIEW_fix_all_solid_display_flags_v27();
 void VIEW_convert_solid_display_records(bool oldest);
 void VIEW_convert_solid_display_record(unsigned view, bool oldest);
+// One view's solid-display record created, converted from the older record or
+// left; the drawing view set (every member view of the part's drawings) may be null.
+void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* drawing_views);
+// The drawing view set of a part (deleted by the caller with OM_delete_object).
+Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part);
+// The five ints of the view's older solid-display record (zeros past its end).
+void es_ask_view_display_int(unsigned* view, int* out);
 
 extern "C" {
 // True while DSS_convert_prev106_views runs (ConversionRoot::IsDoingDssPrev106Conversion).

@@ -114,35 +114,11 @@ void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting() {
 VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
 
-void VIEW_fix_solid_display_record_v20(unsigned view) {
-  zjhost::enter_j("VIEW_fix_solid_display_record_v20", view);
-}
-VARNEL_PENDING(VIEW_fix_solid_display_record_v20);
 
-void VIEW_fix_solid_display_records_v20() {
-  zjhost::enter_j("VIEW_fix_solid_display_records_v20");
-}
-VARNEL_PENDING(VIEW_fix_solid_display_records_v20);
 
-void VIEW_fix_solid_display_flags_v27(unsigned view) {
-  zjhost::enter_j("VIEW_fix_solid_display_flags_v27", view);
-}
-VARNEL_PENDING(VIEW_fix_solid_display_flags_v27);
 
-void VIEW_fix_all_solid_display_flags_v27() {
-  zjhost::enter_j("VIEW_fix_all_solid_display_flags_v27");
-}
-VARNEL_PENDING(VIEW_fix_all_solid_display_flags_v27);
 
-void VIEW_convert_solid_display_records(bool oldest) {
-  zjhost::enter_j("VIEW_convert_solid_display_records", oldest);
-}
-VARNEL_PENDING(VIEW_convert_solid_display_records);
 
-void VIEW_convert_solid_display_record(unsigned view, bool oldest) {
-  zjhost::enter_j("VIEW_convert_solid_display_record", view, oldest);
-}
-VARNEL_PENDING(VIEW_convert_solid_display_record);
 
 bool DSS_is_doing_prev106_conversion() {
   zjhost::enter_j("DSS_is_doing_prev106_conversion");

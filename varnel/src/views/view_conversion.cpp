@@ -3,6 +3,7 @@
 // driver runs that conversion (or the host's perspective conversion) and the
 // per-view release steps on every view of the work part.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -586,3 +587,147 @@ void VIEW_convert_partials(unsigned* views, int count) {
     if (VIEW_ask_view_data(views[i]) == nullptr) VIEW_convert_view_record(views[i]);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Solid-display records of views
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr int kSolidDisplayWords = 8;
+constexpr int kOldSolidDisplayWords = 5;
+
+// The solid-display record of a view that had none: its words by the display
+// parameters p1, p3 (p2 is not written).
+std::array<int, kSolidDisplayWords> new_solid_display(int p1, int p3) {
+  return {1, p3 == 2 || p3 == 3 ? 1 : 0, p1 == 1 ? 1 : 0, 1, 0, p3 == 2 ? 0 : 2, -1, p3 == 2 || p3 == 3 ? 1 : 0};
+}
+// ... and of a view that held the older record (its ints o1 to o5).
+std::array<int, kSolidDisplayWords> converted_solid_display(const int o[kOldSolidDisplayWords]) {
+  return {o[4], o[3], 1, 1, o[0], o[1], o[2], 0};
+}
+
+void read_solid_display(tag_t view, int* words) {
+  int record = 1, item = 1, n = kSolidDisplayWords;
+  rm422(&view, code(kSolidDisplay), &record, &item, &n, words);
+}
+
+void write_solid_display(tag_t view, const int* words) {
+  int record = 1, item = 1, n = kSolidDisplayWords;
+  rm432(&view, code(kSolidDisplay), &record, &item, &n, words);
+}
+
+void create_solid_display(tag_t view, const std::array<int, kSolidDisplayWords>& words) {
+  int record = 0;
+  rm206(&view, code(kSolidDisplay), &record);
+  write_solid_display(view, words.data());
+}
+
+// Every member view of every drawing of the part.
+Orv::OM::TagSet* drawing_view_set(tag_t part) {
+  Orv::OM::TagSet* set = OM_create_tag_set(nullptr);
+  RM_type_cursor_t cursor;
+  tag_t drawing = NULL_TAG;
+  for (bool more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(part), RM_TYPE_DRAWING, &drawing, &cursor);
+       more; more = RM_next_entity_of_type(&cursor, &drawing)) {
+    varnel::HostArray<tag_t> members;
+    DWG_ask_views_of_drawing(drawing, members.count_out(), members.out());
+    for (int i = 0; i < members.count(); ++i) OM_insert_into_tag_set(set, members[i]);
+  }
+  return set;
+}
+
+// Deletes a tag set made here on every way out.
+struct OwnedSet {
+  Orv::OM::TagSet* set = nullptr;
+  ~OwnedSet() {
+    if (set != nullptr) OM_delete_object(set);
+  }
+};
+
+// Runs `step` on every view of the work part.
+void for_each_view(void (*step)(unsigned view)) {
+  RM_type_cursor_t cursor;
+  tag_t view = NULL_TAG;
+  for (bool more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(CONTEXT_ask_work_part()), RM_TYPE_VIEW, &view,
+                                             &cursor);
+       more; more = RM_next_entity_of_type(&cursor, &view))
+    step(view);
+}
+
+}  // namespace
+
+void es_ask_view_display_int(unsigned* view, int* out) {
+  int n = std::min(kOldSolidDisplayWords, RM_ask_record_length(*view, *code(kOldSolidDisplay), 1));
+  std::fill(out, out + kOldSolidDisplayWords, 0);
+  if (n <= 0) return;
+  int record = 1, item = 1;
+  rm422(view, code(kOldSolidDisplay), &record, &item, &n, out);
+}
+
+Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part) { return drawing_view_set(part); }
+
+void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* drawing_views) {
+  int n = count_of(view, kSolidDisplay), m = count_of(view, kOldSolidDisplay);
+  if (n > 0) {
+    if (m > 0) delete_all(view, kOldSolidDisplay);
+    return;
+  }
+  if (m > 0) {
+    int old[kOldSolidDisplayWords];
+    es_ask_view_display_int(&view, old);
+    delete_all(view, kOldSolidDisplay);
+    create_solid_display(view, converted_solid_display(old));
+    return;
+  }
+  int kind = 0;
+  es6059(&view, &kind);
+  if (kind <= 0) {
+    OwnedSet own;
+    Orv::OM::TagSet* set = drawing_views;
+    if (set == nullptr) set = own.set = drawing_view_set(CONTEXT_ask_work_part());
+    if (set->index.count(view) != 0) VIEW_change_type(view, 2);
+  }
+  if (kind < 2 || kind > 6) return;
+  int p1 = 0, p2 = 0, p3 = 0;
+  ES_ask_solid_display_params(view, &p1, &p2, &p3);
+  create_solid_display(view, new_solid_display(p1, p3));
+  if (draft)
+    ES_set_solid_display_draft(view, true);
+  else
+    ES_set_solid_display_params(view, 1, p2, 1);
+}
+
+void VIEW_convert_solid_display_record(unsigned view, bool oldest) { VIEW__convert_solid_display(view, oldest, nullptr); }
+
+void VIEW_convert_solid_display_records(bool oldest) {
+  tag_t work = CONTEXT_ask_work_part();
+  OwnedSet own;
+  own.set = drawing_view_set(work);
+  RM_type_cursor_t cursor;
+  tag_t view = NULL_TAG;
+  for (bool more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(work), RM_TYPE_VIEW, &view, &cursor);
+       more; more = RM_next_entity_of_type(&cursor, &view))
+    VIEW__convert_solid_display(view, oldest, own.set);
+}
+
+void VIEW_fix_solid_display_record_v20(unsigned view) {
+  if (count_of(view, kSolidDisplay) == 0) return;
+  int w[kSolidDisplayWords];
+  read_solid_display(view, w);
+  if (w[7] >= 10) return;
+  w[7] = 11;
+  write_solid_display(view, w);
+}
+
+void VIEW_fix_solid_display_records_v20() { for_each_view(&VIEW_fix_solid_display_record_v20); }
+
+void VIEW_fix_solid_display_flags_v27(unsigned view) {
+  if (count_of(view, kSolidDisplay) == 0) return;
+  int w[kSolidDisplayWords];
+  read_solid_display(view, w);
+  if (w[1] == 1 || w[2] == 1) return;
+  w[2] = 1;
+  write_solid_display(view, w);
+}
+
+void VIEW_fix_all_solid_display_flags_v27() { for_each_view(&VIEW_fix_solid_display_flags_v27); }
