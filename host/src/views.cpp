@@ -51,6 +51,7 @@ struct ViewStore {
   zjhost::views::DisplayState display;
   std::unordered_map<tag_t, tag_t> sxline_parent;
   std::unordered_map<tag_t, tag_t> hinge_lines;
+  std::unordered_map<tag_t, zjhost::views::DrawingSettings> drawings;
 };
 
 ViewStore& store() {
@@ -68,6 +69,7 @@ void reset_views() {
   store().display = zjhost::views::DisplayState{};
   store().sxline_parent.clear();
   store().hinge_lines.clear();
+  store().drawings.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("views", &reset_views), true);
@@ -911,6 +913,90 @@ void ES_set_solid_display_params(tag_t view, int p1, int p2, int p3) {
   zjhost::enter_j("ES_set_solid_display_params", view, p1, p2, p3);
 }
 
+[[maybe_unused]] const bool kDrawui = (zjhost::register_block("drawui", DRAWUI_BYTES), true);
+
+int DWG_ask_units(tag_t drawing, int* units) {
+  if (auto st = zjhost::enter("DWG_ask_units", drawing)) return *st;
+  const auto& d = store().drawings[drawing];
+  if (!d.units) return 1;
+  *units = *d.units;
+  return 0;
+}
+void DWG_set_units(tag_t drawing, int units) {
+  if (zjhost::enter("DWG_set_units", drawing, units)) return;
+  store().drawings[drawing].units = units;
+}
+int DWG_ask_projection_angle(tag_t drawing, int* angle) {
+  if (auto st = zjhost::enter("DWG_ask_projection_angle", drawing)) return *st;
+  const auto& d = store().drawings[drawing];
+  if (!d.angle) return 1;
+  *angle = *d.angle;
+  return 0;
+}
+void DWG_set_projection_angle(tag_t drawing, int angle) {
+  if (zjhost::enter("DWG_set_projection_angle", drawing, angle)) return;
+  store().drawings[drawing].angle = angle;
+}
+int DWG_ask_scale(tag_t drawing, double scale[2]) {
+  if (auto st = zjhost::enter("DWG_ask_scale", drawing)) return *st;
+  const auto& d = store().drawings[drawing];
+  if (!d.scale) return 1;
+  std::copy(d.scale->begin(), d.scale->end(), scale);
+  return 0;
+}
+void DWG_set_scale(tag_t drawing, const double scale[2]) {
+  if (zjhost::enter("DWG_set_scale", drawing, scale)) return;
+  store().drawings[drawing].scale = std::array<double, 2>{scale[0], scale[1]};
+}
+int DWG_ask_size(tag_t drawing, double size[2]) {
+  if (auto st = zjhost::enter("DWG_ask_size", drawing)) return *st;
+  const auto& d = store().drawings[drawing];
+  if (!d.size) return 1;
+  std::copy(d.size->begin(), d.size->end(), size);
+  return 0;
+}
+void DWG_set_size(tag_t drawing, const double size[2]) {
+  if (zjhost::enter("DWG_set_size", drawing, size)) return;
+  store().drawings[drawing].size = std::array<double, 2>{size[0], size[1]};
+}
+
+void DWG_attach_work_view(tag_t drawing, tag_t view) {
+  if (zjhost::enter("DWG_attach_work_view", drawing, view)) return;
+  if (zjhost::rm::find_entity(drawing) == nullptr || zjhost::rm::find_entity(view) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "DWG_attach_work_view: %u or %u is no entity", drawing, view);
+    return;
+  }
+  const int* link = &RM__record_type_codes[178];
+  int n = 0;
+  if (rm503(&drawing, link, &n) > 0) rm221(&drawing, link);
+  zjhost::rm::Record r;
+  r.elements.push_back(zjhost::rm::Element::Tag(view));
+  r.partner = RM__record_type_codes[179];
+  zjhost::rm::add_record(drawing, *link, std::move(r));
+}
+
+tag_t DWG_ask_drawing_layout(tag_t drawing) {
+  if (zjhost::enter("DWG_ask_drawing_layout", drawing)) return NULL_TAG;
+  return store().drawings[drawing].layout;
+}
+int LAYOUT_ask_num_views_in_layout(tag_t layout) {
+  if (zjhost::enter("LAYOUT_ask_num_views_in_layout", layout)) return 0;
+  return static_cast<int>(layout_of(layout).views.size());
+}
+void DWG_set_display_state(int state) { zjhost::enter_j("DWG_set_display_state", state); }
+
+tag_t VIEW_create_view(int type) {
+  if (zjhost::enter("VIEW_create_view", type)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "VIEW_create_view: no work part");
+    return NULL_TAG;
+  }
+  tag_t view = zjhost::rm::create_entity(rm_part, RM_TYPE_VIEW, type);
+  zjhost::views::set_view_data(view, VIEW_ask_subclass_from_type(type));
+  return view;
+}
+
 void PART_cleanup_canned_views(tag_t part) { zjhost::enter_j("PART_cleanup_canned_views", part); }
 void DMV_set_pruning_box(tag_t view) { zjhost::enter_j("DMV_set_pruning_box", view); }
 void VIEW_fixup_pre_v16_shade_data(tag_t view) { zjhost::enter_j("VIEW_fixup_pre_v16_shade_data", view); }
@@ -966,6 +1052,7 @@ void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views) {
 
 namespace zjhost::views {
 
+DrawingSettings& drawing(tag_t drawing) { return store().drawings[drawing]; }
 void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }
 void set_hinge_line(tag_t reference_object, tag_t line) { store().hinge_lines[reference_object] = line; }
 

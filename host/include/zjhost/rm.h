@@ -335,6 +335,10 @@ class ZJHOST_API RM_complex_record : public OM::TaggedObject {
 // class number given) when the record has none. A record past the end is a misuse.
 ZJHOST_API Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index, int cls, int access);
 
+// The status of an entity for the drawing repair: a queued answer ("rm510"), else
+// its state (3 alive, 2 condemned).
+ZJHOST_API void rm510(const tag_t* entity, int* status);
+
 // Repair of the records of one code on the entities of a type of a part (recorded).
 ZJHOST_API void RM_fix_record_for_view(tag_t part, int type, int code);
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +285,29 @@ ZJHOST_API tag_t DWG_ask_drawing_view(tag_t drawing);
 ZJHOST_API tag_t DWG_ask_drawing_of_view(tag_t view);
 ZJHOST_API void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views);
 
+// Drawing settings, kept per drawing; an ask of a value never set fails (returns
+// non-zero) as an unreadable one does. Drawing defaults are the block "drawui"
+// (40 bytes): units (int, byte 0), projection angle (int, 4), scale (two reals, 8),
+// size (two reals, 24).
+ZJHOST_API int DWG_ask_units(tag_t drawing, int* units);
+ZJHOST_API void DWG_set_units(tag_t drawing, int units);
+ZJHOST_API int DWG_ask_projection_angle(tag_t drawing, int* angle);
+ZJHOST_API void DWG_set_projection_angle(tag_t drawing, int angle);
+ZJHOST_API int DWG_ask_scale(tag_t drawing, double scale[2]);
+ZJHOST_API void DWG_set_scale(tag_t drawing, const double scale[2]);
+ZJHOST_API int DWG_ask_size(tag_t drawing, double size[2]);
+ZJHOST_API void DWG_set_size(tag_t drawing, const double size[2]);
+// Links the drawing to its drawing view (the #178/#179 pair, replacing any).
+ZJHOST_API void DWG_attach_work_view(tag_t drawing, tag_t view);
+// The layout a drawing is shown in (kept per drawing).
+ZJHOST_API tag_t DWG_ask_drawing_layout(tag_t drawing);
+ZJHOST_API int LAYOUT_ask_num_views_in_layout(tag_t layout);
+// The drawing display state (recorded).
+ZJHOST_API void DWG_set_display_state(int state);
+// A new view of the type in the work part, with view data of its class.
+ZJHOST_API tag_t VIEW_create_view(int type);
+constexpr int DRAWUI_UNITS = 0, DRAWUI_ANGLE = 4, DRAWUI_SCALE = 8, DRAWUI_SIZE = 24, DRAWUI_BYTES = 40;
+
 // Name sets: the entities entered into them.
 struct ES_name_set_s;
 ZJHOST_API ES_name_set_s* ES_create_name_set();
@@ -397,6 +421,13 @@ struct ZJHOST_API ViewSettings {
   std::vector<tag_t> drafting_bodies;
   int es_display[3] = {};
 };
+// The settings of a drawing (unset values are unreadable).
+struct ZJHOST_API DrawingSettings {
+  std::optional<int> units, angle;
+  std::optional<std::array<double, 2>> scale, size;
+  tag_t layout = NULL_TAG;
+};
+ZJHOST_API DrawingSettings& drawing(tag_t drawing);
 // The parent view of a section line; the hinge line of a reference object.
 ZJHOST_API void set_sxline_parent(tag_t line, tag_t view);
 ZJHOST_API void set_hinge_line(tag_t reference_object, tag_t line);

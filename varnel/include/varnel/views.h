@@ -34,6 +34,14 @@ void LAYOUT_convert_drawing_layouts(int version);
 void LAYOUT_convert_layouts(int version);
 // which: 1 the work part, else the root part.
 void dc_util(int which);
+// Drawings relinked to their "@0" views (made when missing), given valid defaults.
+void dc_util_relink_drawings(unsigned part);
+// The next entity of the type the drawing repair takes (cursor 0 starts; 0 at the end).
+void dc_util_next_entity(unsigned part, int type, unsigned* cursor);
+int dc_util_count_entities(unsigned part, int type);
+// 1 and the first such entity bearing the name exactly, else 0 (an empty name: 0).
+int dc_util_find_by_name(unsigned part, const std::string& name, int type, unsigned* found);
+void dc_util_set_drawing_defaults(unsigned drawing);
 void VIEW_remove_specialty_view_dependents();
 void SHEET_METAL_convert_fp_data(unsigned part, int revision);
 void VIEW_convert_envs_of_part();

@@ -73,10 +73,6 @@ void LAYOUT_convert_layouts(int version) {
 }
 VARNEL_PENDING(LAYOUT_convert_layouts);
 
-void dc_util(int which) {
-  zjhost::enter_j("dc_util", which);
-}
-VARNEL_PENDING(dc_util);
 
 void VIEW_remove_specialty_view_dependents() {
   zjhost::enter_j("VIEW_remove_specialty_view_dependents");
