@@ -578,7 +578,7 @@ int CFI_merge_filespec(const char* directory, const char* name, int file_type, c
   if (spec == nullptr || directory == nullptr || name == nullptr || name[0] == '\0') return CFI_ERR_NAME;
   std::string n = name;
   if (n.find('/') != std::string::npos || n.find("..") != std::string::npos) return CFI_ERR_NAME;
-  const char* extension = file_type == FM_PART_FILE_TYPE ? ".prt" : file_type == 98 ? ".udf" : ".dat";
+  const char* extension = file_type == FM_PART_FILE_TYPE ? ".prt" : file_type == 98 ? ".udf" : file_type == -1 ? "" : ".dat";
   std::string dir = directory;
   std::string merged = dir.empty() ? n + extension : (dir.back() == '/' ? dir : dir + "/") + n + extension;
   if (merged.size() >= 4096) return CFI_ERR_NAME;

@@ -75,3 +75,7 @@ void set_sheet_body(tag_t body, bool sheet) {
 }
 void set_owner(tag_t face_or_edge, tag_t owner) { solids().owners[face_or_edge] = owner; }
 }  // namespace zjhost::kernel
+int ES_solid_ask_kernix_tag(tag_t body) {
+  if (auto st = zjhost::enter("ES_solid_ask_kernix_tag", body)) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("ES_solid_ask_kernix_tag", static_cast<long long>(body)));
+}

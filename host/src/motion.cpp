@@ -501,12 +501,16 @@ logical KLINK_does_rules_exist_in_part(tag_t part) {
   return it != knowledge().parts.end() && !it->second->order.empty();
 }
 
-void KBL_init_part(int flag, tag_t part, int* status) {
+int KBL_init_part(int flag, tag_t part, int* status) {
   if (auto st = zjhost::enter_j("KBL_init_part", flag, part)) {
-    *status = *st;
-    return;
+    if (status != nullptr) *status = *st;
+    return *st;
   }
-  *status = knowledge_part(part).init_status;
+  const int part_status = knowledge_part(part).init_status;
+  if (status != nullptr) {
+    *status = static_cast<int>(zjhost::answers().pop_int("KBL_init_part status", part_status));
+  }
+  return static_cast<int>(zjhost::answers().pop_int("KBL_init_part", 0));
 }
 
 IM_instance_manager_t IM_ask_instance_manager(tag_t part) {
@@ -639,3 +643,8 @@ void set_init_status(tag_t part, int status) { knowledge_part(part).init_status 
 int live_lists() { return knowledge().live_lists; }
 
 }  // namespace zjhost::kbl
+
+int KMC_migrate_sylva_mechanism(PART_sylva_migration_handler_data_s* data) {
+  if (auto st = zjhost::enter_j("KMC_migrate_sylva_mechanism", static_cast<const void*>(data))) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("KMC_migrate_sylva_mechanism", 0));
+}

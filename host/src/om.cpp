@@ -795,3 +795,5 @@ StorableObject::~StorableObject() = default;
 TaggedObject::~TaggedObject() = default;
 TagSet::~TagSet() = default;
 }  // namespace Orv::OM
+
+void OM_check_world() { zjhost::enter_j("OM_check_world"); }

@@ -262,6 +262,11 @@ logical RM_is_entity_displayable(tag_t entity) {
   return e != nullptr && displayable()[static_cast<std::size_t>(e->type_)];
 }
 
+logical RM_is_rm_entity(tag_t tag) {
+  if (auto st = zjhost::enter("RM_is_rm_entity", tag)) return *st != 0;
+  return zjhost::rm::detail::lookup(tag) != nullptr;
+}
+
 void RM_entity_loaded(Orv::OM::Object* entity) {
   zjhost::enter_j("RM_entity_loaded", entity == nullptr ? NULL_TAG : entity->GetTag());
 }

@@ -157,6 +157,17 @@ void ERROR_internal(const char* file, int line, const char* format, ...) {
   report(sys().internal_errors, "INTERNAL ERROR", file, line, std::move(text));
 }
 
+void ERROR_raise_internal(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = vformat(format, ap);
+  va_end(ap);
+  sys().internal_errors.push_back({file != nullptr ? file : "", line, text});
+  Orv::Error::Exception e(ERROR_INTERNAL_RAISED, std::move(text));
+  e.AddFileAndLine(file, line);
+  throw e;
+}
+
 void ERROR_note(const char* file, int line, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
@@ -520,6 +531,9 @@ void Faults::raise(const std::string& name, int code, int nth) {
 void Faults::status(const std::string& name, int status, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, false, status});
 }
+void Faults::structured(const std::string& name, unsigned code, int nth) {
+  faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, static_cast<int>(code), true});
+}
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
 void Faults::clear() {
   faults_.clear();
@@ -532,6 +546,7 @@ std::optional<int> Faults::check(const char* name) {
     if (--it->remaining > 0) continue;
     Fault f = *it;
     faults_.erase(it);
+    if (f.structured) throw StructuredException(static_cast<unsigned>(f.value));
     if (f.raise) throw Orv::Error::Exception(f.value, std::string("injected fault in ") + name);
     return f.value;
   }
@@ -628,6 +643,10 @@ bool load_defaults_file(const std::string& path, std::string* error) {
 std::size_t live_blocks() {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
                                                 [](const auto& b) { return !b.second.persistent; }));
+}
+std::size_t live_persistent_blocks() {
+  return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(),
+                                                [](const auto& b) { return b.second.persistent; }));
 }
 std::size_t live_blocks_since(SM_mark_t mark) {
   return static_cast<std::size_t>(std::count_if(storage().blocks.begin(), storage().blocks.end(), [&](const auto& b) {
@@ -745,31 +764,6 @@ struct RegisterCoreBlocks {
 // ---------------------------------------------------------------------------
 // Status texts, translations and host text values
 // ---------------------------------------------------------------------------
-namespace {
-std::unordered_map<int, std::string>& error_texts() {
-  static auto* m = new std::unordered_map<int, std::string>;
-  return *m;
-}
-void reset_error_texts() { error_texts().clear(); }
-[[maybe_unused]] const bool kErrorTextsRegistered =
-    (zjhost::register_reset_hook("system.error_texts", &reset_error_texts), true);
-}  // namespace
-
-void zjhost::set_error_text(int status, const std::string& text) { error_texts()[status] = text; }
-
-const char* ERROR_decode(int status) {
-  if (zjhost::enter("ERROR_decode", status)) return nullptr;
-  if (status == 0) return nullptr;
-  auto it = error_texts().find(status);
-  if (it != error_texts().end()) return it->second.c_str();
-  return nullptr;
-}
-
-const char* nat110(const char* text) {
-  zjhost::enter("nat110", text);
-  return text;
-}
-
 void ZJ_STRING_remove_end_blanks(char* text) {
   if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
   if (text == nullptr) return;

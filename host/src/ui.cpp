@@ -89,3 +89,5 @@ void BASE_LISTWIN_close_device() {
   if (zjhost::enter_j("BASE_LISTWIN_close_device")) return;
   zjhost::listing_window().open = false;
 }
+void mtSetStatusArea(const char* text) { zjhost::enter_j("mtSetStatusArea", text); }
+void mtClearStatusArea() { zjhost::enter_j("mtClearStatusArea"); }

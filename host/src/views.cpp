@@ -1053,6 +1053,14 @@ void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views) {
 namespace zjhost::views {
 
 DrawingSettings& drawing(tag_t drawing) { return store().drawings[drawing]; }
+
+void set_canned(tag_t view, bool on) {
+  if (on) {
+    set_view_data(view, VIEW_cannedClassId);
+  } else if (Orv::OM::Object* data = VIEW_ask_view_data(view)) {
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+  }
+}
 void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }
 void set_hinge_line(tag_t reference_object, tag_t line) { store().hinge_lines[reference_object] = line; }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "loader.h"
+#include "migrate.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -21,13 +22,14 @@ namespace {
 
 const char* const kUsage =
     "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO]\n";
+    "[--library SO] [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
   std::string output, log, journal, defaults;
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
+  varnel_convert::MigrateRequest migrate;
 };
 
 [[noreturn]] void die(const std::string& message, int status = 1) {
@@ -57,6 +59,8 @@ Options parse(int argc, char** argv) {
       o.library = value("--library");
     } else if (a == "--diff") {
       o.diff = true;
+    } else if (std::string error; varnel_convert::parse_migrate_option(argc, argv, i, o.migrate, &error)) {
+      if (!error.empty()) die(error + "\n" + kUsage, 2);
     } else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       std::exit(0);
@@ -129,6 +133,11 @@ int main(int argc, char** argv) {
     for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
   }
 
+  int migrate_status = 0;
+  std::string migrate_error;
+  if (failure.empty() && !opt.migrate.package.empty())
+    migrate_status = varnel_convert::migrate(plugin, part, opt.migrate, &migrate_error);
+
   std::string after = zjhost::text_form::write(part);
   std::string result = opt.diff ? zjhost::text_form::diff(before, after) : after;
   if (opt.output.empty())
@@ -142,5 +151,6 @@ int main(int argc, char** argv) {
     write_file(opt.journal, lines);
   }
   if (!failure.empty()) die(failure);
+  if (migrate_status != 0) die(migrate_error, migrate_status);
   return 0;
 }

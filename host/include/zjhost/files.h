@@ -131,7 +131,8 @@ ZJHOST_API int CFI_ask_temporary_directory(char** directory);
 // A name no other call of this process gives (no directory part); SM_alloc'ed.
 ZJHOST_API int CFI_create_unique_filename(char** name);
 // directory + "/" + name + the file type's extension (".prt" for type 2, ".udf" for 98,
-// else ".dat"); a name holding '/' or "..", or an empty one, gives CFI_ERR_NAME. SM_alloc'ed.
+// none for -1, else ".dat"); an empty directory gives the name alone; a name holding
+// '/' or "..", or an empty one, gives CFI_ERR_NAME. SM_alloc'ed.
 ZJHOST_API int CFI_merge_filespec(const char* directory, const char* name, int file_type, char** spec);
 // Opens a file (mode FM_MODE_*; `flag` is accepted and ignored); the identifier out.
 ZJHOST_API int CFI_open_file(const char* spec, int mode, int file_type, int flag, int* fid);
@@ -316,3 +317,15 @@ ZJHOST_API bool decode_f32(int rep, const unsigned char in[4], float* v);
 ZJHOST_API bool decode_f64(int rep, const unsigned char in[8], double* v);
 
 }  // namespace zjhost::files
+
+// ---------------------------------------------------------------------------
+// File names of real files
+// ---------------------------------------------------------------------------
+// A file name made absolute (relative names join the current directory); the file
+// need not exist. SM_alloc'ed; null for a null or empty name or one of 4096
+// characters or more. The file type is accepted as given.
+ZJHOST_API char* CFI_expand_filename(const char* name, int file_type);
+// Whether the name is an existing regular file.
+ZJHOST_API bool CFI_is_file(const char* name);
+// 0 when the name is an existing directory, else CFI_ERR_NOT_FOUND.
+ZJHOST_API int CFI_ask_directory_exist(const char* name);

@@ -31,3 +31,6 @@ ZJHOST_API void set_solid_body(tag_t solid, tag_t body);
 ZJHOST_API void set_sheet_body(tag_t body, bool sheet);
 ZJHOST_API void set_owner(tag_t face_or_edge, tag_t owner);
 }  // namespace zjhost::kernel
+// The kernel tag of a solid body: the entity's tag unless a test queues an int
+// answer under this name.
+ZJHOST_API int ES_solid_ask_kernix_tag(tag_t body);

@@ -279,8 +279,10 @@ using IM_instance_manager_t = IM_instance_manager_s*;
 
 // Whether the part has knowledge rules (instances).
 ZJHOST_API logical KLINK_does_rules_exist_in_part(tag_t part);
-// Starts the knowledge language on the part; *status 0 or a failure status.
-ZJHOST_API void KBL_init_part(int flag, tag_t part, int* status);
+// Starts the knowledge language on the part (recorded): the result is the int answer
+// queued under "KBL_init_part" (0 when none); *status the answer queued under
+// "KBL_init_part status", else the part's init status (0 unless set).
+ZJHOST_API int KBL_init_part(int flag, tag_t part, int* status);
 // The instance manager of the part (the host's; never freed by callers).
 ZJHOST_API IM_instance_manager_t IM_ask_instance_manager(tag_t part);
 // The names of the instances of a class, in creation order, as a list freed with
@@ -332,3 +334,10 @@ ZJHOST_API void set_init_status(tag_t part, int status);
 ZJHOST_API int live_lists();
 
 }  // namespace zjhost::kbl
+
+// ===========================================================================
+// Sylva mechanisms
+// ===========================================================================
+struct PART_sylva_migration_handler_data_s;
+// Migrates the mechanisms of a migration (recorded; the queued int answer, 0).
+ZJHOST_API int KMC_migrate_sylva_mechanism(PART_sylva_migration_handler_data_s* data);

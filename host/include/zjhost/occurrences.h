@@ -82,3 +82,43 @@ ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
 ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
 
 }  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Assemblies and reference sets of migrations
+// ---------------------------------------------------------------------------
+// What the structure loader keeps for an assembly migration (persistent block the
+// migration allocates; OCC_update_init_assy_data prepares it).
+struct OCC_update_migrate_assy_data_s {
+  int initialised;
+  int n_components;
+  void* loader_data;
+};
+ZJHOST_API void OCC_update_init_assy_data(OCC_update_migrate_assy_data_s* data);
+// Whether a Sylva migration is in progress (occurrence services read it).
+ZJHOST_API void OCC_set_sylva_migration_in_progress(bool on);
+ZJHOST_API bool OCC_ask_sylva_migration_in_progress();
+// The default reference sets by name and their override (recorded; kept).
+ZJHOST_API void ASSY_set_default_ref_sets(int count, const char* const* names);
+ZJHOST_API void ASSY_set_ref_set_override(int on);
+// Whether a part is a piece part (true unless a test says otherwise).
+ZJHOST_API bool ASSY_is_piece_part(tag_t part);
+// The part's model reference set (0 when none; a test names it).
+ZJHOST_API tag_t REFSET_ask_model(tag_t part);
+// Creates a named reference set in a part with a matrix and an origin.
+ZJHOST_API tag_t REFSET_create(tag_t part, const char* name, tag_t matrix, const double origin[3]);
+// Adds an entity to a reference set (nothing when it is a member already).
+ZJHOST_API void OCC_add_to_reference_set(tag_t set, tag_t entity, bool flag);
+ZJHOST_API void OCC_remove_from_reference_set(tag_t set, tag_t entity);
+// Creates a matrix entity (type 55) in a part from `rows` x `columns` values.
+ZJHOST_API tag_t ES_create_matrix_in_part(tag_t part, const double* values, int rows, int columns);
+
+namespace zjhost::occ {
+ZJHOST_API void set_piece_part(tag_t part, bool on);
+ZJHOST_API void set_model_reference_set(tag_t part, tag_t set);
+// The reference set of that name in a part (0 when none).
+ZJHOST_API tag_t reference_set_named(tag_t part, const std::string& name);
+ZJHOST_API std::vector<tag_t> members(tag_t set);
+// The default reference-set names and override last set.
+ZJHOST_API std::vector<std::string> default_ref_sets();
+ZJHOST_API int ref_set_override();
+}  // namespace zjhost::occ

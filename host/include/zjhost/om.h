@@ -278,3 +278,6 @@ ZJHOST_API const std::vector<tag_t>& undo_entries();
 ZJHOST_API void clear_logged_flags();
 
 }  // namespace zjhost
+
+// Checks the consistency of the whole object world (recorded).
+ZJHOST_API void OM_check_world();

@@ -241,3 +241,79 @@ ZJHOST_API const std::vector<tag_t>& logged_to_delete();
 ZJHOST_API const std::vector<tag_t>& logged_to_update();
 
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Services of migrated parts: part string attributes, foreign-part handlers,
+// undo marks, monikers, the update log's failure reports, part URIs and the
+// product-data-management names
+// ---------------------------------------------------------------------------
+// The type of the entity that holds a part's own attributes (one per part, made on
+// first use in the part's record-manager part).
+constexpr int PART_ATTRIBUTE_ENTITY_TYPE = 1;
+// Sets a string attribute of the part (an attribute of its attribute entity); 0.
+ZJHOST_API int PART_sylva_set_part_attribute_value(tag_t part, const char* title, const char* value);
+// The value of a string attribute of the part (SM_alloc'ed, UTF-8), null when none.
+ZJHOST_API char* PART_sylva_ask_part_attribute_value_utf8(tag_t part, const char* title);
+// Removes a string attribute of the part (nothing when it has none).
+ZJHOST_API void PART_sylva_delete_part_attribute(tag_t part, const char* title);
+
+// Handlers of foreign part files. Members counted from 1; the host's defaults
+// (PART_foreign_init_fns) answer 0 or null.
+struct PART_foreign_file_type_fns_s {
+  int (*member1)();
+  int (*load_stub)();                                                            // 2
+  bool (*resolve_reference)(const char* reference, char** file_name, int* status);  // 3
+  int (*file_kind)();                                                            // 4
+  int (*member5)();
+  int (*member6)();
+  char* (*ask_item_id)(tag_t part);                                              // 7
+  int (*reference_kind)();                                                       // 8
+};
+ZJHOST_API void PART_foreign_init_fns(PART_foreign_file_type_fns_s* table);
+// Makes a copy of the table the handlers that override the host's own.
+ZJHOST_API void PART_sylva_reg_overriding_foreign_part_handlers(const PART_foreign_file_type_fns_s* table);
+ZJHOST_API void PART_sylva_remove_overriding_foreign_part_handlers();
+
+// Undo marks. Statuses: 0 success (faults inject others).
+using UNDO_mark_t = int;
+enum : int { UNDO_INVISIBLE = 0, UNDO_VISIBLE = 1 };
+ZJHOST_API int UNDO_ZJ_set_mark(int visibility, const char* name, UNDO_mark_t* mark);
+ZJHOST_API void UNDO_ZJ_set_mark_importance(UNDO_mark_t mark, const char* name, bool* important);
+ZJHOST_API int UNDO_ZJ_delete_mark(UNDO_mark_t mark);
+// Undoes to the mark (recorded); the marks after it go.
+ZJHOST_API int UNDO_ZJ_undo_to_mark_no_status(UNDO_mark_t mark);
+
+ZJHOST_API bool MONIKER_ask_moniker_allowed();
+ZJHOST_API void MONIKER_set_moniker_allowed(bool allowed);
+// Whether the update log reports failures (on by default).
+ZJHOST_API void UPDATE_set_report_failures(bool on);
+// UPDATE_do_update without messages.
+ZJHOST_API int UPDATE_do_update_no_message();
+// Setters of the work and root part that tell no one.
+ZJHOST_API void CONTEXT_set_work_part_quiet(tag_t part);
+ZJHOST_API void CONTEXT_set_root_part_quiet(tag_t part);
+
+// URIs: "file:" and the name; a URI's document type is its scheme ("file" when it
+// has none); "dossiery" is the product-data-management type. SM_alloc'ed texts.
+ZJHOST_API char* PART_ask_uri_for_filename(const char* file_name);
+ZJHOST_API char* PART_uri_ask_doc_type(const char* uri);
+ZJHOST_API bool PART_is_dossiery_doc(const char* doc_type);
+// Creates the default views of a migrated part (recorded).
+ZJHOST_API void PART_create_views_for_sylva_part(tag_t part);
+// Whether a product-data-management session is active (off unless a test sets it).
+ZJHOST_API bool RTENV_ask_zjmanager_active();
+// Splits a managed part name "@DB/<number>/<revision>[/<type>[/<name>]]" into buffers
+// of 129, 129, 43 and 129 characters (cut to fit); 0, or 1 for another name.
+ZJHOST_API int ZJMGR_decode_part_filename(const char* name, char* number, char* revision, char* type,
+                                          char* part_name);
+
+namespace zjhost {
+// The attribute entity of a part (0 when it has none yet).
+ZJHOST_API tag_t part_attribute_entity(tag_t part);
+// The overriding foreign-part handlers (null when none are registered).
+ZJHOST_API const PART_foreign_file_type_fns_s* overriding_foreign_handlers();
+// Names of the undo marks set and not deleted, oldest first.
+ZJHOST_API std::vector<std::string> undo_marks();
+ZJHOST_API bool report_failures();
+ZJHOST_API void set_zjmanager_active(bool on);
+}  // namespace zjhost

@@ -390,6 +390,8 @@ ZJHOST_API void rm070(const int* descriptor, const int* old_id);
 ZJHOST_API tag_t RM_ask_new_tag_of_entity(int old_id);
 // Whether entities of the entity's type have display data (a per-type table).
 ZJHOST_API logical RM_is_entity_displayable(tag_t entity);
+// Whether a tag names a record-manager entity (any other tag: false, no misuse).
+ZJHOST_API logical RM_is_rm_entity(tag_t tag);
 
 // The host entity method a part reader calls on every entity it creates (a recorded
 // call; its work is the host's).

@@ -77,11 +77,6 @@ ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(pri
 // Records a failed assertion; raises in strict mode.
 ZJHOST_API void ERROR_assertion_failed(const char* file, int line, const char* expression);
 
-// The text of a host status (the text a test set; null when it has none).
-ZJHOST_API const char* ERROR_decode(int status);
-// The translation of a message text into the user's language (the stand-in's is the
-// text itself).
-ZJHOST_API const char* nat110(const char* text);
 // Cuts trailing blanks off a terminated text in place.
 ZJHOST_API void ZJ_STRING_remove_end_blanks(char* text);
 
@@ -259,6 +254,9 @@ class ZJHOST_API Faults {
   void raise(const std::string& name, int code, int nth = 1);
   // The n-th call of `name` returns `status` without doing its work.
   void status(const std::string& name, int status, int nth = 1);
+  // The n-th call of `name` raises a structured exception (zjhost::StructuredException)
+  // with `code`.
+  void structured(const std::string& name, unsigned code, int nth = 1);
   // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
   void fail_allocation(int nth = 1);
   void clear();
@@ -268,7 +266,7 @@ class ZJHOST_API Faults {
   bool allocation_fails();
 
  private:
-  struct Fault { std::string name; int remaining; bool raise; int value; };
+  struct Fault { std::string name; int remaining; bool raise; int value; bool structured = false; };
   std::vector<Fault> faults_;
   int alloc_remaining_ = 0;
 };
@@ -333,8 +331,6 @@ ZJHOST_API bool load_defaults_file(const std::string& path, std::string* error);
 
 // The host formats of UString::format and TEXT_format_string.
 ZJHOST_API std::string vformat_host(const char* format, va_list ap);
-// Text ERROR_decode gives for a status.
-ZJHOST_API void set_error_text(int status, const std::string& text);
 
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
@@ -370,5 +366,95 @@ ZJHOST_API GlobalBlock& register_block(const std::string& name, std::size_t byte
 // and the library registers its once-per-process caches (test builds reset them all).
 ZJHOST_API void register_reset_hook(const char* owner, void (*hook)());
 ZJHOST_API void reset_all();
+
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Error texts, signal errors, structured exceptions, internal errors raised
+// ---------------------------------------------------------------------------
+// Code of the host exception an internal error raises (ERROR_raise_internal).
+constexpr int ERROR_INTERNAL_RAISED = 9990200;
+// Records an internal error like ERROR_internal and raises it as a host exception
+// of code ERROR_INTERNAL_RAISED with its text.
+[[noreturn]] ZJHOST_API void ERROR_raise_internal(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The text of a host error code (host-owned), null when the host has none.
+ZJHOST_API const char* ERROR_decode(int code);
+// The number of errors the host caught and counted itself (signal errors).
+ZJHOST_API int ERROR_ask_count_of_signal_errors();
+// Filter of a structured exception: 1 handles it, 0 lets it pass on (recorded; the
+// int answer queued under its name, 1 when none).
+ZJHOST_API int ERROR_filter_exception(unsigned code, void* information);
+// The host's version text.
+ZJHOST_API const char* ENV_ask_version();
+// Registers a debug token by name.
+ZJHOST_API void RDEBUG_register_token(const char* name);
+// Message translation of a text (host-owned result, valid until the next reset).
+ZJHOST_API const char* nat110(const char* text);
+
+// ---------------------------------------------------------------------------
+// Clock
+// ---------------------------------------------------------------------------
+struct CLOCK_decoded_time_s {
+  int year, month, day, hour, minute, second;
+};
+// A timer that starts now; `real` selects wall-clock time. Returns its id (>= 1).
+ZJHOST_API std::int16_t CLOCK_create_timer(bool real);
+// Seconds since the timer started (option 0 elapsed real time), or the real answer a
+// test queued under "CLOCK_read_timer".
+ZJHOST_API double CLOCK_read_timer(std::int16_t timer, int option);
+ZJHOST_API void CLOCK_delete_timer(std::int16_t timer);
+ZJHOST_API void CLOCK_local_decoded_time(CLOCK_decoded_time_s* time);
+// The date as text into `buffer` (at least 257 characters); format 0 gives
+// "14-Dec-2026 13:05".
+ZJHOST_API void CLOCK_get_date_string(const CLOCK_decoded_time_s* time, int format, char* buffer);
+
+// ---------------------------------------------------------------------------
+// Hash tables (string keys, pointer data)
+// ---------------------------------------------------------------------------
+struct RT_HASH_table_s;
+using RT_HASH_table_t = RT_HASH_table_s*;
+enum : int { RT_HASH_KEY_STRING = 1, RT_HASH_DATA_POINTER = 1 };
+// A table; `free_data` (or null) frees each entry's data when the table is deleted.
+ZJHOST_API RT_HASH_table_t RT_HASH_create_table(int key_kind, int data_kind, void (*free_data)(void*));
+// Inserts or replaces (the replaced data is freed); false when the key is null.
+ZJHOST_API bool RT_HASH_insert(RT_HASH_table_t table, const char* key, void* data);
+// The data of a key, null when none.
+ZJHOST_API void* RT_HASH_lookup(RT_HASH_table_t table, const char* key);
+ZJHOST_API void RT_HASH_delete_table(RT_HASH_table_t table);
+
+namespace zjhost {
+
+// A structured exception (an operating-system exception in the host): not a host
+// error; faults().structured raises it in any service.
+class ZJHOST_API StructuredException {
+ public:
+  explicit StructuredException(unsigned code) : code_(code) {}
+  StructuredException(const StructuredException&) = default;
+  StructuredException& operator=(const StructuredException&) = default;
+  virtual ~StructuredException();  // defined in the host: its type data lives there
+  unsigned code() const { return code_; }
+
+ private:
+  unsigned code_;
+};
+
+// The text ERROR_decode gives for a code (empty text removes it).
+ZJHOST_API void set_error_text(int code, const std::string& text);
+// The count of signal errors.
+ZJHOST_API void set_signal_errors(int count);
+// The seconds the clock stands at (timers read differences); unset: real time.
+ZJHOST_API void set_clock_seconds(double seconds);
+// The local time the clock gives (unset: the real local time).
+ZJHOST_API void set_local_time(const CLOCK_decoded_time_s& time);
+// Timers not yet deleted.
+ZJHOST_API int live_timers();
+// A prefix nat110 puts before every text (empty: the identity).
+ZJHOST_API void set_translation_prefix(const std::string& prefix);
+ZJHOST_API const std::vector<std::string>& debug_tokens();
+// Hash tables not yet deleted.
+ZJHOST_API int live_hash_tables();
+// Persistent storage blocks not yet freed.
+ZJHOST_API std::size_t live_persistent_blocks();
 
 }  // namespace zjhost

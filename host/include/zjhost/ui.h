@@ -44,3 +44,7 @@ ZJHOST_API const std::vector<std::string>& listing_window_lines();
 ZJHOST_API bool listing_window_open();
 
 }  // namespace zjhost
+
+// The status area: a text shown and cleared (recorded).
+ZJHOST_API void mtSetStatusArea(const char* text);
+ZJHOST_API void mtClearStatusArea();

@@ -472,3 +472,20 @@ ZJHOST_API Orv::Drawing::ViewMember* set_view_member(tag_t view, bool with_bound
                                                      std::vector<int> segment_ids = {});
 
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Palette, canned views and regeneration
+// ---------------------------------------------------------------------------
+// The label of a palette colour (index 1..216, kind 2): "Color <index>" unless a
+// test set another. SM_alloc'ed; null for an index outside the palette.
+ZJHOST_API char* COLOR_ask_color_label(int index, int kind);
+// Shading type of a view (recorded).
+ZJHOST_API void ES_set_shading_type(tag_t view, int type);
+// Regenerates the display (recorded).
+ZJHOST_API void DSS_REGEN_regenerate_display(int mode, void* data);
+
+namespace zjhost::views {
+ZJHOST_API void set_color_label(int index, const std::string& label);
+// Makes a view canned (view data of class VIEW_canned) or a modeling view again.
+ZJHOST_API void set_canned(tag_t view, bool on);
+}  // namespace zjhost::views

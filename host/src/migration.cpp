@@ -1,0 +1,757 @@
+// Migration support of the host: gateway, migration module and report, translators,
+// Kora XML documents (pugixml DOMs) and the preference object.
+#include "zjhost/migration.h"
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "zjhost/files.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+namespace koraxml60 {
+class DocumentBase {
+ public:
+  pugi::xml_document doc;
+};
+}  // namespace koraxml60
+
+class SYLVA_MIG_section {
+ public:
+  zjhost::mig::ReportSection* data = nullptr;
+  std::vector<std::unique_ptr<SYLVA_MIG_section>> subs;
+};
+
+namespace {
+
+using koraxml60::DocumentBase;
+using koraxml60::Element;
+
+// Parse options: no document type processing, no entity expansion beyond the five
+// predefined ones and character references.
+constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_doctype;
+
+Element* to_element(pugi::xml_node node) { return reinterpret_cast<Element*>(node.internal_object()); }
+pugi::xml_node to_node(Element* element) {
+  return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(element));
+}
+
+struct MigState {
+  std::map<std::string, DocumentBase*> gateway_docs;
+  int live_docs = 0;
+  bool release_set = false;
+  std::string release = "Sylva 2026";
+  bool release_null = false;
+  std::vector<tag_t> bodies;
+  std::map<tag_t, std::vector<tag_t>> curves;
+  std::vector<int> tasks;
+  std::map<int, std::vector<std::pair<std::string, std::string>>> task_texts;
+  std::map<std::string, KORAXML_resolved_s> references;
+  zjhost::mig::ReportState report;
+  std::vector<std::unique_ptr<SYLVA_MIG_section>> sections;
+  zjhost::mig::PreferenceState prefs;
+};
+
+MigState& st() {
+  static MigState* s = new MigState;
+  return *s;
+}
+
+void delete_doc(DocumentBase* d) {
+  if (d == nullptr) return;
+  delete d;
+  --st().live_docs;
+}
+
+DocumentBase* load_file(const char* file) {
+  if (file == nullptr) return nullptr;
+  auto d = std::make_unique<DocumentBase>();
+  pugi::xml_parse_result r = d->doc.load_file(file, kParseOptions);
+  if (!r || !d->doc.document_element()) return nullptr;
+  ++st().live_docs;
+  return d.release();
+}
+
+void reset_migration() {
+  auto& s = st();
+  for (auto& [name, d] : s.gateway_docs) delete_doc(d);
+  s.gateway_docs.clear();
+  s.release = "Sylva 2026";
+  s.release_null = false;
+  s.bodies.clear();
+  s.curves.clear();
+  s.tasks.clear();
+  s.task_texts.clear();
+  s.references.clear();
+  s.report = {};
+  s.sections.clear();
+  if (s.prefs.session != nullptr) SM_free(s.prefs.session);
+  s.prefs = {};
+}
+
+[[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("migration", &reset_migration), true);
+
+std::string str(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+
+int translator(const char* name) {
+  if (auto s = zjhost::enter_j(name)) return *s;
+  return static_cast<int>(zjhost::answers().pop_int(name, 0));
+}
+
+// ---- gateway ------------------------------------------------------------
+void gw_unload(const char* file) {
+  if (zjhost::enter_j("SYLVA_ask_pvtbl[9]", file)) return;
+  auto it = st().gateway_docs.find(str(file));
+  if (it == st().gateway_docs.end()) return;
+  delete_doc(it->second);
+  st().gateway_docs.erase(it);
+}
+DocumentBase* gw_load(const char* file) {
+  if (zjhost::enter("SYLVA_ask_pvtbl[14]", file)) return nullptr;
+  if (file == nullptr) return nullptr;
+  auto it = st().gateway_docs.find(file);
+  if (it != st().gateway_docs.end()) return it->second;
+  DocumentBase* d = load_file(file);
+  if (d != nullptr) st().gateway_docs[file] = d;
+  return d;
+}
+char* attr_copy(pugi::xml_node node, const char* name) {
+  pugi::xml_attribute a = node.attribute(name);
+  return a ? SM_string_copy(a.value()) : nullptr;
+}
+void gw_item_data(const char* package, DocumentBase* doc, char** name, char** number, char** t1, char** t2,
+                  void** block, char** id, char** vid) {
+  char** outs[] = {name, number, t1, t2, id, vid};
+  for (char** o : outs)
+    if (o != nullptr) *o = nullptr;
+  if (block != nullptr) *block = nullptr;
+  if (zjhost::enter("SYLVA_ask_pvtbl[15]", package)) return;
+  if (doc == nullptr) return;
+  pugi::xml_node item = doc->doc.document_element().child("Item");
+  if (!item) return;
+  const char* keys[] = {"name", "number", "text1", "text2", "id", "versionId"};
+  for (int i = 0; i < 6; ++i)
+    if (outs[i] != nullptr) *outs[i] = attr_copy(item, keys[i]);
+  if (block != nullptr) *block = SM_alloc(16);
+}
+void gw_identity(DocumentBase* doc, char** first, char** second) {
+  if (first != nullptr) *first = nullptr;
+  if (second != nullptr) *second = nullptr;
+  if (zjhost::enter("SYLVA_ask_pvtbl[16]")) return;
+  if (doc == nullptr) return;
+  pugi::xml_node root = doc->doc.document_element();
+  if (first != nullptr) *first = attr_copy(root, "document");
+  if (second != nullptr) *second = attr_copy(root, "instance");
+}
+const char* gw_release() {
+  if (zjhost::enter("SYLVA_ask_pvtbl[94]")) return nullptr;
+  return st().release_null ? nullptr : st().release.c_str();
+}
+
+// ---- migration support --------------------------------------------------
+SYLVA_MIG_module g_module;
+SYLVA_MIG_report g_report;
+SYLVA_MIG_report_item g_item;
+
+SYLVA_MIG_module* mig_module() {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[1]")) return nullptr;
+  return &g_module;
+}
+SYLVA_MIG_section* find_section(std::vector<std::unique_ptr<SYLVA_MIG_section>>& list,
+                                std::vector<zjhost::mig::ReportSection>& data, const char* name) {
+  for (auto& s : list)
+    if (s->data->name == str(name)) return s.get();
+  data.push_back({});
+  data.back().name = str(name);
+  // Pointers into `data` move when it grows: re-point every section.
+  list.push_back(std::make_unique<SYLVA_MIG_section>());
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->data = &data[i];
+  return list.back().get();
+}
+SYLVA_MIG_section* mig_section(const char* name) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[2]", name)) return nullptr;
+  return find_section(st().sections, st().report.sections, name);
+}
+SYLVA_MIG_section* mig_sub_section(SYLVA_MIG_section* section, const char* name) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[3]", name)) return nullptr;
+  if (section == nullptr) return nullptr;
+  return find_section(section->subs, section->data->subs, name);
+}
+zjhost::mig::ReportMessage message_of(const SYLVA_MIG_report_message_s* m) {
+  zjhost::mig::ReportMessage out;
+  if (m == nullptr) return out;
+  out.status = m->status;
+  for (int i = 0; i < m->n_texts && m->texts != nullptr; ++i) out.texts.push_back(str(m->texts[i]));
+  return out;
+}
+std::string detail_of(const SYLVA_MIG_detail_entry_s* d) {
+  if (d == nullptr) return {};
+  std::string s = str(d->category) + "|" + str(d->name) + "|" + std::to_string(d->kind) + "|";
+  for (int i = 0; i < d->n_texts && d->texts != nullptr; ++i) s += (i ? ";" : "") + str(d->texts[i]);
+  return s;
+}
+void mig_set_message(SYLVA_MIG_section* sub, const SYLVA_MIG_report_message_s* m) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[5]")) return;
+  if (sub != nullptr) sub->data->messages.push_back(message_of(m));
+}
+void mig_set_message_detail(SYLVA_MIG_section* sub, const SYLVA_MIG_report_message_s* m,
+                            const SYLVA_MIG_detail_entry_s* d, int count) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[6]", count)) return;
+  if (sub == nullptr) return;
+  sub->data->messages.push_back(message_of(m));
+  for (int i = 0; i < count && d != nullptr; ++i) sub->data->details.push_back(detail_of(d + i));
+}
+void mig_add_detail(SYLVA_MIG_section* sub, const SYLVA_MIG_detail_entry_s* d) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[7]")) return;
+  if (sub != nullptr) sub->data->details.push_back(detail_of(d));
+}
+void mig_set_status(SYLVA_MIG_section* sub, const SYLVA_MIG_section_status_s* s) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[10]")) return;
+  if (sub == nullptr || s == nullptr) return;
+  sub->data->status = s->status;
+  sub->data->severity = s->severity;
+  sub->data->has_status = true;
+}
+bool mig_ask_status(SYLVA_MIG_section* sub, SYLVA_MIG_section_status_s* s) {
+  if (auto r = zjhost::enter("SYLVA_MIG_ask_pvtbl[46]")) return *r != 0;
+  if (sub == nullptr || s == nullptr || !sub->data->has_status) return false;
+  s->status = sub->data->status;
+  s->severity = sub->data->severity;
+  return true;
+}
+void free_texts(char**& texts, int& n) {
+  if (texts != nullptr) {
+    for (int i = 0; i < n; ++i) SM_free(texts[i]);
+    SM_free(texts);
+  }
+  texts = nullptr;
+  n = 0;
+}
+void mig_init_description(SYLVA_MIG_item_description_s* d) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[11]");
+  if (d != nullptr) *d = {};
+}
+void mig_release_description(SYLVA_MIG_item_description_s* d) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[17]");
+  if (d == nullptr) return;
+  char* texts[] = {d->name, d->number, d->revision, d->text4, d->text5, d->item_id, d->item_version_id, d->location,
+                   d->format};
+  for (char* t : texts) SM_free(t);
+  *d = {};
+}
+void mig_init_message(SYLVA_MIG_report_message_s* m) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[12]");
+  if (m != nullptr) *m = {};
+}
+void mig_release_message(SYLVA_MIG_report_message_s* m) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[18]");
+  if (m == nullptr) return;
+  free_texts(m->texts, m->n_texts);
+  m->status = 0;
+}
+void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[13]");
+  if (d != nullptr) *d = {};
+}
+void mig_release_detail(SYLVA_MIG_detail_entry_s* d) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[19]");
+  if (d == nullptr) return;
+  SM_free(d->name);
+  SM_free(d->category);
+  free_texts(d->texts, d->n_texts);
+  *d = {};
+}
+int mig_part_geometry(const char* package, DocumentBase*) {
+  if (auto s = zjhost::enter_j("SYLVA_MIG_ask_pvtbl[22]", package)) return *s;
+  return static_cast<int>(zjhost::answers().pop_int("SYLVA_MIG_ask_pvtbl[22]", 0));
+}
+int mig_fidelity() { return translator("SYLVA_MIG_ask_pvtbl[23]"); }
+void mig_add_row(SYLVA_MIG_section* sub, int cells, const SYLVA_MIG_table_row_s* row, int header) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[26]", cells, header)) return;
+  if (sub == nullptr || row == nullptr) return;
+  sub->data->rows.push_back(std::string(header ? "h|" : "d|") + str(row->cells[0].text) + "|" +
+                            str(row->cells[1].text));
+}
+void mig_start_table(SYLVA_MIG_section* sub, const char* const* title) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[27]")) return;
+  if (sub != nullptr) sub->data->tables.push_back(title != nullptr ? str(*title) : std::string());
+}
+int mig_task_texts(int task, char*** pairs, int flags) {
+  if (pairs != nullptr) *pairs = nullptr;
+  if (auto s = zjhost::enter("SYLVA_MIG_ask_pvtbl[33]", task, flags)) return 0;
+  auto it = st().task_texts.find(task);
+  if (it == st().task_texts.end() || it->second.empty() || pairs == nullptr) return 0;
+  int n = static_cast<int>(it->second.size());
+  auto** out = static_cast<char**>(SM_alloc(sizeof(char*) * 2 * static_cast<std::size_t>(n)));
+  if (out == nullptr) return 0;
+  for (int i = 0; i < n; ++i) {
+    out[2 * i] = SM_string_copy(it->second[static_cast<std::size_t>(i)].first.c_str());
+    out[2 * i + 1] = SM_string_copy(it->second[static_cast<std::size_t>(i)].second.c_str());
+  }
+  *pairs = out;
+  return n;
+}
+int mig_pending_tasks(int** ids) {
+  if (ids != nullptr) *ids = nullptr;
+  if (auto s = zjhost::enter("SYLVA_MIG_ask_pvtbl[35]", static_cast<const void*>(ids))) return *s;
+  int n = static_cast<int>(st().tasks.size());
+  if (ids != nullptr && n > 0) {
+    *ids = static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(n)));
+    if (*ids == nullptr) return 0;
+    for (int i = 0; i < n; ++i) (*ids)[i] = st().tasks[static_cast<std::size_t>(i)];
+  }
+  return n;
+}
+void mig_validity() { zjhost::enter_j("SYLVA_MIG_ask_pvtbl[37]"); }
+void mig_delete_body(int kernel_tag) { zjhost::enter_j("SYLVA_MIG_ask_pvtbl[48]", kernel_tag); }
+
+// ---- feature migration and translators ----------------------------------
+int feat_migrate(const char* package, ZF_SYLVA_migration_session_options_internal_s*, DocumentBase*,
+                 ZF_SYLVA_migration_error_s*) {
+  if (auto s = zjhost::enter_j("SYLVA_FEAT_ask_pvtbl[1]", package)) return *s;
+  return static_cast<int>(zjhost::answers().pop_int("SYLVA_FEAT_ask_pvtbl[1]", 0));
+}
+void feat_prepare(DocumentBase*) { zjhost::enter_j("SYLVA_FEAT_ask_pvtbl[2]"); }
+int feat_mass(DocumentBase*) { return translator("SYLVA_FEAT_ask_pvtbl[5]"); }
+int cgeom_migrate(tag_t part, DocumentBase*) {
+  if (auto s = zjhost::enter_j("ZJKORAXML_CGEOM_ask_pvtbl[5]", part)) return *s;
+  return static_cast<int>(zjhost::answers().pop_int("ZJKORAXML_CGEOM_ask_pvtbl[5]", 0));
+}
+void cgeom_curves(tag_t part, int* count, tag_t** curves) {
+  if (count != nullptr) *count = 0;
+  if (curves != nullptr) *curves = nullptr;
+  if (zjhost::enter("ZJKORAXML_CGEOM_ask_pvtbl[7]", part)) return;
+  auto it = st().curves.find(part);
+  if (it == st().curves.end() || it->second.empty() || count == nullptr || curves == nullptr) return;
+  *curves = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
+  if (*curves == nullptr) return;
+  std::memcpy(*curves, it->second.data(), sizeof(tag_t) * it->second.size());
+  *count = static_cast<int>(it->second.size());
+}
+void cgeom_remove(tag_t part) { zjhost::enter_j("ZJKORAXML_CGEOM_ask_pvtbl[11]", part); }
+int ann3d_migrate(DocumentBase*) { return translator("ZJKORAXML_ANN3D_ask_pvtbl[2]"); }
+int harn_migrate(DocumentBase*) { return translator("ZJKORAXML_HARN_ask_pvtbl[1]"); }
+int dmmgr_migrate(PART_sylva_migration_handler_data_s*) { return translator("DMMGRTableGetItem[0]"); }
+
+// ---- Kora XML -----------------------------------------------------------
+void kx_delete(DocumentBase* d) {
+  zjhost::enter("ZJKORAXML_ask_pvtbl[2]");
+  delete_doc(d);
+}
+DocumentBase* kx_load(const char* file, int flags, bool* shared) {
+  if (shared != nullptr) *shared = false;
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[3]", file, flags)) return nullptr;
+  return load_file(file);
+}
+char* kx_attribute(Element* e, const char* name) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[15]", name)) return nullptr;
+  if (e == nullptr || name == nullptr) return nullptr;
+  return attr_copy(to_node(e), name);
+}
+char* kx_name(Element* e) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[23]")) return nullptr;
+  if (e == nullptr) return nullptr;
+  return SM_string_copy(to_node(e).name());
+}
+int kx_children(Element* e, const char* name, Element*** children) {
+  if (children != nullptr) *children = nullptr;
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[27]", name)) return 0;
+  if (e == nullptr || name == nullptr || children == nullptr) return 0;
+  std::vector<Element*> found;
+  for (pugi::xml_node c : to_node(e).children(name)) found.push_back(to_element(c));
+  if (found.empty()) return 0;
+  *children = static_cast<Element**>(SM_alloc(sizeof(Element*) * found.size()));
+  if (*children == nullptr) return 0;
+  std::memcpy(*children, found.data(), sizeof(Element*) * found.size());
+  return static_cast<int>(found.size());
+}
+void visit(pugi::xml_node node, KORAXML_visitor_fn visitor, void* context) {
+  // Iterative pre-order walk: deep documents cannot exhaust the stack.
+  pugi::xml_node n = node;
+  while (n) {
+    if (n.type() == pugi::node_element) visitor(to_element(n), context);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling() && n != node) n = n.parent();
+    if (!n || n == node) break;
+    n = n.next_sibling();
+  }
+}
+void kx_visit(DocumentBase* d, KORAXML_visitor_fn visitor, void* context) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[29]")) return;
+  if (d == nullptr || visitor == nullptr) return;
+  pugi::xml_node root = d->doc.document_element();
+  if (root) visit(root, visitor, context);
+}
+bool kx_resolve(const char* reference, KORAXML_resolved_s* result) {
+  if (result != nullptr) *result = {};
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[38]", reference)) return *s != 0;
+  if (reference == nullptr || result == nullptr) return false;
+  auto it = st().references.find(reference);
+  if (it == st().references.end()) return false;
+  *result = it->second;
+  return true;
+}
+void kx_set_attribute(Element* e, const char* name, const char* text) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[55]", name, text)) return;
+  if (e == nullptr || name == nullptr) return;
+  pugi::xml_node n = to_node(e);
+  if (text == nullptr) {
+    n.remove_attribute(name);
+    return;
+  }
+  pugi::xml_attribute a = n.attribute(name);
+  if (!a) a = n.append_attribute(name);
+  a.set_value(text);
+}
+char* kx_part_uri(tag_t part, int flag1, int flag2) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[67]", part, flag1, flag2)) return nullptr;
+  return SM_sprintf("part:%s", PART_ask_filename_of_part(part));
+}
+
+// ---- tables -------------------------------------------------------------
+template <std::size_t N>
+struct Table {
+  HOST_pvtbl_fn entries[N] = {};
+  template <class F>
+  void set(int i, F f) {
+    entries[i] = reinterpret_cast<HOST_pvtbl_fn>(f);
+  }
+};
+
+const Table<100>& gateway_table() {
+  static const Table<100> t = [] {
+    Table<100> x;
+    x.set(SYLVA_UNLOAD_DOCUMENT, &gw_unload);
+    x.set(SYLVA_LOAD_DOCUMENT, &gw_load);
+    x.set(SYLVA_ASK_ITEM_DATA, &gw_item_data);
+    x.set(SYLVA_ASK_IDENTITY, &gw_identity);
+    x.set(SYLVA_ASK_RELEASE, &gw_release);
+    return x;
+  }();
+  return t;
+}
+const Table<50>& mig_table() {
+  static const Table<50> t = [] {
+    Table<50> x;
+    x.set(SYLVA_MIG_ASK_MODULE, &mig_module);
+    x.set(SYLVA_MIG_ASK_SECTION, &mig_section);
+    x.set(SYLVA_MIG_ASK_SUB_SECTION, &mig_sub_section);
+    x.set(SYLVA_MIG_SET_MESSAGE, &mig_set_message);
+    x.set(SYLVA_MIG_SET_MESSAGE_DETAIL, &mig_set_message_detail);
+    x.set(SYLVA_MIG_ADD_DETAIL, &mig_add_detail);
+    x.set(SYLVA_MIG_SET_STATUS, &mig_set_status);
+    x.set(SYLVA_MIG_INIT_ITEM_DESCRIPTION, &mig_init_description);
+    x.set(SYLVA_MIG_RELEASE_ITEM_DESCRIPTION, &mig_release_description);
+    x.set(SYLVA_MIG_INIT_REPORT_MESSAGE, &mig_init_message);
+    x.set(SYLVA_MIG_RELEASE_REPORT_MESSAGE, &mig_release_message);
+    x.set(SYLVA_MIG_INIT_DETAIL_ENTRY, &mig_init_detail);
+    x.set(SYLVA_MIG_RELEASE_DETAIL_ENTRY, &mig_release_detail);
+    x.set(SYLVA_MIG_PART_GEOMETRY, &mig_part_geometry);
+    x.set(SYLVA_MIG_FIDELITY_CHECK, &mig_fidelity);
+    x.set(SYLVA_MIG_ADD_TABLE_ROW, &mig_add_row);
+    x.set(SYLVA_MIG_START_TABLE, &mig_start_table);
+    x.set(SYLVA_MIG_TASK_TEXTS, &mig_task_texts);
+    x.set(SYLVA_MIG_PENDING_TASKS, &mig_pending_tasks);
+    x.set(SYLVA_MIG_VALIDITY_CHECKS, &mig_validity);
+    x.set(SYLVA_MIG_ASK_STATUS, &mig_ask_status);
+    x.set(SYLVA_MIG_DELETE_BODY_DATA, &mig_delete_body);
+    return x;
+  }();
+  return t;
+}
+const Table<8>& feat_table() {
+  static const Table<8> t = [] {
+    Table<8> x;
+    x.set(SYLVA_FEAT_MIGRATE, &feat_migrate);
+    x.set(SYLVA_FEAT_PREPARE, &feat_prepare);
+    x.set(SYLVA_FEAT_MASS_CHECK, &feat_mass);
+    return x;
+  }();
+  return t;
+}
+const Table<12>& cgeom_table() {
+  static const Table<12> t = [] {
+    Table<12> x;
+    x.set(ZJKORAXML_CGEOM_MIGRATE, &cgeom_migrate);
+    x.set(ZJKORAXML_CGEOM_ASK_CURVES, &cgeom_curves);
+    x.set(ZJKORAXML_CGEOM_REMOVE, &cgeom_remove);
+    return x;
+  }();
+  return t;
+}
+const Table<4>& ann3d_table() {
+  static const Table<4> t = [] {
+    Table<4> x;
+    x.set(ZJKORAXML_ANN3D_MIGRATE, &ann3d_migrate);
+    return x;
+  }();
+  return t;
+}
+const Table<4>& harn_table() {
+  static const Table<4> t = [] {
+    Table<4> x;
+    x.set(ZJKORAXML_HARN_MIGRATE, &harn_migrate);
+    return x;
+  }();
+  return t;
+}
+const Table<80>& koraxml_table() {
+  static const Table<80> t = [] {
+    Table<80> x;
+    x.set(ZJKORAXML_DELETE_DOCUMENT, &kx_delete);
+    x.set(ZJKORAXML_LOAD_DOCUMENT, &kx_load);
+    x.set(ZJKORAXML_ASK_ATTRIBUTE, &kx_attribute);
+    x.set(ZJKORAXML_ASK_NAME, &kx_name);
+    x.set(ZJKORAXML_CHILDREN_BY_NAME, &kx_children);
+    x.set(ZJKORAXML_VISIT, &kx_visit);
+    x.set(ZJKORAXML_RESOLVE, &kx_resolve);
+    x.set(ZJKORAXML_SET_ATTRIBUTE, &kx_set_attribute);
+    x.set(ZJKORAXML_PART_URI, &kx_part_uri);
+    return x;
+  }();
+  return t;
+}
+
+QJG_PREF_preferences g_prefs;
+QJG_PREF_preferences* pref_object() {
+  if (zjhost::enter("QJG_PREF_ask_pvtbl[2]")) return nullptr;
+  return &g_prefs;
+}
+const Table<4>& pref_table() {
+  static const Table<4> t = [] {
+    Table<4> x;
+    x.set(QJG_PREF_ASK_PREFERENCES, &pref_object);
+    return x;
+  }();
+  return t;
+}
+
+void write_section(std::ostringstream& out, const zjhost::mig::ReportSection& s, int depth) {
+  std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  out << indent << "Section: " << s.name << "\n";
+  if (s.has_status) out << indent << "  Status: " << s.status << " severity " << s.severity << "\n";
+  for (const auto& m : s.messages) {
+    out << indent << "  Message (" << m.status << "):";
+    for (const auto& t : m.texts) out << " " << t;
+    out << "\n";
+  }
+  for (const auto& d : s.details) out << indent << "  Detail: " << d << "\n";
+  for (const auto& t : s.tables) out << indent << "  Table: " << t << "\n";
+  for (const auto& r : s.rows) out << indent << "  Row: " << r << "\n";
+  for (const auto& sub : s.subs) write_section(out, sub, depth + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+void SYLVA_init() { zjhost::enter_j("SYLVA_init"); }
+HOST_pvtbl_t SYLVA_ask_pvtbl() { return gateway_table().entries; }
+void SYLVA_MIG_init() { zjhost::enter_j("SYLVA_MIG_init"); }
+HOST_pvtbl_t SYLVA_MIG_ask_pvtbl() { return mig_table().entries; }
+void SYLVA_FEAT_init() { zjhost::enter_j("SYLVA_FEAT_init"); }
+HOST_pvtbl_t SYLVA_FEAT_ask_pvtbl() { return feat_table().entries; }
+void ZJKORAXML_CGEOM_init() { zjhost::enter_j("ZJKORAXML_CGEOM_init"); }
+HOST_pvtbl_t ZJKORAXML_CGEOM_ask_pvtbl() { return cgeom_table().entries; }
+void ZJKORAXML_ANN3D_init() { zjhost::enter_j("ZJKORAXML_ANN3D_init"); }
+HOST_pvtbl_t ZJKORAXML_ANN3D_ask_pvtbl() { return ann3d_table().entries; }
+void ZJKORAXML_HARN_init() { zjhost::enter_j("ZJKORAXML_HARN_init"); }
+HOST_pvtbl_t ZJKORAXML_HARN_ask_pvtbl() { return harn_table().entries; }
+void ZJKORAXML_init() { zjhost::enter("ZJKORAXML_init"); }
+HOST_pvtbl_t ZJKORAXML_ask_pvtbl() { return koraxml_table().entries; }
+HOST_pvtbl_t QJG_PREF_ask_pvtbl() { return pref_table().entries; }
+
+HOST_pvtbl_fn DMMGRTableGetItem(int index) {
+  zjhost::enter("DMMGRTableGetItem", index);
+  return index == 0 ? reinterpret_cast<HOST_pvtbl_fn>(&dmmgr_migrate) : nullptr;
+}
+void DWG_MIGRATION_delete_migration_data_from_part_impl(tag_t part) {
+  zjhost::enter_j("DWG_MIGRATION_delete_migration_data_from_part_impl", part);
+}
+void EXT2ZJ_delete_assembly_data(OCC_update_migrate_assy_data_s* data) {
+  zjhost::enter_j("EXT2ZJ_delete_assembly_data", static_cast<const void*>(data));
+}
+
+koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document) {
+  if (zjhost::enter("KORAXML_ask_root_element")) return nullptr;
+  if (document == nullptr) return nullptr;
+  pugi::xml_node root = document->doc.document_element();
+  return root ? to_element(root) : nullptr;
+}
+
+// ---- module, report, item ------------------------------------------------
+SYLVA_MIG_report* SYLVA_MIG_module::AskReport() {
+  if (zjhost::enter("SYLVA_MIG_module::AskReport")) return nullptr;
+  return &g_report;
+}
+void SYLVA_MIG_module::Start() {
+  if (zjhost::enter_j("SYLVA_MIG_module::Start")) return;
+  st().report.messages.clear();
+  st().report.sections.clear();
+  st().sections.clear();
+}
+void SYLVA_MIG_module::AskMigratedBodies(int* count, tag_t** bodies) {
+  if (count != nullptr) *count = 0;
+  if (bodies != nullptr) *bodies = nullptr;
+  if (zjhost::enter("SYLVA_MIG_module::AskMigratedBodies")) return;
+  if (count == nullptr || bodies == nullptr || st().bodies.empty()) return;
+  *bodies = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * st().bodies.size()));
+  if (*bodies == nullptr) return;
+  std::memcpy(*bodies, st().bodies.data(), sizeof(tag_t) * st().bodies.size());
+  *count = static_cast<int>(st().bodies.size());
+}
+void SYLVA_MIG_module::Complete(tag_t part, koraxml60::DocumentBase*) {
+  zjhost::enter_j("SYLVA_MIG_module::Complete", part);
+}
+void SYLVA_MIG_module::ReleaseTranslators() { zjhost::enter_j("SYLVA_MIG_module::ReleaseTranslators"); }
+void SYLVA_MIG_module::ReleaseData() { zjhost::enter_j("SYLVA_MIG_module::ReleaseData"); }
+void SYLVA_MIG_module::RemoveMigrationData(tag_t part) {
+  zjhost::enter_j("SYLVA_MIG_module::RemoveMigrationData", part);
+}
+void SYLVA_MIG_module::FinishRemoval() { zjhost::enter_j("SYLVA_MIG_module::FinishRemoval"); }
+
+SYLVA_MIG_report_item* SYLVA_MIG_report::NewItem() {
+  if (zjhost::enter("SYLVA_MIG_report::NewItem")) return nullptr;
+  ++st().report.items;
+  st().report.source = {};
+  st().report.target = {};
+  st().report.elapsed.clear();
+  return &g_item;
+}
+void SYLVA_MIG_report::AddMessage(const SYLVA_MIG_report_message_s* message) {
+  if (zjhost::enter("SYLVA_MIG_report::AddMessage")) return;
+  st().report.messages.push_back(message_of(message));
+}
+int SYLVA_MIG_report::AskOverallStatus() {
+  if (auto s = zjhost::enter("SYLVA_MIG_report::AskOverallStatus")) return *s;
+  long long queued = zjhost::answers().pop_int("SYLVA_MIG_report::AskOverallStatus", -1);
+  if (queued >= 0) return static_cast<int>(queued);
+  for (const auto& m : st().report.messages)
+    if (m.status != 0) return 1;
+  for (const auto& s : st().report.sections)
+    for (const auto& sub : s.subs)
+      if (sub.status != 0) return 1;
+  return 0;
+}
+void SYLVA_MIG_report::WriteToFile(const char* file_name) {
+  if (zjhost::enter("SYLVA_MIG_report::WriteToFile", file_name)) return;
+  std::ofstream out(file_name == nullptr ? "" : file_name, std::ios::binary | std::ios::trunc);
+  if (!out) ERROR_raise("zjhost/migration", __LINE__, CFI_ERR_ACCESS, "cannot write the report %s", str(file_name).c_str());
+  out << zjhost::mig::report_text();
+  st().report.written.push_back(str(file_name));
+}
+
+static std::vector<std::string> description_texts(const SYLVA_MIG_item_description_s* d) {
+  if (d == nullptr) return {};
+  return {str(d->name),    str(d->number),          str(d->revision), str(d->text4), str(d->text5),
+          str(d->item_id), str(d->item_version_id), str(d->location), str(d->format)};
+}
+void SYLVA_MIG_report_item::SetSource(const SYLVA_MIG_item_description_s* d) {
+  if (zjhost::enter("SYLVA_MIG_report_item::SetSource")) return;
+  st().report.source.texts = description_texts(d);
+}
+void SYLVA_MIG_report_item::SetTarget(const SYLVA_MIG_item_description_s* d) {
+  if (zjhost::enter("SYLVA_MIG_report_item::SetTarget")) return;
+  st().report.target.texts = description_texts(d);
+}
+void SYLVA_MIG_report_item::SetElapsedTime(const char* text) {
+  if (zjhost::enter("SYLVA_MIG_report_item::SetElapsedTime", text)) return;
+  st().report.elapsed = str(text);
+}
+
+// ---- preference object ----------------------------------------------------
+void QJG_PREF_preferences::SetWireframeLayer(int layer) {
+  if (zjhost::enter("QJG_PREF_preferences::SetWireframeLayer", layer)) return;
+  st().prefs.wireframe_layer = layer;
+}
+void QJG_PREF_preferences::SetWireframeColor(int colour) {
+  if (zjhost::enter("QJG_PREF_preferences::SetWireframeColor", colour)) return;
+  st().prefs.wireframe_colour = colour;
+}
+void QJG_PREF_preferences::SetReferenceGeometryLayer(int layer) {
+  if (zjhost::enter("QJG_PREF_preferences::SetReferenceGeometryLayer", layer)) return;
+  st().prefs.reference_layer = layer;
+}
+void QJG_PREF_preferences::SetReferenceGeometryColor(int colour) {
+  if (zjhost::enter("QJG_PREF_preferences::SetReferenceGeometryColor", colour)) return;
+  st().prefs.reference_colour = colour;
+}
+void QJG_PREF_preferences::SetItemMapLocation(const char* location) {
+  if (zjhost::enter("QJG_PREF_preferences::SetItemMapLocation", location)) return;
+  st().prefs.item_map = str(location);
+}
+ZF_SYLVA_migration_session_options_internal_s* QJG_PREF_preferences::AskSessionOptions() {
+  if (zjhost::enter("QJG_PREF_preferences::AskSessionOptions")) return nullptr;
+  return st().prefs.session;
+}
+void QJG_PREF_preferences::SetSessionOptions(ZF_SYLVA_migration_session_options_internal_s* record) {
+  if (zjhost::enter("QJG_PREF_preferences::SetSessionOptions", static_cast<const void*>(record))) return;
+  if (st().prefs.session != nullptr && st().prefs.session != record) SM_free(st().prefs.session);
+  st().prefs.session = record;
+}
+
+// ---------------------------------------------------------------------------
+namespace zjhost::mig {
+
+koraxml60::DocumentBase* parse_document(const std::string& xml) {
+  auto d = std::make_unique<DocumentBase>();
+  pugi::xml_parse_result r = d->doc.load_buffer(xml.data(), xml.size(), kParseOptions);
+  if (!r || !d->doc.document_element()) return nullptr;
+  ++st().live_docs;
+  return d.release();
+}
+std::string document_text(const koraxml60::DocumentBase* document) {
+  if (document == nullptr) return {};
+  std::ostringstream out;
+  document->doc.save(out, "  ", pugi::format_default | pugi::format_no_declaration);
+  return out.str();
+}
+void delete_document(koraxml60::DocumentBase* document) { delete_doc(document); }
+int live_documents() { return st().live_docs; }
+
+void set_release(const char* release) {
+  st().release_null = release == nullptr;
+  st().release = str(release);
+}
+void set_migrated_bodies(std::vector<tag_t> bodies) { st().bodies = std::move(bodies); }
+void set_construction_curves(tag_t part, std::vector<tag_t> curves) { st().curves[part] = std::move(curves); }
+void set_pending_tasks(std::vector<int> ids) { st().tasks = std::move(ids); }
+void set_task_texts(int task, std::vector<std::pair<std::string, std::string>> pairs) {
+  st().task_texts[task] = std::move(pairs);
+}
+void set_reference(const std::string& reference, int kind, tag_t object) {
+  st().references[reference] = KORAXML_resolved_s{kind, object};
+}
+
+const ReportState& report() { return st().report; }
+std::string report_text() {
+  const ReportState& r = st().report;
+  std::ostringstream out;
+  out << "Migration report\n";
+  const char* labels[] = {"name", "number", "revision", "text4", "text5", "id", "version id", "location", "format"};
+  for (int side = 0; side < 2; ++side) {
+    const ReportDescription& d = side == 0 ? r.source : r.target;
+    out << (side == 0 ? "Source:\n" : "Target:\n");
+    for (std::size_t i = 0; i < d.texts.size() && i < 9; ++i)
+      if (!d.texts[i].empty()) out << "  " << labels[i] << ": " << d.texts[i] << "\n";
+  }
+  out << "Elapsed: " << r.elapsed << "\n";
+  for (const auto& m : r.messages) {
+    out << "Message (" << m.status << "):";
+    for (const auto& t : m.texts) out << " " << t;
+    out << "\n";
+  }
+  for (const auto& s : r.sections) write_section(out, s, 0);
+  return out.str();
+}
+const PreferenceState& preferences() { return st().prefs; }
+
+}  // namespace zjhost::mig

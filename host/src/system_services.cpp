@@ -1,0 +1,189 @@
+// System services of the host beside the core: error texts, signal errors, the
+// structured-exception filter, the version text, debug tokens, message
+// translation, the clock and its timers, and string-keyed hash tables.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "zjhost/system.h"
+
+struct RT_HASH_table_s {
+  std::unordered_map<std::string, void*> entries;
+  void (*free_data)(void*) = nullptr;
+};
+
+namespace {
+
+struct ServiceState {
+  std::map<int, std::string> error_texts;
+  int signal_errors = 0;
+  std::vector<std::string> tokens;
+  std::string prefix;
+  std::deque<std::string> translations;
+  std::optional<double> clock_seconds;
+  std::optional<CLOCK_decoded_time_s> local_time;
+  std::map<std::int16_t, double> timers;
+  std::int16_t next_timer = 1;
+  int hash_tables = 0;
+};
+
+ServiceState& ss() {
+  static ServiceState* s = new ServiceState;
+  return *s;
+}
+
+void reset_services() {
+  auto& s = ss();
+  int tables = s.hash_tables;
+  s = ServiceState{};
+  s.hash_tables = tables;  // tables still alive belong to their owners
+}
+
+[[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("system services", &reset_services), true);
+
+double now_seconds() {
+  if (ss().clock_seconds) return *ss().clock_seconds;
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+const char* ERROR_decode(int code) {
+  if (zjhost::enter("ERROR_decode", code)) return nullptr;
+  auto it = ss().error_texts.find(code);
+  return it == ss().error_texts.end() ? nullptr : it->second.c_str();
+}
+
+int ERROR_ask_count_of_signal_errors() {
+  if (auto st = zjhost::enter("ERROR_ask_count_of_signal_errors")) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("ERROR_ask_count_of_signal_errors", ss().signal_errors));
+}
+
+int ERROR_filter_exception(unsigned code, void* information) {
+  if (auto st = zjhost::enter_j("ERROR_filter_exception", code, static_cast<const void*>(information))) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("ERROR_filter_exception", 1));
+}
+
+const char* ENV_ask_version() {
+  if (zjhost::enter("ENV_ask_version")) return nullptr;
+  return "QJ7.5";
+}
+
+void RDEBUG_register_token(const char* name) {
+  if (zjhost::enter("RDEBUG_register_token", name)) return;
+  ss().tokens.emplace_back(name == nullptr ? "" : name);
+}
+
+const char* nat110(const char* text) {
+  if (zjhost::enter("nat110", text)) return text;
+  if (text == nullptr || ss().prefix.empty()) return text;
+  ss().translations.push_back(ss().prefix + text);
+  return ss().translations.back().c_str();
+}
+
+std::int16_t CLOCK_create_timer(bool real) {
+  if (auto st = zjhost::enter("CLOCK_create_timer", real)) return static_cast<std::int16_t>(*st);
+  std::int16_t id = ss().next_timer++;
+  if (ss().next_timer <= 0) ss().next_timer = 1;
+  ss().timers[id] = now_seconds();
+  return id;
+}
+
+double CLOCK_read_timer(std::int16_t timer, int option) {
+  if (zjhost::enter("CLOCK_read_timer", static_cast<int>(timer), option)) return 0.0;
+  auto it = ss().timers.find(timer);
+  if (it == ss().timers.end()) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "CLOCK_read_timer: no timer %d", static_cast<int>(timer));
+    return 0.0;
+  }
+  return zjhost::answers().pop_real("CLOCK_read_timer", now_seconds() - it->second);
+}
+
+void CLOCK_delete_timer(std::int16_t timer) {
+  if (zjhost::enter("CLOCK_delete_timer", static_cast<int>(timer))) return;
+  if (ss().timers.erase(timer) == 0)
+    zjhost::misuse(zjhost::kStrictBadArgument, "CLOCK_delete_timer: no timer %d", static_cast<int>(timer));
+}
+
+void CLOCK_local_decoded_time(CLOCK_decoded_time_s* time) {
+  if (zjhost::enter("CLOCK_local_decoded_time") || time == nullptr) return;
+  if (ss().local_time) {
+    *time = *ss().local_time;
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  *time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void CLOCK_get_date_string(const CLOCK_decoded_time_s* time, int format, char* buffer) {
+  if (zjhost::enter("CLOCK_get_date_string", format) || buffer == nullptr) return;
+  buffer[0] = '\0';
+  if (time == nullptr) return;
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int m = time->month >= 1 && time->month <= 12 ? time->month - 1 : 0;
+  std::snprintf(buffer, 257, "%02d-%s-%04d %02d:%02d", time->day, kMonths[m], time->year, time->hour, time->minute);
+}
+
+RT_HASH_table_t RT_HASH_create_table(int key_kind, int data_kind, void (*free_data)(void*)) {
+  if (zjhost::enter("RT_HASH_create_table", key_kind, data_kind)) return nullptr;
+  auto* t = new RT_HASH_table_s;
+  t->free_data = free_data;
+  ++ss().hash_tables;
+  return t;
+}
+
+bool RT_HASH_insert(RT_HASH_table_t table, const char* key, void* data) {
+  if (zjhost::enter("RT_HASH_insert", key)) return false;
+  if (table == nullptr || key == nullptr) return false;
+  auto [it, fresh] = table->entries.emplace(key, data);
+  if (!fresh) {
+    if (table->free_data != nullptr && it->second != data) table->free_data(it->second);
+    it->second = data;
+  }
+  return true;
+}
+
+void* RT_HASH_lookup(RT_HASH_table_t table, const char* key) {
+  if (zjhost::enter("RT_HASH_lookup", key)) return nullptr;
+  if (table == nullptr || key == nullptr) return nullptr;
+  auto it = table->entries.find(key);
+  return it == table->entries.end() ? nullptr : it->second;
+}
+
+void RT_HASH_delete_table(RT_HASH_table_t table) {
+  zjhost::enter("RT_HASH_delete_table");
+  if (table == nullptr) return;
+  if (table->free_data != nullptr)
+    for (auto& [key, data] : table->entries) table->free_data(data);
+  delete table;
+  --ss().hash_tables;
+}
+
+namespace zjhost {
+
+StructuredException::~StructuredException() = default;
+
+void set_error_text(int code, const std::string& text) {
+  if (text.empty())
+    ss().error_texts.erase(code);
+  else
+    ss().error_texts[code] = text;
+}
+void set_signal_errors(int count) { ss().signal_errors = count; }
+void set_clock_seconds(double seconds) { ss().clock_seconds = seconds; }
+void set_local_time(const CLOCK_decoded_time_s& time) { ss().local_time = time; }
+int live_timers() { return static_cast<int>(ss().timers.size()); }
+void set_translation_prefix(const std::string& prefix) { ss().prefix = prefix; }
+const std::vector<std::string>& debug_tokens() { return ss().tokens; }
+int live_hash_tables() { return ss().hash_tables; }
+
+}  // namespace zjhost

@@ -1,0 +1,74 @@
+// varnel-convert --migrate as a user runs it on the shipped part, package and
+// options file: the option block, the result and codes, the report; and the exits
+// for a missing options file, an options document that does not load and a
+// package that does not load.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string scratch(const std::string& name) {
+  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mig." + name;
+}
+
+Outcome convert(const std::string& args) {
+  std::string err = scratch("stderr");
+  std::string cmd = std::string(VARNEL_CONVERT_PATH) + " " + VARNEL_SAMPLES + "/sample-v9.prt -o " +
+                    scratch("out.json") + " " + args + " 2>" + err;
+  int rc = std::system(cmd.c_str());
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
+}
+
+const std::string kPackage = std::string(VARNEL_SAMPLES) + "/sylva-item.xpk";
+const std::string kOptions = std::string(VARNEL_SAMPLES) + "/sylva-options.xml";
+
+TEST(VarnelConvertMigrate, MigratesTheShippedPackage) {
+  std::string report = scratch("report.txt");
+  Outcome r = convert("--migrate " + kPackage + " --options " + kOptions + " --report " + report);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("DATA MIGRATION: QJ IMPORT OPTIONS"), std::string::npos);
+  EXPECT_NE(r.err.find("Wireframe Geometry Layer:   160\n"), std::string::npos);
+  EXPECT_NE(r.err.find("migration result: 0\nerror codes: none\n"), std::string::npos);
+  EXPECT_NE(r.err.find("ZJII_DATA_MIG_ITEM_ID = ITEM-0042\n"), std::string::npos);
+  EXPECT_NE(r.err.find("ZJII_DATA_MIG_ITEM_STATUS = Complete\n"), std::string::npos);
+  std::string text = slurp(report);
+  EXPECT_NE(text.find("name: Mounting bracket"), std::string::npos);
+  EXPECT_NE(text.find("Elapsed: PT0H0M"), std::string::npos);
+}
+
+TEST(VarnelConvertMigrate, BadInputExits) {
+  Outcome missing = convert("--migrate " + kPackage + " --options " + scratch("none.xml"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("options file does not exist"), std::string::npos) << missing.err;
+
+  std::string bad = scratch("bad.xml");
+  std::ofstream(bad) << "<Options><OptionValue";
+  Outcome unloadable = convert("--migrate " + kPackage + " --options " + bad);
+  EXPECT_EQ(unloadable.status, 1);
+  EXPECT_NE(unloadable.err.find("Unable to load Kora XML document"), std::string::npos) << unloadable.err;
+
+  Outcome package = convert("--migrate " + bad);
+  EXPECT_EQ(package.status, 3);
+  EXPECT_NE(package.err.find("migration result: 9990200\n"), std::string::npos) << package.err;
+
+  EXPECT_EQ(convert("--migrate").status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "migrate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "varnel/migration.h"
+#include "zjhost/files.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+namespace varnel_convert {
+
+bool parse_migrate_option(int argc, char** argv, int& i, MigrateRequest& request, std::string* error) {
+  std::string a = argv[i];
+  std::string* target = a == "--migrate" ? &request.package
+                        : a == "--options" ? &request.options
+                        : a == "--report"  ? &request.report
+                                           : nullptr;
+  if (target == nullptr) return false;
+  if (i + 1 >= argc) {
+    *error = "option " + a + " needs a value";
+    return true;
+  }
+  *target = argv[++i];
+  if (a == "--report" && target->size() >= sizeof(ZF_SYLVA_migration_options_s::report_location))
+    *error = "report location longer than 255 characters";
+  return true;
+}
+
+int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std::string* error) {
+  auto init = reinterpret_cast<decltype(&PART_sylva_migrate_init_session_options)>(
+      plugin.symbol("PART_sylva_migrate_init_session_options"));
+  auto set = reinterpret_cast<decltype(&PART_sylva_migrate_set_session_options)>(
+      plugin.symbol("PART_sylva_migrate_set_session_options"));
+  auto read = reinterpret_cast<decltype(&PART_sylva_mig_read_import_options_from_file)>(
+      plugin.symbol("PART_sylva_mig_read_import_options_from_file"));
+  auto run = reinterpret_cast<decltype(&PART_sylva_migrate)>(plugin.symbol("PART_sylva_migrate"));
+  auto free_errors = reinterpret_cast<decltype(&PART_sylva_migrate_free_error_info)>(
+      plugin.symbol("PART_sylva_migrate_free_error_info"));
+  if (init == nullptr || set == nullptr || read == nullptr || run == nullptr || free_errors == nullptr) {
+    *error = "the plug-in cannot migrate";
+    return 3;
+  }
+  if (!request.options.empty()) {
+    ZF_SYLVA_migration_session_options_internal_s session{};
+    init(&session);
+    try {
+      read(request.options.c_str(), &session);
+    } catch (const Orv::Error::Exception& e) {
+      *error = request.options + ": " +
+               (e.askCode() == CFI_ERR_GENERIC ? std::string("options file does not exist") : e.askText());
+      return 1;
+    }
+    set(&session);
+  }
+  ZF_SYLVA_migration_options_s options{};
+  std::snprintf(options.report_location, sizeof options.report_location, "%s", request.report.c_str());
+  ZF_SYLVA_migration_error_s* errors = nullptr;
+  int result = 0;
+  try {
+    result = run(part, request.package.c_str(), &options, &errors);
+  } catch (const Orv::Error::Exception& e) {
+    *error = "migration failed: " + std::string(e.what());
+    return 3;
+  } catch (const zjhost::StructuredException& e) {
+    *error = "migration failed: structured exception " + std::to_string(e.code());
+    return 3;
+  }
+  std::string codes;
+  for (int k = 0; errors != nullptr && k < errors->n_codes; ++k) codes += (k ? " " : "") + std::to_string(errors->codes[k]);
+  std::fprintf(stderr, "migration result: %d\nerror codes: %s\n", result, codes.empty() ? "none" : codes.c_str());
+  for (int k = 0; errors != nullptr && k < errors->n_messages; ++k) std::fprintf(stderr, "error: %s\n", errors->messages[k]);
+  free_errors(errors);
+  // The part's migration attributes (the text form of a part does not carry them).
+  for (const char* title : {"ZJII_DATA_MIG_ITEM_ID", "ZJII_DATA_MIG_ITEM_VERSION_ID", "ZJII_DATA_MIG_ITEM_NAME",
+                            "ZJII_DATA_MIG_ITEM_NUMBER", "ZJII_DATA_MIG_ITEM_STATUS", "ZJII_DATA_MIG_ITEM_QJ_VERSION",
+                            "ZJII_DATA_MIG_SYLVA_VERSION", "ZJII_DATA_MIG_ITEM_MIGRATE_DATE"}) {
+    char* value = PART_sylva_ask_part_attribute_value_utf8(part, title);
+    if (value != nullptr) std::fprintf(stderr, "%s = %s\n", title, value);
+    SM_free(value);
+  }
+  if (result != 0) {
+    *error = "migration returned " + std::to_string(result);
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace varnel_convert

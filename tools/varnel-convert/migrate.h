@@ -1,0 +1,27 @@
+// varnel-convert's --migrate: after the load-time conversion, sets the session
+// options from an options file and migrates a Sylva package into the part.
+#pragma once
+#include <string>
+
+#include "loader.h"
+#include "zjhost/types.h"
+
+namespace varnel_convert {
+
+struct MigrateRequest {
+  std::string package;  // empty: no migration
+  std::string options;  // options file, or empty
+  std::string report;   // report location, or empty
+};
+
+// Takes --migrate PACKAGE, --options FILE and --report FILE at argv[i] (advancing i
+// past a value). Returns false when argv[i] is none of them; a missing or bad value
+// sets *error.
+bool parse_migrate_option(int argc, char** argv, int& i, MigrateRequest& request, std::string* error);
+
+// Runs the migration on the part and prints the result and the error-record codes
+// to stderr. Returns 0 on success, 1 when the options file is missing or does not
+// load, 3 when the migration fails or returns non-zero; *error then holds one line.
+int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std::string* error);
+
+}  // namespace varnel_convert

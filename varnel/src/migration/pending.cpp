@@ -1,0 +1,26 @@
+// Placeholders of the migration stages that are not built yet: each records its call in the
+// host's call journal and returns the neutral result. A stage's placeholder goes when its
+// migration lands.
+
+#include "migration/sylva.h"
+#include "support/pending.h"
+#include "zjhost/system.h"
+
+int PART__sylva_migrate_assembly_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s*) {
+  zjhost::enter_j("PART__sylva_migrate_assembly_handler", data != nullptr ? data->part : NULL_TAG);
+  return 0;
+}
+VARNEL_PENDING(PART__sylva_migrate_assembly_handler);
+
+int PART__sylva_migrate_org_data_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s*) {
+  zjhost::enter_j("PART__sylva_migrate_org_data_handler", data != nullptr ? data->part : NULL_TAG);
+  return 0;
+}
+VARNEL_PENDING(PART__sylva_migrate_org_data_handler);
+
+int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data_s* data,
+                                               ZF_SYLVA_migration_error_s*) {
+  zjhost::enter_j("PART__sylva_migrate_assembly_final_handler", data != nullptr ? data->part : NULL_TAG);
+  return 0;
+}
+VARNEL_PENDING(PART__sylva_migrate_assembly_final_handler);

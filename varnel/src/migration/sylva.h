@@ -1,0 +1,101 @@
+// Inside the Sylva migration: the stage and delete tables, the stage handlers, the
+// error-record helpers, the option keyword tables and the option log.
+#pragma once
+#include <string>
+
+#include "varnel/migration.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+namespace varnel::mig {
+
+constexpr int kStageSlots = 14;
+
+using StageHandler = int (*)(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+using DeleteHandler = int (*)(tag_t part);
+
+// The tables as they stand (null slots stay null).
+StageHandler stage_handler(int slot);
+DeleteHandler delete_handler(int slot);
+// Empties both tables and sets the first-use and registration flags again (the
+// test reset calls it; the library itself never empties them).
+void reset_stage_tables();
+
+// Error record: append a code; append a persistent copy of a text (null: nothing).
+void append_code(ZF_SYLVA_migration_error_s* errors, int code);
+void append_message(ZF_SYLVA_migration_error_s* errors, const char* text);
+// Records a stage's non-zero status under `code` (and its decoded text); returns it.
+int record_failure(ZF_SYLVA_migration_error_s* errors, int status, int code);
+
+// The driver's module state (one migration at a time).
+bool migration_in_progress();
+const char* migration_document_file();
+tag_t migrated_part();
+
+// Table lookups and helpers of the host's function tables.
+template <class F>
+F gateway(int entry) {
+  return HOST_pvtbl_entry<F>(SYLVA_ask_pvtbl(), entry);
+}
+template <class F>
+F support(int entry) {
+  return HOST_pvtbl_entry<F>(SYLVA_MIG_ask_pvtbl(), entry);
+}
+template <class F>
+F koraxml(int entry) {
+  return HOST_pvtbl_entry<F>(ZJKORAXML_ask_pvtbl(), entry);
+}
+QJG_PREF_preferences* preferences();
+
+// Option log of the session record.
+void print_session_options(const ZF_SYLVA_migration_session_options_internal_s* record);
+// A session record from persistent storage, zeroed and set to the defaults.
+ZF_SYLVA_migration_session_options_internal_s* new_default_session_options();
+// Gives a new session record to the preference object, or frees it when that fails.
+void hand_over_session_options(QJG_PREF_preferences* prefs, ZF_SYLVA_migration_session_options_internal_s* record);
+
+}  // namespace varnel::mig
+
+// Stage and delete tables and their registration.
+void PART__sylva_migrate_set_stage_handler(int slot, varnel::mig::StageHandler handler);
+void PART__sylva_migrate_set_delete_handler(int slot, varnel::mig::DeleteHandler handler);
+void PART__sylva_migrate_register_handlers();
+
+// Stage handlers.
+int PART__sylva_migrate_part_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_cgeom_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_feature_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_harness_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_ann3d_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_drawing_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_delete_assembly_handler(PART_sylva_migration_handler_data_s* data,
+                                                ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_mechanism_handler(PART_sylva_migration_handler_data_s* data,
+                                          ZF_SYLVA_migration_error_s* errors);
+// Handlers of the assembly passes and organisation data (slots 0, 10, 11).
+int PART__sylva_migrate_assembly_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_org_data_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data_s* data,
+                                               ZF_SYLVA_migration_error_s* errors);
+
+// Delete handlers.
+int PART__sylva_migrate_cgeom_delete_handler(tag_t part);
+int PART__sylva_migrate_drawing_delete_handler(tag_t part);
+// The handler that does nothing, in its three roles: delete handler, member 2 of the
+// foreign-part handler table, and the structure loader's occurrence-action callback.
+int PART__sylva_migrate_no_op(tag_t part);
+int PART__sylva_migrate_no_op_foreign();
+int PART__sylva_migrate_no_op_occurrence(tag_t occurrence, bool flag);
+
+// The driver's body and the option log.
+int PART__sylva_migrate_item(tag_t part, const char* package_file, ZF_SYLVA_migration_options_s* options,
+                             ZF_SYLVA_migration_error_s* errors);
+void PART__sylva_migrate_print_session_options(const ZF_SYLVA_migration_session_options_internal_s* record);
+bool PART__sylva_migrate_resolve_foreign_ref(const char* reference, char** file_name, int* status);
+char* PART__sylva_migrate_ask_item_id(tag_t part);
+
+// Option documents: keyword tables of the two records (null record: no table) and
+// the visitor of "OptionValue" elements.
+RT_HASH_table_t PART__sylva_mig_session_option_table(ZF_SYLVA_migration_session_options_internal_s* record);
+RT_HASH_table_t PART__sylva_mig_met_option_table(MET_options_s* record);
+int PART__sylva_mig_option_value_visitor(koraxml60::Element* element, void* context);
