@@ -7,3 +7,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BENCH=ON
 ninja -C build -j "$(nproc)"
 # Names and connecting objects of scenario parts, 10^3 to 10^5 objects.
 build/bench/motion_bench
+# View conversion and view repair, 10^3 to 10^5 views.
+build/bench/views_bench
