@@ -101,8 +101,9 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_Step, &VIEW_convert_views, 25, true)
     ->Name("BM_ConvertViews")->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-// The repair stops at 10^4 views: the stand-in answers drawing membership and the
-// objects referring to a view by scanning, so its cost per view still grows.
+// The repair stops at 10^4 views: the stand-in finds the objects referring to a view
+// (the edge groups of model views) by scanning every object, so its cost per view
+// still grows with the part.
 BENCHMARK_TEMPLATE(BM_Step, &ES_fixup_views, 40, false)
     ->Name("BM_FixupViews")->RangeMultiplier(10)->Range(1000, 10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);

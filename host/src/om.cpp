@@ -639,7 +639,8 @@ void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* coun
   std::vector<tag_t> found;
   for (const Slot& slot : world().slots) {
     const Object* holder = slot.object;
-    if (holder == nullptr || holder == object) continue;
+    // Objects without attributes refer to nothing: skipped before the class test.
+    if (holder == nullptr || holder == object || holder->attributes_.empty()) continue;
     if (cls != 0 && !is_sub_class(holder->class_id_, cls)) continue;
     for (const auto& [id, value] : holder->attributes_) {
       if (refers_to(value, object->tag_, object)) {

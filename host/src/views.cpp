@@ -521,7 +521,10 @@ tag_t DMV_ask_drawing_of_view(tag_t view) {
   for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
     std::vector<tag_t> members = zjhost::rm::drawing_views(d);
     if (std::find(members.begin(), members.end(), view) != members.end()) return d;
-    for (const zjhost::rm::Record& r : zjhost::rm::records(d, RM__record_type_codes[10]))
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(d);
+    const zjhost::rm::CodeRecords* list = e == nullptr ? nullptr : e->find(RM__record_type_codes[10]);
+    if (list == nullptr) continue;
+    for (const zjhost::rm::Record& r : list->records)
       if (!r.elements.empty() && r.elements[0].kind() == zjhost::rm::Kind::Tag && r.elements[0].as_tag() == view)
         return d;
   }
@@ -1027,9 +1030,10 @@ tag_t DWG_ask_drawing_view(tag_t drawing) {
 
 tag_t DWG_ask_drawing_of_view(tag_t view) {
   if (zjhost::enter("DWG_ask_drawing_of_view", view)) return NULL_TAG;
-  tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
-  if (rm_part == NULL_TAG) return NULL_TAG;
-  for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
+  // The drawing's link to its drawing view leaves a back-reference on the view.
+  for (tag_t d : record_tags(view, RM__record_type_codes[kDrawingViewLinkIndex + 1])) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(d);
+    if (e == nullptr || e->type() != RM_TYPE_DRAWING) continue;
     std::vector<tag_t> links = record_tags(d, RM__record_type_codes[kDrawingViewLinkIndex]);
     if (!links.empty() && links[0] == view) return d;
   }
