@@ -606,14 +606,15 @@ std::array<int, kSolidDisplayWords> converted_solid_display(const int o[kOldSoli
   return {o[4], o[3], 1, 1, o[0], o[1], o[2], 0};
 }
 
+// The eight words as one run of the code's elements (one record of eight).
 void read_solid_display(tag_t view, int* words) {
-  int record = 1, item = 1, n = kSolidDisplayWords;
-  rm422(&view, code(kSolidDisplay), &record, &item, &n, words);
+  int first = 1, n = kSolidDisplayWords;
+  rm402(&view, code(kSolidDisplay), &first, &n, words);
 }
 
 void write_solid_display(tag_t view, const int* words) {
-  int record = 1, item = 1, n = kSolidDisplayWords;
-  rm432(&view, code(kSolidDisplay), &record, &item, &n, words);
+  int first = 1, n = kSolidDisplayWords;
+  rm412(&view, code(kSolidDisplay), &first, &n, words);
 }
 
 void create_solid_display(tag_t view, const std::array<int, kSolidDisplayWords>& words) {
@@ -657,11 +658,15 @@ void for_each_view(void (*step)(unsigned view)) {
 }  // namespace
 
 void es_ask_view_display_int(unsigned* view, int* out) {
-  int n = std::min(kOldSolidDisplayWords, RM_ask_record_length(*view, *code(kOldSolidDisplay), 1));
   std::fill(out, out + kOldSolidDisplayWords, 0);
-  if (n <= 0) return;
-  int record = 1, item = 1;
-  rm422(view, code(kOldSolidDisplay), &record, &item, &n, out);
+  // The older record is read whole (record 1, count 1): into room for all it holds,
+  // of which the first five ints are taken.
+  const int length = RM_ask_record_length(*view, *code(kOldSolidDisplay), 1);
+  if (length <= 0) return;
+  std::vector<int> image(static_cast<std::size_t>(length));
+  int first = 1, one = 1;
+  rm402(view, code(kOldSolidDisplay), &first, &one, image.data());
+  std::copy(image.begin(), image.begin() + std::min(length, kOldSolidDisplayWords), out);
 }
 
 Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part) { return drawing_view_set(part); }
