@@ -193,12 +193,6 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   return c;
 }
 
-void rm510(const tag_t* entity, int* status) {
-  if (auto st = zjhost::enter("rm510", entity)) return;
-  if (!need_args("rm510", {entity, status})) return;
-  Entity* e = need_entity("rm510", entity);
-  *status = static_cast<int>(zjhost::answers().pop_int("rm510", e == nullptr ? 0 : e->state_));
-}
 
 void RM_fix_record_for_view(tag_t part, int type, int code) {
   zjhost::enter_j("RM_fix_record_for_view", part, type, code);

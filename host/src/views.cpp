@@ -2,6 +2,7 @@
 #include "zjhost/views.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -47,7 +48,7 @@ struct ViewStore {
   std::unordered_map<tag_t, zjhost::views::ViewSettings> settings;
   std::unordered_map<tag_t, tag_t> view_data;  // view -> its view-data object
   std::unordered_map<tag_t, std::array<double, 9>> matrices;
-  std::unordered_map<tag_t, zjhost::views::LayoutData> layouts;
+  std::unordered_map<tag_t, zjhost::views::ViewLayout> layouts;
   zjhost::views::DisplayState display;
   std::unordered_map<tag_t, tag_t> sxline_parent;
   std::unordered_map<tag_t, tag_t> hinge_lines;
@@ -149,13 +150,19 @@ logical VIEW_is_drafting_member(tag_t view) {
 
 void ES_VIEW_ortho_normalize(tag_t view) { zjhost::enter_j("ES_VIEW_ortho_normalize", view); }
 
-void ES_VDG_remove(tag_t entity, int mode) {
-  if (zjhost::enter_j("ES_VDG_remove", entity, mode)) return;
-  if (zjhost::rm::find_entity(entity) == nullptr) {
+logical ES_VDG_remove(tag_t entity, int mode) {
+  if (auto st = zjhost::enter_j("ES_VDG_remove", entity, mode)) return *st != 0;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(entity);
+  if (e == nullptr) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "ES_VDG_remove: tag %u is no entity", entity);
-    return;
+    return false;
   }
-  zjhost::rm::delete_entity(entity);
+  bool was = zjhost::views::dependent_view(entity) != NULL_TAG;
+  if (e->type() == 52)
+    zjhost::rm::delete_entity(entity);
+  else
+    zjhost::views::set_dependent_view(entity, NULL_TAG);
+  return was;
 }
 
 void ES_remove_display_attributes(tag_t entity) { zjhost::enter_j("ES_remove_display_attributes", entity); }
@@ -205,6 +212,274 @@ void map526(const double* point, const tag_t* drawing, const tag_t* view, double
 }
 
 // ---------------------------------------------------------------------------
+// Part merge: work view and layer, view data, view dependence and displays,
+// layouts, cameras, lights, pattern links
+// ---------------------------------------------------------------------------
+#include <algorithm>
+#include <map>
+
+#include "zjhost/part.h"
+
+namespace {
+using zjhost::recorded_answer;
+struct MergeViews {
+  tag_t work_view = NULL_TAG;
+  int work_layer = 1;
+  std::map<tag_t, int> layers;
+  std::map<tag_t, tag_t> dependent;  // entity -> view
+  std::map<tag_t, zjhost::views::ViewData> views;
+  std::map<tag_t, tag_t> owners;
+  std::map<tag_t, tag_t> displays;  // entity -> view of its view display
+  std::map<tag_t, zjhost::views::LayoutData> layouts;
+  std::map<tag_t, tag_t> matrix_of;
+  std::map<tag_t, tag_t> duplicates;
+  std::map<tag_t, std::pair<std::array<double, 3>, std::array<double, 9>>> csys;
+  std::map<tag_t, bool> ineligible;
+};
+MergeViews& mv() {
+  static MergeViews* m = new MergeViews;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeViewsRegistered =
+    (zjhost::register_reset_hook("views merge", [] { mv() = MergeViews{}; }), true);
+template <class T>
+void hand_out(const std::vector<T>& v, int* count, T** out) {
+  *count = 0;
+  *out = nullptr;
+  if (v.empty()) return;
+  *out = static_cast<T*>(SM_alloc(sizeof(T) * v.size()));
+  std::copy(v.begin(), v.end(), *out);
+  *count = static_cast<int>(v.size());
+}
+std::vector<tag_t> dependents_of(tag_t view) {
+  std::vector<tag_t> out;
+  for (auto& [e, v] : mv().dependent)
+    if (v == view) out.push_back(e);
+  return out;
+}
+}  // namespace
+
+tag_t DSS_VIEW_ask_work_view() {
+  if (auto st = zjhost::enter("DSS_VIEW_ask_work_view")) return NULL_TAG;
+  return mv().work_view;
+}
+void dsp451(int* work_layer) {
+  if (zjhost::enter("dsp451")) return;
+  if (work_layer != nullptr) *work_layer = mv().work_layer;
+}
+int ES_ask_layer(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_layer", entity)) return *st;
+  auto it = mv().layers.find(entity);
+  return it == mv().layers.end() ? 1 : it->second;
+}
+void ES_set_layer(tag_t entity, int layer) {
+  if (zjhost::enter("ES_set_layer", entity, layer)) return;
+  mv().layers[entity] = layer;
+}
+void ES_add_attribute_display(tag_t entity, tag_t view) { zjhost::enter_j("ES_add_attribute_display", entity, view); }
+void ES_edit_att_display_location(tag_t entity, tag_t view, const double* origin) {
+  zjhost::enter_j("ES_edit_att_display_location", entity, view, origin);
+}
+tag_t estt32(const tag_t* entity) {
+  if (zjhost::enter("estt32", entity) || entity == nullptr) return NULL_TAG;
+  auto it = mv().owners.find(*entity);
+  return it == mv().owners.end() ? NULL_TAG : it->second;
+}
+tag_t es0152(const tag_t* entity) { return estt32(entity); }
+tag_t estt31(const tag_t* sketch) {
+  return static_cast<tag_t>(recorded_answer("estt31", 0, sketch));
+}
+void es0131(const tag_t* entity) {
+  if (zjhost::enter_j("es0131", entity) || entity == nullptr) return;
+  zjhost::rm::set_state(*entity, RM_STATE_ALIVE);
+}
+void VIEW_set_view_name_attr(tag_t view) { zjhost::enter_j("VIEW_set_view_name_attr", view); }
+void VIEW_set_camera(tag_t view, tag_t camera) {
+  if (zjhost::enter_j("VIEW_set_camera", view, camera)) return;
+  mv().views[view].camera = camera;
+}
+tag_t VIEW_ask_camera(tag_t view) { return mv().views[view].camera; }
+void VIEW_mark_view_ok_for_delete(tag_t view) { zjhost::enter_j("VIEW_mark_view_ok_for_delete", view); }
+int VIEW_count_referencing_sections(tag_t view) {
+  if (auto st = zjhost::enter("VIEW_count_referencing_sections", view)) return *st;
+  return mv().views[view].sections;
+}
+void VIEW_ask_dedge_groups(tag_t view, int* count, tag_t** groups) {
+  std::vector<tag_t> v;
+  if (!zjhost::enter("VIEW_ask_dedge_groups", view)) v = mv().views[view].dedge_groups;
+  hand_out(v, count, groups);
+}
+tag_t ES_find_next_view_in_part(tag_t part, const char* name, int kind, tag_t previous) {
+  if (zjhost::enter("ES_find_next_view_in_part", part, name, kind, previous)) return NULL_TAG;
+  if (name == nullptr) return NULL_TAG;
+  for (tag_t v = ES_cycle_entities_by_type(part, 60, previous); v != NULL_TAG;
+       v = ES_cycle_entities_by_type(part, 60, v))
+    if (Orv::OM::UserObjectName::Get(v) == name) return v;
+  return NULL_TAG;
+}
+void ES_VIEW_copy_vmods(tag_t from, tag_t to) { zjhost::enter_j("ES_VIEW_copy_vmods", from, to); }
+
+void ES_VDG_make_dependent(tag_t entity, tag_t view) {
+  if (zjhost::enter_j("ES_VDG_make_dependent", entity, view)) return;
+  mv().dependent[entity] = view;
+}
+logical ES_VDG_is_dependent(tag_t entity) {
+  if (auto st = zjhost::enter("ES_VDG_is_dependent", entity)) return *st != 0;
+  return mv().dependent.count(entity) != 0;
+}
+logical ES_VDG_is_dependent_in_view(tag_t entity, tag_t view) {
+  auto it = mv().dependent.find(entity);
+  return it != mv().dependent.end() && it->second == view;
+}
+void ES_VDG_ask_all_views(tag_t entity, int* count, tag_t** views) {
+  std::vector<tag_t> v;
+  if (!zjhost::enter("ES_VDG_ask_all_views", entity)) {
+    auto it = mv().dependent.find(entity);
+    if (it != mv().dependent.end()) v.push_back(it->second);
+  }
+  hand_out(v, count, views);
+}
+void ES_VDE_remove(tag_t entity) { zjhost::enter_j("ES_VDE_remove", entity); }
+void es0153(const tag_t* view, int* count) {
+  if (zjhost::enter("es0153", view) || view == nullptr || count == nullptr) return;
+  *count = static_cast<int>(dependents_of(*view).size());
+}
+void es0151(const tag_t* view, const int* n, tag_t* entity) {
+  if (zjhost::enter("es0151", view, n) || view == nullptr || n == nullptr || entity == nullptr) return;
+  auto d = dependents_of(*view);
+  *entity = *n >= 1 && static_cast<std::size_t>(*n) <= d.size() ? d[*n - 1] : NULL_TAG;
+}
+int es0154(const tag_t* entity, const tag_t* view) {
+  return static_cast<int>(recorded_answer("es0154", 0, entity, view));
+}
+void es0190(const tag_t* entity, int* has_display, tag_t* view, double position[3]) {
+  if (zjhost::enter("es0190", entity) || entity == nullptr) return;
+  auto it = mv().displays.find(*entity);
+  *has_display = it != mv().displays.end() ? 1 : 0;
+  *view = it != mv().displays.end() ? it->second : NULL_TAG;
+  position[0] = position[1] = position[2] = 0.0;
+}
+void es0191(const tag_t* entity, const tag_t* view, const double position[3]) {
+  if (zjhost::enter_j("es0191", entity, view, position[0]) || entity == nullptr || view == nullptr) return;
+  mv().displays[*entity] = *view;
+}
+
+logical LAYOUT_is_canned(tag_t l) {
+  if (auto st = zjhost::enter("LAYOUT_is_canned", l)) return *st != 0;
+  return mv().layouts[l].canned;
+}
+logical LAYOUT_is_special_layout(tag_t l) {
+  if (auto st = zjhost::enter("LAYOUT_is_special_layout", l)) return *st != 0;
+  return mv().layouts[l].special;
+}
+void LAYOUT_mark_layout_ok_for_delete(tag_t l) { zjhost::enter_j("LAYOUT_mark_layout_ok_for_delete", l); }
+tag_t LAYOUT_ask_nth_view(tag_t l, int n) {
+  if (zjhost::enter("LAYOUT_ask_nth_view", l, n)) return NULL_TAG;
+  auto& v = mv().layouts[l].views;
+  return n >= 1 && static_cast<std::size_t>(n) <= v.size() ? v[static_cast<std::size_t>(n - 1)] : NULL_TAG;
+}
+void LAYOUT_replace_nth_view(tag_t l, int n, tag_t view) {
+  if (zjhost::enter_j("LAYOUT_replace_nth_view", l, n, view)) return;
+  auto& v = mv().layouts[l].views;
+  if (n >= 1 && static_cast<std::size_t>(n) <= v.size()) v[static_cast<std::size_t>(n - 1)] = view;
+}
+
+std::string Orv::Display::Camera::InsureValidName(const std::string& name, bool) {
+  std::string out = name;
+  for (char& c : out)
+    if (c == '.' || c == ' ') c = '_';
+  return out;
+}
+void Orv::Display::DynamicSectionCut::DeleteNonMergeableCuts(tag_t part) {
+  zjhost::enter_j("Orv::Display::DynamicSectionCut::DeleteNonMergeableCuts", part);
+}
+bool Orv::Display::DynamicSection::MergeSectionRoot(tag_t entity, tag_t target) {
+  return recorded_answer("Orv::Display::DynamicSection::MergeSectionRoot", 1, entity, target) != 0;
+}
+
+logical ES_LIGHT_merge_dup_light(tag_t part, tag_t existing, tag_t light) {
+  return recorded_answer("ES_LIGHT_merge_dup_light", 1, part, existing, light) != 0;
+}
+void ES_LIGHT_copy_light_links(tag_t part, tag_t light) { zjhost::enter_j("ES_LIGHT_copy_light_links", part, light); }
+void HWLIT_reset_hw_light() { zjhost::enter_j("HWLIT_reset_hw_light"); }
+
+tag_t ES_ask_nth_pat_view_link(tag_t entry, int n) {
+  if (zjhost::enter("ES_ask_nth_pat_view_link", entry, n)) return NULL_TAG;
+  int code = zjhost::rm::rtc(88);
+  int count = 0;
+  rm503(&entry, &code, &count);
+  if (n < 1 || n > count) return NULL_TAG;
+  tag_t link = NULL_TAG;
+  rm424(&entry, &code, &n, &link);
+  return link;
+}
+
+logical FACET_is_body(tag_t e) { return recorded_answer("FACET_is_body", 0, e) != 0; }
+void FACET_body_post_merge(tag_t b) { zjhost::enter_j("FACET_body_post_merge", b); }
+tag_t FACET_ask_model_of_rm_model(tag_t e) {
+  return static_cast<tag_t>(recorded_answer("FACET_ask_model_of_rm_model", 0, e));
+}
+tag_t FACET_ask_root_of_model(tag_t m) { return static_cast<tag_t>(recorded_answer("FACET_ask_root_of_model", 0, m)); }
+tag_t HM_env_obj_ask_human(tag_t env) { return static_cast<tag_t>(recorded_answer("HM_env_obj_ask_human", 0, env)); }
+void HM_fixup_duplicated_human(tag_t h) { zjhost::enter_j("HM_fixup_duplicated_human", h); }
+void TYPE53_SUBTYPE48_post_merge(tag_t e) { zjhost::enter_j("TYPE53_SUBTYPE48_post_merge", e); }
+void Orv::JT::Facet::GetBodyOperations(tag_t e) { zjhost::enter_j("Orv::JT::Facet::GetBodyOperations", e); }
+void PHYS_MAT_fixup_phys_material_units_after_copy(tag_t m) {
+  zjhost::enter_j("PHYS_MAT_fixup_phys_material_units_after_copy", m);
+}
+void FIELDS_pre_import_part(tag_t t, tag_t s) { zjhost::enter_j("FIELDS_pre_import_part", t, s); }
+void FIELDS_post_import_field(tag_t f, tag_t t) { zjhost::enter_j("FIELDS_post_import_field", f, t); }
+void REFSET_model_geometry_created(tag_t p, tag_t e) { zjhost::enter_j("REFSET_model_geometry_created", p, e); }
+tag_t Orv::MATRIX::FindDuplicateMatrix(tag_t matrix) {
+  if (zjhost::enter("Orv::MATRIX::FindDuplicateMatrix", matrix)) return NULL_TAG;
+  auto it = mv().duplicates.find(matrix);
+  return it == mv().duplicates.end() ? NULL_TAG : it->second;
+}
+logical ES_is_eligible_for_display(tag_t e) {
+  if (auto st = zjhost::enter("ES_is_eligible_for_display", e)) return *st != 0;
+  return !mv().ineligible[e];
+}
+void ES_ask_csys_origin(tag_t csys, double origin[3]) {
+  if (zjhost::enter("ES_ask_csys_origin", csys)) return;
+  auto it = mv().csys.find(csys);
+  for (int i = 0; i < 3; ++i) origin[i] = it == mv().csys.end() ? 0.0 : it->second.first[static_cast<std::size_t>(i)];
+}
+
+namespace zjhost::views {
+void set_work_view(tag_t view) { mv().work_view = view; }
+void set_work_layer(int layer) { mv().work_layer = layer; }
+tag_t dependent_view(tag_t entity) {
+  auto it = mv().dependent.find(entity);
+  return it == mv().dependent.end() ? NULL_TAG : it->second;
+}
+void set_dependent_view(tag_t entity, tag_t view) {
+  if (view == NULL_TAG)
+    mv().dependent.erase(entity);
+  else
+    mv().dependent[entity] = view;
+}
+ViewData& view_data(tag_t view) { return mv().views[view]; }
+void set_owner(tag_t entity, tag_t owner) { mv().owners[entity] = owner; }
+void set_view_display(tag_t entity, tag_t view) { mv().displays[entity] = view; }
+bool view_display(tag_t entity, tag_t* view) {
+  auto it = mv().displays.find(entity);
+  if (it == mv().displays.end()) return false;
+  *view = it->second;
+  return true;
+}
+LayoutData& layout_data(tag_t layout) { return mv().layouts[layout]; }
+void set_matrix_of(tag_t entity, tag_t matrix) { mv().matrix_of[entity] = matrix; }
+void set_duplicate_matrix(tag_t matrix, tag_t existing) { mv().duplicates[matrix] = existing; }
+void set_csys(tag_t csys, const double origin[3], const double matrix[9]) {
+  auto& c = mv().csys[csys];
+  std::copy_n(origin, 3, c.first.begin());
+  std::copy_n(matrix, 9, c.second.begin());
+}
+void set_display_ineligible(tag_t entity, bool on) { mv().ineligible[entity] = on; }
+}  // namespace zjhost::views
+
+
+// ---------------------------------------------------------------------------
 // Views
 // ---------------------------------------------------------------------------
 void VIEW_init_view(Orv::OM::Object* view, ClassId cls, int flags) {
@@ -249,16 +524,21 @@ logical VIEW_is_type(tag_t view, ClassId cls) {
 }
 
 int VIEW_ask_type(tag_t view) {
-  if (zjhost::enter("VIEW_ask_type", view)) return 0;
+  if (auto st = zjhost::enter("VIEW_ask_type", view)) return *st;
+  // A view whose merge data a test set answers from it.
+  auto merged = mv().views.find(view);
+  if (merged != mv().views.end()) return merged->second.type;
   const zjhost::rm::Entity* e = zjhost::rm::find_entity(view);
   return e == nullptr ? 0 : e->subtype();
 }
 
 void VIEW_change_type(tag_t view, int type) {
-  if (zjhost::enter("VIEW_change_type", view, type)) return;
+  if (zjhost::enter_j("VIEW_change_type", view, type)) return;
+  auto merged = mv().views.find(view);
+  if (merged != mv().views.end()) merged->second.type = type;
   Orv::OM::Object* object = TAG_ask_pointer_of_tag(view);
   if (object == nullptr || zjhost::rm::find_entity(view) == nullptr) {
-    zjhost::misuse(zjhost::kStrictUnknownTag, "VIEW_change_type: tag %u is no view", view);
+    if (merged == mv().views.end()) zjhost::misuse(zjhost::kStrictUnknownTag, "VIEW_change_type: tag %u is no view", view);
     return;
   }
   RM_change_entity_class(view, object->GetClassId(), type, nullptr);
@@ -289,7 +569,18 @@ void VIEW_change_canned_to_model(tag_t view) {
     if (zjhost::enter(#set, view, in)) return;       \
     std::copy(in, in + (n), view_of(view).member);                                  \
   }
-VIEW_ARRAY_ACCESS(VIEW_ask_matrix, VIEW_set_matrix, matrix, 9)
+void VIEW_ask_matrix(tag_t view, double out[9]) {
+  if (zjhost::enter("VIEW_ask_matrix", view)) return;
+  auto merged = mv().views.find(view);
+  const double* m = merged != mv().views.end() ? merged->second.matrix : view_of(view).matrix;
+  std::copy(m, m + 9, out);
+}
+void VIEW_set_matrix(tag_t view, const double in[9]) {
+  if (zjhost::enter("VIEW_set_matrix", view, in)) return;
+  std::copy(in, in + 9, view_of(view).matrix);
+  auto merged = mv().views.find(view);
+  if (merged != mv().views.end()) std::copy(in, in + 9, merged->second.matrix);
+}
 VIEW_ARRAY_ACCESS(VIEW_ask_origin, VIEW_set_origin, origin, 3)
 VIEW_ARRAY_ACCESS(VIEW_ask_reference_point, VIEW_set_reference_point, reference_point, 3)
 VIEW_ARRAY_ACCESS(VIEW_ask_xy_clip, VIEW_set_xy_clip, xy_clip, 4)
@@ -480,27 +771,6 @@ std::string DSS_increment_name(tag_t object, const std::string& name, char c) {
   return free_view_name(PART_ask_part_of_object(object), name, c);
 }
 
-struct ES_name_set_s {
-  std::unordered_set<tag_t> members;
-};
-
-ES_name_set_s* ES_create_name_set() {
-  if (zjhost::enter("ES_create_name_set")) return nullptr;
-  return new ES_name_set_s;
-}
-void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
-  if (zjhost::enter("ES_insert_entity_into_name_set", entity)) return;
-  if (set != nullptr) set->members.insert(entity);
-}
-tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity) {
-  if (zjhost::enter("ES_lookup_entity_in_name_set", entity)) return NULL_TAG;
-  return set != nullptr && set->members.count(entity) != 0 ? entity : NULL_TAG;
-}
-void ES_delete_name_set(ES_name_set_s* set) {
-  if (zjhost::enter("ES_delete_name_set")) return;
-  delete set;
-}
-
 tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name) {
   if (zjhost::enter("ES_find_next_view_in_part", part, previous, kind, name)) return NULL_TAG;
   std::vector<tag_t> views = views_of_part(part);
@@ -516,6 +786,8 @@ tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std:
 
 tag_t DMV_ask_drawing_of_view(tag_t view) {
   if (zjhost::enter("DMV_ask_drawing_of_view", view)) return NULL_TAG;
+  auto merged = mv().views.find(view);
+  if (merged != mv().views.end() && merged->second.drawing != NULL_TAG) return merged->second.drawing;
   tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
   if (rm_part == NULL_TAG) return NULL_TAG;
   for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
@@ -567,6 +839,8 @@ void ES_set_matrix_of_entity(tag_t entity, tag_t matrix) {
 
 tag_t ES_ask_matrix_tag_of_entity(tag_t entity) {
   if (zjhost::enter("ES_ask_matrix_tag_of_entity", entity)) return NULL_TAG;
+  auto merged = mv().matrix_of.find(entity);
+  if (merged != mv().matrix_of.end()) return merged->second;
   std::vector<zjhost::rm::Record> rs = zjhost::rm::records(entity, ES_CSYS_RECORD_CODE);
   if (rs.empty() || rs[0].elements.empty()) return NULL_TAG;
   return rs[0].elements[0].as_tag();
@@ -576,8 +850,10 @@ void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]) {
   if (zjhost::enter("ES_ask_matrix_values_of_entity", matrix)) return;
   auto it = store().matrices.find(matrix);
   if (it == store().matrices.end()) {
-    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_ask_matrix_values_of_entity: tag %u is no matrix", matrix);
-    std::fill(values, values + 9, 0.0);
+    // A coordinate system a test set, else the identity.
+    auto csys = mv().csys.find(matrix);
+    for (int i = 0; i < 9; ++i)
+      values[i] = csys == mv().csys.end() ? (i % 4 == 0 ? 1.0 : 0.0) : csys->second.second[static_cast<std::size_t>(i)];
     return;
   }
   std::copy(it->second.begin(), it->second.end(), values);
@@ -593,9 +869,9 @@ void SHDTYP_convert_record(tag_t view) { zjhost::enter_j("SHDTYP_convert_record"
 namespace {
 const char* const kCannedViewNames[] = {"TOP", "FRONT", "RIGHT", "BOTTOM", "BACK", "LEFT", "TFR-TRI", "TFR-ISO"};
 
-zjhost::views::LayoutData& layout_of(tag_t layout) { return store().layouts[layout]; }
+zjhost::views::ViewLayout& layout_of(tag_t layout) { return store().layouts[layout]; }
 
-std::vector<zjhost::views::LayoutView>::iterator find_in(zjhost::views::LayoutData& l, tag_t view) {
+std::vector<zjhost::views::LayoutView>::iterator find_in(zjhost::views::ViewLayout& l, tag_t view) {
   return std::find_if(l.views.begin(), l.views.end(), [view](const auto& lv) { return lv.view == view; });
 }
 }  // namespace
@@ -680,8 +956,9 @@ void LAYOUT_add_view_to_layout(tag_t layout, tag_t view, const double bounds[4])
   layout_of(layout).views.push_back(lv);
 }
 logical LAYOUT_is_cached(tag_t layout) {
-  if (zjhost::enter("LAYOUT_is_cached", layout)) return false;
-  return layout_of(layout).cached;
+  if (auto st = zjhost::enter("LAYOUT_is_cached", layout)) return *st != 0;
+  auto merged = mv().layouts.find(layout);
+  return layout_of(layout).cached || (merged != mv().layouts.end() && merged->second.cached);
 }
 logical LAYOUT_is_view_cached(tag_t layout, tag_t view) {
   if (zjhost::enter("LAYOUT_is_view_cached", layout, view)) return false;
@@ -699,9 +976,11 @@ void LAYOUT_add_view_cache(tag_t layout, tag_t view, const double bounds[4], int
   layout_of(layout).cache[view] = entry;
 }
 void LAYOUT_delete_cache(tag_t layout) {
-  if (zjhost::enter("LAYOUT_delete_cache", layout)) return;
+  if (zjhost::enter_j("LAYOUT_delete_cache", layout)) return;
   layout_of(layout).cache.clear();
   layout_of(layout).cached = false;
+  auto merged = mv().layouts.find(layout);
+  if (merged != mv().layouts.end()) merged->second.cached = false;
 }
 tag_t LAYOUT_ask_work_view(tag_t layout) {
   if (zjhost::enter("LAYOUT_ask_work_view", layout)) return NULL_TAG;
@@ -892,7 +1171,12 @@ void ES_create_matrix_in_part(tag_t part, const double values[9], int kind, tag_
 }
 
 void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix) {
-  if (zjhost::enter("ES_replace_matrix_of_entity", entity, matrix)) return;
+  if (zjhost::enter_j("ES_replace_matrix_of_entity", entity, matrix)) return;
+  auto merged = mv().matrix_of.find(entity);
+  if (merged != mv().matrix_of.end() || zjhost::rm::find_entity(entity) == nullptr) {
+    mv().matrix_of[entity] = matrix;
+    return;
+  }
   ES_set_matrix_of_entity(entity, matrix);
 }
 
@@ -983,7 +1267,9 @@ tag_t DWG_ask_drawing_layout(tag_t drawing) {
   return store().drawings[drawing].layout;
 }
 int LAYOUT_ask_num_views_in_layout(tag_t layout) {
-  if (zjhost::enter("LAYOUT_ask_num_views_in_layout", layout)) return 0;
+  if (auto st = zjhost::enter("LAYOUT_ask_num_views_in_layout", layout)) return *st;
+  auto merged = mv().layouts.find(layout);
+  if (merged != mv().layouts.end()) return static_cast<int>(merged->second.views.size());
   return static_cast<int>(layout_of(layout).views.size());
 }
 void DWG_set_display_state(int state) { zjhost::enter_j("DWG_set_display_state", state); }
@@ -1068,7 +1354,7 @@ void set_canned(tag_t view, bool on) {
 void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }
 void set_hinge_line(tag_t reference_object, tag_t line) { store().hinge_lines[reference_object] = line; }
 
-LayoutData& layout(tag_t layout) { return layout_of(layout); }
+ViewLayout& layout(tag_t layout) { return layout_of(layout); }
 DisplayState& display() { return store().display; }
 
 ViewSettings& settings(tag_t view) { return view_of(view); }

@@ -348,9 +348,6 @@ class ZJHOST_API RM_complex_record : public OM::TaggedObject {
 // class number given) when the record has none. A record past the end is a misuse.
 ZJHOST_API Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index, int cls, int access);
 
-// The status of an entity for the drawing repair: a queued answer ("rm510"), else
-// its state (3 alive, 2 condemned).
-ZJHOST_API void rm510(const tag_t* entity, int* status);
 
 // Repair of the records of one code on the entities of a type of a part (recorded).
 ZJHOST_API void RM_fix_record_for_view(tag_t part, int type, int code);
@@ -765,4 +762,40 @@ ZJHOST_API int add_record(tag_t entity, int code, Record record, bool back_refer
 // The records of one code (empty when none).
 ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 
+}  // namespace zjhost::rm
+
+// ---------------------------------------------------------------------------
+// Part merge: importing one record-manager part into another, entity kinds
+// ---------------------------------------------------------------------------
+// Moves every entity of `source_rm` into `target_rm` (type by type, in order) and
+// fills first_new[type] (256 entries, index = record type) with the first entity
+// moved of each type, 0 where none.
+ZJHOST_API void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new);
+// True when the tag names a record-manager entity.
+ZJHOST_API logical RM_is_entity(tag_t tag);
+ZJHOST_API void RM_condemn_entity(tag_t entity);
+ZJHOST_API void RM_condemn_entity_quick(tag_t entity);
+// The entity of the type (and subtype) after `previous` (0 starts) in a part (or
+// its record-manager part); 0 at the end.
+ZJHOST_API tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t previous);
+ZJHOST_API tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t previous);
+// Status of an entity: 3 alive, 2 condemned, 0 when the tag names no entity.
+ZJHOST_API int es0022(const tag_t* entity);
+// The entity's state (3 alive, 2 condemned) in *state.
+ZJHOST_API void rm510(const tag_t* entity, int* state);
+// Use count of an entity (a matrix): answer "rm504", default 1.
+ZJHOST_API void rm504(const tag_t* entity, int* count);
+// Deletes record `record` (1-based) of the code.
+ZJHOST_API void rm3102(const tag_t* entity, const int* code, const int* record);
+// Entity kinds by record type (the stand-in's tables, see STANDIN.md).
+ZJHOST_API logical RM_is_entity_importable(tag_t entity);
+ZJHOST_API logical RM_is_entity_transformable(tag_t entity);
+ZJHOST_API logical RM_is_entity_groupable(tag_t entity);
+ZJHOST_API logical RM_can_entity_be_view_dependent(tag_t entity);
+ZJHOST_API void RM_set_out_of_date_state(tag_t entity, logical out_of_date);
+
+namespace zjhost::rm {
+// Overrides the kind tables for one record type (tests).
+ZJHOST_API void set_importable_type(int type, bool on);
+ZJHOST_API void set_transformable_type(int type, bool on);
 }  // namespace zjhost::rm

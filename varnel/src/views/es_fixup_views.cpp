@@ -610,7 +610,7 @@ void ES_fixup_views(int version) {
   struct NameSet {
     ES_name_set_s* set = nullptr;
     ~NameSet() {
-      if (set != nullptr) ES_delete_name_set(set);
+      if (set != nullptr) varnel::clean_up("ES_delete_name_set", [this] { ES_delete_name_set(set); });
     }
   } names;
   if (version <= 45) {

@@ -641,7 +641,7 @@ Orv::OM::TagSet* drawing_view_set(tag_t part) {
 struct OwnedSet {
   Orv::OM::TagSet* set = nullptr;
   ~OwnedSet() {
-    if (set != nullptr) OM_delete_object(set);
+    if (set != nullptr) varnel::clean_up("OM_delete_object", [this] { OM_delete_object(set); });
   }
 };
 
