@@ -90,6 +90,28 @@ void ES_base_reference_set::applyAutoAddComponents(bool on) {
 
 }  // namespace Orv
 
+namespace {
+std::map<std::pair<tag_t, tag_t>, std::vector<tag_t>>& occs_in_part() {
+  static auto* m = new std::map<std::pair<tag_t, tag_t>, std::vector<tag_t>>;
+  static const bool registered = (zjhost::register_reset_hook("occurrences in parts", [] { m->clear(); }), true);
+  (void)registered;
+  return *m;
+}
+}  // namespace
+
+void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* count, tag_t** occurrences) {
+  if (zjhost::enter("OCC_ask_occs_of_entity_in_part", entity, part)) return;
+  *count = 0;
+  *occurrences = nullptr;
+  auto it = occs_in_part().find({entity, part});
+  if (it == occs_in_part().end() || it->second.empty()) return;
+  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
+  if (out == nullptr) return;
+  std::copy(it->second.begin(), it->second.end(), out);
+  *count = static_cast<int>(it->second.size());
+  *occurrences = out;
+}
+
 logical OCC_is_occurrence(tag_t object) {
   if (auto st = zjhost::enter("OCC_is_occurrence", object)) return *st != 0;
   return store().occurrences.count(object) != 0;
@@ -263,6 +285,10 @@ tag_t add_instance(tag_t occ_part) {
 std::vector<tag_t> instances(tag_t occ_part) {
   auto it = store().instances.find(occ_part);
   return it == store().instances.end() ? std::vector<tag_t>{} : it->second;
+}
+
+void set_occs_in_part(tag_t entity, tag_t part, std::vector<tag_t> occurrences) {
+  occs_in_part()[{entity, part}] = std::move(occurrences);
 }
 
 void set_occurrence(tag_t object, bool on) {

@@ -372,6 +372,17 @@ void OM__log(Object* object) {
   world().undo.push_back(object->tag_);
 }
 
+}  // namespace Orv::OM
+
+int NAME_validate_name(const std::string& name, int* first_bad, int* count_bad) {
+  if (auto st = zjhost::enter_j("NAME_validate_name", name)) return *st;
+  if (first_bad != nullptr) *first_bad = 0;
+  if (count_bad != nullptr) *count_bad = 0;
+  return static_cast<int>(zjhost::answers().pop_int("NAME_validate_name", 0));
+}
+
+namespace Orv::OM {
+
 std::string UserObjectName::Get(tag_t tag) {
   if (zjhost::enter("Orv::OM::UserObjectName::Get", tag)) return {};
   if (tag == NULL_TAG) return {};
@@ -844,7 +855,8 @@ void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* coun
   std::vector<tag_t> found;
   for (const Slot& slot : world().slots) {
     const Object* holder = slot.object;
-    if (holder == nullptr || holder == object) continue;
+    // Objects without attributes refer to nothing: skipped before the class test.
+    if (holder == nullptr || holder == object || holder->attributes_.empty()) continue;
     if (cls != 0 && !is_sub_class(holder->class_id_, cls)) continue;
     for (const auto& [id, value] : holder->attributes_) {
       if (refers_to(value, object->tag_, object)) {
@@ -1027,7 +1039,17 @@ struct OM_tag_int_map_s {
 };
 struct ES_name_set_s {
   std::unordered_set<std::string> names;
+  std::unordered_set<tag_t> entities;  // entities entered (the view repair's sets)
 };
+
+void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
+  if (zjhost::enter("ES_insert_entity_into_name_set", entity)) return;
+  if (set != nullptr) set->entities.insert(entity);
+}
+tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity) {
+  if (zjhost::enter("ES_lookup_entity_in_name_set", entity)) return NULL_TAG;
+  return set != nullptr && set->entities.count(entity) != 0 ? entity : NULL_TAG;
+}
 
 namespace {
 struct MergeOm {

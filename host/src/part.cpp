@@ -226,6 +226,27 @@ tag_t TypeIterator::Next() {
   return RM_next_entity_by_type(&cursor_);
 }
 
+UserNameIterator::UserNameIterator(tag_t part, int type, std::string name)
+    : types_(part, type), name_(std::move(name)) {}
+
+tag_t UserNameIterator::Advance(tag_t from) {
+  for (tag_t t = from; t != NULL_TAG; t = types_.Next())
+    if (Orv::OM::UserObjectName::Get(t) == name_) return t;
+  return NULL_TAG;
+}
+
+tag_t UserNameIterator::Begin() {
+  if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Begin", name_)) return NULL_TAG;
+  started_ = true;
+  return name_.empty() ? NULL_TAG : Advance(types_.Begin());
+}
+
+tag_t UserNameIterator::Next() {
+  if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Next", name_)) return NULL_TAG;
+  if (!started_) return Begin();
+  return name_.empty() ? NULL_TAG : Advance(types_.Next());
+}
+
 }  // namespace Part
 }  // namespace Orv
 
@@ -265,6 +286,12 @@ tag_t PART_ask_part_of_object(tag_t object) {
     if (zjhost::find_part(t)->occ_part_ == object) return t;
   // An object of no part, or a tag that names no object: no part.
   return NULL_TAG;
+}
+
+int PART_ask_release_number(tag_t part) {
+  if (auto st = zjhost::enter("PART_ask_release_number", part)) return *st;
+  auto* p = zjhost::need_part("PART_ask_release_number", part);
+  return p == nullptr ? 0 : p->version_;
 }
 
 logical PART_partially_loaded(tag_t part) {
@@ -385,6 +412,13 @@ void UPDATE_log_entity_to_delete(tag_t entity) {
   if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) return;
   auto& s = zjhost::parts();
   if (s.logged.insert(entity).second) s.to_delete.push_back(entity);
+}
+
+void UPDATE_log_object_to_delete(tag_t object) {
+  if (auto st = zjhost::enter("UPDATE_log_object_to_delete", object)) return;
+  if (object == NULL_TAG || TAG_ask_pointer_of_tag(object) == nullptr) return;
+  auto& s = zjhost::parts();
+  if (s.logged.insert(object).second) s.to_delete.push_back(object);
 }
 
 logical UPDATE_is_entity_logged_to_delete(tag_t entity) {

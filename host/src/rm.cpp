@@ -818,17 +818,29 @@ tag_t owner_of_rm_part(tag_t rm_part) {
 
 std::vector<tag_t> rm_parts() { return store().part_order; }
 
+namespace {
+std::map<int, Orv::OM::ClassId>& type_classes() {
+  static auto* m = new std::map<int, Orv::OM::ClassId>;
+  return *m;
+}
+}  // namespace
+
 tag_t create_entity(tag_t rm_part, int type, int subtype, int state) {
   if (part_data(rm_part) == nullptr) {
     misuse(kStrictUnknownTag, "create_entity: tag %u is no record-manager part", rm_part);
     return NULL_TAG;
   }
   if (!valid_type("create_entity", type)) return NULL_TAG;
-  tag_t tag = adopt_object(std::make_unique<EntityObject>(), entity_class());
+  Orv::OM::ClassId cls = entity_class();
+  auto own = type_classes().find(type);
+  if (own != type_classes().end()) cls = own->second;
+  tag_t tag = adopt_object(std::make_unique<EntityObject>(), cls);
   if (tag == NULL_TAG) return NULL_TAG;
   enroll(tag, rm_part, type, subtype, state);
   return tag;
 }
+
+void set_type_class(int type, Orv::OM::ClassId cls) { type_classes()[type] = cls; }
 
 void attach_entity(tag_t object, tag_t rm_part, int type, int subtype) {
   if (part_data(rm_part) == nullptr) {
@@ -1333,6 +1345,21 @@ void RM_uncondemn_entity(tag_t entity) {
   if (e != nullptr && e->state_ == RM_STATE_CONDEMNED) e->state_ = RM_STATE_ALIVE;
 }
 
+int RM_ask_record_length(tag_t entity, int code, int record) {
+  if (auto st = zjhost::enter("RM_ask_record_length", entity, code, record)) return *st;
+  Entity* e = need_entity("RM_ask_record_length", entity);
+  if (e == nullptr) return 0;
+  CodeRecords* a = area_of(*e, code);
+  if (a == nullptr || record < 1 || static_cast<std::size_t>(record) > a->records.size()) return 0;
+  return static_cast<int>(a->records[static_cast<std::size_t>(record - 1)].elements.size());
+}
+
+logical RM_ask_condemned_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_condemned_state", entity)) return *st != 0;
+  Entity* e = need_entity("RM_ask_condemned_state", entity);
+  return e != nullptr && e->state_ == RM_STATE_CONDEMNED;
+}
+
 logical RM_ask_sleep_state(tag_t entity) {
   if (auto st = zjhost::enter("RM_ask_sleep_state", entity)) return false;
   Entity* e = need_entity("RM_ask_sleep_state", entity);
@@ -1615,7 +1642,8 @@ void rm510(const tag_t* entity, int* state) {
   if (auto st = zjhost::enter("rm510", entity)) return;
   if (state == nullptr) return;
   Entity* e = zjhost::rm::detail::need_entity("rm510", entity);
-  *state = e == nullptr ? 0 : e->state_;
+  // A status a test queued stands for the host's own (the drawing repair's filter).
+  *state = static_cast<int>(zjhost::answers().pop_int("rm510", e == nullptr ? 0 : e->state_));
 }
 void rm504(const tag_t* entity, int* count) {
   if (auto st = zjhost::enter_j("rm504", entity)) return;

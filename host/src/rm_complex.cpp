@@ -111,6 +111,22 @@ void set_drawing_views(tag_t drawing, std::vector<tag_t> views) {
   if (Entity* e = need_entity("set_drawing_views", drawing)) extra(*e).drawing_views = std::move(views);
 }
 
+std::vector<tag_t> drawing_views(tag_t drawing) {
+  Entity* e = lookup(drawing);
+  return e == nullptr || !e->extra_ ? std::vector<tag_t>{} : e->extra_->drawing_views;
+}
+
+namespace {
+std::map<int, std::pair<Orv::OM::ClassId, ComplexFactory>>& complex_factories() {
+  static auto* m = new std::map<int, std::pair<Orv::OM::ClassId, ComplexFactory>>;
+  return *m;
+}
+}  // namespace
+
+void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory make) {
+  complex_factories()[code] = {cls, make};
+}
+
 Orv::RM_complex_record* complex_record(tag_t entity, int code, int record) {
   Entity* e = lookup(entity);
   if (e == nullptr) return nullptr;
@@ -151,12 +167,20 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   if (r->complex != NULL_TAG)
     if (auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(r->complex))) return c;
   if (access != 0) return nullptr;
-  auto owned = std::make_unique<Orv::RM_complex_record>();
+  std::unique_ptr<Orv::RM_complex_record> owned;
+  Orv::OM::ClassId object_class = complex_class();
+  auto factory = complex_factories().find(code);
+  if (factory != complex_factories().end()) {
+    owned = factory->second.second();
+    object_class = factory->second.first;
+  } else {
+    owned = std::make_unique<Orv::RM_complex_record>();
+  }
   Orv::RM_complex_record* c = owned.get();
   c->complexClass = cls;
   c->entity_ = entity;
   c->code_ = code;
-  tag_t t = zjhost::adopt_object(std::move(owned), complex_class());
+  tag_t t = zjhost::adopt_object(std::move(owned), object_class);
   if (t == NULL_TAG) return nullptr;
   // Adoption cannot move records, but look the record up again all the same.
   r = need_record("RM_ask_complex_record", *e, code, index);
@@ -167,6 +191,11 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   r->complex = t;
   touch(*e);
   return c;
+}
+
+
+void RM_fix_record_for_view(tag_t part, int type, int code) {
+  zjhost::enter_j("RM_fix_record_for_view", part, type, code);
 }
 
 void RM_fix_line_width(tag_t entity) { zjhost::enter_j("RM_fix_line_width", entity); }

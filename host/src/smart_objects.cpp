@@ -43,8 +43,14 @@ Geometry& geometry() {
   static auto* g = new Geometry;
   return *g;
 }
+std::unordered_map<tag_t, std::vector<tag_t>>& associations() {
+  static auto* m = new std::unordered_map<tag_t, std::vector<tag_t>>;
+  return *m;
+}
+
 void reset_smart_objects() {
   parms_of().clear();
+  associations().clear();
   geometry() = Geometry();
 }
 
@@ -88,6 +94,31 @@ void set_parms(tag_t smart_object, tag_t parms) {
   parms_of()[smart_object] = parms;
 }
 
+}  // namespace zjhost::so
+
+Orv::OM::ClassId POINT_ClassId = zjhost::register_host_class("POINT", "Orv::RM_entity");
+Orv::OM::ClassId POINT_two_curves_parmsClassId = zjhost::register_host_class("POINT_two_curves_parms", "Orv::SO_parms");
+
+logical SO_is_so(tag_t object) {
+  if (auto st = zjhost::enter("SO_is_so", object)) return *st != 0;
+  return parms_of().count(object) != 0;
+}
+
+void SO_filter_associativities(tag_t smart_object, tag_t view, SO_filter_t filter, void* data) {
+  if (zjhost::enter("SO_filter_associativities", smart_object, view)) return;
+  auto it = associations().find(smart_object);
+  if (it == associations().end() || filter == nullptr) return;
+  for (tag_t& t : it->second) t = filter(t, data);
+}
+
+namespace zjhost::so {
+void set_associativities(tag_t smart_object, std::vector<tag_t> objects) {
+  associations()[smart_object] = std::move(objects);
+}
+std::vector<tag_t> associativities(tag_t smart_object) {
+  auto it = associations().find(smart_object);
+  return it == associations().end() ? std::vector<tag_t>{} : it->second;
+}
 }  // namespace zjhost::so
 
 void VEC3_unitize(const double v[3], double tolerance, double* magnitude, double unit[3]) {

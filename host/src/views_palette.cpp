@@ -10,7 +10,6 @@ namespace {
 
 struct PaletteState {
   std::map<int, std::string> labels;
-  std::set<tag_t> canned;
 };
 
 PaletteState& ps() {
@@ -32,11 +31,6 @@ char* COLOR_ask_color_label(int index, int kind) {
   return SM_sprintf("Color %d", index);
 }
 
-bool VIEW_is_canned(tag_t view) {
-  if (auto st = zjhost::enter("VIEW_is_canned", view)) return *st != 0;
-  return ps().canned.count(view) != 0;
-}
-
 void ES_set_shading_type(tag_t view, int type) { zjhost::enter_j("ES_set_shading_type", view, type); }
 
 void DSS_REGEN_regenerate_display(int mode, void* data) {
@@ -45,10 +39,4 @@ void DSS_REGEN_regenerate_display(int mode, void* data) {
 
 namespace zjhost::views {
 void set_color_label(int index, const std::string& label) { ps().labels[index] = label; }
-void set_canned(tag_t view, bool on) {
-  if (on)
-    ps().canned.insert(view);
-  else
-    ps().canned.erase(view);
-}
 }  // namespace zjhost::views

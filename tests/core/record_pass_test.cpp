@@ -105,7 +105,7 @@ TEST_P(RecordPassOrder, FollowsTheSelectorAndThePassSteps) {
                                                            {"parms", parms->GetTag()}};
   std::vector<std::string> want;
   for (const std::string& line : expected) want.push_back(expand(line, tags));
-  EXPECT_EQ(journal_of({"VIEW_convert_views", "Orv::Drawing::ViewMember::ConvertQJ5MemberView",
+  EXPECT_EQ(journal_of({"VIEW_migrate_dynamic_section", "Orv::Drawing::ViewMember::ConvertQJ5MemberView",
                         "Orv::Drawing::ViewMember::ConvertMemberViewVersion",
                         "Orv::XFORM_dynamic_offset_parms::ConvertQJ6Data",
                         "Orv::ES_base_reference_set::applyAutoAddComponents", "OCC__convert_instance_name",
@@ -114,8 +114,9 @@ TEST_P(RecordPassOrder, FollowsTheSelectorAndThePassSteps) {
             want);
 }
 
+// The view conversion marked by the step it runs on every view.
 const std::vector<std::string> kOldPart = {
-    "VIEW_convert_views(V)",
+    "VIEW_migrate_dynamic_section(<view>)",
     "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<view>)",
     "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<view>, V)",
     "Orv::ES_base_reference_set::applyAutoAddComponents(<set>, true)",
@@ -169,13 +170,49 @@ INSTANTIATE_TEST_SUITE_P(
                                "Orv::SI::SC_section_do_part_conversion(<part>)"})),
     [](const auto& info) { return "v" + std::to_string(info.param.first); });
 
+// The view handler's solid-display steps, marked by what they do to the record.
+TEST(RecordPass, ViewHandlerCreatesAndFixesSolidDisplayRecordsByVersion) {
+  struct Case {
+    int v;
+    std::vector<int> before;  // empty: no record
+    std::vector<int> after;   // empty: none
+  };
+  const Case cases[] = {
+      {19, {}, {1, 1, 0, 1, 0, 2, -1, 11}},  // created (kind 3, p3 = 3), then word 8 raised
+      {20, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 1, 1, 0, 2, -1, 11}},  // word 8 raised, word 3 set
+      {21, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 1, 1, 0, 2, -1, 9}},   // only word 3
+      {28, {1, 0, 0, 1, 0, 2, -1, 9}, {1, 0, 0, 1, 0, 2, -1, 9}},   // nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(c.v).entity(60, 0);
+    if (!c.before.empty()) b.ints(rtc(1572), c.before);
+    b.build();
+    tag_t view = b.last();
+    zjhost::answers().push_int("es6059", 3);
+    zjhost::views::settings(view).es_display[2] = 3;
+    PART__convert_single_object(view, c.v);
+    std::vector<int> after;
+    for (const zjhost::rm::Record& r : zjhost::rm::records(view, rtc(1572)))
+      for (const zjhost::rm::Element& e : r.elements) after.push_back(e.as_int());
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 TEST(RecordPass, PartiallyLoadedPartConvertsViewsAtAnyVersion) {
-  PartBuilder b;
-  b.workPart().version(48).partiallyLoaded();
-  tag_t part = b.build();
-  zjhost::journal().clear();
-  PART__convert_all_rm_data(zjhost::find_part(part), 48);
-  EXPECT_EQ(zjhost::journal().count("VIEW_convert_views"), 1u);
+  for (bool partial : {true, false}) {
+    SCOPED_TRACE(partial);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(40).partiallyLoaded(partial).entity(60, 7).as("view");
+    tag_t part = b.build();
+    zjhost::journal().clear();
+    PART__convert_all_rm_data(zjhost::find_part(part), 40);
+    // The view conversion's mark: its step for every view.
+    EXPECT_EQ(zjhost::journal().count("VIEW_migrate_dynamic_section"), partial ? 1u : 0u);
+  }
 }
 
 TEST(RecordPass, ChecksThePartsClassesAtCheckingLevelAboveZero) {
@@ -248,12 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{48, 0, 27, true, {"plist_convert_callout_title(<t>)"}},
         DispatchRow{55, 0, 48, true, {"MATRIX_ortho_normalize_single(<t>, 48)"}},
         DispatchRow{60, 0, 19, true,
-                    {"RM_fix_line_width(<t>)", "VIEW_convert_solid_display_record(<t>, false)",
-                     "VIEW_fix_solid_display_record_v20(<t>)", "ES_VIEW_ortho_normalize(<t>)",
+                    {"RM_fix_line_width(<t>)", "es6059(&<t>)", "ES_VIEW_ortho_normalize(<t>)",
                      "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<t>)",
                      "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 19)"}},
         DispatchRow{60, 0, 27, true,
-                    {"VIEW_fix_solid_display_flags_v27(<t>)", "ES_VIEW_ortho_normalize(<t>)",
+                    {"ES_VIEW_ortho_normalize(<t>)",
                      "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<t>)",
                      "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 27)"}},
         DispatchRow{60, 0, 48, true, {"Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 48)"}},
@@ -591,7 +627,7 @@ TEST(ReferenceSets, ClassCheckNamesItsLine) {
 TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
   PartBuilder b;
   b.workPart();
-  b.entity(60).as("view");
+  b.entity(60).as("view").ints(rtc(1572), {1, 0, 0, 1, 0, 2, -1, 11});
   b.entity(68).as("t68");
   b.entity(62).as("drawing");
   tag_t part = b.build();
@@ -601,7 +637,6 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
   zjhost::journal().clear();
   PART__convert_ref_set_contents(set, 27);
   EXPECT_EQ(journal_lines(), (std::vector<std::string>{
-                                 expand("VIEW_fix_solid_display_flags_v27(<v>)", {{"v", b.tag("view")}}),
                                  expand("ES_VIEW_ortho_normalize(<v>)", {{"v", b.tag("view")}}),
                                  expand("Orv::Drawing::ViewMember::ConvertQJ5MemberView(<v>)", {{"v", b.tag("view")}}),
                                  expand("Orv::Drawing::ViewMember::ConvertMemberViewVersion(<v>, 27)",
@@ -609,6 +644,8 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
                                  expand("DRF_CONV_fix_drawing_view_names(<d>)", {{"d", b.tag("drawing")}}),
                              }));
   EXPECT_EQ(zjhost::live_blocks(), blocks);
+  // The view's solid-display flags were fixed (word 3 set).
+  EXPECT_EQ(zjhost::rm::records(b.tag("view"), rtc(1572))[0].elements[2].as_int(), 1);
 
   // The member array is freed when a member's conversion throws.
   zjhost::faults().raise("DRF_CONV_fix_drawing_view_names", 4711);

@@ -13,7 +13,9 @@
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -172,7 +174,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
       {[&] { root->MigrateBlendsToNewDs(nullptr, true, &i2); }, "migrate_blends_to_new_ds(null, true, &22)"},
       {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
-      {[&] { root->ConvertViewPartials(&t2, 1); }, "VIEW_convert_partials(&12, 1)"},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
       {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
@@ -193,7 +194,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
        "K160_cam_convert_zzs_data(ptr, 49)"},
   };
-  ASSERT_EQ(cases.size(), 21u);  // and F0009, below
+  ASSERT_EQ(cases.size(), 20u);  // and F0009, below; ConvertViewPartials has its own test
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
@@ -210,6 +211,27 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
   EXPECT_EQ(copy, 0u);
+}
+
+// Views of a partly loaded part loaded later: the root converts those of the list
+// still in the old record form, and leaves the converted ones alone.
+TEST_F(ConversionRootPlugin, ConvertViewPartialsConvertsTheOldFormViewsOfTheList) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(40).entity(60, 0).as("old").entity(60, 7).as("done");
+  b.build();
+  zjhost::views::set_view_data(b.tag("done"), VIEW_modelingClassId);
+  Orv::OM::Object* done_data = VIEW_ask_view_data(b.tag("done"));
+  unsigned views[2] = {b.tag("old"), b.tag("done")};
+  zjhost::journal().clear();
+
+  root->ConvertViewPartials(views, 2);
+
+  EXPECT_NE(VIEW_ask_view_data(b.tag("old")), nullptr);
+  EXPECT_EQ(VIEW_ask_view_data(b.tag("done")), done_data);
+  EXPECT_EQ(zjhost::journal().count("VIEW_convert_perspective"), 0u);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ class ZJHOST_API ES_base_reference_set : public OM::TaggedObject {
 
 // True when the object is an occurrence (set per object by the stand-in).
 ZJHOST_API logical OCC_is_occurrence(tag_t object);
+// The occurrences of an entity in a part (as a test sets them): an array from
+// SM_alloc (null when none) the caller frees with SM_free.
+ZJHOST_API void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* count, tag_t** occurrences);
 // The occurrence instances of an occurrence part in creation order: the one after
 // `previous` (0 starts), 0 at the end. Traversals 1 and 0 give the same
 // instances (the stand-in keeps no further kinds); any other gives 0.
@@ -93,6 +96,7 @@ ZJHOST_API std::vector<tag_t> instances(tag_t occ_part);
 
 // Marks an object as an occurrence (or not).
 ZJHOST_API void set_occurrence(tag_t object, bool on);
+ZJHOST_API void set_occs_in_part(tag_t entity, tag_t part, std::vector<tag_t> occurrences);
 // The parent occurrence and the prototype the two queries above answer.
 ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
 ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);

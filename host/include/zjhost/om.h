@@ -127,6 +127,12 @@ class ZJHOST_API UserObjectName {
 
 }  // namespace Orv::OM
 
+// The host's check of an object name: 0 when it is valid, else an error code
+// (1515007: characters the name may not hold). The stand-in gives a queued answer
+// ("NAME_validate_name"), else 0; the two outputs are 0.
+constexpr int NAME_ERROR_INVALID_CHARS = 1515007;
+ZJHOST_API int NAME_validate_name(const std::string& name, int* first_bad, int* count_bad);
+
 namespace Orv::Memory {
 // Storage for host-class objects (allocation failures are injected as for SM_alloc).
 class ZJHOST_API CppMemory {

@@ -63,6 +63,21 @@ class ZJHOST_API TypeIterator {
   RM_type_cursor_t cursor_{};
 };
 
+// Cycle over the entities of one type of a part that bear a user name exactly, in
+// creation order.
+class ZJHOST_API UserNameIterator {
+ public:
+  UserNameIterator(tag_t part, int type, std::string name);
+  tag_t Begin();  // the first entity, 0 when none
+  tag_t Next();   // the next entity, 0 at the end
+
+ private:
+  tag_t Advance(tag_t from);
+  TypeIterator types_;
+  std::string name_;
+  bool started_ = false;
+};
+
 }  // namespace Part
 }  // namespace Orv
 
@@ -82,6 +97,8 @@ ZJHOST_API tag_t PART_ask_rm_part_of_part(tag_t part);
 // 0 when none, also for a tag that names no object.
 ZJHOST_API tag_t PART_ask_part_of_object(tag_t object);
 ZJHOST_API logical PART_partially_loaded(tag_t part);
+// The release number the part was saved with: the stand-in gives its part-file version.
+ZJHOST_API int PART_ask_release_number(tag_t part);
 // 0 metric, 1 inch.
 ZJHOST_API int PART_ask_units(tag_t part);
 // The part's file name (owned by the part; empty when it has none).
@@ -145,6 +162,8 @@ ZJHOST_API tag_t WCS_ask_tag();
 // object as nothing to log (not logged, lists unchanged).
 ZJHOST_API void UPDATE_log_entity_to_delete(tag_t entity);
 ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
+// Logs an object that is no entity for deletion (the same log).
+ZJHOST_API void UPDATE_log_object_to_delete(tag_t object);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
 // Deletes every entity logged for deletion (in log order) and empties both lists; 0.
 ZJHOST_API int UPDATE_do_update();

@@ -85,6 +85,7 @@ enum : int {
   RM_TYPE_53 = 53,
   RM_TYPE_MATRIX = 55,
   RM_TYPE_VIEW = 60,
+  RM_TYPE_LAYOUT = 61,
   RM_TYPE_DRAWING = 62,
   RM_TYPE_63 = 63,
   RM_TYPE_REFERENCE_SET = 64,
@@ -155,6 +156,9 @@ ZJHOST_API int rm503(const tag_t* entity, const int* code, int* count);
 ZJHOST_API void rm501(const tag_t* entity, int* count);
 // Code of the i-th record of the entity (codes in first-write order, records in order).
 ZJHOST_API void rm502(const tag_t* entity, const int* i, int* code);
+// Number of elements of record `record` (1-based) of the code; 0 when there is no
+// such record.
+ZJHOST_API int RM_ask_record_length(tag_t entity, int code, int record);
 
 // ---------------------------------------------------------------------------
 // Simple codes: elements first .. first+count-1 of the code's element sequence
@@ -305,6 +309,8 @@ ZJHOST_API int out_of_date_state(tag_t entity);
 }  // namespace zjhost::rm
 // Condemned (2) back to alive (3).
 ZJHOST_API void RM_uncondemn_entity(tag_t entity);
+// Whether the entity is condemned (state 2).
+ZJHOST_API logical RM_ask_condemned_state(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
 ZJHOST_API void RM_set_sleep_state(tag_t entity, logical sleeping);
 // The next change to the entity's records does not mark its part as modified.
@@ -370,6 +376,10 @@ class ZJHOST_API RM_complex_record : public OM::TaggedObject {
 // when the record has none. Access 0 is for writing: the object is created (of the
 // class number given) when the record has none. A record past the end is a misuse.
 ZJHOST_API Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index, int cls, int access);
+
+
+// Repair of the records of one code on the entities of a type of a part (recorded).
+ZJHOST_API void RM_fix_record_for_view(tag_t part, int type, int code);
 
 // Line-width fix-up of old entities (recorded call, nothing visible).
 ZJHOST_API void RM_fix_line_width(tag_t entity);
@@ -698,8 +708,11 @@ ZJHOST_API tag_t owner_of_rm_part(tag_t rm_part);
 // Every record-manager part, in creation order.
 ZJHOST_API std::vector<tag_t> rm_parts();
 
-// Creates an entity (an object of class "Orv::RM_entity") in a record-manager part.
+// Creates an entity (an object of class "Orv::RM_entity", or of the class a family
+// set for its type) in a record-manager part.
 ZJHOST_API tag_t create_entity(tag_t rm_part, int type, int subtype, int state = RM_STATE_ALIVE);
+// The class of the entities of a type that create_entity makes (a family's own).
+ZJHOST_API void set_type_class(int type, Orv::OM::ClassId cls);
 // Makes an object another family created an entity. That family calls forget_entity
 // when it destroys the object.
 ZJHOST_API void attach_entity(tag_t object, tag_t rm_part, int type, int subtype);
@@ -746,6 +759,12 @@ ZJHOST_API void set_displayable_type(int type, bool on);
 
 // The member views of a drawing entity, in order (es6232 reads them).
 ZJHOST_API void set_drawing_views(tag_t drawing, std::vector<tag_t> views);
+ZJHOST_API std::vector<tag_t> drawing_views(tag_t drawing);
+
+// Makes RM_ask_complex_record create the complex records of `code` with `make`
+// (a family's typed complex record); other codes get a plain RM_complex_record.
+using ComplexFactory = std::unique_ptr<Orv::RM_complex_record> (*)();
+ZJHOST_API void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory make);
 
 // The complex record of a record as an object, or null (no misuse).
 ZJHOST_API Orv::RM_complex_record* complex_record(tag_t entity, int code, int record);

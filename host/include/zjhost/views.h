@@ -7,9 +7,16 @@
 // recorded calls. ES_VDG_remove deletes a view-dependent geometry entity (type 52) at
 // once and removes only the view dependence of any other entity.
 #pragma once
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 namespace Orv::Drawing {
@@ -30,7 +37,9 @@ class ZJHOST_API ViewBoundary {
   std::vector<ViewBoundarySegment*> segments_;
 };
 
-// The view-member object of a member view.
+// The view-member object of a member view (its view-data class is
+// ViewMemberClassId, a subclass of VIEW_parametric_base).
+extern ZJHOST_API OM::ClassId ViewMemberClassId;
 class ZJHOST_API ViewMember {
  public:
   // The view-member object of a view, null when it has none.
@@ -42,11 +51,25 @@ class ZJHOST_API ViewMember {
   static void ConvertMemberViewVersion(tag_t view, int version);
 
   ViewBoundary* boundary_ = nullptr;
+  std::uint16_t version_ = 0;   // the member object's own version
+  tag_t modelOfView_ = NULL_TAG;  // m_modelOfViewAttId
+  // Sets the two-way model-of-view reference (0 clears it).
+  void SetModelOfView(tag_t model);
+};
+
+// Auxiliary views: the hinge line of a view's reference object (kept per object).
+class ZJHOST_API ViewAuxiliary {
+ public:
+  static tag_t GetHingeLine(tag_t reference_object);
+  // Sets the two-way reference m_hingeLineAttId (0 clears it).
+  static void SetHingeLine(tag_t reference_object, tag_t line);
 };
 
 // Conversions of solids in drawings (recorded calls).
 class ZJHOST_API SolidInView {
  public:
+  // The drafting bodies of a view (set per view).
+  static std::vector<tag_t> GetDraftingBodiesOfView(tag_t view);
   static void ConvertDrawing(tag_t drawing);
   static void ConvertSolid(tag_t body);
 };
@@ -71,9 +94,375 @@ ZJHOST_API void ES_set_object_blank_status(tag_t entity, int blanked);
 ZJHOST_API void map526(const double* point, const tag_t* drawing, const tag_t* view, double* out);
 
 // ---------------------------------------------------------------------------
+// Views (type 60)
+// ---------------------------------------------------------------------------
+// A view entity's object takes class VIEW_base (RM_change_entity_class); its view type
+// is the entity's subtype (VIEW_ask_type, VIEW_change_type). A view that
+// is converted carries a view-data object of a VIEW_base subclass, which
+// VIEW_init_view attaches; the stand-in keeps every view setting beside it, per view.
+// The view types and the classes VIEW_ask_subclass_from_type gives: 7 VIEW_modeling,
+// 10 VIEW_drawing, the drafting types 0 to 6, 12, 14 and 15 the member view class,
+// any other type VIEW_base.
+extern ZJHOST_API Orv::OM::ClassId VIEW_baseClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_modelingClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_cannedClassId;  // a VIEW_modeling
+extern ZJHOST_API Orv::OM::ClassId VIEW_parametric_baseClassId;
+extern ZJHOST_API Orv::OM::ClassId VIEW_drawingClassId;  // a VIEW_parametric_base
+
+// Optional attributes of a modeling view's view-data object (old lighting settings).
+struct ZJHOST_API VIEW_modeling {
+  static Orv::OM::AttributeId hwlit_shininess_dataAttId;  // real
+  static Orv::OM::AttributeId display_modeAttId;          // int
+  static Orv::OM::AttributeId shading_typeAttId;          // int
+  static Orv::OM::AttributeId two_sided_light_dataAttId;  // int
+};
+
+// Perspective of a view: bit 0 of the flag word on, and its distance.
+struct DSS_perspective_t {
+  int flags = 0;
+  double distance = 0.0;
+};
+
+// One lightweight shade record: background file, 8 reals, 5 ints (the first is the
+// record's kind) and the flag that follows them.
+struct VIEW_lw_data_s {
+  char file_name[133] = {};
+  double reals[8] = {};
+  int ints[5] = {};
+  logical flag = false;
+};
+constexpr int VIEW_LW_SLOTS = 6;
+
+namespace Orv {
+// The old view record's complex record (code 6357410): 24 reals (matrix 9, origin 3,
+// scale, perspective vector 3, xy clip 4, reference point 3, drawing scale) and one
+// int. An old record may hold fewer values than that.
+class ZJHOST_API VIEW_old_view_record : public RM_complex_record {
+ public:
+  ~VIEW_old_view_record() override;
+  std::vector<double> reals;
+  std::vector<int> ints;
+};
+// An old shade record's complex record (code 2842694): the background file
+// (Orv::SHADNG::bgfileAttId), then reals and ints (8 and 5 in a whole record).
+class ZJHOST_API SHADNG_shade_record : public RM_complex_record {
+ public:
+  ~SHADNG_shade_record() override;
+  std::string bgfile;
+  std::vector<double> reals;
+  std::vector<int> ints;
+};
+}  // namespace Orv
+
+// Class and view data.
+ZJHOST_API void VIEW_init_view(Orv::OM::Object* view, Orv::OM::ClassId cls, int flags);
+ZJHOST_API Orv::OM::ClassId VIEW_ask_subclass_from_type(int type);
+// The view type of an old (pre-V12) type: a queued answer, else the old type.
+ZJHOST_API int VIEW_map_pre_v12_type(int old_type);
+// The view-data object of a view, null while the view is in the old record form
+// (the stand-in's accessor of what the host's view object holds).
+ZJHOST_API Orv::OM::Object* VIEW_ask_view_data(tag_t view);
+// The kind of a modeling view's own shade-data object; false when it has none.
+ZJHOST_API logical VIEW_ask_modeling_shade_data_kind(tag_t view, int* kind);
+ZJHOST_API logical VIEW_is_type(tag_t view, Orv::OM::ClassId cls);
+ZJHOST_API int VIEW_ask_type(tag_t view);
+ZJHOST_API void VIEW_change_type(tag_t view, int type);
+ZJHOST_API logical VIEW_is_canned(tag_t view);
+ZJHOST_API void VIEW_change_canned_to_model(tag_t view);
+
+// Geometry and clipping.
+ZJHOST_API void VIEW_ask_matrix(tag_t view, double matrix[9]);
+ZJHOST_API void VIEW_set_matrix(tag_t view, const double matrix[9]);
+ZJHOST_API void VIEW_ask_origin(tag_t view, double origin[3]);
+ZJHOST_API void VIEW_set_origin(tag_t view, const double origin[3]);
+ZJHOST_API double VIEW_ask_scale(tag_t view);
+ZJHOST_API void VIEW_set_scale(tag_t view, double scale);
+ZJHOST_API double VIEW_ask_drawing_scale(tag_t view);
+ZJHOST_API void VIEW_set_drawing_scale(tag_t view, double scale);
+ZJHOST_API void VIEW_ask_reference_point(tag_t view, double point[3]);
+ZJHOST_API void VIEW_set_reference_point(tag_t view, const double point[3]);
+ZJHOST_API void VIEW_ask_xy_clip(tag_t view, double clip[4]);
+ZJHOST_API void VIEW_set_xy_clip(tag_t view, const double clip[4]);
+ZJHOST_API void VIEW_ask_front_clip(tag_t view, logical* on, double* distance);
+ZJHOST_API void VIEW_set_front_clip(tag_t view, logical on, double distance);
+ZJHOST_API void VIEW_ask_back_clip(tag_t view, logical* on, double* distance);
+ZJHOST_API void VIEW_set_back_clip(tag_t view, logical on, double distance);
+ZJHOST_API void VIEW_ask_perspective(tag_t view, DSS_perspective_t* perspective);
+ZJHOST_API void VIEW_set_perspective(tag_t view, const DSS_perspective_t* perspective);
+
+// Shading.
+ZJHOST_API short VIEW_ask_fog_mode(tag_t view);
+ZJHOST_API void VIEW_set_fog_mode(tag_t view, int mode);
+ZJHOST_API int VIEW_ask_display_mode(tag_t view);
+ZJHOST_API void VIEW_set_display_mode(tag_t view, int mode);
+ZJHOST_API int VIEW_ask_shade_type(tag_t view);
+ZJHOST_API void VIEW_set_shade_type(tag_t view, int type);
+ZJHOST_API void VIEW_set_two_sided_light(tag_t view, int on);
+ZJHOST_API void VIEW_set_hwlit_shininess(tag_t view, double value);
+ZJHOST_API logical VIEW_has_lw_shade_data(tag_t view);
+// Gives a modeling view its lightweight shade data (six empty slots) when it has none.
+ZJHOST_API void VIEW_create_shade_data(tag_t view);
+ZJHOST_API void VIEW_ask_lw_shade_data(tag_t view, VIEW_lw_data_s slots[VIEW_LW_SLOTS]);
+ZJHOST_API void VIEW_set_lw_shade_data(tag_t view, const VIEW_lw_data_s slots[VIEW_LW_SLOTS]);
+ZJHOST_API void VIEW_set_solid_display_params(tag_t view, logical b1, logical b2, int i1, int i2, int i3, int i4);
+ZJHOST_API void VIEW_ask_solid_display_params(tag_t view, logical* b1, logical* b2, int* i1, int* i2, int* i3,
+                                              int* i4);
+ZJHOST_API void VIEW_set_draft_pre_v10_render(tag_t view, logical on);
+ZJHOST_API logical VIEW_ask_draft_pre_v10_render(tag_t view);
+
+// Member settings.
+ZJHOST_API void VIEW_set_layer_mask(tag_t view, int count, const int* words);
+ZJHOST_API std::vector<int> VIEW_ask_layer_mask(tag_t view);
+ZJHOST_API logical VIEW_ask_has_manual_bounds(tag_t view);
+ZJHOST_API void VIEW_set_has_manual_bounds(tag_t view, logical on);
+ZJHOST_API void VIEW_set_projection_angle(tag_t view, double angle);
+ZJHOST_API void VIEW_set_prune_box(tag_t view, const double box[6]);
+ZJHOST_API void VIEW_set_member_view_tolerance(tag_t view, double tolerance);
+ZJHOST_API void VIEW_set_thread_min_pitch(tag_t view, double pitch);
+ZJHOST_API void VIEW_set_thread_method(tag_t view, int method);
+ZJHOST_API void VIEW_set_thread_true_hidden_line(tag_t view, logical on);
+ZJHOST_API int VIEW_ask_uv_hatching(tag_t view);
+ZJHOST_API void VIEW_set_uv_hatching(tag_t view, int value);
+ZJHOST_API void VIEW_set_member_view_state(tag_t view, logical on);
+ZJHOST_API void VIEW_set_member_view_sils(tag_t view, logical on);
+// True for an imported view that shows another view (set per view).
+ZJHOST_API logical ES_VDE_is_showvw(tag_t view);
+// Default thread data of drafting (queued answers "ANN_THD_ask_default_thd_data":
+// a real, then an int; 0.0 and 0 otherwise).
+ZJHOST_API void ANN_THD_ask_default_thd_data(double* min_pitch, int* method);
+
+// Names: the first view of the part (type 60) with the name; a name made unique
+// by appending c and the smallest number from 1 that no view of the part bears.
+ZJHOST_API tag_t ES_find_existing_view(tag_t part, const std::string& name);
+ZJHOST_API std::string VIEW_increment_view_name(tag_t view, char c);
+
+// Solid display of views: the view kind (queued answers "es6059", else 0), the three
+// display parameters (kept per view, zjhost::views::ViewSettings::es_display) and
+// two recorded setters.
+ZJHOST_API void es6059(const tag_t* view, int* kind);
+ZJHOST_API void ES_ask_solid_display_params(tag_t view, int* p1, int* p2, int* p3);
+ZJHOST_API void ES_set_solid_display_draft(tag_t view, logical on);
+ZJHOST_API void ES_set_solid_display_params(tag_t view, int p1, int p2, int p3);
+
+// Repair services of views and drawings.
+ZJHOST_API logical VIEW_is_drawing_view(tag_t view);
+ZJHOST_API tag_t VIEW_ask_parent(tag_t view);
+ZJHOST_API void VIEW_set_parent(tag_t view, tag_t parent);
+// The included objects of a view: an array from SM_alloc (null when none).
+ZJHOST_API void VIEW_ask_included_objects(tag_t view, int* count, tag_t** objects);
+ZJHOST_API void VIEW_set_included_objects(tag_t view, int count, const tag_t* objects);
+ZJHOST_API int VIEW_ask_circle_on_parent(tag_t view);
+ZJHOST_API int VIEW_ask_display_on_parent(tag_t view);
+ZJHOST_API void VIEW_set_display_on_parent(tag_t view, int value);
+ZJHOST_API int VIEW_ask_constraints(tag_t view);
+ZJHOST_API void VIEW_set_constraints(tag_t view, int value);
+ZJHOST_API tag_t VIEW_ask_reference_object(tag_t view);
+ZJHOST_API tag_t VIEW_ask_anchor_point(tag_t view);
+ZJHOST_API void VIEW_set_anchor_point(tag_t view, tag_t point);
+ZJHOST_API logical SX_is_sxview(tag_t view);
+ZJHOST_API tag_t SX_ask_sxline_of_sxview(tag_t view);
+ZJHOST_API tag_t SX_ask_parent_view_of_sxline(tag_t line);
+ZJHOST_API logical DSS_VIEW_is_displayed(tag_t view);
+ZJHOST_API void DSS_VIEW_set_front_clip(tag_t view, logical on, double distance);
+ZJHOST_API void DSS_VIEW_set_back_clip(tag_t view, logical on, double distance);
+// Display words of a view (index 1..27).
+ZJHOST_API int VWDISP_read(tag_t view, int index);
+ZJHOST_API void VWDISP_write(tag_t view, int index, int value);
+// Ortho-normalises a 3x3 matrix in place (rows); false for a singular one.
+ZJHOST_API logical MTX3_ortho_normalize(double matrix[9]);
+ZJHOST_API void ES_create_matrix_in_part(tag_t part, const double values[9], int kind, tag_t* matrix);
+ZJHOST_API void ES_replace_matrix_of_entity(tag_t entity, tag_t matrix);
+extern ZJHOST_API Orv::OM::ClassId DEDGE_groupClassId;
+// Recorded calls of the repair.
+ZJHOST_API void PART_cleanup_canned_views(tag_t part);
+ZJHOST_API void DMV_set_pruning_box(tag_t view);
+ZJHOST_API void VIEW_fixup_pre_v16_shade_data(tag_t view);
+ZJHOST_API void VIEW_move_shade_data_to_camera(tag_t view, tag_t layout);
+ZJHOST_API void VIEW_move_shade_data_to_camera_no_dup_name_check(tag_t view, tag_t layout);
+
+// Drawings: the drawing view of a drawing (its #178 link), the drawing whose drawing
+// view a view is, and a drawing's member views (its #10 records, one tag each; an
+// array from SM_alloc, null when none).
+ZJHOST_API tag_t DWG_ask_drawing_view(tag_t drawing);
+ZJHOST_API tag_t DWG_ask_drawing_of_view(tag_t view);
+ZJHOST_API void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views);
+
+// Drawing settings, kept per drawing; an ask of a value never set fails (returns
+// non-zero) as an unreadable one does. Drawing defaults are the block "drawui"
+// (40 bytes): units (int, byte 0), projection angle (int, 4), scale (two reals, 8),
+// size (two reals, 24).
+ZJHOST_API int DWG_ask_units(tag_t drawing, int* units);
+ZJHOST_API void DWG_set_units(tag_t drawing, int units);
+ZJHOST_API int DWG_ask_projection_angle(tag_t drawing, int* angle);
+ZJHOST_API void DWG_set_projection_angle(tag_t drawing, int angle);
+ZJHOST_API int DWG_ask_scale(tag_t drawing, double scale[2]);
+ZJHOST_API void DWG_set_scale(tag_t drawing, const double scale[2]);
+ZJHOST_API int DWG_ask_size(tag_t drawing, double size[2]);
+ZJHOST_API void DWG_set_size(tag_t drawing, const double size[2]);
+// Links the drawing to its drawing view (the #178/#179 pair, replacing any).
+ZJHOST_API void DWG_attach_work_view(tag_t drawing, tag_t view);
+// The layout a drawing is shown in (kept per drawing).
+ZJHOST_API tag_t DWG_ask_drawing_layout(tag_t drawing);
+ZJHOST_API int LAYOUT_ask_num_views_in_layout(tag_t layout);
+// The drawing display state (recorded).
+ZJHOST_API void DWG_set_display_state(int state);
+// A new view of the type in the work part, with view data of its class.
+ZJHOST_API tag_t VIEW_create_view(int type);
+constexpr int DRAWUI_UNITS = 0, DRAWUI_ANGLE = 4, DRAWUI_SCALE = 8, DRAWUI_SIZE = 24, DRAWUI_BYTES = 40;
+
+// Name sets (om.h) also keep the entities entered into them.
+ZJHOST_API void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity);
+// The entity when the set holds it, else null.
+ZJHOST_API tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity);
+// The next view of the part after `previous` (0: the first) bearing the name; kind 4
+// is a comparison of user names. 0 at the end.
+ZJHOST_API tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name);
+
+// New names no view of the view's part bears, all by the same rule: a base, a
+// separator and the smallest number from 1 that makes the name free.
+//   DMV_create_view_name(1, view, 0): the base is the name of the view's member
+//     drawing (DMV_ask_drawing_of_view), "VIEW" without one; separator '@'.
+//   DMV_rename_sheet_view(view): the view's own name; separator '@'.
+//   DSS_increment_name(object, name, c): the name given; separator c.
+ZJHOST_API std::string DMV_create_view_name(int kind, tag_t view, int flags);
+ZJHOST_API std::string DMV_rename_sheet_view(tag_t view);
+ZJHOST_API std::string DSS_increment_name(tag_t object, const std::string& name, char c);
+
+// Canned views: "TOP", "FRONT", "RIGHT", "BOTTOM", "BACK", "LEFT", "TFR-TRI",
+// "TFR-ISO". VIEW_create_canned_views makes, in the part, each canned view that no
+// canned view of the part bears the name of (a modeling view of class VIEW_canned).
+ZJHOST_API void VIEW_create_canned_views(logical only_missing, tag_t part);
+// A copy of a view in its part: its type, settings and a modeling (not canned) view
+// data; named as DSS_increment_name(view, name, '_') names it.
+ZJHOST_API tag_t VIEW_copy_view(tag_t view);
+ZJHOST_API logical VIEW_is_modeling_type(tag_t view);
+
+// Layouts (type 61): their views with bounds (x0, x1, y0, y1) in order, the drawing
+// mark, and the cache of a loaded layout (per view its bounds and display sequence).
+ZJHOST_API logical LAYOUT_is_drawing_layout(tag_t layout);
+ZJHOST_API void LAYOUT_set_drawing_layout(tag_t layout, logical on);
+ZJHOST_API logical LAYOUT_is_view_in_layout(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_ask_view_bounds(tag_t layout, tag_t view, double bounds[4]);
+ZJHOST_API void LAYOUT_remove_view_from_layout(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_add_view_to_layout(tag_t layout, tag_t view, const double bounds[4]);
+ZJHOST_API logical LAYOUT_is_cached(tag_t layout);
+ZJHOST_API logical LAYOUT_is_view_cached(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_delete_view_cache(tag_t layout, tag_t view);
+ZJHOST_API void LAYOUT_add_view_cache(tag_t layout, tag_t view, const double bounds[4], int sequence);
+ZJHOST_API void LAYOUT_delete_cache(tag_t layout);
+ZJHOST_API tag_t LAYOUT_ask_work_view(tag_t layout);
+// The displayed layout and its active views (display sequence of each, 0 none) and
+// detached views.
+ZJHOST_API tag_t DISPLAY_ask_current_layout();
+ZJHOST_API int DSS_VIEW_ask_active_vseq_of_tag(tag_t view);
+ZJHOST_API void DISPLAY_remove_active_view(tag_t layout, tag_t view);
+ZJHOST_API void DISPLAY_add_view_to_layout(tag_t layout, tag_t view, int sequence);
+ZJHOST_API logical DISPLAY_is_detached_view(tag_t view);
+ZJHOST_API void DISPLAY_remove_detached_view(tag_t view);
+
+// Drawings: the drawing whose member views (zjhost::rm::set_drawing_views) list
+// the view, null when none.
+ZJHOST_API tag_t DMV_ask_drawing_of_view(tag_t view);
+
+// Matrix entities (type 55): created in the work part with nine values; an entity's
+// matrix is held in its coordinate-system record (code 1073807457, one tag).
+ZJHOST_API void ES_create_matrix(const double values[9], tag_t* matrix);
+ZJHOST_API void ES_set_matrix_of_entity(tag_t entity, tag_t matrix);
+ZJHOST_API tag_t ES_ask_matrix_tag_of_entity(tag_t entity);
+ZJHOST_API void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]);
+constexpr int ES_CSYS_RECORD_CODE = 1073807457;
+
+// The host's own view conversions (recorded calls).
+ZJHOST_API void VIEW_convert_perspective(tag_t view);
+ZJHOST_API void VIEW_migrate_dynamic_section(tag_t view);
+ZJHOST_API void SHDTYP_convert_record(tag_t view);
+
+// ---------------------------------------------------------------------------
 // Stand-in machinery
 // ---------------------------------------------------------------------------
 namespace zjhost::views {
+
+// Settings of a view that the library's steps change, for tests to read back.
+struct ZJHOST_API ViewSettings {
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double origin[3] = {};
+  double scale = 1.0, drawing_scale = 1.0;
+  double reference_point[3] = {};
+  double xy_clip[4] = {};
+  bool front_on = false, back_on = false;
+  double front = 0.0, back = 0.0;
+  DSS_perspective_t perspective;
+  int fog_mode = 0, display_mode = 0, shade_type = 0, two_sided_light = 0;
+  double shininess = 0.0;
+  bool has_lw = false;
+  VIEW_lw_data_s lw[VIEW_LW_SLOTS];
+  int shade_data_kind = -1;  // the modeling view's shade-data object; -1 none
+  bool sd_b1 = false, sd_b2 = false;
+  int sd_i[4] = {};
+  bool pre_v10_render = false;
+  std::vector<int> layer_mask;
+  bool manual_bounds = false;
+  double projection_angle = 0.0, prune_box[6] = {}, member_tolerance = 0.0;
+  double thread_min_pitch = 0.0;
+  int thread_method = 0;
+  bool thread_true_hidden_line = false;
+  int uv_hatching = 0;
+  bool member_view_state = false, member_view_sils = true, showvw = false;
+  tag_t parent = NULL_TAG, reference_object = NULL_TAG, anchor_point = NULL_TAG;
+  std::vector<tag_t> included;
+  int circle_on_parent = 0, display_on_parent = 0, constraints = 0;
+  bool sxview = false;
+  tag_t sxline = NULL_TAG;
+  bool displayed = false;
+  bool dss_front_on = false, dss_back_on = false;
+  double dss_front = 0.0, dss_back = 0.0;
+  int vwdisp[27] = {};
+  std::vector<tag_t> drafting_bodies;
+  int es_display[3] = {};
+};
+// The settings of a drawing (unset values are unreadable).
+struct ZJHOST_API DrawingSettings {
+  std::optional<int> units, angle;
+  std::optional<std::array<double, 2>> scale, size;
+  tag_t layout = NULL_TAG;
+};
+ZJHOST_API DrawingSettings& drawing(tag_t drawing);
+// The parent view of a section line; the hinge line of a reference object.
+ZJHOST_API void set_sxline_parent(tag_t line, tag_t view);
+ZJHOST_API void set_hinge_line(tag_t reference_object, tag_t line);
+
+// A layout's data and the display's state, for tests to set up and read back.
+struct ZJHOST_API LayoutView {
+  tag_t view = NULL_TAG;
+  std::array<double, 4> bounds{};
+};
+struct ZJHOST_API LayoutCacheEntry {
+  std::array<double, 4> bounds{};
+  int sequence = 0;
+};
+struct ZJHOST_API ViewLayout {
+  std::vector<LayoutView> views;
+  bool drawing = false;
+  bool cached = false;
+  std::map<tag_t, LayoutCacheEntry> cache;
+  tag_t work_view = NULL_TAG;
+};
+ZJHOST_API ViewLayout& layout(tag_t layout);
+struct ZJHOST_API DisplayState {
+  tag_t current_layout = NULL_TAG;
+  std::map<tag_t, int> active;  // view -> display sequence
+  std::set<tag_t> detached;
+};
+ZJHOST_API DisplayState& display();
+
+// The settings of a view (created on first use).
+ZJHOST_API ViewSettings& settings(tag_t view);
+// Gives a view its view-data object of a class, as a converted view has.
+ZJHOST_API void set_view_data(tag_t view, Orv::OM::ClassId cls);
+// The old view record and a shade record of a view's record, typed (null when the
+// record has no complex record of that kind).
+ZJHOST_API Orv::VIEW_old_view_record* old_view_record(tag_t view, int record = 1);
+ZJHOST_API Orv::SHADNG_shade_record* shade_record(tag_t view, int record);
 
 ZJHOST_API void set_drafting_member(tag_t view, bool on);
 // Gives the view a view-member object. With a boundary, the boundary's segment
@@ -223,8 +612,6 @@ ZJHOST_API void set_display_ineligible(tag_t entity, bool on);
 // The label of a palette colour (index 1..216, kind 2): "Color <index>" unless a
 // test set another. SM_alloc'ed; null for an index outside the palette.
 ZJHOST_API char* COLOR_ask_color_label(int index, int kind);
-// Whether a view is one of the host's canned views (set per view).
-ZJHOST_API bool VIEW_is_canned(tag_t view);
 // Shading type of a view (recorded).
 ZJHOST_API void ES_set_shading_type(tag_t view, int type);
 // Regenerates the display (recorded).
@@ -232,5 +619,6 @@ ZJHOST_API void DSS_REGEN_regenerate_display(int mode, void* data);
 
 namespace zjhost::views {
 ZJHOST_API void set_color_label(int index, const std::string& label);
+// Makes a view canned (view data of class VIEW_canned) or a modeling view again.
 ZJHOST_API void set_canned(tag_t view, bool on);
 }  // namespace zjhost::views

@@ -4,7 +4,17 @@
 // and lets every host exception pass to its caller.
 #pragma once
 
+#include <string>
+
 #include "varnel/export.h"
+
+struct ES_name_set_s;
+namespace Orv::OM {
+class TagSet;
+}
+
+// A null list of views given with a positive count (VIEW_convert_partials).
+constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
 
 // Cameras renamed to their canned view names; acts for revision 45 only.
 void Display_Camera_ConvertCameras(unsigned revision);
@@ -24,6 +34,14 @@ void LAYOUT_convert_drawing_layouts(int version);
 void LAYOUT_convert_layouts(int version);
 // which: 1 the work part, else the root part.
 void dc_util(int which);
+// Drawings relinked to their "@0" views (made when missing), given valid defaults.
+void dc_util_relink_drawings(unsigned part);
+// The next entity of the type the drawing repair takes (cursor 0 starts; 0 at the end).
+void dc_util_next_entity(unsigned part, int type, unsigned* cursor);
+int dc_util_count_entities(unsigned part, int type);
+// 1 and the first such entity bearing the name exactly, else 0 (an empty name: 0).
+int dc_util_find_by_name(unsigned part, const std::string& name, int type, unsigned* found);
+void dc_util_set_drawing_defaults(unsigned drawing);
 void VIEW_remove_specialty_view_dependents();
 void SHEET_METAL_convert_fp_data(unsigned part, int revision);
 void VIEW_convert_envs_of_part();
@@ -32,12 +50,51 @@ void SH_MATTEX_convert_material_flags_v40();
 void SH_MATTEX_qj6_fix_multiple_mattex_assignment();
 void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting();
 void VIEW_convert_views(int version);
+// One view in the old record form to a view object with its view data.
+void VIEW_convert_view_record(unsigned view);
+void VIEW__convert_old_matrix(unsigned view);
+void VIEW_convert_view_class(unsigned view);
+// True when the view's name is a canned view name and this view holds it.
+bool VIEW__convert_canned_name(unsigned view);
+// The view type the old records of a view imply.
+int VIEW__ask_old_view_type(unsigned view);
+void VIEW_convert_view_fields(unsigned view);
+void VIEW__convert_old_view_data(unsigned view);
+// Reports (at checking level above 0) what a converted view still holds of the old form.
+void VIEW_check_converted_view(unsigned view);
+// The old lighting attributes of a modeling view applied (when the shininess is
+// usable) and removed.
+void VIEW__convert_hwlit_attributes(unsigned view);
+
+// View names: valid for the view's kind and held by no other view of its part. With
+// a name set, a view whose name needs no change and that the set does not know is
+// left as it is. A view tag of 0 does nothing.
+void VIEW_make_unique_view_name(unsigned view, ES_name_set_s* set);
+// Trailing blanks cut ("bad_view_name" when nothing is left); true when changed.
+bool VIEW__trim_view_name(std::string& name);
+// Characters the host's name check rejects replaced by '_'; true when replaced.
+bool VIEW__replace_invalid_name_chars(std::string& name);
+
+// Model views that a drawing refers to: the work view of a drawing becomes a drawing
+// view, a member an imported view; either leaves every ordinary layout of the part,
+// where the canned TOP view takes its place and bounds.
+void change_model_view_to_drawing(unsigned part, unsigned drawing, unsigned view);
+void change_model_view_to_imported(unsigned part, unsigned drawing, unsigned view);
+void ES__replace_view_in_layouts(unsigned part, unsigned view);
+void ES__replace_view_in_layout(unsigned layout, unsigned view);
 void VIEW_fix_solid_display_record_v20(unsigned view);
 void VIEW_fix_solid_display_records_v20();
 void VIEW_fix_solid_display_flags_v27(unsigned view);
 void VIEW_fix_all_solid_display_flags_v27();
 void VIEW_convert_solid_display_records(bool oldest);
 void VIEW_convert_solid_display_record(unsigned view, bool oldest);
+// One view's solid-display record created, converted from the older record or
+// left; the drawing view set (every member view of the part's drawings) may be null.
+void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* drawing_views);
+// The drawing view set of a part (deleted by the caller with OM_delete_object).
+Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part);
+// The five ints of the view's older solid-display record (zeros past its end).
+void es_ask_view_display_int(unsigned* view, int* out);
 
 extern "C" {
 // True while DSS_convert_prev106_views runs (ConversionRoot::IsDoingDssPrev106Conversion).

@@ -41,10 +41,6 @@ void DSS_convert_prev106_views() {
 }
 VARNEL_PENDING(DSS_convert_prev106_views);
 
-void ES_fixup_views(int version) {
-  zjhost::enter_j("ES_fixup_views", version);
-}
-VARNEL_PENDING(ES_fixup_views);
 
 void f9062() {
   zjhost::enter_j("f9062");
@@ -77,10 +73,6 @@ void LAYOUT_convert_layouts(int version) {
 }
 VARNEL_PENDING(LAYOUT_convert_layouts);
 
-void dc_util(int which) {
-  zjhost::enter_j("dc_util", which);
-}
-VARNEL_PENDING(dc_util);
 
 void VIEW_remove_specialty_view_dependents() {
   zjhost::enter_j("VIEW_remove_specialty_view_dependents");
@@ -117,40 +109,12 @@ void SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting() {
 }
 VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
-void VIEW_convert_views(int version) {
-  zjhost::enter_j("VIEW_convert_views", version);
-}
-VARNEL_PENDING(VIEW_convert_views);
 
-void VIEW_fix_solid_display_record_v20(unsigned view) {
-  zjhost::enter_j("VIEW_fix_solid_display_record_v20", view);
-}
-VARNEL_PENDING(VIEW_fix_solid_display_record_v20);
 
-void VIEW_fix_solid_display_records_v20() {
-  zjhost::enter_j("VIEW_fix_solid_display_records_v20");
-}
-VARNEL_PENDING(VIEW_fix_solid_display_records_v20);
 
-void VIEW_fix_solid_display_flags_v27(unsigned view) {
-  zjhost::enter_j("VIEW_fix_solid_display_flags_v27", view);
-}
-VARNEL_PENDING(VIEW_fix_solid_display_flags_v27);
 
-void VIEW_fix_all_solid_display_flags_v27() {
-  zjhost::enter_j("VIEW_fix_all_solid_display_flags_v27");
-}
-VARNEL_PENDING(VIEW_fix_all_solid_display_flags_v27);
 
-void VIEW_convert_solid_display_records(bool oldest) {
-  zjhost::enter_j("VIEW_convert_solid_display_records", oldest);
-}
-VARNEL_PENDING(VIEW_convert_solid_display_records);
 
-void VIEW_convert_solid_display_record(unsigned view, bool oldest) {
-  zjhost::enter_j("VIEW_convert_solid_display_record", view, oldest);
-}
-VARNEL_PENDING(VIEW_convert_solid_display_record);
 
 bool DSS_is_doing_prev106_conversion() {
   zjhost::enter_j("DSS_is_doing_prev106_conversion");
@@ -158,10 +122,6 @@ bool DSS_is_doing_prev106_conversion() {
 }
 VARNEL_PENDING(DSS_is_doing_prev106_conversion);
 
-void VIEW_convert_partials(unsigned* views, int count) {
-  zjhost::enter_j("VIEW_convert_partials", views, count);
-}
-VARNEL_PENDING(VIEW_convert_partials);
 
 void TABNOT_convert_to_qj3() {
   zjhost::enter_j("TABNOT_convert_to_qj3");

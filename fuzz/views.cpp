@@ -1,0 +1,131 @@
+// Fuzz target of the view converters. The first byte picks the entry:
+//   0: one view built from the input through the old-record conversion and the check
+//      of converted views. Layout: part version, view type, drafting-member flag,
+//      name (length, characters); old view record: present flag, real count
+//      (0..31) and reals, int count (0..3) and ints; small old records: count
+//      (0..15), per record a code choice and an element count (0..15), per element
+//      a kind (int, real, tag, text) and its value; shade records: count (0..15),
+//      per record a file name (length, characters), real count (0..15) and reals,
+//      int count (0..15) and ints.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "varnel/views.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/views.h"
+
+namespace {
+
+using zjhost::rm::Element;
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool more() const { return pos_ < size_; }
+  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+  template <class T>
+  T value() {
+    T v;
+    std::memset(&v, 0, sizeof v);
+    const std::size_t take = sizeof v < size_ - pos_ ? sizeof v : size_ - pos_;
+    std::memcpy(&v, data_ + pos_, take);
+    pos_ += take;
+    return v;
+  }
+  std::string text() {
+    std::string s(u8(), '\0');
+    for (char& c : s) c = static_cast<char>(u8());
+    return s;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// Table indexes of the small old records of a view.
+const int kSmallCodes[] = {6, 8, 16, 490, 492, 948, 152, 1378, 1478, 1718, 1380, 146, 179, 990, 1957};
+
+void old_view(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_views.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, in.u8() % 50);
+  revins = zjhost::part_version(part);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  tag_t view = zjhost::rm::create_entity(rm, RM_TYPE_VIEW, in.u8() % 16);
+  zjhost::views::set_drafting_member(view, (in.u8() & 1) != 0);
+  Orv::OM::UserObjectName::Set(view, in.text());
+  tag_t other = zjhost::rm::create_entity(rm, RM_TYPE_VIEW, 7);
+  Orv::OM::UserObjectName::Set(other, "TOP");
+  if ((in.u8() & 1) != 0) {
+    const int code = RM__record_type_codes[26];
+    int n = zjhost::rm::add_record(view, code, zjhost::rm::Record{});
+    RM_ask_complex_record(view, code, n, code, 0);
+    if (auto* rec = zjhost::views::old_view_record(view)) {
+      rec->reals.resize(in.u8() % 32);
+      for (double& d : rec->reals) d = in.value<double>();
+      rec->ints.resize(in.u8() % 4);
+      for (int& i : rec->ints) i = in.value<int>();
+    }
+  }
+  const int records = in.u8() % 16;
+  for (int r = 0; r < records; ++r) {
+    const int code = RM__record_type_codes[kSmallCodes[in.u8() % (sizeof kSmallCodes / sizeof kSmallCodes[0])]];
+    zjhost::rm::Record record;
+    const int elements = in.u8() % 16;
+    for (int k = 0; k < elements; ++k) {
+      switch (in.u8() % 4) {
+        case 0:
+          record.elements.push_back(Element::Int(in.value<int>()));
+          break;
+        case 1:
+          record.elements.push_back(Element::Real(in.value<double>()));
+          break;
+        case 2:
+          record.elements.push_back(Element::Tag((in.u8() & 1) != 0 ? other : view));
+          break;
+        default:
+          record.elements.push_back(Element::Chars(in.text()));
+      }
+    }
+    zjhost::rm::add_record(view, code, std::move(record), false);
+  }
+  const int shades = in.u8() % 16;
+  for (int s = 0; s < shades; ++s) {
+    const int code = RM__record_type_codes[1540];
+    int n = zjhost::rm::add_record(view, code, zjhost::rm::Record{});
+    RM_ask_complex_record(view, code, n, code, 0);
+    if (auto* rec = zjhost::views::shade_record(view, n)) {
+      rec->bgfile = in.text();
+      rec->reals.resize(in.u8() % 16);
+      for (double& d : rec->reals) d = in.value<double>();
+      rec->ints.resize(in.u8() % 16);
+      for (int& i : rec->ints) i = in.value<int>();
+    }
+  }
+  MACH__checking_level = 1;
+  VIEW_convert_view_record(view);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zjhost::reset_all();
+  zjhost::set_strict(true);
+  Bytes in(data, size);
+  try {
+    switch (in.u8() % 1) {
+      default:
+        old_view(in);
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to read (another kind than stored) is reported.
+  }
+  return 0;
+}
