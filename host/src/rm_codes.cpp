@@ -73,6 +73,8 @@ const IndexLink kIndexLinks[] = {
     {24, true},   {38, true},   {176, true},  {178, true},  {462, true},   {1122, true},
     {1262, true}, {1278, true}, {1298, true}, {1458, true}, {1564, true},  {1726, true},
     {1752, true}, {592, false}, {1202, false}, {1460, false}, {1668, false}, {1882, false},
+    // CAM geometry: group lists of matrices and boundary lists, event links.
+    {1676, true}, {1508, false},
 };
 
 // Names and rm507 layouts of table entries. Later families add rows here

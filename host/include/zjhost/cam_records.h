@@ -1,0 +1,30 @@
+// CAM records of the host: the old parameter blocks of the machining application and
+// the numbered routines that read and write the machining records of operations,
+// parameter sets and CAM geometry entities.
+//
+// CAM geometry entities are entities of type 111 whose subtype is their geometry kind.
+// The link list of an operation, parameter set or CAM entity is record code index 592:
+// one record per link, element 1 the linked tag and int element 2 the link kind.
+// Event links of an entity are records of code index 1508: element 1 the linked tag,
+// int elements 2 and 3 its kind and one more word.
+#pragma once
+#include "zjhost/types.h"
+
+// Type of the host's CAM geometry entities.
+constexpr int RM_TYPE_CAM_GEOMETRY = 111;
+
+// Creates a CAM geometry entity of `kind` in the work part for the operation that the
+// block `edblkp` (int at byte 0) holds. Mode 1 also links it to that operation with
+// the link kind `kind`; mode 0 leaves it unlinked. *error 0 on success.
+ZJHOST_API void gmib00(const int* kind, const int* mode, tag_t* tag, int* error);
+// Number of links of the entity (records of code index 592).
+ZJHOST_API int gmi138(const tag_t* entity);
+// Link `i` of the holder's link list: its kind and tag; *error 1 when there is no link i.
+ZJHOST_API void et0133(const tag_t* holder, const int* i, int* kind, tag_t* tag, int* error);
+// Record-slot writer of an operation. Selector 4 removes `count` links from link `c`
+// on; other selectors are recorded only.
+ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count);
+// Event link `i` of the entity: its tag, kind and further word (zeros when absent).
+ZJHOST_API void et1650(const tag_t* entity, const int* i, tag_t* tag, int* kind, int* word);
+// Adds an event link to the entity (appended last).
+ZJHOST_API void et1620(const tag_t* entity, const tag_t* tag, const int* kind);

@@ -1,0 +1,59 @@
+// Shared record helpers of the CAM conversion and the working copy of the V10.6
+// boundary conversion.
+#pragma once
+#include "zjhost/types.h"
+
+namespace varnel::cam {
+
+// One old boundary header (code index 1550) and one old ring record (code index 1262)
+// as the boundary conversion reads them, plus the operation subtype.
+struct BoundaryWorkingCopy {
+  int subtype = 0;
+  // Header: item 1, ints items 2..13, reals items 14..25, ints items 62..66, reals 67..82.
+  tag_t header_entity = NULL_TAG;
+  int header_ints[12] = {};
+  double header_reals[12] = {};
+  int header_ints2[5] = {};
+  double header_reals2[16] = {};
+  // Ring: item 1, reals items 2..13, ints items 50..61, ints items 62 and 63, reals 64..78.
+  tag_t ring_object = NULL_TAG;
+  double ring_reals[12] = {};
+  int ring_ints[12] = {};
+  int ring_item62 = 0;
+  int ring_item63 = 0;
+  double ring_place[15] = {};
+
+  // Header and ring fields by their item numbers.
+  int& header_int(int item) { return header_ints[item - 2]; }
+  double& header_real(int item) { return header_reals[item - 14]; }
+  double& ring_real(int item) { return ring_reals[item - 2]; }
+  int& ring_int(int item) { return ring_ints[item - 50]; }
+  int header_int(int item) const { return header_ints[item - 2]; }
+  double header_real(int item) const { return header_reals[item - 14]; }
+  double ring_real(int item) const { return ring_reals[item - 2]; }
+  int ring_int(int item) const { return ring_ints[item - 50]; }
+};
+
+// Unpacked old packed record 21640704 (mode 2).
+constexpr int kPackedRecordBytes = 2400;
+constexpr int kPackedTextMax = 444;
+constexpr int kPackedInts = 126;
+constexpr int kPackedReals = 63;
+
+}  // namespace varnel::cam
+
+// The matrix entity of an entity (its single link-list record, else its single
+// group-list record), or 0.
+tag_t es_ask_entity_matrix(tag_t entity);
+// Creates a CAM geometry of the kind the entity's subtype calls for and links it.
+tag_t es_create_entity_matrix(tag_t entity);
+// Appends a group-list record linking `group` to the entity's matrix entity.
+void es_link_to_entity_matrix(tag_t entity, tag_t group);
+// Unpacks the words of a packed record (kPackedRecordBytes / 4 words): the text
+// (at most kPackedTextMax characters, not terminated), 126 ints and 63 reals.
+void cam_pack_text_record(int mode, const int* image, int* text_length, char* text, int* ints, double* reals);
+
+void K106_cam_reset_working_copy(varnel::cam::BoundaryWorkingCopy* copy, int subtype);
+void K106_cam_remove_duplicate_links(tag_t operation);
+void K106_cam_write_boundary_appdata(tag_t boundary, const varnel::cam::BoundaryWorkingCopy& copy);
+void K106_cam_write_member_appdata(tag_t member, const varnel::cam::BoundaryWorkingCopy& copy, int tool_position);
