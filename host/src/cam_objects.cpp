@@ -6,17 +6,60 @@
 #include <utility>
 #include <vector>
 
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 namespace Orv {
-OM::ClassId DP_omClassId = zjhost::register_host_class("Orv::DP_om", "Orv::RM_entity");
-OM::ClassId DPPT_omClassId = zjhost::register_host_class("Orv::DPPT_om", "Orv::RM_entity");
-OM::ClassId DPCV_omClassId = zjhost::register_host_class("Orv::DPCV_om", "Orv::RM_entity");
-OM::ClassId DPSA_omClassId = zjhost::register_host_class("Orv::DPSA_om", "Orv::RM_entity");
-OM::ClassId DPBD_omClassId = zjhost::register_host_class("Orv::DPBD_om", "Orv::RM_entity");
-OM::ClassId DPRC_omClassId = zjhost::register_host_class("Orv::DPRC_om", "Orv::RM_entity");
-OM::ClassId DPSP_omClassId = zjhost::register_host_class("Orv::DPSP_om", "Orv::RM_entity");
-OM::ClassId DPUD_omClassId = zjhost::register_host_class("Orv::DPUD_om", "Orv::RM_entity");
+namespace {
+OM::ClassId dp_class(const char* name, const char* parent, int subtype) {
+  OM::ClassId id = zjhost::register_host_class(name, parent);
+  zjhost::rm::set_class_entity_type(id, RM_TYPE_DRIVE_PATTERN, subtype);
+  return id;
+}
+}  // namespace
+
+OM::ClassId DP_omClassId = dp_class("Orv::DP_om", "Orv::RM_entity", 50);
+OM::ClassId DPPT_omClassId = dp_class("Orv::DPPT_om", "Orv::DP_om", 10);
+OM::ClassId DPCV_omClassId = dp_class("Orv::DPCV_om", "Orv::DP_om", 20);
+OM::ClassId DPSA_omClassId = dp_class("Orv::DPSA_om", "Orv::DP_om", 30);
+OM::ClassId DPBD_omClassId = dp_class("Orv::DPBD_om", "Orv::DP_om", 40);
+OM::ClassId DPRC_omClassId = dp_class("Orv::DPRC_om", "Orv::DP_om", 60);
+OM::ClassId DPSP_omClassId = dp_class("Orv::DPSP_om", "Orv::DP_om", 70);
+OM::ClassId DPUD_omClassId = dp_class("Orv::DPUD_om", "Orv::DP_om", 80);
+OM::ClassId DPMClassId = dp_class("Orv::DPM", "Orv::RM_entity", 100);
+OM::ClassId DPMAMClassId = dp_class("Orv::DPMAM", "Orv::RM_entity", 110);
+OM::ClassId DPMCVClassId = dp_class("Orv::DPMCV", "Orv::RM_entity", 120);
+OM::ClassId DPMSAClassId = dp_class("Orv::DPMSA", "Orv::RM_entity", 130);
+OM::ClassId DPMBDClassId = dp_class("Orv::DPMBD", "Orv::RM_entity", 140);
+OM::ClassId DPMTPClassId = dp_class("Orv::DPMTP", "Orv::RM_entity", 150);
+OM::ClassId DPMRCClassId = dp_class("Orv::DPMRC", "Orv::RM_entity", 160);
+OM::ClassId DPMSPClassId = dp_class("Orv::DPMSP", "Orv::RM_entity", 170);
+OM::ClassId DPMUDClassId = dp_class("Orv::DPMUD", "Orv::RM_entity", 180);
+OM::ClassId DPMLINEClassId = dp_class("Orv::DPMLINE", "Orv::RM_entity", 191);
+OM::ClassId DPMARCClassId = dp_class("Orv::DPMARC", "Orv::RM_entity", 192);
+OM::ClassId DPMCMClassId = dp_class("Orv::DPMCM", "Orv::RM_entity", 200);
+
+#define ZJ_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name);
+ZJ_ATT(DP_om, cut_pattern) ZJ_ATT(DP_om, proj_type) ZJ_ATT(DP_om, proj_vector) ZJ_ATT(DP_om, proj_point)
+ZJ_ATT(DP_om, proj_direction) ZJ_ATT(DP_om, stepover_type) ZJ_ATT(DP_om, stepover_size)
+ZJ_ATT(DP_om, stepover_maximum) ZJ_ATT(DP_om, stepover_minimum) ZJ_ATT(DP_om, stepover_percent)
+ZJ_ATT(DP_om, stepover_scallop) ZJ_ATT(DP_om, stepover_number) ZJ_ATT(DP_om, stepover_var_sizes)
+ZJ_ATT(DP_om, stepover_var_numbers)
+ZJ_ATT(DPCV_om, step_type) ZJ_ATT(DPCV_om, step_tol) ZJ_ATT(DPCV_om, num_segs) ZJ_ATT(DPCV_om, dir)
+ZJ_ATT(DPCV_om, start_perc) ZJ_ATT(DPCV_om, end_perc)
+ZJ_ATT(DPSA_om, boundary_method) ZJ_ATT(DPSA_om, cut_percentages) ZJ_ATT(DPSA_om, cut_direction)
+ZJ_ATT(DPSA_om, stepover_direction) ZJ_ATT(DPSA_om, step_method) ZJ_ATT(DPSA_om, step_points)
+ZJ_ATT(DPSA_om, step_intol) ZJ_ATT(DPSA_om, step_outtol) ZJ_ATT(DPSA_om, drive_stock)
+ZJ_ATT(DPSA_om, tool_position) ZJ_ATT(DPSA_om, gouge_check) ZJ_ATT(DPSA_om, horizontal_limit)
+ZJ_ATT(DPSA_om, vertical_limit)
+ZJ_ATT(DPBD_om, zig_cut_dir) ZJ_ATT(DPBD_om, region_tols) ZJ_ATT(DPBD_om, approx_tols) ZJ_ATT(DPBD_om, cut_angle)
+ZJ_ATT(DPBD_om, side_stock) ZJ_ATT(DPBD_om, finish_stock) ZJ_ATT(DPBD_om, progression) ZJ_ATT(DPBD_om, side_spec)
+ZJ_ATT(DPBD_om, mat_side) ZJ_ATT(DPBD_om, reverse_dir) ZJ_ATT(DPBD_om, region_connect)
+ZJ_ATT(DPBD_om, island_clean) ZJ_ATT(DPBD_om, auto_cut_angle) ZJ_ATT(DPBD_om, scallop_removal)
+ZJ_ATT(DPBD_om, finish_pass) ZJ_ATT(DPBD_om, entire_part) ZJ_ATT(DPBD_om, custom_start)
+ZJ_ATT(DPBD_om, disp_tool_end) ZJ_ATT(DPBD_om, disp_tool_end_proj) ZJ_ATT(DPBD_om, disp_contact)
+ZJ_ATT(DPBD_om, disp_contact_normal) ZJ_ATT(DPBD_om, auto_pat_center)
+#undef ZJ_ATT
 }  // namespace Orv
 
 namespace {

@@ -1,6 +1,10 @@
 // CAM records of the host stand-in: old parameter blocks and numbered record routines.
 #include "zjhost/cam_records.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -112,4 +116,92 @@ void et1620(const tag_t* entity, const tag_t* tag, const int* kind) {
   rm241(entity, &code, &partner, &one, tag, &record);
   int item = 2, values[2] = {*kind, 0};
   rm432(entity, &code, &record, &item, &two, values);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter sets and parameter blocks
+// ---------------------------------------------------------------------------
+namespace {
+
+const char* const kParameterBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep",
+                                         "plmp",   "zzsurp", "drillp", "finisp", "roughp", "threap", "rtdp"};
+
+bool is_parameter_block(const std::string& name) {
+  for (const char* b : kParameterBlocks)
+    if (name == b) return true;
+  return false;
+}
+
+using Images = std::map<std::pair<tag_t, std::string>, zjhost::GlobalBlock>;
+Images& images() {
+  static Images m;
+  return m;
+}
+[[maybe_unused]] const bool kImagesReset =
+    (zjhost::register_reset_hook("cam_records.images", [] { images().clear(); }), true);
+
+int m0701c() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "M0701C";
+    spec.kinds = "i4";
+    return zjhost::rm::register_code(0x4D07010C, spec);
+  }();
+  return code;
+}
+
+}  // namespace
+
+int zjhost::cam::m0701c_code() { return m0701c(); }
+
+zjhost::GlobalBlock* zjhost::cam::entity_block(tag_t entity, const std::string& name) {
+  if (!is_parameter_block(name)) return nullptr;
+  auto key = std::make_pair(entity, name);
+  auto it = images().find(key);
+  if (it == images().end()) it = images().emplace(key, GlobalBlock(name, zjhost::block(name)->size())).first;
+  return &it->second;
+}
+
+bool zjhost::cam::has_entity_block(tag_t entity, const std::string& name) {
+  return images().count(std::make_pair(entity, name)) != 0;
+}
+
+void et0731(const tag_t* pset, const int* occurrence, int ints[4], int* error) {
+  for (int i = 0; i < 4; ++i) ints[i] = 0;
+  *error = 1;
+  if (auto st = zjhost::enter("et0731", *pset, *occurrence)) return;
+  int code = m0701c();
+  if (*occurrence < 1 || *occurrence > rm503(pset, &code, nullptr)) return;
+  int item = 1, four = 4;
+  rm422(pset, &code, occurrence, &item, &four, ints);
+  *error = 0;
+}
+
+void et0701(const tag_t* pset, const int ints[4]) {
+  if (auto st = zjhost::enter("et0701", *pset, ints[0], ints[1], ints[2], ints[3])) return;
+  int code = m0701c(), record = 0, item = 1, four = 4;
+  rm206(pset, &code, &record);
+  rm432(pset, &code, &record, &item, &four, ints);
+}
+
+void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
+  if (auto st = zjhost::enter("pe3000", *subtype, *mode, *entity, *flag)) return;
+  for (const char* name : kParameterBlocks) {
+    zjhost::GlobalBlock* global = zjhost::block(name);
+    auto it = images().find(std::make_pair(*entity, std::string(name)));
+    if (it == images().end()) {
+      global->clear();
+    } else {
+      std::copy(it->second.data(), it->second.data() + global->size(), global->data());
+    }
+  }
+}
+
+void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
+  if (auto st = zjhost::enter("pe4000", *subtype, *mode, *entity, *flag)) return;
+  for (const char* name : kParameterBlocks) {
+    zjhost::GlobalBlock* global = zjhost::block(name);
+    zjhost::GlobalBlock* image = zjhost::cam::entity_block(*entity, name);
+    std::copy(global->data(), global->data() + global->size(), image->data());
+  }
 }

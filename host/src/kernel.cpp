@@ -79,3 +79,23 @@ int ES_solid_ask_kernix_tag(tag_t body) {
   if (auto st = zjhost::enter("ES_solid_ask_kernix_tag", body)) return *st;
   return static_cast<int>(zjhost::answers().pop_int("ES_solid_ask_kernix_tag", static_cast<long long>(body)));
 }
+
+namespace {
+struct Tolerances {
+  double length = 1e-6;
+  double number = 1e-10;
+};
+Tolerances& tolerances() {
+  static Tolerances t;
+  return t;
+}
+[[maybe_unused]] const bool kTolerancesReset =
+    (zjhost::register_reset_hook("kernel.tolerances", [] { tolerances() = Tolerances(); }), true);
+}  // namespace
+
+double EQ_ask_length_tolerance() { return tolerances().length; }
+double EQ_ask_number_tolerance() { return tolerances().number; }
+void zjhost::kernel::set_tolerances(double length, double number) {
+  tolerances().length = length;
+  tolerances().number = number;
+}

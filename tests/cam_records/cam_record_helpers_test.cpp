@@ -231,3 +231,12 @@ TEST(MemberAppData, EventsMoveFromTheRingsEventEntity) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CamCodes, GeometryItemsAreTheLiteralsTheirReadersUse) {
+  EXPECT_EQ(rtc(1278), 339562467);
+  EXPECT_EQ(rtc(1279), 872501217);
+  EXPECT_EQ(rtc(1298), 336810275);
+  EXPECT_EQ(rtc(1299), 872501537);
+}
+}  // namespace

@@ -1,8 +1,10 @@
 // CAM objects of the host: the object classes of the host's CAM libraries.
 //
-// Classes of the record era's CAM data (record type 125) that later releases load as
-// objects: "Orv::DP_om" and its kin, each a record-manager entity class
-// (parent "Orv::RM_entity").
+// Drive-pattern objects are record-manager entities of type 125 whose subtype their
+// class gives: "Orv::DP_om" (50, parent "Orv::RM_entity") and its subclasses
+// "Orv::DPPT_om" 10, "Orv::DPCV_om" 20, "Orv::DPSA_om" 30, "Orv::DPBD_om" 40,
+// "Orv::DPRC_om" 60, "Orv::DPSP_om" 70 and "Orv::DPUD_om" 80; the classes of drive
+// methods "Orv::DPM" 100 .. "Orv::DPMCM" 200 are record-manager entity classes.
 #pragma once
 
 #include <string>
@@ -20,6 +22,51 @@ extern ZJHOST_API OM::ClassId DPBD_omClassId;
 extern ZJHOST_API OM::ClassId DPRC_omClassId;
 extern ZJHOST_API OM::ClassId DPSP_omClassId;
 extern ZJHOST_API OM::ClassId DPUD_omClassId;
+extern ZJHOST_API OM::ClassId DPMClassId;
+extern ZJHOST_API OM::ClassId DPMAMClassId;
+extern ZJHOST_API OM::ClassId DPMCVClassId;
+extern ZJHOST_API OM::ClassId DPMSAClassId;
+extern ZJHOST_API OM::ClassId DPMBDClassId;
+extern ZJHOST_API OM::ClassId DPMTPClassId;
+extern ZJHOST_API OM::ClassId DPMRCClassId;
+extern ZJHOST_API OM::ClassId DPMSPClassId;
+extern ZJHOST_API OM::ClassId DPMUDClassId;
+extern ZJHOST_API OM::ClassId DPMLINEClassId;
+extern ZJHOST_API OM::ClassId DPMARCClassId;
+extern ZJHOST_API OM::ClassId DPMCMClassId;
+
+// Record type of drive-pattern objects.
+constexpr int RM_TYPE_DRIVE_PATTERN = 125;
+
+// Attributes of drive patterns (every drive-pattern class).
+namespace DP_om {
+#define ZJ_DP_ATT(name) extern ZJHOST_API OM::AttributeId name##AttId;
+ZJ_DP_ATT(cut_pattern) ZJ_DP_ATT(proj_type) ZJ_DP_ATT(proj_vector) ZJ_DP_ATT(proj_point)
+ZJ_DP_ATT(proj_direction) ZJ_DP_ATT(stepover_type) ZJ_DP_ATT(stepover_size) ZJ_DP_ATT(stepover_maximum)
+ZJ_DP_ATT(stepover_minimum) ZJ_DP_ATT(stepover_percent) ZJ_DP_ATT(stepover_scallop)
+ZJ_DP_ATT(stepover_number) ZJ_DP_ATT(stepover_var_sizes) ZJ_DP_ATT(stepover_var_numbers)
+}  // namespace DP_om
+// Attributes of curve drive patterns.
+namespace DPCV_om {
+ZJ_DP_ATT(step_type) ZJ_DP_ATT(step_tol) ZJ_DP_ATT(num_segs) ZJ_DP_ATT(dir) ZJ_DP_ATT(start_perc)
+ZJ_DP_ATT(end_perc)
+}  // namespace DPCV_om
+// Attributes of surface-area drive patterns.
+namespace DPSA_om {
+ZJ_DP_ATT(boundary_method) ZJ_DP_ATT(cut_percentages) ZJ_DP_ATT(cut_direction) ZJ_DP_ATT(stepover_direction)
+ZJ_DP_ATT(step_method) ZJ_DP_ATT(step_points) ZJ_DP_ATT(step_intol) ZJ_DP_ATT(step_outtol)
+ZJ_DP_ATT(drive_stock) ZJ_DP_ATT(tool_position) ZJ_DP_ATT(gouge_check) ZJ_DP_ATT(horizontal_limit)
+ZJ_DP_ATT(vertical_limit)
+}  // namespace DPSA_om
+// Attributes of boundary drive patterns.
+namespace DPBD_om {
+ZJ_DP_ATT(zig_cut_dir) ZJ_DP_ATT(region_tols) ZJ_DP_ATT(approx_tols) ZJ_DP_ATT(cut_angle) ZJ_DP_ATT(side_stock)
+ZJ_DP_ATT(finish_stock) ZJ_DP_ATT(progression) ZJ_DP_ATT(side_spec) ZJ_DP_ATT(mat_side) ZJ_DP_ATT(reverse_dir)
+ZJ_DP_ATT(region_connect) ZJ_DP_ATT(island_clean) ZJ_DP_ATT(auto_cut_angle) ZJ_DP_ATT(scallop_removal)
+ZJ_DP_ATT(finish_pass) ZJ_DP_ATT(entire_part) ZJ_DP_ATT(custom_start) ZJ_DP_ATT(disp_tool_end)
+ZJ_DP_ATT(disp_tool_end_proj) ZJ_DP_ATT(disp_contact) ZJ_DP_ATT(disp_contact_normal) ZJ_DP_ATT(auto_pat_center)
+#undef ZJ_DP_ATT
+}  // namespace DPBD_om
 
 }  // namespace Orv
 

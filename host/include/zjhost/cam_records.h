@@ -8,6 +8,9 @@
 // Event links of an entity are records of code index 1508: element 1 the linked tag,
 // int elements 2 and 3 its kind and one more word.
 #pragma once
+#include <string>
+
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 // Type of the host's CAM geometry entities.
@@ -28,3 +31,30 @@ ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, c
 ZJHOST_API void et1650(const tag_t* entity, const int* i, tag_t* tag, int* kind, int* word);
 // Adds an event link to the entity (appended last).
 ZJHOST_API void et1620(const tag_t* entity, const tag_t* tag, const int* kind);
+
+// ---------------------------------------------------------------------------
+// Parameter sets and parameter blocks
+// ---------------------------------------------------------------------------
+// The identification record M0701C of a parameter set (four ints: kind, class,
+// subtype, spare). et0731 reads occurrence `occurrence` (*error 1 when absent,
+// ints zero); et0701 appends one.
+ZJHOST_API void et0731(const tag_t* pset, const int* occurrence, int ints[4], int* error);
+ZJHOST_API void et0701(const tag_t* pset, const int ints[4]);
+
+// Each parameter entity (operation or parameter set) keeps an image of every
+// parameter block (millgp, contup, globap, pockep, cavitp, groovp, lathep, plmp, zzsurp,
+// drillp, finisp, roughp, threap, rtdp). pe3000 copies the entity's images into the
+// global blocks (a block the entity has no image of reads as zeros); pe4000 stores the
+// global blocks as the entity's images. Subtype, mode and flag are the host's.
+ZJHOST_API void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+ZJHOST_API void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+
+namespace zjhost::cam {
+// Record code of M0701C.
+ZJHOST_API int m0701c_code();
+// The entity's image of a parameter block (made zeroed on first use; null for a name
+// that is no parameter block).
+ZJHOST_API GlobalBlock* entity_block(tag_t entity, const std::string& name);
+// Whether the entity has an image of the block.
+ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
+}  // namespace zjhost::cam

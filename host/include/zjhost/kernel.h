@@ -34,3 +34,10 @@ ZJHOST_API void set_owner(tag_t face_or_edge, tag_t owner);
 // The kernel tag of a solid body: the entity's tag unless a test queues an int
 // answer under this name.
 ZJHOST_API int ES_solid_ask_kernix_tag(tag_t body);
+
+// Modelling tolerances of the session (1e-6 and 1e-10 unless a test sets them).
+ZJHOST_API double EQ_ask_length_tolerance();
+ZJHOST_API double EQ_ask_number_tolerance();
+namespace zjhost::kernel {
+ZJHOST_API void set_tolerances(double length, double number);
+}  // namespace zjhost::kernel

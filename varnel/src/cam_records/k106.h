@@ -57,3 +57,23 @@ void K106_cam_reset_working_copy(varnel::cam::BoundaryWorkingCopy* copy, int sub
 void K106_cam_remove_duplicate_links(tag_t operation);
 void K106_cam_write_boundary_appdata(tag_t boundary, const varnel::cam::BoundaryWorkingCopy& copy);
 void K106_cam_write_member_appdata(tag_t member, const varnel::cam::BoundaryWorkingCopy& copy, int tool_position);
+
+// V10.6 parameter sets and drive-pattern objects.
+int K106_cam_add_pset_id_record(tag_t pset);
+void K106_cam_convert_pset_110_260(tag_t pset, int subtype);
+void K106_cam_convert_pset_210(tag_t pset, int subtype);
+void K106_cam_convert_pset_330(tag_t pset, int subtype);
+// The new drive-pattern entity of the subtype linked to the parameter set through
+// DPLINK; 0 (with an internal error) for a subtype no class stands for.
+tag_t K106_cam_create_dp_object(tag_t pset, int subtype);
+// Writes the millgp cut direction: cos(a) X + sin(a) Y in the frame of v.
+void K106_cam_set_cut_direction(const double v[3], double angle);
+
+namespace varnel::cam {
+// Drive-pattern subtype of a drive method (contup int at byte 260), 0 when none.
+int drive_pattern_subtype(int drive_method);
+// Old angles in degrees times this give radians (four units in the last place below pi/180).
+constexpr double kDegreesToRadians = 0.01745329251994328;
+// Angles below this are replaced by the default 6.
+constexpr double kMinimumAngle = 0.057295779613082354;
+}  // namespace varnel::cam
