@@ -4,6 +4,8 @@
 
 #include "bench_support.h"
 
+#include <vector>
+
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -79,6 +81,40 @@ void BM_TagCycle(benchmark::State& state) {
   per_entity(state, n);
 }
 
+// A hot target: a quarter of all entities link to one entity (two-way links). Per
+// iteration the links are made, a third are re-pointed to a second hot entity, the
+// targets' back-references are counted, half the sources are deleted through the
+// update log and the rest delete their link records; at the end the hot entities go.
+// Every step costs constant time per link, so the figure stays flat.
+void BM_HotTargetLinks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int fwd = 0x14035323, back = 0x34015321;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tag_t part = make_part(n);
+    tag_t rm = PART_ask_rm_part_of_part(part);
+    std::vector<tag_t> all = zjhost::rm::entities_of_type(rm, kType);
+    state.ResumeTiming();
+    tag_t hot = zjhost::rm::create_entity(rm, 1, 0);
+    tag_t other = zjhost::rm::create_entity(rm, 1, 0);
+    std::vector<tag_t> sources;
+    for (std::size_t k = 0; k < all.size(); k += 4) sources.push_back(all[k]);
+    int rec = 0, one = 1, count = 0;
+    for (tag_t s : sources) rm208(&s, &fwd, &back, &hot, &rec);
+    for (std::size_t k = 0; k < sources.size(); k += 3) rm434(&sources[k], &fwd, &back, &one, &other);
+    rm503(&hot, &back, &count);
+    rm503(&other, &back, &count);
+    for (std::size_t k = 0; k < sources.size(); k += 2) UPDATE_log_entity_to_delete(sources[k]);
+    UPDATE_do_update();
+    for (std::size_t k = 1; k < sources.size(); k += 2) rm221(&sources[k], &fwd);
+    rm503(&hot, &back, &count);
+    benchmark::DoNotOptimize(count);
+    zjhost::rm::delete_entity(hot);
+    zjhost::rm::delete_entity(other);
+  }
+  per_entity(state, n);
+}
+
 // Floor: one plain copy of every entity's records.
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -89,6 +125,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 BENCHMARK(BM_CreateEntities)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleReadWrite)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagCycle)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HotTargetLinks)->RangeMultiplier(10)->Range(1000, 1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

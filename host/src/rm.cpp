@@ -40,6 +40,9 @@ void reset_rm() {
   s.parts.clear();
   s.part_order.clear();
   s.gone.clear();
+  s.ends.assign(1, LinkEnd{});
+  s.free_ends.clear();
+  s.waiting.clear();
   s.next_seq = 1;
   reset_complex();
   reset_load16();
@@ -128,26 +131,54 @@ void clear_out(T* out, const int* count) {
   if (out != nullptr && count != nullptr && *count > 0 && *count <= kMaxElements) std::fill(out, out + *count, T{});
 }
 
-CodeRecords* area_of(Entity& e, int code) {
+CodeRecords* raw_area(Entity& e, int code) {
   for (auto& a : e.codes_)
     if (a.code == code) return &a;
   return nullptr;
 }
 
+// Moves the live records of the area together, keeping their order, and tells the
+// link ends of the records that moved where they are now.
+void compact(Entity& e, CodeRecords& a) {
+  if (a.dead_ == 0) return;
+  Store& s = store();
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    if (a.records[i].dead_) continue;
+    if (i != j) {
+      a.records[j] = std::move(a.records[i]);
+      for (std::uint32_t id = a.records[j].ends_; id != 0; id = s.ends[id].next)
+        s.ends[id].slot = static_cast<std::uint32_t>(j);
+    }
+    ++j;
+  }
+  a.records.resize(j);
+  e.dead_ -= a.dead_;
+  a.dead_ = 0;
+  a.ones_ = 0;
+}
+
+void settle_dead(Entity& e) {
+  for (auto& a : e.codes_) compact(e, a);
+  e.codes_.erase(std::remove_if(e.codes_.begin(), e.codes_.end(), [](const CodeRecords& a) { return a.records.empty(); }),
+                 e.codes_.end());
+}
+
+CodeRecords* area_of(Entity& e, int code) {
+  settle(e);
+  return raw_area(e, code);
+}
+
 CodeRecords& make_area(Entity& e, int code) {
   if (CodeRecords* a = area_of(e, code)) return *a;
-  e.codes_.push_back(CodeRecords{code, {}});
+  e.codes_.push_back(CodeRecords{code, {}, 0, 0});
   return e.codes_.back();
 }
 
-void drop_area_if_empty(Entity& e, int code) {
-  auto it = std::find_if(e.codes_.begin(), e.codes_.end(), [&](const CodeRecords& a) { return a.code == code; });
-  if (it != e.codes_.end() && it->records.empty()) e.codes_.erase(it);
-}
-
 int record_count(Entity& e, int code) {
-  CodeRecords* a = area_of(e, code);
-  return a == nullptr ? 0 : static_cast<int>(a->records.size());
+  // Counting needs no positions: dead records are left for the next reader.
+  CodeRecords* a = raw_area(e, code);
+  return a == nullptr ? 0 : static_cast<int>(a->records.size() - a->dead_);
 }
 
 Record* need_record(const char* fn, Entity& e, int code, int record) {
@@ -177,8 +208,10 @@ Kind layout_kind(int code, int pos) {
 
 Record new_record(int code) {
   Record r;
-  if (const CodeInfo* c = code_info(code))
+  if (const CodeInfo* c = code_info(code)) {
+    r.elements.reserve(c->kinds.size());
     for (Kind k : c->kinds) r.elements.push_back(Element::Zero(k));
+  }
   return r;
 }
 
@@ -215,8 +248,19 @@ void write_element(const char* fn, Entity& e, int code, int record, Record& r, i
       misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, written as %s", fn, e.tag_,
              code, record, pos, kind_name(held), kind_name(value.kind()));
   }
-  while (r.elements.size() < static_cast<std::size_t>(pos))
-    r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
+  release_element(r, static_cast<std::size_t>(pos - 1));
+  if (r.elements.size() < static_cast<std::size_t>(pos)) {
+    if (pos > 1)
+      if (CodeRecords* a = raw_area(e, code)) {
+        // The record now holds several elements: the known run of one-element
+        // records ends before it.
+        auto i = static_cast<std::size_t>(&r - a->records.data());
+        if (i < a->records.size()) a->ones_ = std::min(a->ones_, i);
+      }
+    r.elements.reserve(static_cast<std::size_t>(pos));
+    while (r.elements.size() < static_cast<std::size_t>(pos))
+      r.elements.push_back(Element::Zero(layout_kind(code, static_cast<int>(r.elements.size()) + 1)));
+  }
   r.elements[static_cast<std::size_t>(pos - 1)] = std::move(value);
 }
 
@@ -232,86 +276,6 @@ Record* writable_record(const char* fn, Entity& e, int code, int record) {
     return &area_of(e, code)->records.back();
   }
   return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Links and back-references
-// ---------------------------------------------------------------------------
-void add_back(Entity& source, int code, int partner, tag_t target_tag) {
-  if (partner == 0 || target_tag == NULL_TAG) return;
-  Entity* target = lookup(target_tag);
-  if (target == nullptr) {
-    if (TAG_ask_pointer_of_tag(target_tag) == nullptr)
-      misuse(kStrictUnknownTag, "link from %u to tag %u that names no object", source.tag_, target_tag);
-    return;  // an object that is no entity holds no records
-  }
-  Record back;
-  back.elements.push_back(Element::Tag(source.tag_));
-  back.partner = code;
-  make_area(*target, partner).records.push_back(std::move(back));
-  if (target != &source) touch(*target);
-}
-
-void remove_back(Entity& source, int code, int partner, tag_t target_tag) {
-  if (partner == 0 || target_tag == NULL_TAG) return;
-  Entity* target = lookup(target_tag);
-  if (target == nullptr) return;
-  CodeRecords* a = area_of(*target, partner);
-  if (a == nullptr) return;
-  for (auto it = a->records.begin(); it != a->records.end(); ++it) {
-    if (it->partner == code && !it->elements.empty() && it->elements[0].kind() == Kind::Tag &&
-        it->elements[0].as_tag() == source.tag_) {
-      release_complex(*it);
-      a->records.erase(it);
-      drop_area_if_empty(*target, partner);
-      return;
-    }
-  }
-}
-
-void remove_all_backs(Entity& e, int code, const Record& r) {
-  if (r.partner == 0) return;
-  for (const Element& el : r.elements)
-    if (el.kind() == Kind::Tag) remove_back(e, code, r.partner, el.as_tag());
-}
-
-// Deletes record `record` of the code (1-based), with the back-references it made.
-void erase_record(Entity& e, int code, int record) {
-  CodeRecords* a = area_of(e, code);
-  if (a == nullptr || record < 1 || static_cast<std::size_t>(record) > a->records.size()) return;
-  Record gone = std::move(a->records[static_cast<std::size_t>(record - 1)]);
-  a->records.erase(a->records.begin() + (record - 1));
-  drop_area_if_empty(e, code);
-  remove_all_backs(e, code, gone);
-  release_complex(gone);
-}
-
-int append_link(Entity& e, int code, int partner, const tag_t* tags, int count) {
-  Record r;
-  for (int i = 0; i < count; ++i) r.elements.push_back(Element::Tag(tags[i]));
-  r.partner = partner;
-  CodeRecords& a = make_area(e, code);
-  a.records.push_back(std::move(r));
-  int number = static_cast<int>(a.records.size());
-  for (int i = 0; i < count; ++i) add_back(e, code, partner, tags[i]);
-  return number;
-}
-
-void repoint(const char* fn, Entity& e, int code, int partner, int record, tag_t tag) {
-  Record* r = need_record(fn, e, code, record);
-  if (r == nullptr) return;
-  tag_t old = NULL_TAG;
-  if (!r->elements.empty()) {
-    const Element* el = read_element(fn, e, code, record, *r, 1, Kind::Tag);
-    old = get_tag(el);
-  }
-  int old_partner = r->partner;
-  remove_back(e, code, old_partner, old);
-  r = need_record(fn, e, code, record);  // a self-link may have moved it
-  if (r == nullptr) return;
-  write_element(fn, e, code, record, *r, 1, Element::Tag(tag));
-  r->partner = partner;
-  add_back(e, code, partner, tag);
 }
 
 // ---------------------------------------------------------------------------
@@ -465,8 +429,9 @@ void drop_entity(tag_t tag) {
   std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
-      remove_all_backs(*owned, a.code, r);
-      release_complex(r);
+      if (r.dead_) continue;
+      if (r.ends_ != 0) release_ends(*owned, r, true);
+      if (r.complex != NULL_TAG) release_complex(r);
     }
   release_areas(*owned);
   if (owned->extra_ && owned->extra_->old_id != 0)
@@ -495,6 +460,75 @@ Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   return ref;
 }
 
+// Position of element `pos` (1-based) of a code's element sequence: the record
+// (1-based) and the element in it. Each record gives its elements in order, an empty
+// record one open element. Past the end, the record is one past the last and the
+// element counts on from 1 (`over` tells how far past the end the position lies).
+struct SeqPos {
+  int record = 1;
+  int elem = 1;
+  long long over = 0;
+};
+
+std::size_t seq_size(const Record& r) { return r.elements.empty() ? 1 : r.elements.size(); }
+
+SeqPos seq_find(CodeRecords* a, long long pos) {
+  SeqPos p;
+  long long left = pos;
+  std::size_t n = a == nullptr ? 0 : a->records.size();
+  std::size_t i = 0;
+  if (a != nullptr) {
+    // Records of one element each need no walk: the known run of them is skipped,
+    // and the walk extends it, so reading a simple code record by record stays
+    // linear over the code.
+    if (static_cast<unsigned long long>(pos) <= a->ones_) {
+      p.record = static_cast<int>(pos);
+      return p;
+    }
+    i = a->ones_;
+    left -= static_cast<long long>(a->ones_);
+  }
+  for (; i < n; ++i) {
+    long long sz = static_cast<long long>(seq_size(a->records[i]));
+    if (sz == 1 && i == a->ones_) a->ones_ = i + 1;
+    if (left <= sz) {
+      p.record = static_cast<int>(i) + 1;
+      p.elem = static_cast<int>(left);
+      return p;
+    }
+    left -= sz;
+  }
+  p.record = static_cast<int>(n) + 1;
+  p.elem = 1;
+  p.over = left;
+  return p;
+}
+
+void seq_next(const CodeRecords* a, SeqPos& p) {
+  if (a != nullptr && static_cast<std::size_t>(p.record) <= a->records.size() &&
+      static_cast<std::size_t>(p.elem) < seq_size(a->records[static_cast<std::size_t>(p.record - 1)])) {
+    ++p.elem;
+    return;
+  }
+  if (p.over > 0) ++p.over;
+  ++p.record;
+  p.elem = 1;
+  if (a != nullptr && static_cast<std::size_t>(p.record) > a->records.size() && p.over == 0) p.over = 1;
+}
+
+void put_value(void* out, std::size_t k, Kind kind, const Element* el) {
+  switch (kind) {
+    case Kind::Int: static_cast<int*>(out)[k] = get_int(el); break;
+    case Kind::Real: static_cast<double*>(out)[k] = get_real(el); break;
+    default: static_cast<tag_t*>(out)[k] = get_tag(el); break;
+  }
+}
+
+bool whole_code(int code) {
+  const CodeInfo* c = code_info(code);
+  return c != nullptr && c->whole;
+}
+
 void simple_read(const char* fn, const tag_t* entity, const int* code, const int* first, const int* count,
                  void* out, Kind kind) {
   if (!need_args(fn, {first, count, out})) return;
@@ -503,18 +537,33 @@ void simple_read(const char* fn, const tag_t* entity, const int* code, const int
   if (kind == Kind::Tag) clear_out(static_cast<tag_t*>(out), count);
   Entity* e = need_entity(fn, entity);
   bool ok = need_code(fn, code) && need_run(fn, *first, *count);
-  if (!ok) return;
-  for (int k = 0; k < *count; ++k) {
+  if (!ok || e == nullptr || *count == 0) return;
+  if (whole_code(*code)) {
+    // Records first .. first + count - 1, each read whole into consecutive values.
+    std::size_t k = 0;
+    for (int rec = *first; rec < *first + *count; ++rec) {
+      Record* r = need_record(fn, *e, *code, rec);
+      if (r == nullptr) return;
+      for (std::size_t i = 0; i < r->elements.size(); ++i, ++k)
+        put_value(out, k, kind, read_element(fn, *e, *code, rec, *r, static_cast<int>(i) + 1, kind));
+    }
+    return;
+  }
+  if (*first < 1) {
+    misuse(kStrictNoRecord, "%s: element %d of code %d out of range", fn, *first, *code);
+    return;
+  }
+  CodeRecords* a = area_of(*e, *code);
+  SeqPos p = seq_find(a, *first);
+  for (int k = 0; k < *count; ++k, seq_next(a, p)) {
+    if (a == nullptr || static_cast<std::size_t>(p.record) > a->records.size()) {
+      misuse(kStrictNoRecord, "%s: entity %u has no element %d of code %d", fn, e->tag_, *first + k, *code);
+      return;
+    }
+    Record& r = a->records[static_cast<std::size_t>(p.record - 1)];
     const Element* el = nullptr;
-    if (e != nullptr) {
-      if (Record* r = need_record(fn, *e, *code, *first + k))
-        el = read_element(fn, *e, *code, *first + k, *r, 1, kind);
-    }
-    switch (kind) {
-      case Kind::Int: static_cast<int*>(out)[k] = get_int(el); break;
-      case Kind::Real: static_cast<double*>(out)[k] = get_real(el); break;
-      default: static_cast<tag_t*>(out)[k] = get_tag(el); break;
-    }
+    if (!r.elements.empty()) el = read_element(fn, *e, *code, p.record, r, p.elem, kind);
+    put_value(out, static_cast<std::size_t>(k), kind, el);
   }
 }
 
@@ -524,11 +573,43 @@ void simple_write(const char* fn, const tag_t* entity, const int* code, const in
   if (!need_args(fn, {first, count, values})) return;
   Entity* e = need_entity(fn, entity);
   if (e == nullptr || !need_code(fn, code) || !need_run(fn, *first, *count)) return;
+  constexpr bool kTags = std::is_same_v<T, tag_t>;
+  auto put = [&](int rec, int pos, T v) {
+    if constexpr (kTags) {
+      write_tag(fn, *e, *code, rec, pos, v);
+    } else {
+      if (Record* r = need_record(fn, *e, *code, rec)) write_element(fn, *e, *code, rec, *r, pos, make(v));
+    }
+  };
+  if (whole_code(*code)) {
+    // Records first .. first + count - 1, each written whole from consecutive values
+    // (a record sized by the code's layout, or of one element without one).
+    std::size_t k = 0;
+    for (int rec = *first; rec < *first + *count; ++rec) {
+      Record* r = writable_record(fn, *e, *code, rec);
+      if (r == nullptr) break;
+      std::size_t n = seq_size(*r);
+      for (std::size_t i = 0; i < n; ++i, ++k) put(rec, static_cast<int>(i) + 1, values[k]);
+    }
+    touch(*e);
+    return;
+  }
+  if (*first < 1) {
+    misuse(kStrictNoRecord, "%s: element %d of code %d out of range", fn, *first, *code);
+    return;
+  }
+  SeqPos p = seq_find(area_of(*e, *code), *first);
   for (int k = 0; k < *count; ++k) {
-    int rec = *first + k;
-    Record* r = writable_record(fn, *e, *code, rec);
-    if (r == nullptr) continue;
-    write_element(fn, *e, *code, rec, *r, 1, make(values[k]));
+    // Just past the end, a record is appended (sized by the code's layout); further
+    // out is a misuse.
+    if (p.over > 1 || writable_record(fn, *e, *code, p.record) == nullptr) {
+      if (p.over > 1)
+        misuse(kStrictNoRecord, "%s: entity %u has no element %d of code %d", fn, e->tag_, *first + k, *code);
+      break;
+    }
+    p.over = 0;
+    put(p.record, p.elem, values[k]);
+    seq_next(area_of(*e, *code), p);
   }
   touch(*e);
 }
@@ -608,6 +689,32 @@ void delete_one(const char* fn, const tag_t* entity, const int* code, const int*
 }
 
 Element make_int(int v) { return Element::Int(v); }
+Element make_real(double v);
+
+// Appends `count` records of one value each; for a whole-record code, records sized
+// by the code's layout (one element without one), filled whole from the values.
+template <class T>
+void append_values(const char* fn, Entity& e, int code, int count, const T* values, Element (*make)(T)) {
+  CodeRecords& a = make_area(e, code);
+  const bool whole = whole_code(code);
+  std::size_t k = 0;
+  for (int n = 0; n < count; ++n) {
+    Record r = whole ? new_record(code) : Record{};
+    if (r.elements.empty()) {
+      r.elements.push_back(make(values[k++]));
+    } else {
+      for (Element& el : r.elements) {
+        if (el.kind() != Kind::None && el.kind() != make(values[k]).kind()) {
+          misuse(kStrictWrongKind, "%s: code %d holds a %s where a %s is written", fn, code, kind_name(el.kind()),
+                 kind_name(make(values[k]).kind()));
+          return;
+        }
+        el = make(values[k++]);
+      }
+    }
+    a.records.push_back(std::move(r));
+  }
+}
 Element make_real(double v) { return Element::Real(v); }
 Element make_tag(tag_t v) { return Element::Tag(v); }
 
@@ -668,9 +775,14 @@ const std::string& Element::as_chars() const {
 }
 
 const CodeRecords* Entity::find(int code) const {
-  for (const auto& a : codes_)
-    if (a.code == code) return &a;
-  return nullptr;
+  // Entities are made only by the record manager, never const: settling one here
+  // only drops records already removed.
+  return area_of(const_cast<Entity&>(*this), code);
+}
+
+const std::vector<CodeRecords>& Entity::codes() const {
+  settle(const_cast<Entity&>(*this));
+  return codes_;
 }
 
 std::array<int, RM_DISPLAY_WORDS> Entity::display() const {
@@ -769,11 +881,8 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
   Entity* e = need_entity("add_record", entity);
   if (e == nullptr) return 0;
   if (!known_code(code)) misuse(kStrictUnknownCode, "add_record: unknown record code %d", code);
-  std::vector<tag_t> targets;
-  if (back_references && record.partner != 0)
-    for (const Element& el : record.elements)
-      if (el.kind() == Kind::Tag) targets.push_back(el.as_tag());
-  int partner = record.partner;
+  record.ends_ = 0;
+  record.dead_ = false;
   if (record.complex != NULL_TAG) {
     // The record takes over the complex record it is given.
     if (auto* c = dynamic_cast<Orv::RM_complex_record*>(object_of_tag(record.complex))) {
@@ -786,8 +895,18 @@ int add_record(tag_t entity, int code, Record record, bool back_references) {
   }
   CodeRecords& a = make_area(*e, code);
   a.records.push_back(std::move(record));
+  std::size_t slot = a.records.size() - 1;
   int number = static_cast<int>(a.records.size());
-  for (tag_t t : targets) add_back(*e, code, partner, t);
+  if (back_references) {
+    const Record& r = a.records[slot];
+    int partner = r.partner;
+    std::vector<std::pair<std::size_t, tag_t>> tags;
+    for (std::size_t i = 0; i < r.elements.size(); ++i)
+      if (r.elements[i].kind() == Kind::Tag) tags.emplace_back(i, r.elements[i].as_tag());
+    for (const auto& [i, t] : tags) link_element(*e, code, slot, i, partner, t);
+  } else {
+    pair_restored(*e, code, slot);
+  }
   touch(*e);
   return number;
 }
@@ -796,7 +915,10 @@ std::vector<Record> records(tag_t entity, int code) {
   const Entity* e = lookup(entity);
   if (e == nullptr) return {};
   const CodeRecords* a = e->find(code);
-  return a == nullptr ? std::vector<Record>{} : a->records;
+  if (a == nullptr) return {};
+  std::vector<Record> out = a->records;
+  for (Record& r : out) r.ends_ = 0;  // link ends belong to the stored records
+  return out;
 }
 
 }  // namespace zjhost::rm
@@ -823,6 +945,7 @@ void rm501(const tag_t* entity, int* count) {
   *count = 0;
   Entity* e = need_entity("rm501", entity);
   if (e == nullptr) return;
+  settle(*e);
   for (const auto& a : e->codes_) *count += static_cast<int>(a.records.size());
 }
 
@@ -832,6 +955,7 @@ void rm502(const tag_t* entity, const int* i, int* code) {
   *code = 0;
   Entity* e = need_entity("rm502", entity);
   if (e == nullptr) return;
+  settle(*e);
   long left = *i;
   if (left >= 1) {
     for (const auto& a : e->codes_) {
@@ -975,11 +1099,7 @@ void rm202(const tag_t* entity, const int* code, const int* count, const int* va
   if (!need_args("rm202", {count, values}) || !need_count("rm202", *count)) return;
   Entity* e = need_entity("rm202", entity);
   if (e == nullptr || !need_code("rm202", code)) return;
-  for (int k = 0; k < *count; ++k) {
-    Record r;
-    r.elements.push_back(Element::Int(values[k]));
-    make_area(*e, *code).records.push_back(std::move(r));
-  }
+  append_values("rm202", *e, *code, *count, values, make_int);
   touch(*e);
 }
 
@@ -988,11 +1108,7 @@ void rm203(const tag_t* entity, const int* code, const int* count, const double*
   if (!need_args("rm203", {count, values}) || !need_count("rm203", *count)) return;
   Entity* e = need_entity("rm203", entity);
   if (e == nullptr || !need_code("rm203", code)) return;
-  for (int k = 0; k < *count; ++k) {
-    Record r;
-    r.elements.push_back(Element::Real(values[k]));
-    make_area(*e, *code).records.push_back(std::move(r));
-  }
+  append_values("rm203", *e, *code, *count, values, make_real);
   touch(*e);
 }
 
@@ -1045,6 +1161,11 @@ void rm216(const tag_t* entity, const int* code, const int* record) {
   }
   CodeRecords& a = make_area(*e, *code);
   a.records.insert(a.records.begin() + *record, new_record(*code));
+  a.ones_ = std::min(a.ones_, static_cast<std::size_t>(*record));
+  // The records after it moved up: their link ends learn their new slots.
+  for (std::size_t i = static_cast<std::size_t>(*record) + 1; i < a.records.size(); ++i)
+    for (std::uint32_t id = a.records[i].ends_; id != 0; id = store().ends[id].next)
+      store().ends[id].slot = static_cast<std::uint32_t>(i);
   touch(*e);
 }
 
@@ -1075,7 +1196,7 @@ void rm221(const tag_t* entity, const int* code) {
   if (auto st = zjhost::enter("rm221", entity, code)) return;
   Entity* e = need_entity("rm221", entity);
   if (e == nullptr || !need_code("rm221", code)) return;
-  while (record_count(*e, *code) > 0) erase_record(*e, *code, 1);
+  erase_all(*e, *code);
   touch(*e);
 }
 
@@ -1096,7 +1217,10 @@ void rm222(const tag_t* entity, const int* code, const int* first, const int* co
   if (*count == 0) return;
   if (need_record("rm222", *e, *code, *first) == nullptr) return;
   // A count above the records present deletes those present.
-  for (int k = 0; k < *count && *first <= record_count(*e, *code); ++k) erase_record(*e, *code, *first);
+  CodeRecords* a = area_of(*e, *code);
+  std::size_t end = std::min(a->records.size(), static_cast<std::size_t>(*first - 1) + static_cast<std::size_t>(*count));
+  for (std::size_t i = static_cast<std::size_t>(*first - 1); i < end; ++i) tombstone(*e, *a, i);
+  settle(*e);
   touch(*e);
 }
 

@@ -102,6 +102,7 @@ Orv::RM_record_area* relink(Entity& e) {
   Orv::RM_record_area* first = nullptr;
   Orv::RM_record_area* last = nullptr;
   if (!e.extra_) return nullptr;
+  settle(e);
   for (const CodeRecords& a : e.codes_) {
     auto it = e.extra_->areas.find(a.code);
     if (a.records.empty() || it == e.extra_->areas.end()) continue;
@@ -294,7 +295,7 @@ void RM__delete_record_area_object(Orv::RM_record_area* area) {
     return;
   }
   if (Entity* e = lookup(area->entity_)) {
-    while (record_count(*e, area->code_) > 0) erase_record(*e, area->code_, record_count(*e, area->code_));
+    erase_all(*e, area->code_);
     touch(*e);
     if (e->extra_)
       for (const auto& [code, t] : e->extra_->areas)

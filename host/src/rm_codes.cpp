@@ -187,6 +187,9 @@ Table build() {
     zjhost::rm::parse_kinds(r.kinds, &c.kinds);
   }
   for (const auto& l : kLiteralLayouts) std::memcpy(entry(t, l.code).layout, l.layout, sizeof l.layout);
+  // Codes read and written as whole record images: the older solid-display record
+  // of a view, whose first five ints are read with first 1 and count 1.
+  entry(t, 349344).whole = true;
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];
@@ -250,9 +253,21 @@ int rtc(int index) {
 }
 
 const CodeInfo* code_info(int code) {
+  // Every record routine asks this, most of them for a few codes over and over: a
+  // small direct-mapped cache of known codes makes the usual answer one compare.
+  // Codes are never forgotten and map nodes never move, so an entry stays right.
+  struct Slot {
+    int code = 0;
+    const CodeInfo* info = nullptr;
+  };
+  static Slot cache[256];
+  Slot& slot = cache[(static_cast<unsigned>(code) * 2654435761u) >> 24];
+  if (slot.info != nullptr && slot.code == code) return slot.info;
   Table& t = table();
   auto it = t.info.find(code);
-  return it == t.info.end() ? nullptr : &it->second;
+  if (it == t.info.end()) return nullptr;
+  slot = Slot{code, &it->second};
+  return &it->second;
 }
 
 bool known_code(int code) { return code_info(code) != nullptr; }
@@ -265,6 +280,7 @@ int register_code(int code, const CodeSpec& spec) {
   c.kinds.clear();
   if (!parse_kinds(spec.kinds, &c.kinds)) misuse(kStrictBadArgument, "register_code: bad kinds \"%s\"", spec.kinds);
   if (spec.partner != 0) c.partner = spec.partner;
+  if (spec.whole) c.whole = true;
   if (c.index < 0) t.literals.insert(code);
   return code;
 }

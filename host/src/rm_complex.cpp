@@ -57,6 +57,7 @@ namespace {
 // Relationships of an entity: each code whose records hold tags.
 std::vector<RM_relationship_cycle_s::Item> relationships_of(Entity& e) {
   std::vector<RM_relationship_cycle_s::Item> out;
+  settle(e);
   for (const CodeRecords& a : e.codes_) {
     int tags = 0;
     for (const Record& r : a.records)
@@ -129,7 +130,8 @@ RM_complex_record::~RM_complex_record() {
   // The record forgets its complex record when the object goes another way.
   zjhost::rm::Entity* e = zjhost::rm::detail::lookup(entity_);
   if (e == nullptr) return;
-  zjhost::rm::CodeRecords* a = zjhost::rm::detail::area_of(*e, code_);
+  // Raw: this runs while a record is being removed, so nothing may move.
+  zjhost::rm::CodeRecords* a = zjhost::rm::detail::raw_area(*e, code_);
   if (a == nullptr) return;
   for (auto& r : a->records)
     if (r.complex == GetTag()) r.complex = NULL_TAG;
@@ -199,6 +201,7 @@ void rm517(const tag_t* entity, int* codes, int* relationships) {
   if (!need_args("rm517", {codes, relationships})) return;
   Entity* e = need_entity("rm517", entity);
   if (e == nullptr) return;
+  settle(*e);
   *codes = static_cast<int>(e->codes_.size());
   *relationships = static_cast<int>(relationships_of(*e).size()) + (e->extra_ ? e->extra_->relationship_extra : 0);
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -59,7 +61,31 @@ struct Gone {
   unsigned long long seq;
 };
 
+// One side of a link pair: the tag element `elem` (0-based) of the record at
+// physical slot `slot` of code `code` of entity `owner`. `mate` is the other side
+// (0 while a restored element waits for its mirror); `back` marks the side the
+// record manager made (the back-reference). Slots are kept up to date whenever
+// records move, so either side finds the other in constant time.
+struct LinkEnd {
+  tag_t owner = NULL_TAG;  // NULL_TAG: the end is free
+  int code = 0;
+  std::uint32_t slot = 0;
+  std::uint32_t elem = 0;
+  std::uint32_t mate = 0;
+  std::uint32_t next = 0;  // the next end of the same record
+  bool back = false;
+  bool waiting = false;    // listed in Store::waiting under (owner, code, target, partner)
+  tag_t target = NULL_TAG; // the tag of a waiting end and its record's partner
+  int partner = 0;
+};
+
+// Key of a restored link element waiting for its mirror: owner, code, target, partner.
+using WaitKey = std::array<std::uint32_t, 4>;
+
 struct Store {
+  std::vector<LinkEnd> ends = std::vector<LinkEnd>(1);  // index 0 means none
+  std::vector<std::uint32_t> free_ends;
+  std::map<WaitKey, std::deque<std::uint32_t>> waiting;
   std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;
@@ -81,7 +107,16 @@ bool need_code(const char* fn, const int* code);
 bool need_args(const char* fn, std::initializer_list<const void*> args);
 bool need_count(const char* fn, int count);
 bool need_run(const char* fn, int start, int count);
+// Removes the dead records of the entity (moving the later ones down) and the codes
+// left without records. Every reader of positions goes through it first.
+void settle_dead(Entity& e);
+inline void settle(Entity& e) {
+  if (e.dead_ != 0) settle_dead(e);
+}
+// The code's records of the entity, settled (null when none).
 CodeRecords* area_of(Entity& e, int code);
+// The same without settling: dead records stay where they are (link machinery only).
+CodeRecords* raw_area(Entity& e, int code);
 CodeRecords& make_area(Entity& e, int code);
 int record_count(Entity& e, int code);
 Record* need_record(const char* fn, Entity& e, int code, int record);
@@ -91,14 +126,29 @@ Record new_record(int code);
 const Element* read_element(const char* fn, Entity& e, int code, int record, const Record& r, int pos, Kind want);
 void write_element(const char* fn, Entity& e, int code, int record, Record& r, int pos, Element value);
 Record* writable_record(const char* fn, Entity& e, int code, int record);
+// Moves the live records of an area together (in order) and renumbers link ends.
+void compact(Entity& e, CodeRecords& a);
+// Link pairs (rm_links.cpp). release_ends dissolves every pair of a record (entity
+// going: link elements on others that point at it become the null tag);
+// release_element one element's pair; tombstone removes a record in place.
+void release_ends(Entity& e, Record& r, bool entity_going);
+void release_element(Record& r, std::size_t elem);
+void tombstone(Entity& e, CodeRecords& a, std::size_t slot);
+// Makes a tag just written at (slot, elem) of the source's code one end of a pair.
+void link_element(Entity& source, int code, std::size_t slot, std::size_t elem, int partner, tag_t target_tag);
+// Pairs the tags of a record stored as given with their mirrors on the targets.
+void pair_restored(Entity& e, int code, std::size_t slot);
+// Appends a link record of `count` tags with their pairs; its number out.
+int append_link(Entity& e, int code, int partner, const tag_t* tags, int count);
+// Writes a tag at element `pos` of record `record`, moving the element's pair.
+void write_tag(const char* fn, Entity& e, int code, int record, int pos, tag_t tag);
 void erase_record(Entity& e, int code, int record);
+// Deletes every record of the code (with their link pairs).
+void erase_all(Entity& e, int code);
 void repoint(const char* fn, Entity& e, int code, int partner, int record, tag_t tag);
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state);
 bool valid_type(const char* fn, int type);
 Entity* next_from(const TypeList& l, std::size_t pos);
-void drop_area_if_empty(Entity& e, int code);
-void add_back(Entity& source, int code, int partner, tag_t target_tag);
-void remove_all_backs(Entity& e, int code, const Record& r);
 
 // Destroys the complex record a record owns (if any) and clears the reference.
 void release_complex(Record& r);

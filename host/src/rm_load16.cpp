@@ -75,6 +75,9 @@ Entity* by_old_id(const char* fn, const int* old_id) {
 // The numbers of one item decoded from `s` halfwords by the number type.
 std::vector<Element> decode(int number_type, const short* hw, int s) {
   std::vector<Element> out;
+  // One block per record, of exactly the numbers the halfwords give.
+  int numbers = number_type == 3 ? s / 2 : number_type == 4 ? s / 4 : s;
+  out.reserve(static_cast<std::size_t>(numbers > 0 ? numbers : 0));
   switch (number_type) {
     case 3:
       for (int k = 0; k + 1 < s; k += 2) {
@@ -103,9 +106,10 @@ Record structured_record(int code) {
   if (!r.elements.empty()) return r;
   auto l = layout_of(code);
   if (l[0] != 1) return r;
+  int numbers = l[2] == 3 ? l[4] / 2 : l[2] == 4 ? l[4] / 4 : l[4];
+  r.elements.reserve(static_cast<std::size_t>((l[1] > 0 ? 1 : 0) + std::max(l[3], 0) + std::max(numbers, 0)));
   if (l[1] > 0) r.elements.push_back(Element::Zero(Kind::Int));
   for (int t = 0; t < l[3]; ++t) r.elements.push_back(Element::Zero(Kind::Chars));
-  int numbers = l[2] == 3 ? l[4] / 2 : l[2] == 4 ? l[4] / 4 : l[4];
   for (int k = 0; k < numbers; ++k) r.elements.push_back(Element::Zero(l[2] == 4 ? Kind::Real : Kind::Int));
   return r;
 }

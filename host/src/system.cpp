@@ -488,6 +488,13 @@ std::string fmt_arg(const unsigned* v) { return v == nullptr ? "null" : "&" + st
 std::string fmt_arg(const double* v) { return v == nullptr ? "null" : "&" + fmt_arg(*v); }
 std::string fmt_arg(const void* v) { return v == nullptr ? "null" : "ptr"; }
 
+int hooks_armed = 0;
+
+namespace {
+// Recomputes hooks_armed after a watch or a fault changed.
+void refresh_hooks() { hooks_armed = (journal().watching() || faults().armed()) ? 1 : 0; }
+}  // namespace
+
 void Journal::add(std::string name, std::vector<std::string> args) {
   calls_.push_back(Call{std::move(name), std::move(args)});
 }
@@ -509,8 +516,12 @@ std::size_t Journal::count(std::string_view name) const {
 }
 void Journal::watch(const std::string& name) {
   if (!watched(name)) watched_.push_back(name);
+  refresh_hooks();
 }
-void Journal::watch_all(bool on) { watch_all_ = on; }
+void Journal::watch_all(bool on) {
+  watch_all_ = on;
+  refresh_hooks();
+}
 bool Journal::watched(std::string_view name) const {
   if (watch_all_) return true;
   return std::find(watched_.begin(), watched_.end(), name) != watched_.end();
@@ -519,6 +530,7 @@ void Journal::clear() {
   calls_.clear();
   watched_.clear();
   watch_all_ = false;
+  refresh_hooks();
 }
 Journal& journal() {
   static Journal j;
@@ -527,17 +539,21 @@ Journal& journal() {
 
 void Faults::raise(const std::string& name, int code, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, code});
+  refresh_hooks();
 }
 void Faults::status(const std::string& name, int status, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, false, status});
+  refresh_hooks();
 }
 void Faults::structured(const std::string& name, unsigned code, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, static_cast<int>(code), true});
+  refresh_hooks();
 }
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
 void Faults::clear() {
   faults_.clear();
   alloc_remaining_ = 0;
+  refresh_hooks();
 }
 std::optional<int> Faults::check(const char* name) {
   if (faults_.empty()) return std::nullopt;
@@ -546,6 +562,7 @@ std::optional<int> Faults::check(const char* name) {
     if (--it->remaining > 0) continue;
     Fault f = *it;
     faults_.erase(it);
+    refresh_hooks();
     if (f.structured) throw StructuredException(static_cast<unsigned>(f.value));
     if (f.raise) throw Orv::Error::Exception(f.value, std::string("injected fault in ") + name);
     return f.value;

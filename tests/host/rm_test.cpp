@@ -1,6 +1,7 @@
 // Record manager of the host stand-in: codes, records, links, deletions and cycles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <functional>
 #include <set>
@@ -122,6 +123,52 @@ TEST_F(RmRecords, SimpleCodesAppendCountReadAndOverwriteByRecord) {
   int i = 5, code = 0;
   rm502(&e_, &i, &code);
   EXPECT_EQ(code, kRealCode);
+}
+
+TEST_F(RmRecords, SimpleCodesAddressOneElementSequenceOverMultiElementRecords) {
+  zjhost::rm::CodeSpec triple = Plain("test int triples");
+  triple.kinds = "i3";
+  const int code = zjhost::rm::register_code(0x0ABC0041, triple);
+  // Two records of three ints: the sequence is 1 2 3 | 4 5 6.
+  const int six[] = {1, 2, 3, 4, 5, 6};
+  int first = 1, n6 = 6, made = 0;
+  rm206(&e_, &code, &made);
+  rm206(&e_, &code, &made);
+  rm412(&e_, &code, &first, &n6, six);
+  int count = 0;
+  EXPECT_EQ(rm503(&e_, &code, &count), 2);
+  int out[4] = {};
+  int two = 2, four = 4;
+  rm402(&e_, &code, &two, &four, out);  // runs across the record boundary
+  EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{2, 3, 4, 5}));
+  const int upd[] = {30, 40};
+  int third = 3, n2 = 2;
+  rm412(&e_, &code, &third, &n2, upd);
+  int rec = 2, item = 1, got = 0, one = 1;
+  rm422(&e_, &code, &rec, &item, &one, &got);
+  EXPECT_EQ(got, 40);
+  // Past the end of the sequence is a misuse, not a read of another record.
+  int seventh = 7;
+  EXPECT_EQ(ErrorCode([&] { rm402(&e_, &code, &seventh, &one, out); }), zjhost::kStrictNoRecord);
+
+  // A code read whole: first and count address records, each read or written whole.
+  zjhost::rm::CodeSpec image = Plain("test record image");
+  image.kinds = "i8";
+  image.whole = true;
+  const int whole = zjhost::rm::register_code(0x0ABC0051, image);
+  const int words[] = {11, 12, 13, 14, 15, 16, 17, 18};
+  rm202(&e_, &whole, &one, words);  // creates one record, whole
+  EXPECT_EQ(rm503(&e_, &whole, &count), 1);
+  int back[8] = {};
+  rm402(&e_, &whole, &first, &one, back);
+  EXPECT_EQ(std::vector<int>(back, back + 8), std::vector<int>(words, words + 8));
+  back[4] = 99;
+  rm412(&e_, &whole, &first, &one, back);
+  rm422(&e_, &whole, &first, &item, &one, &got);
+  EXPECT_EQ(got, 11);
+  int fifth = 5;
+  rm422(&e_, &whole, &first, &fifth, &one, &got);
+  EXPECT_EQ(got, 99);
 }
 
 TEST_F(RmRecords, OneElementSpacePerRecordFollowsTheLayout) {
@@ -286,6 +333,184 @@ TEST_F(RmRecords, LinkRecordsKeepBackReferencesUnderTheGivenPartner) {
   EXPECT_EQ(zjhost::rm::find_entity(f_)->codes().size(), 0u);
 }
 
+// Every tag element of a partnered record has exactly one mirror element on its
+// target (the same pair of codes the other way round), and no mirror is left over.
+void ExpectLinksPaired(const std::vector<tag_t>& entities) {
+  std::multiset<std::array<long long, 4>> ends, mirrors;
+  for (tag_t t : entities) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e == nullptr) continue;
+    for (const auto& a : e->codes())
+      for (const auto& r : a.records) {
+        if (r.partner == 0) continue;
+        for (const auto& el : r.elements) {
+          if (el.kind() != Kind::Tag || el.as_tag() == NULL_TAG) continue;
+          ends.insert({t, a.code, el.as_tag(), r.partner});
+          mirrors.insert({el.as_tag(), r.partner, t, a.code});
+        }
+      }
+  }
+  EXPECT_EQ(ends, mirrors);
+}
+
+// Tags of every record of the code, record by record.
+std::vector<std::vector<tag_t>> LinkRecords(tag_t entity, int code) {
+  std::vector<std::vector<tag_t>> out;
+  for (const auto& r : zjhost::rm::records(entity, code)) {
+    out.emplace_back();
+    for (const auto& el : r.elements) out.back().push_back(el.as_tag());
+  }
+  return out;
+}
+
+TEST_F(RmRecords, LinkPairsSurviveDeletionFromEitherSideAndRepointing) {
+  using Tags = std::vector<std::vector<tag_t>>;
+  const int fwd = 0x14035323, back = 0x34015321;
+  struct Case {
+    const char* name;
+    int tags;                                // 1: rm208 e -> f; 2: rm241 e -> [f, g]
+    std::function<void(tag_t, tag_t, tag_t)> act;  // (e, f, g)
+    std::function<Tags(tag_t, tag_t, tag_t)> links;  // e's records of fwd afterwards
+    std::function<Tags(tag_t, tag_t, tag_t)> on_g;   // g's back-references afterwards
+  };
+  auto log_delete = [](tag_t t) {
+    UPDATE_log_entity_to_delete(t);
+    UPDATE_do_update();
+  };
+  auto delete_back_of = [&](tag_t target) {
+    int one = 1;
+    rm310(&target, &back, &one);
+  };
+  const Case cases[] = {
+      {"target of a two-tag record deleted: its element nulls in place", 2,
+       [&](tag_t, tag_t f, tag_t) { log_delete(f); },
+       [](tag_t, tag_t, tag_t g) { return Tags{{NULL_TAG, g}}; },
+       [](tag_t e, tag_t, tag_t) { return Tags{{e}}; }},
+      {"back-reference of one tag of two deleted: only that element goes", 2,
+       [&](tag_t, tag_t f, tag_t) { delete_back_of(f); },
+       [](tag_t, tag_t, tag_t g) { return Tags{{NULL_TAG, g}}; },
+       [](tag_t e, tag_t, tag_t) { return Tags{{e}}; }},
+      {"after a target's deletion the other back-reference still removes its own tag", 2,
+       [&](tag_t, tag_t f, tag_t g) {
+         log_delete(f);
+         delete_back_of(g);
+       },
+       [](tag_t, tag_t, tag_t) { return Tags{{NULL_TAG, NULL_TAG}}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"link record deleted: both back-references go", 2,
+       [&](tag_t e, tag_t, tag_t) {
+         int one = 1;
+         rm310(&e, &fwd, &one);
+       },
+       [](tag_t, tag_t, tag_t) { return Tags{}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"source deleted through the update log: back-references go", 2,
+       [&](tag_t e, tag_t, tag_t) { log_delete(e); },
+       [](tag_t, tag_t, tag_t) { return Tags{}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"rm414 re-points the second tag: the pair moves", 2,
+       [&](tag_t e, tag_t f, tag_t) {
+         int second = 2, one = 1;
+         rm414(&e, &fwd, &second, &one, &f);
+       },
+       [](tag_t, tag_t f, tag_t) { return Tags{{f, f}}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"one-tag link: target deleted leaves the record with the null tag", 1,
+       [&](tag_t, tag_t f, tag_t) { log_delete(f); },
+       [](tag_t, tag_t, tag_t) { return Tags{{NULL_TAG}}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"one-tag link: deleting its back-reference deletes the record", 1,
+       [&](tag_t, tag_t f, tag_t) { delete_back_of(f); },
+       [](tag_t, tag_t, tag_t) { return Tags{}; },
+       [](tag_t, tag_t, tag_t) { return Tags{}; }},
+      {"one-tag link: rm414 to g moves the back-reference", 1,
+       [&](tag_t e, tag_t, tag_t g) {
+         int one = 1;
+         rm414(&e, &fwd, &one, &one, &g);
+       },
+       [](tag_t, tag_t, tag_t g) { return Tags{{g}}; },
+       [](tag_t e, tag_t, tag_t) { return Tags{{e}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartBuilder b;
+    b.workPart().entity(60, 1).as("e").entity(60, 2).as("f").entity(62).as("g");
+    tag_t e = b.tag("e"), f = b.tag("f"), g = b.tag("g");
+    int rec = 0;
+    if (c.tags == 1) {
+      rm208(&e, &fwd, &back, &f, &rec);
+    } else {
+      const tag_t both[] = {f, g};
+      int two = 2;
+      rm241(&e, &fwd, &back, &two, both, &rec);
+    }
+    ExpectLinksPaired({e, f, g});
+    c.act(e, f, g);
+    EXPECT_EQ(LinkRecords(e, fwd), c.links(e, f, g));
+    EXPECT_EQ(LinkRecords(g, back), c.on_g(e, f, g));
+    ExpectLinksPaired({e, f, g});
+  }
+}
+
+TEST_F(RmRecords, RemovingLinksToAHotTargetKeepsTheOrderOfTheRest) {
+  const int fwd = 0x14035323, back = 0x34015321;
+  std::vector<tag_t> sources;
+  for (int k = 0; k < 300; ++k) {
+    tag_t s = zjhost::rm::create_entity(b_.rmPart(), 60, 0);
+    int rec = 0;
+    rm208(&s, &fwd, &back, &f_, &rec);
+    sources.push_back(s);
+  }
+  // Remove every third link, from both sides and by re-pointing, between reads.
+  std::vector<tag_t> want;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    tag_t s = sources[k];
+    int one = 1;
+    if (k % 3 == 0) {
+      rm310(&s, &fwd, &one);
+    } else if (k % 3 == 1 && k % 2 == 0) {
+      rm434(&s, &fwd, &back, &one, &g_);
+    } else {
+      want.push_back(s);
+    }
+    if (k % 50 == 0) {
+      EXPECT_EQ(simple_tags(f_, back).size(), want.size() + (sources.size() - k - 1));
+    }
+  }
+  EXPECT_EQ(simple_tags(f_, back), want);
+  // A back-reference deleted on the target removes the link of that source only.
+  int third = 3;
+  rm311(&f_, &back, &third);
+  tag_t gone = want[2];
+  want.erase(want.begin() + 2);
+  EXPECT_EQ(simple_tags(f_, back), want);
+  EXPECT_TRUE(simple_tags(gone, fwd).empty());
+  std::vector<tag_t> all = sources;
+  all.insert(all.end(), {e_, f_, g_});
+  ExpectLinksPaired(all);
+}
+
+TEST_F(RmRecords, RecordsRestoredWithBothSidesPairUp) {
+  const int fwd = 0x14035323, back = 0x34015321;
+  zjhost::rm::Record link;
+  link.elements = {Element::Tag(f_), Element::Tag(g_)};
+  link.partner = back;
+  zjhost::rm::Record to_e;
+  to_e.elements = {Element::Tag(e_)};
+  to_e.partner = fwd;
+  // One back-reference stored before its link, one after.
+  zjhost::rm::add_record(f_, back, to_e, false);
+  zjhost::rm::add_record(e_, fwd, link, false);
+  zjhost::rm::add_record(g_, back, to_e, false);
+  UPDATE_log_entity_to_delete(f_);
+  UPDATE_do_update();
+  EXPECT_EQ(LinkRecords(e_, fwd), (std::vector<std::vector<tag_t>>{{NULL_TAG, g_}}));
+  int one = 1;
+  rm310(&g_, &back, &one);
+  EXPECT_EQ(LinkRecords(e_, fwd), (std::vector<std::vector<tag_t>>{{NULL_TAG, NULL_TAG}}));
+  ExpectLinksPaired({e_, g_});
+}
+
 // ---------------------------------------------------------------------------
 // Entities and cycles
 // ---------------------------------------------------------------------------
@@ -293,9 +518,9 @@ TEST_F(RmRecords, EntityStateSleepAndClass) {
   EXPECT_EQ(RM_ask_entity_state(e_), 3);
   zjhost::rm::set_state(e_, RM_STATE_CONDEMNED);
   RM_set_sleep_state(e_, true);
-  EXPECT_EQ(RM_ask_entity_state(e_), 2 | 16);
+  EXPECT_EQ(RM_ask_entity_state(e_), 6);  // condemned and sleeping
   RM_uncondemn_entity(e_);
-  EXPECT_EQ(RM_ask_entity_state(e_), 3 | 16);
+  EXPECT_EQ(RM_ask_entity_state(e_), 7);  // alive and sleeping
   int type = 0, subtype = 0;
   rm515(&f_, &type, &subtype);
   EXPECT_EQ(type, 60);

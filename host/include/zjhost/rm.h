@@ -3,9 +3,10 @@
 // Entities
 //   An entity is a host object (tag) of a record-manager part with a record type
 //   (1..255), a subtype and a state: 3 alive, 2 condemned. Sleeping is kept apart
-//   and RM_ask_entity_state adds the bit of value 16 (RM_STATE_SLEEPING) for a
-//   sleeping entity. Entities of one type are kept in creation order in a per-type
-//   index of their part, so cycling one type costs what that type holds.
+//   and RM_ask_entity_state adds the value 4 (RM_STATE_SLEEPING) for a sleeping
+//   entity: 7 alive and sleeping, 6 condemned and sleeping. Entities of one type are
+//   kept in creation order in a per-type index of their part, so cycling one type
+//   costs what that type holds.
 //
 // Records
 //   An entity holds, per record code (in the order the codes were first written),
@@ -14,15 +15,24 @@
 //   or text. The kind of a position is fixed by the code's layout where the code
 //   has one (see rm_codes.h), else by the first write of that position. Ints and
 //   reals are "counted separately" only in that separate routines read and write
-//   them. Simple codes (one value per record) are addressed by record with
-//   rm402..rm414: `first` and `count` count records, and element 1 of each is used.
+//   them. The simple-code routines rm402..rm414 address the code's elements as one
+//   sequence over its records in record order (an empty record counts as one open
+//   element), so for a code of one element per record `first` and `count` count
+//   records. A code with the whole-record mark (CodeInfo::whole) is addressed by
+//   record instead: `first` and `count` count records, each read or written whole.
 //
 // Links
-//   A link record holds tags. When written with a partner code, each target entity
-//   gets a back-reference record under the partner code (holding the source tag,
-//   its own partner being the link code). Partner codes are always the caller's;
-//   they are never derived from the code. Deleting or re-pointing a link record
-//   removes the back-reference it made. A link with partner code 0 is one-way.
+//   A link record holds tags. When written with a partner code, each tag element
+//   is one end of a link pair: its target entity gets a back-reference record under
+//   the partner code (holding the source tag, its own partner being the link code).
+//   Every tag element of a partnered record has exactly one back-reference and every
+//   back-reference has its element; deleting or overwriting either side removes only
+//   that pair (a record left without its one tag goes, in a record of several tags
+//   the element becomes the null tag). When an entity is deleted, its back-references
+//   on others go and every link element that pointed at it becomes the null tag in
+//   place. Partner codes are always the caller's; they are never derived from the
+//   code. A link with partner code 0 is one-way. Removing a pair costs constant
+//   amortized time however many links point at the target (see STANDIN.md).
 //
 // Tolerances and strict mode
 //   A delete with a count above the records present deletes those present. Reading
@@ -55,7 +65,7 @@
 #include "zjhost/types.h"
 
 // Entity states as RM_ask_entity_state gives them.
-enum : int { RM_STATE_CONDEMNED = 2, RM_STATE_ALIVE = 3, RM_STATE_SLEEPING = 16 };
+enum : int { RM_STATE_CONDEMNED = 2, RM_STATE_ALIVE = 3, RM_STATE_SLEEPING = 4 };
 
 // Record types of the host's entities (1..255). Types the conversions know only by
 // number keep their number in the name.
@@ -130,12 +140,14 @@ ZJHOST_API void rm501(const tag_t* entity, int* count);
 ZJHOST_API void rm502(const tag_t* entity, const int* i, int* code);
 
 // ---------------------------------------------------------------------------
-// Simple codes: element 1 of records first .. first+count-1
+// Simple codes: elements first .. first+count-1 of the code's element sequence
+// (its records' elements in record order; whole records for a whole-record code)
 // ---------------------------------------------------------------------------
 ZJHOST_API void rm402(const tag_t* entity, const int* code, const int* first, const int* count, int* values);
 ZJHOST_API void rm403(const tag_t* entity, const int* code, const int* first, const int* count, double* values);
 ZJHOST_API void rm404(const tag_t* entity, const int* code, const int* first, const int* count, tag_t* values);
-// Overwrite them (tags without back-references: use rm417/rm434 to re-point links).
+// Overwrite them. A tag written into a partnered record moves its link pair: the old
+// target loses its back-reference, the new one gets one.
 ZJHOST_API void rm412(const tag_t* entity, const int* code, const int* first, const int* count, const int* values);
 ZJHOST_API void rm413(const tag_t* entity, const int* code, const int* first, const int* count,
                       const double* values);
@@ -196,7 +208,8 @@ ZJHOST_API void rm435(const tag_t* entity, const int* code, const int* record, c
 // ---------------------------------------------------------------------------
 // Appending records
 // ---------------------------------------------------------------------------
-// Append `count` records of one int / real each.
+// Append `count` records of one int / real each (of a whole-record code: records
+// sized by its layout, each filled whole from consecutive values).
 ZJHOST_API void rm202(const tag_t* entity, const int* code, const int* count, const int* values);
 ZJHOST_API void rm203(const tag_t* entity, const int* code, const int* count, const double* values);
 // Append `count` link records of one tag each; targets get back-references under `partner`.
@@ -240,7 +253,7 @@ ZJHOST_API void rmwdsp(const tag_t* entity, const int* index, const int* value);
 ZJHOST_API int RM_ask_entity_type(tag_t entity);
 ZJHOST_API int RM_ask_entity_subtype(tag_t entity);
 ZJHOST_API void RM_ask_entity_type_and_subtype(tag_t entity, int* type, int* subtype);
-// 3 alive or 2 condemned, plus RM_STATE_SLEEPING (16) when sleeping.
+// 3 alive or 2 condemned, plus RM_STATE_SLEEPING (4) when sleeping: 7 or 6.
 ZJHOST_API int RM_ask_entity_state(tag_t entity);
 // Changes the entity's object class; a subtype of 0 or more replaces the subtype
 // (-1 keeps it); class 0 changes nothing. The callback, when given, is called after.
@@ -599,12 +612,21 @@ struct ZJHOST_API Record {
   // The record's complex record (RM_ask_complex_record), 0 when none. Owned by the
   // record: destroyed with it.
   tag_t complex = NULL_TAG;
+
+  // Stand-in bookkeeping, not copied into a new record by add_record: ends_ heads
+  // the list of the record's link ends (elements that are one side of a link pair;
+  // 0 none); dead_ marks a record removed but not yet compacted away (readers never
+  // see one).
+  std::uint32_t ends_ = 0;
+  bool dead_ = false;
 };
 
 // The records of one code of an entity, in order.
 struct ZJHOST_API CodeRecords {
   int code = 0;
   std::vector<Record> records;
+  std::size_t dead_ = 0;  // records marked dead_ (stand-in bookkeeping)
+  std::size_t ones_ = 0;  // the first ones_ records are known to hold at most one element
 };
 
 struct EntityExtra;  // the stand-in's further data of an entity
@@ -620,7 +642,7 @@ class ZJHOST_API Entity {
   int state() const { return state_; }  // 3 alive, 2 condemned (without the sleep bit)
   bool sleeping() const { return sleeping_; }
   // Codes in first-write order, each with its records.
-  const std::vector<CodeRecords>& codes() const { return codes_; }
+  const std::vector<CodeRecords>& codes() const;
   const CodeRecords* find(int code) const;
   // Display words 1..27 (display()[0] is word 1).
   std::array<int, RM_DISPLAY_WORDS> display() const;
@@ -635,6 +657,7 @@ class ZJHOST_API Entity {
   unsigned long long seq_ = 0;
   std::size_t slot_ = 0;
   std::vector<CodeRecords> codes_;
+  std::size_t dead_ = 0;  // dead records in codes_, removed before anyone reads them
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
   std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
 };

@@ -53,6 +53,9 @@ struct ZJHOST_API CodeInfo {
   int layout[5] = {0, 1, 3, 0, 2};
   std::vector<Kind> kinds;      // kinds[p-1] is the kind the layout fixes at element p (None: open)
   int partner = 0;              // partner code of a link pair, 0 when none
+  // Whole-record mark: rm402..rm414 address this code by record, each read or
+  // written whole (a record image read with one call), not by element.
+  bool whole = false;
 };
 
 // Description of a code that a family or a test registers: element kinds in the compact
@@ -62,6 +65,7 @@ struct ZJHOST_API CodeSpec {
   int layout[5] = {0, 1, 3, 0, 2};
   const char* kinds = "";
   int partner = 0;
+  bool whole = false;           // the whole-record mark of CodeInfo
 };
 
 // The code at an index of the table (misuse for an index outside it).

@@ -238,6 +238,7 @@ class ZJHOST_API Journal {
   void watch(const std::string& name);
   void watch_all(bool on);
   bool watched(std::string_view name) const;
+  bool watching() const { return watch_all_ || !watched_.empty(); }
   void clear();
 
  private:
@@ -264,6 +265,7 @@ class ZJHOST_API Faults {
   // Used by services: counts the call; throws or returns an injected status.
   std::optional<int> check(const char* name);
   bool allocation_fails();
+  bool armed() const { return !faults_.empty(); }
 
  private:
   struct Fault { std::string name; int remaining; bool raise; int value; bool structured = false; };
@@ -293,14 +295,23 @@ ZJHOST_API Answers& answers();
 // Entry of every host service. `enter` (state-keeping services) counts the call,
 // applies faults and journals only when the service is watched; `enter_j` (recorded
 // services) always journals. Both return an injected status, if any.
+// Nonzero while a test watches any service or has a fault armed; the stand-in
+// keeps it up to date, so a call nobody watches costs one branch.
+extern ZJHOST_API int hooks_armed;
 template <class... A>
-std::optional<int> enter(const char* name, const A&... args) {
+__attribute__((noinline, cold)) std::optional<int> enter_watched(const char* name, const A&... args) {
   if (journal().watched(name)) journal().add(name, {fmt_arg(args)...});
   return faults().check(name);
 }
 template <class... A>
+inline std::optional<int> enter(const char* name, const A&... args) {
+  if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
+  return enter_watched(name, args...);
+}
+template <class... A>
 std::optional<int> enter_j(const char* name, const A&... args) {
   journal().add(name, {fmt_arg(args)...});
+  if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
   return faults().check(name);
 }
 
