@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -18,6 +19,16 @@ OM::ClassId dp_class(const char* name, const char* parent, int subtype) {
 }
 }  // namespace
 
+OM::ClassId CAMGM_itemClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_item", "Orv::RM_entity");
+  zjhost::rm::set_class_entity_type(id, 111, 0);
+  return id;
+}();
+OM::ClassId CAMGM_listClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_list", "Orv::RM_entity");
+  zjhost::rm::set_class_entity_type(id, 111, 0);
+  return id;
+}();
 OM::ClassId DP_omClassId = dp_class("Orv::DP_om", "Orv::RM_entity", 50);
 OM::ClassId DPPT_omClassId = dp_class("Orv::DPPT_om", "Orv::DP_om", 10);
 OM::ClassId DPCV_omClassId = dp_class("Orv::DPCV_om", "Orv::DP_om", 20);
@@ -115,6 +126,40 @@ void MGAP_write_feedrate(tag_t item, int index, double value) {
 void MGAP_write_tool_position(tag_t item, int position) {
   if (zjhost::enter("MGAP_write_tool_position", item, position)) return;
   put(item, "tool_position", {static_cast<double>(position)});
+}
+
+void MGAP_write_cut_stock(tag_t item, const double stock[3]) {
+  if (zjhost::enter("MGAP_write_cut_stock", item, stock[0], stock[1], stock[2])) return;
+  put(item, "cut_stock", {stock[0], stock[1], stock[2]});
+}
+
+void MGAP_write_avoidance(tag_t item, int value) {
+  if (zjhost::enter("MGAP_write_avoidance", item, value)) return;
+  put(item, "avoidance", {static_cast<double>(value)});
+}
+
+void MGAP_write_orientation(tag_t item, int first, int second) {
+  if (zjhost::enter("MGAP_write_orientation", item, first, second)) return;
+  put(item, "orientation", {static_cast<double>(first), static_cast<double>(second)});
+}
+
+void MGAP_write_engage_retract(tag_t item, tag_t tag, int type, int code) {
+  if (zjhost::enter("MGAP_write_engage_retract", item, tag, type, code)) return;
+  std::string kind = "engret" + std::to_string(code) + "_" + std::to_string(type);
+  auto& list = app_store()[item];
+  // Each write of one code adds a value (a pair of slots gives two).
+  list.push_back({kind, {static_cast<double>(tag)}});
+}
+
+tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]) {
+  if (zjhost::enter("ENGRET_write_data_record")) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  tag_t record = zjhost::rm::create_entity(rm_part, 123, 0);
+  std::vector<double> values(ints, ints + 12);
+  values.insert(values.end(), reals, reals + 12);
+  put(record, "engret_data", std::move(values));
+  return record;
 }
 
 logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "zjhost/part.h"
@@ -204,4 +205,131 @@ void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int*
     zjhost::GlobalBlock* image = zjhost::cam::entity_block(*entity, name);
     std::copy(global->data(), global->data() + global->size(), image->data());
   }
+}
+
+// ---------------------------------------------------------------------------
+// CAM geometry entities, groups and links
+// ---------------------------------------------------------------------------
+namespace {
+std::map<tag_t, std::set<int>>& conversion_attrs() {
+  static std::map<tag_t, std::set<int>> m;
+  return m;
+}
+[[maybe_unused]] const bool kAttrsReset =
+    (zjhost::register_reset_hook("cam_records.attrs", [] { conversion_attrs().clear(); }), true);
+}  // namespace
+
+void et1800(const int* kind, tag_t* tag) {
+  *tag = NULL_TAG;
+  if (auto st = zjhost::enter("et1800", *kind)) return;
+  tag_t rm_part = work_rm_part();
+  if (rm_part != NULL_TAG) *tag = zjhost::rm::create_entity(rm_part, RM_TYPE_CAM_GEOMETRY, *kind);
+}
+
+void et0121(const tag_t* group, const tag_t* item) {
+  if (auto st = zjhost::enter("et0121", *group, *item)) return;
+  int code = zjhost::rm::rtc(1512), partner = zjhost::rm::rtc(1513), one = 1, record = 0;
+  rm241(group, &code, &partner, &one, item, &record);
+}
+
+void et1191(const tag_t* entity) { zjhost::enter_j("et1191", *entity); }
+
+void et0103(const tag_t* holder, const tag_t* geometry, const int* kind) {
+  if (auto st = zjhost::enter("et0103", *holder, *geometry, *kind)) return;
+  int code = link_code(), partner = 0, one = 1, record = 0, item = 2;
+  rm241(holder, &code, &partner, &one, geometry, &record);
+  rm432(holder, &code, &record, &item, &one, kind);
+}
+
+int es0022(const tag_t* entity) {
+  if (auto st = zjhost::enter("es0022", *entity)) return *st;
+  if (*entity == NULL_TAG || !RM_is_rm_entity(*entity)) return 0;
+  return UPDATE_is_entity_logged_to_delete(*entity) ? 0 : 1;
+}
+
+void gmi136(const int* kind, int* error, tag_t* tag) {
+  *error = 1;
+  *tag = NULL_TAG;
+  if (auto st = zjhost::enter("gmi136", *kind)) return;
+  tag_t op = zjhost::block("edblkp")->get_tag(0);
+  if (op == NULL_TAG || !RM_is_rm_entity(op)) return;
+  int n = gmi138(&op);
+  for (int i = 1; i <= n; ++i) {
+    int k = 0, e = 0;
+    tag_t t = NULL_TAG;
+    et0133(&op, &i, &k, &t, &e);
+    if (e == 0 && k == *kind && t != NULL_TAG) {
+      *tag = t;
+      *error = 0;
+      zjhost::block("mgeom")->set_tag(496, t);
+      return;
+    }
+  }
+}
+
+void et1134(const tag_t* geometry, const int* i, double entry[kCurveEntryReals], int* error) {
+  for (int k = 0; k < kCurveEntryReals; ++k) entry[k] = 0.0;
+  *error = 1;
+  if (auto st = zjhost::enter("et1134", *geometry, *i)) return;
+  int code = zjhost::rm::rtc(1584);
+  if (*i < 1 || *i > rm503(geometry, &code, nullptr)) return;
+  int item = 1, n = kCurveEntryReals;
+  rm423(geometry, &code, i, &item, &n, entry);
+  *error = 0;
+}
+
+void et1104(const tag_t* geometry, const double entry[kCurveEntryReals]) {
+  if (auto st = zjhost::enter("et1104", *geometry)) return;
+  int code = zjhost::rm::rtc(1584), record = 0, item = 1, n = kCurveEntryReals;
+  rm206(geometry, &code, &record);
+  rm433(geometry, &code, &record, &item, &n, entry);
+}
+
+void CAM_add_attr(tag_t entity, int number) {
+  if (auto st = zjhost::enter("CAM_add_attr", entity, number)) return;
+  conversion_attrs()[entity].insert(number);
+}
+
+std::vector<int> zjhost::cam::conversion_attributes(tag_t entity) {
+  auto it = conversion_attrs().find(entity);
+  if (it == conversion_attrs().end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+// ---------------------------------------------------------------------------
+// The parameter set of an operation
+// ---------------------------------------------------------------------------
+int zjhost::cam::pset_link_code() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "parameter set of an operation";
+    spec.kinds = "t1";
+    return zjhost::rm::register_code(0x50534555, spec);
+  }();
+  return code;
+}
+
+void zjhost::cam::link_parameter_set(tag_t operation, tag_t pset) {
+  int code = pset_link_code(), partner = 0, one = 1, record = 0;
+  rm241(&operation, &code, &partner, &one, &pset, &record);
+}
+
+int um0815(const tag_t* operation) {
+  if (auto st = zjhost::enter("um0815", *operation)) return *st;
+  int code = zjhost::cam::pset_link_code();
+  return rm503(operation, &code, nullptr);
+}
+
+tag_t et014b(const tag_t* operation) {
+  if (zjhost::enter("et014b", *operation)) return NULL_TAG;
+  int code = zjhost::cam::pset_link_code(), one = 1;
+  if (rm503(operation, &code, nullptr) < 1) return NULL_TAG;
+  tag_t tag = NULL_TAG;
+  rm407(operation, &code, &one, &one, &tag);
+  return tag;
+}
+
+tag_t et0136(const tag_t* operation, const int* which) {
+  if (zjhost::enter("et0136", *operation, *which)) return NULL_TAG;
+  return et014b(operation);
 }

@@ -1,5 +1,8 @@
 // CAM objects of the host: the object classes of the host's CAM libraries.
 //
+// CAM geometry items ("Orv::CAMGM_item") and lists ("Orv::CAMGM_list") are entities of
+// type 111 (parent "Orv::RM_entity").
+//
 // Drive-pattern objects are record-manager entities of type 125 whose subtype their
 // class gives: "Orv::DP_om" (50, parent "Orv::RM_entity") and its subclasses
 // "Orv::DPPT_om" 10, "Orv::DPCV_om" 20, "Orv::DPSA_om" 30, "Orv::DPBD_om" 40,
@@ -34,6 +37,9 @@ extern ZJHOST_API OM::ClassId DPMUDClassId;
 extern ZJHOST_API OM::ClassId DPMLINEClassId;
 extern ZJHOST_API OM::ClassId DPMARCClassId;
 extern ZJHOST_API OM::ClassId DPMCMClassId;
+
+extern ZJHOST_API OM::ClassId CAMGM_itemClassId;
+extern ZJHOST_API OM::ClassId CAMGM_listClassId;
 
 // Record type of drive-pattern objects.
 constexpr int RM_TYPE_DRIVE_PATTERN = 125;
@@ -78,6 +84,14 @@ ZJHOST_API void MGAP_write_tolerances(tag_t item, double intol, double outtol);
 ZJHOST_API void MGAP_write_stock(tag_t item, double stock);
 ZJHOST_API void MGAP_write_feedrate(tag_t item, int index, double value);
 ZJHOST_API void MGAP_write_tool_position(tag_t item, int position);
+ZJHOST_API void MGAP_write_cut_stock(tag_t item, const double stock[3]);
+ZJHOST_API void MGAP_write_avoidance(tag_t item, int value);
+ZJHOST_API void MGAP_write_orientation(tag_t item, int first, int second);
+// Engage/retract data: a further value per code (a slot's tag and type, or a data record).
+ZJHOST_API void MGAP_write_engage_retract(tag_t item, tag_t tag, int type, int code);
+// Engage/retract data record: an entity of type 123 whose application data
+// "engret_data" holds the 12 ints and then the 12 reals.
+ZJHOST_API tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]);
 // The item's tolerances; false (and zeros) when it has none.
 ZJHOST_API logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol);
 

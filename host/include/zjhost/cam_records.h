@@ -9,6 +9,7 @@
 // int elements 2 and 3 its kind and one more word.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "zjhost/system.h"
 #include "zjhost/types.h"
@@ -49,7 +50,45 @@ ZJHOST_API void et0701(const tag_t* pset, const int ints[4]);
 ZJHOST_API void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
 ZJHOST_API void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
 
+// ---------------------------------------------------------------------------
+// CAM geometry entities, groups and links
+// ---------------------------------------------------------------------------
+// Creates a CAM geometry entity (group) of the kind in the work part.
+ZJHOST_API void et1800(const int* kind, tag_t* tag);
+// Appends an item or member to a group (a link record of code index 1512).
+ZJHOST_API void et0121(const tag_t* group, const tag_t* item);
+// Detaches an entity from what it belongs to (recorded).
+ZJHOST_API void et1191(const tag_t* entity);
+// Links a geometry to a holder with a link kind (a link-list record).
+ZJHOST_API void et0103(const tag_t* holder, const tag_t* geometry, const int* kind);
+// 1 when the entity exists and is not yet logged for deletion, else 0.
+ZJHOST_API int es0022(const tag_t* entity);
+// The geometry of the kind that the operation in `edblkp` links (its first link of that
+// kind); *error 1 and a null tag when none. The tag also goes to the `mgeom` int at 496.
+ZJHOST_API void gmi136(const int* kind, int* error, tag_t* tag);
+// Curve entries of a CAM geometry (code index 1584): kCurveEntryReals reals each.
+constexpr int kCurveEntryReals = 8;
+// Entry i of the geometry; *error 1 when absent.
+ZJHOST_API void et1134(const tag_t* geometry, const int* i, double entry[kCurveEntryReals], int* error);
+// Appends an entry.
+ZJHOST_API void et1104(const tag_t* geometry, const double entry[kCurveEntryReals]);
+// Adds a conversion attribute number to the entity (a set of numbers per entity).
+ZJHOST_API void CAM_add_attr(tag_t entity, int number);
+
+// The parameter set of an operation: a one-way link record of the host's own code
+// (zjhost::cam::pset_link_code). um0815 gives the number of such links (above 0 when
+// the operation has a parameter set); et014b and et0136 (operation, 1) its tag, 0 when none.
+ZJHOST_API int um0815(const tag_t* operation);
+ZJHOST_API tag_t et014b(const tag_t* operation);
+ZJHOST_API tag_t et0136(const tag_t* operation, const int* which);
+
 namespace zjhost::cam {
+// Record code of the link of an operation to its parameter set.
+ZJHOST_API int pset_link_code();
+// Links a parameter set to an operation (tests and the text form).
+ZJHOST_API void link_parameter_set(tag_t operation, tag_t pset);
+// The conversion attribute numbers of an entity, ascending.
+ZJHOST_API std::vector<int> conversion_attributes(tag_t entity);
 // Record code of M0701C.
 ZJHOST_API int m0701c_code();
 // The entity's image of a parameter block (made zeroed on first use; null for a name

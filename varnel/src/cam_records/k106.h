@@ -77,3 +77,23 @@ constexpr double kDegreesToRadians = 0.01745329251994328;
 // Angles below this are replaced by the default 6.
 constexpr double kMinimumAngle = 0.057295779613082354;
 }  // namespace varnel::cam
+
+// V10.6 operation geometry members.
+// The operation's data holder: its parameter set, else the operation.
+tag_t K106_cam_data_holder(tag_t operation);
+tag_t K106_cam_find_linked_entity(tag_t operation, int kind, int* index, tag_t* holder);
+tag_t K106_cam_convert_members(tag_t operation, int subtype);
+void K106_cam_copy_drive_curves(tag_t operation, tag_t old_geometry);
+tag_t K106_cam_create_item(tag_t group, tag_t member, int a, int b, double f);
+void K106_cam_add_item_link(tag_t item, tag_t tag);
+void K106_cam_add_group_to_matrix(tag_t matrix, tag_t group, int number);
+void K106_cam_check_face_reparam(tag_t target, tag_t face);
+void K106_cam_convert_linked_chains(tag_t holder);
+void K106_cam_convert_oper_230(tag_t operation);
+void K106_cam_convert_oper_260(tag_t operation);
+
+namespace varnel::cam {
+// Tool-side rule: 2 or 1 for the side s by the contup ints at 264 and 256;
+// *was_side tells whether s was 2 or 3.
+int tool_side(int s, bool* was_side);
+}  // namespace varnel::cam
