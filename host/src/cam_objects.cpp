@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,11 @@ tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]) {
   return record;
 }
 
+void MGAP_write_global_face_tool_pos(tag_t item, int first, int second) {
+  if (zjhost::enter("MGAP_write_global_face_tool_pos", item, first, second)) return;
+  put(item, "global_face_tool_pos", {static_cast<double>(first), static_cast<double>(second)});
+}
+
 logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {
   *intol = *outtol = 0.0;
   if (zjhost::enter("MGAP_read_tolerances", item)) return false;
@@ -188,3 +194,89 @@ std::string zjhost::cam::app_data_text(tag_t item) {
   }
   return out;
 }
+
+// ---------------------------------------------------------------------------
+// Boundary library
+// ---------------------------------------------------------------------------
+struct BND_member_app_s {
+  double tolerances[2] = {0, 0};
+};
+struct BND_ring_s {
+  std::vector<tag_t> items;
+  std::vector<std::unique_ptr<BND_member_app_s>> app;
+};
+
+namespace {
+struct SampleScript {
+  bool ok = true;
+  int first = 1, second = -1;
+  int last_items = 0;
+};
+SampleScript& sample_script() {
+  static SampleScript s;
+  return s;
+}
+// Rings live until the host is reset (pools own them in the host; the stand-in keeps them).
+std::vector<std::unique_ptr<BND_ring_s>>& rings() {
+  static std::vector<std::unique_ptr<BND_ring_s>> r;
+  return r;
+}
+[[maybe_unused]] const bool kBoundaryReset = (zjhost::register_reset_hook("cam_objects.boundary",
+                                                                           [] {
+                                                                             sample_script() = SampleScript();
+                                                                             rings().clear();
+                                                                           }),
+                                              true);
+}  // namespace
+
+BND_ring_s* BND_create(void* pool) {
+  if (zjhost::enter("BND_create", pool)) return nullptr;
+  rings().push_back(std::make_unique<BND_ring_s>());
+  return rings().back().get();
+}
+
+void BND_set_plane(BND_ring_s* ring, tag_t entity, int type, int plane_type, const double trim[2],
+                   const double normal[3], const double point[3]) {
+  zjhost::enter("BND_set_plane", static_cast<const void*>(ring), entity, type, plane_type, trim[0], trim[1],
+                normal[0], normal[1], normal[2], point[0], point[1], point[2]);
+}
+
+int BND_ITEM__append_to_end(BND_ring_s* ring, tag_t entity, const double*, const double*, const double*) {
+  if (zjhost::enter("BND_ITEM__append_to_end", static_cast<const void*>(ring), entity)) return 0;
+  ring->items.push_back(entity);
+  ring->app.push_back(nullptr);
+  return static_cast<int>(ring->items.size());
+}
+
+BND_member_app_s* BNDCreateInitMemberAppData(BND_ring_s* ring, int item, int kind) {
+  if (zjhost::enter("BNDCreateInitMemberAppData", static_cast<const void*>(ring), item, kind)) return nullptr;
+  if (item < 1 || item > static_cast<int>(ring->items.size())) return nullptr;
+  auto& slot = ring->app[static_cast<std::size_t>(item - 1)];
+  slot = std::make_unique<BND_member_app_s>();
+  return slot.get();
+}
+
+void BNDPutMemberAppTolerances(BND_member_app_s* data, double intol, double outtol) {
+  if (zjhost::enter("BNDPutMemberAppTolerances", static_cast<const void*>(data), intol, outtol)) return;
+  if (data == nullptr) return;
+  data->tolerances[0] = intol;
+  data->tolerances[1] = outtol;
+}
+
+logical BND_sample(BND_ring_s* ring, const double vector[3], int mode, BND_tolerance_cb callback, void* data,
+                   int orientation[2]) {
+  orientation[0] = orientation[1] = 0;
+  if (zjhost::enter_j("BND_sample", vector[0], vector[1], vector[2], mode)) return false;
+  for (std::size_t i = 0; i < ring->items.size(); ++i) {
+    double t[2] = {0, 0};
+    if (callback != nullptr) callback(data, static_cast<int>(i + 1), t);
+  }
+  sample_script().last_items = static_cast<int>(ring->items.size());
+  if (!sample_script().ok) return false;
+  orientation[0] = sample_script().first;
+  orientation[1] = sample_script().second;
+  return true;
+}
+
+void zjhost::cam::script_sample(bool ok, int first, int second) { sample_script() = {ok, first, second, 0}; }
+int zjhost::cam::last_sampled_items() { return sample_script().last_items; }

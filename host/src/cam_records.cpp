@@ -333,3 +333,50 @@ tag_t et0136(const tag_t* operation, const int* which) {
   if (zjhost::enter("et0136", *operation, *which)) return NULL_TAG;
   return et014b(operation);
 }
+
+// ---------------------------------------------------------------------------
+// Boundary rings and the CAM error cell
+// ---------------------------------------------------------------------------
+int et11b0(const tag_t* boundary) {
+  if (auto st = zjhost::enter("et11b0", *boundary)) return *st;
+  int code = zjhost::rm::rtc(1512);
+  return rm503(boundary, &code, nullptr);
+}
+
+tag_t et0122(const tag_t* boundary, const int* i) {
+  if (zjhost::enter("et0122", *boundary, *i)) return NULL_TAG;
+  int code = zjhost::rm::rtc(1512), one = 1;
+  if (*i < 1 || *i > rm503(boundary, &code, nullptr)) return NULL_TAG;
+  tag_t tag = NULL_TAG;
+  rm407(boundary, &code, i, &one, &tag);
+  return tag;
+}
+
+void et0120(tag_t* member) {
+  *member = NULL_TAG;
+  if (zjhost::enter("et0120")) return;
+  tag_t rm_part = work_rm_part();
+  if (rm_part != NULL_TAG) *member = zjhost::rm::create_entity(rm_part, RM_TYPE_CAM_GEOMETRY, 0);
+}
+
+namespace {
+struct CamError {
+  int code = 0;
+  std::string message;
+};
+CamError& cam_error() {
+  static CamError e;
+  return e;
+}
+[[maybe_unused]] const bool kCamErrorReset =
+    (zjhost::register_reset_hook("cam_records.error", [] { cam_error() = CamError(); }), true);
+}  // namespace
+
+void CERR__set_error_code(int code, const char* message) {
+  if (zjhost::enter("CERR__set_error_code", code, message != nullptr ? message : "")) return;
+  cam_error().code = code;
+  cam_error().message = message != nullptr ? message : "";
+}
+void CERR_set_error_code(int code, const char* message) { CERR__set_error_code(code, message); }
+int zjhost::cam::cam_error_code() { return cam_error().code; }
+std::string zjhost::cam::cam_error_message() { return cam_error().message; }

@@ -25,3 +25,12 @@ void h099(const double v[3], double frame[9]) {
     frame[6 + i] = z[i];
   }
 }
+
+void h636(const double axes[6], const double* offset, double point[3]) {
+  point[0] = point[1] = point[2] = 0.0;
+  if (zjhost::enter("h636", *offset)) return;
+  const double* x = axes;
+  const double* y = axes + 3;
+  double n[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+  for (int i = 0; i < 3; ++i) point[i] = *offset * n[i];
+}

@@ -92,6 +92,7 @@ ZJHOST_API void MGAP_write_engage_retract(tag_t item, tag_t tag, int type, int c
 // Engage/retract data record: an entity of type 123 whose application data
 // "engret_data" holds the 12 ints and then the 12 reals.
 ZJHOST_API tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]);
+ZJHOST_API void MGAP_write_global_face_tool_pos(tag_t item, int first, int second);
 // The item's tolerances; false (and zeros) when it has none.
 ZJHOST_API logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol);
 
@@ -99,4 +100,33 @@ namespace zjhost::cam {
 // The item's application data, one "<kind>(<values>)" per kind in the order first
 // written, separated by blanks ("" when none).
 ZJHOST_API std::string app_data_text(tag_t item);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Boundary library: boundary rings of items, sampled for their orientation
+// ---------------------------------------------------------------------------
+struct BND_ring_s;
+struct BND_member_app_s;
+// A boundary ring made in a pool (freed with the pool).
+ZJHOST_API BND_ring_s* BND_create(void* pool);
+ZJHOST_API void BND_set_plane(BND_ring_s* ring, tag_t entity, int type, int plane_type, const double trim[2],
+                              const double normal[3], const double point[3]);
+// Appends an item; returns its number (from 1).
+ZJHOST_API int BND_ITEM__append_to_end(BND_ring_s* ring, tag_t entity, const double* params, const double* mid,
+                                       const double* dir);
+// Member application data (kind 19) of item n, and its tolerances.
+ZJHOST_API BND_member_app_s* BNDCreateInitMemberAppData(BND_ring_s* ring, int item, int kind);
+ZJHOST_API void BNDPutMemberAppTolerances(BND_member_app_s* data, double intol, double outtol);
+// Samples the ring along the vector; the callback gives each item's tolerances.
+// True and the first sampled boundary's two orientation values on success.
+using BND_tolerance_cb = void (*)(void* data, int item, double tolerances[2]);
+ZJHOST_API logical BND_sample(BND_ring_s* ring, const double vector[3], int mode, BND_tolerance_cb callback,
+                              void* data, int orientation[2]);
+
+namespace zjhost::cam {
+// The answer of the next BND_sample calls: success and the two orientation values
+// (true, 1, -1 unless a test sets another).
+ZJHOST_API void script_sample(bool ok, int first, int second);
+// Items of the last ring sampled and the tolerances the callback gave for each.
+ZJHOST_API int last_sampled_items();
 }  // namespace zjhost::cam

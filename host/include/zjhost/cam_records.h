@@ -82,7 +82,20 @@ ZJHOST_API int um0815(const tag_t* operation);
 ZJHOST_API tag_t et014b(const tag_t* operation);
 ZJHOST_API tag_t et0136(const tag_t* operation, const int* which);
 
+// Rings of an old boundary entity are its group members (code index 1512): et11b0 gives
+// their number, et0122 ring i (0 when absent).
+ZJHOST_API int et11b0(const tag_t* boundary);
+ZJHOST_API tag_t et0122(const tag_t* boundary, const int* i);
+// Makes a new boundary member entity (type 111, subtype 0) in the work part.
+ZJHOST_API void et0120(tag_t* member);
+// The CAM error cell: a code (0 clears) and its message; one cell under both names.
+ZJHOST_API void CERR_set_error_code(int code, const char* message);
+ZJHOST_API void CERR__set_error_code(int code, const char* message);
+
 namespace zjhost::cam {
+// The CAM error cell's code and message.
+ZJHOST_API int cam_error_code();
+ZJHOST_API std::string cam_error_message();
 // Record code of the link of an operation to its parameter set.
 ZJHOST_API int pset_link_code();
 // Links a parameter set to an operation (tests and the text form).

@@ -97,3 +97,17 @@ namespace varnel::cam {
 // *was_side tells whether s was 2 or 3.
 int tool_side(int s, bool* was_side);
 }  // namespace varnel::cam
+
+// V10.6 boundaries.
+void K106_cam_convert_boundary(tag_t operation, int subtype);
+void K106_cam_convert_oper_330(tag_t operation);
+// The new header of a boundary: linked entity, ints items 2..5, reals items 6..17.
+struct K106BoundaryHeader {
+  tag_t entity = NULL_TAG;
+  int ints[4] = {};
+  double reals[12] = {};
+};
+void K106_cam_read_header(tag_t boundary, K106BoundaryHeader* header);
+void K106_cam_write_header(tag_t boundary, const K106BoundaryHeader& header);
+// Boundary n of a boundary geometry and its number (int item 2); 0 when absent.
+tag_t K106_cam_nth_boundary(tag_t geometry, int n, int* number);
