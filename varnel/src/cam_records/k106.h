@@ -111,3 +111,9 @@ void K106_cam_read_header(tag_t boundary, K106BoundaryHeader* header);
 void K106_cam_write_header(tag_t boundary, const K106BoundaryHeader& header);
 // Boundary n of a boundary geometry and its number (int item 2); 0 when absent.
 tag_t K106_cam_nth_boundary(tag_t geometry, int n, int* number);
+
+// V10.6 surface-contour operations and drive-pattern attributes.
+void K106_cam_convert_oper_210(tag_t operation);
+void K106_cam_set_boundary_drive(tag_t drive_pattern);
+void K106_cam_set_curve_drive(tag_t drive_pattern);
+void K106_cam_set_area_drive(tag_t drive_pattern);

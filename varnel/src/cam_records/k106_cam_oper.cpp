@@ -1,9 +1,12 @@
 // V10.6 operation conversion: the geometry members of an operation become CAM
 // geometry items in groups of one matrix geometry, the face check of subtype 230, the
-// cut levels of subtype 260 and the linked-entity chains of 220, 460 and 461.
+// cut levels of subtype 260, the linked-entity chains of 220, 460 and 461, and the
+// surface-contour operations whose drive-pattern objects get the attributes of their
+// drive method.
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
@@ -17,6 +20,7 @@
 
 namespace {
 
+constexpr const char* kSource = "varnel/no/ind/k106_cam_oper";
 constexpr int kLinkList = 592;
 constexpr int kMembers = 1278;
 constexpr int kCurveEntries = 1584;
@@ -461,4 +465,294 @@ void K106_cam_convert_oper_260(tag_t operation) {
 void K106_cam_convert_linked_chains(tag_t holder) {
   std::set<tag_t> visited;
   convert_chains(holder, &visited);
+}
+
+namespace {
+
+// ---- Surface-contour operations and drive-pattern attributes ----
+
+// The drive-pattern object, null when the tag is no entity.
+Orv::OM::Object* object_of(tag_t dp) { return RM_ask_entity_of_tag(dp); }
+
+// Attributes of a class go only onto objects of that class (or a subclass): cells of
+// one drive-pattern class written into an object of another would corrupt it.
+bool is_a(const Orv::OM::Object* o, Orv::OM::ClassId cls) { return o != nullptr && OM_IsSubClass(o->GetClassId(), cls); }
+
+void reals_at(zjhost::GlobalBlock& b, std::size_t offset, int n, double* out) {
+  for (int i = 0; i < n; ++i) out[i] = b.get_real(offset + 8 * static_cast<std::size_t>(i));
+}
+void ints_at(zjhost::GlobalBlock& b, std::size_t offset, int n, int* out) {
+  for (int i = 0; i < n; ++i) out[i] = b.get_int(offset + 4 * static_cast<std::size_t>(i));
+}
+
+// Boundary-drive attributes that copy one block value.
+struct RealCell {
+  const Orv::OM::AttributeId* att;
+  const char* block;
+  std::size_t offset;
+};
+struct IntCell {
+  const Orv::OM::AttributeId* att;
+  const char* block;
+  std::size_t offset;
+};
+// Logical attributes: a block int compared with a value (equal, or greater when `greater`).
+struct LogicalCell {
+  const Orv::OM::AttributeId* att;
+  const char* block;
+  std::size_t offset;
+  int value;
+  bool greater;
+};
+struct FixedLogical {
+  const Orv::OM::AttributeId* att;
+  bool value;
+};
+
+const RealCell kBoundaryDpReals[] = {
+    {&Orv::DP_om::stepover_maximumAttId, "millgp", 576},
+    {&Orv::DP_om::stepover_minimumAttId, "millgp", 568},
+    {&Orv::DP_om::stepover_percentAttId, "millgp", 704},
+    {&Orv::DP_om::stepover_scallopAttId, "millgp", 552},
+};
+const RealCell kBoundaryReals[] = {
+    {&Orv::DPBD_om::cut_angleAttId, "contup", 48},
+    {&Orv::DPBD_om::side_stockAttId, "contup", 56},
+    {&Orv::DPBD_om::finish_stockAttId, "millgp", 184},
+};
+const IntCell kBoundaryInts[] = {
+    {&Orv::DPBD_om::progressionAttId, "millgp", 1112},
+    {&Orv::DPBD_om::side_specAttId, "millgp", 1084},
+    {&Orv::DPBD_om::mat_sideAttId, "millgp", 1032},
+};
+const LogicalCell kBoundaryLogicals[] = {
+    {&Orv::DPBD_om::reverse_dirAttId, "contup", 256, 2, false},
+    {&Orv::DPBD_om::region_connectAttId, "globap", 448, 2, true},
+    {&Orv::DPBD_om::island_cleanAttId, "millgp", 1124, 2, false},
+    {&Orv::DPBD_om::auto_cut_angleAttId, "contup", 264, 1, false},
+    {&Orv::DPBD_om::scallop_removalAttId, "millgp", 1156, 1, false},
+    {&Orv::DPBD_om::finish_passAttId, "millgp", 1016, 2, false},
+};
+const FixedLogical kBoundaryFixed[] = {
+    {&Orv::DPBD_om::custom_startAttId, false},      {&Orv::DPBD_om::disp_tool_endAttId, false},
+    {&Orv::DPBD_om::disp_contactAttId, false},      {&Orv::DPBD_om::disp_contact_normalAttId, false},
+    {&Orv::DPBD_om::disp_tool_end_projAttId, true}, {&Orv::DPBD_om::auto_pat_centerAttId, true},
+};
+
+// Stepover type and size by the millgp int at 1088.
+struct StepoverRow {
+  int selector;
+  int type;
+  std::size_t offset;
+};
+const StepoverRow kStepover[] = {{2, 30, 552}, {3, 40, 576}, {4, 20, 704}, {0, 10, 568}};
+
+// Drive-pattern subtype a drive method expects.
+int expected_subtype(int method) {
+  switch (method) {
+    case 1: return 10;
+    case 2: return 20;
+    case 3: return 40;
+    case 4:
+    case 5: return 30;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void K106_cam_set_boundary_drive(tag_t drive_pattern) {
+  Orv::OM::Object* o = object_of(drive_pattern);
+  zjhost::GlobalBlock& m = blk("millgp");
+  zjhost::GlobalBlock& c = blk("contup");
+  zjhost::GlobalBlock& g = blk("globap");
+  if (is_a(o, Orv::DP_omClassId)) {
+    const StepoverRow* row = &kStepover[3];
+    for (const auto& r : kStepover)
+      if (r.selector == m.get_int(1088)) row = &r;
+    OM_set_int(o, Orv::DP_om::stepover_typeAttId, row->type);
+    OM_set_real(o, Orv::DP_om::stepover_sizeAttId, m.get_real(row->offset));
+    for (const auto& r : kBoundaryDpReals) OM_set_real(o, *r.att, blk(r.block).get_real(r.offset));
+    int number = c.get_int(252);
+    OM_set_int(o, Orv::DP_om::stepover_numberAttId, number > 0 ? number - 1 : 0);
+    double sizes[6];
+    int numbers[6];
+    reals_at(c, 0, 6, sizes);
+    ints_at(c, 272, 6, numbers);
+    OM_set_reals(o, Orv::DP_om::stepover_var_sizesAttId, 0, 6, sizes);
+    OM_set_ints(o, Orv::DP_om::stepover_var_numbersAttId, 0, 6, numbers);
+  }
+  if (!is_a(o, Orv::DPBD_omClassId)) return;
+  double v[3], tols[2] = {g.get_real(200), g.get_real(208)}, approx[2];
+  reals_at(m, 904, 3, v);
+  reals_at(m, 712, 2, approx);
+  OM_set_reals(o, Orv::DPBD_om::zig_cut_dirAttId, 0, 3, v);
+  OM_set_reals(o, Orv::DPBD_om::region_tolsAttId, 0, 2, tols);
+  OM_set_reals(o, Orv::DPBD_om::approx_tolsAttId, 0, 2, approx);
+  for (const auto& r : kBoundaryReals) OM_set_real(o, *r.att, blk(r.block).get_real(r.offset));
+  for (const auto& r : kBoundaryInts) OM_set_int(o, *r.att, blk(r.block).get_int(r.offset));
+  for (const auto& r : kBoundaryLogicals) {
+    int v2 = blk(r.block).get_int(r.offset);
+    OM_set_logical(o, *r.att, r.greater ? v2 > r.value : v2 == r.value);
+  }
+  OM_set_int(o, Orv::DPBD_om::entire_partAttId, 0);
+  for (const auto& r : kBoundaryFixed) OM_set_logical(o, *r.att, r.value);
+}
+
+void K106_cam_set_curve_drive(tag_t drive_pattern) {
+  Orv::OM::Object* o = object_of(drive_pattern);
+  if (!is_a(o, Orv::DPCV_omClassId)) return;
+  zjhost::GlobalBlock& c = blk("contup");
+  using namespace Orv::DPCV_om;
+  if (c.get_int(292) == 1) {
+    OM_set_int(o, step_typeAttId, 20);
+    OM_set_real(o, step_tolAttId, c.get_real(64));
+  } else {
+    OM_set_int(o, step_typeAttId, 10);
+    OM_set_int(o, num_segsAttId, c.get_int(272) - 1);
+  }
+  OM_set_int(o, dirAttId, c.get_int(256) == 1 ? 10 : 20);
+  OM_set_real(o, start_percAttId, c.get_real(0) * 100.0);
+  OM_set_real(o, end_percAttId, c.get_real(8) * 100.0);
+}
+
+void K106_cam_set_area_drive(tag_t drive_pattern) {
+  Orv::OM::Object* o = object_of(drive_pattern);
+  const bool dp = is_a(o, Orv::DP_omClassId);
+  const bool sa = is_a(o, Orv::DPSA_omClassId);
+  zjhost::GlobalBlock& c = blk("contup");
+  zjhost::GlobalBlock& m = blk("millgp");
+  if (dp) {
+    if (c.get_int(268) == 1) OM_set_int(o, Orv::DP_om::stepover_typeAttId, 30);
+    if (c.get_int(268) == 2) OM_set_int(o, Orv::DP_om::stepover_typeAttId, 50);
+    if (c.get_int(248) == 6) OM_set_int(o, Orv::DP_om::cut_patternAttId, 7);
+    OM_set_real(o, Orv::DP_om::stepover_scallopAttId, m.get_real(552));
+  }
+  if (c.get_int(260) == 5) {
+    // The drive method 5 block rewritten as method 4 before the steps below read it.
+    double d0 = c.get_real(0), d8 = c.get_real(8), d16 = c.get_real(16);
+    c.set_real(16, d0);
+    c.set_real(24, d8);
+    c.set_real(32, 1.0 - d16);
+    c.set_real(40, 1.0 - d16);
+    c.set_int(240, 1);
+    c.set_int(260, 4);
+    if (dp) {
+      OM_set_int(o, Orv::DP_om::proj_typeAttId, 7);
+      if (c.get_int(248) == 0) OM_set_int(o, Orv::DP_om::cut_patternAttId, 1);
+    }
+    int side = c.get_int(296);
+    bool was_side = false;
+    if (side == 2 || side == 3) {
+      c.set_int(296, varnel::cam::tool_side(side, &was_side) == 2 ? 4 : 3);
+    } else {
+      c.set_int(296, 1);
+    }
+    static const int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    int dir = c.get_int(264);
+    if (dir >= 1 && dir <= 4) {
+      c.set_int(284, kSteps[dir - 1][0]);
+      c.set_int(288, kSteps[dir - 1][1]);
+    }
+    c.set_real(128, c.get_real(64) / 2.0);
+    c.set_real(136, c.get_real(64) / 2.0);
+  }
+  if (!sa) return;
+  using namespace Orv::DPSA_om;
+  if (c.get_int(240) == 1) OM_set_int(o, boundary_methodAttId, 20);
+  if (c.get_int(240) == 2) OM_set_int(o, boundary_methodAttId, 10);
+  double percentages[6];
+  reals_at(c, 0, 6, percentages);
+  OM_set_reals(o, cut_percentagesAttId, 0, 6, percentages);
+  OM_set_int(o, cut_directionAttId, c.get_int(256));
+  OM_set_int(o, stepover_directionAttId, c.get_int(264));
+  if (c.get_int(292) == 1) OM_set_int(o, step_methodAttId, 20);
+  if (c.get_int(292) == 2) OM_set_int(o, step_methodAttId, 10);
+  int points[5];
+  ints_at(c, 272, 5, points);
+  OM_set_ints(o, step_pointsAttId, 0, 5, points);
+  double ntol = EQ_ask_number_tolerance();
+  double in = m.get_real(200), out = m.get_real(264);
+  if (std::fabs(c.get_real(128)) > ntol || std::fabs(c.get_real(136)) > ntol) {
+    in = c.get_real(128);
+    out = c.get_real(136);
+  } else if (std::fabs(c.get_real(64)) > ntol) {
+    in = out = c.get_real(64);
+  }
+  OM_set_real(o, step_intolAttId, in);
+  OM_set_real(o, step_outtolAttId, out);
+  OM_set_real(o, drive_stockAttId, c.get_real(56));
+  int side = c.get_int(296);
+  if (side >= 1 && side <= 4) OM_set_int(o, tool_positionAttId, side);
+  OM_set_int(o, gouge_checkAttId, side >= 3 && c.get_int(336) > 0 ? c.get_int(304) : 0);
+  OM_set_real(o, horizontal_limitAttId, c.get_real(160));
+  OM_set_real(o, vertical_limitAttId, c.get_real(168));
+}
+
+void K106_cam_convert_oper_210(tag_t operation) {
+  int one = 1;
+  tag_t pset = et0136(&operation, &one);
+  if (pset == NULL_TAG) {
+    ERROR_note(kSource, __LINE__, "Invalid Parameter Set tag");
+    return;
+  }
+  int dplink = code_at(1668);
+  if (rm503(&pset, &dplink, nullptr) == 0) {
+    std::string name = Orv::OM::UserObjectName::Get(operation);
+    if (!name.empty())
+      ERROR_note(kSource, __LINE__, "Operation %s is missing record DPLINK and may be corrupt! Submit a PR.",
+                 name.c_str());
+    return;
+  }
+  tag_t holder = K106_cam_data_holder(operation);
+  int subtype = 210, seven = 7;
+  pe3000(&subtype, &seven, &holder, &one);
+  tag_t group = K106_cam_convert_members(operation, 210);
+  tag_t dp = NULL_TAG;
+  rm407(&pset, &dplink, &one, &one, &dp);
+  if (dp == NULL_TAG || !RM_is_rm_entity(dp) || RM_ask_entity_type(dp) != Orv::RM_TYPE_DRIVE_PATTERN)
+    ERROR_note(kSource, __LINE__, "DP type mismatch");
+  int method = blk("contup").get_int(260);
+  int expected = expected_subtype(method);
+  if (expected != 0 && (dp == NULL_TAG || !RM_is_rm_entity(dp) || RM_ask_entity_subtype(dp) != expected))
+    ERROR_note(kSource, __LINE__, "DP type mismatch");
+  switch (method) {
+    case 1: {
+      int index = 0;
+      tag_t h = NULL_TAG;
+      tag_t curves = K106_cam_find_linked_entity(operation, 4, &index, &h);
+      if (curves == NULL_TAG || index == 0) return;
+      int kind = 4;
+      tag_t copy = NULL_TAG;
+      et1800(&kind, &copy);
+      int n = rm503(&curves, RM__record_type_codes + 1584, nullptr);
+      for (int i = 1; i <= n; ++i) {
+        double entry[kCurveEntryReals];
+        int error = 0;
+        et1134(&curves, &i, entry, &error);
+        if (error != 0) continue;
+        entry[0] = entry[1] = 0.0;
+        et1104(&copy, entry);
+      }
+      if (dp != NULL_TAG) es_link_to_entity_matrix(dp, copy);
+      int list = code_at(592);
+      rm310(&h, &list, &index);
+      if (es0022(&curves) != 0) UPDATE_log_entity_to_delete(curves);
+      return;
+    }
+    case 2:
+      K106_cam_set_curve_drive(dp);
+      break;
+    case 3:
+      K106_cam_set_boundary_drive(dp);
+      K106_cam_convert_boundary(operation, 210);
+      return;
+    case 4:
+    case 5:
+      K106_cam_set_area_drive(dp);
+      break;
+    default:
+      return;
+  }
+  if (group != NULL_TAG && dp != NULL_TAG) es_link_to_entity_matrix(dp, group);
 }
