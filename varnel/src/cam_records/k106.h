@@ -117,3 +117,6 @@ void K106_cam_convert_oper_210(tag_t operation);
 void K106_cam_set_boundary_drive(tag_t drive_pattern);
 void K106_cam_set_curve_drive(tag_t drive_pattern);
 void K106_cam_set_area_drive(tag_t drive_pattern);
+
+// Deletes the NCM entities (type 120, subtype 10) that no parameter set references.
+void K106_cam_delete_orphan_ncm();

@@ -5,8 +5,10 @@
 // drive method.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
@@ -755,4 +757,92 @@ void K106_cam_convert_oper_210(tag_t operation) {
       return;
   }
   if (group != NULL_TAG && dp != NULL_TAG) es_link_to_entity_matrix(dp, group);
+}
+
+// ---- Obsolete and orphaned entities ----
+namespace {
+
+constexpr int kTask = 121;
+constexpr int kObsolete = 101;
+constexpr int kNcm = 120;
+constexpr int kNcmSlots = 1508;
+
+// "<source>(<line>): <text>" to standard output and the system log.
+void trace(int line, const std::string& text) {
+  std::string out = std::string(kSource) + "(" + std::to_string(line) + "): " + text;
+  std::fputs(out.c_str(), stdout);
+  ERROR_lprintf("%s", out.c_str());
+}
+
+tag_t first_link(tag_t entity, int code) {
+  if (count_of(entity, code) < 1) return NULL_TAG;
+  int one = 1;
+  tag_t tag = NULL_TAG;
+  rm407(&entity, &code, &one, &one, &tag);
+  return tag;
+}
+
+void delete_ncm(tag_t ncm) {
+  int slots = code_at(kNcmSlots), members = code_at(kMembers), one = 1, item2 = 2;
+  int n = count_of(ncm, slots);
+  for (int r = 13; r <= 18 && r <= n; ++r) {
+    tag_t tag = NULL_TAG;
+    int value = 0;
+    rm407(&ncm, &slots, &r, &one, &tag);
+    rm422(&ncm, &slots, &r, &item2, &one, &value);
+    if (tag == NULL_TAG || value != 100) continue;
+    // A chain that comes back to an entity already walked ends there.
+    std::set<tag_t> visited;
+    for (tag_t cur = tag; cur != NULL_TAG && RM_is_rm_entity(cur) && visited.insert(cur).second;
+         cur = first_link(cur, slots)) {
+      tag_t member = first_link(cur, members);
+      if (member == NULL_TAG) continue;
+      rm311(&cur, &members, &one);
+      UPDATE_log_entity_to_delete(member);
+    }
+  }
+  UPDATE_log_entity_to_delete(ncm);
+}
+
+}  // namespace
+
+void K106_cam_delete_obsolete_entities() {
+  tag_t part = CONTEXT_ask_work_part();
+  Orv::Part::TypeIterator tasks(part, kTask);
+  if (tasks.Begin() != NULL_TAG) return;
+  Orv::Part::TypeIterator it(part, kObsolete);
+  for (tag_t e = it.Begin(); e != NULL_TAG; e = it.Next()) UPDATE_log_entity_to_delete(e);
+}
+
+void K106_cam_delete_orphan_ncm() {
+  tag_t part = CONTEXT_ask_work_part();
+  // The NCM entities that parameter sets reference, found in one pass.
+  std::set<tag_t> referenced;
+  Orv::Part::TypeIterator psets(part, 107);
+  for (tag_t p = psets.Begin(); p != NULL_TAG; p = psets.Next()) {
+    tag_t t = first_link(p, code_at(kLinkList));
+    if (t != NULL_TAG) referenced.insert(t);
+  }
+  std::vector<tag_t> orphans;
+  int counted = 0;
+  Orv::Part::TypeIterator ncms(part, kNcm);
+  for (tag_t e = ncms.Begin(); e != NULL_TAG; e = ncms.Next()) {
+    if (RM_ask_entity_subtype(e) != 10 || referenced.count(e) != 0) continue;
+    orphans.push_back(e);
+    ++counted;
+  }
+  if (static_cast<int>(orphans.size()) != counted) ERROR_note(kSource, __LINE__, "Problem with array of entities");
+  int remaining = counted;
+  if (!orphans.empty()) {
+    if (MACH__checking_level > 0) {
+      ERROR_note(kSource, __LINE__, "Delete orphan NCM entities");
+      trace(__LINE__, std::to_string(remaining) + " of orphan NCM entities will be deleted\n");
+    }
+    for (tag_t ncm : orphans) {
+      delete_ncm(ncm);
+      if (MACH__checking_level > 0) trace(__LINE__, "Orphan NCM entity " + std::to_string(ncm) + " deleted\n");
+      --remaining;
+    }
+  }
+  if (remaining != 0) ERROR_note(kSource, __LINE__, "Problem with deletion of orphan NCM");
 }
