@@ -280,3 +280,18 @@ logical BND_sample(BND_ring_s* ring, const double vector[3], int mode, BND_toler
 
 void zjhost::cam::script_sample(bool ok, int first, int second) { sample_script() = {ok, first, second, 0}; }
 int zjhost::cam::last_sampled_items() { return sample_script().last_items; }
+
+// ---------------------------------------------------------------------------
+// Part merge: the CAM merge list (recorded)
+// ---------------------------------------------------------------------------
+#include "zjhost/system.h"
+
+void MERCAM__init_cam_list() { zjhost::enter_j("MERCAM__init_cam_list"); }
+void MERCAM__buildup_cam_list(int type, tag_t entity) { zjhost::enter_j("MERCAM__buildup_cam_list", type, entity); }
+void MERCAM__disconnect_path(tag_t path) { zjhost::enter_j("MERCAM__disconnect_path", path); }
+void MERCAM__fixup_cam(logical import_cam_objects) {
+  zjhost::enter_j("MERCAM__fixup_cam", static_cast<bool>(import_cam_objects));
+}
+void MERCAM__transform_cam_objects(const double* legacy_transform, const double* unit_factor) {
+  zjhost::enter_j("MERCAM__transform_cam_objects", legacy_transform, unit_factor);
+}

@@ -241,12 +241,6 @@ void et0103(const tag_t* holder, const tag_t* geometry, const int* kind) {
   rm432(holder, &code, &record, &item, &one, kind);
 }
 
-int es0022(const tag_t* entity) {
-  if (auto st = zjhost::enter("es0022", *entity)) return *st;
-  if (*entity == NULL_TAG || !RM_is_rm_entity(*entity)) return 0;
-  return UPDATE_is_entity_logged_to_delete(*entity) ? 0 : 1;
-}
-
 void gmi136(const int* kind, int* error, tag_t* tag) {
   *error = 1;
   *tag = NULL_TAG;

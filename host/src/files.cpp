@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files_internal.h"
@@ -22,6 +24,10 @@
 namespace zjhost::files::detail {
 
 constexpr int kMaxOpenFiles = 256;
+// Readers take a part file a few halfwords at a time: a file opened for reading is
+// read ahead by this much, which saves most of the system's reads and the stream's
+// work per call.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr long long kHeaderBytes = 2LL * FM_HEADER_HALFWORDS;
 
 namespace {
@@ -64,12 +70,55 @@ OpenFile* find(int fid) {
   return it == files.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Reads k bytes at the position of a file opened for reading (k within the file)
+// through its read-ahead window; returns the bytes read, fewer on a failure.
+std::size_t read_ahead(OpenFile& f, unsigned char* out, std::size_t k) {
+  const int fd = ::fileno(f.fp);
+  std::size_t done = 0;
+  while (done < k) {
+    const long long end = f.window_start + static_cast<long long>(f.window_bytes);
+    if (f.pos >= f.window_start && f.pos < end) {
+      const std::size_t take = std::min(k - done, static_cast<std::size_t>(end - f.pos));
+      std::memcpy(out + done, f.window.get() + (f.pos - f.window_start), take);
+      f.pos += static_cast<long long>(take);
+      done += take;
+      continue;
+    }
+    // A read as large as the window goes straight to the caller's buffer.
+    const bool direct = k - done >= kReadBufferBytes;
+    if (!direct && !f.window) f.window = std::make_unique<unsigned char[]>(kReadBufferBytes);
+    unsigned char* to = direct ? out + done : f.window.get();
+    const ssize_t got = ::pread(fd, to, direct ? k - done : kReadBufferBytes, static_cast<off_t>(f.pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (!direct) f.window_bytes = 0;
+    if (got <= 0) return done;
+    if (direct) {
+      f.pos += got;
+      done += static_cast<std::size_t>(got);
+    } else {
+      f.window_start = f.pos;
+      f.window_bytes = static_cast<std::size_t>(got);
+    }
+  }
+  return done;
+}
+
+}  // namespace
+
 std::size_t read_bytes(OpenFile& f, void* out, std::size_t n, int* status) {
   *status = 0;
   long long avail = f.size - f.pos;
   if (avail < 0) avail = 0;
   std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(avail));
-  if (k > 0) {
+  if (k > 0 && !f.writable) {
+    const std::size_t got = read_ahead(f, static_cast<unsigned char*>(out), k);
+    if (got < k) {
+      *status = FM_STATUS_IO;
+      return got;
+    }
+  } else if (k > 0) {
     sync(f, 1);
     std::size_t got = std::fread(out, 1, k, f.fp);
     f.pos += static_cast<long long>(got);
@@ -409,9 +458,15 @@ void fm1201(const int* fid, const int* count, const int* words, int* status) {
 void fm1400(const int* fid, const int* mode, int* status) {
   int dummy = 0;
   if (status == nullptr) status = &dummy;
-  if (auto st = zjhost::enter("fm1400", fid, mode)) { *status = *st; return; }
-  if (fid == nullptr) { *status = FM_STATUS_BAD_ID; return; }
-  *status = close_file(*fid, mode != nullptr && *mode == 1);
+  // A close that raises has still closed the file (see zjhost::releasing).
+  std::exception_ptr error;
+  try {
+    if (auto st = zjhost::enter("fm1400", fid, mode)) { *status = *st; return; }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  *status = fid == nullptr ? FM_STATUS_BAD_ID : close_file(*fid, mode != nullptr && *mode == 1);
+  if (error) std::rethrow_exception(error);
 }
 
 void fm1430(const int* fid, const int* header_words, int* status) {
@@ -681,15 +736,16 @@ int PFEDIT_ask_storage_file_id(PFEDIT_storage_file_t file) {
 }
 
 void PFEDIT_close_storage_file(PFEDIT_storage_file_t file, int mode) {
-  zjhost::enter("PFEDIT_close_storage_file", mode);
-  if (file == nullptr) return;
-  auto& s = state();
-  if (s.storages.erase(file) == 0) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "PFEDIT_close_storage_file: unknown storage file");
-    return;
-  }
-  close_file(file->fid, mode == 1 && file->created);
-  delete file;
+  zjhost::releasing("PFEDIT_close_storage_file", [file, mode] {
+    if (file == nullptr) return;
+    auto& s = state();
+    if (s.storages.erase(file) == 0) {
+      zjhost::misuse(zjhost::kStrictBadArgument, "PFEDIT_close_storage_file: unknown storage file");
+      return;
+    }
+    close_file(file->fid, mode == 1 && file->created);
+    delete file;
+  }, mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -739,9 +795,9 @@ Orv::Part::PartFileStream* PART_create_stream() {
 }
 
 void PART_free_stream(Orv::Part::PartFileStream* stream) {
-  zjhost::enter("PART_free_stream");
-  if (!live_stream(stream, "PART_free_stream")) return;
-  release(stream);
+  zjhost::releasing("PART_free_stream", [stream] {
+    if (live_stream(stream, "PART_free_stream")) release(stream);
+  });
 }
 
 int PART_ask_file_id(const Orv::Part::PartFileStream* stream) {
@@ -751,16 +807,19 @@ int PART_ask_file_id(const Orv::Part::PartFileStream* stream) {
 }
 
 void PART_abort_part_file(Orv::Part::PartFileStream* stream) {
-  zjhost::enter("PART_abort_part_file");
-  if (!live_stream(stream, "PART_abort_part_file")) return;
-  if (stream->storage_ != nullptr && stream->storage_->fid == stream->fid_) {
-    PFEDIT_close_storage_file(stream->storage_, 0);
-    stream->storage_ = nullptr;
-  } else if (stream->fid_ >= 0) {
-    close_file(stream->fid_, false);
-  }
-  stream->fid_ = -1;
-  release(stream);
+  zjhost::releasing("PART_abort_part_file", [stream] {
+    if (!live_stream(stream, "PART_abort_part_file")) return;
+    if (stream->storage_ != nullptr && stream->storage_->fid == stream->fid_) {
+      PFEDIT_storage_file_t storage = std::exchange(stream->storage_, nullptr);
+      stream->fid_ = -1;
+      release(stream);
+      PFEDIT_close_storage_file(storage, 0);
+      return;
+    }
+    if (stream->fid_ >= 0) close_file(stream->fid_, false);
+    stream->fid_ = -1;
+    release(stream);
+  });
 }
 
 void PART_seek_to_pattern(const int* fid, const std::int16_t* header, int* pattern_value, int* status) {

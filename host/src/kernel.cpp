@@ -82,7 +82,6 @@ int ES_solid_ask_kernix_tag(tag_t body) {
 
 namespace {
 struct Tolerances {
-  double length = 1e-6;
   double number = 1e-10;
 };
 Tolerances& tolerances() {
@@ -93,12 +92,8 @@ Tolerances& tolerances() {
     (zjhost::register_reset_hook("kernel.tolerances", [] { tolerances() = Tolerances(); }), true);
 }  // namespace
 
-double EQ_ask_length_tolerance() { return tolerances().length; }
 double EQ_ask_number_tolerance() { return tolerances().number; }
-void zjhost::kernel::set_tolerances(double length, double number) {
-  tolerances().length = length;
-  tolerances().number = number;
-}
+void zjhost::kernel::set_number_tolerance(double number) { tolerances().number = number; }
 
 namespace {
 struct FaceData {

@@ -1,7 +1,11 @@
 // Occurrences, occurrence instances and reference sets of the host stand-in.
 #include "zjhost/occurrences.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -92,7 +96,7 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
 
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
   if (auto st = zjhost::enter("OCC_cycle_instances_of_part", occ_part, traversal, previous)) return NULL_TAG;
-  if (traversal != 1) return NULL_TAG;
+  if (traversal != 1 && traversal != 0) return NULL_TAG;
   OccStore& s = store();
   auto list = s.instances.find(occ_part);
   if (list == s.instances.end()) return NULL_TAG;
@@ -189,6 +193,137 @@ void set_occurrence(tag_t object, bool on) {
     store().occurrences.erase(object);
 }
 
+}  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Part merge: import of occurrences, constraints, component sets, clearance
+// datasets and component moves
+// ---------------------------------------------------------------------------
+namespace {
+using zjhost::recorded_answer;
+struct MergeOcc {
+  std::map<tag_t, std::vector<tag_t>> datasets;  // by part
+  std::map<tag_t, std::pair<MTX4_s, double>> transforms;
+  std::map<tag_t, std::pair<tag_t, bool>> children;  // instance -> child occ part, loaded
+  std::set<tag_t> unloaded_parts;
+};
+MergeOcc& mo() {
+  static MergeOcc* m = new MergeOcc;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeOccRegistered =
+    (zjhost::register_reset_hook("occurrences merge", [] { mo() = MergeOcc{}; }), true);
+std::string matrix_text(const MTX4_s* m) {
+  std::string s;
+  for (int i = 0; m != nullptr && i < 16; ++i) s += (i ? " " : "") + zjhost::fmt_arg(m->m[i]);
+  return s;
+}
+}  // namespace
+
+void OCC_delete_sequences_in_part(tag_t part) { zjhost::enter_j("OCC_delete_sequences_in_part", part); }
+logical OccAskDeleteableMatingConditionsExist(tag_t part, logical flag) {
+  return recorded_answer("OccAskDeleteableMatingConditionsExist", 0, part, static_cast<bool>(flag)) != 0;
+}
+logical OccAskAssemblyConstraintsExist(tag_t part) {
+  return recorded_answer("OccAskAssemblyConstraintsExist", 0, part) != 0;
+}
+void OccDeleteMatingConditions(tag_t part, logical flag) {
+  zjhost::enter_j("OccDeleteMatingConditions", part, static_cast<bool>(flag));
+}
+void COMPOS_delete_all_constraints(tag_t occ_part) { zjhost::enter_j("COMPOS_delete_all_constraints", occ_part); }
+void COMPOS_prepare_for_import(tag_t t, tag_t s) { zjhost::enter_j("COMPOS_prepare_for_import", t, s); }
+void COMPOS_empty_caches_before_import(tag_t occ_part) {
+  zjhost::enter_j("COMPOS_empty_caches_before_import", occ_part);
+}
+void COMPOS_import_part(tag_t occ_part) { zjhost::enter_j("COMPOS_import_part", occ_part); }
+void COMPOS_post_import_for_displayed_constraints() {
+  zjhost::enter_j("COMPOS_post_import_for_displayed_constraints");
+}
+tag_t OCC_prepare_for_import(tag_t t, tag_t s) {
+  return static_cast<tag_t>(recorded_answer("OCC_prepare_for_import", 1, t, s));
+}
+tag_t OCC_import_part(tag_t target_occ_part, tag_t source_occ_part, tag_t object_map) {
+  long long first = recorded_answer("OCC_import_part", 0, target_occ_part, source_occ_part, object_map);
+  OccStore& s = store();
+  auto from = s.instances.find(source_occ_part);
+  if (from != s.instances.end() && source_occ_part != target_occ_part) {
+    std::vector<tag_t> moved;
+    moved.swap(from->second);
+    std::vector<tag_t>& to = s.instances[target_occ_part];
+    for (tag_t i : moved) {
+      s.place[i] = InstancePlace{target_occ_part, to.size()};
+      to.push_back(i);
+    }
+  }
+  return static_cast<tag_t>(first);
+}
+tag_t OCC_next_occ_by_type(tag_t occurrence) {
+  return static_cast<tag_t>(recorded_answer("OCC_next_occ_by_type", 0, occurrence));
+}
+void OCC_create_and_log_occs(tag_t entity) { zjhost::enter_j("OCC_create_and_log_occs", entity); }
+void CSET_establish_current_comp_set(tag_t part) { zjhost::enter_j("CSET_establish_current_comp_set", part); }
+void CSET_establish_all_comps_set(tag_t part) { zjhost::enter_j("CSET_establish_all_comps_set", part); }
+void CSET_establish_canned_comp_sets(tag_t part) { zjhost::enter_j("CSET_establish_canned_comp_sets", part); }
+
+tag_t CLEAR_ask_next_dataset(tag_t part, tag_t previous) {
+  if (auto st = zjhost::enter("CLEAR_ask_next_dataset", part, previous)) return NULL_TAG;
+  const std::vector<tag_t>& list = mo().datasets[part];
+  if (previous == NULL_TAG) return list.empty() ? NULL_TAG : list.front();
+  auto it = std::find(list.begin(), list.end(), previous);
+  if (it == list.end()) {
+    misuse(zjhost::kStrictBadArgument, "CLEAR_ask_next_dataset: %u is no dataset of %u", previous, part);
+    return NULL_TAG;
+  }
+  return ++it == list.end() ? NULL_TAG : *it;
+}
+void CLEAR_transform_dataset(tag_t dataset, const MTX4_s* matrix, double scale) {
+  if (zjhost::enter_j("CLEAR_transform_dataset", dataset, matrix_text(matrix), scale)) return;
+  if (matrix != nullptr) mo().transforms[dataset] = {*matrix, scale};
+}
+void OCC_transform_to_4x4(const double* v, MTX4_s* out) {
+  if (zjhost::enter("OCC_transform_to_4x4")) return;
+  if (v == nullptr || out == nullptr) return;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out->m[r * 4 + c] = v[r * 3 + c] * v[12];
+    out->m[r * 4 + 3] = v[9 + r];
+  }
+  out->m[12] = out->m[13] = out->m[14] = 0.0;
+  out->m[15] = 1.0;
+}
+void OCC_move_component(tag_t instance, const MTX4_s* matrix, logical update) {
+  zjhost::enter_j("OCC_move_component", instance, matrix_text(matrix), static_cast<bool>(update));
+}
+tag_t OCC_ask_child_of_instance(tag_t instance) {
+  if (auto st = zjhost::enter("OCC_ask_child_of_instance", instance)) return NULL_TAG;
+  auto it = mo().children.find(instance);
+  return it == mo().children.end() ? NULL_TAG : it->second.first;
+}
+logical OCC_is_occ_part_loaded(tag_t occ_part) {
+  if (auto st = zjhost::enter("OCC_is_occ_part_loaded", occ_part)) return *st != 0;
+  return occ_part != NULL_TAG && mo().unloaded_parts.count(occ_part) == 0;
+}
+
+namespace zjhost::occ {
+tag_t add_clearance_dataset(tag_t part) {
+  tag_t t = adopt_object(std::make_unique<Orv::OM::TaggedObject>(),
+                         register_host_class("Orv::CLEAR_dataset", "Orv::OM::TaggedObject"));
+  mo().datasets[part].push_back(t);
+  return t;
+}
+bool dataset_transform(tag_t dataset, MTX4_s* matrix, double* scale) {
+  auto it = mo().transforms.find(dataset);
+  if (it == mo().transforms.end()) return false;
+  *matrix = it->second.first;
+  *scale = it->second.second;
+  return true;
+}
+void set_child(tag_t instance, tag_t child_occ_part, bool loaded) {
+  mo().children[instance] = {child_occ_part, loaded};
+  if (loaded)
+    mo().unloaded_parts.erase(child_occ_part);
+  else
+    mo().unloaded_parts.insert(child_occ_part);
+}
 }  // namespace zjhost::occ
 
 namespace zjhost::occ {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <new>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 using Orv::OM::AttributeId;
@@ -38,6 +41,7 @@ struct Registry {
   std::unordered_map<ClassId, HostConstructor> constructors;
   std::deque<zjhost::AttributeInfo> attributes;  // attribute id = index + 1
   std::map<std::pair<std::string, std::string>, int> attribute_by_name;
+  std::set<int> part_brought;  // attributes only a part's text form asked for
 
   ClassId add(const std::string& name, const std::string& parent) {
     auto it = by_name.find(name);
@@ -63,6 +67,7 @@ struct Registry {
     auto it = attribute_by_name.find(key);
     if (it != attribute_by_name.end()) {
       if (optional) attributes[static_cast<std::size_t>(it->second) - 1].optional = true;
+      part_brought.erase(it->second);
       return it->second;
     }
     zjhost::AttributeInfo info;
@@ -179,6 +184,16 @@ void destroy(tag_t tag) {
 }
 
 void reset_om() {
+  // Attributes a part brought go with it: their names are free again, and their ids
+  // (never handed out again) name nothing.
+  Registry& reg = registry();
+  for (int id : reg.part_brought) {
+    zjhost::AttributeInfo& info = reg.attributes[static_cast<std::size_t>(id) - 1];
+    reg.attribute_by_name.erase({info.cls, info.member});
+    info.cls.clear();
+    info.member.clear();
+  }
+  reg.part_brought.clear();
   World& w = world();
   std::vector<Slot> slots;
   slots.swap(w.slots);
@@ -730,6 +745,14 @@ const AttributeInfo* attribute_info(int id) {
   return &atts[static_cast<std::size_t>(id) - 1];
 }
 
+int attribute_of_part(const std::string& cls, const std::string& member) {
+  Registry& reg = registry();
+  if (int id = find_attribute(cls, member)) return id;
+  int id = reg.attribute(cls.c_str(), member.c_str(), false);
+  reg.part_brought.insert(id);
+  return id;
+}
+
 int find_attribute(const std::string& cls, const std::string& member) {
   auto& by_name = registry().attribute_by_name;
   auto it = by_name.find({cls, member});
@@ -782,5 +805,162 @@ StorableObject::~StorableObject() = default;
 TaggedObject::~TaggedObject() = default;
 TagSet::~TagSet() = default;
 }  // namespace Orv::OM
+
+// ---------------------------------------------------------------------------
+// Part merge: tag maps, auto sets, name sets, names, files
+// ---------------------------------------------------------------------------
+struct OM_tag_int_map_s {
+  std::unordered_map<tag_t, int> values;
+};
+struct ES_name_set_s {
+  std::unordered_set<std::string> names;
+};
+
+namespace {
+struct MergeOm {
+  std::unordered_map<std::string, int> array_lengths;  // "tag attribute" -> length
+  int open_maps = 0;
+  int open_name_sets = 0;
+};
+MergeOm& merge_om() {
+  static MergeOm* m = new MergeOm;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeOmRegistered =
+    (zjhost::register_reset_hook("om merge", [] { merge_om().array_lengths.clear(); }), true);
+}  // namespace
+
+OM_tag_int_map_t OM_create_tag_int_map() {
+  if (zjhost::enter_j("OM_create_tag_int_map")) return nullptr;
+  ++merge_om().open_maps;
+  return new OM_tag_int_map_s;
+}
+void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value) {
+  if (map != nullptr) map->values[tag] = value;
+}
+int OM_tag_int_map_size(OM_tag_int_map_t map) { return map == nullptr ? 0 : static_cast<int>(map->values.size()); }
+void OM_delete_tag_int_map(OM_tag_int_map_t map) {
+  zjhost::enter_j("OM_delete_tag_int_map");
+  if (map == nullptr) return;
+  --merge_om().open_maps;
+  delete map;
+}
+
+Orv::OM::AutoSet* Orv::OM::AutoSetFactory::create() {
+  if (zjhost::enter_j("Orv::OM::AutoSetFactory::create")) return nullptr;
+  return OM_create_tag_set(nullptr);
+}
+Orv::OM::AutoSet* OM_create_auto_set() {
+  if (zjhost::enter_j("OM_create_auto_set")) return nullptr;
+  return OM_create_tag_set(nullptr);
+}
+void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members) {
+  *count = 0;
+  *members = nullptr;
+  if (zjhost::enter("OM_ask_auto_set_members", tag_of(set))) return;
+  if (!check_object("OM_ask_auto_set_members", set)) return;
+  std::vector<tag_t> live;
+  for (tag_t t : set->members)
+    if (lookup(t) != nullptr) live.push_back(t);
+  if (live.empty()) return;
+  *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * live.size()));
+  std::copy(live.begin(), live.end(), *members);
+  *count = static_cast<int>(live.size());
+}
+bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag) { return set != nullptr && set->index.count(tag) != 0; }
+
+void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part) {
+  zjhost::enter_j("OM_merge_rogs", target_occ_part, source_occ_part);
+}
+void TAG_apply_to_tags_in_file(tag_t rm_part, TAG_visitor_t visitor, void* data) {
+  if (zjhost::enter_j("TAG_apply_to_tags_in_file", rm_part)) return;
+  if (visitor == nullptr) return;
+  for (tag_t t : zjhost::rm::entities_of_part(rm_part))
+    if (!visitor(t, data)) break;
+}
+int TAG_ask_sub_file_id_of_tag(tag_t tag) {
+  if (auto st = zjhost::enter("TAG_ask_sub_file_id_of_tag", tag)) return *st;
+  return 0;
+}
+void PN_notify_object_created(tag_t object) { zjhost::enter_j("PN_notify_object_created", object); }
+int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls) {
+  if (auto st = zjhost::enter("OM_count_referencing_top_objects", object, cls)) return *st;
+  int count = 0;
+  tag_t* tags = nullptr;
+  OM_ask_referencing_top_objects(lookup(object), cls, &count, &tags);
+  if (tags != nullptr) SM_free(tags);
+  return count;
+}
+void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value) {
+  zjhost::enter_j("OM_set_two_way_tag", object, attribute, value);
+}
+void OM_vset_array_length(tag_t object, const char* attribute, int length) {
+  if (zjhost::enter_j("OM_vset_array_length", object, attribute, length)) return;
+  merge_om().array_lengths[std::to_string(object) + " " + (attribute == nullptr ? "" : attribute)] = length;
+}
+int OM_ask_array_length(tag_t object, const char* attribute) {
+  auto& m = merge_om().array_lengths;
+  auto it = m.find(std::to_string(object) + " " + (attribute == nullptr ? "" : attribute));
+  return it == m.end() ? -1 : it->second;
+}
+void TAG_establish_file(tag_t file, const char* name) { zjhost::enter_j("TAG_establish_file", file, name); }
+void OM_import_file(tag_t root, tag_t old_root) { zjhost::enter_j("OM_import_file", root, old_root); }
+void OM_set_file_head(tag_t object, tag_t head) { zjhost::enter_j("OM_set_file_head", object, head); }
+void OM_delete_imported_root_object(tag_t root) { zjhost::enter_j("OM_delete_imported_root_object", root); }
+logical SO_is_subclass(tag_t object) {
+  if (auto st = zjhost::enter("SO_is_subclass", object)) return *st != 0;
+  Object* o = lookup(object);
+  return o != nullptr && zjhost::class_name(o->class_id_).find("Orv::SO_") == 0;
+}
+
+ES_name_set_t ES_create_name_set() {
+  if (zjhost::enter("ES_create_name_set")) return nullptr;
+  ++merge_om().open_name_sets;
+  return new ES_name_set_s;
+}
+void ES_add_to_name_set(ES_name_set_t set, const char* name) {
+  if (set != nullptr && name != nullptr && *name != '\0') set->names.insert(name);
+}
+logical ES_exists_in_name_set(ES_name_set_t set, const char* name) {
+  return set != nullptr && name != nullptr && set->names.count(name) != 0;
+}
+void ES_delete_name_set(ES_name_set_t set) {
+  if (set == nullptr) return;
+  --merge_om().open_name_sets;
+  delete set;
+}
+void ES_declash_entity_name(tag_t entity, ES_name_set_t set, char separator, const char* string) {
+  if (zjhost::enter_j("ES_declash_entity_name", entity, std::string(1, separator), string)) return;
+  if (set == nullptr || string == nullptr) return;
+  std::string name = Orv::OM::UserObjectName::Get(entity);
+  if (name.empty()) return;
+  bool plain = std::string(1, separator) == string;
+  if (plain && set->names.count(name) == 0) {
+    set->names.insert(name);
+    return;
+  }
+  std::string base = name.substr(0, name.find(separator));
+  std::string candidate = base + string;
+  for (int k = 1; plain || set->names.count(candidate) != 0; ++k) {
+    candidate = base + string + std::to_string(k);
+    if (set->names.count(candidate) == 0) break;
+  }
+  set->names.insert(candidate);
+  Orv::OM::UserObjectName::Set(entity, candidate);
+}
+
+void Orv::Attr::UserName::Set(tag_t object, const std::string& name) {
+  if (zjhost::enter_j("Orv::Attr::UserName::Set", object, name)) return;
+  Orv::OM::UserObjectName::Set(object, name);
+}
+std::string Orv::TemporaryFileNameUString(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c == ' ' || c == '/' || c == '\\' || c == ':') c = '_';
+  return out;
+}
+bool Orv::TemporaryNameLength(const std::string& name, int limit) {
+  return static_cast<int>(name.size()) <= limit;
+}
 
 void OM_check_world() { zjhost::enter_j("OM_check_world"); }

@@ -37,14 +37,22 @@ int read_header(int fid, short* header) {
 void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read) {
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int opened = 0;
+  // The stream goes on every path with whatever file it still holds; a failure to
+  // give it up does not hide the error that brought the loader here.
+  auto give_up = [stream] {
+    try {
+      PART_abort_part_file(stream);
+    } catch (...) {
+    }
+  };
   try {
     opened = open(path.c_str(), 0, 0, false, stream);
   } catch (...) {
-    PART_free_stream(stream);
+    give_up();
     throw;
   }
   if (opened != 0) {
-    PART_free_stream(stream);
+    give_up();
     throw Orv::Error::Exception(opened, "cannot open the part file " + path);
   }
   try {
@@ -53,6 +61,10 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     short header[kPreV10HeaderHalfwords] = {};
     const int status = read_header(fid, header);
     if (status != 0) throw Orv::Error::Exception(status, "not a readable pre-V10 part file header");
+    // A revision no reader or conversion step knows is refused before the part is read.
+    if (header[4] < 1 || header[4] > ZJ_ask_current_part_revision())
+      throw Orv::Error::Exception(kBadRevision, "file revision " + std::to_string(header[4]) + " is outside 1.." +
+                                                    std::to_string(ZJ_ask_current_part_revision()));
     revins = header[4];
     zjhost::set_part_version(part, header[4]);
     CONTEXT_set_work_part(part);
@@ -60,7 +72,7 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     Orv::Part::Reader reader(stream);
     read(&reader, header, part);
   } catch (...) {
-    PART_abort_part_file(stream);
+    give_up();
     throw;
   }
   PART_abort_part_file(stream);

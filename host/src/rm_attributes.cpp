@@ -47,9 +47,10 @@ void TEXT_append(TEXT_t text, const char* more) {
 }
 
 void TEXT_free(TEXT_t text) {
-  if (auto st = zjhost::enter("TEXT_free", static_cast<const void*>(text))) return;
-  if (text != nullptr) --live_text_count;
-  delete text;
+  zjhost::releasing("TEXT_free", [text] {
+    if (text != nullptr) --live_text_count;
+    delete text;
+  }, static_cast<const void*>(text));
 }
 
 const char* TEXT_ask_chars(TEXT_t text) { return text == nullptr ? "" : text->chars.c_str(); }

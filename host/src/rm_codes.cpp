@@ -108,6 +108,7 @@ struct Table {
   std::unordered_map<int, CodeInfo> info;
   std::unordered_set<int> literals;
   std::unordered_map<int, std::string> made_up_names;
+  std::unordered_set<int> part_brought;  // codes only a part's text form registered
 };
 
 std::string index_name(int index) { return "rtc[" + std::to_string(index) + "]"; }
@@ -212,6 +213,29 @@ Table& table() {
 // Fill the table when the library is loaded, before any caller reads an entry.
 const bool kFilled = (table(), true);
 
+// Every record routine asks for a code's information, most of them for a few codes
+// over and over: a small direct-mapped cache of known codes makes the usual answer
+// one compare. Map nodes never move, so an entry stays right until its code is
+// forgotten, which empties the cache.
+struct CodeSlot {
+  int code = 0;
+  const CodeInfo* info = nullptr;
+};
+CodeSlot code_cache[256];
+
+// Codes a part brought go with the test reset.
+void forget_part_codes() {
+  for (CodeSlot& slot : code_cache) slot = CodeSlot{};
+  Table& t = table();
+  for (int code : t.part_brought) {
+    t.info.erase(code);
+    t.literals.erase(code);
+    t.made_up_names.erase(code);
+  }
+  t.part_brought.clear();
+}
+const bool kForgetRegistered = (zjhost::register_reset_hook("rm codes of parts", &forget_part_codes), true);
+
 }  // namespace
 
 const char* RM_ask_rtc_name(int code) {
@@ -258,27 +282,26 @@ int rtc(int index) {
 }
 
 const CodeInfo* code_info(int code) {
-  // Every record routine asks this, most of them for a few codes over and over: a
-  // small direct-mapped cache of known codes makes the usual answer one compare.
-  // Codes are never forgotten and map nodes never move, so an entry stays right.
-  struct Slot {
-    int code = 0;
-    const CodeInfo* info = nullptr;
-  };
-  static Slot cache[256];
-  Slot& slot = cache[(static_cast<unsigned>(code) * 2654435761u) >> 24];
+  CodeSlot& slot = code_cache[(static_cast<unsigned>(code) * 2654435761u) >> 24];
   if (slot.info != nullptr && slot.code == code) return slot.info;
   Table& t = table();
   auto it = t.info.find(code);
   if (it == t.info.end()) return nullptr;
-  slot = Slot{code, &it->second};
+  slot = CodeSlot{code, &it->second};
   return &it->second;
 }
 
 bool known_code(int code) { return code_info(code) != nullptr; }
 
+void register_part_code(int code) {
+  if (known_code(code)) return;
+  register_code(code, CodeSpec{});
+  table().part_brought.insert(code);
+}
+
 int register_code(int code, const CodeSpec& spec) {
   Table& t = table();
+  t.part_brought.erase(code);
   CodeInfo& c = entry(t, code);
   if (spec.name != nullptr) c.name = spec.name;
   std::memcpy(c.layout, spec.layout, sizeof c.layout);

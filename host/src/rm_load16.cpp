@@ -20,6 +20,11 @@ struct Load16 {
   tag_t current = NULL_TAG;
   bool load = false;
   bool bit16 = false;
+  // The entity rm070 created last, while the load state is on: the 16-bit routines
+  // address it by its old id even when an earlier entity holds that id.
+  tag_t loading = NULL_TAG;
+  tag_t loading_part = NULL_TAG;
+  int loading_old_id = 0;
 };
 
 Load16& load16() {
@@ -55,6 +60,16 @@ std::array<int, 5> layout_of(int code) {
   return l;
 }
 
+// The entity of an old id in a part: the one being loaded under that id, else the
+// first created under it (NULL_TAG when none is alive).
+tag_t tag_of_old_id(const PartData& p, int old_id) {
+  const Load16& l = load16();
+  if (l.loading != NULL_TAG && l.loading_part == p.tag && l.loading_old_id == old_id && lookup(l.loading) != nullptr)
+    return l.loading;
+  auto it = p.by_old_id.find(old_id);
+  return it == p.by_old_id.end() || lookup(it->second) == nullptr ? NULL_TAG : it->second;
+}
+
 // The entity created under an old id in the current part; misuse when there is none.
 Entity* by_old_id(const char* fn, const int* old_id) {
   if (old_id == nullptr) {
@@ -66,8 +81,7 @@ Entity* by_old_id(const char* fn, const int* old_id) {
     misuse(kStrictBadArgument, "%s: no current record-manager part", fn);
     return nullptr;
   }
-  auto it = p->by_old_id.find(*old_id);
-  Entity* e = it == p->by_old_id.end() ? nullptr : lookup(it->second);
+  Entity* e = lookup(tag_of_old_id(*p, *old_id));
   if (e == nullptr) misuse(kStrictUnknownTag, "%s: no entity of old id %d in the current part", fn, *old_id);
   return e;
 }
@@ -213,11 +227,13 @@ tag_t RM_ask_current_part() {
 void RM_set_load_state(logical on) {
   if (auto st = zjhost::enter("RM_set_load_state", on)) return;
   load16().load = on;
+  if (!on) load16().loading = NULL_TAG;
 }
 
 void RM_clear_load_state() {
   if (auto st = zjhost::enter("RM_clear_load_state")) return;
   load16().load = false;
+  load16().loading = NULL_TAG;
 }
 
 void RM_set_16bit_flag(logical on) {
@@ -245,19 +261,19 @@ void rm070(const int* descriptor, const int* old_id) {
   d[3] = descriptor[2];
   d[4] = descriptor[3];
   extra(*e).old_id = *old_id;
-  auto [it, fresh] = p->by_old_id.emplace(*old_id, tag);
-  if (!fresh) {
-    misuse(zjhost::kStrictBadArgument, "rm070: old id %d is taken by entity %u", *old_id, it->second);
-    it->second = tag;
-  }
+  // A second entity under an old id keeps the id's first entity for everything that
+  // resolves the id later (links); its own records reach it while it is loaded.
+  p->by_old_id.emplace(*old_id, tag);
+  Load16& l = load16();
+  l.loading = l.load ? tag : NULL_TAG;
+  l.loading_part = p->tag;
+  l.loading_old_id = *old_id;
 }
 
 tag_t RM_ask_new_tag_of_entity(int old_id) {
   if (auto st = zjhost::enter("RM_ask_new_tag_of_entity", old_id)) return NULL_TAG;
   PartData* p = part_data(load16().current);
-  if (p == nullptr) return NULL_TAG;
-  auto it = p->by_old_id.find(old_id);
-  return it == p->by_old_id.end() || lookup(it->second) == nullptr ? NULL_TAG : it->second;
+  return p == nullptr ? NULL_TAG : tag_of_old_id(*p, old_id);
 }
 
 logical RM_is_entity_displayable(tag_t entity) {

@@ -324,15 +324,16 @@ void* SM_realloc(void* pointer, std::size_t size) {
 }
 
 void SM_free(void* pointer) {
-  zjhost::enter("SM_free", pointer);
-  if (pointer == nullptr) return;
-  auto it = storage().blocks.find(pointer);
-  if (it == storage().blocks.end()) {
-    zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_free of a pointer not handed out");
-    return;
-  }
-  storage().blocks.erase(it);
-  std::free(pointer);
+  zjhost::releasing("SM_free", [pointer] {
+    if (pointer == nullptr) return;
+    auto it = storage().blocks.find(pointer);
+    if (it == storage().blocks.end()) {
+      zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_free of a pointer not handed out");
+      return;
+    }
+    storage().blocks.erase(it);
+    std::free(pointer);
+  }, pointer);
 }
 
 SM_mark_t SM_set_mark() {
@@ -341,16 +342,17 @@ SM_mark_t SM_set_mark() {
 }
 
 void SM_free_to_mark(SM_mark_t mark) {
-  zjhost::enter("SM_free_to_mark", static_cast<unsigned long long>(mark));
-  auto& blocks = storage().blocks;
-  for (auto it = blocks.begin(); it != blocks.end();) {
-    if (!it->second.persistent && it->second.seq >= mark) {
-      std::free(it->first);
-      it = blocks.erase(it);
-    } else {
-      ++it;
+  zjhost::releasing("SM_free_to_mark", [mark] {
+    auto& blocks = storage().blocks;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+      if (!it->second.persistent && it->second.seq >= mark) {
+        std::free(it->first);
+        it = blocks.erase(it);
+      } else {
+        ++it;
+      }
     }
-  }
+  }, static_cast<unsigned long long>(mark));
 }
 
 char* SM_string_copy(const char* text) {
@@ -550,12 +552,19 @@ void Faults::structured(const std::string& name, unsigned code, int nth) {
   refresh_hooks();
 }
 void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
+void Faults::count_calls(bool on) {
+  counting_ = on;
+  refresh_hooks();
+}
 void Faults::clear() {
   faults_.clear();
   alloc_remaining_ = 0;
+  counting_ = false;
+  counts_.clear();
   refresh_hooks();
 }
 std::optional<int> Faults::check(const char* name) {
+  if (counting_) ++counts_[name];
   if (faults_.empty()) return std::nullopt;
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->name != name) continue;
@@ -774,13 +783,65 @@ struct RegisterCoreBlocks {
     zjhost::register_block("pfcom", 64);
     zjhost::register_block("cvp1", 160 * sizeof(int));
     zjhost::register_block("patern", 1024);
+    zjhost::register_block("tolcom", zjhost::kTolcomBytes);
+    zjhost::register_block("trnsf", zjhost::kTrnsfBytes);
   }
 } register_core_blocks;
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Part merge: legacy routines, tolerances, message translation, blocks
+// ---------------------------------------------------------------------------
+namespace {
+struct MergeSystem {
+  int merge_mode = 0;
+  int interaction_mode = 1;
+};
+MergeSystem& merge_system() {
+  static MergeSystem* m = new MergeSystem;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeSystemRegistered =
+    (zjhost::register_reset_hook("system merge", [] { merge_system() = MergeSystem{}; }), true);
+}  // namespace
+
+int zjhost::merge_mode() { return merge_system().merge_mode; }
+
+void s8006(const int* mode) {
+  if (zjhost::enter_j("s8006", mode)) return;
+  if (mode != nullptr) merge_system().merge_mode = *mode;
+}
+void s8007(const tag_t* entity) { zjhost::enter_j("s8007", entity); }
+void f2600(const double* unit_factor) { zjhost::enter_j("f2600", unit_factor); }
+void f7999() { zjhost::enter_j("f7999"); }
+void tolr27() { zjhost::enter_j("tolr27"); }
+
+// ---------------------------------------------------------------------------
 // Status texts, translations and host text values
 // ---------------------------------------------------------------------------
+double EQ_ask_length_tolerance() {
+  if (zjhost::enter("EQ_ask_length_tolerance")) return 0.0;
+  return zjhost::answers().pop_real("EQ_ask_length_tolerance", 0.0001);
+}
+void cu0007(int* mode) {
+  if (zjhost::enter("cu0007")) return;
+  if (mode != nullptr) *mode = merge_system().interaction_mode;
+}
+void cu0008(const int* mode) {
+  if (zjhost::enter_j("cu0008", mode)) return;
+  if (mode != nullptr) merge_system().interaction_mode = *mode;
+}
+void wf243(int* position) {
+  if (zjhost::enter("wf243")) return;
+  if (position != nullptr) *position = 1;
+}
+void wf215(int* count) {
+  if (zjhost::enter("wf215")) return;
+  if (count == nullptr) return;
+  zjhost::GlobalBlock* b = zjhost::block("patern");
+  *count = b == nullptr ? 0 : b->get_int(zjhost::kPaternCountOffset);
+}
+
 void ZJ_STRING_remove_end_blanks(char* text) {
   if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
   if (text == nullptr) return;

@@ -23,6 +23,62 @@ using json = nlohmann::ordered_json;
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
+// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF) without control bytes other than tab, line feed and carriage return.
+bool plain_text(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      if (c == 0xe0) lo = 0xa0;
+      if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (std::size_t k = 2; k < len; ++k)
+      if (p[i + k] < 0x80 || p[i + k] > 0xbf) return false;
+    i += len;
+  }
+  return true;
+}
+
+// A byte string: a JSON string when it is plain text, else {"bytes": "<hex>"} with
+// two lower-case hex digits per byte, so that any bytes a part holds come back.
+json text(const std::string& s) {
+  if (plain_text(s)) return s;
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * s.size());
+  for (unsigned char c : s) {
+    hex += digits[c >> 4];
+    hex += digits[c & 0xf];
+  }
+  return json{{"bytes", hex}};
+}
+
+json texts(const std::vector<std::string>& list) {
+  json out = json::array();
+  for (const auto& s : list) out.push_back(text(s));
+  return out;
+}
+
 json code_to_json(int code) {
   const auto* info = zjhost::rm::code_info(code);
   if (info != nullptr && info->index >= 0) return "#" + std::to_string(info->index);
@@ -86,10 +142,10 @@ class Writer {
     int version = zjhost::part_version(part_);
     out["version"] = version;
     if (revins != version) out["revins"] = revins;
-    out["file_name"] = p->file_name_;
+    out["file_name"] = text(p->file_name_);
     out["units"] = p->units_;
     out["partially_loaded"] = p->partially_loaded_;
-    out["save_history"] = p->history_;
+    out["save_history"] = texts(p->history_);
     if (p->application_type_ != 0) out["application_type"] = p->application_type_;
     if (p->scenario_) out["scenario"] = true;
 
@@ -147,7 +203,7 @@ class Writer {
       case Kind::Int: return e.as_int();
       case Kind::Real: return e.as_real();
       case Kind::Tag: return tag_ref(e.as_tag());
-      case Kind::Chars: return e.as_chars();
+      case Kind::Chars: return text(e.as_chars());
       case Kind::None: break;
     }
     return nullptr;
@@ -162,7 +218,7 @@ class Writer {
     j["state"] = e->state();
     if (e->sleeping()) j["sleeping"] = true;
     std::string name = Orv::OM::UserObjectName::Get(t);
-    if (!name.empty()) j["name"] = name;
+    if (!name.empty()) j["name"] = text(name);
     if (e->display_) j["display"] = e->display();
     json codes = json::array();
     for (const auto& cr : e->codes()) {
@@ -221,7 +277,7 @@ class Writer {
       for (tag_t t : *ts) a.push_back(tag_ref(t)["tag"]);
       return json{{"tags", a}};
     }
-    return std::get<std::string>(v);
+    return text(std::get<std::string>(v));
   }
 
   json object(tag_t t) const {
@@ -229,9 +285,9 @@ class Writer {
     json j;
     j["id"] = ids_.at(t);
     j["class"] = zjhost::class_name(o->GetClassId());
-    if (o->stub_) j["stub"] = o->stub_file_;
+    if (o->stub_) j["stub"] = text(o->stub_file_);
     std::string name = Orv::OM::UserObjectName::Get(t);
-    if (!name.empty()) j["name"] = name;
+    if (!name.empty()) j["name"] = text(name);
     j["attributes"] = attributes(t);
     return j;
   }
@@ -248,6 +304,33 @@ class Writer {
 const json& need(const json& j, const char* key, const std::string& where) {
   if (!j.is_object() || !j.contains(key)) fail(where, std::string("missing \"") + key + "\"");
   return j.at(key);
+}
+
+bool is_bytes(const json& j) { return j.is_object() && j.size() == 1 && j.contains("bytes"); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A byte string: a JSON string, or {"bytes": "<hex>"}.
+bool is_text(const json& j) { return j.is_string() || is_bytes(j); }
+
+std::string need_text(const json& j, const std::string& where, const char* what = "expected a text") {
+  if (j.is_string()) return j.get<std::string>();
+  if (!is_bytes(j) || !j["bytes"].is_string()) fail(where, what);
+  const std::string& hex = j["bytes"].get_ref<const std::string&>();
+  if (hex.size() % 2 != 0) fail(where, "\"bytes\" must hold two hex digits per byte");
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int a = hex_digit(hex[i]), b = hex_digit(hex[i + 1]);
+    if (a < 0 || b < 0) fail(where, "\"bytes\" must hold two hex digits per byte");
+    out += static_cast<char>(a * 16 + b);
+  }
+  return out;
 }
 
 int need_int(const json& j, const std::string& where) {
@@ -268,8 +351,9 @@ int parse_code(const json& j, const std::string& where) {
     return RM__record_type_codes[index];
   }
   int code = need_int(j, where);
-  // A literal old code the host does not know yet is taken as the part declares it.
-  if (!zjhost::rm::known_code(code)) zjhost::rm::register_code(code, zjhost::rm::CodeSpec{});
+  // A literal old code the host does not know yet is taken as the part declares it,
+  // for as long as the part's data live.
+  zjhost::rm::register_part_code(code);
   return code;
 }
 
@@ -284,12 +368,15 @@ class Reader {
     }
     if (!doc.is_object()) fail("part", "expected a JSON object");
     int version = need_int(need(doc, "version", "part"), "version");
+    // A version no reader or conversion step knows is refused before anything is made.
+    if (version < 1 || version > ZJ_ask_current_part_revision())
+      fail("version", "version " + std::to_string(version) + " is outside 1.." +
+                          std::to_string(ZJ_ask_current_part_revision()));
     int rev = doc.contains("revins") ? need_int(doc["revins"], "revins") : version;
 
     std::string file_name;
     if (doc.contains("file_name")) {
-      if (!doc["file_name"].is_string()) fail("file_name", "expected a string");
-      file_name = doc["file_name"].get<std::string>();
+      file_name = need_text(doc["file_name"], "file_name", "expected a string");
     }
     part_ = zjhost::create_part(file_name);
     zjhost::set_part_version(part_, version);
@@ -312,10 +399,7 @@ class Reader {
       const json& h = doc["save_history"];
       if (!h.is_array()) fail("save_history", "expected a list of texts");
       std::vector<std::string> texts;
-      for (const auto& s : h) {
-        if (!s.is_string()) fail("save_history", "expected a list of texts");
-        texts.push_back(s.get<std::string>());
-      }
+      for (const auto& s : h) texts.push_back(need_text(s, "save_history", "expected a list of texts"));
       zjhost::set_save_history(part_, std::move(texts));
     }
 
@@ -348,8 +432,7 @@ class Reader {
       if (cid == 0) fail(where, "unknown class \"" + cls.get<std::string>() + "\"");
       tag_t t = NULL_TAG;
       if (o.contains("stub")) {
-        if (!o["stub"].is_string()) fail(where, "stub must be a file name");
-        t = zjhost::make_stub(o["stub"].get<std::string>(), cid);
+        t = zjhost::make_stub(need_text(o["stub"], where, "stub must be a file name"), cid);
       } else {
         Orv::OM::Object* obj = OM_create_object(cid);
         if (obj == nullptr) fail(where, "the object could not be created");
@@ -400,7 +483,7 @@ class Reader {
     if (v.is_null()) return Element();
     if (v.is_number_integer()) return Element::Int(need_int(v, where));
     if (v.is_number_float()) return Element::Real(v.get<double>());
-    if (v.is_string()) return Element::Chars(v.get<std::string>());
+    if (is_text(v)) return Element::Chars(need_text(v, where));
     if (v.is_object()) return Element::Tag(resolve(v, where));
     fail(where, "an element is an integer, a real, a text, a link or null");
   }
@@ -408,8 +491,7 @@ class Reader {
   void entity_body(const json& e, const std::string& where) {
     tag_t t = tags_.at(e["id"].get<int>());
     if (e.contains("name")) {
-      if (!e["name"].is_string()) fail(where, "name must be a text");
-      Orv::OM::UserObjectName::Set(t, e["name"].get<std::string>());
+      Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
     if (e.contains("sleeping")) {
       if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
@@ -467,8 +549,7 @@ class Reader {
       if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
         fail(where, "attribute \"" + key + "\" must be written class::member");
       std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
-      int id = zjhost::find_attribute(cls, member);
-      if (id == 0) id = zjhost::attribute_id(cls.c_str(), member.c_str()).id;
+      const int id = zjhost::attribute_of_part(cls, member);
       if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
         fail(where, "attribute \"" + key + "\" could not be set");
     }
@@ -477,7 +558,7 @@ class Reader {
   Orv::OM::AttributeValue attribute(const json& v, const std::string& where) const {
     if (v.is_number_integer()) return need_int(v, where);
     if (v.is_number_float()) return v.get<double>();
-    if (v.is_string()) return v.get<std::string>();
+    if (is_text(v)) return need_text(v, where);
     if (v.is_object() && v.contains("tag")) return resolve(v, where);
     if (v.is_object() && v.contains("pointer")) {
       tag_t t = resolve(json{{"tag", v["pointer"]}}, where);
@@ -507,8 +588,7 @@ class Reader {
   void object_body(const json& o, const std::string& where) {
     tag_t t = tags_.at(o["id"].get<int>());
     if (o.contains("name")) {
-      if (!o["name"].is_string()) fail(where, "name must be a text");
-      Orv::OM::UserObjectName::Set(t, o["name"].get<std::string>());
+      Orv::OM::UserObjectName::Set(t, need_text(o["name"], where, "name must be a text"));
     }
     if (o.contains("attributes")) set_attributes(t, o["attributes"], where);
   }

@@ -422,9 +422,18 @@ TEST_F(PreV10, DisplayRecordBlocks) {
   b.entity(20).id(1).kind(3).record(kDisplay).numbers({7, 8, 0x7F, -1, 5});  // displayable: display words
   b.entity(67).id(2).kind(3).record(kDisplay).numbers({7, 8, 0x7F, 0, 0});   // not displayable: a record
   b.entity(20).id(3).kind(2).record(kDisplay).numbers({7, 8, 9, 0, 0});      // kind 2: skipped
+  // 410 items take two chunks; the second holds one item, and the display words past
+  // it are 0, not what the first chunk left.
+  auto& two_chunks = b.entity(20).id(4).kind(3).record(kDisplay);
+  for (int i = 0; i < 409; ++i) two_chunks.numbers({1, 1, 1, 1, 1});
+  two_chunks.numbers({4, 3, 2, 1, 9});
   read(b);
   const auto words = zjhost::rm::find_entity(by_old_id(1))->display();
   EXPECT_EQ(std::vector<int>(words.begin(), words.begin() + 6), (std::vector<int>{7, 8, 0x76, -1, 5, 0}));
+  const auto last = zjhost::rm::find_entity(by_old_id(4))->display();
+  std::vector<int> want(RM_DISPLAY_WORDS, 0);
+  want[0] = 4, want[1] = 3, want[2] = 2 & 0xFFF6, want[3] = 1, want[4] = 9;
+  EXPECT_EQ(std::vector<int>(last.begin(), last.end()), want);
   EXPECT_EQ(zjhost::testing::record_text(by_old_id(2), kDisplay, 1), "i:7 i:8 i:118 i:0 i:0");
   EXPECT_TRUE(zjhost::rm::records(by_old_id(3), kDisplay).empty());
 }
@@ -601,22 +610,35 @@ TEST_F(PreV10, RejectedTypeRaises641024) {
 }
 
 TEST_F(PreV10, HostErrorsLeaveThroughTheExceptionPath) {
-  HwFileBuilder b;
-  b.entity(8).id(1);
-  b.entity(8).id(2);
-  zjhost::faults().raise("rm070", 123456, 2);
-  const tag_t part = zjhost::create_part("e.prt");
-  zjhost::journal().watch("PART__fix_display_parm_entity");
-  try {
-    read_pre_v10_part(write(b), part);
-    FAIL() << "no error";
-  } catch (const Orv::Error::Exception& e) {
-    EXPECT_EQ(e.askCode(), 123456);
-    EXPECT_EQ(e.Locations().back(), std::make_pair(std::string("varnel/no/ind/part_load_pre_v10"), 189));
+  // The restoration of the load state and the 16-bit flag may fail as well: both are
+  // restored all the same, and the reader's own error is the one that leaves.
+  struct Case {
+    const char* failing_restore;
+    int call;
+  };
+  const Case cases[] = {{nullptr, 0}, {"RM_clear_load_state", 1}, {"RM_set_16bit_flag", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_restore != nullptr ? c.failing_restore : "no restore fails");
+    zjhost::testing::reset();
+    SetUp();
+    HwFileBuilder b;
+    b.entity(8).id(1);
+    b.entity(8).id(2);
+    zjhost::faults().raise("rm070", 123456, 2);
+    if (c.failing_restore != nullptr) zjhost::faults().raise(c.failing_restore, 654321, c.call);
+    const tag_t part = zjhost::create_part("e.prt");
+    try {
+      read_pre_v10_part(write(b), part);
+      ADD_FAILURE() << "no error";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 123456);
+      EXPECT_EQ(e.Locations().back(), std::make_pair(std::string("varnel/no/ind/part_load_pre_v10"), 189));
+    }
+    EXPECT_FALSE(zjhost::rm::load_state());
+    EXPECT_FALSE(zjhost::rm::bit16_flag());
+    EXPECT_EQ(zjhost::files::open_file_count(), 0);
+    EXPECT_EQ(zjhost::internal_errors().size(), c.failing_restore != nullptr ? 1u : 0u);
   }
-  EXPECT_FALSE(zjhost::rm::load_state());
-  EXPECT_FALSE(zjhost::rm::bit16_flag());
-  EXPECT_EQ(zjhost::files::open_file_count(), 0);
 }
 
 }  // namespace
@@ -689,3 +711,22 @@ TEST_F(PreV10, WriteFuzzCorpora) {
     zjhost::testing::write_file(std::string(root) + "/pre_v10_reader/" + name, data);
   }
 }
+
+namespace {
+
+TEST_F(PreV10, ASecondEntityUnderAnOldIdIsKeptAndLinksGoToTheFirst) {
+  HwFileBuilder b;
+  b.entity(8).id(5).record(kName).text("FIRST");
+  b.entity(71).id(5).record(kName).text("SECOND");
+  b.entity(8).id(6).record(kName).text("OTHER");
+  const tag_t part = read(b);
+  const tag_t rm_part = PART_ask_rm_part_of_part(part);
+  ASSERT_EQ(zjhost::rm::entities_of_part(rm_part).size(), 3u);
+  const tag_t second = zjhost::rm::entities_of_type(rm_part, 71).at(0);
+  EXPECT_EQ(zjhost::rm::entities_of_type(rm_part, 8).at(0), by_old_id(5));
+  EXPECT_EQ(zjhost::testing::record_text(by_old_id(5), kName, 1), "c:\"FIRST\"");
+  EXPECT_EQ(zjhost::testing::record_text(second, kName, 1), "c:\"SECOND\"");
+  EXPECT_EQ(zjhost::system_log(), "Pre-V10 part: a second entity has old id 5; links to that id go to the first\n");
+}
+
+}  // namespace

@@ -66,6 +66,29 @@ TEST(Support, ModeGuardRestoresUnlessReleased) {
   EXPECT_EQ(mode, 0);
 }
 
+// A clean-up that fails is recorded and goes no further: an error leaving a
+// destructor during another error would end the process. The error in flight wins.
+TEST(Support, FailingCleanUpsNeverLeaveADestructor) {
+  tag_t part = zjhost::create_part("a.prt");
+  std::size_t live = zjhost::live_blocks();
+  zjhost::faults().raise("PART_clear_transient_mod", 101);
+  zjhost::faults().raise("SM_free_to_mark", 102);
+  zjhost::faults().raise("SM_free", 103);
+  try {
+    varnel::TransientModBracket bracket(part);
+    varnel::StorageMark mark;
+    SM_alloc(32);
+    varnel::HostArray<int> array(static_cast<int*>(SM_alloc(4 * sizeof(int))), 4);
+    varnel::ModeGuard guard([] { ERROR_raise("guard", 1, 104, "restore fails"); });
+    throw Orv::Error::Exception(100, "the step's own error");
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 100);
+  }
+  EXPECT_FALSE(zjhost::part_transient(part));  // a mode is restored by a second try
+  EXPECT_EQ(zjhost::live_blocks(), live);       // storage given back by the failing calls themselves
+  EXPECT_EQ(zjhost::internal_errors().size(), 4u);
+}
+
 TEST(Support, StampAndRethrowConvertsForeignExceptionsAndAddsThePlace) {
   try {
     try {

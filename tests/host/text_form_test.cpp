@@ -7,6 +7,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -87,6 +88,60 @@ TEST(TextForm, ComplexRecordsTravelWithTheirRecord) {
   EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
 }
 
+// Texts of old parts are in the encodings of their time: any bytes a part holds
+// are written so that reading them back gives the same bytes.
+TEST(TextForm, AnyByteStringRoundTrips) {
+  const std::string odd("\xB8\x41\x00\x42", 4);
+  const std::string kanji("\x8A\xBF\x8E\x9A", 4);  // double-byte text of an old encoding
+  tag_t part = zjhost::text_form::read(R"({
+    "version": 40, "file_name": {"bytes": "ff2e707274"}, "save_history": ["V10", {"bytes": "00"}],
+    "entities": [
+      {"id": 1, "type": 209, "name": {"bytes": "b8410042"}, "records": [
+        {"code": 1590, "records": [["caf\u00e9", {"bytes": "8abf8e9a"}, {"bytes": ""}, "tab\there"]]},
+        {"code": "#1750", "records": [{"complex": {"class": 268594531, "value": 1,
+            "attributes": {"Test::Label::text": {"bytes": "C0AF"}}}, "elements": []}]}]}],
+    "objects": [{"id": 2, "class": "Orv::RM_entity", "name": {"bytes": "7f"}, "attributes": {}}]})");
+  tag_t rm_part = PART_ask_rm_part_of_part(part);
+  tag_t holder = zjhost::rm::entities_of_type(rm_part, 209).at(0);
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(holder), odd);
+  EXPECT_EQ(zjhost::find_part(part)->file_name_, "\xFF.prt");
+  EXPECT_EQ(zjhost::find_part(part)->history_.at(1), std::string(1, '\0'));
+  auto recs = zjhost::rm::records(holder, 1590);
+  ASSERT_EQ(recs.at(0).elements.size(), 4u);
+  EXPECT_EQ(recs[0].elements[0].as_chars(), "caf\xC3\xA9");
+  EXPECT_EQ(recs[0].elements[1].as_chars(), kanji);
+  EXPECT_EQ(recs[0].elements[2].as_chars(), "");
+
+  const std::string written = zjhost::text_form::write(part);
+  EXPECT_NE(written.find(R"("name": {"bytes": "b8410042"})"), std::string::npos) << written;
+  EXPECT_NE(written.find(R"({"bytes": "c0af"})"), std::string::npos) << written;  // attribute of a complex record
+  EXPECT_NE(written.find("\"caf\xC3\xA9\""), std::string::npos);                  // valid UTF-8 stays a string
+  EXPECT_NE(written.find(R"("tab\there")"), std::string::npos);
+  EXPECT_NE(written.find(R"("name": {"bytes": "7f"})"), std::string::npos);
+  zjhost::reset_all();
+  EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
+}
+
+TEST(TextForm, CodesAndAttributesAPartBringsGoWithTheReset) {
+  zjhost::text_form::read(R"({"version": 40, "entities": [
+    {"id": 1, "type": 209, "records": [
+      {"code": 987654, "records": [[1]]},
+      {"code": "#1750", "records": [{"complex": {"class": 268594531, "value": 1,
+          "attributes": {"Test::Brought::text": "x"}}, "elements": []}]}]}]})");
+  EXPECT_TRUE(zjhost::rm::known_code(987654));
+  EXPECT_NE(zjhost::find_attribute("Test::Brought", "text"), 0);
+  zjhost::reset_all();
+  EXPECT_FALSE(zjhost::rm::known_code(987654));
+  EXPECT_EQ(zjhost::find_attribute("Test::Brought", "text"), 0);
+
+  // What the host or a family asked for itself stays.
+  zjhost::text_form::read(R"({"version": 40, "entities": [{"id": 1, "type": 209, "records": [
+      {"code": 987655, "records": [[1]]}]}]})");
+  zjhost::rm::register_code(987655, zjhost::rm::CodeSpec{});
+  zjhost::reset_all();
+  EXPECT_TRUE(zjhost::rm::known_code(987655));
+}
+
 TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
   struct Case {
     const char* text;
@@ -109,6 +164,9 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
        "index out of range"},
       {R"({"version": 30, "objects": [{"id": 1, "class": "No::Such"}]})", "unknown class"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "display": [1, 2]}]})", "27 integers"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "name": {"bytes": "abc"}}]})", "two hex digits"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "name": {"bytes": "zz"}}]})", "two hex digits"},
+      {R"({"version": 30, "file_name": {"bytes": 7}})", "expected a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,12 +1,17 @@
 // varnel-convert as a user runs it: the shipped sample, the outputs it writes and
 // one-line errors with a non-zero exit for bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "zjhost/testing/hwfile_builder.h"
 
 namespace {
 
@@ -31,6 +36,13 @@ std::string scratch(const std::string& name) {
 Outcome convert(const std::string& args) {
   std::string out = scratch("stdout"), err = scratch("stderr");
   std::string cmd = std::string(VARNEL_CONVERT_PATH) + " " + args + " >" + out + " 2>" + err;
+  int rc = std::system(cmd.c_str());
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+Outcome convert_env(const std::string& env, const std::string& args) {
+  std::string out = scratch("stdout"), err = scratch("stderr");
+  std::string cmd = "env " + env + " " + std::string(VARNEL_CONVERT_PATH) + " " + args + " >" + out + " 2>" + err;
   int rc = std::system(cmd.c_str());
   return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
 }
@@ -62,9 +74,20 @@ TEST(VarnelConvert, WritesOutputLogAndDefaultsFromFiles) {
   EXPECT_TRUE(log_file.good());
 }
 
-TEST(VarnelConvert, BadInputGivesOneLineErrorAndNonZeroExit) {
+int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
+  using zjhost::testing::HwFileBuilder;
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
+  std::string empty = temp_file("empty.prt", "");
+  std::string random = temp_file("random.prt", std::string("\x13\x8f\xee\x00\x42\x99\x07\xd1\x5a\xc3", 10));
+  std::string future = temp_file("future.json", R"({"version": 49, "entities": []})");
+  std::string ancient = temp_file("ancient.json", R"({"version": 0, "entities": []})");
+  std::string wide = scratch("wide.prt");
+  HwFileBuilder().revision(32767).write(wide);
+  std::string dir = scratch("dir");
+  ::mkdir(dir.c_str(), 0755);
   struct Case {
     std::string args;
     int status;
@@ -73,18 +96,113 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndNonZeroExit) {
   const Case cases[] = {
       {scratch("missing.json"), 1, "cannot read"},
       {bad_json, 1, "not valid JSON"},
+      {empty, 1, empty.c_str()},
+      {random, 1, random.c_str()},
+      {dir, 1, "a directory"},
+      {empty + "/part.prt", 1, "cannot read"},  // below a file: unreadable whoever runs it
+      {future, 1, "version 49"},
+      {ancient, 1, "version 0"},
+      {wide, 1, "revision 32767"},
+      {"-o " + scratch("no/such/dir/out.json"), 1, "cannot write"},
       {"--frobnicate", 2, "unknown option --frobnicate"},
       {"-o", 2, "needs a value"},
+      {"a.prt b.prt", 2, "more than one part"},
       {"--defaults " + bad_defaults, 1, "expected name=value"},
       {"--library /nonexistent/libvarnel.so", 1, "cannot load"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    Outcome r = convert(c.args);
+    Outcome r = convert("--log " + scratch("log") + " " + c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.rfind("varnel-convert: ", 0), 0u) << r.err;
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
   }
+}
+
+TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal) {
+  std::string out = temp_file("out.json", "earlier\n");
+  std::string log = scratch("log"), journal = scratch("journal");
+  std::string broken = scratch("broken.prt");
+  zjhost::testing::HwFileBuilder b;
+  b.entity(8).id(3).record(1590).numbers({1, 2});
+  b.truncate(600).write(broken);
+  Outcome r = convert(broken + " -o " + out + " --log " + log + " --journal " + journal);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(slurp(out), "earlier\n");
+  EXPECT_NE(slurp(log).find("Pre-V10 part read ended"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(std::ifstream(journal).good());
+
+  // A device is written, not replaced.
+  r = convert("-o /dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat null_device {};
+  ASSERT_EQ(::stat("/dev/null", &null_device), 0);
+  EXPECT_TRUE(S_ISCHR(null_device.st_mode));
+
+  // A good run replaces it whole, and leaves nothing beside it.
+  r = convert("-o " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(out).find("\"EDGE1\""), std::string::npos);
+  std::string listing = scratch("listing");
+  std::system(("ls " + out + ".* >" + listing + " 2>/dev/null").c_str());
+  EXPECT_EQ(slurp(listing), "");
+}
+
+TEST(VarnelConvert, AFailedConversionExitsWith3AndKeepsLogAndJournal) {
+  std::string out = temp_file("out.json", "earlier\n");
+  std::string log = scratch("log"), journal = scratch("journal");
+  std::string part = std::string(VARNEL_SAMPLES) + "/sample.json";
+  Outcome r = convert(part + " --library " + FAILING_LADDER_PATH + " -o " + out + " --log " + log + " --journal " +
+                      journal);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(line_count(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("conversion failed: host error 4242: the ladder failed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "earlier\n");
+  EXPECT_NE(slurp(log).find("ladder of version 30 started"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(std::ifstream(journal).good());
+}
+
+TEST(VarnelConvert, AForeignFileIsConvertedThroughATemporaryCopyThatGoes) {
+  std::string tmp = scratch("tmp");
+  ::mkdir(tmp.c_str(), 0755);
+  std::string input = std::string(VARNEL_SAMPLES) + "/sample-v9-big-endian.prt";
+  struct stat before {};
+  ::stat(input.c_str(), &before);
+  Outcome r = convert_env("TMPDIR=" + tmp, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string listing = scratch("listing");
+  std::system(("ls -A " + tmp + " >" + listing).c_str());
+  EXPECT_EQ(slurp(listing), "");
+  struct stat after {};
+  ::stat(input.c_str(), &after);
+  EXPECT_EQ(before.st_mtime, after.st_mtime);
+}
+
+// The record code of an entity's name in a pre-V10 part file.
+constexpr int kNameCode = 410404;
+
+TEST(VarnelConvert, NamesAndTextsInOldEncodingsConvert) {
+  using zjhost::testing::HwFileBuilder;
+  const std::string odd("\xB8\x41\x00\x42", 4);
+  HwFileBuilder b;
+  b.entity(8).id(3).record(kNameCode).text(odd);
+  b.entity(8).id(4).record(kNameCode).text(std::string(8, '\xFF'));
+  b.entity(8).id(5).record(kNameCode).text("\x8A\xBF\x8E\x9A");
+  std::string path = scratch("old.prt");
+  b.write(path);
+  std::string out = scratch("old.json");
+  Outcome r = convert(path + " -o " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string first = slurp(out);
+  EXPECT_NE(first.find(R"({"bytes": "b8410042"})"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"({"bytes": "ffffffffffffffff"})"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"({"bytes": "8abf8e9a"})"), std::string::npos) << first;
+  std::string again = scratch("again.json");
+  r = convert(out + " -o " + again);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(again), first);
 }
 
 // Everything but the file name the part was read from.

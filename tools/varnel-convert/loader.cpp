@@ -1,12 +1,10 @@
-#include "loader.h"
+#include "varnel-convert/loader.h"
 
 #include <dlfcn.h>
 
 #include <string>
 
-#include "varnel/core.h"
 #include "zjhost/part.h"
-#include "zjhost/part_loader.h"
 #include "zjhost/system.h"
 
 namespace varnel_convert {
@@ -30,30 +28,34 @@ void* Plugin::symbol(const char* name) const {
   return handle_ == nullptr ? nullptr : dlsym(handle_, name);
 }
 
-tag_t read_binary_part(const Plugin& plugin, const std::string& path) {
-  auto open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol("PART_open_zj_partfile"));
-  auto read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol("PART__read_pre_v10_rm_data"));
-  if (open == nullptr || read == nullptr) throw Orv::Error::Exception(-1, "the plug-in cannot read old part files");
+EntryPoints entry_points(const Plugin& plugin) {
+  EntryPoints e;
+  e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol("PART_open_zj_partfile"));
+  e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol("PART__read_pre_v10_rm_data"));
+  e.init = reinterpret_cast<void (*)()>(plugin.symbol("LIBVARNEL_init_zjufun"));
+  e.ladder = reinterpret_cast<void (*)(int)>(plugin.symbol("f3509"));
+  e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol("PART__convert_all_rm_data"));
+  e.link_repair = reinterpret_cast<void (*)(unsigned)>(plugin.symbol("RM_fixup_bad_iplinks"));
+  return e;
+}
+
+tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {
+  if (plugin.open == nullptr || plugin.read == nullptr)
+    throw Orv::Error::Exception(-1, "the plug-in cannot read old part files");
   tag_t part = zjhost::create_part(path);
-  zjhost::loader::read_pre_v10_part(path, part, open, read);
+  zjhost::loader::read_pre_v10_part(path, part, plugin.open, plugin.read);
   return part;
 }
 
-void convert_on_load(const Plugin& plugin, tag_t part) {
-  using InitFn = void (*)();
-  using LadderFn = void (*)(int);
-  using RecordPassFn = void (*)(Orv::PART_part*, int);
-  using LinkRepairFn = void (*)(unsigned);
-  if (auto init = reinterpret_cast<InitFn>(plugin.symbol("LIBVARNEL_init_zjufun"))) init();
+void convert_on_load(const EntryPoints& plugin, tag_t part) {
+  if (plugin.init != nullptr) plugin.init();
   int version = zjhost::part_version(part);
   // The loader's order: the version ladder first (it converts the views as a whole
   // before the record pass hands each view to its per-view converter), then the
   // record pass over every record type, then the repair of inter-part links.
-  if (auto ladder = reinterpret_cast<LadderFn>(plugin.symbol("f3509"))) ladder(version);
-  if (auto pass = reinterpret_cast<RecordPassFn>(plugin.symbol("PART__convert_all_rm_data")))
-    pass(zjhost::find_part(part), version);
-  if (auto repair = reinterpret_cast<LinkRepairFn>(plugin.symbol("RM_fixup_bad_iplinks")))
-    repair(PART_ask_rm_part_of_part(part));
+  if (plugin.ladder != nullptr) plugin.ladder(version);
+  if (plugin.record_pass != nullptr) plugin.record_pass(zjhost::find_part(part), version);
+  if (plugin.link_repair != nullptr) plugin.link_repair(PART_ask_rm_part_of_part(part));
   UPDATE_do_update();
 }
 

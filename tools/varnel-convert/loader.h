@@ -1,8 +1,12 @@
 // The part loader's view of the conversion plug-in: the library loaded with
-// dlopen and the load-time conversion run in the loader's fixed order.
+// dlopen, its entry points, and the load-time conversion run in the loader's
+// fixed order. The tool runs it on the loaded library; tests and fuzz targets run
+// the same path on the plug-in's objects linked in.
 #pragma once
 #include <string>
 
+#include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/types.h"
 
 namespace varnel_convert {
@@ -23,15 +27,30 @@ class Plugin {
   void* handle_ = nullptr;
 };
 
+// The plug-in's entry points the loader calls; a null one is a step the plug-in
+// does not provide.
+struct EntryPoints {
+  zjhost::loader::OpenPartFile open = nullptr;
+  zjhost::loader::ReadPreV10 read = nullptr;
+  void (*init)() = nullptr;
+  void (*ladder)(int version) = nullptr;
+  void (*record_pass)(Orv::PART_part* part, int version) = nullptr;
+  void (*link_repair)(unsigned rm_part) = nullptr;
+};
+
+// The entry points a loaded library exports.
+EntryPoints entry_points(const Plugin& plugin);
+
 // Reads a part file of the old binary formats (a pre-V10 16-bit part file, also
 // one written in a foreign machine representation) into a new work part through
 // the plug-in's part-file open and pre-V10 reader. The part's version and revins
-// are the file revision of header halfword 4. Host errors pass out.
-tag_t read_binary_part(const Plugin& plugin, const std::string& path);
+// are the file revision of header halfword 4. Host errors pass out; the part read
+// so far stays in the host.
+tag_t read_binary_part(const EntryPoints& plugin, const std::string& path);
 
 // Runs the load-time conversion of the plug-in on a part just read, in the
 // loader's order, as far as the plug-in provides it; then applies the update log.
 // Host errors pass out as Orv::Error::Exception.
-void convert_on_load(const Plugin& plugin, tag_t part);
+void convert_on_load(const EntryPoints& plugin, tag_t part);
 
 }  // namespace varnel_convert

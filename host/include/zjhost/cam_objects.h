@@ -130,3 +130,12 @@ ZJHOST_API void script_sample(bool ok, int first, int second);
 // Items of the last ring sampled and the tolerances the callback gave for each.
 ZJHOST_API int last_sampled_items();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Part merge: the CAM merge list (recorded)
+// ---------------------------------------------------------------------------
+ZJHOST_API void MERCAM__init_cam_list();
+ZJHOST_API void MERCAM__buildup_cam_list(int type, tag_t entity);
+ZJHOST_API void MERCAM__disconnect_path(tag_t path);
+ZJHOST_API void MERCAM__fixup_cam(logical import_cam_objects);
+ZJHOST_API void MERCAM__transform_cam_objects(const double* legacy_transform, const double* unit_factor);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/types.h"
 
@@ -61,8 +62,6 @@ ZJHOST_API void et0121(const tag_t* group, const tag_t* item);
 ZJHOST_API void et1191(const tag_t* entity);
 // Links a geometry to a holder with a link kind (a link-list record).
 ZJHOST_API void et0103(const tag_t* holder, const tag_t* geometry, const int* kind);
-// 1 when the entity exists and is not yet logged for deletion, else 0.
-ZJHOST_API int es0022(const tag_t* entity);
 // The geometry of the kind that the operation in `edblkp` links (its first link of that
 // kind); *error 1 and a null tag when none. The tag also goes to the `mgeom` int at 496.
 ZJHOST_API void gmi136(const int* kind, int* error, tag_t* tag);

@@ -35,11 +35,11 @@ ZJHOST_API void set_owner(tag_t face_or_edge, tag_t owner);
 // answer under this name.
 ZJHOST_API int ES_solid_ask_kernix_tag(tag_t body);
 
-// Modelling tolerances of the session (1e-6 and 1e-10 unless a test sets them).
-ZJHOST_API double EQ_ask_length_tolerance();
+// Number tolerance of the session (1e-10 unless a test sets it); the length tolerance
+// is EQ_ask_length_tolerance (system.h).
 ZJHOST_API double EQ_ask_number_tolerance();
 namespace zjhost::kernel {
-ZJHOST_API void set_tolerances(double length, double number);
+ZJHOST_API void set_number_tolerance(double number);
 }  // namespace zjhost::kernel
 
 // Faces of solids (entities of type 70 subtype 2) and their surfaces.

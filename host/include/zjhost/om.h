@@ -247,6 +247,9 @@ struct ZJHOST_API AttributeInfo {
 };
 ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
+// An attribute a part in the text form brings: defined as attribute_id does, but
+// forgotten by the test reset unless attribute_id asked for it meanwhile.
+ZJHOST_API int attribute_of_part(const std::string& cls, const std::string& member);
 
 // Introspection for the text form: the object of a tag (null when none, no misuse),
 // its attribute values by id, and writing a value back without undo logging.
@@ -266,6 +269,70 @@ ZJHOST_API const std::vector<tag_t>& undo_entries();
 ZJHOST_API void clear_logged_flags();
 
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Part merge: tag maps, auto sets, name sets, names, files
+// ---------------------------------------------------------------------------
+struct OM_tag_int_map_s;
+using OM_tag_int_map_t = OM_tag_int_map_s*;
+ZJHOST_API OM_tag_int_map_t OM_create_tag_int_map();
+ZJHOST_API void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value);
+ZJHOST_API int OM_tag_int_map_size(OM_tag_int_map_t map);
+ZJHOST_API void OM_delete_tag_int_map(OM_tag_int_map_t map);
+
+namespace Orv::OM {
+// A set of objects that removes members that go away (here: a tag set).
+using AutoSet = TagSet;
+class ZJHOST_API AutoSetFactory {
+ public:
+  static AutoSet* create();
+};
+}  // namespace Orv::OM
+ZJHOST_API Orv::OM::AutoSet* OM_create_auto_set();
+// The members of an auto set that still name objects (SM_alloc array, null when none).
+ZJHOST_API void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members);
+ZJHOST_API bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag);
+
+ZJHOST_API void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part);
+// Calls the visitor on every entity tag of the record-manager part's file until it returns false.
+using TAG_visitor_t = bool (*)(tag_t tag, void* data);
+ZJHOST_API void TAG_apply_to_tags_in_file(tag_t rm_part, TAG_visitor_t visitor, void* data);
+ZJHOST_API int TAG_ask_sub_file_id_of_tag(tag_t tag);
+ZJHOST_API void PN_notify_object_created(tag_t object);
+ZJHOST_API int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls);
+ZJHOST_API void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value);
+// Length of a variable array attribute; the stand-in keeps "Orv::RM_part::m_matrices" per part.
+ZJHOST_API void OM_vset_array_length(tag_t object, const char* attribute, int length);
+ZJHOST_API int OM_ask_array_length(tag_t object, const char* attribute);
+ZJHOST_API void TAG_establish_file(tag_t file, const char* name);
+ZJHOST_API void OM_import_file(tag_t root, tag_t old_root);
+ZJHOST_API void OM_set_file_head(tag_t object, tag_t head);
+ZJHOST_API void OM_delete_imported_root_object(tag_t root);
+ZJHOST_API logical SO_is_subclass(tag_t object);
+
+// Name sets: the names of entities of one type.
+struct ES_name_set_s;
+using ES_name_set_t = ES_name_set_s*;
+ZJHOST_API ES_name_set_t ES_create_name_set();
+ZJHOST_API void ES_add_to_name_set(ES_name_set_t set, const char* name);
+ZJHOST_API logical ES_exists_in_name_set(ES_name_set_t set, const char* name);
+ZJHOST_API void ES_delete_name_set(ES_name_set_t set);
+// Gives the entity a user name not in the set: its name when free, else name,
+// separator string, number (from 1); the new name is entered into the set.
+ZJHOST_API void ES_declash_entity_name(tag_t entity, ES_name_set_t set, char separator, const char* string);
+
+namespace Orv::Attr {
+class ZJHOST_API UserName {
+ public:
+  static void Set(tag_t object, const std::string& name);
+};
+}  // namespace Orv::Attr
+namespace Orv {
+// A name made fit to be a file name (blanks and separators replaced by '_').
+ZJHOST_API std::string TemporaryFileNameUString(const std::string& name);
+// Whether the name fits in `limit` characters.
+ZJHOST_API bool TemporaryNameLength(const std::string& name, int limit);
+}  // namespace Orv
 
 // Checks the consistency of the whole object world (recorded).
 ZJHOST_API void OM_check_world();

@@ -21,6 +21,8 @@ using ReadPreV10 = void (*)(Orv::Part::Reader* reader, short* header, unsigned p
 constexpr int kPreV10HeaderHalfwords = 270;
 // The header's length halfword may not fall in 13..268 (that is a file of another kind).
 constexpr int kBadHeader = -150;
+// The file revision (header halfword 4) lies outside 1 .. the host's current revision.
+constexpr int kBadRevision = -151;
 
 // Reads the file into `part` (which becomes the work part). Host errors raised by
 // the reader pass out; an open or header failure raises a host error with its

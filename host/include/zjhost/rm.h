@@ -760,3 +760,39 @@ namespace zjhost::rm {
 // Registers the record type and subtype that objects of a class take as entities.
 ZJHOST_API void set_class_entity_type(Orv::OM::ClassId cls, int type, int subtype);
 }  // namespace zjhost::rm
+
+// ---------------------------------------------------------------------------
+// Part merge: importing one record-manager part into another, entity kinds
+// ---------------------------------------------------------------------------
+// Moves every entity of `source_rm` into `target_rm` (type by type, in order) and
+// fills first_new[type] (256 entries, index = record type) with the first entity
+// moved of each type, 0 where none.
+ZJHOST_API void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new);
+// True when the tag names a record-manager entity.
+ZJHOST_API logical RM_is_entity(tag_t tag);
+ZJHOST_API void RM_condemn_entity(tag_t entity);
+ZJHOST_API void RM_condemn_entity_quick(tag_t entity);
+// The entity of the type (and subtype) after `previous` (0 starts) in a part (or
+// its record-manager part); 0 at the end.
+ZJHOST_API tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t previous);
+ZJHOST_API tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t previous);
+// Status of an entity: 3 alive, 2 condemned, 0 when the tag names no entity.
+ZJHOST_API int es0022(const tag_t* entity);
+// The entity's state (3 alive, 2 condemned) in *state.
+ZJHOST_API void rm510(const tag_t* entity, int* state);
+// Use count of an entity (a matrix): answer "rm504", default 1.
+ZJHOST_API void rm504(const tag_t* entity, int* count);
+// Deletes record `record` (1-based) of the code.
+ZJHOST_API void rm3102(const tag_t* entity, const int* code, const int* record);
+// Entity kinds by record type (the stand-in's tables, see STANDIN.md).
+ZJHOST_API logical RM_is_entity_importable(tag_t entity);
+ZJHOST_API logical RM_is_entity_transformable(tag_t entity);
+ZJHOST_API logical RM_is_entity_groupable(tag_t entity);
+ZJHOST_API logical RM_can_entity_be_view_dependent(tag_t entity);
+ZJHOST_API void RM_set_out_of_date_state(tag_t entity, logical out_of_date);
+
+namespace zjhost::rm {
+// Overrides the kind tables for one record type (tests).
+ZJHOST_API void set_importable_type(int type, bool on);
+ZJHOST_API void set_transformable_type(int type, bool on);
+}  // namespace zjhost::rm

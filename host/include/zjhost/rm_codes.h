@@ -75,6 +75,9 @@ ZJHOST_API const CodeInfo* code_info(int code);
 ZJHOST_API bool known_code(int code);
 // Registers a literal code (or replaces what is known of it). Returns the code.
 ZJHOST_API int register_code(int code, const CodeSpec& spec);
+// Registers a literal code a part in the text form brings, as the default layout;
+// the test reset forgets it unless register_code registered it meanwhile.
+ZJHOST_API void register_part_code(int code);
 // Parses a compact kinds string; returns false on a malformed one.
 ZJHOST_API bool parse_kinds(const char* text, std::vector<Kind>* kinds);
 // Every literal code the table knows (from the literal list, the pairs and the indexes).

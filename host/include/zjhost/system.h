@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -265,16 +266,22 @@ class ZJHOST_API Faults {
   // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
   void fail_allocation(int nth = 1);
   void clear();
+  // Counts the calls of every service from now on, so that a test can list the
+  // services a run makes (clear() stops it and forgets the counts).
+  void count_calls(bool on);
+  const std::map<std::string, int, std::less<>>& call_counts() const { return counts_; }
 
   // Used by services: counts the call; throws or returns an injected status.
   std::optional<int> check(const char* name);
   bool allocation_fails();
-  bool armed() const { return !faults_.empty(); }
+  bool armed() const { return !faults_.empty() || counting_; }
 
  private:
   struct Fault { std::string name; int remaining; bool raise; int value; bool structured = false; };
   std::vector<Fault> faults_;
   int alloc_remaining_ = 0;
+  bool counting_ = false;
+  std::map<std::string, int, std::less<>> counts_;
 };
 ZJHOST_API Faults& faults();
 
@@ -317,6 +324,23 @@ std::optional<int> enter_j(const char* name, const A&... args) {
   journal().add(name, {fmt_arg(args)...});
   if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
   return faults().check(name);
+}
+
+// Entry of a service that gives something back (closes a file, frees storage,
+// releases a stream): an error injected into it is raised only after the service
+// has done its work, as a close that fails still gives the file up. An injected
+// status skips the work, as for other services.
+template <class Body, class... A>
+void releasing(const char* name, Body&& body, const A&... args) {
+  std::exception_ptr error;
+  std::optional<int> status;
+  try {
+    status = enter(name, args...);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!status) body();
+  if (error) std::rethrow_exception(error);
 }
 
 // System log, notes, internal errors, assertions and traces as recorded.
@@ -385,6 +409,53 @@ ZJHOST_API GlobalBlock& register_block(const std::string& name, std::size_t byte
 ZJHOST_API void register_reset_hook(const char* owner, void (*hook)());
 ZJHOST_API void reset_all();
 
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Part merge: legacy routines, tolerances, message translation, blocks
+// ---------------------------------------------------------------------------
+// The host's merge mode: 1 a merge is under way, 2 after the solid fix-up, 5 ended.
+// The stand-in keeps the last mode (zjhost::merge_mode()).
+ZJHOST_API void s8006(const int* mode);
+ZJHOST_API void s8007(const tag_t* entity);
+ZJHOST_API void f2600(const double* unit_factor);
+ZJHOST_API void f7999();
+ZJHOST_API void tolr27();
+ZJHOST_API double EQ_ask_length_tolerance();
+// Host interaction mode (cu0007 reads it, cu0008 sets it); starts at 1.
+ZJHOST_API void cu0007(int* mode);
+ZJHOST_API void cu0008(const int* mode);
+// The pattern list in the block patern: its first position (1) and its number of
+// entries (int at byte 0; entry tags at bytes 4, 8, ...; byte 972 is the pattern flag).
+ZJHOST_API void wf243(int* position);
+ZJHOST_API void wf215(int* count);
+
+namespace zjhost {
+// Byte size of the tolerance block tolcom; int position k (1-based) is byte 4*(k-1).
+constexpr std::size_t kTolcomBytes = 2008;
+inline constexpr std::size_t tolcom_int(int k) { return static_cast<std::size_t>(4 * (k - 1)); }
+// The transform block trnsf: the legacy transform (13 doubles) at byte 384, the
+// three ints of the transform call at 576, 580 and 584, the kind at 596, and two
+// ints at 600 and 608.
+constexpr std::size_t kTrnsfBytes = 1024;
+constexpr std::size_t kTrnsfLegacy = 384;
+constexpr std::size_t kTrnsfCallInts = 576;
+constexpr std::size_t kTrnsfCallInt2 = 580;
+constexpr std::size_t kTrnsfCallInt3 = 584;
+constexpr std::size_t kTrnsfKind = 596;
+constexpr std::size_t kTrnsfClear1 = 600;
+constexpr std::size_t kTrnsfClear2 = 608;
+ZJHOST_API int merge_mode();
+// Byte offsets in the block patern of the pattern list.
+constexpr std::size_t kPaternCountOffset = 0;
+constexpr std::size_t kPaternFirstEntryOffset = 4;
+// A recorded service's int answer: journals the call and pops the answer queued
+// under its name (or returns an injected status).
+template <class... A>
+long long recorded_answer(const char* name, long long fallback, const A&... args) {
+  if (auto st = enter_j(name, args...)) return *st;
+  return answers().pop_int(name, fallback);
+}
 }  // namespace zjhost
 
 // ---------------------------------------------------------------------------

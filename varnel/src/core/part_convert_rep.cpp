@@ -519,10 +519,13 @@ int PART_convert_zj_partfile(Orv::Part::PartFileStream* stream, int file_type, b
   mach_ftn_get_dest(&saved_dest);
   // The host's settings are the caller's again on every return, exceptions included.
   varnel::ModeGuard restore([saved_source, saved_dest] {
-    mach_ftn_set_source(&saved_source);
-    mach_ftn_set_dest(&saved_dest);
-    int conversion = 0;
-    mach_ftn_set_conversion(&conversion);
+    // Each setting is restored whatever became of the one before.
+    varnel::clean_up("mach_ftn_set_source", [&] { mach_ftn_set_source(&saved_source); }, true);
+    varnel::clean_up("mach_ftn_set_dest", [&] { mach_ftn_set_dest(&saved_dest); }, true);
+    varnel::clean_up("mach_ftn_set_conversion", [] {
+      int conversion = 0;
+      mach_ftn_set_conversion(&conversion);
+    }, true);
   });
   mach_ftn_set_source(&source_rep);
   int local = 0;
@@ -533,23 +536,33 @@ int PART_convert_zj_partfile(Orv::Part::PartFileStream* stream, int file_type, b
   if (conversion == 0) return 0;
   if (stream == nullptr) return CVP_FAILED;
 
+  // From here the file that was opened is given up on every path, errors included;
+  // the stream then names the copy, or no file.
   stream->AddReference();
-  int input = PART_ask_file_id(stream);
   int output = -1;
   int result = CVP_FAILED;
   try {
+    int input = PART_ask_file_id(stream);
     result = PART__convert_zj_partfile_to_temp(&input, &file_type, &pattern, &output);
   } catch (...) {
-    PART_abort_part_file(stream);
-    stream->SetCfiStream(-1);
+    varnel::clean_up("PART_abort_part_file", [stream] { PART_abort_part_file(stream); });
+    varnel::clean_up("SetCfiStream", [stream] { stream->SetCfiStream(-1); }, true);
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
-  // The file that was opened is given up whether or not the copy was made.
-  PART_abort_part_file(stream);
-  if (result != 0) {
-    stream->SetCfiStream(-1);
-    return result;
+  try {
+    PART_abort_part_file(stream);
+    stream->SetCfiStream(result != 0 ? -1 : output);
+  } catch (...) {
+    // The copy goes with the error: the caller learns of no file but the stream's.
+    if (result == 0 && output >= 0) {
+      varnel::clean_up("fm1400", [output] {
+        const int remove = 1;
+        int status = 0;
+        fm1400(&output, &remove, &status);
+      });
+    }
+    varnel::clean_up("SetCfiStream", [stream] { stream->SetCfiStream(-1); }, true);
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
-  stream->SetCfiStream(output);
-  return 0;
+  return result;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pre_v10.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "zjhost/files.h"
 #include "zjhost/rm.h"
@@ -41,7 +42,9 @@ int truncate_to_int(double value) {
 class Title {
  public:
   explicit Title(const char* chars) : text_(TEXT_init_string(chars)) {}
-  ~Title() { TEXT_free(text_); }
+  ~Title() {
+    varnel::clean_up("TEXT_free", [this] { TEXT_free(text_); });
+  }
   Title(const Title&) = delete;
   Title& operator=(const Title&) = delete;
   TEXT_t get() const { return text_; }
@@ -51,12 +54,13 @@ class Title {
 };
 
 // The exception path of the reader: the record manager's load state is cleared and
-// its 16-bit flag switched off before the error leaves, stamped with this file.
+// its 16-bit flag switched off before the error leaves, stamped with this file. Both
+// are restored whatever the other did, and the reader's error is the one that leaves.
 [[noreturn]] void leave_with(const Orv::Error::Exception& error) {
   Orv::Error::Exception e = error;
   e.AddFileAndLine(kSourceFile, kReadLine);
-  RM_clear_load_state();
-  RM_set_16bit_flag(false);
+  varnel::clean_up("RM_clear_load_state", [] { RM_clear_load_state(); }, true);
+  varnel::clean_up("RM_set_16bit_flag", [] { RM_set_16bit_flag(false); }, true);
   e.reThrow();
 }
 

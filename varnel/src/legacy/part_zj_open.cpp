@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/pre_v10.h"
+#include "support/support.h"
 #include "varnel/core.h"
 #include "varnel/legacy.h"
 #include "zjhost/files.h"
@@ -19,6 +20,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/part_zj_open";
 constexpr int kOpenLine = 418;
 constexpr int kAssertLine = 366;
 constexpr int kStorageLine = 374;
+constexpr int kPlainLine = 402;
 
 // Header words of a plain part file (fm1440 after 16-word header access).
 constexpr int kWordKept = 1;
@@ -39,6 +41,28 @@ void close_file(int fid) {
   fm1400(&fid, &mode, &status);
 }
 
+// On an error path: closes the file the stream reads and detaches it; failures are
+// recorded, the caller's error goes on.
+void give_up_file(int fid, Orv::Part::PartFileStream* stream) {
+  if (fid >= 0) varnel::clean_up("fm1400", [fid] { close_file(fid); });
+  varnel::clean_up("SetCfiStream", [stream] { stream->SetCfiStream(-1); }, true);
+}
+
+// Gives up the file the stream holds after a storage open whose conversion failed
+// (the stream keeps the caller's reference).
+void give_up_storage(Orv::Part::PartFileStream* stream) {
+  if (varnel::clean_up("AddReference", [stream] { stream->AddReference(); })) {
+    varnel::clean_up("PART_abort_part_file", [stream] { PART_abort_part_file(stream); });
+    return;
+  }
+  // Without a reference of its own the stream stays; only its file goes.
+  PFEDIT_storage_file_t storage = stream->Storage();
+  if (storage != nullptr)
+    varnel::clean_up("PFEDIT_close_storage_file", [storage] { PFEDIT_close_storage_file(storage, 0); });
+  varnel::clean_up("SetStorage", [stream] { stream->SetStorage(nullptr); }, true);
+  varnel::clean_up("SetCfiStream", [stream] { stream->SetCfiStream(-1); }, true);
+}
+
 }  // namespace
 
 void part_open_storage_file(const char* name, int file_type, bool write, Orv::Part::PartFileStream* stream) {
@@ -54,20 +78,23 @@ void part_open_storage_file(const char* name, int file_type, bool write, Orv::Pa
   } catch (...) {
     Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
     e.AddFileAndLine(kSourceFile, kStorageLine);
-    PFEDIT_close_storage_file(storage, 1);
-    stream->SetStorage(nullptr);
+    if (storage != nullptr) {
+      varnel::clean_up("PFEDIT_close_storage_file", [storage] { PFEDIT_close_storage_file(storage, 1); });
+      varnel::clean_up("SetCfiStream", [stream] { stream->SetCfiStream(-1); }, true);
+    }
+    varnel::clean_up("SetStorage", [stream] { stream->SetStorage(nullptr); }, true);
     e.reThrow();
   }
 }
 
-int part_open_plain_file(const char* name, int file_type, bool convert, PART_open_mode_t mode,
-                         Orv::Part::PartFileStream* stream) {
-  // P1: open and set header access.
-  stream->SetHeaderWord(0);
-  stream->SetCfiStream(-1);
-  int fid = -1;
-  int status = map_cfi_status(CFI_open_file(name, FM_MODE_READ, file_type, 1, &fid));
-  if (status != 0) return status;
+namespace {
+
+// The plain open after the file is open (P1's header access to P6). A failure status
+// closes the file; the caller closes it when an error is raised. `handed` says when
+// the file was handed to the conversion, after which the stream names what is open.
+int plain_open_checks(int fid, int file_type, bool convert, PART_open_mode_t mode,
+                      Orv::Part::PartFileStream* stream, bool* handed) {
+  int status = 0;
   stream->SetCfiStream(fid);
   const int header_words = FM_HEADER_HALFWORDS;
   fm1430(&fid, &header_words, &status);
@@ -127,6 +154,7 @@ int part_open_plain_file(const char* name, int file_type, bool convert, PART_ope
   // is a part file, so the whole file is copied: the reduced pattern-file walk would
   // drop its entities.
   if (machine != 0) {
+    *handed = true;
     const int result = PART_convert_zj_partfile(stream, file_type, /*pattern=*/false, machine);
     if (result != 0) return result;
     fid = stream->CfiStream();
@@ -151,6 +179,29 @@ int part_open_plain_file(const char* name, int file_type, bool convert, PART_ope
     return status;
   }
   return 0;
+}
+
+}  // namespace
+
+int part_open_plain_file(const char* name, int file_type, bool convert, PART_open_mode_t mode,
+                         Orv::Part::PartFileStream* stream) {
+  // P1: open and set header access.
+  stream->SetHeaderWord(0);
+  stream->SetCfiStream(-1);
+  int fid = -1;
+  int status = map_cfi_status(CFI_open_file(name, FM_MODE_READ, file_type, 1, &fid));
+  if (status != 0) return status;
+  bool handed = false;
+  try {
+    return plain_open_checks(fid, file_type, convert, mode, stream, &handed);
+  } catch (...) {
+    // A service that raised leaves no file open: the one opened here, or (once the
+    // conversion had it) the one the stream names, which is the copy or none.
+    Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
+    e.AddFileAndLine(kSourceFile, kPlainLine);
+    give_up_file(handed ? stream->CfiStream() : fid, stream);
+    e.reThrow();
+  }
 }
 
 int part_open_plain_file_for_write(const char* name, int file_type, int* fid) {
@@ -205,18 +256,24 @@ int PART_open_zj_partfile(const char* name, PART_open_mode_t mode, int file_type
 
   if (storage_open) {
     if (!convert) return 0;
-    int fid = stream->CfiStream();
-    int machine = 0;
-    int status = 0;
-    const int machine_item = kWordMachine;
-    fm1440(&fid, &machine_item, &machine, &status);
-    int result = status;
-    // A storage part file is a part file too: copied whole (see the plain open).
-    if (status == 0) result = PART_convert_zj_partfile(stream, file_type, /*pattern=*/false, machine);
-    if (result != 0) {
-      stream->AddReference();
-      PART_abort_part_file(stream);
+    int result = 0;
+    try {
+      int fid = stream->CfiStream();
+      int machine = 0;
+      int status = 0;
+      const int machine_item = kWordMachine;
+      fm1440(&fid, &machine_item, &machine, &status);
+      result = status;
+      // A storage part file is a part file too: copied whole (see the plain open).
+      if (status == 0) result = PART_convert_zj_partfile(stream, file_type, /*pattern=*/false, machine);
+    } catch (...) {
+      Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
+      e.AddFileAndLine(kSourceFile, kOpenLine);
+      result = -1;
+      give_up_storage(stream);
+      e.reThrow();
     }
+    if (result != 0) give_up_storage(stream);
     return result;
   }
 

@@ -1,6 +1,8 @@
 #include "support/support.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <vector>
 
 namespace varnel {
@@ -15,6 +17,23 @@ Caches& caches() {
   return c;
 }
 }  // namespace
+
+void note_failed_clean_up(const char* what) noexcept {
+  try {
+    std::string why = "unknown error";
+    if (std::exception_ptr current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const std::exception& e) {
+        why = e.what();
+      } catch (...) {
+      }
+    }
+    ERROR_internal("varnel/no/ind/support", __LINE__, "clean-up %s failed: %s", what, why.c_str());
+  } catch (...) {
+    // Recording is best effort: the error the caller carries matters more.
+  }
+}
 
 void stamp_and_rethrow(const char* file, int line) {
   Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());

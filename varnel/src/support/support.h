@@ -14,13 +14,34 @@
 
 namespace varnel {
 
+// Records a clean-up step that failed (called inside its catch block): the error
+// goes to the internal errors, and nothing leaves.
+void note_failed_clean_up(const char* what) noexcept;
+
+// Runs a clean-up step where no error may leave (a destructor, an error path that
+// carries an error of its own): a failure is recorded and the step is tried once
+// more when `retry` (restoring a mode is idempotent; giving storage or a file back
+// is not). Answers whether the step went through.
+template <class Step>
+bool clean_up(const char* what, Step&& step, bool retry = false) noexcept {
+  for (int attempt = 0; attempt < (retry ? 2 : 1); ++attempt) {
+    try {
+      step();
+      return true;
+    } catch (...) {
+      note_failed_clean_up(what);
+    }
+  }
+  return false;
+}
+
 // Marks a part as transiently modified for the bracket's life and clears the mark
 // afterwards only when this bracket set it.
 class TransientModBracket {
  public:
   explicit TransientModBracket(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
   ~TransientModBracket() {
-    if (!was_set_) PART_clear_transient_mod(part_);
+    if (!was_set_) clean_up("PART_clear_transient_mod", [this] { PART_clear_transient_mod(part_); }, true);
   }
   TransientModBracket(const TransientModBracket&) = delete;
   TransientModBracket& operator=(const TransientModBracket&) = delete;
@@ -35,7 +56,9 @@ class TransientModBracket {
 class StorageMark {
  public:
   StorageMark() : mark_(SM_set_mark()) {}
-  ~StorageMark() { SM_free_to_mark(mark_); }
+  ~StorageMark() {
+    clean_up("SM_free_to_mark", [this] { SM_free_to_mark(mark_); });
+  }
   StorageMark(const StorageMark&) = delete;
   StorageMark& operator=(const StorageMark&) = delete;
 
@@ -70,10 +93,10 @@ class HostArray {
   T* get() const { return p_; }
   int count() const { return count_; }
   T& operator[](int i) const { return p_[i]; }
-  void reset() {
-    if (p_ != nullptr) SM_free(p_);
-    p_ = nullptr;
+  void reset() noexcept {
+    T* p = std::exchange(p_, nullptr);
     count_ = 0;
+    if (p != nullptr) clean_up("SM_free", [p] { SM_free(p); });
   }
 
  private:
@@ -82,12 +105,14 @@ class HostArray {
 };
 
 // Restores a host-wide mode on every path: runs `restore` when it goes out of scope
-// unless released.
+// unless released. A failing restore is recorded and goes no further (an error
+// leaving a destructor would end the process); `restore` protects steps of its own
+// that must run whatever an earlier one did.
 class ModeGuard {
  public:
   explicit ModeGuard(std::function<void()> restore) : restore_(std::move(restore)) {}
   ~ModeGuard() {
-    if (restore_) restore_();
+    if (restore_) clean_up("restoring a mode", restore_);
   }
   ModeGuard(const ModeGuard&) = delete;
   ModeGuard& operator=(const ModeGuard&) = delete;
