@@ -226,3 +226,27 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Boundaries330, FirstHeaderLosesItsEntityLink) {
+  for (bool members : {true, false}) {
+    PartBuilder b;
+    b.workPart();
+    b.entity(100, 330).as("op");
+    b.entity(RM_TYPE_CAM_GEOMETRY, 3).as("geometry");
+    b.entity(RM_TYPE_SOLID, 2).as("face");
+    b.entity(3).as("curve");
+    b.build();
+    tag_t op = b.tag("op"), g = b.tag("geometry"), face = b.tag("face"), curve = b.tag("curve");
+    add_link(op, rtc(592), g, 3);
+    if (members) et0121(&g, &curve);
+    add_link(g, rtc(1550), face, 0);
+    add_link(g, rtc(1550), face, 0);
+
+    K106_cam_convert_oper_330(op);
+
+    auto headers = tags(g, 1550);
+    EXPECT_EQ(headers, members ? (std::vector<tag_t>{NULL_TAG, face}) : (std::vector<tag_t>{face, face}));
+  }
+}
+}  // namespace
