@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "zjhost/part.h"
+#include "zjhost/views.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -38,7 +39,10 @@ struct OccStore {
   std::unordered_map<tag_t, InstancePlace> place;           // by instance
   std::unordered_set<tag_t> occurrences;
   std::unordered_map<tag_t, tag_t> parents;
-  std::unordered_map<tag_t, tag_t> prototypes;
+  std::unordered_map<tag_t, tag_t> prototypes;                   // by occurrence
+  std::unordered_map<tag_t, zjhost::occ::Transform> transforms;  // by occurrence
+  std::map<std::pair<tag_t, tag_t>, tag_t> established;          // (occurrence, object) -> its occurrence
+  std::unordered_map<tag_t, tag_t> matrices;                     // by entity
 };
 
 OccStore& store() {
@@ -53,6 +57,15 @@ void reset_occurrences() {
   s.occurrences.clear();
   s.parents.clear();
   s.prototypes.clear();
+  s.transforms.clear();
+  s.established.clear();
+  s.matrices.clear();
+}
+
+const zjhost::occ::Transform& transform_of(tag_t occurrence) {
+  static const zjhost::occ::Transform identity{};
+  auto it = store().transforms.find(occurrence);
+  return it == store().transforms.end() ? identity : it->second;
 }
 
 [[maybe_unused]] const bool kRegistered =
@@ -142,7 +155,73 @@ void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members) {
   *members = out;
 }
 
+tag_t ES__find_prototype_of_occ(tag_t object) {
+  if (zjhost::enter("ES__find_prototype_of_occ", object)) return object;
+  auto it = store().prototypes.find(object);
+  return it == store().prototypes.end() ? object : it->second;
+}
+
+void OCC_transform_length(double value, tag_t occurrence, double* out) {
+  if (zjhost::enter("OCC_transform_length", value, occurrence)) return;
+  *out = transform_of(occurrence).scale * value;
+}
+
+void ES__xform_dim_2d_point(const double point[2], tag_t occurrence, const double origin[3], tag_t matrix,
+                            double out[2]) {
+  if (zjhost::enter("ES__xform_dim_2d_point", point[0], point[1], occurrence, origin[0], origin[1], matrix)) return;
+  const zjhost::occ::Transform& t = transform_of(occurrence);
+  double x = point[0];
+  double y = point[1];
+  out[0] = t.m[0] * x + t.m[1] * y + t.t[0];
+  out[1] = t.m[2] * x + t.m[3] * y + t.t[1];
+}
+
+tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object) {
+  if (zjhost::enter("OCC_establish_occurrence", occurrence, object)) return NULL_TAG;
+  if (object == NULL_TAG) return NULL_TAG;
+  OccStore& s = store();
+  auto it = s.established.find({occurrence, object});
+  if (it != s.established.end()) return it->second;
+  const zjhost::rm::Entity* occ = zjhost::rm::find_entity(occurrence);
+  const zjhost::rm::Entity* proto = zjhost::rm::find_entity(object);
+  if (occ == nullptr || proto == nullptr) {
+    misuse(zjhost::kStrictUnknownTag, "OCC_establish_occurrence: %u or %u is no entity", occurrence, object);
+    return NULL_TAG;
+  }
+  tag_t made = zjhost::rm::create_entity(occ->rm_part(), proto->type(), proto->subtype());
+  zjhost::occ::set_occurrence(made, true);
+  zjhost::occ::set_prototype(made, object);
+  zjhost::occ::set_transform(made, transform_of(occurrence));
+  s.established[{occurrence, object}] = made;
+  return made;
+}
+
+void ES__reject_occurrence(tag_t object) {
+  if (zjhost::enter("ES__reject_occurrence", object)) return;
+  if (store().occurrences.count(object) != 0) {
+    ERROR_raise(__FILE__, __LINE__, OCC_ERROR_OCCURRENCE_REJECTED, "entity %u is an occurrence", object);
+  }
+}
+
 namespace zjhost::occ {
+
+void set_transform(tag_t occurrence, const Transform& transform) { store().transforms[occurrence] = transform; }
+
+tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform) {
+  tag_t rm_part = zjhost::rm_part_of(part_or_rm_part);
+  const rm::Entity* proto = rm::find_entity(prototype);
+  if (rm_part == NULL_TAG || proto == nullptr) {
+    misuse(kStrictUnknownTag, "create_occurrence: %u is no part or %u no entity", part_or_rm_part, prototype);
+    return NULL_TAG;
+  }
+  tag_t occ = rm::create_entity(rm_part, proto->type(), proto->subtype());
+  set_occurrence(occ, true);
+  set_prototype(occ, prototype);
+  set_transform(occ, transform);
+  return occ;
+}
+
+void set_matrix_of_entity(tag_t entity, tag_t matrix) { zjhost::views::set_matrix_of(entity, matrix); }
 
 tag_t create_reference_set(tag_t part_or_rm_part, int subtype, std::vector<tag_t> members) {
   tag_t rm_part = zjhost::rm_part_of(part_or_rm_part);

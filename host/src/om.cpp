@@ -570,6 +570,212 @@ void OM_set_reals(Object* object, const AttributeId& att, int first, int count, 
   set_many("OM_set_reals", object, att, first, count, values);
 }
 
+namespace {
+std::unordered_map<int, zjhost::ArrayKind>& array_kinds() {
+  static auto* m = new std::unordered_map<int, zjhost::ArrayKind>;  // cells outlive resets
+  return *m;
+}
+std::unordered_map<tag_t, tag_t>& tagged_owners() {
+  static auto* m = new std::unordered_map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kOwnersReset =
+    (zjhost::register_reset_hook("om owners", [] { tagged_owners().clear(); }), true);
+
+// The stored value of a member, or null (a misuse unless optional) when unset.
+const AttributeValue* stored(const char* fn, const Object* object, const AttributeId& att) {
+  if (!check_object(fn, object)) return nullptr;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return nullptr;
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) return nullptr;
+  return &it->second;
+}
+
+// The array of a member for writing, made of the declared kind when unset.
+AttributeValue* array_for_write(const char* fn, Object* object, const AttributeId& att) {
+  if (!check_object(fn, object)) return nullptr;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return nullptr;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  auto it = object->attributes_.find(info->id);
+  if (it != object->attributes_.end()) return &it->second;
+  auto kind = array_kinds().find(info->id);
+  AttributeValue fresh = std::vector<tag_t>{};
+  if (kind != array_kinds().end() && kind->second == zjhost::ArrayKind::Ints) fresh = std::vector<int>{};
+  if (kind != array_kinds().end() && kind->second == zjhost::ArrayKind::Bytes) fresh = std::string{};
+  return &(object->attributes_[info->id] = std::move(fresh));
+}
+
+std::size_t array_size(const AttributeValue& v) {
+  if (auto* t = std::get_if<std::vector<tag_t>>(&v)) return t->size();
+  if (auto* i = std::get_if<std::vector<int>>(&v)) return i->size();
+  if (auto* d = std::get_if<std::vector<double>>(&v)) return d->size();
+  if (auto* b = std::get_if<std::string>(&v)) return b->size();
+  return 0;
+}
+
+template <class F>
+bool visit_array(AttributeValue& v, F&& f) {
+  if (auto* t = std::get_if<std::vector<tag_t>>(&v)) return f(*t), true;
+  if (auto* i = std::get_if<std::vector<int>>(&v)) return f(*i), true;
+  if (auto* d = std::get_if<std::vector<double>>(&v)) return f(*d), true;
+  if (auto* b = std::get_if<std::string>(&v)) return f(*b), true;
+  return false;
+}
+
+std::vector<tag_t>* tag_array(const char* fn, AttributeValue* v, const AttributeId& att) {
+  if (v == nullptr) return nullptr;
+  if (auto* t = std::get_if<std::vector<tag_t>>(v)) return t;
+  zjhost::misuse(zjhost::kStrictWrongKind, "%s: member %s holds no tags", fn, att.member ? att.member : "?");
+  return nullptr;
+}
+
+void read_tags(const char* fn, const Object* object, const AttributeId& att, int first, int count, tag_t* out) {
+  if (first < 0 || count < 0 || (count > 0 && out == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  std::fill(out, out + count, NULL_TAG);
+  auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
+  const std::vector<tag_t>* tags = v == nullptr ? nullptr : tag_array(fn, v, att);
+  std::size_t size = tags == nullptr ? 0 : tags->size();
+  if (static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d past the end (%zu)", fn, first, first + count - 1,
+                   size);
+    return;
+  }
+  std::copy(tags->begin() + first, tags->begin() + first + count, out);
+}
+
+void write_tags(const char* fn, Object* object, const AttributeId& att, int first, int count, const tag_t* values) {
+  if (first < 0 || count < 0 || (count > 0 && values == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  std::vector<tag_t>* tags = tag_array(fn, array_for_write(fn, object, att), att);
+  if (tags == nullptr) return;
+  std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);
+  if (tags->size() < end) tags->resize(end, NULL_TAG);
+  std::copy(values, values + count, tags->begin() + first);
+}
+}  // namespace
+
+const char* OM_ask_string(const Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_string", tag_of(object), att.member)) return "";
+  const AttributeValue* v = stored("OM_ask_string", object, att);
+  if (v == nullptr) {
+    ask<std::string>("OM_ask_string", object, att);  // reports the unset member
+    return "";
+  }
+  if (auto* text = std::get_if<std::string>(v)) return text->c_str();
+  zjhost::misuse(zjhost::kStrictWrongKind, "OM_ask_string: member %s holds no text", att.member);
+  return "";
+}
+
+void OM_set_string(Object* object, const AttributeId& att, const char* value) {
+  set("OM_set_string", object, att, std::string(value == nullptr ? "" : value));
+}
+
+logical OM_ask_logical(const Object* object, const AttributeId& att) {
+  return ask<int>("OM_ask_logical", object, att) != 0;
+}
+void OM_set_logical(Object* object, const AttributeId& att, logical value) {
+  set("OM_set_logical", object, att, value ? 1 : 0);
+}
+
+void OM_ask_tags(const Object* object, const AttributeId& att, int first, int count, tag_t* values) {
+  if (zjhost::enter("OM_ask_tags", tag_of(object), att.member, first, count)) return;
+  read_tags("OM_ask_tags", object, att, first, count, values);
+}
+
+void OM_set_tags(Object* object, const AttributeId& att, int first, int count, const tag_t* values) {
+  if (zjhost::enter("OM_set_tags", tag_of(object), att.member, first, count)) return;
+  write_tags("OM_set_tags", object, att, first, count, values);
+}
+
+void OM_ask_pointers(const Object* object, const AttributeId& att, int first, int count, Object** values) {
+  if (zjhost::enter("OM_ask_pointers", tag_of(object), att.member, first, count)) return;
+  std::vector<tag_t> tags(static_cast<std::size_t>(std::max(count, 0)));
+  read_tags("OM_ask_pointers", object, att, first, count, tags.data());
+  for (int i = 0; i < count && values != nullptr; ++i) values[i] = lookup(tags[static_cast<std::size_t>(i)]);
+}
+
+void OM_set_pointers(Object* object, const AttributeId& att, int first, int count, Object* const* values) {
+  if (zjhost::enter("OM_set_pointers", tag_of(object), att.member, first, count)) return;
+  std::vector<tag_t> tags;
+  for (int i = 0; i < count && values != nullptr; ++i) tags.push_back(tag_of(values[i]));
+  write_tags("OM_set_pointers", object, att, first, count, tags.data());
+}
+
+void OM_set_pointer_elem(Object* object, const AttributeId& att, Object* value, int count, const int* index) {
+  if (zjhost::enter("OM_set_pointer_elem", tag_of(object), att.member, tag_of(value), count, index)) return;
+  if (index == nullptr || count != 1) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_set_pointer_elem: count %d", count);
+    return;
+  }
+  tag_t tag = tag_of(value);
+  write_tags("OM_set_pointer_elem", object, att, *index, 1, &tag);
+}
+
+int OM_ask_array_length(const Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_array_length", tag_of(object), att.member)) return 0;
+  const AttributeValue* v = stored("OM_ask_array_length", object, att);
+  return v == nullptr ? 0 : static_cast<int>(array_size(*v));
+}
+
+void OM_set_array_length(Object* object, const AttributeId& att, int length, void*, void*) {
+  if (zjhost::enter("OM_set_array_length", tag_of(object), att.member, length)) return;
+  if (length < 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_set_array_length: length %d", length);
+    return;
+  }
+  AttributeValue* v = array_for_write("OM_set_array_length", object, att);
+  if (v == nullptr) return;
+  if (!visit_array(*v, [&](auto& a) { a.resize(static_cast<std::size_t>(length)); }))
+    zjhost::misuse(zjhost::kStrictWrongKind, "OM_set_array_length: member %s is no array", att.member);
+}
+
+namespace {
+void remove_elems(const char* fn, Object* object, const AttributeId& att, int first, int count) {
+  if (!check_object(fn, object)) return;
+  auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
+  std::size_t size = v == nullptr ? 0 : array_size(*v);
+  if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d of %zu", fn, first, first + count - 1, size);
+    return;
+  }
+  if (count == 0) return;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  visit_array(*v, [&](auto& a) { a.erase(a.begin() + first, a.begin() + first + count); });
+}
+}  // namespace
+
+void OM_remove_elems(Object* object, const AttributeId& att, int first, int count, void*, void*) {
+  if (zjhost::enter("OM_remove_elems", tag_of(object), att.member, first, count)) return;
+  remove_elems("OM_remove_elems", object, att, first, count);
+}
+
+void OM_vremove_elems(Object* object, const AttributeId& att, int first, int count) {
+  if (zjhost::enter("OM_vremove_elems", tag_of(object), att.member, first, count)) return;
+  remove_elems("OM_vremove_elems", object, att, first, count);
+}
+
+void* OM_ask_array_data(Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_array_data", tag_of(object), att.member)) return nullptr;
+  auto* v = const_cast<AttributeValue*>(stored("OM_ask_array_data", object, att));
+  if (v == nullptr || array_size(*v) == 0) return nullptr;
+  void* data = nullptr;
+  visit_array(*v, [&](auto& a) { data = static_cast<void*>(&a[0]); });
+  return data;
+}
+
+void OM_init_tagged_object(Object* object, Object* owner) {
+  if (zjhost::enter_j("OM_init_tagged_object", tag_of(object), tag_of(owner))) return;
+  if (!check_object("OM_init_tagged_object", object)) return;
+  tagged_owners()[object->tag_] = tag_of(owner);
+}
+
 bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_is_opt_att_present", tag_of(object), att.member)) return false;
   if (!check_object("OM_is_opt_att_present", object)) return false;
@@ -757,6 +963,16 @@ int find_attribute(const std::string& cls, const std::string& member) {
   auto& by_name = registry().attribute_by_name;
   auto it = by_name.find({cls, member});
   return it == by_name.end() ? 0 : it->second;
+}
+
+void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind) {
+  const AttributeInfo* info = resolve(att);
+  if (info != nullptr) array_kinds()[info->id] = kind;
+}
+
+tag_t tagged_owner(tag_t object) {
+  auto it = tagged_owners().find(object);
+  return it == tagged_owners().end() ? NULL_TAG : it->second;
 }
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }

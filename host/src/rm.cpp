@@ -672,6 +672,11 @@ void text_write(const char* fn, const tag_t* entity, const int* code, const int*
     misuse(kStrictBadArgument, "%s: bad text length %d", fn, *length);
     return;
   }
+  if (int cap = zjhost::rm::text_capacity(*code); cap > 0 && *length > cap) {
+    misuse(kStrictBadArgument, "%s: a text of %d characters in a record of code %d (at most %d)", fn, *length,
+           *code, cap);
+    return;
+  }
   Record* r = writable_record(fn, *e, *code, *record);
   if (r == nullptr) return;
   write_element(fn, *e, *code, *record, *r, item,
@@ -1358,6 +1363,40 @@ tag_t es_next(const char* fn, const int* type, tag_t* tag) {
   return *tag;
 }
 }  // namespace
+
+namespace {
+// The next entity of the type (and subtype, unless -1) of a part after *tag.
+tag_t es_cycle(const char* fn, tag_t part, int type, int subtype, tag_t* tag) {
+  if (tag == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: null cursor", fn);
+    return NULL_TAG;
+  }
+  if (!valid_type(fn, type)) return *tag = NULL_TAG;
+  Entity* e = nullptr;
+  if (*tag == NULL_TAG) {
+    tag_t rm_part = zjhost::rm_part_of(part);
+    if (rm_part == NULL_TAG) {
+      zjhost::misuse(zjhost::kStrictUnknownTag, "%s: tag %u is no part", fn, part);
+      return NULL_TAG;
+    }
+    e = next_after(rm_part, type, 0);
+  } else {
+    e = next_by_tag(fn, type, *tag);
+  }
+  while (e != nullptr && subtype >= 0 && e->subtype_ != subtype) e = next_by_tag(fn, type, e->tag_);
+  return *tag = e == nullptr ? NULL_TAG : e->tag_;
+}
+}  // namespace
+
+tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t* tag) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_type", part, type, tag)) return NULL_TAG;
+  return es_cycle("ES_cycle_entities_by_type", part, type, -1, tag);
+}
+
+tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* tag) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_subtype", part, type, subtype, tag)) return NULL_TAG;
+  return es_cycle("ES_cycle_entities_by_subtype", part, type, subtype < 0 ? 0 : subtype, tag);
+}
 
 tag_t es0064(const int* type, tag_t* tag) {
   if (auto st = zjhost::enter("es0064", type, tag)) return NULL_TAG;

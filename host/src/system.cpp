@@ -35,6 +35,7 @@ struct SystemState {
   std::vector<zjhost::Report> notes;
   std::vector<zjhost::Report> internal_errors;
   std::vector<zjhost::Report> assertions;
+  std::vector<zjhost::ErrorTableEntry> error_table;
   std::map<std::string, int, std::less<>> debug_flags;
   std::map<std::string, std::string, std::less<>> defaults;
   bool strict = false;
@@ -174,6 +175,17 @@ void ERROR_note(const char* file, int line, const char* format, ...) {
   std::string text = vformat(format, ap);
   va_end(ap);
   report(sys().notes, "NOTE", file, line, std::move(text));
+}
+
+void TSERR_report_error(int severity, int count, const char* const* messages) {
+  if (auto st = zjhost::enter_j("TSERR_report_error", severity, count)) return;
+  if (count < 0 || (count > 0 && messages == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "TSERR_report_error: %d messages", count);
+    return;
+  }
+  zjhost::ErrorTableEntry entry{severity, {}};
+  for (int i = 0; i < count; ++i) entry.messages.emplace_back(messages[i] != nullptr ? messages[i] : "");
+  sys().error_table.push_back(std::move(entry));
 }
 
 void ERROR_lprintf(const char* format, ...) {
@@ -622,6 +634,7 @@ const std::string& system_log() { return sys().system_log; }
 void clear_system_log() { sys().system_log.clear(); }
 void set_system_log_sink(void (*sink)(const char*)) { sys().log_sink = sink; }
 const std::vector<Report>& notes() { return sys().notes; }
+const std::vector<ErrorTableEntry>& error_table() { return sys().error_table; }
 const std::vector<Report>& internal_errors() { return sys().internal_errors; }
 const std::vector<Report>& assertions() { return sys().assertions; }
 const std::string& trace_log() { return sys().trace_log; }
@@ -749,6 +762,7 @@ void reset_all() {
   s.notes.clear();
   s.internal_errors.clear();
   s.assertions.clear();
+  s.error_table.clear();
   s.debug_flags.clear();
   s.defaults.clear();
   s.strict = false;

@@ -54,6 +54,26 @@ ZJHOST_API void OCC_convert_instance_parts_list_inclusion(tag_t instance);
 // is a misuse (count 0).
 ZJHOST_API void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members);
 
+// Prototypes and the transform of an occurrence. Each occurrence entity has its
+// prototype and a linear transform of its own (a 2x2 matrix, a translation and a
+// length scale; the identity until a test sets one).
+// The prototype of an occurrence, the object itself when it is none.
+ZJHOST_API tag_t ES__find_prototype_of_occ(tag_t object);
+// A length of the prototype as it is in the occurrence: scale times the value.
+ZJHOST_API void OCC_transform_length(double value, tag_t occurrence, double* out);
+// A 2D point of the prototype (given with the prototype's origin and matrix tag) as
+// it is in the occurrence: matrix times point plus translation.
+ZJHOST_API void ES__xform_dim_2d_point(const double point[2], tag_t occurrence, const double origin[3],
+                                       tag_t matrix, double out[2]);
+// The occurrence of a prototype object (such as a sub-entity) within the
+// occurrence given: made on first request (an entity of the prototype's type and
+// subtype in the occurrence's part, with the occurrence's transform) and the same
+// tag afterwards. A null object gives null.
+ZJHOST_API tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object);
+// Raises host error OCC_ERROR_OCCURRENCE_REJECTED for an occurrence; nothing otherwise.
+ZJHOST_API void ES__reject_occurrence(tag_t object);
+constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
+
 // ---------------------------------------------------------------------------
 // Stand-in machinery
 // ---------------------------------------------------------------------------
@@ -76,6 +96,20 @@ ZJHOST_API void set_occurrence(tag_t object, bool on);
 // The parent occurrence and the prototype the two queries above answer.
 ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
 ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
+
+// Transform of an occurrence: out = m * p + t for points (m row-major), scale * l for lengths.
+struct Transform {
+  double m[4] = {1, 0, 0, 1};
+  double t[2] = {0, 0};
+  double scale = 1.0;
+};
+// The transform of an occurrence (OCC_transform_length, ES__xform_dim_2d_point).
+ZJHOST_API void set_transform(tag_t occurrence, const Transform& transform);
+// Creates an occurrence entity of an entity (same type and subtype, no records) in
+// a record-manager part (or the record-manager part of a part): marked an
+// occurrence, with the prototype and the transform.
+ZJHOST_API tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform = {});
+ZJHOST_API void set_matrix_of_entity(tag_t entity, tag_t matrix);
 
 }  // namespace zjhost::occ
 

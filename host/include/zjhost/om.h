@@ -177,6 +177,40 @@ ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId&
                             const int* values);
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                              const double* values);
+// Texts, logicals and arrays of tags, pointers (kept as the objects' tags), ints
+// and bytes. OM_ask_string gives the object's own text (valid until it changes).
+ZJHOST_API const char* OM_ask_string(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_set_string(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const char* value);
+ZJHOST_API logical OM_ask_logical(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_set_logical(Orv::OM::Object* object, const Orv::OM::AttributeId& att, logical value);
+ZJHOST_API void OM_ask_tags(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            tag_t* values);
+ZJHOST_API void OM_set_tags(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            const tag_t* values);
+ZJHOST_API void OM_ask_pointers(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first,
+                                int count, Orv::OM::Object** values);
+ZJHOST_API void OM_set_pointers(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                                Orv::OM::Object* const* values);
+// Sets `count` (1) elements from the index at `*index` to the pointer.
+ZJHOST_API void OM_set_pointer_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att,
+                                    Orv::OM::Object* value, int count, const int* index);
+// Length of an array member (0 while unset).
+ZJHOST_API int OM_ask_array_length(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+// Sets the length of an array member (new elements zero); an unset member becomes
+// an array of the kind declared for its cell (tags unless declared).
+ZJHOST_API void OM_set_array_length(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int length,
+                                    void* reserved1, void* reserved2);
+// Removes `count` elements from `first`; OM_vremove_elems is the form for variable arrays.
+ZJHOST_API void OM_remove_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                                void* reserved1, void* reserved2);
+ZJHOST_API void OM_vremove_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count);
+// The elements of an array member in place (tags as tag_t, ints as int, bytes as
+// unsigned char); null when the member is unset or empty. A direct write is
+// preceded by OM__log of the object unless it is logged.
+ZJHOST_API void* OM_ask_array_data(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+// Makes a new object a tagged object owned by `owner` (recorded; the owner is kept).
+ZJHOST_API void OM_init_tagged_object(Orv::OM::Object* object, Orv::OM::Object* owner);
+
 ZJHOST_API bool OM_is_opt_att_present(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 ZJHOST_API void OM_remove_opt_att(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 
@@ -246,6 +280,12 @@ struct ZJHOST_API AttributeInfo {
   bool optional = false;
 };
 ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
+// The kind an array member takes when OM_set_array_length meets it unset.
+enum class ArrayKind { Tags, Ints, Bytes };
+ZJHOST_API void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind);
+// The owner OM_init_tagged_object gave an object (0 when none).
+ZJHOST_API tag_t tagged_owner(tag_t object);
+
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
 // An attribute a part in the text form brings: defined as attribute_id does, but
 // forgotten by the test reset unless attribute_id asked for it meanwhile.

@@ -73,6 +73,8 @@ ZJHOST_API void ERROR_internal(const char* file, int line, const char* format, .
 // Records a note and writes "NOTE <file>:<line>: <text>" and a newline to the system log.
 ZJHOST_API void ERROR_note(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Reports an error to the host's error table: a severity and its messages.
+ZJHOST_API void TSERR_report_error(int severity, int count, const char* const* messages);
 // Appends exactly the formatted text to the system log.
 ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Records a failed assertion; raises in strict mode.
@@ -354,6 +356,12 @@ ZJHOST_API void clear_system_log();
 // Where the system log also goes as it is written (varnel-convert writes it live); null stops.
 ZJHOST_API void set_system_log_sink(void (*sink)(const char* text));
 ZJHOST_API const std::vector<Report>& notes();
+// The host's error table, one entry per TSERR_report_error.
+struct ZJHOST_API ErrorTableEntry {
+  int severity;
+  std::vector<std::string> messages;
+};
+ZJHOST_API const std::vector<ErrorTableEntry>& error_table();
 ZJHOST_API const std::vector<Report>& internal_errors();
 ZJHOST_API const std::vector<Report>& assertions();
 ZJHOST_API const std::string& trace_log();
@@ -377,6 +385,7 @@ ZJHOST_API int cmem_live_pools();
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
 ZJHOST_API std::size_t live_blocks_since(SM_mark_t mark);
+
 
 // Old global blocks: byte blocks named as the host names them, addressed by byte offset.
 class ZJHOST_API GlobalBlock {
@@ -511,6 +520,11 @@ ZJHOST_API bool RT_HASH_insert(RT_HASH_table_t table, const char* key, void* dat
 // The data of a key, null when none.
 ZJHOST_API void* RT_HASH_lookup(RT_HASH_table_t table, const char* key);
 ZJHOST_API void RT_HASH_delete_table(RT_HASH_table_t table);
+// A table used as a set of texts (the size is a hint): whether a key is in it, and
+// adding a key (no data) unless present, saying nothing either way.
+ZJHOST_API RT_HASH_table_t RT_HASH_create_table(int size);
+ZJHOST_API logical RT_HASH_find_key(RT_HASH_table_t table, const char* key);
+ZJHOST_API void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key);
 
 namespace zjhost {
 
