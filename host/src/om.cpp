@@ -560,9 +560,6 @@ void OM_set_pointer(Object* object, const AttributeId& att, void* value) {
   set("OM_set_pointer", object, att, value);
 }
 void OM_set_tag(Object* object, const AttributeId& att, tag_t value) { set("OM_set_tag", object, att, value); }
-void OM_set_logical(Object* object, const AttributeId& att, logical value) {
-  set("OM_set_logical", object, att, value ? 1 : 0);
-}
 void OM_set_ints(Object* object, const AttributeId& att, int first, int count, const int* values) {
   set_many("OM_set_ints", object, att, first, count, values);
 }

@@ -1526,11 +1526,9 @@ void zjhost::rm::set_class_entity_type(Orv::OM::ClassId cls, int type, int subty
   class_entity_types()[cls] = {type, subtype};
 }
 
-void RM_init_entity(Orv::OM::Object* object, tag_t part) {
-  if (zjhost::enter("RM_init_entity", object != nullptr ? object->GetTag() : NULL_TAG, part)) return;
-  std::pair<int, int> ts;
-  if (!entity_type_of("RM_init_entity", object, &ts)) return;
-  zjhost::rm::attach_entity(object->GetTag(), zjhost::rm_part_of(part), ts.first, ts.second);
+std::pair<int, int> zjhost::rm::class_entity_type(Orv::OM::ClassId cls) {
+  auto it = class_entity_types().find(cls);
+  return it == class_entity_types().end() ? std::pair<int, int>{0, 0} : it->second;
 }
 
 void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype) {

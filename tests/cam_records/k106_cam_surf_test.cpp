@@ -10,6 +10,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 

@@ -171,8 +171,6 @@ ZJHOST_API void OM_set_int(Orv::OM::Object* object, const Orv::OM::AttributeId& 
 ZJHOST_API void OM_set_real(Orv::OM::Object* object, const Orv::OM::AttributeId& att, double value);
 ZJHOST_API void OM_set_pointer(Orv::OM::Object* object, const Orv::OM::AttributeId& att, void* value);
 ZJHOST_API void OM_set_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, tag_t value);
-// A logical attribute, kept as an int cell of 1 or 0.
-ZJHOST_API void OM_set_logical(Orv::OM::Object* object, const Orv::OM::AttributeId& att, logical value);
 ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                             const int* values);
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,

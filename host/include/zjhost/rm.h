@@ -56,6 +56,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -767,9 +768,8 @@ ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 // ---------------------------------------------------------------------------
 // Objects that become record-manager entities
 // ---------------------------------------------------------------------------
-// Makes an object (of a class with a registered entity type) an entity of the part's
-// record-manager part, of the type and subtype its class gives.
-ZJHOST_API void RM_init_entity(Orv::OM::Object* object, tag_t part);
+// (RM_init_entity, simulation.h, makes an object an entity of the type and subtype its
+// class registered.)
 // Makes an object an entity of the work part, of its class's type and this subtype.
 ZJHOST_API void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype);
 // The object of an entity (null for the null tag or a tag that is no entity).
@@ -778,6 +778,8 @@ ZJHOST_API Orv::OM::Object* RM_ask_entity_of_tag(tag_t entity);
 namespace zjhost::rm {
 // Registers the record type and subtype that objects of a class take as entities.
 ZJHOST_API void set_class_entity_type(Orv::OM::ClassId cls, int type, int subtype);
+// The record type and subtype registered for exactly this class; {0, 0} when none.
+ZJHOST_API std::pair<int, int> class_entity_type(Orv::OM::ClassId cls);
 }  // namespace zjhost::rm
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 #include "zjhost/system.h"
 
 namespace {
