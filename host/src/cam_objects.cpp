@@ -1,16 +1,285 @@
 // CAM objects of the host stand-in.
 #include "zjhost/cam_objects.h"
 
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
 namespace Orv {
-OM::ClassId DP_omClassId = zjhost::register_host_class("Orv::DP_om", "Orv::RM_entity");
-OM::ClassId DPPT_omClassId = zjhost::register_host_class("Orv::DPPT_om", "Orv::RM_entity");
-OM::ClassId DPCV_omClassId = zjhost::register_host_class("Orv::DPCV_om", "Orv::RM_entity");
-OM::ClassId DPSA_omClassId = zjhost::register_host_class("Orv::DPSA_om", "Orv::RM_entity");
-OM::ClassId DPBD_omClassId = zjhost::register_host_class("Orv::DPBD_om", "Orv::RM_entity");
-OM::ClassId DPRC_omClassId = zjhost::register_host_class("Orv::DPRC_om", "Orv::RM_entity");
-OM::ClassId DPSP_omClassId = zjhost::register_host_class("Orv::DPSP_om", "Orv::RM_entity");
-OM::ClassId DPUD_omClassId = zjhost::register_host_class("Orv::DPUD_om", "Orv::RM_entity");
+namespace {
+OM::ClassId dp_class(const char* name, const char* parent, int subtype) {
+  OM::ClassId id = zjhost::register_host_class(name, parent);
+  zjhost::rm::set_class_entity_type(id, RM_TYPE_DRIVE_PATTERN, subtype);
+  return id;
+}
+}  // namespace
+
+OM::ClassId CAMGM_itemClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_item", "Orv::RM_entity");
+  zjhost::rm::set_class_entity_type(id, 111, 0);
+  return id;
+}();
+OM::ClassId CAMGM_listClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_list", "Orv::RM_entity");
+  zjhost::rm::set_class_entity_type(id, 111, 0);
+  return id;
+}();
+OM::ClassId DP_omClassId = dp_class("Orv::DP_om", "Orv::RM_entity", 50);
+OM::ClassId DPPT_omClassId = dp_class("Orv::DPPT_om", "Orv::DP_om", 10);
+OM::ClassId DPCV_omClassId = dp_class("Orv::DPCV_om", "Orv::DP_om", 20);
+OM::ClassId DPSA_omClassId = dp_class("Orv::DPSA_om", "Orv::DP_om", 30);
+OM::ClassId DPBD_omClassId = dp_class("Orv::DPBD_om", "Orv::DP_om", 40);
+OM::ClassId DPRC_omClassId = dp_class("Orv::DPRC_om", "Orv::DP_om", 60);
+OM::ClassId DPSP_omClassId = dp_class("Orv::DPSP_om", "Orv::DP_om", 70);
+OM::ClassId DPUD_omClassId = dp_class("Orv::DPUD_om", "Orv::DP_om", 80);
+OM::ClassId DPMClassId = dp_class("Orv::DPM", "Orv::RM_entity", 100);
+OM::ClassId DPMAMClassId = dp_class("Orv::DPMAM", "Orv::RM_entity", 110);
+OM::ClassId DPMCVClassId = dp_class("Orv::DPMCV", "Orv::RM_entity", 120);
+OM::ClassId DPMSAClassId = dp_class("Orv::DPMSA", "Orv::RM_entity", 130);
+OM::ClassId DPMBDClassId = dp_class("Orv::DPMBD", "Orv::RM_entity", 140);
+OM::ClassId DPMTPClassId = dp_class("Orv::DPMTP", "Orv::RM_entity", 150);
+OM::ClassId DPMRCClassId = dp_class("Orv::DPMRC", "Orv::RM_entity", 160);
+OM::ClassId DPMSPClassId = dp_class("Orv::DPMSP", "Orv::RM_entity", 170);
+OM::ClassId DPMUDClassId = dp_class("Orv::DPMUD", "Orv::RM_entity", 180);
+OM::ClassId DPMLINEClassId = dp_class("Orv::DPMLINE", "Orv::RM_entity", 191);
+OM::ClassId DPMARCClassId = dp_class("Orv::DPMARC", "Orv::RM_entity", 192);
+OM::ClassId DPMCMClassId = dp_class("Orv::DPMCM", "Orv::RM_entity", 200);
+
+#define ZJ_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name);
+ZJ_ATT(DP_om, cut_pattern) ZJ_ATT(DP_om, proj_type) ZJ_ATT(DP_om, proj_vector) ZJ_ATT(DP_om, proj_point)
+ZJ_ATT(DP_om, proj_direction) ZJ_ATT(DP_om, stepover_type) ZJ_ATT(DP_om, stepover_size)
+ZJ_ATT(DP_om, stepover_maximum) ZJ_ATT(DP_om, stepover_minimum) ZJ_ATT(DP_om, stepover_percent)
+ZJ_ATT(DP_om, stepover_scallop) ZJ_ATT(DP_om, stepover_number) ZJ_ATT(DP_om, stepover_var_sizes)
+ZJ_ATT(DP_om, stepover_var_numbers)
+ZJ_ATT(DPCV_om, step_type) ZJ_ATT(DPCV_om, step_tol) ZJ_ATT(DPCV_om, num_segs) ZJ_ATT(DPCV_om, dir)
+ZJ_ATT(DPCV_om, start_perc) ZJ_ATT(DPCV_om, end_perc)
+ZJ_ATT(DPSA_om, boundary_method) ZJ_ATT(DPSA_om, cut_percentages) ZJ_ATT(DPSA_om, cut_direction)
+ZJ_ATT(DPSA_om, stepover_direction) ZJ_ATT(DPSA_om, step_method) ZJ_ATT(DPSA_om, step_points)
+ZJ_ATT(DPSA_om, step_intol) ZJ_ATT(DPSA_om, step_outtol) ZJ_ATT(DPSA_om, drive_stock)
+ZJ_ATT(DPSA_om, tool_position) ZJ_ATT(DPSA_om, gouge_check) ZJ_ATT(DPSA_om, horizontal_limit)
+ZJ_ATT(DPSA_om, vertical_limit)
+ZJ_ATT(DPBD_om, zig_cut_dir) ZJ_ATT(DPBD_om, region_tols) ZJ_ATT(DPBD_om, approx_tols) ZJ_ATT(DPBD_om, cut_angle)
+ZJ_ATT(DPBD_om, side_stock) ZJ_ATT(DPBD_om, finish_stock) ZJ_ATT(DPBD_om, progression) ZJ_ATT(DPBD_om, side_spec)
+ZJ_ATT(DPBD_om, mat_side) ZJ_ATT(DPBD_om, reverse_dir) ZJ_ATT(DPBD_om, region_connect)
+ZJ_ATT(DPBD_om, island_clean) ZJ_ATT(DPBD_om, auto_cut_angle) ZJ_ATT(DPBD_om, scallop_removal)
+ZJ_ATT(DPBD_om, finish_pass) ZJ_ATT(DPBD_om, entire_part) ZJ_ATT(DPBD_om, custom_start)
+ZJ_ATT(DPBD_om, disp_tool_end) ZJ_ATT(DPBD_om, disp_tool_end_proj) ZJ_ATT(DPBD_om, disp_contact)
+ZJ_ATT(DPBD_om, disp_contact_normal) ZJ_ATT(DPBD_om, auto_pat_center)
+#undef ZJ_ATT
 }  // namespace Orv
+
+namespace {
+
+// Application data per item: per kind its values, in the order the kinds were first written.
+struct AppValue {
+  std::string kind;
+  std::vector<double> values;
+};
+using AppStore = std::map<tag_t, std::vector<AppValue>>;
+AppStore& app_store() {
+  static AppStore store;
+  return store;
+}
+[[maybe_unused]] const bool kAppDataReset =
+    (zjhost::register_reset_hook("cam_objects.app_data", [] { app_store().clear(); }), true);
+
+void put(tag_t item, const char* kind, std::vector<double> values) {
+  auto& list = app_store()[item];
+  for (auto& v : list)
+    if (v.kind == kind) {
+      v.values = std::move(values);
+      return;
+    }
+  list.push_back({kind, std::move(values)});
+}
+
+const AppValue* get(tag_t item, const char* kind) {
+  auto it = app_store().find(item);
+  if (it == app_store().end()) return nullptr;
+  for (const auto& v : it->second)
+    if (v.kind == kind) return &v;
+  return nullptr;
+}
+
+}  // namespace
+
+void MGAP_write_tolerances(tag_t item, double intol, double outtol) {
+  if (zjhost::enter("MGAP_write_tolerances", item, intol, outtol)) return;
+  put(item, "tolerances", {intol, outtol});
+}
+
+void MGAP_write_stock(tag_t item, double stock) {
+  if (zjhost::enter("MGAP_write_stock", item, stock)) return;
+  put(item, "stock", {stock});
+}
+
+void MGAP_write_feedrate(tag_t item, int index, double value) {
+  if (zjhost::enter("MGAP_write_feedrate", item, index, value)) return;
+  put(item, "feedrate", {static_cast<double>(index), value});
+}
+
+void MGAP_write_tool_position(tag_t item, int position) {
+  if (zjhost::enter("MGAP_write_tool_position", item, position)) return;
+  put(item, "tool_position", {static_cast<double>(position)});
+}
+
+void MGAP_write_cut_stock(tag_t item, const double stock[3]) {
+  if (zjhost::enter("MGAP_write_cut_stock", item, stock[0], stock[1], stock[2])) return;
+  put(item, "cut_stock", {stock[0], stock[1], stock[2]});
+}
+
+void MGAP_write_avoidance(tag_t item, int value) {
+  if (zjhost::enter("MGAP_write_avoidance", item, value)) return;
+  put(item, "avoidance", {static_cast<double>(value)});
+}
+
+void MGAP_write_orientation(tag_t item, int first, int second) {
+  if (zjhost::enter("MGAP_write_orientation", item, first, second)) return;
+  put(item, "orientation", {static_cast<double>(first), static_cast<double>(second)});
+}
+
+void MGAP_write_engage_retract(tag_t item, tag_t tag, int type, int code) {
+  if (zjhost::enter("MGAP_write_engage_retract", item, tag, type, code)) return;
+  std::string kind = "engret" + std::to_string(code) + "_" + std::to_string(type);
+  auto& list = app_store()[item];
+  // Each write of one code adds a value (a pair of slots gives two).
+  list.push_back({kind, {static_cast<double>(tag)}});
+}
+
+tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]) {
+  if (zjhost::enter("ENGRET_write_data_record")) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  tag_t record = zjhost::rm::create_entity(rm_part, 123, 0);
+  std::vector<double> values(ints, ints + 12);
+  values.insert(values.end(), reals, reals + 12);
+  put(record, "engret_data", std::move(values));
+  return record;
+}
+
+void MGAP_write_global_face_tool_pos(tag_t item, int first, int second) {
+  if (zjhost::enter("MGAP_write_global_face_tool_pos", item, first, second)) return;
+  put(item, "global_face_tool_pos", {static_cast<double>(first), static_cast<double>(second)});
+}
+
+logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {
+  *intol = *outtol = 0.0;
+  if (zjhost::enter("MGAP_read_tolerances", item)) return false;
+  const AppValue* v = get(item, "tolerances");
+  if (v == nullptr) return false;
+  *intol = v->values[0];
+  *outtol = v->values[1];
+  return true;
+}
+
+std::string zjhost::cam::app_data_text(tag_t item) {
+  std::string out;
+  auto it = app_store().find(item);
+  if (it == app_store().end()) return out;
+  for (const auto& v : it->second) {
+    if (!out.empty()) out += ' ';
+    out += v.kind + '(';
+    for (std::size_t i = 0; i < v.values.size(); ++i) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%s%g", i ? "," : "", v.values[i]);
+      out += buf;
+    }
+    out += ')';
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Boundary library
+// ---------------------------------------------------------------------------
+struct BND_member_app_s {
+  double tolerances[2] = {0, 0};
+};
+struct BND_ring_s {
+  std::vector<tag_t> items;
+  std::vector<std::unique_ptr<BND_member_app_s>> app;
+};
+
+namespace {
+struct SampleScript {
+  bool ok = true;
+  int first = 1, second = -1;
+  int last_items = 0;
+};
+SampleScript& sample_script() {
+  static SampleScript s;
+  return s;
+}
+// Rings live until the host is reset (pools own them in the host; the stand-in keeps them).
+std::vector<std::unique_ptr<BND_ring_s>>& rings() {
+  static std::vector<std::unique_ptr<BND_ring_s>> r;
+  return r;
+}
+[[maybe_unused]] const bool kBoundaryReset = (zjhost::register_reset_hook("cam_objects.boundary",
+                                                                           [] {
+                                                                             sample_script() = SampleScript();
+                                                                             rings().clear();
+                                                                           }),
+                                              true);
+}  // namespace
+
+BND_ring_s* BND_create(void* pool) {
+  if (zjhost::enter("BND_create", pool)) return nullptr;
+  rings().push_back(std::make_unique<BND_ring_s>());
+  return rings().back().get();
+}
+
+void BND_set_plane(BND_ring_s* ring, tag_t entity, int type, int plane_type, const double trim[2],
+                   const double normal[3], const double point[3]) {
+  zjhost::enter("BND_set_plane", static_cast<const void*>(ring), entity, type, plane_type, trim[0], trim[1],
+                normal[0], normal[1], normal[2], point[0], point[1], point[2]);
+}
+
+int BND_ITEM__append_to_end(BND_ring_s* ring, tag_t entity, const double*, const double*, const double*) {
+  if (zjhost::enter("BND_ITEM__append_to_end", static_cast<const void*>(ring), entity)) return 0;
+  ring->items.push_back(entity);
+  ring->app.push_back(nullptr);
+  return static_cast<int>(ring->items.size());
+}
+
+BND_member_app_s* BNDCreateInitMemberAppData(BND_ring_s* ring, int item, int kind) {
+  if (zjhost::enter("BNDCreateInitMemberAppData", static_cast<const void*>(ring), item, kind)) return nullptr;
+  if (item < 1 || item > static_cast<int>(ring->items.size())) return nullptr;
+  auto& slot = ring->app[static_cast<std::size_t>(item - 1)];
+  slot = std::make_unique<BND_member_app_s>();
+  return slot.get();
+}
+
+void BNDPutMemberAppTolerances(BND_member_app_s* data, double intol, double outtol) {
+  if (zjhost::enter("BNDPutMemberAppTolerances", static_cast<const void*>(data), intol, outtol)) return;
+  if (data == nullptr) return;
+  data->tolerances[0] = intol;
+  data->tolerances[1] = outtol;
+}
+
+logical BND_sample(BND_ring_s* ring, const double vector[3], int mode, BND_tolerance_cb callback, void* data,
+                   int orientation[2]) {
+  orientation[0] = orientation[1] = 0;
+  if (zjhost::enter_j("BND_sample", vector[0], vector[1], vector[2], mode)) return false;
+  for (std::size_t i = 0; i < ring->items.size(); ++i) {
+    double t[2] = {0, 0};
+    if (callback != nullptr) callback(data, static_cast<int>(i + 1), t);
+  }
+  sample_script().last_items = static_cast<int>(ring->items.size());
+  if (!sample_script().ok) return false;
+  orientation[0] = sample_script().first;
+  orientation[1] = sample_script().second;
+  return true;
+}
+
+void zjhost::cam::script_sample(bool ok, int first, int second) { sample_script() = {ok, first, second, 0}; }
+int zjhost::cam::last_sampled_items() { return sample_script().last_items; }
 
 // ---------------------------------------------------------------------------
 // Part merge: the CAM merge list (recorded)

@@ -79,3 +79,54 @@ int ES_solid_ask_kernix_tag(tag_t body) {
   if (auto st = zjhost::enter("ES_solid_ask_kernix_tag", body)) return *st;
   return static_cast<int>(zjhost::answers().pop_int("ES_solid_ask_kernix_tag", static_cast<long long>(body)));
 }
+
+namespace {
+struct Tolerances {
+  double number = 1e-10;
+};
+Tolerances& tolerances() {
+  static Tolerances t;
+  return t;
+}
+[[maybe_unused]] const bool kTolerancesReset =
+    (zjhost::register_reset_hook("kernel.tolerances", [] { tolerances() = Tolerances(); }), true);
+}  // namespace
+
+double EQ_ask_number_tolerance() { return tolerances().number; }
+void zjhost::kernel::set_number_tolerance(double number) { tolerances().number = number; }
+
+namespace {
+struct FaceData {
+  std::unordered_map<tag_t, tag_t> surfaces;
+  std::unordered_set<tag_t> remap;
+};
+FaceData& faces() {
+  static FaceData f;
+  return f;
+}
+[[maybe_unused]] const bool kFacesReset = (zjhost::register_reset_hook("kernel.faces", [] { faces() = FaceData(); }), true);
+}  // namespace
+
+void es70sf2(const tag_t* face, tag_t* surface) {
+  *surface = NULL_TAG;
+  if (zjhost::enter("es70sf2", *face)) return;
+  auto it = faces().surfaces.find(*face);
+  if (it != faces().surfaces.end()) *surface = it->second;
+}
+void es70sf3(const tag_t* face) { zjhost::enter_j("es70sf3", *face); }
+void kfp000(const tag_t* face, const double* tolerance, int* error) {
+  *error = 0;
+  if (auto st = zjhost::enter("kfp000", *face, *tolerance)) *error = *st;
+}
+logical REMAP_needed(tag_t face, void* pool, int flag) {
+  if (zjhost::enter("REMAP_needed", face, pool, flag)) return false;
+  return faces().remap.count(face) != 0;
+}
+void zjhost::kernel::set_face_surface(tag_t face, tag_t surface) { faces().surfaces[face] = surface; }
+void zjhost::kernel::set_remap_needed(tag_t face, bool on) {
+  if (on) {
+    faces().remap.insert(face);
+  } else {
+    faces().remap.erase(face);
+  }
+}

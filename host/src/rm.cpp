@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 
 #include "rm_internal.h"
@@ -1520,6 +1522,56 @@ namespace Orv {
 OM::ClassId RM_entityClassId = zjhost::register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
 OM::ClassId RM_partClassId = zjhost::register_host_class("Orv::RM_part", "Orv::OM::TaggedObject");
 }  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Objects that become record-manager entities
+// ---------------------------------------------------------------------------
+namespace {
+std::map<Orv::OM::ClassId, std::pair<int, int>>& class_entity_types() {
+  static auto* m = new std::map<Orv::OM::ClassId, std::pair<int, int>>;
+  return *m;
+}
+
+// The record type and subtype of the object's class; false (a misuse) when none.
+bool entity_type_of(const char* fn, Orv::OM::Object* object, std::pair<int, int>* out) {
+  if (object == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: null object", fn);
+    return false;
+  }
+  auto it = class_entity_types().find(object->GetClassId());
+  if (it == class_entity_types().end()) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: class %s has no entity type", fn,
+                   zjhost::class_name(object->GetClassId()).c_str());
+    return false;
+  }
+  *out = it->second;
+  return true;
+}
+}  // namespace
+
+void zjhost::rm::set_class_entity_type(Orv::OM::ClassId cls, int type, int subtype) {
+  class_entity_types()[cls] = {type, subtype};
+}
+
+std::pair<int, int> zjhost::rm::class_entity_type(Orv::OM::ClassId cls) {
+  auto it = class_entity_types().find(cls);
+  return it == class_entity_types().end() ? std::pair<int, int>{0, 0} : it->second;
+}
+
+void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype) {
+  if (zjhost::enter("RM_init_entity_with_subtype", object != nullptr ? object->GetTag() : NULL_TAG, part,
+                    subtype))
+    return;
+  std::pair<int, int> ts;
+  if (!entity_type_of("RM_init_entity_with_subtype", object, &ts)) return;
+  zjhost::rm::attach_entity(object->GetTag(), zjhost::rm_part_of(part), ts.first, subtype);
+}
+
+Orv::OM::Object* RM_ask_entity_of_tag(tag_t entity) {
+  if (zjhost::enter("RM_ask_entity_of_tag", entity)) return nullptr;
+  if (entity == NULL_TAG || !RM_is_rm_entity(entity)) return nullptr;
+  return TAG_ask_pointer_of_tag(entity);
+}
 
 // ---------------------------------------------------------------------------
 // Part merge: importing one record-manager part into another, entity kinds

@@ -73,6 +73,9 @@ const IndexLink kIndexLinks[] = {
     {24, true},   {38, true},   {176, true},  {178, true},  {462, true},   {1122, true},
     {1262, true}, {1278, true}, {1298, true}, {1458, true}, {1564, true},  {1726, true},
     {1752, true}, {592, false}, {1202, false}, {1460, false}, {1668, false}, {1882, false},
+    // CAM geometry: group lists of matrices and boundary lists, event links.
+    {1676, true}, {1508, false}, {1512, true}, {1644, true}, {1672, true}, {1674, true}, {1586, false},
+    {1550, false}, {1580, true}, {1582, true},
 };
 
 // Names and rm507 layouts of table entries. Later families add rows here
@@ -189,6 +192,10 @@ Table build() {
   // Codes read and written as whole record images: the older solid-display record
   // of a view, whose first five ints are read with first 1 and count 1.
   entry(t, 349344).whole = true;
+  // The header of cut levels (ten reals) is one whole record.
+  t.info[RM__record_type_codes[1756]].whole = true;
+  // The face tool-position pair of a boundary (two ints) is one whole record.
+  t.info[RM__record_type_codes[1680]].whole = true;
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];

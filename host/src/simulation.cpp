@@ -235,6 +235,9 @@ std::pair<int, int> entity_type_of(ClassId cls) {
   for (std::size_t depth = 0; depth < 64 && cls != 0; ++depth) {
     auto it = entity_types().find(cls);
     if (it != entity_types().end()) return it->second;
+    // Classes other families registered with the record manager (CAM objects).
+    auto registered = zjhost::rm::class_entity_type(cls);
+    if (registered.first != 0) return registered;
     const zjhost::ClassInfo* info = zjhost::class_info(cls);
     if (info == nullptr || info->parent.empty()) break;
     cls = zjhost::class_id(info->parent);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -222,3 +223,42 @@ bool EnvironmentVariable::IsSet() const {
 }
 
 }  // namespace Orv::System
+
+// ---------------------------------------------------------------------------
+// Private memory pools
+// ---------------------------------------------------------------------------
+namespace {
+struct Pool {
+  std::string label;
+};
+std::set<Pool*>& pools() {
+  static std::set<Pool*> p;
+  return p;
+}
+[[maybe_unused]] const bool kPoolsReset = (zjhost::register_reset_hook("system.pools",
+                                                                        [] {
+                                                                          for (Pool* p : pools()) delete p;
+                                                                          pools().clear();
+                                                                        }),
+                                           true);
+}  // namespace
+
+void* CMEM_private_create_pool(const char* label, int alignment) {
+  if (zjhost::enter("CMEM_private_create_pool", label, alignment)) return nullptr;
+  auto* pool = new Pool{label != nullptr ? label : ""};
+  pools().insert(pool);
+  return pool;
+}
+
+void CMEM_private_delete_pool(void* pool) {
+  if (zjhost::enter("CMEM_private_delete_pool", pool)) return;
+  if (pool == nullptr) return;
+  auto* p = static_cast<Pool*>(pool);
+  if (pools().erase(p) == 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "CMEM_private_delete_pool: unknown pool");
+    return;
+  }
+  delete p;
+}
+
+int zjhost::cmem_live_pools() { return static_cast<int>(pools().size()); }

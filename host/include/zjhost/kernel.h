@@ -35,3 +35,24 @@ ZJHOST_API void set_owner(tag_t face_or_edge, tag_t owner);
 // The kernel tag of a solid body: the entity's tag unless a test queues an int
 // answer under this name.
 ZJHOST_API int ES_solid_ask_kernix_tag(tag_t body);
+
+// Number tolerance of the session (1e-10 unless a test sets it); the length tolerance
+// is EQ_ask_length_tolerance (system.h).
+ZJHOST_API double EQ_ask_number_tolerance();
+namespace zjhost::kernel {
+ZJHOST_API void set_number_tolerance(double number);
+}  // namespace zjhost::kernel
+
+// Faces of solids (entities of type 70 subtype 2) and their surfaces.
+// The surface entity of the face (0 unless a test sets one).
+ZJHOST_API void es70sf2(const tag_t* face, tag_t* surface);
+// Prepares the face's own surface (recorded).
+ZJHOST_API void es70sf3(const tag_t* face);
+// Prepares the face for evaluation at the tolerance; *error from an injected status, else 0.
+ZJHOST_API void kfp000(const tag_t* face, const double* tolerance, int* error);
+// Whether the face's parameters need remapping (false unless a test says so).
+ZJHOST_API logical REMAP_needed(tag_t face, void* pool, int flag);
+namespace zjhost::kernel {
+ZJHOST_API void set_face_surface(tag_t face, tag_t surface);
+ZJHOST_API void set_remap_needed(tag_t face, bool on);
+}  // namespace zjhost::kernel

@@ -56,6 +56,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -791,6 +792,23 @@ ZJHOST_API int add_record(tag_t entity, int code, Record record, bool back_refer
 // The records of one code (empty when none).
 ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 
+}  // namespace zjhost::rm
+
+// ---------------------------------------------------------------------------
+// Objects that become record-manager entities
+// ---------------------------------------------------------------------------
+// (RM_init_entity, simulation.h, makes an object an entity of the type and subtype its
+// class registered.)
+// Makes an object an entity of the work part, of its class's type and this subtype.
+ZJHOST_API void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype);
+// The object of an entity (null for the null tag or a tag that is no entity).
+ZJHOST_API Orv::OM::Object* RM_ask_entity_of_tag(tag_t entity);
+
+namespace zjhost::rm {
+// Registers the record type and subtype that objects of a class take as entities.
+ZJHOST_API void set_class_entity_type(Orv::OM::ClassId cls, int type, int subtype);
+// The record type and subtype registered for exactly this class; {0, 0} when none.
+ZJHOST_API std::pair<int, int> class_entity_type(Orv::OM::ClassId cls);
 }  // namespace zjhost::rm
 
 // ---------------------------------------------------------------------------

@@ -163,6 +163,10 @@ ZJHOST_API void* SM_alloc_persistent(std::size_t size);
 ZJHOST_API void* SM_realloc(void* pointer, std::size_t size);
 ZJHOST_API void SM_free(void* pointer);
 ZJHOST_API SM_mark_t SM_set_mark();
+// Private memory pools of the CAM libraries: created with a label and an alignment,
+// deleted whole (null is ignored).
+ZJHOST_API void* CMEM_private_create_pool(const char* label, int alignment);
+ZJHOST_API void CMEM_private_delete_pool(void* pool);
 ZJHOST_API void SM_free_to_mark(SM_mark_t mark);
 // Strings taken from the storage manager (freed with SM_free); null when storage fails.
 ZJHOST_API char* SM_string_copy(const char* text);
@@ -389,6 +393,9 @@ ZJHOST_API bool load_defaults_file(const std::string& path, std::string* error);
 
 // The host formats of UString::format and TEXT_format_string.
 ZJHOST_API std::string vformat_host(const char* format, va_list ap);
+
+// Private memory pools of the CAM libraries that are live.
+ZJHOST_API int cmem_live_pools();
 
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)

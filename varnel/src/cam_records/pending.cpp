@@ -56,16 +56,6 @@ void K106_cam_convert() {
 }
 VARNEL_PENDING(K106_cam_convert);
 
-void K106_cam_delete_obsolete_entities() {
-  zjhost::enter_j("K106_cam_delete_obsolete_entities");
-}
-VARNEL_PENDING(K106_cam_delete_obsolete_entities);
-
-void K106_cam_convert_psets() {
-  zjhost::enter_j("K106_cam_convert_psets");
-}
-VARNEL_PENDING(K106_cam_convert_psets);
-
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
 }

@@ -1,0 +1,111 @@
+// CAM records of the host: the old parameter blocks of the machining application and
+// the numbered routines that read and write the machining records of operations,
+// parameter sets and CAM geometry entities.
+//
+// CAM geometry entities are entities of type 111 whose subtype is their geometry kind.
+// The link list of an operation, parameter set or CAM entity is record code index 592:
+// one record per link, element 1 the linked tag and int element 2 the link kind.
+// Event links of an entity are records of code index 1508: element 1 the linked tag,
+// int elements 2 and 3 its kind and one more word.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/types.h"
+
+// Type of the host's CAM geometry entities.
+constexpr int RM_TYPE_CAM_GEOMETRY = 111;
+
+// Creates a CAM geometry entity of `kind` in the work part for the operation that the
+// block `edblkp` (int at byte 0) holds. Mode 1 also links it to that operation with
+// the link kind `kind`; mode 0 leaves it unlinked. *error 0 on success.
+ZJHOST_API void gmib00(const int* kind, const int* mode, tag_t* tag, int* error);
+// Number of links of the entity (records of code index 592).
+ZJHOST_API int gmi138(const tag_t* entity);
+// Link `i` of the holder's link list: its kind and tag; *error 1 when there is no link i.
+ZJHOST_API void et0133(const tag_t* holder, const int* i, int* kind, tag_t* tag, int* error);
+// Record-slot writer of an operation. Selector 4 removes `count` links from link `c`
+// on; other selectors are recorded only.
+ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count);
+// Event link `i` of the entity: its tag, kind and further word (zeros when absent).
+ZJHOST_API void et1650(const tag_t* entity, const int* i, tag_t* tag, int* kind, int* word);
+// Adds an event link to the entity (appended last).
+ZJHOST_API void et1620(const tag_t* entity, const tag_t* tag, const int* kind);
+
+// ---------------------------------------------------------------------------
+// Parameter sets and parameter blocks
+// ---------------------------------------------------------------------------
+// The identification record M0701C of a parameter set (four ints: kind, class,
+// subtype, spare). et0731 reads occurrence `occurrence` (*error 1 when absent,
+// ints zero); et0701 appends one.
+ZJHOST_API void et0731(const tag_t* pset, const int* occurrence, int ints[4], int* error);
+ZJHOST_API void et0701(const tag_t* pset, const int ints[4]);
+
+// Each parameter entity (operation or parameter set) keeps an image of every
+// parameter block (millgp, contup, globap, pockep, cavitp, groovp, lathep, plmp, zzsurp,
+// drillp, finisp, roughp, threap, rtdp). pe3000 copies the entity's images into the
+// global blocks (a block the entity has no image of reads as zeros); pe4000 stores the
+// global blocks as the entity's images. Subtype, mode and flag are the host's.
+ZJHOST_API void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+ZJHOST_API void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+
+// ---------------------------------------------------------------------------
+// CAM geometry entities, groups and links
+// ---------------------------------------------------------------------------
+// Creates a CAM geometry entity (group) of the kind in the work part.
+ZJHOST_API void et1800(const int* kind, tag_t* tag);
+// Appends an item or member to a group (a link record of code index 1512).
+ZJHOST_API void et0121(const tag_t* group, const tag_t* item);
+// Detaches an entity from what it belongs to (recorded).
+ZJHOST_API void et1191(const tag_t* entity);
+// Links a geometry to a holder with a link kind (a link-list record).
+ZJHOST_API void et0103(const tag_t* holder, const tag_t* geometry, const int* kind);
+// The geometry of the kind that the operation in `edblkp` links (its first link of that
+// kind); *error 1 and a null tag when none. The tag also goes to the `mgeom` int at 496.
+ZJHOST_API void gmi136(const int* kind, int* error, tag_t* tag);
+// Curve entries of a CAM geometry (code index 1584): kCurveEntryReals reals each.
+constexpr int kCurveEntryReals = 8;
+// Entry i of the geometry; *error 1 when absent.
+ZJHOST_API void et1134(const tag_t* geometry, const int* i, double entry[kCurveEntryReals], int* error);
+// Appends an entry.
+ZJHOST_API void et1104(const tag_t* geometry, const double entry[kCurveEntryReals]);
+// Adds a conversion attribute number to the entity (a set of numbers per entity).
+ZJHOST_API void CAM_add_attr(tag_t entity, int number);
+
+// The parameter set of an operation: a one-way link record of the host's own code
+// (zjhost::cam::pset_link_code). um0815 gives the number of such links (above 0 when
+// the operation has a parameter set); et014b and et0136 (operation, 1) its tag, 0 when none.
+ZJHOST_API int um0815(const tag_t* operation);
+ZJHOST_API tag_t et014b(const tag_t* operation);
+ZJHOST_API tag_t et0136(const tag_t* operation, const int* which);
+
+// Rings of an old boundary entity are its group members (code index 1512): et11b0 gives
+// their number, et0122 ring i (0 when absent).
+ZJHOST_API int et11b0(const tag_t* boundary);
+ZJHOST_API tag_t et0122(const tag_t* boundary, const int* i);
+// Makes a new boundary member entity (type 111, subtype 0) in the work part.
+ZJHOST_API void et0120(tag_t* member);
+// The CAM error cell: a code (0 clears) and its message; one cell under both names.
+ZJHOST_API void CERR_set_error_code(int code, const char* message);
+ZJHOST_API void CERR__set_error_code(int code, const char* message);
+
+namespace zjhost::cam {
+// The CAM error cell's code and message.
+ZJHOST_API int cam_error_code();
+ZJHOST_API std::string cam_error_message();
+// Record code of the link of an operation to its parameter set.
+ZJHOST_API int pset_link_code();
+// Links a parameter set to an operation (tests and the text form).
+ZJHOST_API void link_parameter_set(tag_t operation, tag_t pset);
+// The conversion attribute numbers of an entity, ascending.
+ZJHOST_API std::vector<int> conversion_attributes(tag_t entity);
+// Record code of M0701C.
+ZJHOST_API int m0701c_code();
+// The entity's image of a parameter block (made zeroed on first use; null for a name
+// that is no parameter block).
+ZJHOST_API GlobalBlock* entity_block(tag_t entity, const std::string& name);
+// Whether the entity has an image of the block.
+ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
+}  // namespace zjhost::cam

@@ -1,0 +1,376 @@
+// CAM records of the host stand-in: old parameter blocks and numbered record routines.
+#include "zjhost/cam_records.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace {
+
+// The old parameter blocks of the machining application, at the sizes their
+// readers and writers address (zero-initialised; reset with every other block).
+struct BlockSize {
+  const char* name;
+  std::size_t bytes;
+};
+const BlockSize kCamBlocks[] = {
+    {"cavitp", 436}, {"contup", 352}, {"drillp", 176}, {"edblkp", 4},   {"finisp", 172},
+    {"garea", 408},  {"globap", 648}, {"globat", 340}, {"groovp", 380}, {"lathep", 688},
+    {"mdcmt", 148},  {"mgeom", 524},  {"millgp", 1200}, {"millgt", 28}, {"plmp", 304},
+    {"plmt", 112},   {"pockep", 360}, {"postgp", 1448}, {"postmp", 400}, {"postlp", 400},
+    {"postp", 3848}, {"roughp", 176}, {"rought", 16},  {"rtdp", 168},   {"setup", 300},
+    {"threap", 392}, {"zzsurp", 188},
+};
+
+[[maybe_unused]] const bool kBlocksRegistered = [] {
+  for (const auto& b : kCamBlocks)
+zjhost::register_block(b.name, b.bytes);
+  return true;
+}();
+
+int link_code() { return zjhost::rm::rtc(592); }
+int event_code() { return zjhost::rm::rtc(1508); }
+
+tag_t work_rm_part() { return zjhost::rm_part_of(zjhost::work_part()); }
+
+}  // namespace
+
+void gmib00(const int* kind, const int* mode, tag_t* tag, int* error) {
+  *tag = NULL_TAG;
+  *error = 1;
+  if (auto st = zjhost::enter("gmib00", *kind, *mode)) {
+    *error = *st;
+    return;
+  }
+  tag_t rm_part = work_rm_part();
+  if (rm_part == NULL_TAG) return;
+  tag_t geometry = zjhost::rm::create_entity(rm_part, RM_TYPE_CAM_GEOMETRY, *kind);
+  if (*mode == 1) {
+    tag_t op = zjhost::block("edblkp")->get_tag(0);
+    if (op != NULL_TAG) {
+      int code = link_code(), partner = 0, one = 1, record = 0;
+      rm241(&op, &code, &partner, &one, &geometry, &record);
+      int item = 2;
+      rm432(&op, &code, &record, &item, &one, kind);
+    }
+  }
+  *tag = geometry;
+  *error = 0;
+}
+
+int gmi138(const tag_t* entity) {
+  if (auto st = zjhost::enter("gmi138", *entity)) return *st;
+  int code = link_code();
+  return rm503(entity, &code, nullptr);
+}
+
+void et0133(const tag_t* holder, const int* i, int* kind, tag_t* tag, int* error) {
+  *kind = 0;
+  *tag = NULL_TAG;
+  *error = 1;
+  if (auto st = zjhost::enter("et0133", *holder, *i)) {
+    *error = *st;
+    return;
+  }
+  int code = link_code();
+  int count = rm503(holder, &code, nullptr);
+  if (*i < 1 || *i > count) return;
+  rm424(holder, &code, i, tag);
+  int item = 2, one = 1;
+  rm422(holder, &code, i, &item, &one, kind);
+  *error = 0;
+}
+
+void et0199(const tag_t* entity, const int* selector, const int* c, const int* count) {
+  if (*selector != 4) {
+    zjhost::enter_j("et0199", *entity, *selector, *c, *count);
+    return;
+  }
+  if (auto st = zjhost::enter("et0199", *entity, *selector, *c, *count)) return;
+  int code = link_code();
+  rm222(entity, &code, c, count);
+}
+
+void et1650(const tag_t* entity, const int* i, tag_t* tag, int* kind, int* word) {
+  *tag = NULL_TAG;
+  *kind = 0;
+  *word = 0;
+  if (auto st = zjhost::enter("et1650", *entity, *i)) return;
+  int code = event_code();
+  int count = rm503(entity, &code, nullptr);
+  if (*i < 1 || *i > count) return;
+  rm424(entity, &code, i, tag);
+  int item = 2, two = 2, values[2] = {0, 0};
+  rm422(entity, &code, i, &item, &two, values);
+  *kind = values[0];
+  *word = values[1];
+}
+
+void et1620(const tag_t* entity, const tag_t* tag, const int* kind) {
+  if (auto st = zjhost::enter("et1620", *entity, *tag, *kind)) return;
+  int code = event_code(), partner = 0, one = 1, two = 2, record = 0;
+  rm241(entity, &code, &partner, &one, tag, &record);
+  int item = 2, values[2] = {*kind, 0};
+  rm432(entity, &code, &record, &item, &two, values);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter sets and parameter blocks
+// ---------------------------------------------------------------------------
+namespace {
+
+const char* const kParameterBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep",
+                                         "plmp",   "zzsurp", "drillp", "finisp", "roughp", "threap", "rtdp"};
+
+bool is_parameter_block(const std::string& name) {
+  for (const char* b : kParameterBlocks)
+    if (name == b) return true;
+  return false;
+}
+
+using Images = std::map<std::pair<tag_t, std::string>, zjhost::GlobalBlock>;
+Images& images() {
+  static Images m;
+  return m;
+}
+[[maybe_unused]] const bool kImagesReset =
+    (zjhost::register_reset_hook("cam_records.images", [] { images().clear(); }), true);
+
+int m0701c() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "M0701C";
+    spec.kinds = "i4";
+    return zjhost::rm::register_code(0x4D07010C, spec);
+  }();
+  return code;
+}
+
+}  // namespace
+
+int zjhost::cam::m0701c_code() { return m0701c(); }
+
+zjhost::GlobalBlock* zjhost::cam::entity_block(tag_t entity, const std::string& name) {
+  if (!is_parameter_block(name)) return nullptr;
+  auto key = std::make_pair(entity, name);
+  auto it = images().find(key);
+  if (it == images().end()) it = images().emplace(key, GlobalBlock(name, zjhost::block(name)->size())).first;
+  return &it->second;
+}
+
+bool zjhost::cam::has_entity_block(tag_t entity, const std::string& name) {
+  return images().count(std::make_pair(entity, name)) != 0;
+}
+
+void et0731(const tag_t* pset, const int* occurrence, int ints[4], int* error) {
+  for (int i = 0; i < 4; ++i) ints[i] = 0;
+  *error = 1;
+  if (auto st = zjhost::enter("et0731", *pset, *occurrence)) return;
+  int code = m0701c();
+  if (*occurrence < 1 || *occurrence > rm503(pset, &code, nullptr)) return;
+  int item = 1, four = 4;
+  rm422(pset, &code, occurrence, &item, &four, ints);
+  *error = 0;
+}
+
+void et0701(const tag_t* pset, const int ints[4]) {
+  if (auto st = zjhost::enter("et0701", *pset, ints[0], ints[1], ints[2], ints[3])) return;
+  int code = m0701c(), record = 0, item = 1, four = 4;
+  rm206(pset, &code, &record);
+  rm432(pset, &code, &record, &item, &four, ints);
+}
+
+void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
+  if (auto st = zjhost::enter("pe3000", *subtype, *mode, *entity, *flag)) return;
+  for (const char* name : kParameterBlocks) {
+    zjhost::GlobalBlock* global = zjhost::block(name);
+    auto it = images().find(std::make_pair(*entity, std::string(name)));
+    if (it == images().end()) {
+      global->clear();
+    } else {
+      std::copy(it->second.data(), it->second.data() + global->size(), global->data());
+    }
+  }
+}
+
+void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
+  if (auto st = zjhost::enter("pe4000", *subtype, *mode, *entity, *flag)) return;
+  for (const char* name : kParameterBlocks) {
+    zjhost::GlobalBlock* global = zjhost::block(name);
+    zjhost::GlobalBlock* image = zjhost::cam::entity_block(*entity, name);
+    std::copy(global->data(), global->data() + global->size(), image->data());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CAM geometry entities, groups and links
+// ---------------------------------------------------------------------------
+namespace {
+std::map<tag_t, std::set<int>>& conversion_attrs() {
+  static std::map<tag_t, std::set<int>> m;
+  return m;
+}
+[[maybe_unused]] const bool kAttrsReset =
+    (zjhost::register_reset_hook("cam_records.attrs", [] { conversion_attrs().clear(); }), true);
+}  // namespace
+
+void et1800(const int* kind, tag_t* tag) {
+  *tag = NULL_TAG;
+  if (auto st = zjhost::enter("et1800", *kind)) return;
+  tag_t rm_part = work_rm_part();
+  if (rm_part != NULL_TAG) *tag = zjhost::rm::create_entity(rm_part, RM_TYPE_CAM_GEOMETRY, *kind);
+}
+
+void et0121(const tag_t* group, const tag_t* item) {
+  if (auto st = zjhost::enter("et0121", *group, *item)) return;
+  int code = zjhost::rm::rtc(1512), partner = zjhost::rm::rtc(1513), one = 1, record = 0;
+  rm241(group, &code, &partner, &one, item, &record);
+}
+
+void et1191(const tag_t* entity) { zjhost::enter_j("et1191", *entity); }
+
+void et0103(const tag_t* holder, const tag_t* geometry, const int* kind) {
+  if (auto st = zjhost::enter("et0103", *holder, *geometry, *kind)) return;
+  int code = link_code(), partner = 0, one = 1, record = 0, item = 2;
+  rm241(holder, &code, &partner, &one, geometry, &record);
+  rm432(holder, &code, &record, &item, &one, kind);
+}
+
+void gmi136(const int* kind, int* error, tag_t* tag) {
+  *error = 1;
+  *tag = NULL_TAG;
+  if (auto st = zjhost::enter("gmi136", *kind)) return;
+  tag_t op = zjhost::block("edblkp")->get_tag(0);
+  if (op == NULL_TAG || !RM_is_rm_entity(op)) return;
+  int n = gmi138(&op);
+  for (int i = 1; i <= n; ++i) {
+    int k = 0, e = 0;
+    tag_t t = NULL_TAG;
+    et0133(&op, &i, &k, &t, &e);
+    if (e == 0 && k == *kind && t != NULL_TAG) {
+      *tag = t;
+      *error = 0;
+      zjhost::block("mgeom")->set_tag(496, t);
+      return;
+    }
+  }
+}
+
+void et1134(const tag_t* geometry, const int* i, double entry[kCurveEntryReals], int* error) {
+  for (int k = 0; k < kCurveEntryReals; ++k) entry[k] = 0.0;
+  *error = 1;
+  if (auto st = zjhost::enter("et1134", *geometry, *i)) return;
+  int code = zjhost::rm::rtc(1584);
+  if (*i < 1 || *i > rm503(geometry, &code, nullptr)) return;
+  int item = 1, n = kCurveEntryReals;
+  rm423(geometry, &code, i, &item, &n, entry);
+  *error = 0;
+}
+
+void et1104(const tag_t* geometry, const double entry[kCurveEntryReals]) {
+  if (auto st = zjhost::enter("et1104", *geometry)) return;
+  int code = zjhost::rm::rtc(1584), record = 0, item = 1, n = kCurveEntryReals;
+  rm206(geometry, &code, &record);
+  rm433(geometry, &code, &record, &item, &n, entry);
+}
+
+void CAM_add_attr(tag_t entity, int number) {
+  if (auto st = zjhost::enter("CAM_add_attr", entity, number)) return;
+  conversion_attrs()[entity].insert(number);
+}
+
+std::vector<int> zjhost::cam::conversion_attributes(tag_t entity) {
+  auto it = conversion_attrs().find(entity);
+  if (it == conversion_attrs().end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+// ---------------------------------------------------------------------------
+// The parameter set of an operation
+// ---------------------------------------------------------------------------
+int zjhost::cam::pset_link_code() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "parameter set of an operation";
+    spec.kinds = "t1";
+    return zjhost::rm::register_code(0x50534555, spec);
+  }();
+  return code;
+}
+
+void zjhost::cam::link_parameter_set(tag_t operation, tag_t pset) {
+  int code = pset_link_code(), partner = 0, one = 1, record = 0;
+  rm241(&operation, &code, &partner, &one, &pset, &record);
+}
+
+int um0815(const tag_t* operation) {
+  if (auto st = zjhost::enter("um0815", *operation)) return *st;
+  int code = zjhost::cam::pset_link_code();
+  return rm503(operation, &code, nullptr);
+}
+
+tag_t et014b(const tag_t* operation) {
+  if (zjhost::enter("et014b", *operation)) return NULL_TAG;
+  int code = zjhost::cam::pset_link_code(), one = 1;
+  if (rm503(operation, &code, nullptr) < 1) return NULL_TAG;
+  tag_t tag = NULL_TAG;
+  rm407(operation, &code, &one, &one, &tag);
+  return tag;
+}
+
+tag_t et0136(const tag_t* operation, const int* which) {
+  if (zjhost::enter("et0136", *operation, *which)) return NULL_TAG;
+  return et014b(operation);
+}
+
+// ---------------------------------------------------------------------------
+// Boundary rings and the CAM error cell
+// ---------------------------------------------------------------------------
+int et11b0(const tag_t* boundary) {
+  if (auto st = zjhost::enter("et11b0", *boundary)) return *st;
+  int code = zjhost::rm::rtc(1512);
+  return rm503(boundary, &code, nullptr);
+}
+
+tag_t et0122(const tag_t* boundary, const int* i) {
+  if (zjhost::enter("et0122", *boundary, *i)) return NULL_TAG;
+  int code = zjhost::rm::rtc(1512), one = 1;
+  if (*i < 1 || *i > rm503(boundary, &code, nullptr)) return NULL_TAG;
+  tag_t tag = NULL_TAG;
+  rm407(boundary, &code, i, &one, &tag);
+  return tag;
+}
+
+void et0120(tag_t* member) {
+  *member = NULL_TAG;
+  if (zjhost::enter("et0120")) return;
+  tag_t rm_part = work_rm_part();
+  if (rm_part != NULL_TAG) *member = zjhost::rm::create_entity(rm_part, RM_TYPE_CAM_GEOMETRY, 0);
+}
+
+namespace {
+struct CamError {
+  int code = 0;
+  std::string message;
+};
+CamError& cam_error() {
+  static CamError e;
+  return e;
+}
+[[maybe_unused]] const bool kCamErrorReset =
+    (zjhost::register_reset_hook("cam_records.error", [] { cam_error() = CamError(); }), true);
+}  // namespace
+
+void CERR__set_error_code(int code, const char* message) {
+  if (zjhost::enter("CERR__set_error_code", code, message != nullptr ? message : "")) return;
+  cam_error().code = code;
+  cam_error().message = message != nullptr ? message : "";
+}
+void CERR_set_error_code(int code, const char* message) { CERR__set_error_code(code, message); }
+int zjhost::cam::cam_error_code() { return cam_error().code; }
+std::string zjhost::cam::cam_error_message() { return cam_error().message; }
