@@ -151,6 +151,9 @@ ZJHOST_API void OM_delete_object(Orv::OM::Object* object);
 // The object of a tag; null for the null tag and for a tag that names no object.
 ZJHOST_API Orv::OM::Object* TAG_ask_pointer_of_tag(tag_t tag);
 ZJHOST_API tag_t OM_ask_object_tag(const Orv::OM::Object* object);
+// The sub-file id of a tag: the stand-in keeps every object in one file, so the
+// tag itself.
+ZJHOST_API int TAG_ask_sub_file_id_of_tag(tag_t tag);
 // True when the tag names an object that is loaded (not a stub).
 ZJHOST_API bool TAG_ask_tag_loaded(tag_t tag);
 ZJHOST_API bool OM_is_stub(const Orv::OM::Object* object);
@@ -175,6 +178,23 @@ ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId&
                             const int* values);
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                              const double* values);
+// Element and kind setters: an array element (index from 0) of pointers is kept as
+// the objects' tags, of tags and of Kernix tags as tags and ints; a string as text.
+ZJHOST_API void OM_set_pointer_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,
+                                    void* value);
+ZJHOST_API void OM_set_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, tag_t value);
+ZJHOST_API void OM_set_int_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, int value);
+ZJHOST_API void OM_set_ki_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int ki_tag);
+ZJHOST_API void OM_set_ki_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,
+                                   int ki_tag);
+ZJHOST_API void OM_set_string(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const char* text);
+// The type of an attribute: 0 logical, 1 char, 2 short, 3 int, 5 float, 6 double,
+// 7 byte stored as int, 4 / 9 / 13 / 17 references (pointer, tag, string, list).
+ZJHOST_API int OM_ask_attribute_type(const Orv::OM::AttributeId& att);
+// The objects of class `cls` (or a subclass) the object's pointer attributes point
+// to, in attribute order; the array (null when none) is freed with SM_free.
+ZJHOST_API void OM_ask_all_pointer_references(const Orv::OM::Object* object, Orv::OM::ClassId cls, int* count,
+                                              Orv::OM::Object*** objects);
 ZJHOST_API bool OM_is_opt_att_present(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 ZJHOST_API void OM_remove_opt_att(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 
@@ -242,8 +262,13 @@ struct ZJHOST_API AttributeInfo {
   int id = 0;
   std::string cls, member;
   bool optional = false;
+  int om_type = 3;  // OM_ask_attribute_type's answer (int unless the family sets another)
 };
-ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
+ZJHOST_API const AttributeInfo* attribute_info(int id);
+// Sets the type OM_ask_attribute_type answers for an attribute cell.
+ZJHOST_API void set_attribute_type(const Orv::OM::AttributeId& att, int om_type);
+// Attributes of the class defined from now on are optional and of that type.
+ZJHOST_API void set_class_attribute_defaults(const std::string& cls, int om_type);  // null when unknown
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
 // An attribute a part in the text form brings: defined as attribute_id does, but
 // forgotten by the test reset unless attribute_id asked for it meanwhile.
