@@ -1,17 +1,24 @@
-// Reading a 100 MB pre-V10 16-bit part file into a record-manager part, next to a plain
-// read of the same bytes, the floor no reader can beat. Prints the ratio of the two.
+// Reading a 100 MB pre-V10 16-bit part file into a record-manager part, next to one
+// read of the same bytes into a buffer allocated once at its final size, the floor no
+// reader can beat. Prints the ratio of the two (CPU time of the timed regions).
 //
 // The file holds 50000 entities of about 2 KB each: an entity header and one numeric
 // block of 4 items of 250 halfwords (62 reals each), and a display-record block that the
 // reader skips. It is built once from one builder-made entity copied with new old ids.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "bench_support.h"
 
 #include "varnel/core.h"
 #include "varnel/legacy.h"
@@ -86,18 +93,34 @@ BenchFile& bench_file() {
   return file;
 }
 
-double plain_seconds = 0;
-double reader_seconds = 0;
+using varnel_bench::per_entity;
 
-void BM_PlainRead(benchmark::State& state) {
+// Floor: one read of the whole file into a buffer allocated once at its final size.
+void BM_SingleRead(benchmark::State& state) {
   const BenchFile& f = bench_file();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::uint8_t> bytes = zjhost::testing::read_file(f.path);
-    benchmark::DoNotOptimize(bytes.data());
-    plain_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int fd = ::open(f.path.c_str(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      state.SkipWithError("cannot open the file");
+      break;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::unique_ptr<char[]> bytes(new char[size]);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (done != size) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(bytes.get());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(f.bytes) * state.iterations());
+  per_entity(state, kEntities);
+  state.counters["entities"] = kEntities;
+  varnel_bench::floor_of_program(state);
 }
 
 void BM_PreV10Read(benchmark::State& state) {
@@ -111,7 +134,6 @@ void BM_PreV10Read(benchmark::State& state) {
     const tag_t part = zjhost::create_part(f.path);
     CONTEXT_set_work_part(part);
     state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
     // The part loader's sequence: open, header and index tables, then the reader.
     try {
       zjhost::loader::read_pre_v10_part(f.path, part, &PART_open_zj_partfile, &PART__read_pre_v10_rm_data);
@@ -119,7 +141,6 @@ void BM_PreV10Read(benchmark::State& state) {
       state.SkipWithError(e.what());
       break;
     }
-    reader_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     if (zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part)).size() != kEntities) {
       state.SkipWithError("entities missing");
@@ -128,21 +149,45 @@ void BM_PreV10Read(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(f.bytes) * state.iterations());
+  per_entity(state, kEntities);
+  state.counters["entities"] = kEntities;
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreV10Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SingleRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PreV10Read)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The console table, and the time per entity of each run kept for the ratio.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  Reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("time_per_entity");
+      if (it != run.counters.end() && !run.error_occurred) per_entity_[run.run_name.function_name] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double seconds(const std::string& function) const {
+    auto it = per_entity_.find(function);
+    return it == per_entity_.end() ? 0.0 : it->second * kEntities;
+  }
+
+ private:
+  std::map<std::string, double> per_entity_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (plain_seconds > 0 && reader_seconds > 0) {
-    std::printf("pre-V10 read of %.1f MB: %.3f s, plain read %.3f s, ratio %.1f\n",
-                static_cast<double>(bench_file().bytes) / 1e6, reader_seconds, plain_seconds,
-                reader_seconds / plain_seconds);
+  const double reader = reporter.seconds("BM_PreV10Read");
+  const double floor = reporter.seconds("BM_SingleRead");
+  if (reader > 0 && floor > 0) {
+    std::printf("pre-V10 read of %.1f MB: %.3f s, single read %.3f s, ratio %.1f\n",
+                static_cast<double>(bench_file().bytes) / 1e6, reader, floor, reader / floor);
   }
   return 0;
 }

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks that print a conversion's cost per entity or object
-# next to the floor of one plain copy of the part's records.
+# Builds and runs every benchmark (RelWithDebInfo) and prints one line per benchmark
+# and size: name, entities, cost per entity, floor per entity, ratio. The programs'
+# own tables and JSON results stay in build/bench/results/. Arguments go to every
+# program (e.g. --benchmark_filter=/1000/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_BENCH=ON >/dev/null
-ninja -C build -j "$(nproc)"
-# Names and connecting objects of scenario parts, 10^3 to 10^5 objects.
-build/bench/motion_bench
+programs=(rm_bench record_pass_bench ladder_pass_bench pre_v10_read_bench motion_bench merge_bench simulation_bench drafting_aid_fix_bench)
+ninja -C build -j "$(nproc)" "${programs[@]/#/bench/}" bench/bench_summary >/dev/null
+results=build/bench/results
+rm -rf "$results"
+mkdir -p "$results"
+for p in "${programs[@]}"; do
+  "build/bench/$p" --benchmark_out="$results/$p.json" --benchmark_out_format=json "$@" >"$results/$p.txt" 2>&1 ||
+    echo "$p failed: see $results/$p.txt" >&2
+done
+files=(); for p in "${programs[@]}"; do files+=("$results/$p.json"); done
+build/bench/bench_summary "${files[@]}"

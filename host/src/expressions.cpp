@@ -1,6 +1,8 @@
-// Expressions of the host stand-in: scalars.
+// Expressions of the host stand-in: scalars, expression parts, expressions and their references.
 #include "zjhost/expressions.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,8 +15,16 @@ std::unordered_map<tag_t, double>& scalars() {
   static auto* m = new std::unordered_map<tag_t, double>;
   return *m;
 }
-[[maybe_unused]] const bool kRegistered =
-    (zjhost::register_reset_hook("expressions", [] { scalars().clear(); }), true);
+std::unordered_map<tag_t, std::string>& formulas() {
+  static auto* m = new std::unordered_map<tag_t, std::string>;
+  return *m;
+}
+[[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("expressions",
+                                                                       [] {
+                                                                         scalars().clear();
+                                                                         formulas().clear();
+                                                                       }),
+                                           true);
 }  // namespace
 
 tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag) {
@@ -25,7 +35,37 @@ tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag) {
   return scalar;
 }
 
+char* EXP_format_value(double value) {
+  if (zjhost::enter("EXP_format_value", value)) return nullptr;
+  return SM_sprintf("%.15g", value);
+}
+
+int EXP_create_system_exp_tag(tag_t part, const char* text, tag_t* expression) {
+  if (expression != nullptr) *expression = NULL_TAG;
+  if (auto st = zjhost::enter("EXP_create_system_exp_tag", part, text)) return *st;
+  if (text == nullptr || expression == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "EXP_create_system_exp_tag: null argument");
+    return 1;
+  }
+  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::EXP", "Orv::OM::TaggedObject");
+  static const Orv::OM::AttributeId formula = zjhost::attribute_id("Orv::EXP", "formula");
+  auto object = std::make_unique<Orv::OM::TaggedObject>();
+  Orv::OM::TaggedObject* raw = object.get();
+  tag_t tag = zjhost::adopt_object(std::move(object), cls);
+  raw->attributes_[formula.id] = std::string(text);
+  formulas()[tag] = text;
+  *expression = tag;
+  return 0;
+}
+
 namespace zjhost::expr {
+bool expression_text(tag_t expression, std::string* text) {
+  auto it = formulas().find(expression);
+  if (it == formulas().end()) return false;
+  *text = it->second;
+  return true;
+}
+
 bool scalar_value(tag_t scalar, double* value) {
   auto it = scalars().find(scalar);
   if (it == scalars().end()) return false;
@@ -33,6 +73,112 @@ bool scalar_value(tag_t scalar, double* value) {
   return true;
 }
 }  // namespace zjhost::expr
+
+// ---------------------------------------------------------------------------
+// Expression parts, expressions and the expression steps of a part merge
+// ---------------------------------------------------------------------------
+namespace {
+struct Expr {
+  tag_t tag;
+  bool constant;
+  std::vector<tag_t> referencers;
+};
+struct ExpStore {
+  std::map<tag_t, tag_t> exp_part_of_part;
+  std::map<tag_t, std::vector<Expr>> by_exp_part;
+};
+ExpStore& store() {
+  static ExpStore* s = new ExpStore;
+  return *s;
+}
+Orv::OM::ClassId exp_part_class() {
+  static Orv::OM::ClassId id = zjhost::register_host_class("Orv::ESS_part", "Orv::OM::TaggedObject");
+  return id;
+}
+[[maybe_unused]] const bool kExpressionsRegistered =
+    (zjhost::register_reset_hook("expressions of parts", [] { store() = ExpStore{}; }), true);
+
+tag_t exp_part(tag_t part) {
+  auto& m = store().exp_part_of_part;
+  auto it = m.find(part);
+  if (it != m.end()) return it->second;
+  tag_t ep = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), exp_part_class());
+  m[part] = ep;
+  return ep;
+}
+void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
+  *count = 0;
+  *out = nullptr;
+  if (tags.empty()) return;
+  *out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * tags.size()));
+  std::copy(tags.begin(), tags.end(), *out);
+  *count = static_cast<int>(tags.size());
+}
+}  // namespace
+
+namespace Orv {
+OM::ClassId EXPRESSIONClassId = zjhost::register_host_class("Orv::EXPRESSION", "Orv::OM::TaggedObject");
+}  // namespace Orv
+
+tag_t EXP__ask_exp_part_of_part(tag_t part) {
+  if (auto st = zjhost::enter("EXP__ask_exp_part_of_part", part)) return NULL_TAG;
+  return exp_part(part);
+}
+void EXP_ask_const_exps(tag_t ep, int* count, tag_t** exps) {
+  std::vector<tag_t> out;
+  if (!zjhost::enter_j("EXP_ask_const_exps", ep))
+    for (const Expr& e : store().by_exp_part[ep])
+      if (e.constant) out.push_back(e.tag);
+  hand_out(out, count, exps);
+}
+void EXP_ask_exps(tag_t ep, int* count, tag_t** exps) {
+  std::vector<tag_t> out;
+  if (!zjhost::enter_j("EXP_ask_exps", ep))
+    for (const Expr& e : store().by_exp_part[ep]) out.push_back(e.tag);
+  hand_out(out, count, exps);
+}
+void EXP_ask_refs_of_exp(tag_t exp, Orv::OM::ClassId cls, int* count, tag_t** refs) {
+  std::vector<tag_t> out;
+  if (!zjhost::enter("EXP_ask_refs_of_exp", exp, cls))
+    for (auto& [ep, list] : store().by_exp_part)
+      for (const Expr& e : list)
+        if (e.tag == exp)
+          for (tag_t r : e.referencers) {
+            Orv::OM::Object* o = TAG_ask_pointer_of_tag(r);
+            if (o != nullptr && (cls == 0 || OM_IsSubClass(o->GetClassId(), cls))) out.push_back(r);
+          }
+  hand_out(out, count, refs);
+}
+void EXP_rq_init_part(tag_t ep) { zjhost::enter_j("EXP_rq_init_part", ep); }
+void EXP_rename_imported_exps(tag_t target, tag_t source, EXP_declash_mode_e mode) {
+  zjhost::enter_j("EXP_rename_imported_exps", target, source, static_cast<int>(mode));
+}
+void EXP_import_part(tag_t target, tag_t source, EXP_declash_mode_e mode) {
+  if (zjhost::enter_j("EXP_import_part", target, source, static_cast<int>(mode))) return;
+  auto& m = store().by_exp_part;
+  auto& from = m[source];
+  auto& to = m[target];
+  to.insert(to.end(), from.begin(), from.end());
+  from.clear();
+}
+void KLINK_delete_rq_data(tag_t part) { zjhost::enter_j("KLINK_delete_rq_data", part); }
+void UNIT_copy_custom_units_from_part(tag_t target, tag_t source) {
+  zjhost::enter_j("UNIT_copy_custom_units_from_part", target, source);
+}
+void DUC_import_part(tag_t target, tag_t source) { zjhost::enter_j("DUC_import_part", target, source); }
+
+namespace zjhost::exp {
+tag_t add_expression(tag_t part, bool constant, std::vector<tag_t> referencers) {
+  tag_t t = adopt_object(std::make_unique<Orv::OM::TaggedObject>(), Orv::EXPRESSIONClassId);
+  store().by_exp_part[exp_part(part)].push_back(Expr{t, constant, std::move(referencers)});
+  return t;
+}
+std::vector<tag_t> expressions(tag_t part) {
+  std::vector<tag_t> out;
+  for (const Expr& e : store().by_exp_part[exp_part(part)]) out.push_back(e.tag);
+  return out;
+}
+}  // namespace zjhost::exp
 
 // ---------------------------------------------------------------------------
 // Expression system

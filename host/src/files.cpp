@@ -25,6 +25,10 @@
 namespace zjhost::files::detail {
 
 constexpr int kMaxOpenFiles = 256;
+// Readers take a part file a few halfwords at a time: a file opened for reading is
+// read ahead by this much, which saves most of the system's reads and the stream's
+// work per call.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr long long kHeaderBytes = 2LL * FM_HEADER_HALFWORDS;
 
 namespace {
@@ -67,12 +71,55 @@ OpenFile* find(int fid) {
   return it == files.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Reads k bytes at the position of a file opened for reading (k within the file)
+// through its read-ahead window; returns the bytes read, fewer on a failure.
+std::size_t read_ahead(OpenFile& f, unsigned char* out, std::size_t k) {
+  const int fd = ::fileno(f.fp);
+  std::size_t done = 0;
+  while (done < k) {
+    const long long end = f.window_start + static_cast<long long>(f.window_bytes);
+    if (f.pos >= f.window_start && f.pos < end) {
+      const std::size_t take = std::min(k - done, static_cast<std::size_t>(end - f.pos));
+      std::memcpy(out + done, f.window.get() + (f.pos - f.window_start), take);
+      f.pos += static_cast<long long>(take);
+      done += take;
+      continue;
+    }
+    // A read as large as the window goes straight to the caller's buffer.
+    const bool direct = k - done >= kReadBufferBytes;
+    if (!direct && !f.window) f.window = std::make_unique<unsigned char[]>(kReadBufferBytes);
+    unsigned char* to = direct ? out + done : f.window.get();
+    const ssize_t got = ::pread(fd, to, direct ? k - done : kReadBufferBytes, static_cast<off_t>(f.pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (!direct) f.window_bytes = 0;
+    if (got <= 0) return done;
+    if (direct) {
+      f.pos += got;
+      done += static_cast<std::size_t>(got);
+    } else {
+      f.window_start = f.pos;
+      f.window_bytes = static_cast<std::size_t>(got);
+    }
+  }
+  return done;
+}
+
+}  // namespace
+
 std::size_t read_bytes(OpenFile& f, void* out, std::size_t n, int* status) {
   *status = 0;
   long long avail = f.size - f.pos;
   if (avail < 0) avail = 0;
   std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(avail));
-  if (k > 0) {
+  if (k > 0 && !f.writable) {
+    const std::size_t got = read_ahead(f, static_cast<unsigned char*>(out), k);
+    if (got < k) {
+      *status = FM_STATUS_IO;
+      return got;
+    }
+  } else if (k > 0) {
     sync(f, 1);
     std::size_t got = std::fread(out, 1, k, f.fp);
     f.pos += static_cast<long long>(got);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zjhost::files::detail {
@@ -16,6 +17,11 @@ struct OpenFile {
   long long data_start = 0;  // 0 raw, 32 with the file-manager header
   long long fp_pos = -1;     // where the C stream stands (-1 unknown)
   int last_op = 0;           // 0 none, 1 read, 2 write
+  // A file opened for reading is read ahead: `window` holds `window_bytes` of its
+  // bytes from `window_start` on (none before the first read).
+  std::unique_ptr<unsigned char[]> window;
+  std::size_t window_bytes = 0;
+  long long window_start = 0;
 };
 
 // The open file of the identifier, null when none.

@@ -1,11 +1,16 @@
 // Occurrences, occurrence instances and reference sets of the host stand-in.
 #include "zjhost/occurrences.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "zjhost/part.h"
+#include "zjhost/views.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -34,7 +39,10 @@ struct OccStore {
   std::unordered_map<tag_t, InstancePlace> place;           // by instance
   std::unordered_set<tag_t> occurrences;
   std::unordered_map<tag_t, tag_t> parents;
-  std::unordered_map<tag_t, tag_t> prototypes;
+  std::unordered_map<tag_t, tag_t> prototypes;                   // by occurrence
+  std::unordered_map<tag_t, zjhost::occ::Transform> transforms;  // by occurrence
+  std::map<std::pair<tag_t, tag_t>, tag_t> established;          // (occurrence, object) -> its occurrence
+  std::unordered_map<tag_t, tag_t> matrices;                     // by entity
 };
 
 OccStore& store() {
@@ -49,6 +57,15 @@ void reset_occurrences() {
   s.occurrences.clear();
   s.parents.clear();
   s.prototypes.clear();
+  s.transforms.clear();
+  s.established.clear();
+  s.matrices.clear();
+}
+
+const zjhost::occ::Transform& transform_of(tag_t occurrence) {
+  static const zjhost::occ::Transform identity{};
+  auto it = store().transforms.find(occurrence);
+  return it == store().transforms.end() ? identity : it->second;
 }
 
 [[maybe_unused]] const bool kRegistered =
@@ -92,7 +109,7 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
 
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
   if (auto st = zjhost::enter("OCC_cycle_instances_of_part", occ_part, traversal, previous)) return NULL_TAG;
-  if (traversal != 1) return NULL_TAG;
+  if (traversal != 1 && traversal != 0) return NULL_TAG;
   OccStore& s = store();
   auto list = s.instances.find(occ_part);
   if (list == s.instances.end()) return NULL_TAG;
@@ -138,7 +155,73 @@ void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members) {
   *members = out;
 }
 
+tag_t ES__find_prototype_of_occ(tag_t object) {
+  if (zjhost::enter("ES__find_prototype_of_occ", object)) return object;
+  auto it = store().prototypes.find(object);
+  return it == store().prototypes.end() ? object : it->second;
+}
+
+void OCC_transform_length(double value, tag_t occurrence, double* out) {
+  if (zjhost::enter("OCC_transform_length", value, occurrence)) return;
+  *out = transform_of(occurrence).scale * value;
+}
+
+void ES__xform_dim_2d_point(const double point[2], tag_t occurrence, const double origin[3], tag_t matrix,
+                            double out[2]) {
+  if (zjhost::enter("ES__xform_dim_2d_point", point[0], point[1], occurrence, origin[0], origin[1], matrix)) return;
+  const zjhost::occ::Transform& t = transform_of(occurrence);
+  double x = point[0];
+  double y = point[1];
+  out[0] = t.m[0] * x + t.m[1] * y + t.t[0];
+  out[1] = t.m[2] * x + t.m[3] * y + t.t[1];
+}
+
+tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object) {
+  if (zjhost::enter("OCC_establish_occurrence", occurrence, object)) return NULL_TAG;
+  if (object == NULL_TAG) return NULL_TAG;
+  OccStore& s = store();
+  auto it = s.established.find({occurrence, object});
+  if (it != s.established.end()) return it->second;
+  const zjhost::rm::Entity* occ = zjhost::rm::find_entity(occurrence);
+  const zjhost::rm::Entity* proto = zjhost::rm::find_entity(object);
+  if (occ == nullptr || proto == nullptr) {
+    misuse(zjhost::kStrictUnknownTag, "OCC_establish_occurrence: %u or %u is no entity", occurrence, object);
+    return NULL_TAG;
+  }
+  tag_t made = zjhost::rm::create_entity(occ->rm_part(), proto->type(), proto->subtype());
+  zjhost::occ::set_occurrence(made, true);
+  zjhost::occ::set_prototype(made, object);
+  zjhost::occ::set_transform(made, transform_of(occurrence));
+  s.established[{occurrence, object}] = made;
+  return made;
+}
+
+void ES__reject_occurrence(tag_t object) {
+  if (zjhost::enter("ES__reject_occurrence", object)) return;
+  if (store().occurrences.count(object) != 0) {
+    ERROR_raise(__FILE__, __LINE__, OCC_ERROR_OCCURRENCE_REJECTED, "entity %u is an occurrence", object);
+  }
+}
+
 namespace zjhost::occ {
+
+void set_transform(tag_t occurrence, const Transform& transform) { store().transforms[occurrence] = transform; }
+
+tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform) {
+  tag_t rm_part = zjhost::rm_part_of(part_or_rm_part);
+  const rm::Entity* proto = rm::find_entity(prototype);
+  if (rm_part == NULL_TAG || proto == nullptr) {
+    misuse(kStrictUnknownTag, "create_occurrence: %u is no part or %u no entity", part_or_rm_part, prototype);
+    return NULL_TAG;
+  }
+  tag_t occ = rm::create_entity(rm_part, proto->type(), proto->subtype());
+  set_occurrence(occ, true);
+  set_prototype(occ, prototype);
+  set_transform(occ, transform);
+  return occ;
+}
+
+void set_matrix_of_entity(tag_t entity, tag_t matrix) { zjhost::views::set_matrix_of(entity, matrix); }
 
 tag_t create_reference_set(tag_t part_or_rm_part, int subtype, std::vector<tag_t> members) {
   tag_t rm_part = zjhost::rm_part_of(part_or_rm_part);
@@ -189,6 +272,137 @@ void set_occurrence(tag_t object, bool on) {
     store().occurrences.erase(object);
 }
 
+}  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Part merge: import of occurrences, constraints, component sets, clearance
+// datasets and component moves
+// ---------------------------------------------------------------------------
+namespace {
+using zjhost::recorded_answer;
+struct MergeOcc {
+  std::map<tag_t, std::vector<tag_t>> datasets;  // by part
+  std::map<tag_t, std::pair<MTX4_s, double>> transforms;
+  std::map<tag_t, std::pair<tag_t, bool>> children;  // instance -> child occ part, loaded
+  std::set<tag_t> unloaded_parts;
+};
+MergeOcc& mo() {
+  static MergeOcc* m = new MergeOcc;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeOccRegistered =
+    (zjhost::register_reset_hook("occurrences merge", [] { mo() = MergeOcc{}; }), true);
+std::string matrix_text(const MTX4_s* m) {
+  std::string s;
+  for (int i = 0; m != nullptr && i < 16; ++i) s += (i ? " " : "") + zjhost::fmt_arg(m->m[i]);
+  return s;
+}
+}  // namespace
+
+void OCC_delete_sequences_in_part(tag_t part) { zjhost::enter_j("OCC_delete_sequences_in_part", part); }
+logical OccAskDeleteableMatingConditionsExist(tag_t part, logical flag) {
+  return recorded_answer("OccAskDeleteableMatingConditionsExist", 0, part, static_cast<bool>(flag)) != 0;
+}
+logical OccAskAssemblyConstraintsExist(tag_t part) {
+  return recorded_answer("OccAskAssemblyConstraintsExist", 0, part) != 0;
+}
+void OccDeleteMatingConditions(tag_t part, logical flag) {
+  zjhost::enter_j("OccDeleteMatingConditions", part, static_cast<bool>(flag));
+}
+void COMPOS_delete_all_constraints(tag_t occ_part) { zjhost::enter_j("COMPOS_delete_all_constraints", occ_part); }
+void COMPOS_prepare_for_import(tag_t t, tag_t s) { zjhost::enter_j("COMPOS_prepare_for_import", t, s); }
+void COMPOS_empty_caches_before_import(tag_t occ_part) {
+  zjhost::enter_j("COMPOS_empty_caches_before_import", occ_part);
+}
+void COMPOS_import_part(tag_t occ_part) { zjhost::enter_j("COMPOS_import_part", occ_part); }
+void COMPOS_post_import_for_displayed_constraints() {
+  zjhost::enter_j("COMPOS_post_import_for_displayed_constraints");
+}
+tag_t OCC_prepare_for_import(tag_t t, tag_t s) {
+  return static_cast<tag_t>(recorded_answer("OCC_prepare_for_import", 1, t, s));
+}
+tag_t OCC_import_part(tag_t target_occ_part, tag_t source_occ_part, tag_t object_map) {
+  long long first = recorded_answer("OCC_import_part", 0, target_occ_part, source_occ_part, object_map);
+  OccStore& s = store();
+  auto from = s.instances.find(source_occ_part);
+  if (from != s.instances.end() && source_occ_part != target_occ_part) {
+    std::vector<tag_t> moved;
+    moved.swap(from->second);
+    std::vector<tag_t>& to = s.instances[target_occ_part];
+    for (tag_t i : moved) {
+      s.place[i] = InstancePlace{target_occ_part, to.size()};
+      to.push_back(i);
+    }
+  }
+  return static_cast<tag_t>(first);
+}
+tag_t OCC_next_occ_by_type(tag_t occurrence) {
+  return static_cast<tag_t>(recorded_answer("OCC_next_occ_by_type", 0, occurrence));
+}
+void OCC_create_and_log_occs(tag_t entity) { zjhost::enter_j("OCC_create_and_log_occs", entity); }
+void CSET_establish_current_comp_set(tag_t part) { zjhost::enter_j("CSET_establish_current_comp_set", part); }
+void CSET_establish_all_comps_set(tag_t part) { zjhost::enter_j("CSET_establish_all_comps_set", part); }
+void CSET_establish_canned_comp_sets(tag_t part) { zjhost::enter_j("CSET_establish_canned_comp_sets", part); }
+
+tag_t CLEAR_ask_next_dataset(tag_t part, tag_t previous) {
+  if (auto st = zjhost::enter("CLEAR_ask_next_dataset", part, previous)) return NULL_TAG;
+  const std::vector<tag_t>& list = mo().datasets[part];
+  if (previous == NULL_TAG) return list.empty() ? NULL_TAG : list.front();
+  auto it = std::find(list.begin(), list.end(), previous);
+  if (it == list.end()) {
+    misuse(zjhost::kStrictBadArgument, "CLEAR_ask_next_dataset: %u is no dataset of %u", previous, part);
+    return NULL_TAG;
+  }
+  return ++it == list.end() ? NULL_TAG : *it;
+}
+void CLEAR_transform_dataset(tag_t dataset, const MTX4_s* matrix, double scale) {
+  if (zjhost::enter_j("CLEAR_transform_dataset", dataset, matrix_text(matrix), scale)) return;
+  if (matrix != nullptr) mo().transforms[dataset] = {*matrix, scale};
+}
+void OCC_transform_to_4x4(const double* v, MTX4_s* out) {
+  if (zjhost::enter("OCC_transform_to_4x4")) return;
+  if (v == nullptr || out == nullptr) return;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out->m[r * 4 + c] = v[r * 3 + c] * v[12];
+    out->m[r * 4 + 3] = v[9 + r];
+  }
+  out->m[12] = out->m[13] = out->m[14] = 0.0;
+  out->m[15] = 1.0;
+}
+void OCC_move_component(tag_t instance, const MTX4_s* matrix, logical update) {
+  zjhost::enter_j("OCC_move_component", instance, matrix_text(matrix), static_cast<bool>(update));
+}
+tag_t OCC_ask_child_of_instance(tag_t instance) {
+  if (auto st = zjhost::enter("OCC_ask_child_of_instance", instance)) return NULL_TAG;
+  auto it = mo().children.find(instance);
+  return it == mo().children.end() ? NULL_TAG : it->second.first;
+}
+logical OCC_is_occ_part_loaded(tag_t occ_part) {
+  if (auto st = zjhost::enter("OCC_is_occ_part_loaded", occ_part)) return *st != 0;
+  return occ_part != NULL_TAG && mo().unloaded_parts.count(occ_part) == 0;
+}
+
+namespace zjhost::occ {
+tag_t add_clearance_dataset(tag_t part) {
+  tag_t t = adopt_object(std::make_unique<Orv::OM::TaggedObject>(),
+                         register_host_class("Orv::CLEAR_dataset", "Orv::OM::TaggedObject"));
+  mo().datasets[part].push_back(t);
+  return t;
+}
+bool dataset_transform(tag_t dataset, MTX4_s* matrix, double* scale) {
+  auto it = mo().transforms.find(dataset);
+  if (it == mo().transforms.end()) return false;
+  *matrix = it->second.first;
+  *scale = it->second.second;
+  return true;
+}
+void set_child(tag_t instance, tag_t child_occ_part, bool loaded) {
+  mo().children[instance] = {child_occ_part, loaded};
+  if (loaded)
+    mo().unloaded_parts.erase(child_occ_part);
+  else
+    mo().unloaded_parts.insert(child_occ_part);
+}
 }  // namespace zjhost::occ
 
 namespace zjhost::occ {

@@ -59,7 +59,14 @@ bool ASSY_is_piece_part(tag_t part) {
 tag_t REFSET_ask_model(tag_t part) {
   if (zjhost::enter("REFSET_ask_model", part)) return NULL_TAG;
   auto it = as().model.find(part);
-  return it == as().model.end() ? NULL_TAG : it->second;
+  if (it != as().model.end()) return it->second;
+  // Without one set by a migration, the part's first reference set of subtype 5.
+  return zjhost::rm::is_rm_part(zjhost::rm_part_of(part)) ? ES_cycle_entities_by_subtype(part, 64, 5, NULL_TAG)
+                                                           : NULL_TAG;
+}
+tag_t REFSET_ask_lightweight(tag_t part) {
+  if (zjhost::enter("REFSET_ask_lightweight", part)) return NULL_TAG;
+  return ES_cycle_entities_by_subtype(part, 64, 6, NULL_TAG);
 }
 tag_t REFSET_create(tag_t part, const char* name, tag_t matrix, const double origin[3]) {
   if (zjhost::enter_j("REFSET_create", part, name, matrix, origin ? origin[0] : 0.0, origin ? origin[1] : 0.0,

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 using Orv::OM::AttributeId;
@@ -432,11 +433,6 @@ bool OM_IsSubClass(ClassId cls, ClassId parent) {
   return is_sub_class(cls, parent);
 }
 
-int TAG_ask_sub_file_id_of_tag(tag_t tag) {
-  if (auto st = zjhost::enter("TAG_ask_sub_file_id_of_tag", tag)) return *st;
-  return static_cast<int>(tag);
-}
-
 const char* OM_ask_user_class_name(const Object* object) {
   if (zjhost::enter("OM_ask_user_class_name", tag_of(object))) return "";
   if (!check_object("OM_ask_user_class_name", object)) return "";
@@ -578,6 +574,212 @@ void OM_set_reals(Object* object, const AttributeId& att, int first, int count, 
 }
 
 namespace {
+std::unordered_map<int, zjhost::ArrayKind>& array_kinds() {
+  static auto* m = new std::unordered_map<int, zjhost::ArrayKind>;  // cells outlive resets
+  return *m;
+}
+std::unordered_map<tag_t, tag_t>& tagged_owners() {
+  static auto* m = new std::unordered_map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kOwnersReset =
+    (zjhost::register_reset_hook("om owners", [] { tagged_owners().clear(); }), true);
+
+// The stored value of a member, or null (a misuse unless optional) when unset.
+const AttributeValue* stored(const char* fn, const Object* object, const AttributeId& att) {
+  if (!check_object(fn, object)) return nullptr;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return nullptr;
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) return nullptr;
+  return &it->second;
+}
+
+// The array of a member for writing, made of the declared kind when unset.
+AttributeValue* array_for_write(const char* fn, Object* object, const AttributeId& att) {
+  if (!check_object(fn, object)) return nullptr;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return nullptr;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  auto it = object->attributes_.find(info->id);
+  if (it != object->attributes_.end()) return &it->second;
+  auto kind = array_kinds().find(info->id);
+  AttributeValue fresh = std::vector<tag_t>{};
+  if (kind != array_kinds().end() && kind->second == zjhost::ArrayKind::Ints) fresh = std::vector<int>{};
+  if (kind != array_kinds().end() && kind->second == zjhost::ArrayKind::Bytes) fresh = std::string{};
+  return &(object->attributes_[info->id] = std::move(fresh));
+}
+
+std::size_t array_size(const AttributeValue& v) {
+  if (auto* t = std::get_if<std::vector<tag_t>>(&v)) return t->size();
+  if (auto* i = std::get_if<std::vector<int>>(&v)) return i->size();
+  if (auto* d = std::get_if<std::vector<double>>(&v)) return d->size();
+  if (auto* b = std::get_if<std::string>(&v)) return b->size();
+  return 0;
+}
+
+template <class F>
+bool visit_array(AttributeValue& v, F&& f) {
+  if (auto* t = std::get_if<std::vector<tag_t>>(&v)) return f(*t), true;
+  if (auto* i = std::get_if<std::vector<int>>(&v)) return f(*i), true;
+  if (auto* d = std::get_if<std::vector<double>>(&v)) return f(*d), true;
+  if (auto* b = std::get_if<std::string>(&v)) return f(*b), true;
+  return false;
+}
+
+std::vector<tag_t>* tag_array(const char* fn, AttributeValue* v, const AttributeId& att) {
+  if (v == nullptr) return nullptr;
+  if (auto* t = std::get_if<std::vector<tag_t>>(v)) return t;
+  zjhost::misuse(zjhost::kStrictWrongKind, "%s: member %s holds no tags", fn, att.member ? att.member : "?");
+  return nullptr;
+}
+
+void read_tags(const char* fn, const Object* object, const AttributeId& att, int first, int count, tag_t* out) {
+  if (first < 0 || count < 0 || (count > 0 && out == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  std::fill(out, out + count, NULL_TAG);
+  auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
+  const std::vector<tag_t>* tags = v == nullptr ? nullptr : tag_array(fn, v, att);
+  std::size_t size = tags == nullptr ? 0 : tags->size();
+  if (static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d past the end (%zu)", fn, first, first + count - 1,
+                   size);
+    return;
+  }
+  std::copy(tags->begin() + first, tags->begin() + first + count, out);
+}
+
+void write_tags(const char* fn, Object* object, const AttributeId& att, int first, int count, const tag_t* values) {
+  if (first < 0 || count < 0 || (count > 0 && values == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  std::vector<tag_t>* tags = tag_array(fn, array_for_write(fn, object, att), att);
+  if (tags == nullptr) return;
+  std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);
+  if (tags->size() < end) tags->resize(end, NULL_TAG);
+  std::copy(values, values + count, tags->begin() + first);
+}
+}  // namespace
+
+const char* OM_ask_string(const Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_string", tag_of(object), att.member)) return "";
+  const AttributeValue* v = stored("OM_ask_string", object, att);
+  if (v == nullptr) {
+    ask<std::string>("OM_ask_string", object, att);  // reports the unset member
+    return "";
+  }
+  if (auto* text = std::get_if<std::string>(v)) return text->c_str();
+  zjhost::misuse(zjhost::kStrictWrongKind, "OM_ask_string: member %s holds no text", att.member);
+  return "";
+}
+
+void OM_set_string(Object* object, const AttributeId& att, const char* value) {
+  set("OM_set_string", object, att, std::string(value == nullptr ? "" : value));
+}
+
+logical OM_ask_logical(const Object* object, const AttributeId& att) {
+  return ask<int>("OM_ask_logical", object, att) != 0;
+}
+void OM_set_logical(Object* object, const AttributeId& att, logical value) {
+  set("OM_set_logical", object, att, value ? 1 : 0);
+}
+
+void OM_ask_tags(const Object* object, const AttributeId& att, int first, int count, tag_t* values) {
+  if (zjhost::enter("OM_ask_tags", tag_of(object), att.member, first, count)) return;
+  read_tags("OM_ask_tags", object, att, first, count, values);
+}
+
+void OM_set_tags(Object* object, const AttributeId& att, int first, int count, const tag_t* values) {
+  if (zjhost::enter("OM_set_tags", tag_of(object), att.member, first, count)) return;
+  write_tags("OM_set_tags", object, att, first, count, values);
+}
+
+void OM_ask_pointers(const Object* object, const AttributeId& att, int first, int count, Object** values) {
+  if (zjhost::enter("OM_ask_pointers", tag_of(object), att.member, first, count)) return;
+  std::vector<tag_t> tags(static_cast<std::size_t>(std::max(count, 0)));
+  read_tags("OM_ask_pointers", object, att, first, count, tags.data());
+  for (int i = 0; i < count && values != nullptr; ++i) values[i] = lookup(tags[static_cast<std::size_t>(i)]);
+}
+
+void OM_set_pointers(Object* object, const AttributeId& att, int first, int count, Object* const* values) {
+  if (zjhost::enter("OM_set_pointers", tag_of(object), att.member, first, count)) return;
+  std::vector<tag_t> tags;
+  for (int i = 0; i < count && values != nullptr; ++i) tags.push_back(tag_of(values[i]));
+  write_tags("OM_set_pointers", object, att, first, count, tags.data());
+}
+
+void OM_set_pointer_elem(Object* object, const AttributeId& att, Object* value, int count, const int* index) {
+  if (zjhost::enter("OM_set_pointer_elem", tag_of(object), att.member, tag_of(value), count, index)) return;
+  if (index == nullptr || count != 1) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_set_pointer_elem: count %d", count);
+    return;
+  }
+  tag_t tag = tag_of(value);
+  write_tags("OM_set_pointer_elem", object, att, *index, 1, &tag);
+}
+
+int OM_ask_array_length(const Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_array_length", tag_of(object), att.member)) return 0;
+  const AttributeValue* v = stored("OM_ask_array_length", object, att);
+  return v == nullptr ? 0 : static_cast<int>(array_size(*v));
+}
+
+void OM_set_array_length(Object* object, const AttributeId& att, int length, void*, void*) {
+  if (zjhost::enter("OM_set_array_length", tag_of(object), att.member, length)) return;
+  if (length < 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_set_array_length: length %d", length);
+    return;
+  }
+  AttributeValue* v = array_for_write("OM_set_array_length", object, att);
+  if (v == nullptr) return;
+  if (!visit_array(*v, [&](auto& a) { a.resize(static_cast<std::size_t>(length)); }))
+    zjhost::misuse(zjhost::kStrictWrongKind, "OM_set_array_length: member %s is no array", att.member);
+}
+
+namespace {
+void remove_elems(const char* fn, Object* object, const AttributeId& att, int first, int count) {
+  if (!check_object(fn, object)) return;
+  auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
+  std::size_t size = v == nullptr ? 0 : array_size(*v);
+  if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d of %zu", fn, first, first + count - 1, size);
+    return;
+  }
+  if (count == 0) return;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  visit_array(*v, [&](auto& a) { a.erase(a.begin() + first, a.begin() + first + count); });
+}
+}  // namespace
+
+void OM_remove_elems(Object* object, const AttributeId& att, int first, int count, void*, void*) {
+  if (zjhost::enter("OM_remove_elems", tag_of(object), att.member, first, count)) return;
+  remove_elems("OM_remove_elems", object, att, first, count);
+}
+
+void OM_vremove_elems(Object* object, const AttributeId& att, int first, int count) {
+  if (zjhost::enter("OM_vremove_elems", tag_of(object), att.member, first, count)) return;
+  remove_elems("OM_vremove_elems", object, att, first, count);
+}
+
+void* OM_ask_array_data(Object* object, const AttributeId& att) {
+  if (zjhost::enter("OM_ask_array_data", tag_of(object), att.member)) return nullptr;
+  auto* v = const_cast<AttributeValue*>(stored("OM_ask_array_data", object, att));
+  if (v == nullptr || array_size(*v) == 0) return nullptr;
+  void* data = nullptr;
+  visit_array(*v, [&](auto& a) { data = static_cast<void*>(&a[0]); });
+  return data;
+}
+
+void OM_init_tagged_object(Object* object, Object* owner) {
+  if (zjhost::enter_j("OM_init_tagged_object", tag_of(object), tag_of(owner))) return;
+  if (!check_object("OM_init_tagged_object", object)) return;
+  tagged_owners()[object->tag_] = tag_of(owner);
+}
+
+namespace {
 template <class T>
 void set_elem(const char* fn, Object* object, const AttributeId& att, int index, T value) {
   if (zjhost::enter(fn, tag_of(object), att.member, index)) return;
@@ -594,9 +796,6 @@ void set_elem(const char* fn, Object* object, const AttributeId& att, int index,
 }
 }  // namespace
 
-void OM_set_pointer_elem(Object* object, const AttributeId& att, int index, void* value) {
-  set_elem<tag_t>("OM_set_pointer_elem", object, att, index, zjhost::tag_of_pointer(value));
-}
 void OM_set_tag_elem(Object* object, const AttributeId& att, int index, tag_t value) {
   set_elem<tag_t>("OM_set_tag_elem", object, att, index, value);
 }
@@ -606,9 +805,6 @@ void OM_set_int_elem(Object* object, const AttributeId& att, int index, int valu
 void OM_set_ki_tag(Object* object, const AttributeId& att, int ki_tag) { set("OM_set_ki_tag", object, att, ki_tag); }
 void OM_set_ki_tag_elem(Object* object, const AttributeId& att, int index, int ki_tag) {
   set_elem<int>("OM_set_ki_tag_elem", object, att, index, ki_tag);
-}
-void OM_set_string(Object* object, const AttributeId& att, const char* text) {
-  set("OM_set_string", object, att, std::string(text == nullptr ? "" : text));
 }
 
 int OM_ask_attribute_type(const AttributeId& att) {
@@ -837,6 +1033,16 @@ int find_attribute(const std::string& cls, const std::string& member) {
   return it == by_name.end() ? 0 : it->second;
 }
 
+void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind) {
+  const AttributeInfo* info = resolve(att);
+  if (info != nullptr) array_kinds()[info->id] = kind;
+}
+
+tag_t tagged_owner(tag_t object) {
+  auto it = tagged_owners().find(object);
+  return it == tagged_owners().end() ? NULL_TAG : it->second;
+}
+
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
 
 std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {
@@ -883,5 +1089,162 @@ StorableObject::~StorableObject() = default;
 TaggedObject::~TaggedObject() = default;
 TagSet::~TagSet() = default;
 }  // namespace Orv::OM
+
+// ---------------------------------------------------------------------------
+// Part merge: tag maps, auto sets, name sets, names, files
+// ---------------------------------------------------------------------------
+struct OM_tag_int_map_s {
+  std::unordered_map<tag_t, int> values;
+};
+struct ES_name_set_s {
+  std::unordered_set<std::string> names;
+};
+
+namespace {
+struct MergeOm {
+  std::unordered_map<std::string, int> array_lengths;  // "tag attribute" -> length
+  int open_maps = 0;
+  int open_name_sets = 0;
+};
+MergeOm& merge_om() {
+  static MergeOm* m = new MergeOm;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeOmRegistered =
+    (zjhost::register_reset_hook("om merge", [] { merge_om().array_lengths.clear(); }), true);
+}  // namespace
+
+OM_tag_int_map_t OM_create_tag_int_map() {
+  if (zjhost::enter_j("OM_create_tag_int_map")) return nullptr;
+  ++merge_om().open_maps;
+  return new OM_tag_int_map_s;
+}
+void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value) {
+  if (map != nullptr) map->values[tag] = value;
+}
+int OM_tag_int_map_size(OM_tag_int_map_t map) { return map == nullptr ? 0 : static_cast<int>(map->values.size()); }
+void OM_delete_tag_int_map(OM_tag_int_map_t map) {
+  zjhost::enter_j("OM_delete_tag_int_map");
+  if (map == nullptr) return;
+  --merge_om().open_maps;
+  delete map;
+}
+
+Orv::OM::AutoSet* Orv::OM::AutoSetFactory::create() {
+  if (zjhost::enter_j("Orv::OM::AutoSetFactory::create")) return nullptr;
+  return OM_create_tag_set(nullptr);
+}
+Orv::OM::AutoSet* OM_create_auto_set() {
+  if (zjhost::enter_j("OM_create_auto_set")) return nullptr;
+  return OM_create_tag_set(nullptr);
+}
+void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members) {
+  *count = 0;
+  *members = nullptr;
+  if (zjhost::enter("OM_ask_auto_set_members", tag_of(set))) return;
+  if (!check_object("OM_ask_auto_set_members", set)) return;
+  std::vector<tag_t> live;
+  for (tag_t t : set->members)
+    if (lookup(t) != nullptr) live.push_back(t);
+  if (live.empty()) return;
+  *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * live.size()));
+  std::copy(live.begin(), live.end(), *members);
+  *count = static_cast<int>(live.size());
+}
+bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag) { return set != nullptr && set->index.count(tag) != 0; }
+
+void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part) {
+  zjhost::enter_j("OM_merge_rogs", target_occ_part, source_occ_part);
+}
+void TAG_apply_to_tags_in_file(tag_t rm_part, TAG_visitor_t visitor, void* data) {
+  if (zjhost::enter_j("TAG_apply_to_tags_in_file", rm_part)) return;
+  if (visitor == nullptr) return;
+  for (tag_t t : zjhost::rm::entities_of_part(rm_part))
+    if (!visitor(t, data)) break;
+}
+int TAG_ask_sub_file_id_of_tag(tag_t tag) {
+  if (auto st = zjhost::enter("TAG_ask_sub_file_id_of_tag", tag)) return *st;
+  return 0;
+}
+void PN_notify_object_created(tag_t object) { zjhost::enter_j("PN_notify_object_created", object); }
+int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls) {
+  if (auto st = zjhost::enter("OM_count_referencing_top_objects", object, cls)) return *st;
+  int count = 0;
+  tag_t* tags = nullptr;
+  OM_ask_referencing_top_objects(lookup(object), cls, &count, &tags);
+  if (tags != nullptr) SM_free(tags);
+  return count;
+}
+void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value) {
+  zjhost::enter_j("OM_set_two_way_tag", object, attribute, value);
+}
+void OM_vset_array_length(tag_t object, const char* attribute, int length) {
+  if (zjhost::enter_j("OM_vset_array_length", object, attribute, length)) return;
+  merge_om().array_lengths[std::to_string(object) + " " + (attribute == nullptr ? "" : attribute)] = length;
+}
+int OM_ask_array_length(tag_t object, const char* attribute) {
+  auto& m = merge_om().array_lengths;
+  auto it = m.find(std::to_string(object) + " " + (attribute == nullptr ? "" : attribute));
+  return it == m.end() ? -1 : it->second;
+}
+void TAG_establish_file(tag_t file, const char* name) { zjhost::enter_j("TAG_establish_file", file, name); }
+void OM_import_file(tag_t root, tag_t old_root) { zjhost::enter_j("OM_import_file", root, old_root); }
+void OM_set_file_head(tag_t object, tag_t head) { zjhost::enter_j("OM_set_file_head", object, head); }
+void OM_delete_imported_root_object(tag_t root) { zjhost::enter_j("OM_delete_imported_root_object", root); }
+logical SO_is_subclass(tag_t object) {
+  if (auto st = zjhost::enter("SO_is_subclass", object)) return *st != 0;
+  Object* o = lookup(object);
+  return o != nullptr && zjhost::class_name(o->class_id_).find("Orv::SO_") == 0;
+}
+
+ES_name_set_t ES_create_name_set() {
+  if (zjhost::enter("ES_create_name_set")) return nullptr;
+  ++merge_om().open_name_sets;
+  return new ES_name_set_s;
+}
+void ES_add_to_name_set(ES_name_set_t set, const char* name) {
+  if (set != nullptr && name != nullptr && *name != '\0') set->names.insert(name);
+}
+logical ES_exists_in_name_set(ES_name_set_t set, const char* name) {
+  return set != nullptr && name != nullptr && set->names.count(name) != 0;
+}
+void ES_delete_name_set(ES_name_set_t set) {
+  if (set == nullptr) return;
+  --merge_om().open_name_sets;
+  delete set;
+}
+void ES_declash_entity_name(tag_t entity, ES_name_set_t set, char separator, const char* string) {
+  if (zjhost::enter_j("ES_declash_entity_name", entity, std::string(1, separator), string)) return;
+  if (set == nullptr || string == nullptr) return;
+  std::string name = Orv::OM::UserObjectName::Get(entity);
+  if (name.empty()) return;
+  bool plain = std::string(1, separator) == string;
+  if (plain && set->names.count(name) == 0) {
+    set->names.insert(name);
+    return;
+  }
+  std::string base = name.substr(0, name.find(separator));
+  std::string candidate = base + string;
+  for (int k = 1; plain || set->names.count(candidate) != 0; ++k) {
+    candidate = base + string + std::to_string(k);
+    if (set->names.count(candidate) == 0) break;
+  }
+  set->names.insert(candidate);
+  Orv::OM::UserObjectName::Set(entity, candidate);
+}
+
+void Orv::Attr::UserName::Set(tag_t object, const std::string& name) {
+  if (zjhost::enter_j("Orv::Attr::UserName::Set", object, name)) return;
+  Orv::OM::UserObjectName::Set(object, name);
+}
+std::string Orv::TemporaryFileNameUString(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c == ' ' || c == '/' || c == '\\' || c == ':') c = '_';
+  return out;
+}
+bool Orv::TemporaryNameLength(const std::string& name, int limit) {
+  return static_cast<int>(name.size()) <= limit;
+}
 
 void OM_check_world() { zjhost::enter_j("OM_check_world"); }

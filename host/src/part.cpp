@@ -2,10 +2,13 @@
 #include "zjhost/part.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 
 struct PART_history_list_s {
   std::vector<std::string> entries;
@@ -471,3 +474,216 @@ tag_t WCS_ask_tag() {
 namespace Orv {
 OM::ClassId PART_partClassId = zjhost::register_host_class("Orv::PART_part", "Orv::OM::TaggedObject");
 }  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Loading a part for a merge, the update lock, callback lists, merge services
+// ---------------------------------------------------------------------------
+struct CALLBACK_list_s {
+  std::vector<std::pair<CALLBACK_function_t, void*>> functions;
+};
+
+namespace zjhost {
+namespace {
+struct MergeState {
+  bool update_locked = false;
+};
+MergeState& merge_state() {
+  static MergeState* s = new MergeState;
+  return *s;
+}
+CALLBACK_list_s merge_part_list;
+CALLBACK_list_s merge_instance_list;
+void reset_merge_services() {
+  merge_state() = MergeState{};
+  merge_part_list.functions.clear();
+  merge_instance_list.functions.clear();
+}
+const bool merge_registered = (register_reset_hook("part merge services", &reset_merge_services), true);
+
+// Runs a recorded service and returns the int answer a test queued.
+template <class... A>
+long long answer(const char* name, long long fallback, const A&... args) {
+  if (auto st = enter_j(name, args...)) return *st;
+  return answers().pop_int(name, fallback);
+}
+}  // namespace
+void clear_callbacks() {
+  merge_part_list.functions.clear();
+  merge_instance_list.functions.clear();
+}
+}  // namespace zjhost
+
+CALLBACK_list_t PART_merge_part_reason = &zjhost::merge_part_list;
+CALLBACK_list_t PART_merge_instance_reason = &zjhost::merge_instance_list;
+
+void CALLBACK_register(CALLBACK_list_t list, CALLBACK_function_t function, void* client) {
+  if (list == nullptr || function == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "CALLBACK_register: null list or function");
+    return;
+  }
+  list->functions.emplace_back(function, client);
+}
+
+void CALLBACK_call_list(CALLBACK_list_t list, void* data) {
+  const char* name = list == PART_merge_part_reason      ? "PART_merge_part_reason"
+                     : list == PART_merge_instance_reason ? "PART_merge_instance_reason"
+                                                          : "other";
+  if (auto st = zjhost::enter_j("CALLBACK_call_list", name)) return;
+  if (list == nullptr) return;
+  auto functions = list->functions;  // a callback may register further ones
+  for (auto& f : functions) f.first(data, f.second);
+}
+
+void PART_init_load_status(ZF_PART_load_status_s* status) {
+  if (status == nullptr) return;
+  *status = ZF_PART_load_status_s{};
+}
+
+int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_status_s* status) {
+  if (auto st = zjhost::enter_j("PART_load", file_name, options)) return *st;
+  if (part == nullptr || status == nullptr || file_name == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "PART_load: null argument");
+    return 0;
+  }
+  *part = NULL_TAG;
+  auto add_code = [&](int code) {
+    if (status->n_statuses < 16) status->statuses[status->n_statuses++] = code;
+  };
+  for (tag_t p : zjhost::all_parts()) {
+    const Orv::PART_part* pp = zjhost::find_part(p);
+    if (pp != nullptr && pp->file_name_ == file_name) *part = p;
+  }
+  if (*part == NULL_TAG) {
+    // Loading for a merge leaves the session's work part and current revision as they were.
+    tag_t work = zjhost::parts().work;
+    const int revision = revins;
+    std::ifstream in(file_name, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    try {
+      if (!in) throw zjhost::text_form::Error("cannot read the file");
+      *part = zjhost::text_form::read(text.str());
+      if (Orv::PART_part* pp = zjhost::find_part(*part)) pp->file_name_ = file_name;
+    } catch (const zjhost::text_form::Error& e) {
+      *part = NULL_TAG;
+      status->failed = 1;
+      add_code(641110);
+      ERROR_lprintf("PART_load: %s: %s\n", file_name, e.what());
+    }
+    zjhost::parts().work = work;
+    revins = revision;
+  }
+  for (long long c; (c = zjhost::answers().pop_int("PART_load.status", 0)) != 0;) add_code(static_cast<int>(c));
+  if (zjhost::answers().pop_int("PART_load.failed", 0) != 0) status->failed = 1;
+  if (zjhost::answers().pop_int("PART_load.no_part", 0) != 0) *part = NULL_TAG;
+  return 0;
+}
+
+void PART_process_load_status(const char* file_name, int mode, ZF_PART_load_status_s* status) {
+  zjhost::enter_j("PART_process_load_status", file_name, mode, status == nullptr ? 0 : status->n_statuses);
+}
+
+logical PART__load_foreign_part_for_merge(Orv::Part::Foreign::MergeData* data, tag_t* part) {
+  long long a = zjhost::answer("PART__load_foreign_part_for_merge", 0, data == nullptr ? nullptr : data->file_name);
+  if (part != nullptr) *part = NULL_TAG;
+  return a != 0;
+}
+
+
+logical PART_ask_enforce_piece_part(tag_t part) {
+  return zjhost::answer("PART_ask_enforce_piece_part", 0, part) != 0;
+}
+
+int PART_ask_families(tag_t part, int* count, tag_t** families) {
+  long long n = zjhost::answer("PART_ask_families", 0, part);
+  *count = 0;
+  *families = nullptr;
+  if (n < 0) return static_cast<int>(-n);  // a queued negative count is a failure code
+  if (n > 0) {
+    *families = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * static_cast<std::size_t>(n)));
+    for (long long i = 0; i < n; ++i) (*families)[i] = static_cast<tag_t>(900000 + i);
+    *count = static_cast<int>(n);
+  }
+  return 0;
+}
+
+void FAM_delete_family(tag_t family) { zjhost::enter_j("FAM_delete_family", family); }
+void PART_del_incomplete_all_mod_data(tag_t part) { zjhost::enter_j("PART_del_incomplete_all_mod_data", part); }
+void PART_set_modified(tag_t part) {
+  if (auto st = zjhost::enter_j("PART_set_modified", part)) return;
+  if (Orv::PART_part* p = zjhost::find_part(part)) p->modified_ = true;
+}
+void PART_merge_latent_bodies(tag_t target, tag_t source) {
+  zjhost::enter_j("PART_merge_latent_bodies", target, source);
+}
+void PART__delete_foreign_part(tag_t part) { zjhost::enter_j("PART__delete_foreign_part", part); }
+tag_t PART__ask_non_null_part(tag_t part) {
+  if (auto st = zjhost::enter("PART__ask_non_null_part", part)) return NULL_TAG;
+  return zjhost::need_part("PART__ask_non_null_part", part) == nullptr ? NULL_TAG : part;
+}
+void PART__delete_part_object(tag_t part) {
+  if (auto st = zjhost::enter_j("PART__delete_part_object", part)) return;
+  Orv::PART_part* p = zjhost::need_part("PART__delete_part_object", part);
+  if (p == nullptr) return;
+  tag_t rm_part = p->rm_part_;
+  tag_t occ_part = p->occ_part_;
+  for (tag_t e : zjhost::rm::entities_of_part(rm_part)) zjhost::rm::delete_entity(e);
+  zjhost::destroy_object(part);
+  zjhost::destroy_object(rm_part);
+  zjhost::destroy_object(occ_part);
+}
+void PART_set_merged_part_mesw(int units) { zjhost::enter_j("PART_set_merged_part_mesw", units); }
+
+char* PART_get_stripped_leaf(const char* file_name) {
+  if (auto st = zjhost::enter_j("PART_get_stripped_leaf", file_name)) return nullptr;
+  if (file_name == nullptr) return nullptr;
+  std::string s = file_name;
+  std::size_t slash = s.find_last_of("/\\");
+  if (slash != std::string::npos) s = s.substr(slash + 1);
+  std::size_t dot = s.rfind('.');
+  if (dot != std::string::npos && dot > 0) s = s.substr(0, dot);
+  return SM_string_copy(s.c_str());
+}
+int ZJMGR_patt_part_for_display(const char* name) {
+  return static_cast<int>(zjhost::answer("ZJMGR_patt_part_for_display", 0, name));
+}
+void PART_foreign_wipe_jt_association(tag_t entity) { zjhost::enter_j("PART_foreign_wipe_jt_association", entity); }
+void PART_PMI_post_process_merge(tag_t entity) { zjhost::enter_j("PART_PMI_post_process_merge", entity); }
+tag_t PART_create_partition(tag_t part, int kind, char** name) {
+  long long file = zjhost::answer("PART_create_partition", 0, part, kind);
+  if (name != nullptr) *name = SM_sprintf("partition_%d", kind);
+  return static_cast<tag_t>(file);
+}
+void MASSPR_part_changed(tag_t part) { zjhost::enter_j("MASSPR_part_changed", part); }
+
+logical UPDATE_lock() {
+  if (auto st = zjhost::enter("UPDATE_lock")) return false;
+  bool was = zjhost::merge_state().update_locked;
+  zjhost::merge_state().update_locked = true;
+  return was;
+}
+logical UPDATE_ask_lock_state() {
+  if (auto st = zjhost::enter("UPDATE_ask_lock_state")) return false;
+  return zjhost::merge_state().update_locked;
+}
+void UPDATE_set_lock_state(logical locked) {
+  if (auto st = zjhost::enter("UPDATE_set_lock_state", static_cast<bool>(locked))) return;
+  zjhost::merge_state().update_locked = locked;
+}
+void UPDATE_do_delete_no_update() {
+  if (auto st = zjhost::enter_j("UPDATE_do_delete_no_update")) return;
+  auto& s = zjhost::parts();
+  std::vector<tag_t> doomed;
+  doomed.swap(s.to_delete);
+  s.logged.clear();
+  for (tag_t t : doomed) {
+    if (zjhost::rm::find_entity(t) != nullptr)
+      zjhost::rm::delete_entity(t);
+    else
+      zjhost::destroy_object(t);
+  }
+}
+void UPDATE_log_object_to_update(tag_t object) {
+  if (auto st = zjhost::enter("UPDATE_log_object_to_update", object)) return;
+  zjhost::parts().to_update.push_back(object);
+}

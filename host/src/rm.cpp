@@ -670,6 +670,11 @@ void text_write(const char* fn, const tag_t* entity, const int* code, const int*
     misuse(kStrictBadArgument, "%s: bad text length %d", fn, *length);
     return;
   }
+  if (int cap = zjhost::rm::text_capacity(*code); cap > 0 && *length > cap) {
+    misuse(kStrictBadArgument, "%s: a text of %d characters in a record of code %d (at most %d)", fn, *length,
+           *code, cap);
+    return;
+  }
   Record* r = writable_record(fn, *e, *code, *record);
   if (r == nullptr) return;
   write_element(fn, *e, *code, *record, *r, item,
@@ -1357,6 +1362,40 @@ tag_t es_next(const char* fn, const int* type, tag_t* tag) {
 }
 }  // namespace
 
+namespace {
+// The next entity of the type (and subtype, unless -1) of a part after *tag.
+tag_t es_cycle(const char* fn, tag_t part, int type, int subtype, tag_t* tag) {
+  if (tag == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: null cursor", fn);
+    return NULL_TAG;
+  }
+  if (!valid_type(fn, type)) return *tag = NULL_TAG;
+  Entity* e = nullptr;
+  if (*tag == NULL_TAG) {
+    tag_t rm_part = zjhost::rm_part_of(part);
+    if (rm_part == NULL_TAG) {
+      zjhost::misuse(zjhost::kStrictUnknownTag, "%s: tag %u is no part", fn, part);
+      return NULL_TAG;
+    }
+    e = next_after(rm_part, type, 0);
+  } else {
+    e = next_by_tag(fn, type, *tag);
+  }
+  while (e != nullptr && subtype >= 0 && e->subtype_ != subtype) e = next_by_tag(fn, type, e->tag_);
+  return *tag = e == nullptr ? NULL_TAG : e->tag_;
+}
+}  // namespace
+
+tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t* tag) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_type", part, type, tag)) return NULL_TAG;
+  return es_cycle("ES_cycle_entities_by_type", part, type, -1, tag);
+}
+
+tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* tag) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_subtype", part, type, subtype, tag)) return NULL_TAG;
+  return es_cycle("ES_cycle_entities_by_subtype", part, type, subtype < 0 ? 0 : subtype, tag);
+}
+
 tag_t es0064(const int* type, tag_t* tag) {
   if (auto st = zjhost::enter("es0064", type, tag)) return NULL_TAG;
   return es_next("es0064", type, tag);
@@ -1454,3 +1493,151 @@ namespace Orv {
 OM::ClassId RM_entityClassId = zjhost::register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
 OM::ClassId RM_partClassId = zjhost::register_host_class("Orv::RM_part", "Orv::OM::TaggedObject");
 }  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Part merge: importing one record-manager part into another, entity kinds
+// ---------------------------------------------------------------------------
+namespace zjhost::rm {
+namespace {
+struct KindTables {
+  std::array<bool, 256> importable{};
+  std::array<bool, 256> transformable{};
+  std::array<bool, 256> groupable{};
+  KindTables() { reset(); }
+  void reset() {
+    importable.fill(true);
+    transformable.fill(true);
+    groupable.fill(true);
+    for (int t : {27, 53, 62, 101, 183, 198, 200, 201, 202, 203}) importable[static_cast<std::size_t>(t)] = false;
+    for (int t : {11, 12, 27, 53, 55, 59, 60, 61, 62, 64, 191, 194})
+      transformable[static_cast<std::size_t>(t)] = groupable[static_cast<std::size_t>(t)] = false;
+  }
+};
+KindTables& kinds() {
+  static KindTables* k = new KindTables;
+  return *k;
+}
+const bool kinds_registered = (register_reset_hook("rm kinds", [] { kinds().reset(); }), true);
+bool type_flag(const char* fn, const std::array<bool, 256>& table, tag_t entity) {
+  if (auto st = zjhost::enter(fn, entity)) return *st != 0;
+  Entity* e = detail::need_entity(fn, entity);
+  return e != nullptr && table[static_cast<std::size_t>(e->type_)];
+}
+}  // namespace
+void set_importable_type(int type, bool on) { kinds().importable[static_cast<std::size_t>(type & 255)] = on; }
+void set_transformable_type(int type, bool on) { kinds().transformable[static_cast<std::size_t>(type & 255)] = on; }
+}  // namespace zjhost::rm
+
+void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new) {
+  using namespace zjhost::rm::detail;
+  if (auto st = zjhost::enter_j("RM_import_part", target_rm, source_rm)) return;
+  if (first_new == nullptr) return;
+  for (int t = 0; t < 256; ++t) first_new[t] = NULL_TAG;
+  PartData* to = part_data(target_rm);
+  PartData* from = part_data(source_rm);
+  if (to == nullptr || from == nullptr || to == from) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "RM_import_part: %u or %u is no other record-manager part",
+                   target_rm, source_rm);
+    return;
+  }
+  for (std::size_t t = 1; t < 256; ++t) {
+    TypeList moved;
+    moved.slots.swap(from->types[t].slots);
+    from->types[t].live = 0;
+    from->types[t].epoch = store().next_epoch++;
+    for (Entity* e : moved.slots) {
+      if (e == nullptr) continue;
+      if (first_new[t] == NULL_TAG) first_new[t] = e->tag_;
+      e->rm_part_ = target_rm;
+      index_entity(*to, *e);
+      touch(*e);
+    }
+  }
+}
+
+logical RM_is_entity(tag_t tag) {
+  if (auto st = zjhost::enter("RM_is_entity", tag)) return *st != 0;
+  return zjhost::rm::detail::lookup(tag) != nullptr;
+}
+
+void RM_condemn_entity(tag_t entity) {
+  if (auto st = zjhost::enter_j("RM_condemn_entity", entity)) return;
+  if (auto* e = zjhost::rm::detail::need_entity("RM_condemn_entity", entity)) e->state_ = RM_STATE_CONDEMNED;
+}
+void RM_condemn_entity_quick(tag_t entity) {
+  if (auto st = zjhost::enter_j("RM_condemn_entity_quick", entity)) return;
+  if (auto* e = zjhost::rm::detail::need_entity("RM_condemn_entity_quick", entity)) e->state_ = RM_STATE_CONDEMNED;
+}
+
+namespace {
+tag_t cycle_after(const char* fn, tag_t part, int type, int subtype, bool by_subtype, tag_t previous) {
+  using namespace zjhost::rm::detail;
+  if (!valid_type(fn, type)) return NULL_TAG;
+  PartData* p = part_data(zjhost::rm_part_of(part));
+  if (p == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: %u is no part", fn, part);
+    return NULL_TAG;
+  }
+  const TypeList& l = p->types[static_cast<std::size_t>(type)];
+  std::size_t pos = 0;
+  if (previous != NULL_TAG) {
+    Entity* prev = lookup(previous);
+    if (prev == nullptr || prev->slot_ >= l.slots.size() || l.slots[prev->slot_] != prev) {
+      zjhost::misuse(zjhost::kStrictDeletedCursor, "%s: %u is not of type %d in %u", fn, previous, type, part);
+      return NULL_TAG;
+    }
+    pos = prev->slot_ + 1;
+  }
+  for (; pos < l.slots.size(); ++pos) {
+    Entity* e = l.slots[pos];
+    if (e != nullptr && (!by_subtype || e->subtype_ == subtype)) return e->tag_;
+  }
+  return NULL_TAG;
+}
+}  // namespace
+
+tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t previous) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_type", part, type, previous)) return NULL_TAG;
+  return cycle_after("ES_cycle_entities_by_type", part, type, 0, false, previous);
+}
+tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t previous) {
+  if (auto st = zjhost::enter("ES_cycle_entities_by_subtype", part, type, subtype, previous)) return NULL_TAG;
+  return cycle_after("ES_cycle_entities_by_subtype", part, type, subtype, true, previous);
+}
+
+int es0022(const tag_t* entity) {
+  if (auto st = zjhost::enter("es0022", entity)) return *st;
+  if (entity == nullptr) return 0;
+  const Entity* e = zjhost::rm::detail::lookup(*entity);
+  return e == nullptr ? 0 : e->state_;
+}
+void rm510(const tag_t* entity, int* state) {
+  if (auto st = zjhost::enter("rm510", entity)) return;
+  if (state == nullptr) return;
+  Entity* e = zjhost::rm::detail::need_entity("rm510", entity);
+  *state = e == nullptr ? 0 : e->state_;
+}
+void rm504(const tag_t* entity, int* count) {
+  if (auto st = zjhost::enter_j("rm504", entity)) return;
+  if (count != nullptr) *count = static_cast<int>(zjhost::answers().pop_int("rm504", 1));
+}
+void rm3102(const tag_t* entity, const int* code, const int* record) {
+  if (auto st = zjhost::enter("rm3102", entity, code, record)) return;
+  delete_one("rm3102", entity, code, record);
+}
+logical RM_is_entity_importable(tag_t entity) {
+  return zjhost::rm::type_flag("RM_is_entity_importable", zjhost::rm::kinds().importable, entity);
+}
+logical RM_is_entity_transformable(tag_t entity) {
+  return zjhost::rm::type_flag("RM_is_entity_transformable", zjhost::rm::kinds().transformable, entity);
+}
+logical RM_is_entity_groupable(tag_t entity) {
+  return zjhost::rm::type_flag("RM_is_entity_groupable", zjhost::rm::kinds().groupable, entity);
+}
+logical RM_can_entity_be_view_dependent(tag_t entity) {
+  if (auto st = zjhost::enter("RM_can_entity_be_view_dependent", entity)) return *st != 0;
+  return RM_is_entity_displayable(entity);
+}
+void RM_set_out_of_date_state(tag_t entity, logical out_of_date) {
+  zjhost::enter_j("RM_set_out_of_date_state", entity, static_cast<bool>(out_of_date));
+}

@@ -173,3 +173,15 @@ std::vector<EsAttribute> attributes_of(tag_t entity) {
   return e == nullptr || !e->extra_ ? std::vector<EsAttribute>{} : e->extra_->attributes;
 }
 }  // namespace zjhost::rm
+
+void RM_set_out_of_date_state(tag_t entity, int state) {
+  if (auto st = zjhost::enter("RM_set_out_of_date_state", entity, state)) return;
+  if (Entity* e = need_entity("RM_set_out_of_date_state", entity)) extra(*e).out_of_date = state;
+}
+
+namespace zjhost::rm {
+int out_of_date_state(tag_t entity) {
+  const Entity* e = find_entity(entity);
+  return e == nullptr || e->extra_ == nullptr ? 0 : e->extra_->out_of_date;
+}
+}  // namespace zjhost::rm

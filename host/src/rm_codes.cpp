@@ -338,6 +338,13 @@ bool parse_kinds(const char* text, std::vector<Kind>* kinds) {
   return true;
 }
 
+int text_capacity(int code) {
+  if (code == 0) return 0;
+  if (code == RM__record_type_codes[104] || code == 460422) return 133;
+  if (code == RM__record_type_codes[1218]) return 30;
+  return 0;
+}
+
 std::vector<int> literal_codes() {
   const Table& t = table();
   std::vector<int> out(t.literals.begin(), t.literals.end());

@@ -25,6 +25,7 @@ struct EntityExtra {
   std::map<std::pair<int, int>, int> link_marks;    // (code, position) -> rm506 error
   std::vector<tag_t> drawing_views;                 // member views of a drawing
   std::map<int, tag_t> areas;                       // record-area objects by code
+  int out_of_date = 0;                              // RM_set_out_of_date_state
 };
 
 namespace detail {

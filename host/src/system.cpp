@@ -35,6 +35,7 @@ struct SystemState {
   std::vector<zjhost::Report> notes;
   std::vector<zjhost::Report> internal_errors;
   std::vector<zjhost::Report> assertions;
+  std::vector<zjhost::ErrorTableEntry> error_table;
   std::map<std::string, int, std::less<>> debug_flags;
   std::map<std::string, std::string, std::less<>> defaults;
   bool strict = false;
@@ -174,6 +175,17 @@ void ERROR_note(const char* file, int line, const char* format, ...) {
   std::string text = vformat(format, ap);
   va_end(ap);
   report(sys().notes, "NOTE", file, line, std::move(text));
+}
+
+void TSERR_report_error(int severity, int count, const char* const* messages) {
+  if (auto st = zjhost::enter_j("TSERR_report_error", severity, count)) return;
+  if (count < 0 || (count > 0 && messages == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "TSERR_report_error: %d messages", count);
+    return;
+  }
+  zjhost::ErrorTableEntry entry{severity, {}};
+  for (int i = 0; i < count; ++i) entry.messages.emplace_back(messages[i] != nullptr ? messages[i] : "");
+  sys().error_table.push_back(std::move(entry));
 }
 
 void ERROR_lprintf(const char* format, ...) {
@@ -622,6 +634,7 @@ const std::string& system_log() { return sys().system_log; }
 void clear_system_log() { sys().system_log.clear(); }
 void set_system_log_sink(void (*sink)(const char*)) { sys().log_sink = sink; }
 const std::vector<Report>& notes() { return sys().notes; }
+const std::vector<ErrorTableEntry>& error_table() { return sys().error_table; }
 const std::vector<Report>& internal_errors() { return sys().internal_errors; }
 const std::vector<Report>& assertions() { return sys().assertions; }
 const std::string& trace_log() { return sys().trace_log; }
@@ -749,6 +762,7 @@ void reset_all() {
   s.notes.clear();
   s.internal_errors.clear();
   s.assertions.clear();
+  s.error_table.clear();
   s.debug_flags.clear();
   s.defaults.clear();
   s.strict = false;
@@ -783,13 +797,65 @@ struct RegisterCoreBlocks {
     zjhost::register_block("pfcom", 64);
     zjhost::register_block("cvp1", 160 * sizeof(int));
     zjhost::register_block("patern", 1024);
+    zjhost::register_block("tolcom", zjhost::kTolcomBytes);
+    zjhost::register_block("trnsf", zjhost::kTrnsfBytes);
   }
 } register_core_blocks;
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Part merge: legacy routines, tolerances, message translation, blocks
+// ---------------------------------------------------------------------------
+namespace {
+struct MergeSystem {
+  int merge_mode = 0;
+  int interaction_mode = 1;
+};
+MergeSystem& merge_system() {
+  static MergeSystem* m = new MergeSystem;
+  return *m;
+}
+[[maybe_unused]] const bool kMergeSystemRegistered =
+    (zjhost::register_reset_hook("system merge", [] { merge_system() = MergeSystem{}; }), true);
+}  // namespace
+
+int zjhost::merge_mode() { return merge_system().merge_mode; }
+
+void s8006(const int* mode) {
+  if (zjhost::enter_j("s8006", mode)) return;
+  if (mode != nullptr) merge_system().merge_mode = *mode;
+}
+void s8007(const tag_t* entity) { zjhost::enter_j("s8007", entity); }
+void f2600(const double* unit_factor) { zjhost::enter_j("f2600", unit_factor); }
+void f7999() { zjhost::enter_j("f7999"); }
+void tolr27() { zjhost::enter_j("tolr27"); }
+
+// ---------------------------------------------------------------------------
 // Status texts, translations and host text values
 // ---------------------------------------------------------------------------
+double EQ_ask_length_tolerance() {
+  if (zjhost::enter("EQ_ask_length_tolerance")) return 0.0;
+  return zjhost::answers().pop_real("EQ_ask_length_tolerance", 0.0001);
+}
+void cu0007(int* mode) {
+  if (zjhost::enter("cu0007")) return;
+  if (mode != nullptr) *mode = merge_system().interaction_mode;
+}
+void cu0008(const int* mode) {
+  if (zjhost::enter_j("cu0008", mode)) return;
+  if (mode != nullptr) merge_system().interaction_mode = *mode;
+}
+void wf243(int* position) {
+  if (zjhost::enter("wf243")) return;
+  if (position != nullptr) *position = 1;
+}
+void wf215(int* count) {
+  if (zjhost::enter("wf215")) return;
+  if (count == nullptr) return;
+  zjhost::GlobalBlock* b = zjhost::block("patern");
+  *count = b == nullptr ? 0 : b->get_int(zjhost::kPaternCountOffset);
+}
+
 void ZJ_STRING_remove_end_blanks(char* text) {
   if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
   if (text == nullptr) return;

@@ -159,6 +159,26 @@ void* RT_HASH_lookup(RT_HASH_table_t table, const char* key) {
   return it == table->entries.end() ? nullptr : it->second;
 }
 
+RT_HASH_table_t RT_HASH_create_table(int size) {
+  if (zjhost::enter("RT_HASH_create_table", size)) return nullptr;
+  auto* t = new RT_HASH_table_s;
+  if (size > 0) t->entries.reserve(static_cast<std::size_t>(size));
+  ++ss().hash_tables;
+  return t;
+}
+
+logical RT_HASH_find_key(RT_HASH_table_t table, const char* key) {
+  if (zjhost::enter("RT_HASH_find_key", key)) return false;
+  if (table == nullptr || key == nullptr) return false;
+  return table->entries.count(key) != 0;
+}
+
+void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key) {
+  if (zjhost::enter("RT_HASH_add_key_quietly", key)) return;
+  if (table == nullptr || key == nullptr) return;
+  table->entries.emplace(key, nullptr);
+}
+
 void RT_HASH_delete_table(RT_HASH_table_t table) {
   zjhost::enter("RT_HASH_delete_table");
   if (table == nullptr) return;

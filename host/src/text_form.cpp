@@ -219,6 +219,13 @@ class Writer {
     if (e->sleeping()) j["sleeping"] = true;
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = text(name);
+    // Entities that are objects of a class of their own (simulation objects) carry
+    // the class and their attributes.
+    if (const Orv::OM::Object* o = zjhost::object_of_tag(t); o != nullptr && o->GetClassId() != Orv::RM_entityClassId) {
+      j["class"] = zjhost::class_name(o->GetClassId());
+      json atts = attributes(t);
+      if (!atts.empty()) j["attributes"] = std::move(atts);
+    }
     if (e->display_) j["display"] = e->display();
     json codes = json::array();
     for (const auto& cr : e->codes()) {
@@ -420,7 +427,18 @@ class Reader {
       int subtype = e.contains("subtype") ? need_int(e["subtype"], where + " subtype") : 0;
       int state = e.contains("state") ? need_int(e["state"], where + " state") : RM_STATE_ALIVE;
       if (state != RM_STATE_ALIVE && state != RM_STATE_CONDEMNED) fail(where, "state must be 3 or 2");
-      claim(id, zjhost::rm::create_entity(rm_part, type, subtype, state), where);
+      if (e.contains("class")) {
+        if (!e["class"].is_string()) fail(where, "class must be a text");
+        Orv::OM::ClassId cid = zjhost::class_id(e["class"].get<std::string>());
+        if (cid == 0) fail(where, "unknown class \"" + e["class"].get<std::string>() + "\"");
+        Orv::OM::Object* obj = OM_create_object(cid);
+        if (obj == nullptr) fail(where, "the object could not be created");
+        claim(id, obj->GetTag(), where);
+        zjhost::rm::attach_entity(obj->GetTag(), rm_part, type, subtype);
+        if (state != RM_STATE_ALIVE) zjhost::rm::set_state(obj->GetTag(), state);
+      } else {
+        claim(id, zjhost::rm::create_entity(rm_part, type, subtype, state), where);
+      }
     }
     for (std::size_t i = 0; i < objs.size(); ++i) {
       std::string where = "object " + std::to_string(i + 1);
@@ -493,6 +511,7 @@ class Reader {
     if (e.contains("name")) {
       Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
+    if (e.contains("attributes")) set_attributes(t, e["attributes"], where);
     if (e.contains("sleeping")) {
       if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
       RM_set_sleep_state(t, e["sleeping"].get<bool>());

@@ -76,6 +76,12 @@ int mtMessageListDialog(const char* title, const char* const* lines, int count, 
   return 0;
 }
 
+int mtWarningDialog(const char* title, const char* const* lines, int count) {
+  if (auto st = zjhost::enter_j("mtWarningDialog", title, count)) return *st;
+  zjhost::show("mtWarningDialog", title, lines, count, {});
+  return 0;
+}
+
 int BASE_LISTWIN_open_device() {
   if (auto st = zjhost::enter_j("BASE_LISTWIN_open_device")) return *st;
   zjhost::listing_window().open = true;

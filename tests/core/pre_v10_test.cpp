@@ -422,9 +422,18 @@ TEST_F(PreV10, DisplayRecordBlocks) {
   b.entity(20).id(1).kind(3).record(kDisplay).numbers({7, 8, 0x7F, -1, 5});  // displayable: display words
   b.entity(67).id(2).kind(3).record(kDisplay).numbers({7, 8, 0x7F, 0, 0});   // not displayable: a record
   b.entity(20).id(3).kind(2).record(kDisplay).numbers({7, 8, 9, 0, 0});      // kind 2: skipped
+  // 410 items take two chunks; the second holds one item, and the display words past
+  // it are 0, not what the first chunk left.
+  auto& two_chunks = b.entity(20).id(4).kind(3).record(kDisplay);
+  for (int i = 0; i < 409; ++i) two_chunks.numbers({1, 1, 1, 1, 1});
+  two_chunks.numbers({4, 3, 2, 1, 9});
   read(b);
   const auto words = zjhost::rm::find_entity(by_old_id(1))->display();
   EXPECT_EQ(std::vector<int>(words.begin(), words.begin() + 6), (std::vector<int>{7, 8, 0x76, -1, 5, 0}));
+  const auto last = zjhost::rm::find_entity(by_old_id(4))->display();
+  std::vector<int> want(RM_DISPLAY_WORDS, 0);
+  want[0] = 4, want[1] = 3, want[2] = 2 & 0xFFF6, want[3] = 1, want[4] = 9;
+  EXPECT_EQ(std::vector<int>(last.begin(), last.end()), want);
   EXPECT_EQ(zjhost::testing::record_text(by_old_id(2), kDisplay, 1), "i:7 i:8 i:118 i:0 i:0");
   EXPECT_TRUE(zjhost::rm::records(by_old_id(3), kDisplay).empty());
 }

@@ -231,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{15, 0, 21, true, {"ES_move_layer_0_group(<t>)", "GROUP_clean_group_member(<t>)"}},
         DispatchRow{15, 0, 27, true, {"GROUP_clean_group_member(<t>)"}},
         DispatchRow{15, 0, 34, true, {}},
-        DispatchRow{25, 3, 26, false,
-                    {"DRAFT_AID_fix_text(26, <t>)", "ann_set_vertical_note(<t>)",
+        // A note without text gets its default text block from the text fix.
+        DispatchRow{25, 1, 26, false,
+                    {"ES_ask_creation_display_data()", "es2594(<t>, 0, 0, 0, 0)", "ann_set_vertical_note(<t>)",
                      "ann_convert_drafting_aid_v16(<t>, 26, true)"}},
         DispatchRow{25, 3, 34, false, {"ann_convert_drafting_aid_v16(<t>, 34, true)"}},
         DispatchRow{25, 3, 26, true, {}},

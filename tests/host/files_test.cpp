@@ -78,6 +78,52 @@ TEST(HalfwordFile, ReadsSkipsAndSeeks) {
   EXPECT_EQ(zjhost::files::open_file_count(), 0);
 }
 
+// A file larger than the reader's read-ahead: reads that cross its edges, a read
+// larger than it, and reads after seeks back and forth deliver the file's bytes.
+TEST(HalfwordFile, LongFilesReadInPiecesAcrossTheReadAhead) {
+  TempDir dir;
+  constexpr int kHalfwords = 150000;  // 300 KB
+  std::vector<std::uint8_t> bytes(2 * kHalfwords);
+  for (int i = 0; i < kHalfwords; ++i) {
+    const auto v = static_cast<std::uint16_t>(i * 7 + 3);
+    std::memcpy(bytes.data() + 2 * i, &v, 2);
+  }
+  const std::string path = dir.file("long.dat");
+  zjhost::testing::write_file(path, bytes);
+  int fid = open_read(path);
+  auto expect_run = [&](int first, int count) {
+    std::vector<std::int16_t> got(static_cast<std::size_t>(count), -1);
+    int st = 1;
+    fm1107(&fid, &count, got.data(), &st);
+    ASSERT_EQ(st, 0) << first;
+    for (int k = 0; k < count; ++k) {
+      ASSERT_EQ(static_cast<std::uint16_t>(got[static_cast<std::size_t>(k)]),
+                static_cast<std::uint16_t>((first + k) * 7 + 3))
+          << "halfword " << first + k;
+    }
+  };
+  int at = 0;
+  for (int count : {1, 3, 32767, 2, 40000, 5, 1}) {  // 40000 halfwords: more than the read-ahead
+    expect_run(at, count);
+    at += count;
+  }
+  int st = 0;
+  for (int position : {10, 32760, 140000, 0, 32768}) {
+    fm1311a(&fid, &position, &st);
+    ASSERT_EQ(st, 0);
+    expect_run(position, 100);
+  }
+  int rest = 200;
+  std::vector<std::int16_t> tail(200, 0);
+  int last = kHalfwords - 50;
+  fm1311a(&fid, &last, &st);
+  fm1107(&fid, &rest, tail.data(), &st);  // past the end: the 50 that exist
+  EXPECT_EQ(st, FM_STATUS_EOF);
+  EXPECT_EQ(static_cast<std::uint16_t>(tail[49]), static_cast<std::uint16_t>((kHalfwords - 1) * 7 + 3));
+  int zero = 0;
+  fm1400(&fid, &zero, &st);
+}
+
 TEST(HalfwordFile, EndOfFileAndBadArgumentsNeverOverrun) {
   TempDir dir;
   int fid = open_read(raw_file(dir, Fields().i16(1).i16(2).i16(3)));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -280,6 +281,30 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
                            "+   \"class\": \"KMC_connecting_object\","})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
+}
+
+TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+    \"SFEM::mesher\": 10", "+        \"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
+                           "+    \"SFEM::ntype\": 1,", "+    \"SFEM::name\": \"Trans/Rotation\",",
+                           "+    \"SFEM::name\": \"Coefficient of Friction\",", "+   \"class\": \"Orv::PHYS_material\",",
+                           "+   \"class\": \"Orv::SFMAT_material_iso\",", "+    \"SFEM::dc_type\": 3"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
+  const std::string journal = testing::TempDir() + "/simulation-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(journal);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t frames = 0;
+  for (std::size_t at = text.find("SFOM__uncache_sfem_main()"); at != std::string::npos;
+       at = text.find("SFOM__uncache_sfem_main()", at + 1))
+    ++frames;
+  EXPECT_EQ(frames, 3u) << text;
+  EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
 }
 
 }  // namespace

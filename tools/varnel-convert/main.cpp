@@ -21,6 +21,7 @@
 #include <string>
 
 #include "varnel-convert/loader.h"
+#include "varnel-convert/merge.h"
 #include "varnel-convert/migrate.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -34,7 +35,8 @@ constexpr int kConversionFailed = 3;
 
 const char* const kUsage =
     "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO] [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
+    "[--library SO] [--merge SOURCE [--scale S] [--modes FILE]]\n"
+    "       [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
@@ -42,6 +44,7 @@ struct Options {
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
   bool help = false;
+  varnel_convert::MergeRequest merge;
   varnel_convert::MigrateRequest migrate;
 };
 
@@ -80,6 +83,8 @@ Options parse(int argc, char** argv) {
       if (!error.empty()) fail(kBadOption, error + " (see --help)");
     } else if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (std::string merge_error; varnel_convert::take_merge_option(argc, argv, i, &o.merge, &merge_error)) {
+      if (!merge_error.empty()) fail(kBadOption, merge_error + " (see --help)");
     } else if (!a.empty() && a[0] == '-') {
       fail(kBadOption, "unknown option " + a + " (see --help)");
     } else if (have_input) {
@@ -199,6 +204,11 @@ void run(const Options& opt, int& phase) {
     varnel_convert::convert_on_load(entry, part);
   } catch (const Orv::Error::Exception& e) {
     fail(kConversionFailed, "conversion failed: " + describe(e));
+  }
+  if (opt.merge.requested()) {
+    bool bad_input = false;
+    if (std::string why = varnel_convert::run_merge(plugin, part, opt.merge, &bad_input); !why.empty())
+      fail(bad_input ? kBadInput : kConversionFailed, why);
   }
   if (!opt.migrate.package.empty()) {
     std::string why;

@@ -1,15 +1,34 @@
 // Annotations, dimensions and section objects of the host: the display behaviour of
-// sketch dimensions, the release conversion of a part's section objects and the
-// class of drafting points.
+// sketch dimensions, the release conversion of a part's section objects, the
+// annotation classes and their queries, text blocks, origins and boxes, arrows,
+// the part's drafting preferences, the text-box computation, the old drafting
+// routines du100 / du101 with their blocks, and the pattern data.
+//
+// Drafting entities (types 25 and 26) keep their content in records (see the
+// drafting data access of the library). Their text blocks are the text objects of
+// the entity: record 1202 number b is text block b, its link the block's
+// sub-entity, which holds one record 104 per line (or, for a block without records
+// 104, records 1774 linking to PMTEXT objects that hold the lines). Sub-entities the
+// stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
+#include <string>
+#include <vector>
 
 #include "zjhost/om.h"
 #include "zjhost/types.h"
 
 namespace Orv::Annot {
-// Class identifier of "Orv::Annot::DraftPoint" (parent "Orv::RM_entity").
+// Class identifiers of "Orv::Annot::DraftPoint", "Orv::Annot::BasicNote" and
+// "Orv::Annot::LabelObject" (parent "Orv::RM_entity").
 extern ZJHOST_API OM::ClassId DraftPointClassId;
+extern ZJHOST_API OM::ClassId BasicNoteClassId;
+extern ZJHOST_API OM::ClassId LabelObjectClassId;
 }  // namespace Orv::Annot
+
+namespace Orv {
+// Class identifier of "Orv::PMTEXT", the text object of one line of a text block.
+extern ZJHOST_API OM::ClassId PMTEXTClassId;
+}  // namespace Orv
 
 namespace Orv::SI {
 // Brings the section objects of a part (given by its object tag) up to date (recorded).
@@ -18,3 +37,310 @@ ZJHOST_API void SC_section_do_part_conversion(tag_t part);
 
 // Sets the display behaviour of a sketch dimension (recorded).
 ZJHOST_API void DIM_set_skdim_disp_behavior(tag_t dimension, int behavior);
+
+// ---------------------------------------------------------------------------
+// Part merge: parts lists, fonts, annotation and PMI post-merge routines
+// ---------------------------------------------------------------------------
+#include <vector>
+
+// Parts lists are tabular notes (record type 165) of subtype 11.
+struct PLIST_prefs_s {
+  int state_flag;  // the parts-list state flag
+  int style;
+};
+// The preferences of a parts list (from SM_alloc; free with PLIST_free_prefs).
+ZJHOST_API PLIST_prefs_s* PLIST_ask_prefs(tag_t plist);
+ZJHOST_API void PLIST_set_prefs(tag_t plist, const PLIST_prefs_s* prefs);
+ZJHOST_API void PLIST_free_prefs(PLIST_prefs_s* prefs);
+ZJHOST_API logical PLIST_update_symbols_with_plist_state_in_on();  // answer, default false
+ZJHOST_API void PLIST_ask_position(tag_t plist, double position[3]);
+ZJHOST_API void PLIST_set_position(tag_t plist, const double position[3]);
+ZJHOST_API tag_t PLIST_ask_symbol(tag_t plist);
+ZJHOST_API void PLIST_ask_flags(tag_t plist, logical flags[3]);
+ZJHOST_API void PLIST_set_flags(tag_t plist, const logical flags[3]);
+// The objects of a parts list: its sections, their rows and cells, its columns and
+// its other member lists with their members (SM_alloc array).
+ZJHOST_API void PLIST_ask_objects(tag_t plist, int* count, tag_t** objects);
+ZJHOST_API void PLIST_reset_columns(tag_t plist);
+ZJHOST_API tag_t PLIST_create_from_legacy_format(tag_t part);
+ZJHOST_API void TABNOT_log_for_edit_operation(tag_t tabnot);
+ZJHOST_API tag_t TABNOT_copy(tag_t tabnot, tag_t part);
+namespace Orv {
+struct ZJHOST_API PLISTFactory {
+  // A new parts list of the part at the point (entity 165/11 on layer 1).
+  static tag_t object(tag_t part, const double point[3], const PLIST_prefs_s* prefs, tag_t occurrence, bool flag1,
+                      bool flag2, bool flag3);
+};
+}  // namespace Orv
+namespace Orv::Note::Table {
+ZJHOST_API void TabnotFixupPmtextReferences(int count, const tag_t* entities);
+}  // namespace Orv::Note::Table
+
+// Fonts: the merged font table gives whether fonts changed and a map (SM_alloc).
+ZJHOST_API tag_t ZJFONT_ask_fte_tag_of_part(tag_t part);
+ZJHOST_API void ZJFONT_add_merged_fonts(tag_t new_table, tag_t target_table, logical* changed, int** map);
+ZJHOST_API void ZJFONT_map_entity(tag_t entity, const int* map);
+
+// Post-merge routines of annotation, PMI and tolerance features (answers where they give one).
+ZJHOST_API logical ANNOT_root_post_process_merge(tag_t entity);
+ZJHOST_API logical PMI_GLOBALSET_post_process_merge(tag_t entity);
+ZJHOST_API void PMI_FILTER_post_process_merge(tag_t entity);
+ZJHOST_API void TOL_FEAT_post_process_merge(tag_t entity);
+ZJHOST_API void ANNOT_annotation_post_merge(tag_t annotation);
+ZJHOST_API void PMTEXT_post_merge(tag_t pmtext);
+ZJHOST_API logical ANN_USRSYM_is_unified_symbol_piece(tag_t entity);
+namespace Orv::Annot::CustomSymbolUtil {
+ZJHOST_API bool IsTextSymbol(tag_t entity);
+ZJHOST_API bool IsSymbolMember(tag_t entity);
+ZJHOST_API void MakeAlive(tag_t entity);
+}  // namespace Orv::Annot::CustomSymbolUtil
+namespace Orv::Annot::ANASOCandAssociation {
+ZJHOST_API bool HasAssociation(tag_t target);
+}  // namespace Orv::Annot::ANASOCandAssociation
+struct ANNOT_associativity_s {
+  int kind;  // compared with 5
+  tag_t view;
+};
+ZJHOST_API void ANN_TARGET_ask_associativity(tag_t target, int code, ANNOT_associativity_s* out);
+ZJHOST_API void ANN_TARGET_reattach_to_view(tag_t target, tag_t view, int code);
+// The flag byte of an image (class "Orv::Annot::Image").
+ZJHOST_API bool ANNOT_image_ask_flag(tag_t image);
+ZJHOST_API void ANNOT_image_set_flag(tag_t image, bool on);
+namespace Orv::Drawing::SectionLine {
+ZJHOST_API void FixupLabelsForPartMerge(tag_t entity);
+}  // namespace Orv::Drawing::SectionLine
+ZJHOST_API void pat_merge_list_table(tag_t entity);
+ZJHOST_API tag_t et9409(const tag_t* entity);
+ZJHOST_API int inq_udf_status(tag_t entity);
+// Loads a tolerance-settings entity's settings into the block tolcom.
+ZJHOST_API void es5397(const tag_t* entity);
+
+namespace zjhost::annotation {
+ZJHOST_API void set_plist_objects(tag_t plist, std::vector<tag_t> objects);
+// Settings es5397 loads for an entity: ints by tolcom int position.
+ZJHOST_API void set_tolerance_settings(tag_t entity, std::vector<std::pair<int, int>> ints);
+}  // namespace zjhost::annotation
+// Class queries
+// ---------------------------------------------------------------------------
+// Whether the object is of class Orv::Annot::DraftPoint (or a subclass).
+ZJHOST_API logical ANN_DRFPT_is_draft_point(tag_t object);
+// Whether the note is a vertical note (stand-in state per annotation, default false).
+ZJHOST_API logical ANN_NOTE_is_vertical_note(tag_t note);
+
+// ---------------------------------------------------------------------------
+// Origin, box and arrows (stand-in state per annotation; zeros until set)
+// ---------------------------------------------------------------------------
+ZJHOST_API void ANN_ask_origin(tag_t annotation, double origin[3]);
+ZJHOST_API void ANN_BASE_set_mapped_origin(tag_t annotation, const double origin[3]);
+// The two corners of the annotation's box: corners[0] lower left, corners[1] upper right.
+ZJHOST_API void ANN_BASE_ask_box_corners(tag_t annotation, double corners[2][3]);
+// The number of arrows: the records of code index 1116 the annotation holds.
+ZJHOST_API int ANN_ARROW_ask_num_arrows(tag_t annotation);
+// The annotation's own text setting that the drafting text settings are prepared
+// with (an operation of the host annotation class; stand-in state, default 0).
+ZJHOST_API int ANN_BASE_ask_text_setting(tag_t annotation);
+
+// ---------------------------------------------------------------------------
+// Text blocks
+// ---------------------------------------------------------------------------
+ZJHOST_API int ANN_TEXT_ask_text_block_count(tag_t annotation);
+// Lines of text block `block` (1-based): its records 104, else its records 1774.
+ZJHOST_API int ANN_TEXT_ask_line_count(tag_t annotation, int block);
+// Line `line` of block `block`: the block's sub-entity and the line's text (from
+// SM_alloc, terminated; the caller frees it with SM_free).
+ZJHOST_API void ANN_TEXT_ask_text_data(tag_t annotation, int block, int line, tag_t* text_block, char** text);
+// Whether a line of a block holds a character other than a blank, a line feed, a
+// carriage return or character 3.
+ZJHOST_API logical ANN_TEXT_has_displayable_text(tag_t annotation);
+// The text sizes of a block: doubles 19, 35, 39 and 43 of its record 1202.
+ZJHOST_API void ANN_TEXT_ask_text_sizes(tag_t annotation, int block, double sizes[4]);
+ZJHOST_API void ANN_TEXT_set_text_sizes(tag_t annotation, int block, const double sizes[4]);
+
+// What a new text block is made of.
+struct ANN_TEXT_block_data_s {
+  std::string text;
+  double origin[3] = {0, 0, 0};
+  double angle = 0.0;  // radians
+  double char_size = 0.0;
+  double aspect_ratio = 0.0;
+  double gap_size = 0.0;
+  double line_spacing = 0.0;
+  int font = 0;
+  int width = 0;
+  int justification = 0;
+  int colour = 0;
+};
+// Appends a text block: a new sub-entity with one record 104 per line of the text
+// (lines split at line feeds) and a record 1202 linking to it, holding font (int 3),
+// justification (int 5), colour (int 6), origin (doubles 7-8), angle (15), size
+// (19), aspect ratio (35), gap (39), line spacing (43) and width (int 4).
+ZJHOST_API void ANN_TEXT_create_text_block(tag_t annotation, const ANN_TEXT_block_data_s* data);
+
+// Gives a PMTEXT object its text.
+ZJHOST_API void PMTEXT_set_text(tag_t pmtext, const char* text);
+
+// ---------------------------------------------------------------------------
+// Text-box computation (recorded; answers queued under the routine's name)
+// ---------------------------------------------------------------------------
+struct TC_text_data_s {
+  int line_count = 0;
+  int symbol_count = 0;
+  double sizes[4] = {0, 0, 0, 0};
+  double box[4] = {0, 0, 0, 0};
+};
+// The text, box and symbol data of an annotation's last block.
+ZJHOST_API void TC_ask_text_data(tag_t annotation, TC_text_data_s* data);
+// The host's drafting text settings; each set made must be released with
+// TC_DRAFT_free_settings (the stand-in counts the open ones).
+struct TC_DRAFT_settings_s;
+ZJHOST_API TC_DRAFT_settings_s* TC_DRAFT_init_settings(tag_t part, logical vertical, int annotation_setting);
+ZJHOST_API void TC_DRAFT_free_settings(TC_DRAFT_settings_s* settings);
+// The box of the lines: box[0] is its first value; queued reals under
+// "TC_calc_text_box" give box[0] .. box[3] (default: the data's first size, 0, 0, 0).
+ZJHOST_API void TC_calc_text_box(TC_DRAFT_settings_s* settings, const TC_text_data_s* data, int line_count,
+                                 const char* const* lines, double box[4]);
+
+// ---------------------------------------------------------------------------
+// The part's drafting preferences (stand-in state per part)
+// ---------------------------------------------------------------------------
+struct ANN_GBL_cfw_s {
+  int colour = 0;
+  int font = 0;
+  int width = 0;
+};
+struct ANN_GBL_char_parms_s {
+  double char_size = 0.0;
+  double aspect_ratio = 0.0;
+  double gap_size = 0.0;
+  double line_spacing = 0.0;
+  int font = 0;
+  int width = 0;
+  int justification = 0;
+};
+ZJHOST_API void ANN_GBL_ask_centerline_cfw(tag_t part, ANN_GBL_cfw_s* cfw);
+ZJHOST_API void ANN_GBL_set_centerline_cfw(tag_t part, const ANN_GBL_cfw_s* cfw);
+ZJHOST_API void ANN_GBL_ask_xhatch_cfw(tag_t part, ANN_GBL_cfw_s* cfw);
+ZJHOST_API void ANN_GBL_set_xhatch_cfw(tag_t part, const ANN_GBL_cfw_s* cfw);
+ZJHOST_API double ANN_GBL_ask_dimension_text_angle(tag_t part);  // degrees
+ZJHOST_API double ANN_GBL_ask_drafting_aid_angle(tag_t part);    // degrees
+ZJHOST_API void ANN_GBL_ask_drafting_char_parms(tag_t part, ANN_GBL_char_parms_s* parms);
+ZJHOST_API logical ANN_GBL_is_grip_composite_gdt(tag_t part);
+ZJHOST_API logical ANN_GBL_ask_fill_fp_arrowheads(tag_t part);
+ZJHOST_API double ANN_GBL_ask_frame_size(tag_t part);
+ZJHOST_API double ANN_GBL_ask_fp_arrow_fill_dist(tag_t part);
+
+// Frame settings of an annotation (recorded).
+ZJHOST_API void es2594(const tag_t* annotation, const int* grip_composite, const int* fill_arrowheads,
+                       const double* frame_size, const double* fill_distance);
+// The part's creation colour, font and width (recorded; answers queued as ints
+// under the routine's name, default 1, 1, 1).
+ZJHOST_API void ES_ask_creation_display_data(int* colour, int* font, int* width);
+
+// ---------------------------------------------------------------------------
+// Old drafting routines and blocks
+// ---------------------------------------------------------------------------
+// Block "eddba" (64 bytes): word 0 (byte 0) the tag of the current drafting entity,
+// word 1 (byte 4) the sub-entity holding the symbols of the current line or arc.
+// Block "cdcom" (1024 bytes): the drafting defaults (int at byte 940 the centreline
+// width, at 984 the crosshatch width).
+// Makes the entity the current drafting entity; the handle names it for du101.
+ZJHOST_API void du100(const tag_t* entity, int* handle);
+// Makes the entity of the handle current again (eddba word 0).
+ZJHOST_API void du101(const int* handle);
+
+// Pattern data: when a test has installed a pattern-data object and its flag is on,
+// these answer for the current drafting object (every call recorded).
+ZJHOST_API int patflg();
+ZJHOST_API int lnsflg();
+ZJHOST_API int arsflg();
+ZJHOST_API int txsflg();
+ZJHOST_API void pat_draft_type(int* type);
+ZJHOST_API void pat_line_num_segs(int* count);
+// Segments first .. first+count-1 (1-based), four doubles each.
+ZJHOST_API void pat_line_endpoints(const int* first, const int* count, double* points);
+ZJHOST_API void pat_arc_num_segs(int* count);
+ZJHOST_API void pat_arc_data(double centre[2], double* radius, double* start, double* end);
+ZJHOST_API void pat_arc_angles(const int* segments, double angles[2]);
+ZJHOST_API void pat_text_data(double data[10]);
+ZJHOST_API void pat_text_font(int* font);
+ZJHOST_API void pat_text_just(int* justification);
+// Line `line` (1-based): its line word, length and at most `capacity` characters.
+ZJHOST_API void pat_text_string(const int* line, const int* capacity, int* word, int* length, char* chars);
+ZJHOST_API void pat_text_line_count(int* count);
+ZJHOST_API void pat_arrow_data(int ints[4], double doubles[6]);
+ZJHOST_API void pat_lns_num_syms(int* count);
+ZJHOST_API void pat_ars_num_syms(int* count);
+// Symbol `index` (1-based): 4 ints (the link first) and 2 doubles.
+ZJHOST_API void pat_lns_sym_block_data(const int* index, int ints[4], double doubles[2]);
+ZJHOST_API void pat_ars_sym_block_data(const int* index, int ints[4], double doubles[2]);
+// Symbol block `index`: 5 ints (the link first) and 3 doubles.
+ZJHOST_API void pat_txs_sym_block_data(const int* index, int ints[5], double doubles[3]);
+ZJHOST_API void pat_sym_block_data(const int* index, int ints[5], double doubles[3]);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery
+// ---------------------------------------------------------------------------
+namespace zjhost::annot {
+
+// Record type of the sub-entities the stand-in makes for text blocks.
+constexpr int kSubEntityType = 28;
+
+struct SymbolData {
+  int ints[4] = {0, 0, 0, 0};
+  double doubles[2] = {0, 0};
+};
+struct SymbolBlockData {
+  int ints[5] = {0, 0, 0, 0, 0};
+  double doubles[3] = {0, 0, 0};
+};
+struct PatternText {
+  int word = 0;
+  std::string chars;
+};
+// The drafting object the pattern routines describe.
+struct PatternData {
+  int pat = 1, lns = 0, ars = 0, txs = 0;  // the four flags
+  int draft_type = 0;
+  std::vector<double> line_points;          // four doubles per segment
+  int arc_segments = 1;
+  double arc_centre[2] = {0, 0};
+  double arc_radius = 0, arc_start = 0, arc_end = 0;
+  double arc_angles[2] = {0, 0};            // what pat_arc_angles gives
+  double text_data[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int text_font = 0, text_just = 0;
+  std::vector<PatternText> text_lines;
+  int arrow_ints[4] = {0, 0, 0, 0};
+  double arrow_doubles[6] = {0, 0, 0, 0, 0, 0};
+  std::vector<SymbolData> line_symbols, arc_symbols;
+  std::vector<SymbolBlockData> text_symbol_blocks, symbol_blocks;
+};
+// Installs the pattern data (the flags then answer from it); clear_pattern removes it.
+ZJHOST_API void install_pattern(const PatternData& data);
+ZJHOST_API void clear_pattern();
+
+ZJHOST_API void set_vertical_note(tag_t note, bool on);
+ZJHOST_API void set_box_corners(tag_t annotation, const double lower_left[3], const double upper_right[3]);
+ZJHOST_API void set_text_setting(tag_t annotation, int setting);
+
+// The part's drafting preferences, all at once.
+struct Preferences {
+  ANN_GBL_cfw_s centerline{1, 1, 1};
+  ANN_GBL_cfw_s xhatch{1, 1, 1};
+  double dimension_text_angle = 0.0;
+  double drafting_aid_angle = 0.0;
+  ANN_GBL_char_parms_s chars{};
+  bool grip_composite_gdt = false;
+  bool fill_fp_arrowheads = false;
+  double frame_size = 0.0;
+  double fp_arrow_fill_dist = 0.0;
+};
+ZJHOST_API Preferences& preferences(tag_t part);
+
+// A PMTEXT object holding the text; its text read back.
+ZJHOST_API tag_t create_pmtext(const std::string& text);
+ZJHOST_API std::string pmtext_text(tag_t pmtext);
+
+// Drafting text settings made and not yet released.
+ZJHOST_API int open_text_settings();
+
+}  // namespace zjhost::annot

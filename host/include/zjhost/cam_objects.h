@@ -20,3 +20,12 @@ extern ZJHOST_API OM::ClassId DPSP_omClassId;
 extern ZJHOST_API OM::ClassId DPUD_omClassId;
 
 }  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Part merge: the CAM merge list (recorded)
+// ---------------------------------------------------------------------------
+ZJHOST_API void MERCAM__init_cam_list();
+ZJHOST_API void MERCAM__buildup_cam_list(int type, tag_t entity);
+ZJHOST_API void MERCAM__disconnect_path(tag_t path);
+ZJHOST_API void MERCAM__fixup_cam(logical import_cam_objects);
+ZJHOST_API void MERCAM__transform_cam_objects(const double* legacy_transform, const double* unit_factor);

@@ -1,16 +1,58 @@
-// Expressions of the host: scalars.
+// Expressions of the host: scalars, the expression part of a part, its expressions
+// with their references, and the expression steps of a part merge.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "zjhost/om.h"
 #include "zjhost/types.h"
 
 // A scalar of a value (kind 2: a plain number) owned by `owner`; 0 when it cannot
 // be made. `flag` is the host's option word (0).
 ZJHOST_API tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag);
 
+// The text of a number as an expression formula ("%.15g"), taken with SM_alloc and
+// freed by the caller with SM_free; null when storage fails.
+ZJHOST_API char* EXP_format_value(double value);
+// A new system expression of the part with the formula `text`; 0 ok, with its tag.
+ZJHOST_API int EXP_create_system_exp_tag(tag_t part, const char* text, tag_t* expression);
+
 namespace zjhost::expr {
+// The formula of a system expression; false when the tag is none.
+ZJHOST_API bool expression_text(tag_t expression, std::string* text);
 // The value of a scalar; false when the tag is no scalar.
 ZJHOST_API bool scalar_value(tag_t scalar, double* value);
 }  // namespace zjhost::expr
+
+// Class identifier of "Orv::EXPRESSION".
+namespace Orv {
+extern ZJHOST_API OM::ClassId EXPRESSIONClassId;
+}  // namespace Orv
+
+// The expression part of a part (made on first use).
+ZJHOST_API tag_t EXP__ask_exp_part_of_part(tag_t part);
+// Constant expressions and all expressions of an expression part (SM_alloc arrays, null when none).
+ZJHOST_API void EXP_ask_const_exps(tag_t exp_part, int* count, tag_t** exps);
+ZJHOST_API void EXP_ask_exps(tag_t exp_part, int* count, tag_t** exps);
+// The objects of the class (or a subclass; 0 any) that refer to the expression.
+ZJHOST_API void EXP_ask_refs_of_exp(tag_t exp, Orv::OM::ClassId cls, int* count, tag_t** refs);
+ZJHOST_API void EXP_rq_init_part(tag_t exp_part);
+// Declash modes of the expression rename and import.
+enum EXP_declash_mode_e : int { EXP_DECLASH_RENAME = 0, EXP_DECLASH_DEFAULT = 1, EXP_DECLASH_KEEP = 2 };
+ZJHOST_API void EXP_rename_imported_exps(tag_t target_exp_part, tag_t source_exp_part, EXP_declash_mode_e mode);
+// Moves the source's expressions into the target's expression part.
+ZJHOST_API void EXP_import_part(tag_t target_exp_part, tag_t source_exp_part, EXP_declash_mode_e mode);
+ZJHOST_API void KLINK_delete_rq_data(tag_t part);
+ZJHOST_API void UNIT_copy_custom_units_from_part(tag_t target, tag_t source);
+ZJHOST_API void DUC_import_part(tag_t target, tag_t source);
+
+namespace zjhost::exp {
+// Adds an expression (an object of class "Orv::EXPRESSION") to a part; `referencers`
+// are the objects that refer to it.
+ZJHOST_API tag_t add_expression(tag_t part, bool constant, std::vector<tag_t> referencers = {});
+ZJHOST_API std::vector<tag_t> expressions(tag_t part);
+}  // namespace zjhost::exp
 
 // ---------------------------------------------------------------------------
 // The expression system of a part (ESS): the ESS part, its expressions and their

@@ -18,6 +18,7 @@ constexpr int KI_ROUTINE_NAME_BYTES = 8;
 // nothing and give *ifail 1.
 ZJHOST_API void KI_oulerr(const int* request, int* number, char* text, int* ifail);
 
+
 // Solid entities (record type 70): the body of a solid (0 when it has none) and
 // whether a body is a sheet.
 ZJHOST_API tag_t ES_solid_ask_body(tag_t solid);

@@ -37,8 +37,8 @@ class ZJHOST_API ES_base_reference_set : public OM::TaggedObject {
 // True when the object is an occurrence (set per object by the stand-in).
 ZJHOST_API logical OCC_is_occurrence(tag_t object);
 // The occurrence instances of an occurrence part in creation order: the one after
-// `previous` (0 starts), 0 at the end. Traversal 1 is the only one the stand-in
-// knows; any other gives 0.
+// `previous` (0 starts), 0 at the end. Traversals 1 and 0 give the same
+// instances (the stand-in keeps no further kinds); any other gives 0.
 ZJHOST_API tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous);
 // The parent (part) occurrence of an occurrence; 0 at the top of the assembly.
 ZJHOST_API tag_t OCC_ask_part_occurrence(tag_t occurrence);
@@ -53,6 +53,26 @@ ZJHOST_API void OCC_convert_instance_parts_list_inclusion(tag_t instance);
 // count is 0) that the caller frees with SM_free. A tag that is no reference set
 // is a misuse (count 0).
 ZJHOST_API void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members);
+
+// Prototypes and the transform of an occurrence. Each occurrence entity has its
+// prototype and a linear transform of its own (a 2x2 matrix, a translation and a
+// length scale; the identity until a test sets one).
+// The prototype of an occurrence, the object itself when it is none.
+ZJHOST_API tag_t ES__find_prototype_of_occ(tag_t object);
+// A length of the prototype as it is in the occurrence: scale times the value.
+ZJHOST_API void OCC_transform_length(double value, tag_t occurrence, double* out);
+// A 2D point of the prototype (given with the prototype's origin and matrix tag) as
+// it is in the occurrence: matrix times point plus translation.
+ZJHOST_API void ES__xform_dim_2d_point(const double point[2], tag_t occurrence, const double origin[3],
+                                       tag_t matrix, double out[2]);
+// The occurrence of a prototype object (such as a sub-entity) within the
+// occurrence given: made on first request (an entity of the prototype's type and
+// subtype in the occurrence's part, with the occurrence's transform) and the same
+// tag afterwards. A null object gives null.
+ZJHOST_API tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object);
+// Raises host error OCC_ERROR_OCCURRENCE_REJECTED for an occurrence; nothing otherwise.
+ZJHOST_API void ES__reject_occurrence(tag_t object);
+constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery
@@ -77,6 +97,67 @@ ZJHOST_API void set_occurrence(tag_t object, bool on);
 ZJHOST_API void set_parent_occurrence(tag_t occurrence, tag_t parent);
 ZJHOST_API void set_prototype(tag_t occurrence, tag_t prototype);
 
+// Transform of an occurrence: out = m * p + t for points (m row-major), scale * l for lengths.
+struct Transform {
+  double m[4] = {1, 0, 0, 1};
+  double t[2] = {0, 0};
+  double scale = 1.0;
+};
+// The transform of an occurrence (OCC_transform_length, ES__xform_dim_2d_point).
+ZJHOST_API void set_transform(tag_t occurrence, const Transform& transform);
+// Creates an occurrence entity of an entity (same type and subtype, no records) in
+// a record-manager part (or the record-manager part of a part): marked an
+// occurrence, with the prototype and the transform.
+ZJHOST_API tag_t create_occurrence(tag_t prototype, tag_t part_or_rm_part, const Transform& transform = {});
+ZJHOST_API void set_matrix_of_entity(tag_t entity, tag_t matrix);
+
+}  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Part merge: import of occurrences, constraints, component sets, clearance
+// datasets and component moves
+// ---------------------------------------------------------------------------
+// A 4 x 4 matrix stored row by row.
+struct MTX4_s {
+  double m[16];
+};
+
+ZJHOST_API void OCC_delete_sequences_in_part(tag_t part);
+ZJHOST_API logical OccAskDeleteableMatingConditionsExist(tag_t part, logical flag);
+ZJHOST_API logical OccAskAssemblyConstraintsExist(tag_t part);
+ZJHOST_API void OccDeleteMatingConditions(tag_t part, logical flag);
+ZJHOST_API void COMPOS_delete_all_constraints(tag_t occ_part);
+ZJHOST_API void COMPOS_prepare_for_import(tag_t target_occ_part, tag_t source_occ_part);
+ZJHOST_API void COMPOS_empty_caches_before_import(tag_t occ_part);
+ZJHOST_API void COMPOS_import_part(tag_t occ_part);
+ZJHOST_API void COMPOS_post_import_for_displayed_constraints();
+// The object map of an occurrence import (a handle the host keeps).
+ZJHOST_API tag_t OCC_prepare_for_import(tag_t target_occ_part, tag_t source_occ_part);
+// Moves the source's instances to the end of the target's list; returns the first
+// imported occurrence (answer "OCC_import_part", default 0).
+ZJHOST_API tag_t OCC_import_part(tag_t target_occ_part, tag_t source_occ_part, tag_t object_map);
+ZJHOST_API tag_t OCC_next_occ_by_type(tag_t occurrence);
+ZJHOST_API void OCC_create_and_log_occs(tag_t entity);
+ZJHOST_API void CSET_establish_current_comp_set(tag_t part);
+ZJHOST_API void CSET_establish_all_comps_set(tag_t part);
+ZJHOST_API void CSET_establish_canned_comp_sets(tag_t part);
+// Clearance datasets of a part in order: the one after `previous` (0 starts), 0 at the end.
+ZJHOST_API tag_t CLEAR_ask_next_dataset(tag_t part, tag_t previous);
+ZJHOST_API void CLEAR_transform_dataset(tag_t dataset, const MTX4_s* matrix, double scale);
+// Makes a 4 x 4 matrix from a 3 x 3 matrix (values 0..8, row by row), a
+// translation (9..11) and a scale (12): rows of the matrix times the scale with the
+// translation as fourth column.
+ZJHOST_API void OCC_transform_to_4x4(const double* values, MTX4_s* out);
+ZJHOST_API void OCC_move_component(tag_t instance, const MTX4_s* matrix, logical update);
+ZJHOST_API tag_t OCC_ask_child_of_instance(tag_t instance);
+ZJHOST_API logical OCC_is_occ_part_loaded(tag_t occ_part);
+
+namespace zjhost::occ {
+ZJHOST_API tag_t add_clearance_dataset(tag_t part);
+// The matrix and scale a dataset was last transformed with (false when never).
+ZJHOST_API bool dataset_transform(tag_t dataset, MTX4_s* matrix, double* scale);
+// The child occurrence part of an instance and whether that part is loaded.
+ZJHOST_API void set_child(tag_t instance, tag_t child_occ_part, bool loaded);
 }  // namespace zjhost::occ
 
 // ---------------------------------------------------------------------------
@@ -98,8 +179,11 @@ ZJHOST_API void ASSY_set_default_ref_sets(int count, const char* const* names);
 ZJHOST_API void ASSY_set_ref_set_override(int on);
 // Whether a part is a piece part (true unless a test says otherwise).
 ZJHOST_API bool ASSY_is_piece_part(tag_t part);
-// The part's model reference set (0 when none; a test names it).
+// The part's model reference set: the one a test names, else its first reference set
+// of subtype 5 (0 when none).
 ZJHOST_API tag_t REFSET_ask_model(tag_t part);
+// The lightweight reference set of a part: its first reference set of subtype 6.
+ZJHOST_API tag_t REFSET_ask_lightweight(tag_t part);
 // Creates a named reference set in a part with a matrix and an origin.
 ZJHOST_API tag_t REFSET_create(tag_t part, const char* name, tag_t matrix, const double origin[3]);
 // Adds an entity to a reference set (nothing when it is a member already).

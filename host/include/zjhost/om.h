@@ -151,9 +151,6 @@ ZJHOST_API void OM_delete_object(Orv::OM::Object* object);
 // The object of a tag; null for the null tag and for a tag that names no object.
 ZJHOST_API Orv::OM::Object* TAG_ask_pointer_of_tag(tag_t tag);
 ZJHOST_API tag_t OM_ask_object_tag(const Orv::OM::Object* object);
-// The sub-file id of a tag: the stand-in keeps every object in one file, so the
-// tag itself.
-ZJHOST_API int TAG_ask_sub_file_id_of_tag(tag_t tag);
 // True when the tag names an object that is loaded (not a stub).
 ZJHOST_API bool TAG_ask_tag_loaded(tag_t tag);
 ZJHOST_API bool OM_is_stub(const Orv::OM::Object* object);
@@ -178,16 +175,46 @@ ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId&
                             const int* values);
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                              const double* values);
-// Element and kind setters: an array element (index from 0) of pointers is kept as
-// the objects' tags, of tags and of Kernix tags as tags and ints; a string as text.
-ZJHOST_API void OM_set_pointer_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,
-                                    void* value);
+// Texts, logicals and arrays of tags, pointers (kept as the objects' tags), ints
+// and bytes. OM_ask_string gives the object's own text (valid until it changes).
+ZJHOST_API const char* OM_ask_string(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_set_string(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const char* value);
+ZJHOST_API logical OM_ask_logical(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+ZJHOST_API void OM_set_logical(Orv::OM::Object* object, const Orv::OM::AttributeId& att, logical value);
+ZJHOST_API void OM_ask_tags(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            tag_t* values);
+ZJHOST_API void OM_set_tags(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            const tag_t* values);
+ZJHOST_API void OM_ask_pointers(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first,
+                                int count, Orv::OM::Object** values);
+ZJHOST_API void OM_set_pointers(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                                Orv::OM::Object* const* values);
+// Sets `count` (1) elements from the index at `*index` to the pointer.
+ZJHOST_API void OM_set_pointer_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att,
+                                    Orv::OM::Object* value, int count, const int* index);
+// Length of an array member (0 while unset).
+ZJHOST_API int OM_ask_array_length(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+// Sets the length of an array member (new elements zero); an unset member becomes
+// an array of the kind declared for its cell (tags unless declared).
+ZJHOST_API void OM_set_array_length(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int length,
+                                    void* reserved1, void* reserved2);
+// Removes `count` elements from `first`; OM_vremove_elems is the form for variable arrays.
+ZJHOST_API void OM_remove_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                                void* reserved1, void* reserved2);
+ZJHOST_API void OM_vremove_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count);
+// The elements of an array member in place (tags as tag_t, ints as int, bytes as
+// unsigned char); null when the member is unset or empty. A direct write is
+// preceded by OM__log of the object unless it is logged.
+ZJHOST_API void* OM_ask_array_data(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+// Makes a new object a tagged object owned by `owner` (recorded; the owner is kept).
+ZJHOST_API void OM_init_tagged_object(Orv::OM::Object* object, Orv::OM::Object* owner);
+
+// Element setters (index from 0): tags kept as tags, ints and Kernix tags as ints.
 ZJHOST_API void OM_set_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, tag_t value);
 ZJHOST_API void OM_set_int_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, int value);
 ZJHOST_API void OM_set_ki_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int ki_tag);
 ZJHOST_API void OM_set_ki_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,
                                    int ki_tag);
-ZJHOST_API void OM_set_string(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const char* text);
 // The type of an attribute: 0 logical, 1 char, 2 short, 3 int, 5 float, 6 double,
 // 7 byte stored as int, 4 / 9 / 13 / 17 references (pointer, tag, string, list).
 ZJHOST_API int OM_ask_attribute_type(const Orv::OM::AttributeId& att);
@@ -264,11 +291,16 @@ struct ZJHOST_API AttributeInfo {
   bool optional = false;
   int om_type = 3;  // OM_ask_attribute_type's answer (int unless the family sets another)
 };
-ZJHOST_API const AttributeInfo* attribute_info(int id);
+ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
+// The kind an array member takes when OM_set_array_length meets it unset.
+enum class ArrayKind { Tags, Ints, Bytes };
+ZJHOST_API void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind);
+// The owner OM_init_tagged_object gave an object (0 when none).
+ZJHOST_API tag_t tagged_owner(tag_t object);
 // Sets the type OM_ask_attribute_type answers for an attribute cell.
 ZJHOST_API void set_attribute_type(const Orv::OM::AttributeId& att, int om_type);
 // Attributes of the class defined from now on are optional and of that type.
-ZJHOST_API void set_class_attribute_defaults(const std::string& cls, int om_type);  // null when unknown
+ZJHOST_API void set_class_attribute_defaults(const std::string& cls, int om_type);
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
 // An attribute a part in the text form brings: defined as attribute_id does, but
 // forgotten by the test reset unless attribute_id asked for it meanwhile.
@@ -292,6 +324,70 @@ ZJHOST_API const std::vector<tag_t>& undo_entries();
 ZJHOST_API void clear_logged_flags();
 
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Part merge: tag maps, auto sets, name sets, names, files
+// ---------------------------------------------------------------------------
+struct OM_tag_int_map_s;
+using OM_tag_int_map_t = OM_tag_int_map_s*;
+ZJHOST_API OM_tag_int_map_t OM_create_tag_int_map();
+ZJHOST_API void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value);
+ZJHOST_API int OM_tag_int_map_size(OM_tag_int_map_t map);
+ZJHOST_API void OM_delete_tag_int_map(OM_tag_int_map_t map);
+
+namespace Orv::OM {
+// A set of objects that removes members that go away (here: a tag set).
+using AutoSet = TagSet;
+class ZJHOST_API AutoSetFactory {
+ public:
+  static AutoSet* create();
+};
+}  // namespace Orv::OM
+ZJHOST_API Orv::OM::AutoSet* OM_create_auto_set();
+// The members of an auto set that still name objects (SM_alloc array, null when none).
+ZJHOST_API void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members);
+ZJHOST_API bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag);
+
+ZJHOST_API void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part);
+// Calls the visitor on every entity tag of the record-manager part's file until it returns false.
+using TAG_visitor_t = bool (*)(tag_t tag, void* data);
+ZJHOST_API void TAG_apply_to_tags_in_file(tag_t rm_part, TAG_visitor_t visitor, void* data);
+ZJHOST_API int TAG_ask_sub_file_id_of_tag(tag_t tag);
+ZJHOST_API void PN_notify_object_created(tag_t object);
+ZJHOST_API int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls);
+ZJHOST_API void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value);
+// Length of a variable array attribute; the stand-in keeps "Orv::RM_part::m_matrices" per part.
+ZJHOST_API void OM_vset_array_length(tag_t object, const char* attribute, int length);
+ZJHOST_API int OM_ask_array_length(tag_t object, const char* attribute);
+ZJHOST_API void TAG_establish_file(tag_t file, const char* name);
+ZJHOST_API void OM_import_file(tag_t root, tag_t old_root);
+ZJHOST_API void OM_set_file_head(tag_t object, tag_t head);
+ZJHOST_API void OM_delete_imported_root_object(tag_t root);
+ZJHOST_API logical SO_is_subclass(tag_t object);
+
+// Name sets: the names of entities of one type.
+struct ES_name_set_s;
+using ES_name_set_t = ES_name_set_s*;
+ZJHOST_API ES_name_set_t ES_create_name_set();
+ZJHOST_API void ES_add_to_name_set(ES_name_set_t set, const char* name);
+ZJHOST_API logical ES_exists_in_name_set(ES_name_set_t set, const char* name);
+ZJHOST_API void ES_delete_name_set(ES_name_set_t set);
+// Gives the entity a user name not in the set: its name when free, else name,
+// separator string, number (from 1); the new name is entered into the set.
+ZJHOST_API void ES_declash_entity_name(tag_t entity, ES_name_set_t set, char separator, const char* string);
+
+namespace Orv::Attr {
+class ZJHOST_API UserName {
+ public:
+  static void Set(tag_t object, const std::string& name);
+};
+}  // namespace Orv::Attr
+namespace Orv {
+// A name made fit to be a file name (blanks and separators replaced by '_').
+ZJHOST_API std::string TemporaryFileNameUString(const std::string& name);
+// Whether the name fits in `limit` characters.
+ZJHOST_API bool TemporaryNameLength(const std::string& name, int limit);
+}  // namespace Orv
 
 // Checks the consistency of the whole object world (recorded).
 ZJHOST_API void OM_check_world();

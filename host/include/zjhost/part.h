@@ -224,6 +224,82 @@ ZJHOST_API const std::vector<tag_t>& logged_to_update();
 }  // namespace zjhost
 
 // ---------------------------------------------------------------------------
+// Loading a part for a merge, the update lock, callback lists and the part
+// services a part merge calls
+// ---------------------------------------------------------------------------
+// Load status of PART_load: the failure flag and the status codes of the load.
+struct ZF_PART_load_status_s {
+  logical failed;
+  int n_statuses;
+  int statuses[16];
+};
+ZJHOST_API void PART_init_load_status(ZF_PART_load_status_s* status);
+// Loads a part file in the stand-in's text form. A file whose name a loaded part
+// already has gives that part. A file that cannot be read or parsed gives part 0,
+// the failure flag and code 641110 (the work part stays). Tests queue further
+// codes ("PART_load.status") and a failure flag ("PART_load.failed").
+ZJHOST_API int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_status_s* status);
+ZJHOST_API void PART_process_load_status(const char* file_name, int mode, ZF_PART_load_status_s* status);
+
+namespace Orv::Part::Foreign {
+// A foreign-format load request for a merge.
+struct MergeData {
+  const char* file_name;
+  ZF_PART_load_status_s* status;
+  tag_t target;
+  double origin[3];
+  double matrix[9];
+  double scale;
+};
+}  // namespace Orv::Part::Foreign
+// True when a foreign-format translator loaded the file (its part in *part);
+// the stand-in knows none (answer "PART__load_foreign_part_for_merge", default 0).
+ZJHOST_API logical PART__load_foreign_part_for_merge(Orv::Part::Foreign::MergeData* data, tag_t* part);
+
+ZJHOST_API void CONTEXT_set_work_part_quiet(tag_t part);
+ZJHOST_API logical PART_ask_enforce_piece_part(tag_t part);  // answer, default false
+// Families of a part: 0 or a host error code; the array from SM_alloc.
+ZJHOST_API int PART_ask_families(tag_t part, int* count, tag_t** families);
+ZJHOST_API void FAM_delete_family(tag_t family);
+ZJHOST_API void PART_del_incomplete_all_mod_data(tag_t part);
+ZJHOST_API void PART_set_modified(tag_t part);
+ZJHOST_API void PART_merge_latent_bodies(tag_t target, tag_t source);
+ZJHOST_API void PART__delete_foreign_part(tag_t part);
+ZJHOST_API tag_t PART__ask_non_null_part(tag_t part);
+// Deletes a part object (its record-manager part must be empty by then).
+ZJHOST_API void PART__delete_part_object(tag_t part);
+ZJHOST_API void PART_set_merged_part_mesw(int units);
+// The leaf of a file name without folder and extension (from SM_alloc); null for null.
+ZJHOST_API char* PART_get_stripped_leaf(const char* file_name);
+ZJHOST_API int ZJMGR_patt_part_for_display(const char* name);  // answer, default 0
+ZJHOST_API void PART_foreign_wipe_jt_association(tag_t entity);
+ZJHOST_API void PART_PMI_post_process_merge(tag_t entity);
+// A new partition of a part with its file name (from SM_alloc); returns the partition's file.
+ZJHOST_API tag_t PART_create_partition(tag_t part, int kind, char** name);
+ZJHOST_API void MASSPR_part_changed(tag_t part);
+
+// Update lock: UPDATE_lock takes it and returns whether it was held before.
+ZJHOST_API logical UPDATE_lock();
+ZJHOST_API logical UPDATE_ask_lock_state();
+ZJHOST_API void UPDATE_set_lock_state(logical locked);
+ZJHOST_API void UPDATE_do_delete_no_update();
+ZJHOST_API void UPDATE_log_object_to_update(tag_t object);
+
+// Callback lists of the host: functions called in registration order with the caller's data.
+struct CALLBACK_list_s;
+using CALLBACK_list_t = CALLBACK_list_s*;
+using CALLBACK_function_t = void (*)(void* data, void* client);
+extern ZJHOST_API CALLBACK_list_t PART_merge_part_reason;
+extern ZJHOST_API CALLBACK_list_t PART_merge_instance_reason;
+ZJHOST_API void CALLBACK_register(CALLBACK_list_t list, CALLBACK_function_t function, void* client);
+ZJHOST_API void CALLBACK_call_list(CALLBACK_list_t list, void* data);
+
+namespace zjhost {
+// Unregisters every function of the merge callback lists.
+ZJHOST_API void clear_callbacks();
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
 // Services of migrated parts: part string attributes, foreign-part handlers,
 // undo marks, monikers, the update log's failure reports, part URIs and the
 // product-data-management names
@@ -271,7 +347,6 @@ ZJHOST_API void UPDATE_set_report_failures(bool on);
 // UPDATE_do_update without messages.
 ZJHOST_API int UPDATE_do_update_no_message();
 // Setters of the work and root part that tell no one.
-ZJHOST_API void CONTEXT_set_work_part_quiet(tag_t part);
 ZJHOST_API void CONTEXT_set_root_part_quiet(tag_t part);
 
 // URIs: "file:" and the name; a URI's document type is its scheme ("file" when it

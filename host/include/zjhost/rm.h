@@ -107,7 +107,14 @@ enum : int {
   RM_TYPE_210 = 210,
   RM_TYPE_211 = 211,
   RM_TYPE_SMART_OBJECT = 219,
-  RM_TYPE_233 = 233,
+  RM_TYPE_MATERIAL = 136,
+  RM_TYPE_233 = 233,  // mesh recipes
+  RM_TYPE_SIM_MESH = 234,
+  RM_TYPE_SIM_MESH_GEOMETRY = 236,
+  RM_TYPE_SIM_LOAD = 237,
+  RM_TYPE_SIM_BNDCOND = 238,
+  RM_TYPE_SIM_PROPERTY = 239,  // subtype 1 generic properties, 2 material property sets
+  RM_TYPE_PROPERTY_NAME = 240,
   RM_TYPE_SKETCH_VERTEX = 242,
   RM_TYPE_LAST = 255,
 };
@@ -280,6 +287,12 @@ struct TypeClassMapping {
 ZJHOST_API Orv::OM::ClassId mapped_class(int type, int subtype);
 ZJHOST_API const std::vector<TypeClassMapping>& type_class_registrations();
 }  // namespace zjhost::rm
+// Marks the entity out of date (1) for the next update, or clears the mark (0).
+ZJHOST_API void RM_set_out_of_date_state(tag_t entity, int state);
+namespace zjhost::rm {
+// The out-of-date mark of an entity (0 when never set).
+ZJHOST_API int out_of_date_state(tag_t entity);
+}  // namespace zjhost::rm
 // Condemned (2) back to alive (3).
 ZJHOST_API void RM_uncondemn_entity(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
@@ -294,6 +307,12 @@ ZJHOST_API void RM_set_dont_mark_as_modified(tag_t entity);
 // *tag is updated and also returned.
 ZJHOST_API tag_t es0064(const int* type, tag_t* tag);
 ZJHOST_API tag_t es0079(const int* type, tag_t* tag);
+// Next entity of the type (and subtype) in the part after *tag (0 starts); 0 at the
+// end. *tag is updated and also returned. Continuing from an entity deleted
+// meanwhile is a misuse (9990006), as for es0064.
+ZJHOST_API tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t* tag);
+ZJHOST_API tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* tag);
+
 // First entity of the type in the work part with its state (tag 0 when none).
 ZJHOST_API void rm610(const int* type, tag_t* tag, int* state);
 // Next entity of the same type after *tag with its state (tag 0 at the end).
@@ -743,4 +762,40 @@ ZJHOST_API int add_record(tag_t entity, int code, Record record, bool back_refer
 // The records of one code (empty when none).
 ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 
+}  // namespace zjhost::rm
+
+// ---------------------------------------------------------------------------
+// Part merge: importing one record-manager part into another, entity kinds
+// ---------------------------------------------------------------------------
+// Moves every entity of `source_rm` into `target_rm` (type by type, in order) and
+// fills first_new[type] (256 entries, index = record type) with the first entity
+// moved of each type, 0 where none.
+ZJHOST_API void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new);
+// True when the tag names a record-manager entity.
+ZJHOST_API logical RM_is_entity(tag_t tag);
+ZJHOST_API void RM_condemn_entity(tag_t entity);
+ZJHOST_API void RM_condemn_entity_quick(tag_t entity);
+// The entity of the type (and subtype) after `previous` (0 starts) in a part (or
+// its record-manager part); 0 at the end.
+ZJHOST_API tag_t ES_cycle_entities_by_type(tag_t part, int type, tag_t previous);
+ZJHOST_API tag_t ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t previous);
+// Status of an entity: 3 alive, 2 condemned, 0 when the tag names no entity.
+ZJHOST_API int es0022(const tag_t* entity);
+// The entity's state (3 alive, 2 condemned) in *state.
+ZJHOST_API void rm510(const tag_t* entity, int* state);
+// Use count of an entity (a matrix): answer "rm504", default 1.
+ZJHOST_API void rm504(const tag_t* entity, int* count);
+// Deletes record `record` (1-based) of the code.
+ZJHOST_API void rm3102(const tag_t* entity, const int* code, const int* record);
+// Entity kinds by record type (the stand-in's tables, see STANDIN.md).
+ZJHOST_API logical RM_is_entity_importable(tag_t entity);
+ZJHOST_API logical RM_is_entity_transformable(tag_t entity);
+ZJHOST_API logical RM_is_entity_groupable(tag_t entity);
+ZJHOST_API logical RM_can_entity_be_view_dependent(tag_t entity);
+ZJHOST_API void RM_set_out_of_date_state(tag_t entity, logical out_of_date);
+
+namespace zjhost::rm {
+// Overrides the kind tables for one record type (tests).
+ZJHOST_API void set_importable_type(int type, bool on);
+ZJHOST_API void set_transformable_type(int type, bool on);
 }  // namespace zjhost::rm

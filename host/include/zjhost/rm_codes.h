@@ -80,6 +80,10 @@ ZJHOST_API int register_code(int code, const CodeSpec& spec);
 ZJHOST_API void register_part_code(int code);
 // Parses a compact kinds string; returns false on a malformed one.
 ZJHOST_API bool parse_kinds(const char* text, std::vector<Kind>* kinds);
+// The most characters a text record of the code holds: 133 for a drafting text line
+// (index 104, literal 460422), 30 for the crosshatch string (index 1218); 0 when the
+// code sets no bound. A longer text written to such a record is a misuse.
+ZJHOST_API int text_capacity(int code);
 // Every literal code the table knows (from the literal list, the pairs and the indexes).
 ZJHOST_API std::vector<int> literal_codes();
 

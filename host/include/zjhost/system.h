@@ -73,6 +73,8 @@ ZJHOST_API void ERROR_internal(const char* file, int line, const char* format, .
 // Records a note and writes "NOTE <file>:<line>: <text>" and a newline to the system log.
 ZJHOST_API void ERROR_note(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Reports an error to the host's error table: a severity and its messages.
+ZJHOST_API void TSERR_report_error(int severity, int count, const char* const* messages);
 // Appends exactly the formatted text to the system log.
 ZJHOST_API void ERROR_lprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Records a failed assertion; raises in strict mode.
@@ -350,6 +352,12 @@ ZJHOST_API void clear_system_log();
 // Where the system log also goes as it is written (varnel-convert writes it live); null stops.
 ZJHOST_API void set_system_log_sink(void (*sink)(const char* text));
 ZJHOST_API const std::vector<Report>& notes();
+// The host's error table, one entry per TSERR_report_error.
+struct ZJHOST_API ErrorTableEntry {
+  int severity;
+  std::vector<std::string> messages;
+};
+ZJHOST_API const std::vector<ErrorTableEntry>& error_table();
 ZJHOST_API const std::vector<Report>& internal_errors();
 ZJHOST_API const std::vector<Report>& assertions();
 ZJHOST_API const std::string& trace_log();
@@ -370,6 +378,7 @@ ZJHOST_API std::string vformat_host(const char* format, va_list ap);
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)
 ZJHOST_API std::size_t live_blocks_since(SM_mark_t mark);
+
 
 // Old global blocks: byte blocks named as the host names them, addressed by byte offset.
 class ZJHOST_API GlobalBlock {
@@ -402,6 +411,53 @@ ZJHOST_API GlobalBlock& register_block(const std::string& name, std::size_t byte
 ZJHOST_API void register_reset_hook(const char* owner, void (*hook)());
 ZJHOST_API void reset_all();
 
+}  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Part merge: legacy routines, tolerances, message translation, blocks
+// ---------------------------------------------------------------------------
+// The host's merge mode: 1 a merge is under way, 2 after the solid fix-up, 5 ended.
+// The stand-in keeps the last mode (zjhost::merge_mode()).
+ZJHOST_API void s8006(const int* mode);
+ZJHOST_API void s8007(const tag_t* entity);
+ZJHOST_API void f2600(const double* unit_factor);
+ZJHOST_API void f7999();
+ZJHOST_API void tolr27();
+ZJHOST_API double EQ_ask_length_tolerance();
+// Host interaction mode (cu0007 reads it, cu0008 sets it); starts at 1.
+ZJHOST_API void cu0007(int* mode);
+ZJHOST_API void cu0008(const int* mode);
+// The pattern list in the block patern: its first position (1) and its number of
+// entries (int at byte 0; entry tags at bytes 4, 8, ...; byte 972 is the pattern flag).
+ZJHOST_API void wf243(int* position);
+ZJHOST_API void wf215(int* count);
+
+namespace zjhost {
+// Byte size of the tolerance block tolcom; int position k (1-based) is byte 4*(k-1).
+constexpr std::size_t kTolcomBytes = 2008;
+inline constexpr std::size_t tolcom_int(int k) { return static_cast<std::size_t>(4 * (k - 1)); }
+// The transform block trnsf: the legacy transform (13 doubles) at byte 384, the
+// three ints of the transform call at 576, 580 and 584, the kind at 596, and two
+// ints at 600 and 608.
+constexpr std::size_t kTrnsfBytes = 1024;
+constexpr std::size_t kTrnsfLegacy = 384;
+constexpr std::size_t kTrnsfCallInts = 576;
+constexpr std::size_t kTrnsfCallInt2 = 580;
+constexpr std::size_t kTrnsfCallInt3 = 584;
+constexpr std::size_t kTrnsfKind = 596;
+constexpr std::size_t kTrnsfClear1 = 600;
+constexpr std::size_t kTrnsfClear2 = 608;
+ZJHOST_API int merge_mode();
+// Byte offsets in the block patern of the pattern list.
+constexpr std::size_t kPaternCountOffset = 0;
+constexpr std::size_t kPaternFirstEntryOffset = 4;
+// A recorded service's int answer: journals the call and pops the answer queued
+// under its name (or returns an injected status).
+template <class... A>
+long long recorded_answer(const char* name, long long fallback, const A&... args) {
+  if (auto st = enter_j(name, args...)) return *st;
+  return answers().pop_int(name, fallback);
+}
 }  // namespace zjhost
 
 // ---------------------------------------------------------------------------
@@ -457,6 +513,11 @@ ZJHOST_API bool RT_HASH_insert(RT_HASH_table_t table, const char* key, void* dat
 // The data of a key, null when none.
 ZJHOST_API void* RT_HASH_lookup(RT_HASH_table_t table, const char* key);
 ZJHOST_API void RT_HASH_delete_table(RT_HASH_table_t table);
+// A table used as a set of texts (the size is a hint): whether a key is in it, and
+// adding a key (no data) unless present, saying nothing either way.
+ZJHOST_API RT_HASH_table_t RT_HASH_create_table(int size);
+ZJHOST_API logical RT_HASH_find_key(RT_HASH_table_t table, const char* key);
+ZJHOST_API void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key);
 
 namespace zjhost {
 

@@ -31,7 +31,7 @@ namespace zjhost {
 
 // One dialog as it was shown.
 struct ZJHOST_API Dialog {
-  std::string kind;  // "mtInformationDialog", "mtErrorDialog" or "mtMessageListDialog"
+  std::string kind;  // "mtInformationDialog", "mtWarningDialog", "mtErrorDialog" or "mtMessageListDialog"
   std::string title;
   std::vector<std::string> lines;
   std::vector<int> options;  // the message-list dialog's four options; empty otherwise
@@ -46,6 +46,9 @@ ZJHOST_API const std::vector<std::string>& listing_window_lines();
 ZJHOST_API bool listing_window_open();
 
 }  // namespace zjhost
+
+// Shows `count` lines under `title` in a warning dialog with the host's default buttons. Returns 0.
+ZJHOST_API int mtWarningDialog(const char* title, const char* const* lines, int count);
 
 // The status area: a text shown and cleared (recorded).
 ZJHOST_API void mtSetStatusArea(const char* text);

@@ -47,9 +47,15 @@ void ann_relate_notes_to_views_v17(int version);
 void ann_pc_v11_convert_drafting_aids();
 void ann_pc_v11_convert_assoc_records();
 void callout_convert_part(int version);
-// Note the order: version first, then the drafting aid.
+// Text fix of notes and labels (subtypes 1 and 4): an aid without text gets the
+// default text block; the last line is ended by character 3 and the text box of a
+// note without width recomputed. Note the order: version first, then the drafting aid.
 void DRAFT_AID_fix_text(int version, unsigned aid);
+// Repairs the drafting aids and dimensions of parts up to version 20.
 void DRAFT_AID_fix_part(int version);
+// Gives a drafting aid or dimension one text block holding character 3, made from
+// the part's drafting preferences (also used for dimensions of subtype 9).
+void DRAFT_AID_create_default_text_block(unsigned entity);
 void DRAFT_convert_part(int version);
 void draft_fixup(int version);
 void DRF_CONV_fix_drawing_view_names(unsigned drawing);

@@ -89,12 +89,14 @@ void PART16_read_entity_records(int old_id, const std::int16_t type_and_kind[2],
   const int type = type_and_kind[0];
   const int kind = type_and_kind[1];
   for (int b = 0; b < blocks && *status == 0; ++b) {
-    std::int16_t count = 0;
-    int code = 0;
-    PART16_read_halfwords(1, &count, status);
-    if (*status == 0) PART16_read_words(1, &code, status);
+    // The block's item count and its record code, a word of two halfwords, high
+    // first, in one read.
+    std::int16_t head[3] = {};
+    PART16_read_halfwords(3, head, status);
     if (*status != 0) return;
-    const int items = unsigned_halfword(count);
+    const int items = unsigned_halfword(head[0]);
+    const int code = static_cast<int>(static_cast<std::uint32_t>(unsigned_halfword(head[1])) << 16 |
+                                      static_cast<std::uint32_t>(unsigned_halfword(head[2])));
     if (code == PART16_DISPLAY_RECORD_CODE) {
       if (kind == 3) {
         f3504_16bit(old_id, code, items, status);

@@ -94,16 +94,25 @@ void f3504_16bit(int old_id, int code, int items, int* status) {
   const bool probe_floats = code == PART16_DISPLAY_PARM_REALS_CODE && type == 53 && subtype == 20;
 
   const int per_chunk = PART16_items_per_chunk(size);
-  std::vector<std::int16_t> buffer(static_cast<std::size_t>(std::max(PART16_CHUNK_HALFWORDS, size)));
+  // One chunk's buffer: on the stack when an item fits the usual chunk, as it does
+  // unless the code's layout says otherwise.
+  std::int16_t chunk[PART16_CHUNK_HALFWORDS];
+  std::vector<std::int16_t> large;
+  std::int16_t* buffer = chunk;
+  if (size > PART16_CHUNK_HALFWORDS) {
+    large.resize(static_cast<std::size_t>(size));
+    buffer = large.data();
+  }
+  const bool display = code == PART16_DISPLAY_RECORD_CODE;
   int left = items;
   while (left > 0) {
     const int now = std::min(per_chunk, left);
     const int halfwords = now * size;
-    // A short chunk must never pass on what an earlier chunk left in the buffer.
-    std::fill(buffer.begin(), buffer.end(), std::int16_t{0});
-    PART16_read_halfwords(halfwords, buffer.data(), status);
+    PART16_read_halfwords(halfwords, buffer, status);
     if (*status != 0) return;
-    if (code == PART16_DISPLAY_RECORD_CODE) {
+    if (display) {
+      // The display words a short chunk lacks are 0, never what an earlier chunk left.
+      if (halfwords < RM_DISPLAY_WORDS) std::fill(buffer + halfwords, buffer + RM_DISPLAY_WORDS, std::int16_t{0});
       buffer[2] = static_cast<std::int16_t>(buffer[2] & 0xFFF6);
       if (entity != NULL_TAG && RM_is_entity_displayable(entity)) {
         for (int w = 1; w <= RM_DISPLAY_WORDS; ++w) {
@@ -111,10 +120,10 @@ void f3504_16bit(int old_id, int code, int items, int* status) {
           rmwdsp(&entity, &w, &value);
         }
       } else {
-        rm232_16(&old_id, &code, &now, buffer.data());
+        rm232_16(&old_id, &code, &now, buffer);
       }
     } else {
-      rm232_16(&old_id, &code, &now, buffer.data());
+      rm232_16(&old_id, &code, &now, buffer);
       if (probe_floats) PART16_check_float_format(entity);
     }
     left -= now;

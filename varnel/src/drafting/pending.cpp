@@ -166,16 +166,6 @@ void callout_convert_part(int version) {
 }
 VARNEL_PENDING(callout_convert_part);
 
-void DRAFT_AID_fix_text(int version, unsigned aid) {
-  zjhost::enter_j("DRAFT_AID_fix_text", version, aid);
-}
-VARNEL_PENDING(DRAFT_AID_fix_text);
-
-void DRAFT_AID_fix_part(int version) {
-  zjhost::enter_j("DRAFT_AID_fix_part", version);
-}
-VARNEL_PENDING(DRAFT_AID_fix_part);
-
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
 }

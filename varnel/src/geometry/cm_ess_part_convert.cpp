@@ -734,7 +734,7 @@ void cm_ess_fixup_references(bool features_removed) {
       case pv::kConvExpression: {
         Object* target = find_in(f.conversion == pv::kConvObject ? state().objects : expressions(), f.value);
         if (f.element < 0) OM_set_pointer(f.object, f.attribute, target);
-        else OM_set_pointer_elem(f.object, f.attribute, f.element, target);
+        else OM_set_pointer_elem(f.object, f.attribute, target, 1, &f.element);
         break;
       }
       case pv::kConvMatrix: {
@@ -743,7 +743,7 @@ void cm_ess_fixup_references(bool features_removed) {
         Object* matrix = create_cm_object("CM_matrix");
         OM_set_reals(matrix, att_of("CM_matrix", "elements"), 0, pv::kMatrixDoubles, m->second.data());
         if (f.element < 0) OM_set_pointer(f.object, f.attribute, matrix);
-        else OM_set_pointer_elem(f.object, f.attribute, f.element, matrix);
+        else OM_set_pointer_elem(f.object, f.attribute, matrix, 1, &f.element);
         break;
       }
       case pv::kConvCmString:

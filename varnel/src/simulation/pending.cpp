@@ -6,21 +6,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-void SFEM_convert_v14() {
-  zjhost::enter_j("SFEM_convert_v14");
-}
-VARNEL_PENDING(SFEM_convert_v14);
-
-void SFEM_convert_v15() {
-  zjhost::enter_j("SFEM_convert_v15");
-}
-VARNEL_PENDING(SFEM_convert_v15);
-
-void SFEM_convert_v16() {
-  zjhost::enter_j("SFEM_convert_v16");
-}
-VARNEL_PENDING(SFEM_convert_v16);
-
 void SFEM_convert_v17() {
   zjhost::enter_j("SFEM_convert_v17");
 }

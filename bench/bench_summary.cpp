@@ -1,0 +1,121 @@
+// Reads the JSON results of benchmark programs (--benchmark_out=<file>
+// --benchmark_out_format=json) and prints one line per benchmark and size: its name,
+// the entities, the cost per entity, the floor per entity of the same program and
+// size (the run labelled "floor") and the ratio of the two.
+//
+//   bench_summary results/record_pass_bench.json results/rm_bench.json ...
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Figure {
+  std::string name;  // program/benchmark
+  long entities = 0;
+  double per_entity = 0;  // seconds
+  std::string error;
+};
+
+std::string program_of(const nlohmann::json& results, const std::string& file) {
+  std::string path = results.value("context", nlohmann::json::object()).value("executable", file);
+  path = path.substr(path.find_last_of('/') + 1);
+  for (const char* suffix : {".json", "_bench"}) {
+    const std::string s = suffix;
+    if (path.size() > s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0)
+      path.erase(path.size() - s.size());
+  }
+  return path;
+}
+
+// "BM_RecordPass/1000/iterations:3" gives "RecordPass" and 1000.
+void split_run_name(const std::string& run_name, std::string* function, long* size) {
+  const std::size_t slash = run_name.find('/');
+  *function = run_name.substr(0, slash);
+  if (function->rfind("BM_", 0) == 0) function->erase(0, 3);
+  *size = 0;
+  if (slash != std::string::npos) {
+    try {
+      *size = std::stol(run_name.substr(slash + 1));
+    } catch (const std::exception&) {
+      *size = 0;
+    }
+  }
+}
+
+std::string seconds(double s) {
+  char buffer[32];
+  if (s >= 1e-3) {
+    std::snprintf(buffer, sizeof buffer, "%.2f ms", s * 1e3);
+  } else if (s >= 1e-6) {
+    std::snprintf(buffer, sizeof buffer, "%.2f us", s * 1e6);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.1f ns", s * 1e9);
+  }
+  return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s results.json ...\n", argv[0]);
+    return 2;
+  }
+  std::printf("%-34s %9s %14s %14s %8s\n", "benchmark", "entities", "cost/entity", "floor/entity", "ratio");
+  int status = 0;
+  for (int a = 1; a < argc; ++a) {
+    std::ifstream in(argv[a]);
+    nlohmann::json results;
+    try {
+      in >> results;
+    } catch (const std::exception& e) {
+      std::printf("%-34s unreadable results: %s\n", argv[a], e.what());
+      status = 1;
+      continue;
+    }
+    const std::string program = program_of(results, argv[a]);
+    std::map<long, double> floors;
+    std::vector<Figure> figures;
+    for (const nlohmann::json& run : results.value("benchmarks", nlohmann::json::array())) {
+      if (run.value("run_type", "iteration") != "iteration") continue;
+      Figure f;
+      std::string function;
+      split_run_name(run.value("run_name", run.value("name", "")), &function, &f.entities);
+      f.name = program + "/" + function;
+      if (run.contains("entities")) f.entities = static_cast<long>(run["entities"].get<double>());
+      if (run.value("error_occurred", false)) {
+        f.error = run.value("error_message", "failed");
+      } else if (!run.contains("time_per_entity")) {
+        continue;  // not a figure per entity
+      } else {
+        f.per_entity = run["time_per_entity"].get<double>();
+      }
+      if (run.value("label", "") == "floor" && f.error.empty()) {
+        floors[f.entities] = f.per_entity;
+      } else {
+        figures.push_back(f);
+      }
+    }
+    for (const Figure& f : figures) {
+      if (!f.error.empty()) {
+        std::printf("%-34s %9ld FAILED: %s\n", f.name.c_str(), f.entities, f.error.c_str());
+        status = 1;
+        continue;
+      }
+      auto floor = floors.find(f.entities);
+      if (floor == floors.end() || floor->second <= 0) {
+        std::printf("%-34s %9ld %14s %14s %8s\n", f.name.c_str(), f.entities, seconds(f.per_entity).c_str(), "-",
+                    "-");
+      } else {
+        std::printf("%-34s %9ld %14s %14s %8.1f\n", f.name.c_str(), f.entities, seconds(f.per_entity).c_str(),
+                    seconds(floor->second).c_str(), f.per_entity / floor->second);
+      }
+    }
+  }
+  return status;
+}

@@ -1,0 +1,115 @@
+// The V14, V15 and V16 simulation steps over synthetic simulation parts of 10^3 to
+// 10^5 mesh recipes, loads, boundary conditions and property names each: cost per
+// object next to the floor of one plain copy of the part's records, and their
+// ratio. The cost per object must stay flat as the part grows.
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+#include <chrono>
+
+#include "varnel/simulation.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/simulation.h"
+#include "zjhost/system.h"
+
+namespace {
+
+using Orv::OM::Object;
+using zjhost::rm::Element;
+
+Object* obj(tag_t t) { return TAG_ask_pointer_of_tag(t); }
+
+// A fresh simulation work part with n of each: one-dimensional recipes with an
+// item on a shared mesh geometry, loads and boundary conditions with a property
+// name, property names (every other one misspelt) of one property descriptor that
+// the master's language reaches (a hot target of n names).
+tag_t make_part(int n) {
+  zjhost::reset_all();
+  const tag_t part = zjhost::create_part("simulation_bench.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_application_type(part, 1);
+  zjhost::set_scenario_part(part, true);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+  zjhost::sim::set_master(part, master);
+  const tag_t language = zjhost::sim::create(Orv::SFEM_FEA_LanguageClassId);
+  OM_set_string(obj(language), Orv::ATT_name__SFEM8887, "NASTRAN");
+  OM_set_tag(obj(master), Orv::ATT_language__SFEM3544, language);
+  const tag_t descriptor = zjhost::sim::create(Orv::SFEM_FEA_DescriptorClassId);
+  const tag_t property_descriptor = zjhost::sim::create(Orv::SFEM_FEA_PropertyDescriptorClassId);
+  zjhost::sim::set_descriptors(language, 0, {descriptor});
+  zjhost::sim::set_property_descriptors(descriptor, {property_descriptor});
+  const tag_t point = zjhost::rm::create_entity(rm, RM_TYPE_POINT, 0);
+  const tag_t mesh_geometry = zjhost::sim::create(Orv::SFEM_mesh_geometryClassId);
+  zjhost::rm::add_record(mesh_geometry, RM__record_type_codes[1782], zjhost::rm::Record{{Element::Tag(point)}});
+  for (int k = 0; k < n; ++k) {
+    const tag_t recipe = zjhost::sim::create(Orv::SFEM_mesh_recipeClassId);
+    OM_set_int(obj(recipe), Orv::ATT_dimension__SFEM7094, 1);
+    OM_set_int(obj(recipe), Orv::ATT_mesher__SFEM8606, 0);
+    zjhost::rm::add_record(recipe, 469988867, zjhost::rm::Record{{Element::Tag(mesh_geometry), Element::Int(4)}}, false);
+    const tag_t name = zjhost::sim::create(Orv::SFEM_property_nameClassId);
+    OM_set_int(obj(name), Orv::ATT_internal_type__SFEM8696, k % 2 == 0 ? -55 : -27);
+    OM_set_string(obj(name), Orv::ATT_name__SFEM8887, k % 2 == 0 ? "old" : "Damping Coeffecient");
+    OM_set_tag(obj(name), Orv::ATT_descriptor__SFEM7423, property_descriptor);
+    for (Orv::OM::ClassId cls : {Orv::SFEM_loadClassId, Orv::SFEM_bndcondClassId}) {
+      const tag_t lbc = zjhost::sim::create(cls);
+      OM_set_int(obj(lbc), Orv::ATT_arrow_count__SFEM3421, 0);
+      OM_set_int(obj(lbc), Orv::ATT_ntype__SFEM3072, 0);
+      zjhost::rm::add_record(lbc, RM__record_type_codes[1802], zjhost::rm::Record{{Element::Tag(name)}}, false);
+    }
+  }
+  zjhost::journal().clear();
+  return part;
+}
+
+double plain_copy_seconds(tag_t part) {
+  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
+  copy.reserve(all.size());
+  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
+  benchmark::DoNotOptimize(copy.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The three steps; each iteration converts a freshly built part. Counters: time per
+// object (recipes, loads, boundary conditions and names: 4n), the plain copy's time
+// per object and the ratio of the two.
+void BM_SimulationV14ToV16(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double copy = 0.0, steps = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const tag_t part = make_part(n);
+    copy += plain_copy_seconds(part);
+    const auto start = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    SFEM_convert_v14();
+    SFEM_convert_v15();
+    SFEM_convert_v16();
+    state.PauseTiming();
+    steps += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  const double objects = static_cast<double>(state.iterations()) * 4 * n;
+  varnel_bench::per_entity(state, 4 * n);
+  state.counters["copy_per_object"] = benchmark::Counter(copy / objects);
+  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? steps / copy : 0.0);
+}
+
+// Floor: one plain copy of every entity's records.
+void BM_PlainCopyOfRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const tag_t part = make_part(n);
+  varnel_bench::plain_copy_of_records(state, part, 4 * n);
+}
+
+BENCHMARK(BM_SimulationV14ToV16)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

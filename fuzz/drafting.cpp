@@ -1,0 +1,276 @@
+// Fuzz target of the drafting conversions: the first input byte picks the entry.
+//   0: a drafting aid or dimension built from the input bytes (subtype, occurrence
+//      or not, counts and lengths of every record read, text lines of any length,
+//      pattern data on or off) read through every accessor of the drafting data
+//      access, then repaired by DRAFT_AID_fix_part and DRAFT_AID_fix_text.
+// Bad records must give the host's record error or the documented 0 values, never a
+// crash, a hang, or a read or write past a record or a buffer.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "drafting/ann_data_access.h"
+#include "varnel/drafting.h"
+#include "zjhost/annotation.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/drafting_builder.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+namespace drafting = zjhost::testing::drafting;
+using zjhost::rm::Element;
+using zjhost::testing::rtc;
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+  bool empty() const { return p_ == end_; }
+  int u8() { return empty() ? 0 : *p_++; }
+  int i16() { return static_cast<std::int16_t>(u8() | (u8() << 8)); }
+  // Small values mostly; every eighth value comes raw from eight bytes (NaN, infinities ...).
+  double real() {
+    int b = u8();
+    if ((b & 7) != 7) return (b - 128) / 4.0;
+    double v = 0;
+    std::uint8_t raw[8];
+    for (std::uint8_t& r : raw) r = static_cast<std::uint8_t>(u8());
+    std::memcpy(&v, raw, sizeof v);
+    return v;
+  }
+  std::string text(int max) {
+    int n = std::min(u8(), max);
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(u8()));
+    return s;
+  }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+// Records whose layouts the accessors read, written with arbitrary element counts
+// and kinds.
+constexpr int kRecordIndexes[] = {2,    4,    40,   42,   46,   62,   106,  1070, 1176, 1182, 1188, 1190, 1192,
+                                  1194, 1196, 1200, 1218, 1222, 1328, 1330, 1362, 1364, 1366, 1372, 1382,
+                                  1461, 1556, 1560, 1562, 1564, 1566, 38,   174,  1116};
+constexpr int kOldCodes[] = {608704, 1460898, 3099266, 1901218, 1073807457};
+
+void raw_record(Bytes& in, tag_t entity, int code, tag_t other) {
+  zjhost::rm::Record r;
+  int n = in.u8() % 48;
+  for (int i = 0; i < n; ++i) {
+    switch (in.u8() % 5) {
+      case 0: r.elements.push_back(Element::Int(in.i16())); break;
+      case 1: r.elements.push_back(Element::Real(in.real())); break;
+      case 2: r.elements.push_back(Element::Tag(i == 0 ? other : NULL_TAG)); break;
+      case 3: r.elements.push_back(Element::Chars(in.text(200))); break;
+      default: r.elements.emplace_back(); break;
+    }
+  }
+  zjhost::rm::add_record(entity, code, std::move(r), false);
+}
+
+std::vector<drafting::Symbol> symbols(Bytes& in, tag_t other) {
+  std::vector<drafting::Symbol> out(static_cast<std::size_t>(in.u8() % 3));
+  for (drafting::Symbol& s : out) s = {in.u8() % 2 ? other : NULL_TAG, {in.i16(), in.i16(), in.i16()}, {in.real(), in.real()}};
+  return out;
+}
+
+zjhost::annot::PatternData pattern(Bytes& in, int flags) {
+  zjhost::annot::PatternData p;
+  p.pat = flags & 1;
+  p.lns = (flags >> 1) & 1;
+  p.ars = (flags >> 2) & 1;
+  p.txs = (flags >> 3) & 1;
+  p.draft_type = in.i16();
+  for (int i = in.u8() % 9; i > 0; --i) p.line_points.push_back(in.real());
+  p.arc_segments = in.u8() % 3;
+  p.arc_radius = in.real();
+  for (int i = in.u8() % 4; i > 0; --i) p.text_lines.push_back({in.i16(), in.text(255)});
+  for (int i = in.u8() % 3; i > 0; --i) p.line_symbols.push_back({{in.i16(), in.i16(), in.i16(), in.i16()}, {in.real(), in.real()}});
+  for (int i = in.u8() % 3; i > 0; --i) p.symbol_blocks.push_back({{0, in.i16(), in.i16(), in.i16(), in.i16()}, {in.real(), in.real(), in.real()}});
+  return p;
+}
+
+template <class F>
+void guarded(F f) {
+  try {
+    f();
+  } catch (const Orv::Error::Exception&) {
+  }
+}
+
+void read_everything(tag_t tag) {
+  int h = 0;
+  du100(&tag, &h);
+  int cursor[3] = {0, 0, 0};
+  int mask = ANN_OBJ_MASK_ALL;
+  int kind = 0;
+  guarded([&] { ann_obj_start(&h, cursor, &mask, &kind); });
+  for (int guard = 0; kind != 0 && guard < 64; ++guard) {
+    int v = 0;
+    double d[16];
+    int ints[8];
+    char chars[ANN_TEXT_LINE_MAX + 1];
+    int state[2];
+    tag_t link = 0;
+    int first = 1;
+    int count = 0;
+    guarded([&] { ann_obj_ask_draft_type(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_attribute(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_line_segment_count(&h, cursor, &count); });
+    count = std::clamp(count, 0, 3);
+    guarded([&] { ann_obj_ask_line_segments(&h, cursor, &first, &count, d); });
+    guarded([&] { ann_obj_ask_arc(&h, cursor, d, d + 2, d + 3, d + 4); });
+    guarded([&] { ann_obj_ask_text_data(&h, cursor, d); });
+    guarded([&] { ann_obj_ask_text_font(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_text_just(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_text_first_line(&h, cursor, &v, &count, chars, state); });
+    guarded([&] { ann_obj_ask_text_sizes(&h, cursor, d, d + 1, d + 2, d + 3); });
+    guarded([&] { ann_obj_ask_text_field15(&h, cursor, d); });
+    guarded([&] { ann_obj_ask_text_field6(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_arrow_data(&h, cursor, ints, d); });
+    guarded([&] { ann_obj_ask_symbol_count(&h, cursor, &v); });
+    guarded([&] { ann_obj_ask_symbol(&h, cursor, &first, &link, ints, d); });
+    guarded([&] { ann_obj_next(&h, cursor, &mask, &kind); });
+  }
+  for (int i = 1; i <= 3; ++i) {
+    int v = 0;
+    int w = 0;
+    double d[16];
+    int ints[40];
+    char chars[ANN_TEXT_LINE_MAX + 1];
+    char hatch[ANN_XHATCH_STRING_MAX + 1];
+    tag_t link = 0;
+    std::uint64_t bits = 0;
+    guarded([&] { ann_ask_object_count(&tag, &i, &v); });
+    guarded([&] { ann_ask_line_segment(&tag, &i, &i, d); });
+    guarded([&] { ann_ask_arc_segment(&tag, &i, &i, d); });
+    guarded([&] { ann_ask_arc_center(&tag, &i, d); });
+    guarded([&] { ann_ask_arc_radius(&tag, &i, d); });
+    guarded([&] { ann_ask_text_line(&tag, &i, &i, &v, &w, chars); });
+    guarded([&] { ann_ask_text_line_count(&tag, &i, &v); });
+    guarded([&] { ann_ask_text_sizes(&tag, &i, d, d + 1); });
+    guarded([&] { ann_ask_arrow_type(&tag, &i, &v, &w); });
+    guarded([&] { ann_ask_line_symbol_count(&tag, &i, &link, &v); });
+    guarded([&] { ann_ask_symbol(&link, &i, &link, ints, d); });
+    guarded([&] { ann_ask_symbol_block(&tag, &i, ints, d); });
+    guarded([&] { ann_ask_aid_point(&tag, &i, d); });
+    guarded([&] { ann_ask_nth_assoc(&tag, &i, &link, &v, &w); });
+    guarded([&] { ann_ask_parms_1194(&tag, ints, d); });
+    guarded([&] { ann_ask_parms_1192(&tag, ints, d); });
+    guarded([&] { ann_ask_parms_1218(&tag, &v, hatch, ints, d); });
+    guarded([&] { ann_ask_parms_1070(&tag, ints, d); });
+    guarded([&] { ann_ask_parms_1362(&tag, ints, d); });
+    guarded([&] { ann_ask_parms_1366(&tag, d, &bits, &v); });
+    guarded([&] { ann_ask_parms_1566(&tag, &v, d, d + 1); });
+    guarded([&] { ann_ask_parms_1556(&tag, ints); });
+    guarded([&] { ann_ask_parms_62(&tag, d); });
+    guarded([&] { ann_ask_parms_106(&tag, d); });
+    guarded([&] { ann_ask_parms_1372(&tag, d, &v); });
+  }
+  int ints[ANN_DRAFT_POINT_MAX_INTS];
+  double doubles[ANN_DRAFT_POINT_MAX_DOUBLES];
+  int ni = 0;
+  int nd = 0;
+  tag_t links[2];
+  int count = 0;
+  guarded([&] { ann_ask_assoc_count(&tag, &count); });
+  guarded([&] { ann_ask_draft_point(&tag, ints, &ni, doubles, &nd, links); });
+  guarded([&] { ann_set_draft_point(&tag, &ni, ints, &nd, doubles, links); });
+}
+
+void command(Bytes& in, tag_t tag, tag_t part, tag_t other) {
+    switch (in.u8() % 8) {
+      case 0: {
+        std::vector<std::array<double, 4>> segs(static_cast<std::size_t>(in.u8() % 4));
+        for (auto& s : segs) s = {in.real(), in.real(), in.real(), in.real()};
+        drafting::add_line(tag, in.i16(), in.i16(), segs, symbols(in, other));
+        break;
+      }
+      case 1: {
+        std::vector<std::array<double, 2>> segs(static_cast<std::size_t>(in.u8() % 4));
+        for (auto& s : segs) s = {in.real(), in.real()};
+        drafting::add_arc(tag, in.i16(), in.i16(), {in.real(), in.real()}, in.real(), segs, symbols(in, other));
+        break;
+      }
+      case 2: {
+        drafting::TextSpec t;
+        for (int& v : t.ints) v = in.i16();
+        t.reals[19] = in.real();
+        for (int n = in.u8() % 4; n > 0; --n) t.lines.push_back(in.text(255));
+        tag_t sub = drafting::add_text(tag, t);
+        if (in.u8() % 4 == 0) raw_record(in, sub, rtc(104), other);
+        break;
+      }
+      case 3: drafting::add_arrow(tag, {in.i16(), in.i16(), in.i16()}, {in.real(), 0, 0, 0, 0, in.real()}); break;
+      case 4: {
+        int index = kRecordIndexes[static_cast<std::size_t>(in.u8()) % std::size(kRecordIndexes)];
+        raw_record(in, tag, rtc(index), other);
+        break;
+      }
+      case 5: zjhost::rm::add_record(tag, kOldCodes[in.u8() % 5], {{Element::Int(1)}}); break;
+      case 6: {
+        const double origin[3] = {in.real(), in.real(), in.real()};
+        ANN_BASE_set_mapped_origin(tag, origin);
+        break;
+      }
+      default: {
+        const double box[2][3] = {{in.real(), 0, 0}, {in.real(), 0, 0}};
+        zjhost::annot::set_box_corners(tag, box[0], box[1]);
+        zjhost::annot::preferences(part).centerline.width = in.i16();
+        break;
+      }
+    }
+}
+
+void drafting_entity(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(in.u8() % 21);
+  b.entity(3).as("other");
+  int type_byte = in.u8();
+  b.entity(type_byte & 1 ? RM_TYPE_DIMENSION : RM_TYPE_DRAFTING_AID, (type_byte >> 1) % 20);
+  tag_t tag = b.last();
+  tag_t part = b.build();
+  tag_t other = b.tag("other");
+  int flags = in.u8();
+  if (flags & 0x10) RM_change_entity_class(tag, Orv::Annot::DraftPointClassId, -1, nullptr);
+  if (flags & 0x0F) zjhost::annot::install_pattern(pattern(in, flags));
+  while (!in.empty()) {
+    guarded([&] { command(in, tag, part, other); });
+  }
+  tag_t read = tag;
+  if (flags & 0x20) {
+    zjhost::occ::Transform t;
+    t.scale = 2;
+    read = zjhost::occ::create_occurrence(tag, part, t);
+  }
+  read_everything(read);
+  if (flags & 0x20) read_everything(tag);
+  zjhost::annot::clear_pattern();
+  guarded([&] { DRAFT_AID_fix_part(20); });
+  guarded([&] { DRAFT_AID_fix_text(20, tag); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zjhost::testing::reset();
+  Bytes in(data, size);
+  switch (in.u8() % 1) {
+    default: drafting_entity(in); break;
+  }
+  return 0;
+}

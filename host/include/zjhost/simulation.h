@@ -1,0 +1,246 @@
+// Simulation object model of the host: the simulation master, mesh recipes, meshes,
+// elements and nodes, loads and boundary conditions, solver languages with their
+// descriptors, property names, generic properties and their value objects,
+// material property sets, materials, design variables, constraints, edge limits
+// and sections, and the traversals over them.
+//
+// Simulation objects are objects of the object manager whose classes derive from
+// "Orv::SFEM_object"; their data are attributes read and written through the cells
+// below. Objects that are entities of the work part have these record types:
+// mesh recipes 233, meshes 234, mesh geometries 236, loads 237, boundary conditions 238, properties 239
+// (subtype 1 generic properties, 2 material property sets), property names 240 and
+// materials 136.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/types.h"
+
+namespace Orv {
+// Class-identifier cells.
+extern ZJHOST_API OM::ClassId SFEM_objectClassId;
+extern ZJHOST_API OM::ClassId SFEM_mainClassId;
+extern ZJHOST_API OM::ClassId SFEM_mesh_recipeClassId;
+extern ZJHOST_API OM::ClassId SFEM_lbcClassId;
+extern ZJHOST_API OM::ClassId SFEM_loadClassId;
+extern ZJHOST_API OM::ClassId SFEM_bndcondClassId;
+extern ZJHOST_API OM::ClassId SFEM_vector_var_loadClassId;
+extern ZJHOST_API OM::ClassId SFEM_scalar_var_loadClassId;
+extern ZJHOST_API OM::ClassId SFEM_axis_var_loadClassId;
+extern ZJHOST_API OM::ClassId SFEM_mesh_geometryClassId;
+extern ZJHOST_API OM::ClassId SFEM_meshClassId;
+extern ZJHOST_API OM::ClassId SFEM_elementClassId;
+extern ZJHOST_API OM::ClassId SFEM_nodeClassId;
+extern ZJHOST_API OM::ClassId SFEM_node_paramClassId;
+extern ZJHOST_API OM::ClassId SFEM_edge_node_paramClassId;
+extern ZJHOST_API OM::ClassId SFEM_mesh_visClassId;
+extern ZJHOST_API OM::ClassId SFEM_FEA_LanguageClassId;
+extern ZJHOST_API OM::ClassId SFEM_FEA_DescriptorClassId;
+extern ZJHOST_API OM::ClassId SFEM_FEA_LoadDescriptorClassId;
+extern ZJHOST_API OM::ClassId SFEM_FEA_BCDescriptorClassId;
+extern ZJHOST_API OM::ClassId SFEM_FEA_PropertyDescriptorClassId;
+extern ZJHOST_API OM::ClassId SFEM_property_nameClassId;
+extern ZJHOST_API OM::ClassId SFEM_generic_propertyClassId;
+extern ZJHOST_API OM::ClassId SFEM_scalar_valueClassId;
+extern ZJHOST_API OM::ClassId SFEM_int_valueClassId;
+extern ZJHOST_API OM::ClassId SFEM_text_valueClassId;
+extern ZJHOST_API OM::ClassId SFEM_mat_propertyClassId;
+extern ZJHOST_API OM::ClassId SFEM_des_varClassId;
+extern ZJHOST_API OM::ClassId SFEM_constraintClassId;
+extern ZJHOST_API OM::ClassId SFEM_mglimitClassId;
+extern ZJHOST_API OM::ClassId SFEM_mglimit_pointClassId;
+extern ZJHOST_API OM::ClassId SFEM_sectionClassId;
+extern ZJHOST_API OM::ClassId PHYS_materialClassId;
+extern ZJHOST_API OM::ClassId SFMAT_material_isoClassId;
+extern ZJHOST_API OM::ClassId SFMAT_property_expClassId;
+
+// Attribute cells (one cell per member, whatever class carries it).
+extern ZJHOST_API OM::AttributeId ATT_name__SFEM8887;
+extern ZJHOST_API OM::AttributeId ATT_value__SFEM1281;
+extern ZJHOST_API OM::AttributeId ATT_definition__SFEM9975;
+extern ZJHOST_API OM::AttributeId ATT_expression__SFEM6296;
+extern ZJHOST_API OM::AttributeId ATT_dimension__SFEM7094;
+extern ZJHOST_API OM::AttributeId ATT_mesher__SFEM8606;
+extern ZJHOST_API OM::AttributeId ATT_elements__SFEM6635;
+extern ZJHOST_API OM::AttributeId ATT_nodes__SFEM9065;
+extern ZJHOST_API OM::AttributeId ATT_ntype__SFEM3072;
+extern ZJHOST_API OM::AttributeId ATT_load_class__SFEM_lang9779;
+extern ZJHOST_API OM::AttributeId ATT_bc_class__SFEM_lang8714;
+extern ZJHOST_API OM::AttributeId ATT_arrow_count__SFEM3421;
+extern ZJHOST_API OM::AttributeId ATT_range__SFEM6597;
+extern ZJHOST_API OM::AttributeId ATT_language__SFEM3544;
+extern ZJHOST_API OM::AttributeId ATT_nNameLink__SFEM_lang8239;
+extern ZJHOST_API OM::AttributeId ATT_internal_type__SFEM8696;
+extern ZJHOST_API OM::AttributeId ATT_descriptor__SFEM7423;
+extern ZJHOST_API OM::AttributeId ATT_material_link__SFEM8110;
+extern ZJHOST_API OM::AttributeId ATT_category__SFEM750;
+extern ZJHOST_API OM::AttributeId ATT_library_material__SFMAT9427;
+extern ZJHOST_API OM::AttributeId ATT_youngs_modulus__SFMAT3823;
+extern ZJHOST_API OM::AttributeId ATT_poissons_ratio__SFMAT6634;
+extern ZJHOST_API OM::AttributeId ATT_shear_modulus__SFMAT2725;
+extern ZJHOST_API OM::AttributeId ATT_mass_density__SFMAT2473;
+extern ZJHOST_API OM::AttributeId ATT_thermal_coeff__SFMAT8821;
+extern ZJHOST_API OM::AttributeId ATT_reference_tempera__SFMAT896;
+extern ZJHOST_API OM::AttributeId ATT_thermal_conduct__SFMAT8444;
+extern ZJHOST_API OM::AttributeId ATT_start_pt__SFEM_mglimit3105;
+extern ZJHOST_API OM::AttributeId ATT_end_pt__SFEM_mglimit8812;
+extern ZJHOST_API OM::AttributeId ATT_point__SFEM5836;
+extern ZJHOST_API OM::AttributeId ATT_attached_mesh_rec__SFEM7365;
+extern ZJHOST_API OM::AttributeId ATT_attached_entity_t__SFEM9265;
+extern ZJHOST_API OM::AttributeId ATT_des_var_name__SFEM624;
+extern ZJHOST_API OM::AttributeId ATT_geometry__SFEM3830;
+extern ZJHOST_API OM::AttributeId ATT_geometry_array__SFEM232;
+extern ZJHOST_API OM::AttributeId ATT_dc__SFEM2799;
+extern ZJHOST_API OM::AttributeId ATT_dc_type__SFEM6486;
+extern ZJHOST_API OM::AttributeId ATT_constraints__SFEM6874;
+extern ZJHOST_API OM::AttributeId ATT_plastic_strain_r__SFMAT1204;
+extern ZJHOST_API OM::AttributeId ATT_library_referenc__SFMAT2607;
+extern ZJHOST_API OM::AttributeId ATT_material__PHYS_material9343;
+}  // namespace Orv
+
+// A property key: a name text (null for built-in properties), a property
+// identifier (negative for built-in ones) and a third word, 0.
+struct SFOM_prop_key_t {
+  const char* name = nullptr;
+  int id = 0;
+  int third = 0;
+};
+
+// FEM value types of properties.
+enum : int { SFOM_FEM_VALUE_INT = 1, SFOM_FEM_VALUE_SCALAR = 2, SFOM_FEM_VALUE_TEXT = 3, SFOM_FEM_VALUE_ENUM = 4 };
+
+// A traversal callback: the visited object's tag and the client datum; true stops.
+using SFOM_traverse_cb_t = logical (*)(tag_t object, void* data);
+
+// ---------------------------------------------------------------------------
+// Master, traversals, languages
+// ---------------------------------------------------------------------------
+// Drops what the host cached of the work part's simulation master (recorded call).
+ZJHOST_API void SFOM__uncache_sfem_main();
+// The work part's simulation master (SFEM_main); 0 when it has none.
+ZJHOST_API tag_t SFOM_locate_master(void* reserved);
+// Visit the work part's mesh recipes, loads, boundary conditions and meshes (each of
+// every subclass) in creation order, until the callback answers true.
+ZJHOST_API void SFOM_traverse_mesh_recipes(void* reserved, SFOM_traverse_cb_t callback, void* data);
+ZJHOST_API void SFOM_traverse_loads(void* reserved, SFOM_traverse_cb_t callback, void* data);
+ZJHOST_API void SFOM_traverse_bcs(void* reserved, SFOM_traverse_cb_t callback, void* data);
+ZJHOST_API void SFOM_traverse_meshes(void* reserved, SFOM_traverse_cb_t callback, void* data);
+
+// The solver language of that name (exact match), 0 when none.
+ZJHOST_API tag_t SFOM_LANG_locate_anl_lang(const char* name);
+// Adds a load type to a language (recorded; a null language adds nothing); the new
+// descriptor out is 0.
+ZJHOST_API void SFOM_LANG_add_load_type(int a, int b, const int* classes, int class_count, const int* ntypes,
+                                        int c, int d, const char* name, tag_t language, tag_t* descriptor);
+// A language's descriptor list: 0 the first list, 1 its load descriptors, 2 its
+// boundary-condition descriptors. The array (null when empty) is freed with SM_free.
+ZJHOST_API void SFOM_LANG_ask_descriptors(tag_t language, int list, int* count, tag_t** descriptors);
+// A descriptor's property descriptors (the first list's and the load and
+// boundary-condition descriptors' lists are different members); freed with SM_free.
+ZJHOST_API void SFOM_LANG_ask_property_descriptors(tag_t descriptor, int* count, tag_t** properties);
+
+// ---------------------------------------------------------------------------
+// Properties
+// ---------------------------------------------------------------------------
+// The owner's property of the key (name compared when given, else the identifier),
+// 0 when none. Outputs (each optional): the value type, the value as a double, the
+// text of a text value (a copy freed with SM_free; null otherwise), a second text
+// (always null) and the tag of the value's expression (0 for a plain number).
+ZJHOST_API tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, double* value,
+                                      char** text, char** text2, tag_t* expression);
+// The property belongs to the owner (appended to its property list).
+ZJHOST_API void SFOM__link_property(tag_t property, tag_t owner);
+// The property carries the key and value type.
+ZJHOST_API void SFOM__link_property_name(tag_t property, const SFOM_prop_key_t* key, int type);
+// Takes the property from its owner and deletes it with its value object; a
+// material property set is deleted with its records.
+ZJHOST_API void SFOM_remove_property(tag_t property);
+// A new property of the key. With a null owner and the identifier -52 it is a new
+// material property set of the work part (type 239, subtype 2). 0 when it fails.
+ZJHOST_API tag_t SFOM_add_property(tag_t owner, SFOM_prop_key_t key, int type, void* a, void* b, void* c,
+                                   void* d, void* e);
+// The label of a property (its name text); "" when it has none. Owned by the host.
+ZJHOST_API const char* SFOM_ask_property(tag_t property);
+
+// ---------------------------------------------------------------------------
+// Meshes, recipes and geometry
+// ---------------------------------------------------------------------------
+// The colour of an entity (display word 1).
+ZJHOST_API int ES_ask_entity_color(tag_t entity);
+// The display object of a mesh (0 when none).
+ZJHOST_API void SFMESH_VIS_ask_mesh_vis_obj(tag_t mesh, tag_t* vis);
+ZJHOST_API void SFMESH_VIS_set_color(tag_t vis, int color);
+// A node's node-parameter list (freed with SM_free).
+ZJHOST_API void SFOM_ask_node_params(tag_t node, int* count, tag_t** params);
+// The mesh geometry a node parameter names, and the edge parameter of an edge node
+// parameter (0.0 for other node parameters).
+ZJHOST_API tag_t SFOM_ask_node_param_geometry(tag_t param);
+ZJHOST_API double SFOM_ask_edge_node_param(tag_t param);
+// The 16-bit kind field of a mesh recipe.
+ZJHOST_API int SFOM_ask_mesh_recipe_kind(tag_t recipe);
+// The recipe's geometries of one kind (selector), in order; freed with SM_free.
+ZJHOST_API void SFOM_locate_geometry(tag_t recipe, int selector, int* count, tag_t** geometries, void* reserved);
+// The edge limits an owner (recipe or load) has on a geometry; freed with SM_free.
+ZJHOST_API void SFOM_locate_edge_limit(tag_t owner, tag_t geometry, int* count, tag_t** limits);
+// A load's geometries; freed with SM_free.
+ZJHOST_API void SFOM_locate_load_geom(tag_t load, int* count, tag_t** geometries);
+// The mesh geometry of a geometry (made on first request); the owner may be 0.
+ZJHOST_API tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner);
+
+// ---------------------------------------------------------------------------
+// Design variables, constraints, sections, materials
+// ---------------------------------------------------------------------------
+// The master's design variables (freed with SM_free).
+ZJHOST_API void SFOM_ask_design_variables(tag_t master, int* count, tag_t** variables);
+// Takes a design variable out of the master's list and deletes it.
+ZJHOST_API void SFOM_remove_des_var(tag_t variable);
+// Takes a constraint out of the master's constraints and deletes it.
+ZJHOST_API void SFOM_delete_dc(tag_t constraint);
+// The sections a mesh recipe resolves to (freed with SM_free).
+ZJHOST_API void SFSEC_resolve_sections_for_mr(tag_t recipe, int* count, tag_t** sections);
+// A section's name ("" when none); owned by the host.
+ZJHOST_API const char* SFOM_ask_section_name(tag_t section);
+// The dimension keys of a section kind (freed with SM_free); none for an unknown kind.
+ZJHOST_API void SFSEC_get_section_prop_types(int kind, int* count, SFOM_prop_key_t** keys);
+// Normalises a material name in place (the stand-in leaves it as it is; recorded).
+ZJHOST_API void SFMAT_preprocess_buffer(char* name, int mode);
+// Largest name the host's simulation names hold, terminator included.
+constexpr int SFOM_MAX_NAME_BUFSIZE = 133;
+
+// Deletes a material (an entity of type 136) with its records.
+ZJHOST_API void PHYS_MAT_delete_material(tag_t material);
+
+// Makes a new object an entity of the part of `owner` (an entity or part tag); its
+// record type and subtype follow its class (see above). Returns its tag.
+ZJHOST_API tag_t RM_init_entity(Orv::OM::Object* object, tag_t owner);
+// Gives an entity a name of `length` bytes.
+ZJHOST_API void ES_add_entity_name(tag_t entity, const char* name, int length);
+
+// ---------------------------------------------------------------------------
+// Stand-in machinery: building simulation parts
+// ---------------------------------------------------------------------------
+namespace zjhost::sim {
+
+// A new object of the class; an entity of the work part when the class has a
+// record type (see above).
+ZJHOST_API tag_t create(Orv::OM::ClassId cls);
+ZJHOST_API void set_master(tag_t part, tag_t master);
+// Adds a property with a value object: a scalar, an int or a text by the type, with
+// an expression tag (0: a plain number). Returns the property.
+ZJHOST_API tag_t add_property(tag_t owner, const char* name, int id, int type, double value,
+                              const std::string& text = {}, tag_t expression = 0);
+ZJHOST_API void set_node_params(tag_t node, std::vector<tag_t> params);
+ZJHOST_API void set_descriptors(tag_t language, int list, std::vector<tag_t> descriptors);
+ZJHOST_API void set_property_descriptors(tag_t descriptor, std::vector<tag_t> properties);
+ZJHOST_API void set_recipe_kind(tag_t recipe, int kind);
+ZJHOST_API void add_recipe_geometry(tag_t recipe, tag_t geometry, int selector);
+ZJHOST_API void add_load_geometry(tag_t load, tag_t geometry);
+// An edge limit of the owner on the geometry, with start and end point objects
+// whose `point` is the given tag.
+ZJHOST_API tag_t add_edge_limit(tag_t owner, tag_t geometry, tag_t start, tag_t end);
+ZJHOST_API void set_design_variables(tag_t master, std::vector<tag_t> variables);
+ZJHOST_API void set_sections(tag_t recipe, std::vector<tag_t> sections);
+ZJHOST_API void set_section_prop_types(int kind, std::vector<int> ids);
+ZJHOST_API void set_mesh_vis(tag_t mesh, tag_t vis);
+}  // namespace zjhost::sim

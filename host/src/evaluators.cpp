@@ -1,0 +1,112 @@
+// Evaluators and numeric routines of the host used by a part merge.
+#include "zjhost/evaluators.h"
+
+#include <cmath>
+#include <string>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace {
+std::string values_text(const double* v, int n) {
+  std::string s;
+  for (int i = 0; v != nullptr && i < n; ++i) s += (i ? " " : "") + zjhost::fmt_arg(v[i]);
+  return s;
+}
+}  // namespace
+
+void h929(const double* c, const double* m, const double* scale, double* block) {
+  if (zjhost::enter("h929")) return;
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) {
+      double sum = 0.0;
+      for (int j = 0; j < 3; ++j) sum += c[r * 3 + j] * m[j * 3 + k];
+      block[r * 3 + k] = sum * *scale;
+    }
+}
+
+void s864(const int* mode, const int* ints, const double* block, double* legacy) {
+  if (zjhost::enter("s864", mode, ints)) return;
+  for (int i = 0; i < 9; ++i) legacy[i] = block[i];
+  for (int r = 0; r < 3; ++r) {
+    double moved = 0.0;
+    for (int j = 0; j < 3; ++j) moved += block[r * 3 + j] * block[9 + j];
+    legacy[9 + r] = block[12 + r] - moved;
+  }
+  legacy[12] = block[15];
+}
+
+int f7051(const double* block) {
+  if (auto st = zjhost::enter("f7051")) return *st;
+  const double e = 1e-9;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(block[r * 3 + c] - (r == c ? 1.0 : 0.0)) > e) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(block[9 + i] - block[12 + i]) > e) return 0;
+  return std::fabs(block[15] - 1.0) <= e ? 1 : 0;
+}
+
+int h805(const double* a, const double* b, const int* mode) {
+  if (auto st = zjhost::enter("h805", a, b, mode)) return *st;
+  return std::fabs(*a - *b) <= 1e-9 ? 1 : 0;
+}
+
+void MTX4_multiply(const MTX4_s* a, const MTX4_s* b, MTX4_s* out) {
+  if (zjhost::enter("MTX4_multiply")) return;
+  MTX4_s r{};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) {
+      double s = 0.0;
+      for (int j = 0; j < 4; ++j) s += a->m[i * 4 + j] * b->m[j * 4 + k];
+      r.m[i * 4 + k] = s;
+    }
+  *out = r;
+}
+
+void MTX4_invert(const MTX4_s* in, MTX4_s* out) {
+  if (zjhost::enter("MTX4_invert")) return;
+  // Gauss-Jordan with partial pivoting; a singular matrix is a host error.
+  double a[4][8];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 8; ++j) a[i][j] = j < 4 ? in->m[i * 4 + j] : (j - 4 == i ? 1.0 : 0.0);
+  for (int c = 0; c < 4; ++c) {
+    int p = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (std::fabs(a[p][c]) < 1e-300) ERROR_raise(__FILE__, __LINE__, 640001, "MTX4_invert: singular matrix");
+    for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[p][j]);
+    double d = a[c][c];
+    for (int j = 0; j < 8; ++j) a[c][j] /= d;
+    for (int r = 0; r < 4; ++r)
+      if (r != c) {
+        double f = a[r][c];
+        for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+      }
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) out->m[i * 4 + j] = a[i][4 + j];
+}
+
+void s8052() { zjhost::enter_j("s8052"); }
+void s8004(const int* index, tag_t* value) {
+  if (zjhost::enter("s8004", index)) return;
+  if (index == nullptr || value == nullptr) return;
+  auto all = zjhost::rm::entities_of_part(zjhost::rm_part_of(zjhost::work_part()));
+  if (*index == 0)
+    *value = static_cast<tag_t>(all.size());
+  else
+    *value = *index >= 1 && static_cast<std::size_t>(*index) <= all.size() ? all[*index - 1] : NULL_TAG;
+}
+void d7390() { zjhost::enter_j("d7390"); }
+void d7391(const tag_t* entity) { zjhost::enter_j("d7391", entity); }
+void d7392() { zjhost::enter_j("d7392"); }
+int ingrip() { return static_cast<int>(zjhost::recorded_answer("ingrip", 0)); }
+void s8300(const int* ints, const double* legacy, const int* zero, int* out) {
+  std::string i6;
+  for (int i = 0; ints != nullptr && i < 6; ++i) i6 += (i ? " " : "") + std::to_string(ints[i]);
+  if (zjhost::enter_j("s8300", i6, values_text(legacy, 13), zero)) return;
+  if (out != nullptr) *out = 0;
+}
+void trans_free_arrays() { zjhost::enter_j("trans_free_arrays"); }

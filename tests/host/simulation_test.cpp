@@ -1,0 +1,127 @@
+// The host's simulation object model and the services beside it: array members,
+// type and subtype cycles, properties, text sets and system expressions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zjhost/expressions.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/simulation.h"
+#include "zjhost/system.h"
+
+namespace {
+
+using Orv::OM::Object;
+
+class HostSimulation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    part_ = zjhost::create_part("sim.prt");
+    CONTEXT_set_work_part(part_);
+  }
+  tag_t part_ = NULL_TAG;
+};
+
+TEST_F(HostSimulation, ArrayMembersGrowShrinkAndAreWrittenInPlace) {
+  Object* o = OM_create_object(Orv::SFEM_FEA_PropertyDescriptorClassId);
+  Object* a = OM_create_object(Orv::SFEM_nodeClassId);
+  Object* b = OM_create_object(Orv::SFEM_nodeClassId);
+  OM_set_array_length(o, Orv::ATT_nNameLink__SFEM_lang8239, 3, nullptr, nullptr);
+  const tag_t seven = 7;
+  OM_set_tags(o, Orv::ATT_nNameLink__SFEM_lang8239, 2, 1, &seven);
+  static_cast<tag_t*>(OM_ask_array_data(o, Orv::ATT_nNameLink__SFEM_lang8239))[0] = 5;
+  OM_remove_elems(o, Orv::ATT_nNameLink__SFEM_lang8239, 1, 1, nullptr, nullptr);
+  tag_t got[2] = {};
+  OM_ask_tags(o, Orv::ATT_nNameLink__SFEM_lang8239, 0, 2, got);
+  EXPECT_EQ(got[0], 5u);
+  EXPECT_EQ(got[1], 7u);
+  EXPECT_THROW(OM_ask_tags(o, Orv::ATT_nNameLink__SFEM_lang8239, 1, 2, got), Orv::Error::Exception);
+
+  const int one = 1;
+  OM_set_pointer_elem(o, Orv::ATT_elements__SFEM6635, b, 1, &one);
+  OM_set_pointers(o, Orv::ATT_elements__SFEM6635, 0, 1, &a);
+  Object* ptrs[2] = {};
+  OM_ask_pointers(o, Orv::ATT_elements__SFEM6635, 0, 2, ptrs);
+  EXPECT_EQ(ptrs[0], a);
+  EXPECT_EQ(ptrs[1], b);
+  int count = 0;
+  tag_t* referring = nullptr;
+  OM_ask_referencing_top_objects(b, 0, &count, &referring);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(referring[0], o->GetTag());
+  SM_free(referring);
+  OM_vremove_elems(o, Orv::ATT_elements__SFEM6635, 0, 2);
+  EXPECT_EQ(OM_ask_array_length(o, Orv::ATT_elements__SFEM6635), 0);
+
+  // Byte arrays take their declared kind.
+  OM_set_array_length(o, Orv::ATT_bc_class__SFEM_lang8714, 2, nullptr, nullptr);
+  auto* bytes = static_cast<unsigned char*>(OM_ask_array_data(o, Orv::ATT_bc_class__SFEM_lang8714));
+  bytes[1] = 9;
+  EXPECT_EQ(static_cast<unsigned char*>(OM_ask_array_data(o, Orv::ATT_bc_class__SFEM_lang8714))[1], 9);
+}
+
+TEST_F(HostSimulation, EntityCyclesByTypeAndSubtype) {
+  const tag_t rm = zjhost::rm_part_of(part_);
+  const tag_t a = zjhost::rm::create_entity(rm, RM_TYPE_SIM_PROPERTY, 1);
+  const tag_t b = zjhost::rm::create_entity(rm, RM_TYPE_SIM_PROPERTY, 2);
+  const tag_t c = zjhost::rm::create_entity(rm, RM_TYPE_SIM_PROPERTY, 2);
+  std::vector<tag_t> all, twos;
+  for (tag_t t = NULL_TAG; ES_cycle_entities_by_type(part_, RM_TYPE_SIM_PROPERTY, &t) != NULL_TAG;) all.push_back(t);
+  for (tag_t t = NULL_TAG; ES_cycle_entities_by_subtype(part_, RM_TYPE_SIM_PROPERTY, 2, &t) != NULL_TAG;)
+    twos.push_back(t);
+  EXPECT_EQ(all, (std::vector<tag_t>{a, b, c}));
+  EXPECT_EQ(twos, (std::vector<tag_t>{b, c}));
+  tag_t cursor = b;
+  zjhost::rm::delete_entity(b);
+  try {
+    ES_cycle_entities_by_type(part_, RM_TYPE_SIM_PROPERTY, &cursor);
+    ADD_FAILURE() << "no error";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), zjhost::kStrictDeletedCursor);
+  }
+}
+
+TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
+  const tag_t owner = zjhost::sim::create(Orv::SFEM_mesh_recipeClassId);
+  const tag_t text = zjhost::sim::add_property(owner, nullptr, -41, SFOM_FEM_VALUE_TEXT, 0, "Steel");
+  const tag_t named = zjhost::sim::add_property(owner, "Thickness", 0, SFOM_FEM_VALUE_SCALAR, 2.5);
+  SFOM_prop_key_t by_id{nullptr, -41, 0}, by_name{"Thickness", 0, 0}, missing{nullptr, -42, 0};
+  char* copy = nullptr;
+  EXPECT_EQ(SFOM_locate_property(owner, &by_id, nullptr, nullptr, &copy, nullptr, nullptr), text);
+  EXPECT_STREQ(copy, "Steel");
+  SM_free(copy);
+  double value = 0;
+  EXPECT_EQ(SFOM_locate_property(owner, &by_name, nullptr, &value, nullptr, nullptr, nullptr), named);
+  EXPECT_EQ(value, 2.5);
+  EXPECT_EQ(SFOM_locate_property(owner, &missing, nullptr, nullptr, nullptr, nullptr, nullptr), NULL_TAG);
+  const std::size_t objects = zjhost::all_object_tags().size();
+  SFOM_remove_property(text);
+  EXPECT_EQ(zjhost::all_object_tags().size(), objects - 2);  // the property and its value
+  EXPECT_EQ(SFOM_locate_property(owner, &by_id, nullptr, nullptr, nullptr, nullptr, nullptr), NULL_TAG);
+}
+
+TEST_F(HostSimulation, TextSetsAndSystemExpressions) {
+  const int tables = zjhost::live_hash_tables();
+  RT_HASH_table_t t = RT_HASH_create_table(500);
+  EXPECT_FALSE(RT_HASH_find_key(t, "B1(t )"));
+  RT_HASH_add_key_quietly(t, "B1(t )");
+  RT_HASH_add_key_quietly(t, "B1(t )");
+  EXPECT_TRUE(RT_HASH_find_key(t, "B1(t )"));
+  EXPECT_EQ(zjhost::live_hash_tables(), tables + 1);
+  RT_HASH_delete_table(t);
+  EXPECT_EQ(zjhost::live_hash_tables(), tables);
+
+  char* text = EXP_format_value(0.1);
+  EXPECT_STREQ(text, "0.1");
+  tag_t e = NULL_TAG;
+  EXPECT_EQ(EXP_create_system_exp_tag(part_, text, &e), 0);
+  SM_free(text);
+  std::string formula;
+  EXPECT_TRUE(zjhost::expr::expression_text(e, &formula));
+  EXPECT_EQ(formula, "0.1");
+}
+
+}  // namespace

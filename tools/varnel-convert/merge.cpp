@@ -1,0 +1,133 @@
+// varnel-convert --merge: merges a part file in text form into the converted part
+// through the plug-in's PART_merge_part_file, with import modes read from JSON.
+#include "varnel-convert/merge.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "varnel/migration.h"
+#include "zjhost/system.h"
+#include "zjhost/ui.h"
+
+namespace varnel_convert {
+namespace {
+
+PART_import_modes_s default_modes() {
+  PART_import_modes_s m{};
+  m.layer_mode = 1;
+  m.parts_list_mode = 2;
+  m.import_views = 1;
+  m.layer = 1;
+  return m;
+}
+
+// Reads the modes by member name; unknown members and values of the wrong kind are errors.
+bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    *error = path + ": not a JSON object";
+    return false;
+  }
+  for (auto item = j.begin(); item != j.end(); ++item) {
+    const std::string key = item.key();
+    const nlohmann::json& value = item.value();
+    auto as_int = [&](int* out) {
+      if (!value.is_number_integer()) return false;
+      long long v = value.get<long long>();
+      if (v < -2147483648LL || v > 2147483647LL) return false;
+      *out = static_cast<int>(v);
+      return true;
+    };
+    auto as_bool = [&](bool* out) {
+      if (!value.is_boolean()) return false;
+      *out = value.get<bool>();
+      return true;
+    };
+    bool ok = true;
+    if (key == "layer_mode") ok = as_int(&modes->layer_mode);
+    else if (key == "group_mode") ok = as_int(&modes->group_mode);
+    else if (key == "parts_list_mode") ok = as_int(&modes->parts_list_mode);
+    else if (key == "import_views") ok = as_int(&modes->import_views);
+    else if (key == "layer") ok = as_int(&modes->layer);
+    else if (key == "import_cam_objects") ok = as_bool(&modes->import_cam_objects);
+    else if (key == "import_drawing_records") ok = as_bool(&modes->import_drawing_records);
+    else if (key == "display_name") {
+      ok = value.is_string() || value.is_null();
+      if (value.is_string()) *display_name = value.get<std::string>();
+    } else {
+      *error = path + ": unknown import mode " + key;
+      return false;
+    }
+    if (!ok) {
+      *error = path + ": wrong value for " + key;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool take_merge_option(int argc, char** argv, int& i, MergeRequest* request, std::string* error) {
+  const std::string a = argv[i];
+  if (a != "--merge" && a != "--scale" && a != "--modes") return false;
+  if (i + 1 >= argc) {
+    *error = "option " + a + " needs a value";
+    return true;
+  }
+  const std::string value = argv[++i];
+  if (a == "--merge") {
+    request->source = value;
+  } else if (a == "--modes") {
+    request->modes_file = value;
+  } else {
+    char* end = nullptr;
+    errno = 0;
+    const double s = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || errno != 0 || !std::isfinite(s) || s <= 0.0)
+      *error = "option --scale needs a positive number";
+    else
+      request->scale = s;
+  }
+  return true;
+}
+
+std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& request, bool* bad_input) {
+  *bad_input = true;
+  using MergeFile = int (*)(const char*, unsigned, const PART_import_modes_s*, unsigned*, const double*,
+                            const double*, double, bool, bool);
+  auto merge = reinterpret_cast<MergeFile>(plugin.symbol("PART_merge_part_file"));
+  if (merge == nullptr) return "the library has no PART_merge_part_file";
+  PART_import_modes_s modes = default_modes();
+  std::string display_name, error;
+  if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
+  *bad_input = !std::ifstream(request.source).good();
+  if (!display_name.empty()) modes.display_name = display_name.c_str();
+  const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double origin[3] = {0, 0, 0};
+  unsigned group = 0;
+  const std::size_t shown = zjhost::dialogs().size();
+  std::string failure;
+  try {
+    const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
+    if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
+  } catch (const Orv::Error::Exception& e) {
+    failure = std::string("merge failed: ") + e.what();
+    for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
+  }
+  const auto& dialogs = zjhost::dialogs();
+  for (std::size_t k = shown; k < dialogs.size(); ++k)
+    for (const std::string& line : dialogs[k].lines) ERROR_lprintf("%s: %s\n", dialogs[k].title.c_str(), line.c_str());
+  return failure;
+}
+
+}  // namespace varnel_convert

@@ -1,0 +1,153 @@
+// What the simulation release steps share: the step frame and the material-step
+// frame, class-checked access to simulation objects, the shared generic-property
+// routine, and the passes of each step (declared here so the steps' tests reach them).
+#pragma once
+#include <utility>
+
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+#include "zjhost/simulation.h"
+#include "zjhost/types.h"
+
+namespace varnel::sim {
+
+// Source-file stamps of the steps (the host sees them in class-check errors).
+constexpr const char* kStampFrame = "varnel/no/ind/sfem_step_frame";
+constexpr const char* kStampV14 = "varnel/no/ind/sfem_convert_v14";
+constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
+constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
+
+// Host error of a step whose storage request the storage manager refused.
+constexpr int kNoStorage = 9991101;
+
+// Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
+// set). A host error it raises is recorded in the system log and goes no further,
+// so an error that is already on its way out passes on unchanged.
+template <class F>
+void clean_up(const char* stamp, int line, F&& call) noexcept {
+  try {
+    call();
+  } catch (const Orv::Error::Exception& e) {
+    try {
+      ERROR_note(stamp, line, "clean-up call failed with host error %d", e.askCode());
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      ERROR_note(stamp, line, "clean-up call failed");
+    } catch (...) {
+    }
+  }
+}
+
+// Frees storage the storage manager gave, recording a failure of the free.
+inline void free_storage(void* block) noexcept {
+  if (block != nullptr) clean_up(kStampFrame, __LINE__, [block] { SM_free(block); });
+}
+
+// Owns an array the host handed out (or the step took) and frees it on every path.
+template <class T>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(T* p, int count = 0) : p_(p), count_(count) {}
+  ~Owned() { reset(); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)), count_(std::exchange(o.count_, 0)) {}
+  // Out-places for host calls that hand out an array and its count.
+  T** out() {
+    reset();
+    return &p_;
+  }
+  int* count_out() { return &count_; }
+  T* get() const { return p_; }
+  int count() const { return count_; }
+  T& operator[](int i) const { return p_[i]; }
+  // Gives the array up to the caller.
+  T* release() {
+    count_ = 0;
+    return std::exchange(p_, nullptr);
+  }
+  void reset() noexcept {
+    free_storage(std::exchange(p_, nullptr));
+    count_ = 0;
+  }
+
+ private:
+  T* p_ = nullptr;
+  int count_ = 0;
+};
+
+// Marks a part transiently modified for its life and restores the mark as it was.
+class TransientMark {
+ public:
+  explicit TransientMark(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
+  ~TransientMark() {
+    if (!was_set_) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
+  }
+  TransientMark(const TransientMark&) = delete;
+  TransientMark& operator=(const TransientMark&) = delete;
+
+ private:
+  tag_t part_;
+  bool was_set_;
+};
+
+// Runs `work` in the step frame: on the work part, when it is of application type 1
+// and holds scenario entities, with the part marked transiently modified (the mark
+// as it was restored on every path) and the cached simulation master dropped first.
+void run_step(void (*work)());
+
+// Runs a material step: every material (type-136 entity) of the work part, in the
+// order of a flattened tag set of them, passes through `convert`; a material whose
+// conversion set the step's delete mark is deleted. The part is marked transiently
+// modified meanwhile; the set and the array are freed on every path.
+void run_material_step(void (*convert)(tag_t material), bool* delete_mark);
+
+// The object of a tag, class-checked against `cls` at checking level above 0.
+Orv::OM::Object* object_of(const char* stamp, int line, tag_t tag, Orv::OM::ClassId cls);
+// A pointer class-checked against `cls` at checking level above 0.
+Orv::OM::Object* checked(const char* stamp, int line, Orv::OM::Object* object, Orv::OM::ClassId cls);
+
+}  // namespace varnel::sim
+
+// Creates a generic property of the owner holding one value of the type (INT and
+// ENUM: the value truncated toward zero; SCALAR: the value), named by the key.
+void sfem_create_generic_property(tag_t owner, SFOM_prop_key_t key, int type, double value);
+
+// V14 step.
+void sfem_convert_recipe_meshers_v14();
+void sfem_set_recipe_mesh_directions_v14(tag_t recipe);
+tag_t sfem_find_node_on_mesh_geometry_v14(tag_t recipe, tag_t mesh_geometry);
+void sfem_set_item_mesh_direction_v14(Orv::OM::Object* complex_record, tag_t cad_object, tag_t mesh_geometry,
+                                      tag_t node);
+void sfem_convert_bc_node_types_v14();
+void sfem_convert_load_node_types_v14();
+void sfem_ask_nastran_descriptors_v14(int kind, int* count, tag_t** descriptors);
+void sfem_set_bc_descriptor_classes_v14();
+void sfem_set_load_descriptor_classes_v14();
+
+// V15 step and its material pass.
+logical sfem_copy_mesh_color_v15(tag_t mesh, void* data);
+logical sfem_set_lbc_arrows_v15(tag_t lbc, void* data);
+void sfem_convert_descriptor_names_v15();
+void sfem_convert_materials_v15();
+void sfem_collect_material_property_sets_v15(int* count, tag_t** sets);
+tag_t sfem_find_material_by_name_v15(const char* name);
+void sfem_create_iso_material_v15(const char* name, const char* category, const tag_t expressions[7],
+                                  logical library, tag_t* material);
+void sfem_add_material_user_v15(tag_t material, tag_t user);
+
+// V16 step.
+void sfem_update_edge_limit_points_v16(tag_t edge_limit);
+logical sfem_convert_recipe_edge_limits_v16(tag_t recipe, void* data);
+logical sfem_convert_load_edge_limits_v16(tag_t load, void* data);
+void sfem_ask_design_variables_v16(int* count, tag_t** variables);
+char* sfem_ask_design_variable_name_v16(tag_t variable);
+void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t** properties);
+void sfem_convert_design_variables_v16();
+void sfem_convert_constraints_v16();
+void sfem_convert_materials_v16();
+void sfem_fix_property_names_v16();
