@@ -1,6 +1,7 @@
 // Halfword files, temporary files, storage part files and part-file streams of the
 // host, on real files.
 #include "zjhost/files.h"
+#include "zjhost/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -882,3 +883,9 @@ struct RegisterFilesReset {
 } register_files_reset;
 
 }  // namespace
+
+void PSLOAD_for_all_bodies(Orv::PSLOAD_data* data, PSLOAD_body_fn fn, void* context) {
+  if (zjhost::enter("PSLOAD_for_all_bodies", data ? data->part : 0u)) return;
+  if (fn == nullptr) return;
+  for (int body : zjhost::kernel::bodies()) fn(body, context);
+}

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,3 +132,210 @@ void zjhost::kernel::set_remap_needed(tag_t face, bool on) {
     faces().remap.erase(face);
   }
 }
+// ---------------------------------------------------------------------------
+// Kernix entities and attributes
+// ---------------------------------------------------------------------------
+namespace {
+struct KxEntity {
+  int class_token = 0;  // 0: a body
+  int owner = 0;
+  std::vector<int> contents;         // a body's groups, faces and edges; a group's members
+  std::map<int, int> attributes;     // definition -> attribute entity
+};
+struct KxAttribute {
+  int owner = 0;
+  int definition = 0;
+  std::vector<int> values;
+};
+struct Kernix {
+  int next = 1000;
+  std::map<int, KxEntity> entities;
+  std::map<int, KxAttribute> attributes;
+  std::vector<int> bodies;
+  std::map<std::string, int> definitions;
+  std::unordered_map<int, tag_t> solids;
+};
+Kernix& kx() {
+  static Kernix* k = new Kernix;
+  return *k;
+}
+[[maybe_unused]] const bool kKernixRegistered =
+    (zjhost::register_reset_hook("kernel-kernix", [] { kx() = Kernix{}; }), true);
+
+int definition_of(const std::string& name) {
+  auto [it, fresh] = kx().definitions.emplace(name, static_cast<int>(kx().definitions.size()) + 1);
+  (void)fresh;
+  return it->second;
+}
+void drop_attribute(int attribute) {
+  auto it = kx().attributes.find(attribute);
+  if (it == kx().attributes.end()) return;
+  auto owner = kx().entities.find(it->second.owner);
+  if (owner != kx().entities.end()) owner->second.attributes.erase(it->second.definition);
+  kx().attributes.erase(it);
+}
+void drop_entity(int entity) {
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end()) return;
+  KxEntity e = it->second;
+  for (auto [def, att] : e.attributes) kx().attributes.erase(att);
+  kx().entities.erase(it);
+  if (e.class_token == 0) {
+    kx().bodies.erase(std::remove(kx().bodies.begin(), kx().bodies.end(), entity), kx().bodies.end());
+    for (int c : e.contents) drop_entity(c);
+  } else {
+    auto owner = kx().entities.find(e.owner);
+    if (owner != kx().entities.end()) {
+      auto& c = owner->second.contents;
+      c.erase(std::remove(c.begin(), c.end(), entity), c.end());
+    }
+  }
+}
+void set_values(int entity, int def, std::vector<int> values) {
+  auto& e = kx().entities.at(entity);
+  auto it = e.attributes.find(def);
+  if (it != e.attributes.end()) {
+    kx().attributes[it->second].values = std::move(values);
+    return;
+  }
+  int att = ++kx().next;
+  kx().attributes[att] = KxAttribute{entity, def, std::move(values)};
+  e.attributes[def] = att;
+}
+}  // namespace
+
+void KI_idaten(const char* name, int* attdef, int* ifail) {
+  if (auto st = zjhost::enter("KI_idaten", name ? name : "")) { *ifail = *st; return; }
+  *attdef = definition_of(name ? name : "");
+  *ifail = 0;
+}
+
+void KI_outatt(const int* entity, const int* attdef, int* attribute, int* ifail) {
+  *attribute = 0;
+  if (auto st = zjhost::enter("KI_outatt", *entity, *attdef)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*entity);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  auto a = it->second.attributes.find(*attdef);
+  if (a != it->second.attributes.end()) *attribute = a->second;
+  *ifail = 0;
+}
+
+void KI_gtinli(const int* attribute, const int* max, int* count, int* values, int* ifail) {
+  *count = 0;
+  if (auto st = zjhost::enter("KI_gtinli", *attribute)) { *ifail = *st; return; }
+  auto it = kx().attributes.find(*attribute);
+  if (it == kx().attributes.end()) { *ifail = 1; return; }
+  const auto& v = it->second.values;
+  *count = static_cast<int>(v.size());
+  for (int i = 0; i < *count && i < *max; ++i) values[i] = v[static_cast<std::size_t>(i)];
+  *ifail = 0;
+}
+
+void KI_delent(const int* count, const int* entities, int* ifail) {
+  if (auto st = zjhost::enter_j("KI_delent", *count, *count > 0 ? entities[0] : 0)) { *ifail = *st; return; }
+  *ifail = 0;
+  for (int i = 0; i < *count; ++i) {
+    if (kx().attributes.count(entities[i])) drop_attribute(entities[i]);
+    else if (kx().entities.count(entities[i])) drop_entity(entities[i]);
+    else *ifail = 1;
+  }
+}
+
+void KI_idcoen(const int* entity, const int* class_token, int* count, int** entities, int* ifail) {
+  *count = 0;
+  *entities = nullptr;
+  if (auto st = zjhost::enter("KI_idcoen", *entity, *class_token)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*entity);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  std::vector<int> out;
+  for (int c : it->second.contents) {
+    auto ce = kx().entities.find(c);
+    if (ce != kx().entities.end() && ce->second.class_token == *class_token) out.push_back(c);
+  }
+  *ifail = 0;
+  if (out.empty()) return;
+  *entities = static_cast<int*>(SM_alloc(out.size() * sizeof(int)));
+  if (*entities == nullptr) { *ifail = 1; return; }
+  std::copy(out.begin(), out.end(), *entities);
+  *count = static_cast<int>(out.size());
+}
+
+int CM_ATTR_ask_ptag_attribute() { return definition_of("ptag"); }
+int CM_ATTR_ask_dumy_attribute() { return definition_of("dumy"); }
+int CM_ATTR_ask_fref_attribute() { return definition_of("fref"); }
+int CM_ATTR_ask_eref_attribute() { return definition_of("eref"); }
+int CM_ATTR_ask_caps_attribute() { return definition_of("caps"); }
+int CM_ATTR_ask_curv_attribute() { return definition_of("curv"); }
+
+int get_int_attribute(int entity, int attdef, int max, int* values) {
+  if (auto st = zjhost::enter("get_int_attribute", entity, attdef)) return *st;
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end()) return -1;
+  auto a = it->second.attributes.find(attdef);
+  if (a == it->second.attributes.end()) return -1;
+  const auto& v = kx().attributes[a->second].values;
+  for (int i = 0; i < static_cast<int>(v.size()) && i < max; ++i) values[i] = v[static_cast<std::size_t>(i)];
+  return static_cast<int>(v.size());
+}
+
+void put_int_attribute_unconverted(int entity, const char* name, int count, const int* values) {
+  if (zjhost::enter("put_int_attribute_unconverted", entity, name, count)) return;
+  if (!kx().entities.count(entity)) return;
+  set_values(entity, definition_of(name), std::vector<int>(values, values + count));
+}
+
+void del_attrs(int entity, const char* name) {
+  if (zjhost::enter("del_attrs", entity, name)) return;
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end()) return;
+  auto a = it->second.attributes.find(definition_of(name));
+  if (a != it->second.attributes.end()) drop_attribute(a->second);
+}
+
+void pxerr(int status) { zjhost::enter_j("pxerr", status); }
+
+tag_t pxlook(int body) {
+  if (zjhost::enter("pxlook", body)) return NULL_TAG;
+  auto it = kx().solids.find(body);
+  return it == kx().solids.end() ? NULL_TAG : it->second;
+}
+
+void strip_zj_body(int body) {
+  if (zjhost::enter_j("strip_zj_body", body)) return;
+  drop_entity(body);
+}
+
+namespace zjhost::kernel {
+int add_body() {
+  int b = ++kx().next;
+  kx().entities[b] = KxEntity{};
+  kx().bodies.push_back(b);
+  return b;
+}
+int add_entity(int body, int class_token) {
+  int e = ++kx().next;
+  KxEntity entity;
+  entity.class_token = class_token;
+  entity.owner = body;
+  kx().entities[e] = entity;
+  kx().entities[body].contents.push_back(e);
+  return e;
+}
+void add_member(int group, int entity) { kx().entities[group].contents.push_back(entity); }
+void set_attribute(int entity, const std::string& name, std::vector<int> values) {
+  if (kx().entities.count(entity)) set_values(entity, definition_of(name), std::move(values));
+}
+bool has_attribute(int entity, const std::string& name) {
+  auto it = kx().entities.find(entity);
+  return it != kx().entities.end() && it->second.attributes.count(definition_of(name)) != 0;
+}
+std::vector<int> attribute(int entity, const std::string& name) {
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end()) return {};
+  auto a = it->second.attributes.find(definition_of(name));
+  return a == it->second.attributes.end() ? std::vector<int>{} : kx().attributes[a->second].values;
+}
+bool exists(int entity) { return kx().entities.count(entity) != 0; }
+std::vector<int> bodies() { return kx().bodies; }
+void set_body_solid(int body, tag_t solid) { kx().solids[body] = solid; }
+}  // namespace zjhost::kernel

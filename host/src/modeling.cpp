@@ -3,6 +3,9 @@
 #include "zjhost/modeling.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -186,7 +189,7 @@ tag_t CM_ask_cm_part(tag_t part) {
   auto& m = mm().cm_of_part;
   auto it = m.find(part);
   if (it != m.end()) return it->second;
-  tag_t cm = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cm_part_class());
+  tag_t cm = zjhost::adopt_object(std::make_unique<Orv::CM_part>(), cm_part_class());
   m[part] = cm;
   mm().cm_parts[cm];
   return cm;
@@ -325,4 +328,275 @@ std::vector<tag_t> group_members(tag_t group) {
   return it == mm().group_members.end() ? std::vector<tag_t>{} : it->second;
 }
 void set_sketch_type(tag_t sketch, int type) { mm().sketch_types[sketch] = type; }
+}  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model
+// ---------------------------------------------------------------------------
+namespace {
+
+// Attributes of the concept-model classes that hold values; every other attribute
+// of these classes is an object reference (type 4). All are optional.
+struct TypedMember {
+  const char* cls;
+  const char* member;
+  int om_type;
+};
+constexpr TypedMember kValueMembers[] = {
+    {"FEATURE_RECORD", "feature_tag", 9},  {"FEATURE_RECORD", "body_tag", 9},
+    {"FEATURE_RECORD", "body_eid", 9},     {"FEATURE_RECORD", "type", 13},
+    {"FEATURE_RECORD", "subtype", 2},      {"FEATURE_RECORD", "sign", 2},
+    {"FEATURE_RECORD", "time_stamp", 3},   {"FEATURE_RECORD", "delete_flag", 0},
+    {"FEATURE_RECORD", "face_reference_list", 17}, {"FEATURE_RECORD", "edge_reference_list", 17},
+    {"FEATURE_RECORD", "instance_list", 17}, {"FEATURE_RECORD", "instance_set_list", 17},
+    {"FEATURE_RECORD", "tool_body", 3},    {"FEATURE_RECORD", "face_index_is_tag", 0},
+    {"FACE_REFERENCE", "face_index", 3},   {"FACE_REFERENCE", "zj_eid", 9},
+    {"FACE_REFERENCE", "krnx_tag", 9},     {"FACE_REFERENCE", "face_number", 3},
+    {"EDGE_REFERENCE", "face_index", 3},   {"EDGE_REFERENCE", "zj_eid", 9},
+    {"EDGE_REFERENCE", "krnx_tag", 9},     {"EDGE_REFERENCE", "face_number", 3},
+    {"TRANSFORM", "type", 3},              {"HIERARCHY", "name", 13},
+    {"HIERARCHY", "subobject_list", 17},   {"HIERARCHY", "feature_list", 17},
+    {"HIERARCHY", "face_number", 3},       {"PARM_CONSTRAINT", "type", 13},
+    {"PARM_CONSTRAINT", "number_of_values", 3}, {"PARM_CONSTRAINT", "values", 6},
+    {"PARM_CONSTRAINT", "face_reference_list", 17}, {"CM_matrix", "elements", 6},
+    {"CM_part", "time_stamp", 3},          {"CM_part", "part_list", 17},
+    {"CM_part", "body_tag_list", 17},      {"CM_part", "body_eid_list", 17},
+    {"RECT_GROOVE_PARMS", "type", 3},      {"BALL_GROOVE_PARMS", "type", 3},
+    {"U_GROOVE_PARMS", "type", 3},         {"RECT_SLOT_PARMS", "path_type", 2},
+    {"BALL_SLOT_PARMS", "path_type", 2},   {"U_SLOT_PARMS", "path_type", 2},
+    {"T_SLOT_PARMS", "path_type", 2},      {"DOVE_TAIL_SLOT_PARMS", "path_type", 2},
+    {"BLEND_PARMS", "pick_count1", 2},     {"BLEND_PARMS", "pick_count2", 2},
+    {"BLEND_PARMS", "parms_list", 17},     {"CHAMFER_PARMS", "pick_count1", 2},
+    {"CHAMFER_PARMS", "pick_count2", 2},   {"CHAMFER_PARMS", "parms_list", 17},
+    {"TAPER_PARMS", "parms_list", 17},     {"LINEAR_ISET_PARMS", "n", 3},
+    {"LINEAR_ISET_PARMS", "m", 3},         {"CIRCULAR_ISET_PARMS", "n", 3},
+    {"DIR_FACE_PARMS", "reverse_flag", 1},
+};
+
+constexpr const char* kConceptClasses[] = {
+    "FEATURE_RECORD", "FACE_REFERENCE", "EDGE_REFERENCE", "BODY_REFERENCE", "TRANSFORM", "HIERARCHY",
+    "PARM_CONSTRAINT", "CM_matrix", "CM_part", "BLOCK_PARMS", "CYLINDER_PARMS", "CONE_PARMS", "PRISM_PARMS",
+    "SPHERE_PARMS", "SWEEP_PARMS", "TORUS_PARMS", "BOSS_PARMS", "SIMPLE_HOLE_PARMS", "CBORE_HOLE_PARMS",
+    "CSUNK_HOLE_PARMS", "RECT_GROOVE_PARMS", "BALL_GROOVE_PARMS", "U_GROOVE_PARMS", "RECT_PAD_PARMS",
+    "SWEPT_PAD_PARMS", "CYL_POCKET_PARMS", "RECT_POCKET_PARMS", "SWEPT_POCKET_PARMS", "RECT_SLOT_PARMS",
+    "BALL_SLOT_PARMS", "U_SLOT_PARMS", "T_SLOT_PARMS", "DOVE_TAIL_SLOT_PARMS", "BLEND_PARMS", "CHAMFER_PARMS",
+    "TAPER_PARMS", "LINEAR_ISET_PARMS", "CIRCULAR_ISET_PARMS", "INSTANCE_PARMS", "META_PARMS",
+    "AXIS_TRAN_PARMS", "AXIS_ROTA_PARMS", "POINT_FACE_PARMS", "POINT_THRU_PARMS", "DIR_FACE_PARMS",
+    "LENGTH_FACES_PARMS", "TRIM_LENGTH_PARMS",
+};
+
+Orv::OM::ClassId register_concept_classes() {
+  Orv::OM::ClassId base = zjhost::register_host_class("Orv::CM_object", "Orv::OM::TaggedObject");
+  for (const char* name : kConceptClasses) {
+    std::string full = std::string("Orv::") + name;
+    zjhost::register_host_class(full, "Orv::CM_object");
+    zjhost::set_class_attribute_defaults(full, 4);
+  }
+  zjhost::register_host_class("Orv::CM_LIST", "Orv::OM::TaggedObject");
+  for (const TypedMember& m : kValueMembers) {
+    std::string full = std::string("Orv::") + m.cls;
+    static std::deque<std::string> names;  // attribute cells keep the class name's address
+    names.push_back(full);
+    zjhost::set_attribute_type(zjhost::attribute_id(names.back().c_str(), m.member, true), m.om_type);
+  }
+  return base;
+}
+const Orv::OM::ClassId kConceptBase = register_concept_classes();
+
+struct ConceptStore {
+  std::vector<int> post_conv_ids;
+  std::vector<int> post_conv_answers;
+};
+ConceptStore& concept() {
+  static ConceptStore* s = new ConceptStore;
+  return *s;
+}
+[[maybe_unused]] const bool kConceptRegistered =
+    (zjhost::register_reset_hook("modeling-concept", [] { concept() = ConceptStore{}; }), true);
+
+std::vector<Orv::OM::Object*> objects_of(const std::vector<tag_t>& tags) {
+  std::vector<Orv::OM::Object*> out;
+  for (tag_t t : tags)
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t)) out.push_back(o);
+  return out;
+}
+void remove_tag(std::vector<tag_t>& tags, const Orv::OM::Object* object) {
+  if (object == nullptr) return;
+  tags.erase(std::remove(tags.begin(), tags.end(), object->tag_), tags.end());
+}
+
+Orv::CM_LIST* add_list_node(Orv::CM_LIST** list, int kind, long long value) {
+  if (list == nullptr) return nullptr;
+  if (*list == nullptr) {
+    auto fresh = std::make_unique<Orv::CM_LIST>();
+    fresh->kind = kind;
+    Orv::CM_LIST* raw = fresh.get();
+    zjhost::adopt_object(std::move(fresh), zjhost::class_id("Orv::CM_LIST"));
+    *list = raw;
+  }
+  (*list)->nodes.push_back(value);
+  return *list;
+}
+
+}  // namespace
+
+Orv::CM_LIST::~CM_LIST() = default;
+Orv::FEATURE_RECORD::~FEATURE_RECORD() = default;
+Orv::CM_part::~CM_part() = default;
+
+void Orv::CM_part::SetIsSorted(bool sorted) {
+  if (zjhost::enter("Orv::CM_part::SetIsSorted", tag_, sorted)) return;
+  sorted_ = sorted;
+}
+std::vector<Orv::FEATURE_RECORD*> Orv::CM_part::FeatureRecords() const {
+  std::vector<FEATURE_RECORD*> out;
+  for (OM::Object* o : objects_of(features_)) out.push_back(static_cast<FEATURE_RECORD*>(o));
+  return out;
+}
+std::vector<Orv::OM::Object*> Orv::CM_part::Objects() const { return objects_of(objects_); }
+std::vector<Orv::OM::Object*> Orv::CM_part::BodyReferences() const { return objects_of(body_refs_); }
+std::vector<Orv::OM::Object*> Orv::CM_part::FaceReferences() const { return objects_of(face_refs_); }
+std::vector<Orv::OM::Object*> Orv::CM_part::EdgeReferences() const { return objects_of(edge_refs_); }
+std::vector<int> Orv::CM_part::KernixTags() const {
+  std::vector<int> out;
+  static const OM::AttributeId body_tag = zjhost::attribute_id("Orv::FEATURE_RECORD", "body_tag", true);
+  static const OM::AttributeId body_tags = zjhost::attribute_id("Orv::CM_part", "body_tag_list", true);
+  for (FEATURE_RECORD* f : FeatureRecords()) {
+    auto it = f->attributes_.find(body_tag.id);
+    if (it != f->attributes_.end())
+      if (auto* v = std::get_if<int>(&it->second)) out.push_back(*v);
+  }
+  auto it = attributes_.find(body_tags.id);
+  if (it != attributes_.end())
+    if (auto* p = std::get_if<void*>(&it->second))
+      if (auto* list = dynamic_cast<CM_LIST*>(zjhost::object_of_tag(zjhost::tag_of_pointer(*p))))
+        for (long long v : list->nodes) out.push_back(static_cast<int>(v));
+  return out;
+}
+void Orv::CM_part::RemoveFeatureRecord(FEATURE_RECORD* frec) {
+  zjhost::enter_j("Orv::CM_part::RemoveFeatureRecord", tag_, frec ? frec->tag_ : 0u);
+  remove_tag(features_, frec);
+}
+void Orv::CM_part::RemoveObject(OM::Object* object) {
+  zjhost::enter_j("Orv::CM_part::RemoveObject", tag_, object ? object->tag_ : 0u);
+  remove_tag(objects_, object);
+}
+void Orv::CM_part::RemoveBodyReference(OM::Object* object) {
+  zjhost::enter_j("Orv::CM_part::RemoveBodyReference", tag_, object ? object->tag_ : 0u);
+  remove_tag(body_refs_, object);
+}
+void Orv::CM_part::RemoveFaceReference(OM::Object* object) {
+  zjhost::enter_j("Orv::CM_part::RemoveFaceReference", tag_, object ? object->tag_ : 0u);
+  remove_tag(face_refs_, object);
+}
+void Orv::CM_part::RemoveEdgeReference(OM::Object* object) {
+  zjhost::enter_j("Orv::CM_part::RemoveEdgeReference", tag_, object ? object->tag_ : 0u);
+  remove_tag(edge_refs_, object);
+}
+void Orv::CM_part::ResetFeatureCount(int value) { zjhost::enter_j("Orv::CM_part::ResetFeatureCount", tag_, value); }
+void Orv::CM_part::ResetTimeStamp(int value) { zjhost::enter_j("Orv::CM_part::ResetTimeStamp", tag_, value); }
+
+Orv::OM::ClassId Orv::CM_ask_class_id(const char* name) {
+  return name == nullptr ? 0 : zjhost::class_id(std::string("Orv::") + name);
+}
+
+Orv::CM_part* CM__ask_part_ptr_of_tag(tag_t cm_part) {
+  if (zjhost::enter("CM__ask_part_ptr_of_tag", cm_part)) return nullptr;
+  return dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(cm_part));
+}
+
+Orv::FEATURE_RECORD* FREC_create_frec(Orv::CM_part* cm_part) {
+  if (zjhost::enter("FREC_create_frec", cm_part ? cm_part->tag_ : 0u)) return nullptr;
+  auto frec = std::make_unique<Orv::FEATURE_RECORD>();
+  Orv::FEATURE_RECORD* raw = frec.get();
+  tag_t tag = zjhost::adopt_object(std::move(frec), zjhost::class_id("Orv::FEATURE_RECORD"));
+  if (cm_part != nullptr) cm_part->features_.push_back(tag);
+  return raw;
+}
+
+Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name) {
+  if (zjhost::enter("CM_create_object", cm_part ? cm_part->tag_ : 0u, class_name)) return nullptr;
+  Orv::OM::ClassId cls = Orv::CM_ask_class_id(class_name);
+  if (cls == 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "CM_create_object: no concept-model class %s",
+                   class_name ? class_name : "(null)");
+    return nullptr;
+  }
+  auto object = std::make_unique<Orv::OM::TaggedObject>();
+  Orv::OM::Object* raw = object.get();
+  tag_t tag = zjhost::adopt_object(std::move(object), cls);
+  if (cm_part != nullptr) {
+    std::string name = class_name;
+    if (name == "FACE_REFERENCE") cm_part->face_refs_.push_back(tag);
+    else if (name == "EDGE_REFERENCE") cm_part->edge_refs_.push_back(tag);
+    else if (name == "BODY_REFERENCE") cm_part->body_refs_.push_back(tag);
+    else cm_part->objects_.push_back(tag);
+  }
+  return raw;
+}
+
+void FREC_set_global_feature_record(Orv::FEATURE_RECORD* frec) {
+  zjhost::enter_j("FREC_set_global_feature_record", frec ? frec->tag_ : 0u);
+}
+
+int FREC_ask_tool_body(Orv::FEATURE_RECORD* frec) {
+  if (auto st = zjhost::enter("FREC_ask_tool_body", frec ? frec->tag_ : 0u)) return *st;
+  static const Orv::OM::AttributeId att = zjhost::attribute_id("Orv::FEATURE_RECORD", "tool_body", true);
+  return frec == nullptr ? 0 : OM_ask_int(frec, att);
+}
+
+bool CM__face_index_is_tag(Orv::FEATURE_RECORD* frec) {
+  if (auto st = zjhost::enter("CM__face_index_is_tag", frec ? frec->tag_ : 0u)) return *st != 0;
+  static const Orv::OM::AttributeId att = zjhost::attribute_id("Orv::FEATURE_RECORD", "face_index_is_tag", true);
+  return frec != nullptr && OM_ask_int(frec, att) != 0;
+}
+
+int CM_convert_tag_to_int(Orv::OM::Object* object) {
+  if (auto st = zjhost::enter("CM_convert_tag_to_int", object ? object->tag_ : 0u)) return *st;
+  if (object == nullptr) return 0;
+  std::string cls = zjhost::class_name(object->class_id_);
+  Orv::OM::AttributeId att = zjhost::attribute_id(cls.c_str(), "face_number", true);
+  auto it = object->attributes_.find(att.id);
+  if (it == object->attributes_.end()) return 0;
+  auto* v = std::get_if<int>(&it->second);
+  return v ? *v : 0;
+}
+
+tag_t CM_ask_eid_of_object(Orv::OM::Object* object) {
+  if (zjhost::enter("CM_ask_eid_of_object", object ? object->tag_ : 0u)) return NULL_TAG;
+  return object == nullptr ? NULL_TAG : object->tag_;
+}
+
+void CM_add_node_to_tail(Orv::CM_LIST** list, void* object) {
+  if (zjhost::enter("CM_add_node_to_tail", zjhost::tag_of_pointer(object))) return;
+  add_list_node(list, Orv::CM_LIST::kObjects, zjhost::tag_of_pointer(object));
+}
+void CM_add_ki_node_to_tail(Orv::CM_LIST** list, int ki_tag) {
+  if (zjhost::enter("CM_add_ki_node_to_tail", ki_tag)) return;
+  add_list_node(list, Orv::CM_LIST::kKernixTags, ki_tag);
+}
+void CM_add_eid_node_to_tail(Orv::CM_LIST** list, tag_t entity) {
+  if (zjhost::enter("CM_add_eid_node_to_tail", entity)) return;
+  add_list_node(list, Orv::CM_LIST::kEntities, entity);
+}
+void CM_delete_node_list(Orv::CM_LIST* list) {
+  if (zjhost::enter("CM_delete_node_list", list ? list->tag_ : 0u)) return;
+  if (list != nullptr) OM_delete_object(list);
+}
+
+void CM_kernix_post_conv_actions(Orv::CM_part* cm_part, Orv::PSLOAD_data* data, CM_post_conv_callback callback,
+                                 void* context) {
+  if (zjhost::enter_j("CM_kernix_post_conv_actions", cm_part ? cm_part->tag_ : 0u)) return;
+  if (callback == nullptr) return;
+  for (int id : concept().post_conv_ids) concept().post_conv_answers.push_back(callback(id, data, context));
+}
+
+void es7077(tag_t solid) { zjhost::enter_j("es7077", solid); }
+
+namespace zjhost::modeling {
+tag_t make_cm_part() {
+  return zjhost::adopt_object(std::make_unique<Orv::CM_part>(), zjhost::class_id("Orv::CM_part"));
+}
+void set_post_conv_ids(std::vector<int> ids) { concept().post_conv_ids = std::move(ids); }
+const std::vector<int>& post_conv_answers() { return concept().post_conv_answers; }
 }  // namespace zjhost::modeling

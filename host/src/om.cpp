@@ -42,6 +42,7 @@ struct Registry {
   std::deque<zjhost::AttributeInfo> attributes;  // attribute id = index + 1
   std::map<std::pair<std::string, std::string>, int> attribute_by_name;
   std::set<int> part_brought;  // attributes only a part's text form asked for
+  std::map<std::string, int, std::less<>> class_defaults;  // class -> type of its new attributes (all optional)
 
   ClassId add(const std::string& name, const std::string& parent) {
     auto it = by_name.find(name);
@@ -75,6 +76,11 @@ struct Registry {
     info.cls = key.first;
     info.member = key.second;
     info.optional = optional;
+    auto d = class_defaults.find(key.first);
+    if (d != class_defaults.end()) {
+      info.optional = true;
+      info.om_type = d->second;
+    }
     attributes.push_back(info);
     attribute_by_name.emplace(std::move(key), info.id);
     return info.id;
@@ -784,6 +790,62 @@ void OM_init_tagged_object(Object* object, Object* owner) {
   tagged_owners()[object->tag_] = tag_of(owner);
 }
 
+namespace {
+template <class T>
+void set_elem(const char* fn, Object* object, const AttributeId& att, int index, T value) {
+  if (zjhost::enter(fn, tag_of(object), att.member, index)) return;
+  if (index < 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: index %d", fn, index);
+    return;
+  }
+  AttributeValue* cell = prepare_write(fn, object, att, AttributeValue(std::vector<T>{}).index());
+  if (cell == nullptr) return;
+  if (!std::holds_alternative<std::vector<T>>(*cell)) *cell = std::vector<T>{};
+  auto& array = std::get<std::vector<T>>(*cell);
+  if (array.size() <= static_cast<std::size_t>(index)) array.resize(static_cast<std::size_t>(index) + 1, T{});
+  array[static_cast<std::size_t>(index)] = value;
+}
+}  // namespace
+
+void OM_set_tag_elem(Object* object, const AttributeId& att, int index, tag_t value) {
+  set_elem<tag_t>("OM_set_tag_elem", object, att, index, value);
+}
+void OM_set_int_elem(Object* object, const AttributeId& att, int index, int value) {
+  set_elem<int>("OM_set_int_elem", object, att, index, value);
+}
+void OM_set_ki_tag(Object* object, const AttributeId& att, int ki_tag) { set("OM_set_ki_tag", object, att, ki_tag); }
+void OM_set_ki_tag_elem(Object* object, const AttributeId& att, int index, int ki_tag) {
+  set_elem<int>("OM_set_ki_tag_elem", object, att, index, ki_tag);
+}
+
+int OM_ask_attribute_type(const AttributeId& att) {
+  if (auto st = zjhost::enter("OM_ask_attribute_type", att.member)) return *st;
+  const zjhost::AttributeInfo* info = resolve(att);
+  return info == nullptr ? -1 : info->om_type;
+}
+
+void OM_ask_all_pointer_references(const Object* object, Orv::OM::ClassId cls, int* count, Object*** objects) {
+  *count = 0;
+  *objects = nullptr;
+  if (zjhost::enter("OM_ask_all_pointer_references", tag_of(object), cls)) return;
+  if (!check_object("OM_ask_all_pointer_references", object)) return;
+  std::vector<Object*> found;
+  auto consider = [&](Object* target) {
+    if (target != nullptr && (cls == 0 || Orv::OM::IsSubClass(target->class_id_, cls))) found.push_back(target);
+  };
+  for (const auto& [id, value] : object->attributes_) {
+    if (auto* p = std::get_if<void*>(&value)) {
+      tag_t t = zjhost::tag_of_pointer(*p);
+      if (t != NULL_TAG) consider(zjhost::object_of_tag(t));
+    }
+  }
+  if (found.empty()) return;
+  *objects = static_cast<Object**>(SM_alloc(found.size() * sizeof(Object*)));
+  if (*objects == nullptr) return;
+  std::copy(found.begin(), found.end(), *objects);
+  *count = static_cast<int>(found.size());
+}
+
 bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_is_opt_att_present", tag_of(object), att.member)) return false;
   if (!check_object("OM_is_opt_att_present", object)) return false;
@@ -952,6 +1014,15 @@ Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool opti
   int id = reg.attribute(cls, member, optional);
   const AttributeInfo& info = reg.attributes[static_cast<std::size_t>(id) - 1];
   return {id, info.cls.c_str(), info.member.c_str()};
+}
+
+void set_class_attribute_defaults(const std::string& cls, int om_type) {
+  registry().class_defaults[cls] = om_type;
+}
+
+void set_attribute_type(const Orv::OM::AttributeId& att, int om_type) {
+  const AttributeInfo* info = resolve(att);
+  if (info != nullptr) registry().attributes[static_cast<std::size_t>(info->id) - 1].om_type = om_type;
 }
 
 const AttributeInfo* attribute_info(int id) {

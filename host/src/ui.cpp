@@ -63,6 +63,12 @@ int mtInformationDialog(const char* title, const char* const* lines, int count) 
   return 0;
 }
 
+int mtErrorDialog(const char* title, const char* const* lines, int count) {
+  if (auto st = zjhost::enter_j("mtErrorDialog", title, count)) return *st;
+  zjhost::show("mtErrorDialog", title, lines, count, {});
+  return 0;
+}
+
 int mtMessageListDialog(const char* title, const char* const* lines, int count, int option1, int option2,
                         int option3, int option4) {
   if (auto st = zjhost::enter_j("mtMessageListDialog", title, count, option1, option2, option3, option4)) return *st;

@@ -329,3 +329,18 @@ ZJHOST_API char* CFI_expand_filename(const char* name, int file_type);
 ZJHOST_API bool CFI_is_file(const char* name);
 // 0 when the name is an existing directory, else CFI_ERR_NOT_FOUND.
 ZJHOST_API int CFI_ask_directory_exist(const char* name);
+
+// ---------------------------------------------------------------------------
+// Load data of an old part: what the loader hands the section readers with a
+// stream channel. PSLOAD_for_all_bodies calls `fn` with each Kernix body of the
+// part (the kernel's bodies, in creation order, taken before the first call so a
+// body stripped meanwhile is still passed once).
+// ---------------------------------------------------------------------------
+namespace Orv {
+class ZJHOST_API PSLOAD_data {
+ public:
+  tag_t part = NULL_TAG;
+};
+}  // namespace Orv
+using PSLOAD_body_fn = void (*)(int body, void* context);
+ZJHOST_API void PSLOAD_for_all_bodies(Orv::PSLOAD_data* data, PSLOAD_body_fn fn, void* context);

@@ -56,3 +56,61 @@ namespace zjhost::kernel {
 ZJHOST_API void set_face_surface(tag_t face, tag_t surface);
 ZJHOST_API void set_remap_needed(tag_t face, bool on);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernix entities: bodies and what they contain (groups of class token 6005, faces
+// 5004, edges 5002), and the int attributes on them. An attribute is an entity of
+// its own, found by its definition (KI_idaten gives one number per name). Every
+// routine gives *ifail 0 on success and 1 for an entity that does not exist.
+// ---------------------------------------------------------------------------
+#include <string>
+#include <vector>
+
+constexpr int KI_CLASS_GROUP = 6005;
+constexpr int KI_CLASS_FACE = 5004;
+constexpr int KI_CLASS_EDGE = 5002;
+
+// The attribute definition of a name.
+ZJHOST_API void KI_idaten(const char* name, int* attdef, int* ifail);
+// The attribute of that definition on the entity, 0 when it has none.
+ZJHOST_API void KI_outatt(const int* entity, const int* attdef, int* attribute, int* ifail);
+// The ints of an attribute: at most *max into values, *count the number held.
+ZJHOST_API void KI_gtinli(const int* attribute, const int* max, int* count, int* values, int* ifail);
+// Deletes entities (attributes, groups; a body's contents with it).
+ZJHOST_API void KI_delent(const int* count, const int* entities, int* ifail);
+// The entities of a class token the entity contains (a body its groups, faces and
+// edges; a group its members), in insertion order; the array (null when none) is
+// freed with SM_free.
+ZJHOST_API void KI_idcoen(const int* entity, const int* class_token, int* count, int** entities, int* ifail);
+// Attribute definitions of the concept model: "ptag" (an old persistent tag), "dumy"
+// (a group's dummy marker), "fref", "eref", "caps", "curv" of old face groups.
+ZJHOST_API int CM_ATTR_ask_ptag_attribute();
+ZJHOST_API int CM_ATTR_ask_dumy_attribute();
+ZJHOST_API int CM_ATTR_ask_fref_attribute();
+ZJHOST_API int CM_ATTR_ask_eref_attribute();
+ZJHOST_API int CM_ATTR_ask_caps_attribute();
+ZJHOST_API int CM_ATTR_ask_curv_attribute();
+// Int attributes by definition: the count held (at most max copied), -1 when absent.
+ZJHOST_API int get_int_attribute(int entity, int attdef, int max, int* values);
+// Puts an int attribute of a definition name ("facr", "edgr", "scps", "scrv").
+ZJHOST_API void put_int_attribute_unconverted(int entity, const char* name, int count, const int* values);
+// Deletes the attributes of a definition name from the entity.
+ZJHOST_API void del_attrs(int entity, const char* name);
+// Reports a kernel-interface status (recorded).
+ZJHOST_API void pxerr(int status);
+// The solid entity of a Kernix body, 0 when none.
+ZJHOST_API tag_t pxlook(int body);
+// Strips a body from the part (recorded; the body is gone).
+ZJHOST_API void strip_zj_body(int body);
+
+namespace zjhost::kernel {
+ZJHOST_API int add_body();
+ZJHOST_API int add_entity(int body, int class_token);
+ZJHOST_API void add_member(int group, int entity);
+ZJHOST_API void set_attribute(int entity, const std::string& name, std::vector<int> values);
+ZJHOST_API bool has_attribute(int entity, const std::string& name);
+ZJHOST_API std::vector<int> attribute(int entity, const std::string& name);
+ZJHOST_API bool exists(int entity);
+ZJHOST_API std::vector<int> bodies();  // in creation order
+ZJHOST_API void set_body_solid(int body, tag_t solid);
+}  // namespace zjhost::kernel

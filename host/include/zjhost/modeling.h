@@ -6,7 +6,15 @@
 // drafting sketch, its dimension display behaviour, its dimensions, the sketch an
 // object belongs to, and the geometry links of a sketch vertex. CS2_remove_vertex
 // deletes the vertex entity at once. The other services are recorded calls.
+//
+// Concept model: the CM part of a part and its objects (feature records, face, edge
+// and body references, transforms, hierarchies, parameter constraints, matrices,
+// the parameter objects of features and constraints) and CM lists. Objects are
+// host objects with optional attributes; their attribute types (OM_ask_attribute_type)
+// are those of the class table in modeling.cpp. A CM part keeps its feature records
+// and its other objects by kind, in creation order.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "zjhost/om.h"
@@ -26,6 +34,93 @@ extern ZJHOST_API OM::AttributeId usageAttId;
 extern ZJHOST_API OM::AttributeId meshdirAttId;
 }  // namespace MRMGY
 }  // namespace Orv
+
+namespace Orv {
+class PSLOAD_data;
+class FEATURE_RECORD;
+
+// A list of the concept model: the nodes in insertion order, each an object (kept
+// as its tag), a Kernix tag or an entity tag, by the list's kind.
+class ZJHOST_API CM_LIST : public OM::TaggedObject {
+ public:
+  ~CM_LIST() override;
+  enum Kind { kObjects = 0, kKernixTags = 1, kEntities = 2 };
+  int kind = kObjects;
+  std::vector<long long> nodes;
+};
+
+class ZJHOST_API FEATURE_RECORD : public OM::TaggedObject {
+ public:
+  ~FEATURE_RECORD() override;
+};
+
+// The concept-model part.
+class ZJHOST_API CM_part : public OM::TaggedObject {
+ public:
+  ~CM_part() override;
+  void SetIsSorted(bool sorted);
+  bool IsSorted() const { return sorted_; }
+  // Iterators: the objects of each kind, in creation order (copies; removal is safe).
+  std::vector<FEATURE_RECORD*> FeatureRecords() const;
+  std::vector<OM::Object*> Objects() const;
+  std::vector<OM::Object*> BodyReferences() const;
+  std::vector<OM::Object*> FaceReferences() const;
+  std::vector<OM::Object*> EdgeReferences() const;
+  // The Kernix tags the part uses: the feature records' body tags and the members
+  // of its body_tag_list, in that order.
+  std::vector<int> KernixTags() const;
+  // Removal of an object from the part (the object itself lives on).
+  void RemoveFeatureRecord(FEATURE_RECORD* frec);
+  void RemoveObject(OM::Object* object);
+  void RemoveBodyReference(OM::Object* object);
+  void RemoveFaceReference(OM::Object* object);
+  void RemoveEdgeReference(OM::Object* object);
+  // The two reset operations (recorded; their values are kept).
+  void ResetFeatureCount(int value);
+  void ResetTimeStamp(int value);
+  // Converts the listed feature records and boundary references into feature history;
+  // the stand-in adds the boundary references queued ("ConvertDataToHistory.new_bref").
+  static void ConvertDataToHistory(tag_t cm_part, const std::vector<tag_t>& frecs, const std::vector<tag_t>& brefs);
+
+  bool sorted_ = true;
+  std::vector<tag_t> features_, objects_, body_refs_, face_refs_, edge_refs_;
+};
+
+// The class id of a concept-model class by name ("Orv::" added), 0 when none.
+ZJHOST_API OM::ClassId CM_ask_class_id(const char* name);
+}  // namespace Orv
+
+// The CM part of a tag (null when the tag names none).
+ZJHOST_API Orv::CM_part* CM__ask_part_ptr_of_tag(tag_t cm_part);
+// A new feature record of the CM part (null part: a record of no part).
+ZJHOST_API Orv::FEATURE_RECORD* FREC_create_frec(Orv::CM_part* cm_part);
+// A new concept-model object of the named class (e.g. "FACE_REFERENCE",
+// "BLOCK_PARMS", "CM_matrix"), kept by the CM part (may be null) by kind.
+ZJHOST_API Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name);
+// The host's current global feature record (recorded).
+ZJHOST_API void FREC_set_global_feature_record(Orv::FEATURE_RECORD* frec);
+// The tool body of a feature record (its optional `tool_body`), 0 when none.
+ZJHOST_API int FREC_ask_tool_body(Orv::FEATURE_RECORD* frec);
+// Whether the feature record labels its faces by tags (its optional `face_index_is_tag`).
+ZJHOST_API bool CM__face_index_is_tag(Orv::FEATURE_RECORD* frec);
+// The face number a face-labelling object stands for (its optional `face_number`).
+ZJHOST_API int CM_convert_tag_to_int(Orv::OM::Object* object);
+// The entity id of a concept-model object: its tag.
+ZJHOST_API tag_t CM_ask_eid_of_object(Orv::OM::Object* object);
+// CM lists: a null *list gets a new list of the kind of the node added.
+ZJHOST_API void CM_add_node_to_tail(Orv::CM_LIST** list, void* object);
+ZJHOST_API void CM_add_ki_node_to_tail(Orv::CM_LIST** list, int ki_tag);
+ZJHOST_API void CM_add_eid_node_to_tail(Orv::CM_LIST** list, tag_t entity);
+// Deletes the list object (its nodes' objects live on).
+ZJHOST_API void CM_delete_node_list(Orv::CM_LIST* list);
+// The host's post-conversion actions on the Kernix data of a CM part (recorded):
+// calls `callback` with each old feature-record id a test gave
+// (zjhost::modeling::set_post_conv_ids) and keeps the answers.
+using CM_post_conv_callback = int (*)(int old_frec_id, Orv::PSLOAD_data* data, void* context);
+ZJHOST_API void CM_kernix_post_conv_actions(Orv::CM_part* cm_part, Orv::PSLOAD_data* data,
+                                            CM_post_conv_callback callback, void* context);
+// Passes a solid entity to the host's feature removal (recorded).
+ZJHOST_API void es7077(tag_t solid);
 
 // Sketches.
 namespace Orv::Sketch {
@@ -73,6 +168,12 @@ ZJHOST_API void set_drafting_sketch(tag_t sketch, bool on);
 ZJHOST_API void set_sketch_dimensions(tag_t sketch, std::vector<tag_t> dimensions);
 ZJHOST_API void set_sketch_of(tag_t object, tag_t sketch);
 ZJHOST_API void set_vertex_geometry(tag_t vertex, std::vector<tag_t> geometry);
+// A new CM part (and its tag).
+ZJHOST_API tag_t make_cm_part();
+// Old feature-record ids CM_kernix_post_conv_actions passes to its callback, and
+// what the callback answered for each.
+ZJHOST_API void set_post_conv_ids(std::vector<int> ids);
+ZJHOST_API const std::vector<int>& post_conv_answers();
 
 }  // namespace zjhost::modeling
 
@@ -112,13 +213,6 @@ struct ZJHOST_API CM_feature_record_iteratorFactory {
 struct ZJHOST_API CM_object_iteratorFactory {
   // kind "BREF": the boundary references.
   static CM_iterator object(tag_t cm_part, const char* kind);
-};
-// The concept-model part (the stand-in keeps its state by tag).
-class ZJHOST_API CM_part {
- public:
-  // Converts the listed feature records and boundary references into feature history;
-  // the stand-in adds the boundary references queued ("ConvertDataToHistory.new_bref").
-  static void ConvertDataToHistory(tag_t cm_part, const std::vector<tag_t>& frecs, const std::vector<tag_t>& brefs);
 };
 }  // namespace Orv
 

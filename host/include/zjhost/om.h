@@ -215,6 +215,19 @@ ZJHOST_API void* OM_ask_array_data(Orv::OM::Object* object, const Orv::OM::Attri
 // Makes a new object a tagged object owned by `owner` (recorded; the owner is kept).
 ZJHOST_API void OM_init_tagged_object(Orv::OM::Object* object, Orv::OM::Object* owner);
 
+// Element setters (index from 0): tags kept as tags, ints and Kernix tags as ints.
+ZJHOST_API void OM_set_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, tag_t value);
+ZJHOST_API void OM_set_int_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, int value);
+ZJHOST_API void OM_set_ki_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int ki_tag);
+ZJHOST_API void OM_set_ki_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,
+                                   int ki_tag);
+// The type of an attribute: 0 logical, 1 char, 2 short, 3 int, 5 float, 6 double,
+// 7 byte stored as int, 4 / 9 / 13 / 17 references (pointer, tag, string, list).
+ZJHOST_API int OM_ask_attribute_type(const Orv::OM::AttributeId& att);
+// The objects of class `cls` (or a subclass) the object's pointer attributes point
+// to, in attribute order; the array (null when none) is freed with SM_free.
+ZJHOST_API void OM_ask_all_pointer_references(const Orv::OM::Object* object, Orv::OM::ClassId cls, int* count,
+                                              Orv::OM::Object*** objects);
 ZJHOST_API bool OM_is_opt_att_present(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 ZJHOST_API void OM_remove_opt_att(Orv::OM::Object* object, const Orv::OM::AttributeId& att);
 
@@ -282,6 +295,7 @@ struct ZJHOST_API AttributeInfo {
   int id = 0;
   std::string cls, member;
   bool optional = false;
+  int om_type = 3;  // OM_ask_attribute_type's answer (int unless the family sets another)
 };
 ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
 // The kind an array member takes when OM_set_array_length meets it unset.
@@ -289,7 +303,10 @@ enum class ArrayKind { Tags, Ints, Bytes };
 ZJHOST_API void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
-
+// Sets the type OM_ask_attribute_type answers for an attribute cell.
+ZJHOST_API void set_attribute_type(const Orv::OM::AttributeId& att, int om_type);
+// Attributes of the class defined from now on are optional and of that type.
+ZJHOST_API void set_class_attribute_defaults(const std::string& cls, int om_type);
 ZJHOST_API int find_attribute(const std::string& cls, const std::string& member);  // 0 when unknown
 // An attribute a part in the text form brings: defined as attribute_id does, but
 // forgotten by the test reset unless attribute_id asked for it meanwhile.

@@ -11,6 +11,8 @@
 
 // Shows `count` lines under `title` in an information dialog. Returns 0.
 ZJHOST_API int mtInformationDialog(const char* title, const char* const* lines, int count);
+// Shows `count` lines under `title` in an error dialog. Returns 0.
+ZJHOST_API int mtErrorDialog(const char* title, const char* const* lines, int count);
 // Shows `count` lines under `title` in a scrolling message-list dialog; the four
 // options are the host's display switches, kept as given. Returns 0.
 ZJHOST_API int mtMessageListDialog(const char* title, const char* const* lines, int count, int option1,
@@ -29,7 +31,7 @@ namespace zjhost {
 
 // One dialog as it was shown.
 struct ZJHOST_API Dialog {
-  std::string kind;  // "mtInformationDialog", "mtWarningDialog" or "mtMessageListDialog"
+  std::string kind;  // "mtInformationDialog", "mtWarningDialog", "mtErrorDialog" or "mtMessageListDialog"
   std::string title;
   std::vector<std::string> lines;
   std::vector<int> options;  // the message-list dialog's four options; empty otherwise

@@ -9,6 +9,7 @@
 namespace Orv {
 class CM_part;
 class FEATURE_RECORD;
+class PSLOAD_data;
 }  // namespace Orv
 
 // V9 faces on foreign surfaces re-stamped; a non-zero *called_in_error is reported and nothing else runs.
@@ -60,3 +61,16 @@ VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_cod
 VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);
 // Old blend parameters into the current blend data (ConversionRoot::MigrateBlendsToNewDs).
 VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error);
+
+// Readers of the concept-model and expression sections of pre-V10 parts (looked up
+// by name by the host's loader, which calls them in this order). Each reads its
+// section from the stream channel into the part object of the tag; the second
+// completes the conversion. Every exception leaves the reader idle and passes out.
+extern "C" {
+VARNEL_EXPORT void CM_part_convert(Orv::PSLOAD_data* data, int channel, unsigned cm_part_tag);
+VARNEL_EXPORT void ESS_part_convert(Orv::PSLOAD_data* data, int channel, unsigned ess_part_tag);
+}
+// The entity id of the expression read under an old id (0 when none); also stored in *eid.
+VARNEL_EXPORT unsigned cm_ess_ask_expression_eid(const int* old_expression_id, unsigned* eid);
+// Forgets the expressions read by the last ESS_part_convert.
+VARNEL_EXPORT void cm_ess_erase_expression_table();
