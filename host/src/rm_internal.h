@@ -103,6 +103,8 @@ Entity* lookup(tag_t tag);
 PartData* part_data(tag_t rm_part);
 EntityExtra& extra(Entity& e);
 Entity* need_entity(const char* fn, const tag_t* tag);
+// Deletes one record of a code (the numbered single-record deletes).
+void delete_one(const char* fn, const tag_t* entity, const int* code, const int* record);
 Entity* need_entity(const char* fn, tag_t tag);
 bool need_code(const char* fn, const int* code);
 bool need_args(const char* fn, std::initializer_list<const void*> args);
@@ -122,6 +124,8 @@ CodeRecords& make_area(Entity& e, int code);
 int record_count(Entity& e, int code);
 Record* need_record(const char* fn, Entity& e, int code, int record);
 void touch(Entity& e);
+// Adds the entity at the end of its type's index in the part.
+void index_entity(PartData& p, Entity& e);
 Kind layout_kind(int code, int pos);
 Record new_record(int code);
 const Element* read_element(const char* fn, Entity& e, int code, int record, const Record& r, int pos, Kind want);
