@@ -802,30 +802,37 @@ void cm_ess_remove_corrupt_features(RemovalReason reason, Orv::CM_part* cm) {
   const char* line = none ? "Pre-V10 part had features but no expressions, features removed"
                           : "Pre-V10 part had corrupt features, features removed";
   mtErrorDialog("Bad ZJ-Concept data", &line, 1);
+  // The objects deleted here: no queued reference or expression entry may name them.
+  std::set<const Object*> deleted;
   if (cm != nullptr) {
     for (Orv::FEATURE_RECORD* frec : cm->FeatureRecords()) {
       delete_lists_of(frec);
       cm->RemoveFeatureRecord(frec);
+      deleted.insert(frec);
       OM_delete_object(frec);
     }
     for (Object* o : cm->Objects()) {
       delete_lists_of(o);
       cm->RemoveObject(o);
+      deleted.insert(o);
       OM_delete_object(o);
     }
     for (Object* o : cm->BodyReferences()) {
       delete_lists_of(o);
       cm->RemoveBodyReference(o);
+      deleted.insert(o);
       OM_delete_object(o);
     }
     for (Object* o : cm->FaceReferences()) {
       delete_lists_of(o);
       cm->RemoveFaceReference(o);
+      deleted.insert(o);
       OM_delete_object(o);
     }
     for (Object* o : cm->EdgeReferences()) {
       delete_lists_of(o);
       cm->RemoveEdgeReference(o);
+      deleted.insert(o);
       OM_delete_object(o);
     }
     delete_lists_of(cm);
@@ -838,8 +845,14 @@ void cm_ess_remove_corrupt_features(RemovalReason reason, Orv::CM_part* cm) {
   state().objects.clear();
   std::vector<Fixup> kept;
   for (const Fixup& f : state().fixups)
-    if (f.queued_in_ess) kept.push_back(f);
+    if (f.queued_in_ess && deleted.count(f.object) == 0) kept.push_back(f);
   state().fixups.swap(kept);
+  for (auto it = expressions().begin(); it != expressions().end();) {
+    if (deleted.count(it->second) != 0)
+      it = expressions().erase(it);
+    else
+      ++it;
+  }
   state().saved.clear();
   tag_t work = CONTEXT_ask_work_part();
   if (work == NULL_TAG) return;
