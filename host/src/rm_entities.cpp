@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "rm_internal.h"
@@ -47,6 +48,34 @@ void zjhost::rm::set_class_entity_type(Orv::OM::ClassId cls, int type, int subty
 std::pair<int, int> zjhost::rm::class_entity_type(Orv::OM::ClassId cls) {
   auto it = class_entity_types().find(cls);
   return it == class_entity_types().end() ? std::pair<int, int>{0, 0} : it->second;
+}
+
+void RM_ask_display_data(tag_t entity, logical of_prototype, RM_display_data_t* data) {
+  if (zjhost::enter("RM_ask_display_data", entity, of_prototype, static_cast<const void*>(data))) return;
+  if (data == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "RM_ask_display_data: null data");
+    return;
+  }
+  Entity* e = zjhost::rm::detail::need_entity("RM_ask_display_data", entity);
+  if (e == nullptr || !e->display_) return;
+  const auto& words = *e->display_;
+  for (std::size_t i = 0; i < 5; ++i) data->values[i] = words[i];
+  for (std::size_t i = 0; i < 6; ++i) data->flags[i] = static_cast<unsigned char>(words[5 + i]);
+}
+
+void RM_set_display_data(tag_t entity, const RM_display_data_t* data) {
+  if (zjhost::enter("RM_set_display_data", entity, static_cast<const void*>(data))) return;
+  if (data == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "RM_set_display_data: null data");
+    return;
+  }
+  Entity* e = zjhost::rm::detail::need_entity("RM_set_display_data", entity);
+  if (e == nullptr) return;
+  if (!e->display_) e->display_ = std::make_unique<std::array<int, RM_DISPLAY_WORDS>>();
+  auto& words = *e->display_;
+  for (std::size_t i = 0; i < 5; ++i) words[i] = data->values[i];
+  for (std::size_t i = 0; i < 6; ++i) words[5 + i] = data->flags[i];
+  zjhost::rm::detail::touch(*e);
 }
 
 void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype) {

@@ -537,6 +537,24 @@ TEST_F(RmRecords, EntityStateSleepAndClass) {
   EXPECT_EQ(ErrorCode([&] { rmrdsp(&f_, &bad, &out); }), zjhost::kStrictBadArgument);
 }
 
+TEST_F(RmRecords, DisplayDataAreDisplayWordsOneToElevenAndKeepPresetsWithoutThem) {
+  RM_display_data_t data{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+  RM_ask_display_data(e_, false, &data);  // no display words yet: presets stay
+  EXPECT_EQ(data.values[3], 2);
+  RM_display_data_t set{{3, 4, 5, 6, 7}, {1, 0, 0, 0, 0, 9}};
+  RM_set_display_data(e_, &set);
+  int word = 4, out = 0;
+  rmrdsp(&e_, &word, &out);
+  EXPECT_EQ(out, 6);
+  word = 11;
+  rmrdsp(&e_, &word, &out);
+  EXPECT_EQ(out, 9);
+  RM_ask_display_data(e_, false, &data);
+  EXPECT_EQ(data.values[4], 7);
+  EXPECT_EQ(data.flags[0], 1);
+  EXPECT_EQ(ErrorCode([&] { RM_ask_display_data(NULL_TAG, false, &data); }), zjhost::kStrictUnknownTag);
+}
+
 TEST_F(RmRecords, TagCyclesWalkOneTypeOfTheWorkPartInCreationOrder) {
   const int type = 60;
   std::vector<tag_t> seen;

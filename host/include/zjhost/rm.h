@@ -801,6 +801,18 @@ ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 // class registered.)
 // Makes an object an entity of the work part, of its class's type and this subtype.
 ZJHOST_API void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype);
+// Display data of an entity: five values (width, font, ..., colour fourth, ...) and
+// six flag bytes. They are the entity's display words 1..5 and 6..11 (a byte each).
+struct RM_display_data_t {
+  int values[5];
+  unsigned char flags[6];
+};
+// Reads an entity's display data into `data`; an entity without display words leaves
+// what the caller preset (the usual defaults are 1, 1, 2, 2, 1 and six zero bytes).
+// `of_prototype` is accepted for the callers' sake; an entity answers its own data.
+ZJHOST_API void RM_ask_display_data(tag_t entity, logical of_prototype, RM_display_data_t* data);
+// Writes an entity's display data (display words 1..11; the others keep their value).
+ZJHOST_API void RM_set_display_data(tag_t entity, const RM_display_data_t* data);
 // The object of an entity (null for the null tag or a tag that is no entity).
 ZJHOST_API Orv::OM::Object* RM_ask_entity_of_tag(tag_t entity);
 
