@@ -423,24 +423,30 @@ int WELD_convert_old_weld_symbol(tag_t group, PMI_WELD_data_s* data, tag_t* symb
   return e;
 }
 
-void ann_convert_weld_symbols() {
+namespace {
+void convert_weld_symbols() {
   if (dont_convert.equals("ON")) return;
   PMI_WELD_data_s data{};
   WELD_SYM_initialize_parameters(&data);
   tag_t part = CONTEXT_ask_work_part();
   varnel::TransientModBracket mark(part);
   varnel::ModeGuard free_tails([&data] { WELD__free_tail_texts(&data); });
+  varnel::HostArray<tag_t> groups;
+  WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out());
+  for (int i = 0; i < groups.count() && groups.get() != nullptr; ++i) {
+    tag_t g = groups[i];
+    if (OCC_is_occurrence(g) || UPDATE_is_entity_logged_to_delete(g)) continue;
+    tag_t symbol = NULL_TAG;
+    WELD_convert_old_weld_symbol(g, &data, &symbol);
+    WELD__free_tail_texts(&data);
+    WELD_SYM_initialize_parameters(&data);
+  }
+}
+}  // namespace
+
+void ann_convert_weld_symbols() {
   try {
-    varnel::HostArray<tag_t> groups;
-    WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out());
-    for (int i = 0; i < groups.count() && groups.get() != nullptr; ++i) {
-      tag_t g = groups[i];
-      if (OCC_is_occurrence(g) || UPDATE_is_entity_logged_to_delete(g)) continue;
-      tag_t symbol = NULL_TAG;
-      WELD_convert_old_weld_symbol(g, &data, &symbol);
-      WELD__free_tail_texts(&data);
-      WELD_SYM_initialize_parameters(&data);
-    }
+    convert_weld_symbols();
   } catch (...) {
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
