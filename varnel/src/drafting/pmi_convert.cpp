@@ -281,7 +281,10 @@ void pmi_add_display_instances() {
     for (tag_t object : objects) {
       set_in_conversion(object, true);
       // The member goes back to 0 whatever the host does meanwhile.
-      varnel::ModeGuard reset([object] { set_in_conversion(object, false); });
+      // (a write of the member can be retried: it is tried once more when it fails).
+      varnel::ModeGuard reset([object] {
+        varnel::clean_up("resetting the conversion member", [object] { set_in_conversion(object, false); }, true);
+      });
       Orv::PMI::AddPMIDisplayInstance(object, true);
     }
   }
