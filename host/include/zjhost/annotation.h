@@ -11,6 +11,9 @@
 // 104, records 1774 linking to PMTEXT objects that hold the lines). Sub-entities the
 // stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,4 +346,98 @@ ZJHOST_API std::string pmtext_text(tag_t pmtext);
 // Drafting text settings made and not yet released.
 ZJHOST_API int open_text_settings();
 
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation model of V16 and later: conversion flags, parameter objects, retain
+// state, the part's annotation settings table, datum identifiers and the
+// object-level setters the release conversions hand old values to.
+// ===========================================================================
+namespace Orv::Annot {
+// The old parameter object of a note or label (Orv::Annot::AnnotationObject::parms)
+// and of an angular dimension (Orv::Annot::BaseDimension::parms): a pointer member
+// of the entity's object naming an object of class "Orv::Annot::OldParameters",
+// whose first value is its int member OldParameters::first.
+extern ZJHOST_API OM::ClassId OldParametersClassId;
+struct ZJHOST_API AnnotationObject {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API BaseDimension {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API OldParameters {
+  static OM::AttributeId firstAttId;  // int
+};
+}  // namespace Orv::Annot
+
+// The V16 origin object of an annotation (ANNOT_annotation::origin; optional tag,
+// null while the annotation has none) and the annotation's own length member
+// (ANNOT_annotation::length, the value the old record [108] held).
+struct ZJHOST_API ANNOT_annotation {
+  static Orv::OM::AttributeId originAttId;  // tag, optional
+  static Orv::OM::AttributeId lengthAttId;  // real, optional
+};
+
+// Whether the entity was already brought to the V16 annotation model: true once
+// ANN_SUBENT_convert ran on it (stand-in state per entity).
+ZJHOST_API logical ANN_BASE_is_converted_to_v16(tag_t entity);
+// The host's conversion of an entity's sub-entities (recorded); marks it converted.
+ZJHOST_API void ANN_SUBENT_convert(tag_t entity, int version);
+// Folds the old general-data record [42] into the object (recorded); the stand-in
+// deletes the entity's [42] records.
+ZJHOST_API void ANN_BASE__convert_away_GENDAT_record(Orv::OM::Object* object, tag_t entity, logical remove);
+// Whether an aid is a datum identifier (stand-in state per entity, default false).
+ZJHOST_API logical ANN_DATUM_is_datum_identifier(tag_t aid);
+// Retain state of an annotation (stand-in state per entity, default not retained).
+ZJHOST_API void ANN_RETAIN_force_retain(tag_t annotation);
+ZJHOST_API void ANN_RETAIN_remove_force_retain(tag_t annotation);
+ZJHOST_API logical ANN_RETAIN_is_retained(tag_t annotation);
+// Detaches the old parameter object of a note or label and deletes it.
+ZJHOST_API void DRF_AID_remove_parms(Orv::OM::Object* object);
+// The angular units a dimension had in the old model (recorded; int answer queued
+// under the name, default 0).
+ZJHOST_API int DIM_ANG_ask_angular_units(tag_t dimension);
+ZJHOST_API void ANN_NOTE_set_vertical_note(tag_t note, logical on);
+// Text above the leader of a label (stand-in state per label, default 0).
+ZJHOST_API int ANN_LABEL_ask_text_above_leader(tag_t label);
+
+// The objects' own setters the old values go to (each recorded under its name and
+// kept as state per entity).
+ZJHOST_API void ANN_NOTE_set_old_parameter(tag_t note, std::uint8_t value);
+ZJHOST_API void ANN_LABEL_set_text_above_leader(tag_t label, std::int16_t value);
+ZJHOST_API void DIM_ANG_set_old_parameter_flag(tag_t dimension, logical flag);
+ZJHOST_API void DIM_ANG_set_angular_units(tag_t dimension, int units);
+
+// The part's annotation settings (ANN_GBL_*): a table per part; an ask answers the
+// last value set (0 before). Asks and sets act on the work part.
+ZJHOST_API void ANN_GBL_set_drafting_aid_angle(double degrees);  // also the preferences' aid angle
+ZJHOST_API void ANN_GBL_set_angular_dim_precision(int precision);
+ZJHOST_API void ANN_GBL_set_angular_tol_precision(int precision);
+ZJHOST_API void ANN_GBL_set_upper_angular_tolerance(double value);
+ZJHOST_API void ANN_GBL_set_lower_angular_tolerance(double value);
+ZJHOST_API int ANN_GBL_ask_angular_units();
+ZJHOST_API double ANN_GBL_ask_symbol_arrow_size();
+ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
+
+// User attributes and their definitions (minimal: the ones the annotation
+// conversions ask about). A definition is a (class, title) pair of the work part; a
+// user attribute a (class, title) pair of an entity.
+ZJHOST_API logical ATTR_ask_user_exist(tag_t entity, const char* cls, const char* title);
+ZJHOST_API logical ATTR_ask_def_exist(const char* title, const char* cls);
+ZJHOST_API void ATTR_delete_attr(const char* cls, const char* title);
+
+namespace zjhost::annot {
+// The part's annotation settings table, by the ANN_GBL_ name without its prefix
+// ("angular_dim_precision", ...).
+ZJHOST_API std::map<std::string, double>& settings(tag_t part);
+ZJHOST_API void set_datum_identifier(tag_t aid, bool on);
+ZJHOST_API void set_converted_to_v16(tag_t entity, bool on);
+// An old parameter object whose first value is `first`, attached to the entity
+// (as a dimension's parameters when `dimension`). Returns its tag.
+ZJHOST_API tag_t attach_old_parameters(tag_t entity, int first, bool dimension = false);
+// The values the objects' own setters were given (absent: never set).
+ZJHOST_API std::optional<double> own_setting(tag_t entity, const std::string& setter);
+ZJHOST_API void add_user_attribute(tag_t entity, const std::string& cls, const std::string& title);
+ZJHOST_API void add_attribute_definition(const std::string& cls, const std::string& title);
+ZJHOST_API bool has_attribute_definition(const std::string& cls, const std::string& title);
 }  // namespace zjhost::annot

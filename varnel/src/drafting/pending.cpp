@@ -6,21 +6,6 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void ann_set_angular_defaults_v16() {
-  zjhost::enter_j("ann_set_angular_defaults_v16");
-}
-VARNEL_PENDING(ann_set_angular_defaults_v16);
-
-void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_drafting_aid_v16", aid, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_drafting_aid_v16);
-
-void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_dimension_v16", dimension, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_dimension_v16);
-
 void ann_convert_dimension_parm_record(unsigned dimension) {
   zjhost::enter_j("ann_convert_dimension_parm_record", dimension);
 }
@@ -40,11 +25,6 @@ void ann_convert_datum_symbols(int version) {
   zjhost::enter_j("ann_convert_datum_symbols", version);
 }
 VARNEL_PENDING(ann_convert_datum_symbols);
-
-void ann_convert_drafting_to_v16(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v16", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v16);
 
 void ann_regen_sketch_angular_dims() {
   zjhost::enter_j("ann_regen_sketch_angular_dims");
@@ -140,11 +120,6 @@ void ann_fixup_part() {
   zjhost::enter_j("ann_fixup_part");
 }
 VARNEL_PENDING(ann_fixup_part);
-
-void ann_set_vertical_note(unsigned note) {
-  zjhost::enter_j("ann_set_vertical_note", note);
-}
-VARNEL_PENDING(ann_set_vertical_note);
 
 void ann_relate_notes_to_views_v17(int version) {
   zjhost::enter_j("ann_relate_notes_to_views_v17", version);
