@@ -441,3 +441,128 @@ ZJHOST_API void add_user_attribute(tag_t entity, const std::string& cls, const s
 ZJHOST_API void add_attribute_definition(const std::string& cls, const std::string& title);
 ZJHOST_API bool has_attribute_definition(const std::string& cls, const std::string& title);
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation model of V17: text-block types and text sub-object classes, ID-symbol
+// classes and elements, annotation members, the annotation root.
+// ===========================================================================
+namespace Orv::Annot {
+// "Orv::Annot::IdSymbol" and its ten shapes (entities of type 25, subtype 3).
+extern ZJHOST_API OM::ClassId IdSymbolClassId;
+extern ZJHOST_API OM::ClassId CircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId SquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedSquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId HexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedHexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleUpIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleDownIdSymbolClassId;
+extern ZJHOST_API OM::ClassId QuadrantCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId RoundedBoxIdSymbolClassId;
+}  // namespace Orv::Annot
+
+// Classes of text sub-objects (entities of type zjhost::annot::kSubEntityType):
+// "ANN_TEXT_other_text", "ANN_TEXT_app_text_above", "..._below", "..._before", "..._after".
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_other_text_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_above_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_below_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_before_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_after_c;
+
+// Members of a text sub-object (optional; zero until set).
+struct ZJHOST_API ANN_SUBENT {
+  static Orv::OM::AttributeId colorAttId, fontAttId, line_widthAttId;  // ints
+};
+struct ZJHOST_API ANN_SUBENT_text {
+  static Orv::OM::AttributeId horiz_justAttId, vert_justAttId;           // ints
+  static Orv::OM::AttributeId originAttId;                               // 3 reals
+  static Orv::OM::AttributeId angleAttId, lengthAttId, heightAttId, dist_to_topAttId, aspect_ratioAttId,
+      gap_factorAttId, line_spacing_factorAttId;                         // reals
+  static Orv::OM::AttributeId header_word1AttId, header_word2AttId;     // the two 16-bit words after the header
+};
+// Members of an annotation object moved when an ID symbol changes class (optional).
+struct ZJHOST_API ANN_BASE {
+  static Orv::OM::AttributeId feature_assocAttId;  // tag
+};
+struct ZJHOST_API ANNOT_annotation_members {
+  static Orv::OM::AttributeId boxAttId;           // 4 reals
+  static Orv::OM::AttributeId origin_cacheAttId;  // 3 reals
+  static Orv::OM::AttributeId flag1AttId, flag2AttId, byteAttId, word1AttId, word2AttId, word3AttId;  // ints
+  static Orv::OM::AttributeId leadersAttId;       // tag array
+  static Orv::OM::AttributeId parentAttId, symbol_display_dataAttId, text_display_dataAttId, cond_drawAttId,
+      tool_notify_dataAttId;                      // tags
+};
+// The annotation root of the work part (an object of class "ANNOT_root", made by
+// tests; null when the part has none) and its angular settings (ints).
+struct ZJHOST_API ANNOT_root {
+  static Orv::OM::AttributeId angular_tolerance_formatAttId;
+  static Orv::OM::AttributeId angular_suppress_zerosAttId;
+};
+extern ZJHOST_API Orv::OM::ClassId ANNOT_root_c;
+ZJHOST_API Orv::OM::Object* ANNOT_ask_root();
+
+// Reals of a real-array member (from index 0); unset elements read 0.
+ZJHOST_API void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                             double* values);
+namespace Orv::OM {
+// Sets element `index` of a reference array to the object's tag without a
+// reference back (the host's one-way pointer).
+ZJHOST_API void SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value);
+}  // namespace Orv::OM
+// Makes references to the old object reach the new one: every link record element
+// naming the old entity is re-pointed at the new one (record manager links keep
+// their pairs). The old object stays until deleted.
+ZJHOST_API void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object);
+// The host's own operation on an annotation object that is about to be replaced
+// (recorded).
+ZJHOST_API void ANN_BASE_prepare_for_replace(Orv::OM::Object* old_object);
+// Moves every record of one entity to another (in code order, each code's records in
+// order); link records keep their pairs, back-references stay with their links.
+ZJHOST_API void RM_move_all_records(tag_t from, tag_t to);
+// Deletes the occurrences of an object (recorded).
+ZJHOST_API void OCC_delete_occurrences(tag_t object);
+
+// Text-block types (stand-in state per annotation and block, 0 until set).
+ZJHOST_API int ANN_TEXT_ask_type(tag_t annotation, int block);
+ZJHOST_API void ANN_TEXT_set_type(tag_t annotation, int block, int type);
+// The text of the first block of that type: its sub-entity (null when none), its
+// lines (each and the array from SM_alloc; the caller frees them) and the block's
+// text parameters.
+struct ANN_TEXT_params_s {
+  int block = 0;
+  double sizes[4] = {0, 0, 0, 0};
+};
+ZJHOST_API tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, char*** lines,
+                                           ANN_TEXT_params_s* params);
+// Replaces the lines of the text (recorded; the sub-entity keeps the given lines).
+ZJHOST_API void ANN_TEXT_replace_text(tag_t annotation, tag_t text, int line_count, const char* const* lines,
+                                      const ANN_TEXT_params_s* params);
+// The placement of a dimension's old appended text, 1 to 6 (stand-in state, 0).
+ZJHOST_API int DIM_ask_old_appended_text_placement(tag_t dimension);
+
+// Elements of an annotation: the callback sees each element of the type in order
+// and answers true to stop.
+struct ANN_element_s {
+  int type = 0;
+  int text_subtype = 0;
+};
+using ANN_element_cb_t = bool (*)(tag_t annotation, const ANN_element_s* element, void* data);
+ZJHOST_API void ANN_for_all_elements_of_type(tag_t annotation, int type, ANN_element_cb_t callback, void* data);
+// The class an ID-symbol text subtype stands for (0 when none).
+ZJHOST_API Orv::OM::ClassId ANN_IDSYM_ask_class_of_text_subtype(int subtype);
+// Relates a note to a view (recorded).
+ZJHOST_API void ANN_ORIGIN_relate_to_view(tag_t note, tag_t view);
+// The first view an entity depends on (0 when none).
+ZJHOST_API tag_t ES_VDG_ask_first_view(tag_t entity);
+
+namespace zjhost::annot {
+ZJHOST_API void set_text_type(tag_t annotation, int block, int type);
+ZJHOST_API void set_old_appended_text_placement(tag_t dimension, int placement);
+ZJHOST_API void add_element(tag_t annotation, ANN_element_s element);
+ZJHOST_API void set_idsym_text_class(int subtype, Orv::OM::ClassId cls);
+// Makes the work part's annotation root (an object of class ANNOT_root); null removes it.
+ZJHOST_API Orv::OM::Object* make_root(bool present = true);
+// Hands the annotation state kept by tag (text-block types, placement, elements) from
+// a replaced object to its successor (OM_replace_object calls it).
+ZJHOST_API void move_state(tag_t from, tag_t to);
+}  // namespace zjhost::annot

@@ -36,11 +36,6 @@ void ann_convert_ordinate_dimensions(int version) {
 }
 VARNEL_PENDING(ann_convert_ordinate_dimensions);
 
-void ann_convert_drafting_to_v17(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v17", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v17);
-
 void ann_regen_dimension_assoc_data() {
   zjhost::enter_j("ann_regen_dimension_assoc_data");
 }
@@ -120,11 +115,6 @@ void ann_fixup_part() {
   zjhost::enter_j("ann_fixup_part");
 }
 VARNEL_PENDING(ann_fixup_part);
-
-void ann_relate_notes_to_views_v17(int version) {
-  zjhost::enter_j("ann_relate_notes_to_views_v17", version);
-}
-VARNEL_PENDING(ann_relate_notes_to_views_v17);
 
 void ann_pc_v11_convert_drafting_aids() {
   zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
