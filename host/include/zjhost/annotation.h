@@ -566,3 +566,35 @@ ZJHOST_API Orv::OM::Object* make_root(bool present = true);
 // a replaced object to its successor (OM_replace_object calls it).
 ZJHOST_API void move_state(tag_t from, tag_t to);
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation containers and member lists
+// ===========================================================================
+// Classes "ANNOT_container" (parent "Orv::RM_entity"), "CALLOUT" (a container; entities
+// of type 154), "ANNOT_member_list", "ANNOT_base_member_list" and "CALLOUT_member_list"
+// (member lists; plain objects).
+extern ZJHOST_API Orv::OM::ClassId ANNOT_container_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_base_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_member_list_c;
+struct ZJHOST_API ANNOT_container {
+  static Orv::OM::AttributeId listAttId;  // pointer to the member list, optional
+};
+struct ZJHOST_API ANNOT_base_member_list {
+  static Orv::OM::AttributeId membersAttId;  // tag array
+};
+struct ZJHOST_API ANNOT_member_list {
+  static Orv::OM::AttributeId m_ask_member_methodsAttId;  // function descriptor
+};
+// A host function descriptor (two words); all zero is the empty descriptor.
+struct OM_function_t {
+  std::uintptr_t words[2] = {0, 0};
+};
+// Function-valued members (stand-in state per object and member; empty until set).
+ZJHOST_API void OM_ask_function(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, OM_function_t* value);
+ZJHOST_API void OM_set_function(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const OM_function_t* value);
+ZJHOST_API Orv::OM::ClassId OM_ask_object_class(const Orv::OM::Object* object);
+ZJHOST_API bool OM_is_subclass(Orv::OM::ClassId cls, Orv::OM::ClassId parent);
+// The container's own member-list query: its list member (null when none).
+ZJHOST_API Orv::OM::Object* ANNOT_container_ask_member_list(const Orv::OM::Object* container);

@@ -23,3 +23,5 @@ int ann_label_ask_text_above_leader(tag_t label, int version);
 void annot_change_member_list_class(Orv::OM::Object* container, int list_class);
 // Recomputes an annotation's associative origin when its cache is out of date.
 void ann_refresh_origin_cache(Orv::OM::Object* annotation);
+// Gives the callouts of the part the callout member-list class.
+void callout_convert_member_lists(tag_t part);

@@ -126,11 +126,6 @@ void ann_pc_v11_convert_assoc_records() {
 }
 VARNEL_PENDING(ann_pc_v11_convert_assoc_records);
 
-void callout_convert_part(int version) {
-  zjhost::enter_j("callout_convert_part", version);
-}
-VARNEL_PENDING(callout_convert_part);
-
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
 }
