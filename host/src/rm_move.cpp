@@ -85,3 +85,12 @@ void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object)
     write_tag(fn, *source, e.code, static_cast<int>(e.slot) + 1, static_cast<int>(e.elem) + 1, new_tag);
   }
 }
+
+void zjhost::rm::append_attribute(tag_t entity, const EsAttribute& attribute) {
+  Entity* e = lookup(entity);
+  if (e == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "append_attribute: %u is no entity", entity);
+    return;
+  }
+  extra(*e).attributes.push_back(attribute);
+}

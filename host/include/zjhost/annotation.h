@@ -598,3 +598,96 @@ ZJHOST_API Orv::OM::ClassId OM_ask_object_class(const Orv::OM::Object* object);
 ZJHOST_API bool OM_is_subclass(Orv::OM::ClassId cls, Orv::OM::ClassId parent);
 // The container's own member-list query: its list member (null when none).
 ZJHOST_API Orv::OM::Object* ANNOT_container_ask_member_list(const Orv::OM::Object* container);
+
+// ===========================================================================
+// Annotation release steps V18 to QJ6: dimension setters, ordinate origins and
+// margins, datum symbols, stack and zero-display preferences, origin caches.
+// ===========================================================================
+// Class "ANNOT_annotation" (parent "Orv::RM_entity"): the annotation objects; notes
+// ("Orv::Annot::BasicNote") derive from it.
+extern ZJHOST_API Orv::OM::ClassId ANNOT_annotation_c;
+
+// The dimension's own spacing setters (recorded, the value kept as own setting).
+ZJHOST_API void DIM_set_tolerance_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_appended_text_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_dim_to_dim_line_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_trim_dim_line_style(tag_t dimension, int style);  // recorded
+// The old parameter record of an ordinate origin: its origin code first (asked:
+// recorded, int answer queued under the name, default 0; the other outputs 0).
+ZJHOST_API void DIM_OORIG_ask_parameter_record(tag_t origin, int* code, int* second, double* third);
+ZJHOST_API void DIM_OORIG_set_positive_direction(tag_t origin, logical positive);  // recorded
+ZJHOST_API void DIM_OORIG_set_axis_flip(tag_t origin, int flip);                   // recorded
+// The margin's row of reals (stand-in state per margin, zeros until set; at least 8 values).
+constexpr int ORD_MARGIN_DATA_SIZE = 8;
+ZJHOST_API void ORD_MARGIN_ask_margin_data(tag_t margin, double data[ORD_MARGIN_DATA_SIZE]);
+ZJHOST_API void ORD_MARGIN_set_offset_distance(tag_t margin, double distance);  // recorded
+ZJHOST_API void DIM_ORD_convert_old_dogleg(tag_t dimension);                   // recorded
+ZJHOST_API void ANN_DATUM_convert(tag_t datum_symbol, int version);             // recorded
+// The annotation root's own setter of the datum leg length (recorded; kept on the root
+// as its real member ANNOT_root::datum_leg_length).
+ZJHOST_API void ANNOT_root_set_datum_leg_length(Orv::OM::Object* root, double length);
+namespace Orv::Annot {
+struct ZJHOST_API GlobalPreference {
+  // The host's default stack preference (stand-in setting "stack_preference_default" of
+  // the work part).
+  static int AskStackPreferenceDefault();
+};
+struct ZJHOST_API Dimension {
+  // Recorded under "Orv::Annot::Dimension::<name>".
+  static void DimSetLeadingZeroForDimension(tag_t dimension, bool on);
+  static void DimSetLeadingZeroForTolerance(tag_t dimension, bool on);
+  static void DimSetZeroToleranceDisplayStyle(tag_t dimension, int style);
+};
+}  // namespace Orv::Annot
+// The stack-preference setter of an annotation (recorded).
+ZJHOST_API void ANNOT_annotation_set_stack_preference(Orv::OM::Object* annotation, int preference);
+// A dimension's own preferences (the ones its [1576] record holds) and its units
+// format preferences: first values as tests set them (default 0).
+struct ANN_dimension_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API ANN_dimension_prefs_s* ANN_ask_object_dimension_preferences(tag_t dimension);  // SM_alloc'd
+ZJHOST_API void ANN_GBL_free_dimensions_prefs(ANN_dimension_prefs_s* prefs);
+struct ANN_units_format_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API void ANN_ask_object_units_format_preferences(tag_t dimension, ANN_units_format_prefs_s* prefs);
+
+// Origins of annotations (stand-in state per annotation as tests set it).
+ZJHOST_API logical ANN_BASE_has_origin(Orv::OM::Object* annotation);
+ZJHOST_API int ANN_ORIGIN_ask_associative_origin_type(tag_t annotation);
+namespace Orv::Annot {
+struct ZJHOST_API Base {
+  static bool IsOriginCacheOutOfDate(Orv::OM::Object* annotation);
+};
+}  // namespace Orv::Annot
+// The associated object of the annotation's origin and its 2D origin.
+ZJHOST_API void ANN_ORIGIN_ask_associated_origin(tag_t annotation, tag_t* object, double origin[2]);
+// The matrix entity of the annotation (its plane).
+ZJHOST_API tag_t ANN_ask_matrix_entity(tag_t annotation);
+// The annotation's origin update from a model point and its associated object, and
+// the refresh of its origin cache from the result (both recorded; the refresh marks
+// the cache up to date).
+ZJHOST_API void ANN_ORIGIN_update_origin(Orv::OM::Object* annotation, const double point[3], tag_t associated);
+ZJHOST_API void ANN_BASE_refresh_origin_cache(Orv::OM::Object* annotation);
+
+namespace zjhost::annot {
+ZJHOST_API void set_margin_data(tag_t margin, std::vector<double> data);
+ZJHOST_API void set_dimension_prefs(tag_t dimension, int first);
+ZJHOST_API void set_units_format_prefs(tag_t dimension, int first);
+struct OriginData {
+  bool has_origin = true;
+  int associative_type = 1;
+  bool out_of_date = true;
+  tag_t associated = NULL_TAG;
+  double origin[2] = {0, 0};
+  tag_t matrix = NULL_TAG;
+};
+ZJHOST_API void set_origin_data(tag_t annotation, const OriginData& data);
+}  // namespace zjhost::annot
+namespace zjhost::rm {
+struct EsAttribute;
+// Appends an attribute even when one of its title and type is there (as a part read
+// from a file may hold them side by side).
+ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
+}  // namespace zjhost::rm

@@ -16,35 +16,15 @@ void ann_convert_weld_symbols() {
 }
 VARNEL_PENDING(ann_convert_weld_symbols);
 
-void ann_convert_dim_spacing_attributes(int version) {
-  zjhost::enter_j("ann_convert_dim_spacing_attributes", version);
-}
-VARNEL_PENDING(ann_convert_dim_spacing_attributes);
-
-void ann_convert_datum_symbols(int version) {
-  zjhost::enter_j("ann_convert_datum_symbols", version);
-}
-VARNEL_PENDING(ann_convert_datum_symbols);
-
 void ann_regen_sketch_angular_dims() {
   zjhost::enter_j("ann_regen_sketch_angular_dims");
 }
 VARNEL_PENDING(ann_regen_sketch_angular_dims);
 
-void ann_convert_ordinate_dimensions(int version) {
-  zjhost::enter_j("ann_convert_ordinate_dimensions", version);
-}
-VARNEL_PENDING(ann_convert_ordinate_dimensions);
-
 void ann_regen_dimension_assoc_data() {
   zjhost::enter_j("ann_regen_dimension_assoc_data");
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
-
-void ann_apply_stack_and_zero_prefs(int version) {
-  zjhost::enter_j("ann_apply_stack_and_zero_prefs", version);
-}
-VARNEL_PENDING(ann_apply_stack_and_zero_prefs);
 
 void ann_update_annotations_to_qj6() {
   zjhost::enter_j("ann_update_annotations_to_qj6");
