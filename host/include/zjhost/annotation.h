@@ -691,3 +691,16 @@ struct EsAttribute;
 // from a file may hold them side by side).
 ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
 }  // namespace zjhost::rm
+
+// ===========================================================================
+// Release conversions of annotation objects (QJ6, QJ7.5)
+// ===========================================================================
+namespace Orv {
+// The annotation class ("ANNOT_annotation").
+extern ZJHOST_API OM::ClassId ANNOT_annotationClassId;
+}  // namespace Orv
+// The annotation class's QJ6 and QJ7.5 conversion methods and the annotation root's
+// QJ7.5 conversion method (recorded; a test injects failures by these names).
+ZJHOST_API void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_annotation_convert_to_qj75(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_root_convert_to_qj75(Orv::OM::Object* root);

@@ -26,16 +26,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_update_annotations_to_qj6() {
-  zjhost::enter_j("ann_update_annotations_to_qj6");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj6);
-
-void ann_update_annotations_to_qj75() {
-  zjhost::enter_j("ann_update_annotations_to_qj75");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj75);
-
 void ann_convert_v9_solid_links() {
   zjhost::enter_j("ann_convert_v9_solid_links");
 }
