@@ -2,9 +2,12 @@
 // 34 to 47: each step acts at its own versions only, and nothing fails on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "varnel/core.h"
+#include "support/pending.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -68,6 +71,17 @@ TEST(AnnLadder, EachStepActsAtItsVersions) {
     EXPECT_EQ(count("ANNOT_root_convert_to_qj75"), 1u) << at;
     EXPECT_FALSE(zjhost::part_transient(part)) << at;
   }
+}
+
+TEST(AnnLadder, TheAnnotationStepsAreNoLongerPlaceholders) {
+  const std::vector<std::string>& pending = varnel::pending_steps();
+  for (const char* step :
+       {"ann_convert_drafting_to_v16", "ann_set_angular_defaults_v16", "ann_convert_drafting_aid_v16",
+        "ann_convert_dimension_v16", "ann_set_vertical_note", "ann_convert_drafting_to_v17",
+        "ann_relate_notes_to_views_v17", "callout_convert_part", "ann_convert_dim_spacing_attributes",
+        "ann_convert_ordinate_dimensions", "ann_convert_datum_symbols", "ann_apply_stack_and_zero_prefs",
+        "ann_update_annotations_to_qj6", "ann_update_annotations_to_qj75"})
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), step), 0) << step;
 }
 
 }  // namespace
