@@ -340,7 +340,7 @@ TEST(PmiReleaseSteps, FlippedAnnotationsTakeTheirBasePlane) {
     if (n == "by_context") zjhost::pmi::set_context(a, true);
     if (n == "no_context") zjhost::pmi::set_context(a, false);
   }
-  zjhost::pmi::set_retained(b.tag("retained"), true);
+  ANN_RETAIN_force_retain(b.tag("retained"));
   zjhost::pmi::set_inherited(b.tag("inherited"), true);
   tag_t plain_xform = ANNOT_ask_xform(b.tag("plain"));
   zjhost::journal().clear();

@@ -308,3 +308,29 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A version-35 drawing: notes, a label, a crosshatch, angular and length dimensions
+// and an ID symbol lose their old records; the host's sub-entity conversion runs
+// once per entity.
+TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"-     \"code\": \"#40\",", "-     \"code\": \"#1728\",", "-     \"code\": \"#796\",",
+                           "-     \"code\": \"#1180\",", "-     \"code\": \"#42\",", "-     \"code\": \"#108\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  const std::string journal = testing::TempDir() + "/drafting-journal.txt";
+  r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(journal);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t calls = 0;
+  for (std::size_t at = text.find("ANN_SUBENT_convert("); at != std::string::npos;
+       at = text.find("ANN_SUBENT_convert(", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 6u) << text;
+}
+
+}  // namespace
