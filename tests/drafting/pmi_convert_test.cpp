@@ -418,3 +418,20 @@ TEST(PmiFaults, AHostErrorAtAnyCallLeavesLockMarkAndMemberAsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PmiFaults, RegionTrackingLeavesLockAndMarkAsFound) {
+  every_call_fails(
+      [] {
+        zjhost::testing::reset();
+        PartBuilder b;
+        b.workPart().version(46);
+        tag_t part = b.build();
+        for (int kind : {12, 13, 19}) zjhost::pmi::add_pmi_object(part, 600 + kind, kind);
+        return part;
+      },
+      [] { pmi_convert_region_tracking(); }, [] { return std::vector<tag_t>{}; });
+}
+
+}  // namespace
