@@ -460,8 +460,7 @@ void Orv::AddMember(ES_base_reference_set* set, tag_t entity) {
     misuse(zjhost::kStrictBadArgument, "AddMember: null reference set");
     return;
   }
-  if (std::find(set->members_.begin(), set->members_.end(), entity) == set->members_.end())
-    set->members_.push_back(entity);
+  set->members_.push_back(entity);
 }
 
 void Orv::RemoveMember(ES_base_reference_set* set, tag_t entity) {

@@ -212,7 +212,7 @@ ZJHOST_API int ref_set_override();
 // ---------------------------------------------------------------------------
 namespace Orv {
 // The reference-set object's member operations (on the object behind a set's tag):
-// AddMember appends an entity (nothing when it is a member already), RemoveMember
+// AddMember appends an entity (its caller tests membership first), RemoveMember
 // takes it out (nothing when it is none), AskMembers lists the members in order (the
 // filter 7 lists all; any other filter lists none).
 ZJHOST_API void AddMember(ES_base_reference_set* set, tag_t entity);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cam_records/k106.h"
@@ -42,6 +44,25 @@ int type_of(tag_t entity) { return RM_is_rm_entity(entity) ? RM_ask_entity_type(
 // Set while the sub-entities of an entity are being added: a nested add then adds
 // only the entity itself.
 bool g_adding_subs = false;
+
+// While the templates of a part are built, the members of each set the run touches
+// are read once and then kept up to date by the run's own adds and removes, so that
+// a membership test costs the same whatever the number of sets and members.
+struct MembershipCache {
+  std::unordered_map<tag_t, std::unordered_set<tag_t>> sets;
+};
+MembershipCache* g_membership = nullptr;
+
+struct MembershipScope {
+  MembershipCache cache;
+  MembershipCache* outer;
+  MembershipScope() : outer(g_membership) { g_membership = &cache; }
+  ~MembershipScope() { g_membership = outer; }
+  MembershipScope(const MembershipScope&) = delete;
+  MembershipScope& operator=(const MembershipScope&) = delete;
+};
+
+std::unordered_set<tag_t>& cached_members(tag_t set);
 
 // "<source>(<line>): <text>" to standard output and the system log.
 void trace(int line, const std::string& text) {
@@ -130,6 +151,16 @@ std::string trimmed(std::string name) {
   return name;
 }
 
+std::unordered_set<tag_t>& cached_members(tag_t set) {
+  auto it = g_membership->sets.find(set);
+  if (it == g_membership->sets.end()) {
+    std::vector<tag_t> members;
+    Orv::AskMembers(refset_pointer_of_tag(set), 7, &members);
+    it = g_membership->sets.emplace(set, std::unordered_set<tag_t>(members.begin(), members.end())).first;
+  }
+  return it->second;
+}
+
 }  // namespace
 
 Orv::ES_base_reference_set* refset_pointer_of_tag(unsigned tag) {
@@ -145,6 +176,7 @@ Orv::ES_base_reference_set* refset_pointer_of_tag(unsigned tag) {
 
 bool K106_cam_is_in_set(tag_t set, tag_t entity) {
   if (entity == NULL_TAG) return false;
+  if (g_membership != nullptr) return cached_members(set).count(entity) != 0;
   std::vector<tag_t> sets = Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject(entity);
   return std::find(sets.begin(), sets.end(), set) != sets.end();
 }
@@ -163,9 +195,13 @@ void K106_cam_add_member(tag_t set, tag_t entity) {
   }
   if (K106_cam_is_in_set(set, entity) || type_of(entity) == kGroup) return;
   Orv::AddMember(refset_pointer_of_tag(set), entity);
+  if (g_membership != nullptr) cached_members(set).insert(entity);
 }
 
-void K106_cam_remove_member(tag_t set, tag_t entity) { Orv::RemoveMember(refset_pointer_of_tag(set), entity); }
+void K106_cam_remove_member(tag_t set, tag_t entity) {
+  Orv::RemoveMember(refset_pointer_of_tag(set), entity);
+  if (g_membership != nullptr) cached_members(set).erase(entity);
+}
 
 void K106_cam_add_to_set(tag_t set, tag_t entity) {
   varnel::StorageMark mark;
@@ -204,6 +240,7 @@ void K106_cam_build_task_template() {
   tag_t first_operation = operations.Begin();
   tag_t task = tasks.Begin();
   if (first_operation == NULL_TAG && task == NULL_TAG) return;
+  MembershipScope membership;
 
   tag_t set = NULL_TAG;
   Orv::Part::TypeIterator sets(part, RM_TYPE_REFERENCE_SET);
