@@ -8,6 +8,7 @@
 
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
@@ -89,11 +90,11 @@ TEST_F(Driver, OperationsAreConvertedByTheirSubtypeAndTheirNamesTrimmed) {
   for (const auto& n : zjhost::notes()) notes.push_back(n.text);
   EXPECT_EQ(notes, std::vector<std::string>{"Operation BAD   is missing record M102SC and may be corrupt! Submit a PR."});
   // Templates: "CAM-TASK" with the operations, and a set per operation.
-  tag_t task_set = zjhost::occ::reference_set_named(b_.part(), "CAM-TASK");
+  tag_t task_set = NULL_TAG;
   int sets = 0;
   for (tag_t s : zjhost::rm::entities_of_type(zjhost::rm_part_of(b_.part()), RM_TYPE_REFERENCE_SET)) {
     ++sets;
-    if (RM_ask_entity_subtype(s) == 4) task_set = s;
+    if (RM_ask_entity_subtype(s) == 4 && Orv::OM::UserObjectName::Get(s) == "CAM-TASK") task_set = s;
   }
   ASSERT_NE(task_set, NULL_TAG);
   EXPECT_EQ(zjhost::occ::members(task_set).size(), 6u);
@@ -136,6 +137,57 @@ TEST_F(Driver, TheTraceNeedsCheckingLevel2AndTheCamGroupFlag) {
                   zjhost::system_log().find("): Converting CAM to V10.6\n") != std::string::npos;
     EXPECT_EQ(traced, c.traced);
     MACH__checking_level = 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The three steps in ladder order on a small version-22 part: a surface-contour
+// operation whose parameter set lacks M0701C gets an area drive pattern with its
+// attributes, templates are built, the orphan NCM and obsolete entities go. With a
+// task the part comes out unchanged.
+TEST(K106Steps, RunInLadderOrder) {
+  for (bool task : {false, true}) {
+    SCOPED_TRACE(task);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(22);
+    b.entity(100, 210).as("op").name("SC1 ");
+    b.entity(107, 210).as("pset").name("PS1");
+    b.entity(120, 10).as("orphan");
+    b.entity(101).as("obsolete");
+    if (task) b.entity(121);
+    b.build();
+    tag_t op = b.tag("op"), pset = b.tag("pset");
+    zjhost::cam::add_operation_header(op, 210);
+    zjhost::cam::link_parameter_set(op, pset);
+    zjhost::GlobalBlock* contup = zjhost::cam::entity_block(pset, "contup");
+    contup->set_int(260, 4);
+    contup->set_int(264, 3);
+
+    K106_cam_convert_psets();
+    K106_cam_convert();
+    K106_cam_delete_obsolete_entities();
+
+    auto dplink = zjhost::testing::simple_tags(pset, rtc(1668));
+    if (task) {
+      EXPECT_TRUE(dplink.empty());
+      EXPECT_EQ(zjhost::system_log(), "");
+      EXPECT_EQ(Orv::OM::UserObjectName::Get(op), "SC1 ");
+      EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("orphan")));
+      continue;
+    }
+    ASSERT_EQ(dplink.size(), 1u);
+    EXPECT_EQ(RM_ask_entity_type(dplink[0]), 125);
+    EXPECT_EQ(RM_ask_entity_subtype(dplink[0]), 30);
+    EXPECT_EQ(OM_ask_int(RM_ask_entity_of_tag(dplink[0]), Orv::DPSA_om::stepover_directionAttId), 3);
+    EXPECT_EQ(zjhost::system_log(), "k106_cam_pset: Parameter Set PS1 had missing record M0701C added\n");
+    EXPECT_EQ(Orv::OM::UserObjectName::Get(op), "SC1");
+    EXPECT_EQ(zjhost::rm::entities_of_type(zjhost::rm_part_of(b.part()), RM_TYPE_REFERENCE_SET).size(), 2u);
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("orphan")));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("obsolete")));
   }
 }
 
