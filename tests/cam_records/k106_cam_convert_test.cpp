@@ -192,3 +192,36 @@ TEST(K106Steps, RunInLadderOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host error inside a converter ends the step; pools, relationship cycles and the
+// current-operation block are as they were.
+TEST(K106Steps, AHostErrorInAConverterLeavesNothingOpen) {
+  PartBuilder b;
+  b.workPart().version(22);
+  b.entity(100, 230).as("op");
+  b.entity(RM_TYPE_CAM_GEOMETRY, 2).as("old");
+  b.entity(RM_TYPE_SOLID, 2).as("face");
+  b.entity(100, 240).as("before");
+  b.build();
+  tag_t op = b.tag("op"), old = b.tag("old"), face = b.tag("face");
+  zjhost::cam::add_operation_header(op, 230);
+  add_link(op, rtc(592), old, 2);
+  int code = rtc(1278), partner = rtc(1279), one = 1, twelve = 12, item50 = 50, record = 0;
+  rm241(&old, &code, &partner, &one, &face, &record);
+  int ints[12] = {3};
+  rm432(&old, &code, &record, &item50, &twelve, ints);
+  revins = 20;
+  zjhost::block("edblkp")->set_tag(0, b.tag("before"));
+  zjhost::faults().raise("kfp000", 4242);
+
+  EXPECT_THROW(K106_cam_convert(), Orv::Error::Exception);
+
+  zjhost::faults().clear();
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+  EXPECT_EQ(zjhost::block("edblkp")->get_tag(0), b.tag("before"));
+}
+
+}  // namespace

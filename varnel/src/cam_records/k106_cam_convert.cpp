@@ -275,6 +275,10 @@ void K106_cam_convert() {
   tag_t task = NULL_TAG;
   if (es0064(&type, &task) != NULL_TAG) return;
   if (MACH__checking_level >= 2 && RDEBUG_ask_flag("cam_group") == 1) trace(__LINE__, "Converting CAM to V10.6\n");
+  // The converters point the current-operation block at each operation in turn; it
+  // points where it did before once the step ends, also on an error.
+  zjhost::GlobalBlock& current = *zjhost::block("edblkp");
+  varnel::ModeGuard restore_current([&current, was = current.get_tag(0)] { current.set_tag(0, was); });
 
   type = kOperation;
   for (tag_t op = NULL_TAG; es0064(&type, &op) != NULL_TAG;) {
