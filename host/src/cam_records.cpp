@@ -456,3 +456,10 @@ unsigned zjhost::cam::status_word(tag_t entity) {
   auto it = floor_marks().status.find(entity);
   return it == floor_marks().status.end() ? 0u : it->second;
 }
+
+std::vector<std::string> zjhost::cam::entity_block_names(tag_t entity) {
+  std::vector<std::string> out;
+  for (const char* name : kParameterBlocks)
+    if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
+  return out;
+}

@@ -130,4 +130,6 @@ ZJHOST_API void add_operation_header(tag_t operation, int subtype);
 ZJHOST_API void set_floor_data(tag_t operation, const double values[9]);
 // The CAM status word of an entity (0 unless umi178 set bits).
 ZJHOST_API unsigned status_word(tag_t entity);
+// The names of the parameter blocks the entity has an image of (for the text form).
+ZJHOST_API std::vector<std::string> entity_block_names(tag_t entity);
 }  // namespace zjhost::cam
