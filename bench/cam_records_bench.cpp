@@ -100,9 +100,14 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK(BM_K106Steps)->RangeMultiplier(10)->Range(1000, 1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  varnel_bench::at_sizes("BM_K106Steps", &BM_K106Steps);
+  varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
