@@ -350,4 +350,15 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
 }
 
+// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
+TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+   \"name\": \"CAM-TASK\",", "+   \"class\": \"Orv::DPBD_om\",",
+                           "+   \"class\": \"Orv::DPSA_om\",", "+   \"class\": \"Orv::CAMGM_item\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
+      << r.err;
+}
+
 }  // namespace
