@@ -87,6 +87,56 @@ int FEM_element_type_activate(const int* p);
 void FEM_convert_load_types();
 
 // ---------------------------------------------------------------------------
+// QBX FEM data reader (statuses: 0 ok, 96 request longer than the record's item
+// count, 97 chain or address ended, 98 empty record slot, 99 record number out of
+// range)
+// ---------------------------------------------------------------------------
+void QBX_read_words(const int* address, const int* count, int* words, int* status);
+void QBX_read_halfwords(const int* address, const int* count, short* halfwords, int* status);
+void QBX_read_chars(const int* address, const int* count, char* chars, int* status);
+void QBX_record_attributes(const int* record, int* attributes, int* status);
+void QBX_next_record(const int* record, const int* kind, int* next, int* status);
+void QBX_read_item_words(const int* record, const int* item_kind, const int* count, int* words, int* status);
+void QBX_read_item_chars(const int* record, const int* item_kind, const int* count, char* chars, int* status);
+// Descriptor readers of the solvers without built-in tables. Each reports a failure
+// through tserr and leaves the outputs it has not filled as they were.
+void QBX_element_descriptor(const int* p, char* name, int* shape, int* node_template, int* masks);
+void QBX_element_table_size(int* size);
+void QBX_load_application(const int* p, int* available, int* application);
+void QBX_load_name(const int* p, char* name, int* enabled);
+void QBX_load_value_counts(const int* p, int* ints, int* reals, int* vectors);
+void QBX_load_component_flags(const int* p, int* flags);
+void QBX_load_direction_mode(const int* p, int* application, int* mode, int* position);
+
+namespace varnel::fem {
+// The header state of a QBX file. The library never opens one: tests and the fuzz
+// targets load a state with qbx_load_test_state.
+struct QbxHeader {
+  int fid = -1;
+  int pages = 0;                // pages of the file (addresses beyond are refused)
+  int highest_record = 0;
+  int entries_per_page = 0;
+  std::vector<int> index_pages; // halfword address of the index page of each group
+  int first_record[8] = {};     // by record kind 1..7 (index 0 unused)
+  int record_count[8] = {};
+};
+// Record kinds and item kinds of the file.
+constexpr int kQbxElementKind = 3;
+constexpr int kQbxLoadKinds[3] = {4, 5, 7};
+constexpr int kQbxNameItem = 1;
+constexpr int kQbxIntsItem = 2;
+constexpr int kQbxItemKinds = 11;
+constexpr int kQbxPageHalfwords = 2560;
+constexpr int kQbxSlotPages = 2;
+constexpr int kQbxSlots = 10;
+void qbx_load_test_state(const QbxHeader& header);
+void qbx_reset();
+// Test access to the page cache: slot i's first page and stamp, and its dirty flag.
+int qbx_slot_first_page(int slot);
+void qbx_mark_slot_dirty(int slot);
+}  // namespace varnel::fem
+
+// ---------------------------------------------------------------------------
 // Legacy GFEM clean-up
 // ---------------------------------------------------------------------------
 // Cycles the entities of a type of the part of `object` (0: the work part), calling
