@@ -261,11 +261,6 @@ void FEM_convert_ansys_elements() {
 }
 VARNEL_PENDING(FEM_convert_ansys_elements);
 
-void GFEM_delete_legacy_entities() {
-  zjhost::enter_j("GFEM_delete_legacy_entities");
-}
-VARNEL_PENDING(GFEM_delete_legacy_entities);
-
 // Solver tables of the old FEM data (until they land): no solver, no tables.
 void FEM_ask_solver_code(char* name, int* code) {
   zjhost::enter_j("FEM_ask_solver_code");
