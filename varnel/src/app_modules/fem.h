@@ -21,12 +21,15 @@ void FEM_set_final_defaults();
 // Calls `callback` with every entity of the type (the host's es0064 cycle).
 void FEM_for_each_entity_of_type(int type, void (*callback)(tag_t entity));
 // Cursor over the displayable entities of a type on the layers of `layer_mask`
-// (kFemLayerMaskWords words, layer L being bit L): *entity 0 starts, 0 at the end.
+// (kLayerMaskWords words, layer L being bit L): *entity 0 starts, 0 at the end.
 // The listed cursor skips condemned entities; the plain one does not test states.
 void FEM_next_listed_entity(tag_t* entity, int type, const int* layer_mask);
 void FEM_next_layer_entity(tag_t* entity, int type, const int* layer_mask);
 // Links a node to the local coordinate system of identifier 1 unless it has one.
 void FEM_set_node_csys_reference(tag_t node);
+// The FEM master: the tag femcom holds when it names a master, else the first entity
+// of type 34 of the work part; 0 when there is none.
+tag_t FEM_master_entity();
 // The load-set records of the FEM master (code 14885346) from its old ones.
 void FEM_convert_load_sets(tag_t master);
 

@@ -56,16 +56,6 @@ int record_count(tag_t entity, int code) {
   return n;
 }
 
-// The FEM master: the tag femcom holds when it names a master, else the first
-// entity of type 34 of the work part (0 when the part has none).
-tag_t fem_master() {
-  tag_t held = femcom().get_tag(vf::femcom::kMasterTag);
-  if (held != NULL_TAG && RM_is_rm_entity(held) && RM_ask_entity_type(held) == vf::kTypeMaster) return held;
-  int type = vf::kTypeMaster;
-  tag_t t = NULL_TAG;
-  return es0064(&type, &t);
-}
-
 bool has_legacy_data() {
   int found = 0;
   unsigned data = 0;
@@ -260,6 +250,14 @@ void FEM_ask_legacy_data(int* found, unsigned* data) {
   if (answer != 0) *found = 1;
 }
 
+tag_t FEM_master_entity() {
+  tag_t held = femcom().get_tag(vf::femcom::kMasterTag);
+  if (held != NULL_TAG && RM_is_rm_entity(held) && RM_ask_entity_type(held) == vf::kTypeMaster) return held;
+  int type = vf::kTypeMaster;
+  tag_t t = NULL_TAG;
+  return es0064(&type, &t);
+}
+
 void FEM_validate_system_data_record(const tag_t* entity) {
   vf::SystemScratch& s = vf::system_scratch();
   const int ints_code = vf::kSystemIntsCode, reals_code = vf::kSystemRealsCode, tags_code = vf::kSystemTagsCode;
@@ -348,7 +346,7 @@ void FEM_convert_legacy_data() {
   convert_system_data();  // 1
 
   if (revins <= 3 && has_legacy_data()) {  // 2
-    tag_t master = fem_master();
+    tag_t master = FEM_master_entity();
     const int type_code = vf::kElementTypeCode;
     if (abfem().get_int(vf::abfem::kAbridged) == 1 || master == NULL_TAG || record_count(master, type_code) == 0) {
       if (master != NULL_TAG) convert_element_type_names(master);  // 3

@@ -260,24 +260,3 @@ void FEM_convert_ansys_elements() {
   zjhost::enter_j("FEM_convert_ansys_elements");
 }
 VARNEL_PENDING(FEM_convert_ansys_elements);
-
-// Solver tables of the old FEM data (until they land): no solver, no tables.
-void FEM_ask_solver_code(char* name, int* code) {
-  zjhost::enter_j("FEM_ask_solver_code");
-  (void)name;
-  *code = kFemSolverOther;
-}
-VARNEL_PENDING(FEM_ask_solver_code);
-void FEM_element_table_size(const char* solver, int* size) {
-  zjhost::enter_j("FEM_element_table_size", solver == nullptr ? "" : "solver");
-  (void)size;
-}
-VARNEL_PENDING(FEM_element_table_size);
-void FEM_element_descriptor(const char*, const int* j, const int*, char*, int*, int*, int*) {
-  zjhost::enter_j("FEM_element_descriptor", j);
-}
-VARNEL_PENDING(FEM_element_descriptor);
-void FEM_convert_load_types() {
-  zjhost::enter_j("FEM_convert_load_types");
-}
-VARNEL_PENDING(FEM_convert_load_types);
