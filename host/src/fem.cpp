@@ -297,6 +297,14 @@ namespace zjhost::fem {
 
 void set_legacy_data(tag_t part, unsigned word) { fem_state().legacy[part] = word; }
 void set_gfem_data(tag_t part, bool on) { fem_state().gfem[part] = on; }
+unsigned legacy_data(tag_t part) {
+  auto it = fem_state().legacy.find(part);
+  return it == fem_state().legacy.end() ? 0u : it->second;
+}
+bool gfem_data(tag_t part) {
+  auto it = fem_state().gfem.find(part);
+  return it != fem_state().gfem.end() && it->second;
+}
 void set_node_coordinates(tag_t node, double x, double y, double z) { fem_state().node_xyz[node] = {x, y, z}; }
 void set_deletes_with(tag_t entity, std::vector<tag_t> entities) { fem_state().deletes_with[entity] = std::move(entities); }
 std::vector<int> option_ints(int option) {

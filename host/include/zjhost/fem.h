@@ -128,6 +128,8 @@ constexpr int kAbfemBytes = 44;
 // Part state: the legacy FEM data word es3480 answers, and the GFEM data flag.
 ZJHOST_API void set_legacy_data(tag_t part, unsigned word);
 ZJHOST_API void set_gfem_data(tag_t part, bool on);
+ZJHOST_API unsigned legacy_data(tag_t part);
+ZJHOST_API bool gfem_data(tag_t part);
 // Node coordinates es3206 answers for a node (they take precedence over its records).
 ZJHOST_API void set_node_coordinates(tag_t node, double x, double y, double z);
 // The entities es3276 returns for a property set, after the property set itself.
