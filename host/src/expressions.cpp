@@ -217,6 +217,26 @@ bool register_expression_classes() {
 Orv::ESS_part::~ESS_part() = default;
 Orv::ESS_LIST::~ESS_LIST() = default;
 
+namespace {
+std::map<tag_t, tag_t>& ess_parts_of_parts() {
+  static auto* m = new std::map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kEssPartsRegistered =
+    (zjhost::register_reset_hook("ESS parts of parts", [] { ess_parts_of_parts().clear(); }), true);
+}  // namespace
+
+tag_t ESS_ask_part_of_part(tag_t part) {
+  if (auto st = zjhost::enter("ESS_ask_part_of_part", part)) return NULL_TAG;
+  auto& parts = ess_parts_of_parts();
+  auto it = parts.find(part);
+  if (it != parts.end() && dynamic_cast<Orv::ESS_part*>(zjhost::object_of_tag(it->second)) != nullptr)
+    return it->second;
+  tag_t ess = zjhost::expr::make_ess_part();
+  parts[part] = ess;
+  return ess;
+}
+
 Orv::ESS_part* ESS__ask_part(tag_t ess_part) {
   if (zjhost::enter("ESS__ask_part", ess_part)) return nullptr;
   return dynamic_cast<Orv::ESS_part*>(zjhost::object_of_tag(ess_part));

@@ -32,6 +32,8 @@ EntryPoints entry_points(const Plugin& plugin) {
   EntryPoints e;
   e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol("PART_open_zj_partfile"));
   e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol("PART__read_pre_v10_rm_data"));
+  e.cm_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("CM_part_convert"));
+  e.ess_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("ESS_part_convert"));
   e.init = reinterpret_cast<void (*)()>(plugin.symbol("LIBVARNEL_init_zjufun"));
   e.ladder = reinterpret_cast<void (*)(int)>(plugin.symbol("f3509"));
   e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol("PART__convert_all_rm_data"));
@@ -43,7 +45,7 @@ tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {
   if (plugin.open == nullptr || plugin.read == nullptr)
     throw Orv::Error::Exception(-1, "the plug-in cannot read old part files");
   tag_t part = zjhost::create_part(path);
-  zjhost::loader::read_pre_v10_part(path, part, plugin.open, plugin.read);
+  zjhost::loader::read_pre_v10_part(path, part, plugin.open, plugin.read, plugin.cm_section, plugin.ess_section);
   return part;
 }
 

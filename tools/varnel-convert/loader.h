@@ -32,6 +32,8 @@ class Plugin {
 struct EntryPoints {
   zjhost::loader::OpenPartFile open = nullptr;
   zjhost::loader::ReadPreV10 read = nullptr;
+  zjhost::loader::ReadSection cm_section = nullptr;   // concept-model sections
+  zjhost::loader::ReadSection ess_section = nullptr;  // expression sections
   void (*init)() = nullptr;
   void (*ladder)(int version) = nullptr;
   void (*record_pass)(Orv::PART_part* part, int version) = nullptr;

@@ -78,6 +78,8 @@ class ZJHOST_API ESS_LIST : public OM::TaggedObject {
 };
 }  // namespace Orv
 
+// The ESS part of a part (made on first use), as its tag.
+ZJHOST_API tag_t ESS_ask_part_of_part(tag_t part);
 // The ESS part of a tag (null when the tag names none).
 ZJHOST_API Orv::ESS_part* ESS__ask_part(tag_t ess_part);
 // A new object of the named expression class ("EXPRESSION") on the ESS part.
