@@ -371,6 +371,12 @@ constexpr TypedMember kValueMembers[] = {
     {"TAPER_PARMS", "parms_list", 17},     {"LINEAR_ISET_PARMS", "n", 3},
     {"LINEAR_ISET_PARMS", "m", 3},         {"CIRCULAR_ISET_PARMS", "n", 3},
     {"DIR_FACE_PARMS", "reverse_flag", 1},
+    // Members the modeling version steps use.
+    {"FEATURE_RECORD", "parent_list", 17},  {"FEATURE_RECORD", "child_list", 17},
+    {"FACE_REFERENCE", "usedby_fref_list", 17}, {"EDGE_REFERENCE", "usedby_fref_list", 17},
+    {"FACE_REFERENCE", "member_index", 3}, {"EDGE_REFERENCE", "member_index", 3},
+    {"PARM_CONSTRAINT", "edge_reference_list", 17}, {"CM_part", "rpo_dim_eid_list", 17},
+    {"BLEND_feature_parms", "blend_set", 0}, {"BLEND_edge_def", "tolerance", 6},
 };
 
 constexpr const char* kConceptClasses[] = {
@@ -382,7 +388,7 @@ constexpr const char* kConceptClasses[] = {
     "BALL_SLOT_PARMS", "U_SLOT_PARMS", "T_SLOT_PARMS", "DOVE_TAIL_SLOT_PARMS", "BLEND_PARMS", "CHAMFER_PARMS",
     "TAPER_PARMS", "LINEAR_ISET_PARMS", "CIRCULAR_ISET_PARMS", "INSTANCE_PARMS", "META_PARMS",
     "AXIS_TRAN_PARMS", "AXIS_ROTA_PARMS", "POINT_FACE_PARMS", "POINT_THRU_PARMS", "DIR_FACE_PARMS",
-    "LENGTH_FACES_PARMS", "TRIM_LENGTH_PARMS",
+    "LENGTH_FACES_PARMS", "TRIM_LENGTH_PARMS", "BLEND_feature_parms", "BLEND_edge_def", "BLEND_def", "CM_profile",
 };
 
 Orv::OM::ClassId register_concept_classes() {
@@ -535,8 +541,10 @@ Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name)
   return raw;
 }
 
+Orv::FEATURE_RECORD*& global_feature_record_cell();
 void FREC_set_global_feature_record(Orv::FEATURE_RECORD* frec) {
   zjhost::enter_j("FREC_set_global_feature_record", frec ? frec->tag_ : 0u);
+  global_feature_record_cell() = frec;
 }
 
 int FREC_ask_tool_body(Orv::FEATURE_RECORD* frec) {
@@ -599,4 +607,295 @@ tag_t make_cm_part() {
 }
 void set_post_conv_ids(std::vector<int> ids) { concept().post_conv_ids = std::move(ids); }
 const std::vector<int>& post_conv_answers() { return concept().post_conv_answers; }
+}  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling version steps
+// ---------------------------------------------------------------------------
+#include <cstdarg>
+#include <cstdio>
+
+#include "zjhost/kernel.h"
+
+namespace {
+struct StepStore {
+  std::map<tag_t, tag_t> delete_stubs;
+  std::map<tag_t, std::vector<tag_t>> frec_exps;
+  struct FaceData {
+    int kind;
+    double axis[3];
+  };
+  std::map<tag_t, FaceData> face_data;
+  std::map<tag_t, tag_t> parent_bodies;
+  std::unordered_set<int> rubber_faces;
+  std::map<tag_t, std::vector<Orv::CM_tag_pair>> tag_pairs;
+  std::map<int, std::pair<tag_t, bool>> brefs_of_targets;
+  int link_list = 0;
+  Orv::FEATURE_RECORD* global_frec = nullptr;
+};
+StepStore& steps() {
+  static StepStore* s = new StepStore;
+  return *s;
+}
+// The part's scale block pxsfac (the length of a part unit in kernel units, then its
+// inverse; 1 and 1 after a reset) and the surface block srfc1 (its first double a
+// tolerance a test sets).
+void reset_scale_blocks() {
+  zjhost::block("pxsfac")->set_real(0, 1.0);
+  zjhost::block("pxsfac")->set_real(8, 1.0);
+}
+[[maybe_unused]] const bool kStepsRegistered = (zjhost::register_block("pxsfac", 16), zjhost::register_block("srfc1", 64),
+                                                reset_scale_blocks(),
+                                                zjhost::register_reset_hook("modeling-steps",
+                                                                            [] {
+                                                                              steps() = StepStore{};
+                                                                              reset_scale_blocks();
+                                                                            }),
+                                                true);
+
+Orv::OM::AttributeId cm_att(const Orv::OM::Object* o, const char* member) {
+  return zjhost::attribute_id(zjhost::class_name(o->class_id_).c_str(), member, true);
+}
+tag_t list_tag(const Orv::OM::AttributeValue& v) {
+  if (auto* p = std::get_if<void*>(&v)) return zjhost::tag_of_pointer(*p);
+  return NULL_TAG;
+}
+void identity(double m[16]) {
+  for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0 : 0.0;
+}
+}  // namespace
+
+Orv::FEATURE_RECORD* DELETE_CM_ask_delete_stub_frec(Orv::CM_part* cm_part) {
+  if (zjhost::enter("DELETE_CM_ask_delete_stub_frec", cm_part ? cm_part->tag_ : 0u)) return nullptr;
+  if (cm_part == nullptr) return nullptr;
+  auto it = steps().delete_stubs.find(cm_part->tag_);
+  if (it == steps().delete_stubs.end()) return nullptr;
+  return dynamic_cast<Orv::FEATURE_RECORD*>(zjhost::object_of_tag(it->second));
+}
+void FEATURE_PARMS_update(Orv::OM::Object* parms) { zjhost::enter_j("FEATURE_PARMS_update", parms ? parms->tag_ : 0u); }
+
+void FREC_traverse_frefs_of_frec(Orv::FEATURE_RECORD* frec, Orv::OM::TagSet* visited,
+                                 void (*fn)(Orv::OM::Object*, void*), void* context) {
+  if (zjhost::enter("FREC_traverse_frefs_of_frec", frec ? frec->tag_ : 0u)) return;
+  if (frec == nullptr || fn == nullptr) return;
+  auto* list = static_cast<Orv::CM_LIST*>(OM_ask_pointer(frec, cm_att(frec, "face_reference_list")));
+  if (list == nullptr) return;
+  std::vector<long long> nodes = list->nodes;
+  std::unordered_set<long long> seen;
+  for (long long n : nodes) {
+    if (!seen.insert(n).second) continue;
+    if (visited != nullptr) {
+      if (!OM_insert_into_tag_set(visited, static_cast<tag_t>(n))) continue;
+    }
+    if (Orv::OM::Object* o = zjhost::object_of_tag(static_cast<tag_t>(n))) fn(o, context);
+  }
+}
+tag_t FREF_ask_zj_eid_of_fref(Orv::OM::Object* fref) {
+  if (zjhost::enter("FREF_ask_zj_eid_of_fref", fref ? fref->tag_ : 0u)) return NULL_TAG;
+  return fref == nullptr ? NULL_TAG : OM_ask_tag(fref, cm_att(fref, "zj_eid"));
+}
+void ASSO_set_zj_eid_of_fref(Orv::OM::Object* fref, tag_t eid) {
+  if (zjhost::enter("ASSO_set_zj_eid_of_fref", fref ? fref->tag_ : 0u, eid)) return;
+  if (fref != nullptr) OM_set_tag(fref, cm_att(fref, "zj_eid"), eid);
+}
+tag_t ES_solid_ask_parent_body(tag_t face_or_edge) {
+  if (zjhost::enter("ES_solid_ask_parent_body", face_or_edge)) return NULL_TAG;
+  auto it = steps().parent_bodies.find(face_or_edge);
+  return it == steps().parent_bodies.end() ? NULL_TAG : it->second;
+}
+void ES_solid_set_parent_body(tag_t face_or_edge, tag_t body, int option) {
+  if (zjhost::enter("ES_solid_set_parent_body", face_or_edge, body, option)) return;
+  steps().parent_bodies[face_or_edge] = body;
+}
+void FREC_ask_exps_of_frec(Orv::FEATURE_RECORD* frec, int* count, Orv::OM::Object*** exps, int* error) {
+  *count = 0;
+  *exps = nullptr;
+  *error = 0;
+  if (auto st = zjhost::enter("FREC_ask_exps_of_frec", frec ? frec->tag_ : 0u)) {
+    *error = *st;
+    return;
+  }
+  if (frec == nullptr) return;
+  std::vector<Orv::OM::Object*> out;
+  for (tag_t t : steps().frec_exps[frec->tag_])
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t)) out.push_back(o);
+  if (out.empty()) return;
+  *exps = static_cast<Orv::OM::Object**>(SM_alloc(out.size() * sizeof(Orv::OM::Object*)));
+  std::copy(out.begin(), out.end(), *exps);
+  *count = static_cast<int>(out.size());
+}
+void get_face_ref_data(Orv::OM::Object* fref, int* surface_kind, double axis[3], int* status) {
+  *surface_kind = 0;
+  axis[0] = axis[1] = axis[2] = 0.0;
+  *status = 0;
+  if (auto st = zjhost::enter("get_face_ref_data", fref ? fref->tag_ : 0u)) {
+    *status = *st;
+    return;
+  }
+  auto it = steps().face_data.find(fref ? fref->tag_ : 0u);
+  if (it == steps().face_data.end()) return;
+  *surface_kind = it->second.kind;
+  for (int i = 0; i < 3; ++i) axis[i] = it->second.axis[i];
+}
+void cm_eval_transform(Orv::FEATURE_RECORD* frec, int with_parents, int with_hierarchy, double matrix[16]) {
+  identity(matrix);
+  if (zjhost::enter("cm_eval_transform", frec ? frec->tag_ : 0u, with_parents, with_hierarchy)) return;
+  if (frec == nullptr) return;
+  auto* transform = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "transform")));
+  if (transform == nullptr) return;
+  auto* m = static_cast<Orv::OM::Object*>(OM_ask_pointer(transform, cm_att(transform, "matrix")));
+  if (m == nullptr) return;
+  for (auto& [info, value] : zjhost::object_attributes(m->tag_))
+    if (info->member == "elements")
+      if (auto* v = std::get_if<std::vector<double>>(&value))
+        for (std::size_t i = 0; i < 16 && i < v->size(); ++i) matrix[i] = (*v)[i];
+}
+void CM_ask_motion_of_face_label(Orv::FEATURE_RECORD* frec, int face_index, double matrix[16]) {
+  identity(matrix);
+  if (zjhost::enter("CM_ask_motion_of_face_label", frec ? frec->tag_ : 0u, face_index)) return;
+  cm_eval_transform(frec, 1, 1, matrix);
+}
+void get_axis_tags(Orv::FEATURE_RECORD* frec, Orv::OM::Object* axes[3]) {
+  axes[0] = axes[1] = axes[2] = nullptr;
+  if (zjhost::enter("get_axis_tags", frec ? frec->tag_ : 0u) || frec == nullptr) return;
+  auto* parms = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "parms")));
+  if (parms == nullptr) return;
+  Orv::OM::AttributeId att = cm_att(parms, "axis");
+  if (OM_ask_array_length(parms, att) >= 3) OM_ask_pointers(parms, att, 0, 3, axes);
+}
+void CM_misc_set_link_fref_list(int list) {
+  if (zjhost::enter_j("CM_misc_set_link_fref_list", list)) return;
+  steps().link_list = list;
+}
+int CM_misc_ask_link_fref_list() {
+  if (auto st = zjhost::enter("CM_misc_ask_link_fref_list")) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("CM_misc_ask_link_fref_list", steps().link_list));
+}
+Orv::FEATURE_RECORD*& global_feature_record_cell() { return steps().global_frec; }
+Orv::FEATURE_RECORD* FREC_ask_global_feature_record() { return steps().global_frec; }
+void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("create_transform", 0, frec ? frec->tag_ : 0u, kind));
+}
+void assign_tool_face_transform(Orv::FEATURE_RECORD* frec, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("assign_tool_face_transform", 0, frec ? frec->tag_ : 0u));
+}
+void convert_to_brep_feature(Orv::FEATURE_RECORD* frec, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("convert_to_brep_feature", 0, frec ? frec->tag_ : 0u));
+}
+void CMP_convert_to_v15_profile(Orv::FEATURE_RECORD* frec, Orv::OM::Object* profile) {
+  zjhost::enter_j("CMP_convert_to_v15_profile", frec ? frec->tag_ : 0u, profile ? profile->tag_ : 0u);
+}
+void OM_error_print_object(Orv::OM::Object* object) { zjhost::enter_j("OM_error_print_object", object ? object->tag_ : 0u); }
+void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object*, void*), void* context) {
+  if (zjhost::enter("CM_traverse_object", object ? object->tag_ : 0u) || object == nullptr || fn == nullptr) return;
+  std::vector<tag_t> subs;
+  for (auto& [info, value] : zjhost::object_attributes(object->tag_)) {
+    if (tag_t t = list_tag(value)) subs.push_back(t);
+    if (auto* v = std::get_if<std::vector<tag_t>>(&value)) subs.insert(subs.end(), v->begin(), v->end());
+  }
+  for (tag_t t : subs)
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t)) fn(o, context);
+}
+bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls) {
+  if (auto st = zjhost::enter("CM_is_object_usedby_class", object ? object->tag_ : 0u, cls)) return *st != 0;
+  if (object == nullptr) return false;
+  const long long target = object->tag_;
+  for (tag_t t : zjhost::all_object_tags()) {
+    Orv::OM::Object* o = zjhost::object_of_tag(t);
+    if (o == nullptr || t == object->tag_ || !Orv::OM::IsSubClass(o->class_id_, cls)) continue;
+    for (auto& [info, value] : zjhost::object_attributes(t)) {
+      tag_t ref = list_tag(value);
+      if (ref == object->tag_) return true;
+      if (auto* list = dynamic_cast<Orv::CM_LIST*>(zjhost::object_of_tag(ref)))
+        if (list->kind == Orv::CM_LIST::kObjects &&
+            std::find(list->nodes.begin(), list->nodes.end(), target) != list->nodes.end())
+          return true;
+      if (auto* v = std::get_if<std::vector<tag_t>>(&value))
+        if (std::find(v->begin(), v->end(), object->tag_) != v->end()) return true;
+    }
+  }
+  return false;
+}
+void FREF_ask_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD** frec, int* face_index) {
+  *frec = nullptr;
+  *face_index = 0;
+  if (zjhost::enter("FREF_ask_face_label_of_fref", fref ? fref->tag_ : 0u) || fref == nullptr) return;
+  *frec = dynamic_cast<Orv::FEATURE_RECORD*>(
+      static_cast<Orv::OM::Object*>(OM_ask_pointer(fref, cm_att(fref, "feature_record"))));
+  *face_index = OM_ask_int(fref, cm_att(fref, "face_index"));
+}
+bool CM_search_node_list(Orv::CM_LIST* list, Orv::OM::Object* object) {
+  if (list == nullptr || object == nullptr) return false;
+  return std::find(list->nodes.begin(), list->nodes.end(), static_cast<long long>(object->tag_)) != list->nodes.end();
+}
+bool CM_search_ki_node_list(Orv::CM_LIST* list, int ki_tag) {
+  if (list == nullptr) return false;
+  return std::find(list->nodes.begin(), list->nodes.end(), static_cast<long long>(ki_tag)) != list->nodes.end();
+}
+void CM_delete_eid_node_list(Orv::CM_LIST* list) {
+  if (zjhost::enter("CM_delete_eid_node_list", list ? list->tag_ : 0u)) return;
+  if (list != nullptr) OM_delete_object(list);
+}
+void CM_delete_sub_object(Orv::OM::Object* object) {
+  if (zjhost::enter("CM_delete_sub_object", object ? object->tag_ : 0u)) return;
+  if (object != nullptr) OM_delete_object(object);
+}
+bool CM_is_a_rubber_face(int face) {
+  if (auto st = zjhost::enter("CM_is_a_rubber_face", face)) return *st != 0;
+  return steps().rubber_faces.count(face) != 0;
+}
+tag_t BREF_ask_bref_of_target(int body) {
+  if (zjhost::enter("BREF_ask_bref_of_target", body)) return NULL_TAG;
+  auto it = steps().brefs_of_targets.find(body);
+  return it == steps().brefs_of_targets.end() ? NULL_TAG : it->second.first;
+}
+bool BREF_is_a_nested_bref(tag_t bref) {
+  if (auto st = zjhost::enter("BREF_is_a_nested_bref", bref)) return *st != 0;
+  for (auto& [body, b] : steps().brefs_of_targets)
+    if (b.first == bref) return b.second;
+  return false;
+}
+int ES_ask_entity_subtype(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_entity_subtype", entity)) return *st;
+  return RM_ask_entity_subtype(entity);
+}
+void PX_remove_solid_from_collection(tag_t body) { zjhost::enter_j("PX_remove_solid_from_collection", body); }
+void pxebul() { zjhost::enter_j("pxebul"); }
+void update_zj_board(int option) { zjhost::enter_j("update_zj_board", option); }
+void process_zj_board() { zjhost::enter_j("process_zj_board"); }
+void debugf(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  ERROR_lprintf("%s", text);
+}
+
+std::vector<Orv::CM_tag_pair> Orv::CM_part_tag_pairs(CM_part* cm_part) {
+  if (cm_part == nullptr) return {};
+  return steps().tag_pairs[cm_part->tag_];
+}
+void Orv::CM_part_remove_tag(CM_part* cm_part, tag_t entity, int ki_tag) {
+  if (zjhost::enter_j("Orv::CM_part_remove_tag", cm_part ? cm_part->tag_ : 0u, entity, ki_tag)) return;
+  if (cm_part == nullptr) return;
+  auto& pairs = steps().tag_pairs[cm_part->tag_];
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [&](const CM_tag_pair& p) { return p.entity == entity && p.ki_tag == ki_tag; }),
+              pairs.end());
+}
+
+namespace zjhost::modeling {
+void set_delete_stub(tag_t cm_part, tag_t frec) { steps().delete_stubs[cm_part] = frec; }
+void set_frec_expressions(tag_t frec, std::vector<tag_t> objects) { steps().frec_exps[frec] = std::move(objects); }
+void set_face_ref_data(tag_t fref, int surface_kind, double ax, double ay, double az) {
+  steps().face_data[fref] = StepStore::FaceData{surface_kind, {ax, ay, az}};
+}
+void set_parent_body(tag_t face_or_edge, tag_t body) { steps().parent_bodies[face_or_edge] = body; }
+void set_rubber_face(int face, bool on) {
+  if (on) steps().rubber_faces.insert(face);
+  else steps().rubber_faces.erase(face);
+}
+void add_tag_pair(tag_t cm_part, tag_t entity, int ki_tag) { steps().tag_pairs[cm_part].push_back({entity, ki_tag}); }
+void set_bref_of_target(int body, tag_t bref, bool nested) { steps().brefs_of_targets[body] = {bref, nested}; }
 }  // namespace zjhost::modeling

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varnel/conversion_root.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
 #include "zjhost/system.h"
@@ -172,7 +173,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
       {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
       {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
-      {[&] { root->MigrateBlendsToNewDs(nullptr, true, &i2); }, "migrate_blends_to_new_ds(null, true, &22)"},
       {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
@@ -194,7 +194,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
        "K160_cam_convert_zzs_data(ptr, 49)"},
   };
-  ASSERT_EQ(cases.size(), 20u);  // and F0009, below; ConvertViewPartials has its own test
+  ASSERT_EQ(cases.size(), 19u);  // and F0009, below; ConvertViewPartials and MigrateBlendsToNewDs have their own tests
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
@@ -211,6 +211,30 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
   EXPECT_EQ(copy, 0u);
+}
+
+// The root's blend migration reaches the real step: the record's old blend
+// parameters become the current blend data, its radius the chain's radius.
+TEST_F(ConversionRootPlugin, MigrateBlendsToNewDsReplacesTheBlendParameters) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(zjhost::modeling::make_cm_part());
+  Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);
+  Orv::OM::Object* old_parms = CM_create_object(cm, "BLEND_PARMS");
+  Orv::OM::Object* radius = CM_create_object(cm, "PARM_CONSTRAINT");
+  OM_set_pointer(frec, zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true), old_parms);
+  OM_set_pointer(old_parms, zjhost::attribute_id("Orv::BLEND_PARMS", "radius", true), radius);
+  int error = -1;
+  root->MigrateBlendsToNewDs(frec, true, &error);
+  EXPECT_EQ(error, 0);
+  auto* parms = static_cast<Orv::OM::Object*>(
+      OM_ask_pointer(frec, zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true)));
+  ASSERT_NE(parms, nullptr);
+  EXPECT_EQ(zjhost::class_name(parms->GetClassId()), "Orv::BLEND_feature_parms");
+  Orv::OM::Object* radii[1] = {nullptr};
+  OM_ask_pointers(parms, zjhost::attribute_id("Orv::BLEND_feature_parms", "chain_set_radii", true), 0, 1, radii);
+  EXPECT_EQ(radii[0], radius);
 }
 
 // Views of a partly loaded part loaded later: the root converts those of the list

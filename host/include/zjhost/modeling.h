@@ -253,3 +253,105 @@ ZJHOST_API void add_boundary_reference(tag_t part, tag_t bref);
 ZJHOST_API std::vector<tag_t> group_members(tag_t group);
 ZJHOST_API void set_sketch_type(tag_t sketch, int type);
 }  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling version steps
+// ---------------------------------------------------------------------------
+// Feature records, references and parameter objects keep their data in attributes
+// (modeling.cpp's class table). What the stand-in cannot derive from them is set by
+// tests (zjhost::modeling below); the host's own conversions are recorded calls
+// whose int answers (errors) a test queues under their names.
+namespace Orv::OM {
+class TagSet;
+}
+// The delete-stub feature record of a CM part, null when none.
+ZJHOST_API Orv::FEATURE_RECORD* DELETE_CM_ask_delete_stub_frec(Orv::CM_part* cm_part);
+// The update operation of a feature's parameter object (recorded).
+ZJHOST_API void FEATURE_PARMS_update(Orv::OM::Object* parms);
+// Calls `fn` once with each face reference of the record's face_reference_list that
+// is not yet in `visited` (and adds it there).
+ZJHOST_API void FREC_traverse_frefs_of_frec(Orv::FEATURE_RECORD* frec, Orv::OM::TagSet* visited,
+                                            void (*fn)(Orv::OM::Object* fref, void* context), void* context);
+// The entity id of a face reference (its zj_eid), and its setter.
+ZJHOST_API tag_t FREF_ask_zj_eid_of_fref(Orv::OM::Object* fref);
+ZJHOST_API void ASSO_set_zj_eid_of_fref(Orv::OM::Object* fref, tag_t eid);
+// The parent body (SubBody) of a face or edge of a solid, 0 when none; the setter
+// takes the host's option word (0).
+ZJHOST_API tag_t ES_solid_ask_parent_body(tag_t face_or_edge);
+ZJHOST_API void ES_solid_set_parent_body(tag_t face_or_edge, tag_t body, int option);
+// The expression-like objects of a feature record (its parameter constraints among
+// them; set by tests), an SM_alloc array freed by the caller; *error 0 or an
+// injected status.
+ZJHOST_API void FREC_ask_exps_of_frec(Orv::FEATURE_RECORD* frec, int* count, Orv::OM::Object*** exps, int* error);
+// Face data of a face reference: its surface kind (4001 plane, 4002 cylinder, 4003
+// cone, ...) and axis direction (set by tests); *status 0 or an injected status.
+ZJHOST_API void get_face_ref_data(Orv::OM::Object* fref, int* surface_kind, double axis[3], int* status);
+// The feature's transform as a 4 by 4 matrix (row-major; translation in elements 3,
+// 7, 11): the elements of its transform's matrix, the identity when it has none.
+ZJHOST_API void cm_eval_transform(Orv::FEATURE_RECORD* frec, int with_parents, int with_hierarchy, double matrix[16]);
+// The motion of a face label: the transform of the labelled feature record.
+ZJHOST_API void CM_ask_motion_of_face_label(Orv::FEATURE_RECORD* frec, int face_index, double matrix[16]);
+// The three axis expressions of a feature (its parameters' `axis` elements).
+ZJHOST_API void get_axis_tags(Orv::FEATURE_RECORD* frec, Orv::OM::Object* axes[3]);
+// The link face-reference list of the module (a kernel-interface list, 0 none): set
+// and asked.
+ZJHOST_API void CM_misc_set_link_fref_list(int list);
+ZJHOST_API int CM_misc_ask_link_fref_list();
+// The module root's global feature record.
+ZJHOST_API Orv::FEATURE_RECORD* FREC_ask_global_feature_record();
+// Recorded modeling operations; *error (or the result) is the answer queued under the name.
+ZJHOST_API void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error);
+ZJHOST_API void assign_tool_face_transform(Orv::FEATURE_RECORD* frec, int* error);
+ZJHOST_API void convert_to_brep_feature(Orv::FEATURE_RECORD* frec, int* error);
+ZJHOST_API void CMP_convert_to_v15_profile(Orv::FEATURE_RECORD* frec, Orv::OM::Object* profile);
+ZJHOST_API void OM_error_print_object(Orv::OM::Object* object);
+// Calls `fn` with each object the object refers to (its reference attributes and
+// reference arrays, in attribute order).
+ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object* sub, void* context),
+                                   void* context);
+// Whether an object of the class (or a subclass) refers to the object.
+ZJHOST_API bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls);
+// The face label of a face reference: its feature_record and face_index.
+ZJHOST_API void FREF_ask_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD** frec, int* face_index);
+// Whether an object / Kernix tag is a node of a CM list (null list: no).
+ZJHOST_API bool CM_search_node_list(Orv::CM_LIST* list, Orv::OM::Object* object);
+ZJHOST_API bool CM_search_ki_node_list(Orv::CM_LIST* list, int ki_tag);
+// Deletes an entity-id list.
+ZJHOST_API void CM_delete_eid_node_list(Orv::CM_LIST* list);
+// Deletes a sub-object of the concept model.
+ZJHOST_API void CM_delete_sub_object(Orv::OM::Object* object);
+// Whether a Kernix face is a rubber face (set by tests).
+ZJHOST_API bool CM_is_a_rubber_face(int face);
+// Body references: the one whose target is the body (0 none) and whether it is nested.
+ZJHOST_API tag_t BREF_ask_bref_of_target(int body);
+ZJHOST_API bool BREF_is_a_nested_bref(tag_t bref);
+// The subtype of an entity (record manager).
+ZJHOST_API int ES_ask_entity_subtype(tag_t entity);
+// Removes a solid body from its collection (recorded).
+ZJHOST_API void PX_remove_solid_from_collection(tag_t body);
+// The bulletin board of the kernel (recorded).
+ZJHOST_API void pxebul();
+ZJHOST_API void update_zj_board(int option);
+ZJHOST_API void process_zj_board();
+// A debug line (to the system log).
+ZJHOST_API void debugf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace Orv {
+// The (entity, Kernix tag) pairs a CM part keeps, in order, and the removal of one.
+struct CM_tag_pair {
+  tag_t entity;
+  int ki_tag;
+};
+ZJHOST_API std::vector<CM_tag_pair> CM_part_tag_pairs(CM_part* cm_part);
+ZJHOST_API void CM_part_remove_tag(CM_part* cm_part, tag_t entity, int ki_tag);
+}  // namespace Orv
+
+namespace zjhost::modeling {
+ZJHOST_API void set_delete_stub(tag_t cm_part, tag_t frec);
+ZJHOST_API void set_frec_expressions(tag_t frec, std::vector<tag_t> objects);
+ZJHOST_API void set_face_ref_data(tag_t fref, int surface_kind, double ax, double ay, double az);
+ZJHOST_API void set_parent_body(tag_t face_or_edge, tag_t body);
+ZJHOST_API void set_rubber_face(int face, bool on);
+ZJHOST_API void add_tag_pair(tag_t cm_part, tag_t entity, int ki_tag);
+ZJHOST_API void set_bref_of_target(int body, tag_t bref, bool nested);
+}  // namespace zjhost::modeling

@@ -61,6 +61,11 @@ VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_cod
 VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);
 // Old blend parameters into the current blend data (ConversionRoot::MigrateBlendsToNewDs).
 VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error);
+// Solid bodies with rubber faces get surface geometry (or are removed) and enter the
+// concept model; *error is the error of adding one (no dialog then).
+extern "C" VARNEL_EXPORT void zjsolid_to_zjcncpt(int* error);
+// Merges the redundant topology of a body that a top body reference targets.
+VARNEL_EXPORT void cm_merge_body_topology(int* body);
 
 // Readers of the concept-model and expression sections of pre-V10 parts (looked up
 // by name by the host's loader, which calls them in this order). Each reads its

@@ -132,7 +132,3 @@ void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm) {
 }
 VARNEL_PENDING(CM_add_sleepy_elements_to_sets);
 
-void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error) {
-  zjhost::enter_j("migrate_blends_to_new_ds", frec, single_chain, error);
-}
-VARNEL_PENDING(migrate_blends_to_new_ds);
