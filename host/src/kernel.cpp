@@ -404,3 +404,28 @@ std::vector<int> list_values(int list) {
   return it == sk().lists.end() ? std::vector<int>{} : it->second;
 }
 }  // namespace zjhost::kernel
+namespace {
+double& modelling_tolerance() {
+  static double* t = new double(1e-6);
+  return *t;
+}
+[[maybe_unused]] const bool kModellingToleranceRegistered =
+    (zjhost::register_reset_hook("kernel-modelling-tolerance", [] { modelling_tolerance() = 1e-6; }), true);
+}  // namespace
+void KI_oumodp(const int* request, double* value, int* ifail) {
+  *value = 0.0;
+  if (auto st = zjhost::enter("KI_oumodp", *request)) { *ifail = *st; return; }
+  *ifail = *request == 1 ? 0 : 1;
+  if (*request == 1) *value = modelling_tolerance();
+}
+void KI_enbyfa(const int* face, int* body, int* ifail) {
+  *body = 0;
+  if (auto st = zjhost::enter("KI_enbyfa", *face)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*face);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  *ifail = 0;
+  *body = it->second.owner;
+}
+namespace zjhost::kernel {
+void set_modelling_tolerance(double value) { modelling_tolerance() = value; }
+}  // namespace zjhost::kernel

@@ -172,7 +172,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
       {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
-      {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
       {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
@@ -194,7 +193,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
        "K160_cam_convert_zzs_data(ptr, 49)"},
   };
-  ASSERT_EQ(cases.size(), 19u);  // and F0009, below; ConvertViewPartials and MigrateBlendsToNewDs have their own tests
+  ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
@@ -235,6 +234,26 @@ TEST_F(ConversionRootPlugin, MigrateBlendsToNewDsReplacesTheBlendParameters) {
   Orv::OM::Object* radii[1] = {nullptr};
   OM_ask_pointers(parms, zjhost::attribute_id("Orv::BLEND_feature_parms", "chain_set_radii", true), 0, 1, radii);
   EXPECT_EQ(radii[0], radius);
+}
+
+// The root's sleepy-element step reaches the real step: a sleeping face of a feature
+// whose body reference names another body moves into that body.
+TEST_F(ConversionRootPlugin, AddSleepyElementsToSetsMovesASleepingFace) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(20).entity(70, 2).as("face").sleeping().entity(70, 0).as("body");
+  b.build();
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(zjhost::modeling::make_cm_part());
+  Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);
+  zjhost::modeling::set_frec_flag(frec->GetTag(), "feat", true);
+  zjhost::modeling::set_top_brefs(frec->GetTag(), {b.tag("body")});
+  Orv::OM::Object* fref = CM_create_object(cm, "FACE_REFERENCE");
+  OM_set_pointer(fref, zjhost::attribute_id("Orv::FACE_REFERENCE", "feature_record", true), frec);
+  ASSO_set_zj_eid_of_fref(fref, b.tag("face"));
+  root->AddSleepyElementsToSets(cm);
+  EXPECT_EQ(ES_solid_ask_parent_body(b.tag("face")), b.tag("body"));
 }
 
 // Views of a partly loaded part loaded later: the root converts those of the list

@@ -137,3 +137,10 @@ ZJHOST_API void set_box(int entity, const double box[6]);
 ZJHOST_API void set_body_type(int body, int type);
 ZJHOST_API std::vector<int> list_values(int list);
 }  // namespace zjhost::kernel
+// The session's modelling tolerance (request 1: 1e-6 unless a test sets another).
+ZJHOST_API void KI_oumodp(const int* request, double* value, int* ifail);
+// The body of a face (its owner; *ifail 1 for no face).
+ZJHOST_API void KI_enbyfa(const int* face, int* body, int* ifail);
+namespace zjhost::kernel {
+ZJHOST_API void set_modelling_tolerance(double value);
+}  // namespace zjhost::kernel

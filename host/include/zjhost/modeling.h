@@ -355,3 +355,89 @@ ZJHOST_API void set_rubber_face(int face, bool on);
 ZJHOST_API void add_tag_pair(tag_t cm_part, tag_t entity, int ki_tag);
 ZJHOST_API void set_bref_of_target(int body, tag_t bref, bool nested);
 }  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling steps on feature parameters and sleepy
+// elements. Feature-record kinds (owns features, protected, meta, UDF, instance,
+// initial master) are flags tests set; body references, instances of masters and
+// the face labels of tool-body faces likewise.
+// ---------------------------------------------------------------------------
+ZJHOST_API bool FREC_is_a_feat_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool CM_is_a_protected_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool FREC_is_a_meta_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool UDF_frec_is_a_udf(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool ISET_is_an_instance_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool ISET_is_an_initial_master_frec(Orv::FEATURE_RECORD* frec);
+// The instance set feature of an instance (its `master_feature_record`).
+ZJHOST_API Orv::FEATURE_RECORD* ISET_ask_iset_of_instance(Orv::FEATURE_RECORD* frec);
+// The instances of a master (set by tests).
+ZJHOST_API std::vector<Orv::FEATURE_RECORD*> ISET_ask_instances_of_master(Orv::FEATURE_RECORD* master);
+// The top body references of a record (SM_alloc array) and its body reference (the first; 0 none).
+ZJHOST_API void BREF_ask_top_brefs_of_frec(Orv::FEATURE_RECORD* frec, int* count, tag_t** brefs);
+ZJHOST_API tag_t FREC_ask_bref(Orv::FEATURE_RECORD* frec);
+// The hierarchy object of a body reference (its `hierarchy`), and its setter.
+ZJHOST_API Orv::OM::Object* BREF_ask_hobj_of_bref(Orv::OM::Object* bref);
+ZJHOST_API void BREF_set_hobj_of_bref(Orv::OM::Object* bref, Orv::OM::Object* hierarchy);
+// A new list holding the nodes of the first list, then those of the second.
+ZJHOST_API Orv::CM_LIST* CM_concat_node_lists(Orv::CM_LIST* first, Orv::CM_LIST* second);
+// Appends the object unless the list holds it already (a null *list gets a new list).
+ZJHOST_API void CM_add_unique_node_to_tail(Orv::CM_LIST** list, Orv::OM::Object* object);
+// The edge reference of an edge label (the CM part's edge reference whose two
+// feature records and face indexes are those given), null when none.
+ZJHOST_API Orv::OM::Object* EREF_ask_eref_of_edge_label(Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2,
+                                                       int index1, int index2);
+// The two feature records of an edge reference.
+ZJHOST_API void EREF_ask_frecs_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD** frec1,
+                                       Orv::FEATURE_RECORD** frec2);
+ZJHOST_API void EREF_reset_edge_label_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD* frec1,
+                                              Orv::FEATURE_RECORD* frec2, int index1, int index2);
+ZJHOST_API void FREF_replace_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD* frec, int index);
+// The face label of a kernel face (set by tests or by overwrite_face_label_attrs).
+ZJHOST_API void FREF_ask_face_label_of_face(int face, Orv::FEATURE_RECORD** frec, int* index);
+ZJHOST_API void overwrite_face_label_attrs(int face, Orv::FEATURE_RECORD* frec, int index);
+ZJHOST_API void FREC_set_tool_body(Orv::FEATURE_RECORD* frec, int body);
+// The body entity of a feature record (its `body_eid`).
+ZJHOST_API tag_t FREC_ask_body_entity(Orv::FEATURE_RECORD* frec);
+// Sets an element of the record's expression array (FREC_ask_exps_of_frec).
+ZJHOST_API void FEATURE_set_parms(Orv::FEATURE_RECORD* frec, int index, Orv::OM::Object* value);
+// Deletes the parameter constraints of the record's expression array (null elements
+// stay); the option is the host's (recorded); *error the answer queued.
+ZJHOST_API void delete_parm_constraint(Orv::FEATURE_RECORD* frec, int option, int* error);
+// Recorded operations with queued answers.
+ZJHOST_API void MODL_check_chamfer_parms(int option, int subtype, Orv::OM::Object* parms, int* error);
+// A new tool body (a new kernel body unless an int answer is queued under the name).
+ZJHOST_API int FMI_invoke_create_body(Orv::FEATURE_RECORD* frec, int option, int* error);
+// Sets the record's feature tag from the body's features: the int answer queued (0 none).
+ZJHOST_API void FREC_set_frec_feats_of_target(Orv::FEATURE_RECORD* frec, int body);
+ZJHOST_API void delete_feature_record(Orv::FEATURE_RECORD* frec);
+ZJHOST_API void FREF_delete_fref(Orv::OM::Object* fref);
+ZJHOST_API void EREF_delete_eref(Orv::OM::Object* eref);
+ZJHOST_API void delete_zj_body(int body);
+ZJHOST_API void es7070(tag_t solid);
+ZJHOST_API tag_t CM_convert_int_to_tag(int value);
+// "<type> (<tag>)".
+ZJHOST_API std::string get_proper_feature_name(Orv::FEATURE_RECORD* frec);
+// Snapshots of an edge reference (its `snapshot`, chained by `next_snapshot`).
+ZJHOST_API void EREF_delete_snapshot(Orv::OM::Object* eref, Orv::OM::Object* snapshot);
+// Deletes a transform: 0 or the answer queued.
+ZJHOST_API int delete_transform(Orv::OM::Object* transform);
+// The record's transform through its hierarchy: the product of the transforms of its
+// hierarchy chain (`hierarchy`, then each hierarchy's `parent`) and its own.
+ZJHOST_API void CM_eval_trans_use_hier(Orv::FEATURE_RECORD* frec, int a, int b, int c, double matrix[16]);
+ZJHOST_API void CM_delete_hier_from_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API void destroy_exp_refs(Orv::FEATURE_RECORD* frec);
+// A copy of the object's attributes owned by `owner` (referenced objects shared).
+ZJHOST_API Orv::OM::Object* OM_deep_copy_object(const Orv::OM::Object* object, Orv::OM::Object* owner);
+// The dcurve links of an entity (the int answer queued, 0 none).
+ZJHOST_API int es_dcurve_ask_num_links(tag_t entity);
+ZJHOST_API void MTX4_multiply(const double a[16], const double b[16], double out[16]);
+ZJHOST_API bool MTX4_is_identity(const double m[16], double tolerance);
+namespace zjhost::modeling {
+// Flags: "feat", "protected", "meta", "udf", "instance", "initial_master".
+ZJHOST_API void set_frec_flag(tag_t frec, const std::string& flag, bool on);
+ZJHOST_API void set_top_brefs(tag_t frec, std::vector<tag_t> brefs);
+ZJHOST_API void set_instances(tag_t master, std::vector<tag_t> instances);
+ZJHOST_API void set_face_label(int face, tag_t frec, int index);
+}  // namespace zjhost::modeling
+// Deletes the objects (entities) now; may throw (a test's fault).
+ZJHOST_API void UPDATE_delete_objects_immediately(int count, const tag_t* objects);

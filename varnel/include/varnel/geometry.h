@@ -7,6 +7,9 @@
 #include "varnel/export.h"
 
 namespace Orv {
+namespace OM {
+class Object;
+}  // namespace OM
 class CM_part;
 class FEATURE_RECORD;
 class PSLOAD_data;
@@ -66,6 +69,9 @@ VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool sing
 extern "C" VARNEL_EXPORT void zjsolid_to_zjcncpt(int* error);
 // Merges the redundant topology of a body that a top body reference targets.
 VARNEL_EXPORT void cm_merge_body_topology(int* body);
+// Makes a newly created feature record a through-surface feature with a copy of the
+// parameters; *error is the error of deleting its parameter constraints.
+VARNEL_EXPORT void cm_make_ss_frec(Orv::FEATURE_RECORD* frec, const Orv::OM::Object* parms, int* error);
 
 // Readers of the concept-model and expression sections of pre-V10 parts (looked up
 // by name by the host's loader, which calls them in this order). Each reads its
