@@ -1204,3 +1204,97 @@ void set_top_brefs(tag_t frec, std::vector<tag_t> brefs) { params().top_brefs[fr
 void set_instances(tag_t master, std::vector<tag_t> instances) { params().instances[master] = std::move(instances); }
 void set_face_label(int face, tag_t frec, int index) { params().face_labels[face] = {frec, index}; }
 }  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: the host's release steps of the modeling version-step driver
+// ---------------------------------------------------------------------------
+namespace {
+std::unordered_set<tag_t>& v9_parts() {
+  static auto* s = new std::unordered_set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kV9Registered =
+    (zjhost::register_reset_hook("modeling-v9", [] { v9_parts().clear(); }), true);
+unsigned cm_tag_of(const Orv::CM_part* cm) { return cm ? cm->tag_ : 0u; }
+}  // namespace
+
+tag_t CM_ask_part_of_cm_part(tag_t cm_part) {
+  if (auto st = zjhost::enter("CM_ask_part_of_cm_part", cm_part)) return static_cast<tag_t>(*st);
+  for (auto& [part, cm] : mm().cm_of_part)
+    if (cm == cm_part) return part;
+  return NULL_TAG;
+}
+void* CM_part_ask_v9_data(Orv::CM_part* cm_part) {
+  if (zjhost::enter_j("CM_part_ask_v9_data", cm_tag_of(cm_part)) || cm_part == nullptr) return nullptr;
+  return v9_parts().count(cm_part->tag_) ? cm_part : nullptr;
+}
+Orv::OM::Object* OM_ask_root_object(Orv::OM::Object* object) {
+  if (zjhost::enter("OM_ask_root_object", object ? object->tag_ : 0u)) return nullptr;
+  return object;
+}
+void OM_fixup_reals_in_file(Orv::OM::Object* root) { zjhost::enter_j("OM_fixup_reals_in_file", root ? root->tag_ : 0u); }
+void CM_convert_mbf_data(Orv::CM_part* cm) { zjhost::enter_j("CM_convert_mbf_data", cm_tag_of(cm)); }
+void DELETE_CM_add_delete_stub_frec(Orv::CM_part* cm) { zjhost::enter_j("DELETE_CM_add_delete_stub_frec", cm_tag_of(cm)); }
+void ISET_convert_v103_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v103_instances", cm_tag_of(cm)); }
+void ISET_convert_v105_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v105_instances", cm_tag_of(cm)); }
+void BREF_part_convert(Orv::CM_part* cm) { zjhost::enter_j("BREF_part_convert", cm_tag_of(cm)); }
+void BREF_fix_infinite_density(Orv::CM_part* cm) { zjhost::enter_j("BREF_fix_infinite_density", cm_tag_of(cm)); }
+void BREF_fix_density(Orv::CM_part* cm) { zjhost::enter_j("BREF_fix_density", cm_tag_of(cm)); }
+void BREF_post_load_actions(Orv::CM_part* cm) { zjhost::enter_j("BREF_post_load_actions", cm_tag_of(cm)); }
+void ASSO_populate_krnx_ref_table(Orv::CM_part* cm) { zjhost::enter_j("ASSO_populate_krnx_ref_table", cm_tag_of(cm)); }
+void ISET_convert_v90_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v90_instances", cm_tag_of(cm)); }
+void ISET_convert_v102_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v102_instances", cm_tag_of(cm)); }
+void TRIM__convert_trim(Orv::CM_part* cm) { zjhost::enter_j("TRIM__convert_trim", cm_tag_of(cm)); }
+void ASSO_update_split_faces_edges(Orv::CM_part* cm) { zjhost::enter_j("ASSO_update_split_faces_edges", cm_tag_of(cm)); }
+void RPO__convert_ref_dirs_for_v104(Orv::CM_part* cm) { zjhost::enter_j("RPO__convert_ref_dirs_for_v104", cm_tag_of(cm)); }
+void UDF_convert_input_parameters(Orv::CM_part* cm) { zjhost::enter_j("UDF_convert_input_parameters", cm_tag_of(cm)); }
+void SWEEP_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("SWEEP_convert_v104", cm_tag_of(cm)); }
+void BLEND_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("BLEND_convert_v104", cm_tag_of(cm)); }
+void SKIN_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("SKIN_convert_v104", cm_tag_of(cm)); }
+void UDF_convert_v103_udfs(Orv::CM_part* cm) { zjhost::enter_j("UDF_convert_v103_udfs", cm_tag_of(cm)); }
+void CM_delete_dumy_attributes(Orv::CM_part* cm) { zjhost::enter_j("CM_delete_dumy_attributes", cm_tag_of(cm)); }
+void FREC_convert_v105_frecs(Orv::CM_part* cm) { zjhost::enter_j("FREC_convert_v105_frecs", cm_tag_of(cm)); }
+void CM_datum_convert(Orv::CM_part* cm) { zjhost::enter_j("CM_datum_convert", cm_tag_of(cm)); }
+void CM_sketch_convert(Orv::CM_part* cm) { zjhost::enter_j("CM_sketch_convert", cm_tag_of(cm)); }
+void CPROJ_initialize_proj_vec(Orv::CM_part* cm) { zjhost::enter_j("CPROJ_initialize_proj_vec", cm_tag_of(cm)); }
+void THD_convert_to_thd_data_objects(Orv::CM_part* cm) { zjhost::enter_j("THD_convert_to_thd_data_objects", cm_tag_of(cm)); }
+void MONIKER_CM_part_convert(Orv::CM_part* cm) { zjhost::enter_j("MONIKER_CM_part_convert", cm_tag_of(cm)); }
+void BREF_set_pmark_after_last_frec(Orv::CM_part* cm) { zjhost::enter_j("BREF_set_pmark_after_last_frec", cm_tag_of(cm)); }
+void EXTRACT_convert_has_ip_ref_flag(Orv::CM_part* cm) { zjhost::enter_j("EXTRACT_convert_has_ip_ref_flag", cm_tag_of(cm)); }
+void FEATURE_RECORD_ResetSlaveTimestamp(Orv::CM_part* current) {
+  zjhost::enter_j("FEATURE_RECORD::ResetSlaveTimestamp", cm_tag_of(current));
+}
+void SUP_convert_pre160_suppress_flag(Orv::CM_part* cm, int version) {
+  zjhost::enter_j("SUP_convert_pre160_suppress_flag", cm_tag_of(cm), version);
+}
+void FMI_convert_parms() { zjhost::enter_j("FMI_convert_parms"); }
+void convert_ecrv_to_icrv(int* error) { *error = static_cast<int>(zjhost::recorded_answer("convert_ecrv_to_icrv", 0)); }
+void SWEEP_convert_v090(Orv::CM_part* cm, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("SWEEP_convert_v090", 0, cm_tag_of(cm)));
+}
+void SWEEP_convert_v110(Orv::CM_part* cm, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("SWEEP_convert_v110", 0, cm_tag_of(cm)));
+}
+void CM_post_load_actions(tag_t cm_part) { zjhost::enter_j("CM_post_load_actions", cm_part); }
+void CM_delete_edgr_attributes(int body, void*) { zjhost::enter_j("CM_delete_edgr_attributes", body); }
+void CM_delete_dangling_frecs(bool all, Orv::CM_part* cm) {
+  zjhost::enter_j("CM_delete_dangling_frecs", all, cm_tag_of(cm));
+}
+void ES_delete_unreferenced_solids(tag_t part) { zjhost::enter_j("ES_delete_unreferenced_solids", part); }
+void FMI_part_convert(int version) { zjhost::enter_j("FMI_part_convert", version); }
+void SWEEP_part_check_and_convert(Orv::CM_part* cm, int version) {
+  zjhost::enter_j("SWEEP_part_check_and_convert", cm_tag_of(cm), version);
+}
+void PROD_INT_do_cmod_post_load_actions(tag_t part) { zjhost::enter_j("PROD_INT_do_cmod_post_load_actions", part); }
+void ES_DCURVE_fixup_bad_links(tag_t part) { zjhost::enter_j("ES_DCURVE_fixup_bad_links", part); }
+namespace zjhost::modeling {
+void set_v9_data(tag_t cm_part, bool on) {
+  if (on) v9_parts().insert(cm_part);
+  else v9_parts().erase(cm_part);
+}
+}  // namespace zjhost::modeling
+tag_t CM_find_cm_part(tag_t part) {
+  if (auto st = zjhost::enter("CM_find_cm_part", part)) return static_cast<tag_t>(*st);
+  auto it = mm().cm_of_part.find(part);
+  return it == mm().cm_of_part.end() ? NULL_TAG : it->second;
+}

@@ -211,17 +211,18 @@ TEST_F(Params, V9ParameterConstraintsMoveIntoTheFeatureFrame) {
   zjhost::modeling::set_frec_expressions(hole->GetTag(), {point_face->GetTag(), dir_tag, point_thru->GetTag()});
   Orv::FEATURE_RECORD* swept = frec("SWEPT_PAD", "SWEPT_PAD_PARMS");
   OM_set_tag(swept, A(swept, "body_eid"), 4242);
+  Object* point_face_parms = P(point_face, "parms");  // the constraint itself is deleted with the others
 
   int error = -1;
   cm_convert_v9_parm_constraints(&error);
   EXPECT_EQ(error, 0);
-  auto point = [](Object* c) {
+  auto point = [](Object* parms) {
     std::vector<double> out;
-    for (Object* e : array_objects(P(c, "parms"), "reference_point")) out.push_back(EXP_ask_value(e));
+    for (Object* e : array_objects(parms, "reference_point")) out.push_back(EXP_ask_value(e));
     return out;
   };
-  EXPECT_EQ(point(point_face), (std::vector<double>{4, 3, 2}));
-  EXPECT_EQ(point(point_thru), (std::vector<double>{9, 8, 7}));  // a counterbored hole's through point
+  EXPECT_EQ(point(point_face_parms), (std::vector<double>{4, 3, 2}));
+  EXPECT_EQ(point(P(point_thru, "parms")), (std::vector<double>{9, 8, 7}));  // a counterbored hole's through point
   EXPECT_EQ(TAG_ask_pointer_of_tag(dir_tag), nullptr);             // the direction constraint goes
   EXPECT_NE(TAG_ask_pointer_of_tag(point_thru->GetTag()), nullptr);  // the through point survives
   EXPECT_EQ(zjhost::journal().count("create_transform"), 1u);

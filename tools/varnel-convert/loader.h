@@ -38,6 +38,7 @@ struct EntryPoints {
   void (*ladder)(int version) = nullptr;
   void (*record_pass)(Orv::PART_part* part, int version) = nullptr;
   void (*link_repair)(unsigned rm_part) = nullptr;
+  void (*modeling)(int version, unsigned cm_part, Orv::PSLOAD_data* data, int* error) = nullptr;
 };
 
 // The entry points a loaded library exports.

@@ -441,3 +441,64 @@ ZJHOST_API void set_face_label(int face, tag_t frec, int index);
 }  // namespace zjhost::modeling
 // Deletes the objects (entities) now; may throw (a test's fault).
 ZJHOST_API void UPDATE_delete_objects_immediately(int count, const tag_t* objects);
+
+// ---------------------------------------------------------------------------
+// Concept model: the host's release steps that the modeling version-step driver runs.
+// Each is a recorded call; those with an error argument set it to the int answer
+// queued under their name (0 when none).
+// ---------------------------------------------------------------------------
+// The part of a CM part (0 when the CM part belongs to none).
+ZJHOST_API tag_t CM_ask_part_of_cm_part(tag_t cm_part);
+// The CM part's V9 data (the query the driver's V9 block tests), null when it has none.
+ZJHOST_API void* CM_part_ask_v9_data(Orv::CM_part* cm_part);
+// The root object of a CM part's file (the CM part itself).
+ZJHOST_API Orv::OM::Object* OM_ask_root_object(Orv::OM::Object* object);
+ZJHOST_API void OM_fixup_reals_in_file(Orv::OM::Object* root);
+ZJHOST_API void CM_convert_mbf_data(Orv::CM_part* cm);
+ZJHOST_API void FEATURE_RECORD_ResetSlaveTimestamp(Orv::CM_part* current);
+ZJHOST_API void SUP_convert_pre160_suppress_flag(Orv::CM_part* cm, int version);
+ZJHOST_API void DELETE_CM_add_delete_stub_frec(Orv::CM_part* cm);
+ZJHOST_API void ISET_convert_v103_instances(Orv::CM_part* cm);
+ZJHOST_API void FMI_convert_parms();
+ZJHOST_API void ISET_convert_v105_instances(Orv::CM_part* cm);
+ZJHOST_API void BREF_part_convert(Orv::CM_part* cm);
+ZJHOST_API void BREF_fix_infinite_density(Orv::CM_part* cm);
+ZJHOST_API void BREF_fix_density(Orv::CM_part* cm);
+ZJHOST_API void BREF_post_load_actions(Orv::CM_part* cm);
+ZJHOST_API void ASSO_populate_krnx_ref_table(Orv::CM_part* cm);
+ZJHOST_API void convert_ecrv_to_icrv(int* error);
+ZJHOST_API void SWEEP_convert_v090(Orv::CM_part* cm, int* error);
+ZJHOST_API void ISET_convert_v90_instances(Orv::CM_part* cm);
+ZJHOST_API void CM_post_load_actions(tag_t cm_part);
+// The callback of PSLOAD_for_all_bodies that deletes a body's edgr attributes.
+ZJHOST_API void CM_delete_edgr_attributes(int body, void* context);
+ZJHOST_API void ISET_convert_v102_instances(Orv::CM_part* cm);
+ZJHOST_API void TRIM__convert_trim(Orv::CM_part* cm);
+ZJHOST_API void ASSO_update_split_faces_edges(Orv::CM_part* cm);
+ZJHOST_API void CM_delete_dangling_frecs(bool all, Orv::CM_part* cm);
+ZJHOST_API void RPO__convert_ref_dirs_for_v104(Orv::CM_part* cm);
+ZJHOST_API void UDF_convert_input_parameters(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void BLEND_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void SKIN_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void UDF_convert_v103_udfs(Orv::CM_part* cm);
+ZJHOST_API void CM_delete_dumy_attributes(Orv::CM_part* cm);
+ZJHOST_API void FREC_convert_v105_frecs(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_convert_v110(Orv::CM_part* cm, int* error);
+ZJHOST_API void CM_datum_convert(Orv::CM_part* cm);
+ZJHOST_API void CM_sketch_convert(Orv::CM_part* cm);
+ZJHOST_API void ES_delete_unreferenced_solids(tag_t part);
+ZJHOST_API void CPROJ_initialize_proj_vec(Orv::CM_part* cm);
+ZJHOST_API void FMI_part_convert(int version);
+ZJHOST_API void THD_convert_to_thd_data_objects(Orv::CM_part* cm);
+ZJHOST_API void MONIKER_CM_part_convert(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_part_check_and_convert(Orv::CM_part* cm, int version);
+ZJHOST_API void BREF_set_pmark_after_last_frec(Orv::CM_part* cm);
+ZJHOST_API void PROD_INT_do_cmod_post_load_actions(tag_t part);
+ZJHOST_API void ES_DCURVE_fixup_bad_links(tag_t part);
+ZJHOST_API void EXTRACT_convert_has_ip_ref_flag(Orv::CM_part* cm);
+namespace zjhost::modeling {
+ZJHOST_API void set_v9_data(tag_t cm_part, bool on);
+}  // namespace zjhost::modeling
+// The CM part of a part when it has one (0 otherwise; nothing is made).
+ZJHOST_API tag_t CM_find_cm_part(tag_t part);

@@ -64,6 +64,11 @@ VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_cod
 VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);
 // Old blend parameters into the current blend data (ConversionRoot::MigrateBlendsToNewDs).
 VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error);
+// Brings a part's concept model up to the current data model: the modeling version
+// steps of the part-file version (nothing for version 8 or lower or a tag that names
+// no CM part). *error is the first error a step reports, which ends the run.
+extern "C" VARNEL_EXPORT void cm_ftn_part_convert(int version, unsigned cm_part_tag, Orv::PSLOAD_data* data,
+                                                  int* error);
 // Solid bodies with rubber faces get surface geometry (or are removed) and enter the
 // concept model; *error is the error of adding one (no dialog then).
 extern "C" VARNEL_EXPORT void zjsolid_to_zjcncpt(int* error);
