@@ -1298,3 +1298,7 @@ tag_t CM_find_cm_part(tag_t part) {
   auto it = mm().cm_of_part.find(part);
   return it == mm().cm_of_part.end() ? NULL_TAG : it->second;
 }
+
+namespace zjhost::modeling {
+void clear_group_members(tag_t group) { mm().group_members.erase(group); }
+}  // namespace zjhost::modeling

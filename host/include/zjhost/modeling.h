@@ -502,3 +502,18 @@ ZJHOST_API void set_v9_data(tag_t cm_part, bool on);
 }  // namespace zjhost::modeling
 // The CM part of a part when it has one (0 otherwise; nothing is made).
 ZJHOST_API tag_t CM_find_cm_part(tag_t part);
+
+// ---------------------------------------------------------------------------
+// Owning groups of entities
+// ---------------------------------------------------------------------------
+// The group (type 15) the entity is a member of; 0 when none.
+ZJHOST_API tag_t es1506(tag_t member);
+// The members of a group in order: an array from SM_alloc (null when none) the caller
+// frees with SM_free.
+ZJHOST_API void GROUP_ask_members(tag_t group, int* count, tag_t** members);
+// Dissolves a group (recorded): its members leave it and the group entity is logged
+// for deletion.
+ZJHOST_API void es1521(tag_t group);
+namespace zjhost::modeling {
+ZJHOST_API void clear_group_members(tag_t group);
+}  // namespace zjhost::modeling
