@@ -353,7 +353,7 @@ TEST_F(Steps, BookkeepingSteps) {
   ASSERT_NE(used, nullptr);
   EXPECT_EQ(used->nodes, std::vector<long long>{user->GetTag()});
   EXPECT_NE(zjhost::system_log().find("bad face_index "), std::string::npos);
-  // A host error inside is dropped, with a note.
+  // A host error inside ends the step and is dropped.
   zjhost::faults().raise("FREF_ask_face_label_of_fref", 640001);
   EXPECT_NO_THROW(cm_link_fref_usedby_lists(cm));
 }

@@ -462,9 +462,9 @@ void cm_link_fref_usedby_lists(Orv::CM_part* cm) {
       set_ptr(labelled, "usedby_fref_list", list);
     }
   } catch (const Orv::Error::Exception& e) {
-    Orv::Error::Exception noted = e;
-    noted.AddFileAndLine(kStamp, __LINE__);
-    ERROR_note(kStamp, __LINE__, "Error %d linking face references dropped", noted.askCode());
+    // The step ends; the error, given this place, goes no further.
+    Orv::Error::Exception dropped = e;
+    dropped.AddFileAndLine(kStamp, __LINE__);
   }
 }
 
