@@ -283,6 +283,17 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
 }
 
+// The shipped revision-12 sample carries a concept-model and an expression section:
+// the text form shows the feature record with its objects and the expressions.
+TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/features-r12.prt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* cls : {"Orv::FEATURE_RECORD", "Orv::BLOCK_PARMS", "Orv::FACE_REFERENCE", "Orv::HIERARCHY",
+                          "Orv::TRANSFORM", "Orv::CM_matrix", "Orv::ESS_part", "Orv::CONST", "Orv::VARIABLE"})
+    EXPECT_NE(r.out.find(std::string("\"class\": \"") + cls + "\""), std::string::npos) << cls << "\n" << r.out;
+  EXPECT_NE(r.out.find("\"BLOCK\""), std::string::npos) << r.out;
+}
+
 TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
