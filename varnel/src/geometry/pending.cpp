@@ -136,3 +136,13 @@ void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int*
   zjhost::enter_j("migrate_blends_to_new_ds", frec, single_chain, error);
 }
 VARNEL_PENDING(migrate_blends_to_new_ds);
+
+// Until the face parameter box lands, the unit pair stands for itself.
+double face_param_from_unit(const tag_t* face, const double* unit, double* param) {
+  zjhost::enter_j("face_param_from_unit", face, unit);
+  if (unit == nullptr || param == nullptr) return 0.0;
+  param[0] = unit[0];
+  param[1] = unit[1];
+  return param[0];
+}
+VARNEL_PENDING(face_param_from_unit);
