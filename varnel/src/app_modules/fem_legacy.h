@@ -116,6 +116,9 @@ constexpr int kFemcomAbridgedDisplayOn = 2408;
 constexpr int kFemcomAbridgedDisplayOff = 2412;
 constexpr int kAbfemAbridged = 4;
 
+// The part new GFEM entities belong to: the record manager's current part, the
+// work part when none is current (outside a part load).
+tag_t current_part();
 // The FEM master of the work part (femcom byte 1000), 0 when none.
 tag_t fem_master();
 // Number of elements of a code of an entity (over all its records).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app_modules/fem_legacy.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -152,6 +153,11 @@ void FEM_load_direction_mode(const int* j, int* application, int* mode, int* pos
 }
 
 namespace varnel::fem {
+
+tag_t current_part() {
+  tag_t part = RM_ask_current_part();
+  return part != NULL_TAG ? part : CONTEXT_ask_work_part();
+}
 
 tag_t fem_master() {
   zjhost::GlobalBlock* femcom = zjhost::block("femcom");
