@@ -24,9 +24,13 @@ constexpr int kTypeMaster = 34;
 class FemPart {
  public:
   // The master's element-type records carry the shape codes given (record t: shape t-th).
-  explicit FemPart(const std::string& solver = "Nastran ", const std::vector<int>& element_type_shapes = {}) {
+  // `solver_tail`: items of the solver record from item 3 on.
+  explicit FemPart(const std::string& solver = "Nastran ", const std::vector<int>& element_type_shapes = {},
+                   std::vector<Element> solver_tail = {}) {
     b.workPart();
-    b.entity(kTypeMaster).as("master").record(vf::kCodeSolverName, {Element::Int(0), Element::Chars(solver)});
+    std::vector<Element> solver_record{Element::Int(0), Element::Chars(solver)};
+    solver_record.insert(solver_record.end(), solver_tail.begin(), solver_tail.end());
+    b.entity(kTypeMaster).as("master").record(vf::kCodeSolverName, solver_record);
     for (int shape : element_type_shapes) {
       std::vector<Element> r{Element::Chars("Type")};
       for (int i = 2; i <= 6; ++i) r.push_back(Element::Int(0));

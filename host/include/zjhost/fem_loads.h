@@ -81,3 +81,9 @@ ZJHOST_API void set_deleted_with(tag_t entity, std::vector<tag_t> more);
 // The members of a work set by name (empty when none).
 ZJHOST_API std::vector<tag_t> work_set(const std::string& name);
 }  // namespace zjhost::fem
+
+// Old text routines: upper-cases `length` characters in place (xlsc); the 1-based
+// position of b (lb characters) in a (la characters), 0 when it does not occur
+// (F2C_i_indx).
+ZJHOST_API void xlsc(char* text, const int* length);
+ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);

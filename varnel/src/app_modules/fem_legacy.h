@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "zjhost/types.h"
@@ -142,5 +143,20 @@ std::vector<double> centroid_weights(const Shape& shape, const std::vector<bool>
 const Shape& shape_of_code(int shape_code);
 // The shape family of a shape code (0 outside 1..34).
 int shape_family(int shape_code);
+
+// The ANSYS element table with its property layouts.
+constexpr int kAnsysElementCount = 68;
+struct AnsysEntry {
+  std::string name;           // element name (at most 12 characters)
+  int shape = 0, topology = 0, node_template = 0;
+  std::string property_name;  // property-set name ("None" without constants)
+  int flag = 0;
+  int integers = 0;                // integer constants (none in this table)
+  std::vector<std::string> reals;  // names of the real constants (kind 2, default 0.0)
+};
+const std::vector<AnsysEntry>& ansys_table();
+
+// The system-data scratch tag array (entries 1-based; at least 35 entries).
+std::vector<tag_t>& system_data_tags();
 
 }  // namespace varnel::fem
