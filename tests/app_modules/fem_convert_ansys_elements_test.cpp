@@ -117,6 +117,7 @@ TEST(FemConvertAnsysElements, StifNumberingRenumbersMapsAndDeletes) {
                                              "Solid95     ", "Link1       ", "Shell41     ", "Solid65     "}));
   EXPECT_EQ(record_text(m, et_code, 7), "c:\"Shell63     \" i:0 i:0 i:0 i:0 i:0 i:807 i:808 i:809 i:810 i:811 i:812 i:813");
   EXPECT_EQ(record_text(m, et_code, 8), "c:\"Solid92     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:0 i:0 i:0 i:0 i:0");
+  EXPECT_EQ(record_text(m, et_code, 11), "c:\"Shell41     \" i:0 i:0 i:0 i:0 i:0 i:707 i:708 i:709 i:710 i:711 i:712 i:713");
 
   // Usage list: 1 stays, 11 (no entry) its position 2, 12 shifted by one, 8 (Solid92) 8.
   {
@@ -180,6 +181,64 @@ TEST(FemConvertAnsysElements, FewElementTypesKeepTheirRecordsAndUsageIsCappedAtT
   const int rec = 1, item = 10, ten = 10, scode = vf::kCodeSolverName;
   rm422(&m, &scode, &rec, &item, &ten, entries);
   EXPECT_EQ(std::vector<int>(entries, entries + 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST(FemConvertAnsysElements, NewNumberingMovesCountsAndDropsTheTypesLeftOver) {
+  // 1..10: 42, 45, 3, 8, 14, 1, 10, 12, 95, 98; 11: 90 (the special slot), 12: 42
+  // again (already kept), 13: 65. Slot 9 becomes Solid90 (with type 10's integers
+  // and count) and slot 10 Solid98, so type 9 (Solid95) moves to 11 and 13 to 12.
+  FemPart fem = ansys_part({"Elem42", "Elem45", "Elem3", "Elem8", "Elem14", "Elem1", "Elem10", "Elem12", "Elem95",
+                            "Elem98", "Elem90", "Elem42", "Elem65"},
+                           {});
+  std::vector<int> counts;
+  for (int i = 1; i <= 13; ++i) counts.push_back(i);
+  fem.b.entity(76).as("counts").simpleInts(69440, counts);
+  fem.b.entity(33, 10).as("set10");
+  fem.b.entity(33, 13).as("set13");
+  fem.build();
+  tag_t m = fem.master();
+  varnel::fem::system_data_tags()[0] = fem.b.tag("counts");
+
+  FEM_convert_ansys_elements();
+
+  const int code = vf::kCodeElementType;
+  int n = 0;
+  ASSERT_EQ(rm503(&m, &code, &n), 12);
+  EXPECT_EQ(type_name(m, 9), "Solid90     ");
+  EXPECT_EQ(record_text(m, code, 9), "c:\"Solid90     \" i:0 i:0 i:0 i:0 i:0 i:1007 i:1008 i:1009 i:1010 i:1011 i:1012 i:1013");
+  EXPECT_EQ(record_text(m, code, 10), "c:\"Solid98     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:0 i:0 i:0 i:0 i:0");
+  EXPECT_EQ(record_text(m, code, 11), "c:\"Solid95     \" i:0 i:0 i:0 i:0 i:0 i:907 i:908 i:909 i:910 i:911 i:912 i:913");
+  EXPECT_EQ(record_text(m, code, 12), "c:\"Solid65     \" i:0 i:0 i:0 i:0 i:0 i:1307 i:1308 i:1309 i:1310 i:1311 i:1312 i:1313");
+  // Count 9 takes 10's; 10 takes 11's (the Solid90 type); 11 and 12 the counts of
+  // the types that moved there (9 and 13), each as it was before any move.
+  EXPECT_EQ(zjhost::testing::simple_ints(fem.b.tag("counts"), 69440),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9, 13, 13}));
+  EXPECT_EQ(class_of(fem.b.tag("set10")), "Orv::GFEM_element_form_9");
+  EXPECT_EQ(class_of(fem.b.tag("set13")), "Orv::GFEM_element_form_1");
+}
+
+TEST(FemConvertAnsysElements, DeletedPropertySetTakesTheAuxiliaryEntitiesAlong) {
+  FemPart fem = ansys_part({"Elem42", "Elem99"}, {});
+  for (int type : {75, 76, 78, 79}) fem.b.entity(type).as("aux" + std::to_string(type));
+  fem.b.entity(30).as("scratch25");
+  fem.b.entity(30).as("scratch30");
+  fem.b.entity(33, 2).as("set2");
+  fem.b.entity(33, 1).as("set1");
+  fem.build();
+  auto& scratch = varnel::fem::system_data_tags();
+  for (std::size_t i = 0; i < 35; ++i) scratch[i] = static_cast<tag_t>(7000 + i);
+  scratch[24] = fem.b.tag("scratch25");
+  scratch[29] = fem.b.tag("scratch30");
+
+  FEM_convert_ansys_elements();
+
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(fem.b.tag("set2")));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(fem.b.tag("set1")));
+  for (const char* label : {"aux75", "aux76", "aux78", "aux79", "scratch25", "scratch30"})
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(fem.b.tag(label))) << label;
+  for (std::size_t i = 0; i < 35; ++i)
+    EXPECT_EQ(scratch[i], i == 29 ? fem.b.tag("scratch30") : i > 29 && i < 34 ? static_cast<tag_t>(7000 + i) : NULL_TAG)
+        << "entry " << i + 1;
 }
 
 }  // namespace

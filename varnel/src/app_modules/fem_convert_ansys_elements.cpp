@@ -408,6 +408,25 @@ void FEM_convert_ansys_elements() {
   }
   auto count = [&](int i) -> int& { return counts[static_cast<std::size_t>(i)]; };
 
+  // What compaction moves of each type is what the type held before the special
+  // slots and the compaction itself overwrite records and counts: slot 7 (or 9)
+  // and the slots from 11 on may be rewritten before their own turn comes.
+  struct Held {
+    std::vector<int> integers, property_integers, list;
+    int property_item11 = 0, count = 0;
+  };
+  std::vector<Held> held(static_cast<std::size_t>(c) + 1);
+  for (int i = 1; i <= c; ++i) {
+    Held& h = held[static_cast<std::size_t>(i)];
+    h.integers = cv.type_integers(i);
+    if (cv.has_property(i)) {
+      h.property_integers = get_ints(cv.master, kCodeProperty, i, 8, 3);
+      h.property_item11 = get_int(cv.master, kCodeProperty, i, 11);
+    }
+    h.list = cv.property_type_list(i);
+    h.count = count(i);
+  }
+
   // 11. The special slots.
   auto move_slot = [&](int to, int from, int name_at, int entry_at) {
     std::string name = cv.entry(name_at).name;
@@ -442,32 +461,35 @@ void FEM_convert_ansys_elements() {
   for (int r = 1; r <= 10 && cv.has_type(r); ++r)
     kept[static_cast<std::size_t>(r)] = table_number(get_chars(cv.master, vf::kCodeElementType, r, 1, 12));
   int l = 10;
+  std::vector<bool> filled(counts.size(), false);  // slots compaction gave a count
   for (int i = 1; i <= c; ++i) {
     int h = cv.position_of(old_numbers[static_cast<std::size_t>(i)]);
     if (h == 0) continue;
-    if (cv.stif && h == cv.j92) {
-      if (i == 8) continue;
-      count(8) = count(i);
-      count(i) = 0;
-      if (cv.has_property_type(i)) cv.set_property_type_list(8, cv.property_type_list(i));
-    } else if (fresh && h == cv.j90) {
-      if (i == 10) continue;
-      count(10) = count(i);
-      count(i) = 0;
+    const Held& from = held[static_cast<std::size_t>(i)];
+    int special_slot = cv.stif && h == cv.j92 ? 8 : fresh && h == cv.j90 ? 10 : 0;
+    if (special_slot != 0) {
+      if (i == special_slot) continue;  // already in its place
+      count(special_slot) = from.count;
+      filled[static_cast<std::size_t>(special_slot)] = true;
+      if (!filled[static_cast<std::size_t>(i)]) count(i) = 0;
+      if (special_slot == 8 && cv.has_property_type(i)) cv.set_property_type_list(8, from.list);
     } else {
       bool known = false;
       for (int r = 1; r <= 10; ++r) known = known || matches(old_numbers[static_cast<std::size_t>(i)], kept[static_cast<std::size_t>(r)]);
       if (known) continue;
       ++l;
-      std::vector<int> integers = cv.type_integers(i);
+      std::vector<int> integers = from.integers;
       cv.set_type(l, cv.entry(h).name, &integers);
       if (cv.has_property(l) && cv.has_property(i)) {
         cv.set_property(l, cv.entry(h).name);
-        set_ints(cv.master, kCodeProperty, l, 11, {get_int(cv.master, kCodeProperty, i, 11)});
-        set_ints(cv.master, kCodeProperty, l, 8, get_ints(cv.master, kCodeProperty, i, 8, 3));
+        set_ints(cv.master, kCodeProperty, l, 11, {from.property_item11});
+        set_ints(cv.master, kCodeProperty, l, 8, from.property_integers);
       }
-      if (cv.has_property_type(i)) cv.set_property_type_list(l, cv.property_type_list(i));
-      if (static_cast<std::size_t>(l) < counts.size()) count(l) = count(i);
+      if (cv.has_property_type(i)) cv.set_property_type_list(l, from.list);
+      if (static_cast<std::size_t>(l) < counts.size()) {
+        count(l) = from.count;
+        filled[static_cast<std::size_t>(l)] = true;
+      }
     }
   }
 
