@@ -270,3 +270,22 @@ TEST(FemConvertOldLoads, EachOldLoadBecomesAGfemLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FemConvertOldLoads, WithoutTheCoordinateSystemOfIdentifierOneTheLinkIsNull) {
+  FemPart fem("Nastran ");
+  tag_t node = fem.node(0, 0, 0);
+  tag_t old = old_load(fem, 1, node, 5, 2.0, {1, 0, 0});
+  fem.b.display(1, 1);  // on layer 1
+  fem.build();
+  FEM_convert_old_loads();
+  EXPECT_FALSE(RM_is_entity(old));
+  const int type = 31;
+  tag_t load = NULL_TAG;
+  ASSERT_NE(es0064(&type, &load), NULL_TAG);
+  EXPECT_EQ(zjhost::testing::simple_tags(load, vf::kCodeLoadCsys), std::vector<tag_t>{NULL_TAG});
+  EXPECT_EQ(record_text(load, vf::kCodeLoadVectors, 1), "r:2 r:1 r:0 r:0");
+}
+
+}  // namespace
