@@ -116,7 +116,8 @@ TEST(FemConvertAnsysElements, StifNumberingRenumbersMapsAndDeletes) {
                                              "Combin14    ", "Beam3       ", "Shell63     ", "Solid92     ",
                                              "Solid95     ", "Link1       ", "Shell41     ", "Solid65     "}));
   EXPECT_EQ(record_text(m, et_code, 7), "c:\"Shell63     \" i:0 i:0 i:0 i:0 i:0 i:807 i:808 i:809 i:810 i:811 i:812 i:813");
-  EXPECT_EQ(record_text(m, et_code, 8), "c:\"Solid92     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:0 i:0 i:0 i:0 i:0");
+  // Solid92's table integers: shape 34, node template 44, its edge and face masks, no property masks.
+  EXPECT_EQ(record_text(m, et_code, 8), "c:\"Solid92     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:8255 i:8207 i:0 i:0 i:0");
   EXPECT_EQ(record_text(m, et_code, 11), "c:\"Shell41     \" i:0 i:0 i:0 i:0 i:0 i:707 i:708 i:709 i:710 i:711 i:712 i:713");
 
   // Usage list: 1 stays, 11 (no entry) its position 2, 12 shifted by one, 8 (Solid92) 8.
@@ -197,7 +198,7 @@ TEST(FemConvertAnsysElements, NewNumberingMovesCountsAndDropsTheTypesLeftOver) {
   fem.b.entity(33, 13).as("set13");
   fem.build();
   tag_t m = fem.master();
-  varnel::fem::system_data_tags()[0] = fem.b.tag("counts");
+  varnel::fem::system_scratch().tags[0] = fem.b.tag("counts");
 
   FEM_convert_ansys_elements();
 
@@ -206,7 +207,7 @@ TEST(FemConvertAnsysElements, NewNumberingMovesCountsAndDropsTheTypesLeftOver) {
   ASSERT_EQ(rm503(&m, &code, &n), 12);
   EXPECT_EQ(type_name(m, 9), "Solid90     ");
   EXPECT_EQ(record_text(m, code, 9), "c:\"Solid90     \" i:0 i:0 i:0 i:0 i:0 i:1007 i:1008 i:1009 i:1010 i:1011 i:1012 i:1013");
-  EXPECT_EQ(record_text(m, code, 10), "c:\"Solid98     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:0 i:0 i:0 i:0 i:0");
+  EXPECT_EQ(record_text(m, code, 10), "c:\"Solid98     \" i:0 i:0 i:0 i:0 i:0 i:34 i:44 i:8255 i:8207 i:0 i:0 i:0");
   EXPECT_EQ(record_text(m, code, 11), "c:\"Solid95     \" i:0 i:0 i:0 i:0 i:0 i:907 i:908 i:909 i:910 i:911 i:912 i:913");
   EXPECT_EQ(record_text(m, code, 12), "c:\"Solid65     \" i:0 i:0 i:0 i:0 i:0 i:1307 i:1308 i:1309 i:1310 i:1311 i:1312 i:1313");
   // Count 9 takes 10's; 10 takes 11's (the Solid90 type); 11 and 12 the counts of
@@ -225,7 +226,7 @@ TEST(FemConvertAnsysElements, DeletedPropertySetTakesTheAuxiliaryEntitiesAlong) 
   fem.b.entity(33, 2).as("set2");
   fem.b.entity(33, 1).as("set1");
   fem.build();
-  auto& scratch = varnel::fem::system_data_tags();
+  auto& scratch = varnel::fem::system_scratch().tags;
   for (std::size_t i = 0; i < 35; ++i) scratch[i] = static_cast<tag_t>(7000 + i);
   scratch[24] = fem.b.tag("scratch25");
   scratch[29] = fem.b.tag("scratch30");

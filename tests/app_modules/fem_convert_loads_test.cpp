@@ -52,10 +52,10 @@ TEST(Es3170, CreatesTheLoadOfItsSubtypeWithItsFirstRecordAndDisplayValue) {
     EXPECT_EQ(record_text(load, vf::kCodeLoadMain, 1), "i:0 i:" + std::to_string(30 + subtype) + " i:4 i:5 i:6");
   }
   std::vector<std::string> display;
-  for (const auto& c : zjhost::journal().calls_of("es0034")) display.push_back(c.args[1]);
-  EXPECT_EQ(display, (std::vector<std::string>{"&41", "&41", "&41", "&7", "&7", "&5", "&5"}));
+  for (const auto& c : zjhost::journal().calls_of("es0034")) display.push_back(c.args[0]);
+  EXPECT_EQ(display, (std::vector<std::string>{"41", "41", "41", "7", "7", "5", "5"}));
   ASSERT_EQ(zjhost::journal().count("es0042"), 7u);
-  EXPECT_EQ(zjhost::journal().calls_of("es0042")[0].args[1], "&1");
+  EXPECT_EQ(zjhost::journal().calls_of("es0042")[0].args[0], "1");
 }
 
 TEST(Es3170, BadSubtypeIsAnInternalErrorAndCreatesNothing) {
@@ -89,8 +89,7 @@ TEST(Es8000, CreatesTheCoordinateSystemWithFrameAndIdentifier) {
     EXPECT_EQ(RM_ask_entity_type(csys), 80);
     EXPECT_EQ(record_text(csys, vf::kCodeCsysFrame, 1), "r:1 r:2 r:3 r:1 r:0 r:0 r:0 r:1 r:0");
     EXPECT_EQ(record_text(csys, vf::kCodeCsysIdentifier, 1), "i:" + std::to_string(id));
-    EXPECT_EQ(zjhost::journal().calls_of("es010").back().line(),
-              "es010(&" + std::to_string(csys) + ", &3, &4, &1, &0)");
+    EXPECT_EQ(zjhost::journal().calls_of("es010").back().line(), "es010(3, 4, 1, 0)");
   }
   int bad = 4, id = 1;
   tag_t csys = 99;
@@ -133,24 +132,6 @@ TEST(FemPositionCells, CellsInTheOptionBox) {
     EXPECT_EQ(std::vector<int>(cells, cells + 3), std::vector<int>(c.cells, c.cells + 3))
         << c.position[0] << " " << c.position[1];
   }
-}
-
-TEST(FemConvertLoadSets, NewRecordPerOldOneWithItsValues) {
-  FemPart fem;
-  fem.b.record(vf::kCodeOldLoadSet, {Element::Int(4), Element::Int(70), Element::Real(2), Element::Real(3),
-                                     Element::Real(4), Element::Real(5), Element::Real(6), Element::Real(7),
-                                     Element::Real(8)});
-  fem.b.record(vf::kCodeOldLoadSet, {Element::Int(9)});  // no integer and no doubles stored
-  fem.build();
-  FEM_convert_load_sets();
-  std::string zeros;
-  for (int i = 0; i < 49; ++i) zeros += " r:0";
-  EXPECT_EQ(record_text(fem.master(), vf::kCodeLoadSet, 1), "i:4 i:0 i:70 r:2 r:3 r:4 r:5 r:6 r:7 r:8" + zeros);
-  EXPECT_EQ(record_text(fem.master(), vf::kCodeLoadSet, 2), "i:9 i:0 i:0 r:1 r:1 r:1 r:1 r:1 r:1 r:1" + zeros);
-  int count = 0;
-  const int code = vf::kCodeLoadSet;
-  tag_t master = fem.master();
-  EXPECT_EQ(rm503(&master, &code, &count), 2);
 }
 
 // An old load of the subtype: record 68488227 (loaded entity, integer, value at 6,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_modules/fem_legacy.h"
-#include "zjhost/fem_loads.h"
+#include "zjhost/fem.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "app_modules/fem_legacy.h"
-#include "zjhost/fem_loads.h"
+#include "zjhost/fem.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/simulation.h"
@@ -55,8 +55,8 @@ void es3170(const int* first, const int* old_integer, const int* cells, const in
   const int item = 1, count = 5;
   rm432(&load, &code, &record, &item, &count, items.data());
   const int one = 1;
-  es0042(&load, &one);
+  es0042(&one);
   int value = load_display_value();
-  es0034(&load, &value);
+  es0034(&value);
   *entity = load;
 }

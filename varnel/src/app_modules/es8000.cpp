@@ -1,7 +1,7 @@
 // GFEM local coordinate system factory: a new local coordinate system of a subtype
 // with its frame and identifier number.
 #include "app_modules/fem_legacy.h"
-#include "zjhost/fem_loads.h"
+#include "zjhost/fem.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/simulation.h"
@@ -57,6 +57,6 @@ void es8000(const int* subtype, const double* origin, const double* x_direction,
 
   zjhost::GlobalBlock* femcom = zjhost::block("femcom");
   int kind = 3, value = femcom == nullptr ? 0 : femcom->get_int(vf::kFemcomCsysDisplay), flag = 1, extra = 0;
-  es010(&csys, &kind, &value, &flag, &extra);
+  es010(&kind, &value, &flag, &extra);
   *entity = csys;
 }

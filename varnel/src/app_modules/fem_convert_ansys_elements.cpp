@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_modules/fem_legacy.h"
+#include "zjhost/fem.h"
 #include "zjhost/fem_loads.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -123,8 +124,15 @@ struct Conversion {
     if (integers != nullptr) set_ints(master, vf::kCodeElementType, r, 7, *integers);
   }
   std::vector<int> type_integers(int r) const { return get_ints(master, vf::kCodeElementType, r, 7, 7); }
-  // The integers of a table entry: shape code and node-template index (masks not held here).
-  std::vector<int> entry_integers(int j) const { return {entry(j).shape, entry(j).node_template, 0, 0, 0, 0, 0}; }
+  // The integers of a table entry as an element-type record holds them: shape code,
+  // node-template index, edge and face masks and the three property masks.
+  std::vector<int> entry_integers(int j) const {
+    char name[12];
+    int shape = 0, node_template = 0, masks[5] = {0, 0, 0, 0, 0};
+    const int table_set = 0;
+    FEM_element_descriptor("ANSYS   ", &j, &table_set, name, &shape, &node_template, masks);
+    return {shape, node_template, masks[0], masks[1], masks[2], masks[3], masks[4]};
+  }
 
   // Property record k takes the name and value layout of table entry v.
   void lay_out_values(int k, int v) {
@@ -231,17 +239,18 @@ void delete_property_set(tag_t set) {
         rm407(&set, &code, &r, &one, &entry);
       }
       rm310(&set, &code, &r);
-      ff460b(&set, &code, &entry);
+      ff460b(&entry);
     }
   }
   std::vector<tag_t> passed = all_tags(set, vf::kCodeElementNodes);
   passed.push_back(set);
   for (tag_t t : passed) {
-    std::vector<tag_t> doomed(64, NULL_TAG);
+    tag_t* doomed = nullptr;
     int n = 0;
-    const int capacity = static_cast<int>(doomed.size());
-    es3276(&t, &n, doomed.data(), &capacity);
-    for (int i = 0; i < n && i < capacity; ++i) UPDATE_log_entity_to_delete(doomed[static_cast<std::size_t>(i)]);
+    es3276(&t, &n, &doomed);
+    std::vector<tag_t> logged(doomed, doomed == nullptr ? doomed : doomed + std::max(n, 0));
+    SM_free(doomed);
+    for (tag_t d : logged) UPDATE_log_entity_to_delete(d);
   }
   const int nodes = vf::kCodeElementNodes;
   rm221(&set, &nodes);
@@ -252,7 +261,7 @@ void delete_property_set(tag_t set) {
 
 void FEM_convert_ansys_elements() {
   Conversion cv;
-  cv.master = vf::fem_master();
+  cv.master = FEM_master_entity();
   if (cv.master == NULL_TAG) return;
   zjhost::GlobalBlock* abfem = zjhost::block("abfem");
   bool abridged = abfem != nullptr && abfem->get_int(vf::kAbfemAbridged) == 1;
@@ -377,8 +386,8 @@ void FEM_convert_ansys_elements() {
   }
 
   // 8. What goes with deleted property sets.
-  std::vector<tag_t>& scratch = vf::system_data_tags();
-  if (scratch.size() < 35) scratch.resize(35, NULL_TAG);
+  std::vector<tag_t>& scratch = vf::system_scratch().tags;
+  if (scratch.size() < vf::kMinScratchTags) scratch.resize(vf::kMinScratchTags, NULL_TAG);
   if (deletions > 0) {
     if (any_of_type(76)) {
       for (int type : {76, 75, 78}) log_all(type);

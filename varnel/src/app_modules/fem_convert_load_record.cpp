@@ -7,7 +7,7 @@
 
 #include "app_modules/fem_legacy.h"
 #include "zjhost/evaluators.h"
-#include "zjhost/fem_loads.h"
+#include "zjhost/fem.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -54,10 +54,8 @@ tag_t read_first_tag(tag_t entity, int code) {
 }
 
 double option(int number) {
-  double v = 0.0;
   const int current = 1;
-  fe012(&number, &current, &v);
-  return v;
+  return fe012(&number, &current);
 }
 
 // A record of the code with `count` doubles from item 1.
@@ -114,31 +112,6 @@ std::vector<tag_t> listed_old_loads() {
 }
 
 }  // namespace
-
-void FEM_convert_load_sets() {
-  tag_t master = vf::fem_master();
-  if (master == NULL_TAG) return;
-  const int old_code = vf::kCodeOldLoadSet, new_code = vf::kCodeLoadSet;
-  int count = 0;
-  for (int k = 1; k <= rm503(&master, &old_code, &count); ++k) {
-    int set = read_int(master, old_code, k, 1, 0);
-    int integer = 0;
-    std::array<double, 56> reals{};
-    for (int i = 0; i < 7; ++i) reals[static_cast<std::size_t>(i)] = 1.0;
-    for (int r = 1; r <= count; ++r) {
-      if (record_length(master, old_code, r) < 1 || read_int(master, old_code, r, 1, 0) != set) continue;
-      integer = read_int(master, old_code, r, 2, 0);
-      for (int i = 0; i < 7; ++i) reals[static_cast<std::size_t>(i)] = read_real(master, old_code, r, 3 + i, 1.0);
-      break;
-    }
-    int record = 0;
-    rm206(&master, &new_code, &record);
-    const int head[3] = {set, 0, integer};
-    const int first = 1, three = 3, fourth = 4, doubles = 56;
-    rm432(&master, &new_code, &record, &first, &three, head);
-    rm433(&master, &new_code, &record, &fourth, &doubles, reals.data());
-  }
-}
 
 void FEM_find_local_csys(const int* identifier, int* found, tag_t* csys) {
   *found = 0;

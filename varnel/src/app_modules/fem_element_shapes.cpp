@@ -157,10 +157,6 @@ constexpr std::array<CodeRow, 35> kCodes{{
     {ShapeKind::Tet, kAll},     // 34
 }};
 
-// Families by shape code: 1 line, 2 plane, 3 solid, 4 point.
-constexpr std::array<int, 35> kFamilies{{0, 4, 1, 1, 1, 2, 1, 2, 3, 2, 2, 2, 2, 3, 2, 2, 2, 3,
-                                         3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 3, 3, 3, 2, 1, 1, 3}};
-
 }  // namespace
 
 std::vector<double> centroid_weights(const Shape& shape, const std::vector<bool>& present) {
@@ -207,15 +203,11 @@ std::vector<double> centroid_weights(const Shape& shape, const std::vector<bool>
   return w;
 }
 
-int shape_family(int shape_code) {
-  return shape_code >= 1 && shape_code <= 34 ? kFamilies[static_cast<std::size_t>(shape_code)] : 0;
-}
-
 const Shape& shape_of_code(int shape_code) {
   static const std::vector<Shape> shapes = [] {
     std::vector<Shape> all(kCodes.size());
     for (std::size_t c = 1; c < kCodes.size(); ++c)
-      all[c] = make(kCodes[c].kind, kFamilies[c], kCodes[c].present_mids);
+      all[c] = make(kCodes[c].kind, FEM_shape_family(static_cast<int>(c)), kCodes[c].present_mids);
     return all;
   }();
   static const Shape none;

@@ -10,19 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app_modules/fem.h"
 #include "zjhost/types.h"
-
-// ---------------------------------------------------------------------------
-// Solver and load-type tables (used here; defined with the solver tables)
-// ---------------------------------------------------------------------------
-// The solver name of the FEM master (8 characters, not terminated) and its code.
-void FEM_ask_solver_code(char* name, int* code);
-// Load index j of the solver's load table: the 20-character name and the enabled
-// flag; the integer, real and vector-group counts; the application kind, direction
-// mode and value position. Outside the table the outputs stay as they were.
-void FEM_load_descriptor(const int* j, char* name, int* enabled);
-void FEM_load_value_counts(const int* j, int* integers, int* reals, int* vectors);
-void FEM_load_direction_mode(const int* j, int* application, int* mode, int* position);
 
 // ---------------------------------------------------------------------------
 // Load position and direction
@@ -56,13 +45,6 @@ void FEM_face_eval_at_unit_parameters(const tag_t* face, const double* uv, const
 // ---------------------------------------------------------------------------
 // A new GFEM load of the subtype (1..7) with its first record; *entity 0 on a bad subtype.
 void es3170(const int* first, const int* old_integer, const int* cells, const int* subtype, tag_t* entity);
-// A new GFEM local coordinate system of the subtype (1..3); *entity 0 on a bad subtype.
-void es8000(const int* subtype, const double* origin, const double* x_direction, const double* y_direction,
-            const int* identifier, tag_t* entity);
-// The new load-set records of the FEM master from its old ones.
-void FEM_convert_load_sets();
-// Every old load of the work part into a GFEM load (work set "LOADSC").
-void FEM_convert_old_loads();
 // One old load into a GFEM load.
 void FEM_convert_load_record(const int* old_subtype, const int* old_integer, const tag_t* old_load,
                              const tag_t* loaded_entity, const tag_t* pressure_entity, const int* second_integer,
@@ -72,17 +54,9 @@ void FEM_find_local_csys(const int* identifier, int* found, tag_t* csys);
 // The three cell numbers of a position in the FEM options' box.
 void FEM_position_cells(const double* position, int* cells);
 
-// ---------------------------------------------------------------------------
-// Old ANSYS element types
-// ---------------------------------------------------------------------------
-void FEM_convert_ansys_elements();
-
 namespace varnel::fem {
 
-// Record types and codes of the old FEM data used by these routines.
-constexpr int kTypeOldLoad = 31;
-constexpr int kTypeGeometryPoint = 81;
-constexpr int kTypeLocalCsys = 80;
+// Record codes of the old FEM data used by these routines.
 constexpr int kCodeLoadMain = 1122882;
 constexpr int kCodeApplication = 139904;
 constexpr int kCodeLoadNodes = 74273;
@@ -120,8 +94,6 @@ constexpr int kAbfemAbridged = 4;
 // The part new GFEM entities belong to: the record manager's current part, the
 // work part when none is current (outside a part load).
 tag_t current_part();
-// The FEM master of the work part (femcom byte 1000), 0 when none.
-tag_t fem_master();
 // Number of elements of a code of an entity (over all its records).
 int code_element_count(tag_t entity, int code);
 
@@ -141,8 +113,6 @@ struct Shape {
 std::vector<double> centroid_weights(const Shape& shape, const std::vector<bool>& present);
 // The shape of a shape code (1..34); kind None for other codes.
 const Shape& shape_of_code(int shape_code);
-// The shape family of a shape code (0 outside 1..34).
-int shape_family(int shape_code);
 
 // The ANSYS element table with its property layouts.
 constexpr int kAnsysElementCount = 68;
@@ -155,8 +125,5 @@ struct AnsysEntry {
   std::vector<std::string> reals;  // names of the real constants (kind 2, default 0.0)
 };
 const std::vector<AnsysEntry>& ansys_table();
-
-// The system-data scratch tag array (entries 1-based; at least 35 entries).
-std::vector<tag_t>& system_data_tags();
 
 }  // namespace varnel::fem

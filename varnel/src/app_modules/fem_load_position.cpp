@@ -10,7 +10,8 @@
 #include "app_modules/fem_legacy.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
-#include "zjhost/fem_loads.h"
+#include "zjhost/fem.h"
+#include "zjhost/system.h"
 #include "zjhost/kernel.h"
 #include "zjhost/rm.h"
 
@@ -26,8 +27,8 @@ V cross(const V& a, const V& b) {
 double dot(const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 V neg(const V& a) { return {-a[0], -a[1], -a[2]}; }
 V unit(const V& a) {
-  V u{};
-  vunt3(a.data(), u.data());
+  V u = a;
+  vunt3(u.data());
   return u;
 }
 void put(const V& v, double* out) { std::memcpy(out, v.data(), sizeof(double) * 3); }
@@ -99,7 +100,7 @@ int element_shape_code(tag_t element) {
 
 // The shape code of the element's element-type record (by its subtype), else its own.
 int element_type_shape_code(tag_t element) {
-  tag_t master = vf::fem_master();
+  tag_t master = FEM_master_entity();
   int type = RM_ask_entity_subtype(element);
   const int code = vf::kCodeElementType;
   int records = 0;
@@ -117,7 +118,7 @@ int solver_orientation() {
   char name[8];
   int code = 0;
   FEM_ask_solver_code(name, &code);
-  return code == 2 ? -1 : 1;
+  return FEM_solver_orientation(code);
 }
 
 // The nodes of an element at a list of template positions: tags and coordinates,
