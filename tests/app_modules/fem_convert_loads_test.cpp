@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fem_fixture.h"
+#include "varnel/app_modules.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/testing/reset.h"
@@ -267,6 +268,37 @@ TEST(FemConvertOldLoads, WithoutTheCoordinateSystemOfIdentifierOneTheLinkIsNull)
   ASSERT_NE(es0064(&type, &load), NULL_TAG);
   EXPECT_EQ(zjhost::testing::simple_tags(load, vf::kCodeLoadCsys), std::vector<tag_t>{NULL_TAG});
   EXPECT_EQ(record_text(load, vf::kCodeLoadVectors, 1), "r:2 r:1 r:0 r:0");
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion of a revision-3 part: its old loads become GFEM loads that refer
+// to the coordinate system the conversion makes, and the old loads go.
+TEST(FemConvertOldLoads, RevisionThreePartThroughTheConversion) {
+  FemPart fem("Nastran ");
+  tag_t node = fem.node(1, 2, 3);
+  tag_t old = old_load(fem, 2, node, 9, 3.0, {0, 0, 1});
+  fem.b.display(1, 1);
+  tag_t part = fem.build();
+  zjhost::fem::set_legacy_data(part, 7);
+  revins = 3;
+  FEM_convert_legacy_data();
+
+  EXPECT_FALSE(RM_is_entity(old));
+  const int type = 31;
+  tag_t load = NULL_TAG;
+  ASSERT_NE(es0064(&type, &load), NULL_TAG);
+  EXPECT_EQ(class_of(load), "Orv::GFEM_load_moment");
+  int found = 0;
+  tag_t csys = NULL_TAG;
+  const int one = 1;
+  FEM_find_local_csys(&one, &found, &csys);
+  ASSERT_EQ(found, 1);
+  EXPECT_EQ(zjhost::testing::simple_tags(load, vf::kCodeLoadCsys), std::vector<tag_t>{csys});
+  EXPECT_EQ(record_text(load, vf::kCodeLoadVectors, 1), "r:3 r:0 r:0 r:1");
+  EXPECT_EQ(record_text(load, vf::kCodeLoadMain, 1).substr(0, 8), "i:0 i:9 ");
 }
 
 }  // namespace
