@@ -137,10 +137,11 @@ struct Conversion {
   // Property record k takes the name and value layout of table entry v.
   void lay_out_values(int k, int v) {
     const vf::AnsysEntry& e = entry(v);
-    int old_total = get_int(master, kCodeProperty, k, 8) + get_int(master, kCodeProperty, k, 9);
+    long long stored = static_cast<long long>(get_int(master, kCodeProperty, k, 8)) + get_int(master, kCodeProperty, k, 9);
     int first = get_int(master, kCodeProperty, k, 10);
     int values = count_of(master, kCodeValue);
-    if (old_total < 0 || first < 1 || first + old_total - 1 > values) old_total = 0;  // no run we can keep
+    // A run the value records do not hold is not kept.
+    int old_total = stored < 0 || first < 1 || first - 1 + stored > values ? 0 : static_cast<int>(stored);
     int new_total = e.integers + static_cast<int>(e.reals.size());
     int keep = std::min(old_total, new_total);
     auto name_of = [&](int q) { return q < e.integers ? std::string("") : e.reals[static_cast<std::size_t>(q - e.integers)]; };

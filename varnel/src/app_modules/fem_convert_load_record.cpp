@@ -129,17 +129,21 @@ void FEM_find_local_csys(const int* identifier, int* found, tag_t* csys) {
 }
 
 void FEM_position_cells(const double* position, int* cells) {
-  int n = static_cast<int>(option(kOptionCellCount));
+  // A cell count no int holds (or not a number) counts as 0.
+  double count = option(kOptionCellCount);
+  int n = count > -1e9 && count < 1e9 ? static_cast<int>(count) : 0;
   int result[3] = {0, 0, 0};
   for (int axis = 1; axis <= 3; ++axis) {
     double lo = option(54 + 2 * axis), hi = option(55 + 2 * axis);
     double x = position[axis - 1];
-    if (x < lo || x > hi) {
+    if (!(x >= lo && x <= hi)) {
       for (int i = 0; i < 3; ++i) cells[i] = n + 2;
       return;
     }
     double mid = (lo + hi) / 2.0, half = hi - mid;
-    result[axis - 1] = eqz(&half) != 0 ? n : static_cast<int>((x - mid) / half * n);
+    double cell = (x - mid) / half * n;
+    result[axis - 1] = eqz(&half) != 0 || !(std::fabs(cell) <= std::fabs(static_cast<double>(n))) ? n
+                                                                                                  : static_cast<int>(cell);
   }
   for (int i = 0; i < 3; ++i) cells[i] = result[i];
 }
