@@ -116,6 +116,37 @@ ZJHOST_API void set_body_solid(int body, tag_t solid);
 }  // namespace zjhost::kernel
 
 // ---------------------------------------------------------------------------
+// Edge and face evaluators on simple analytic geometry. A test gives an edge a
+// line segment or a circular arc and a face a plane or a cylinder; the evaluators
+// answer from that geometry. An edge or face without geometry is a misuse
+// (tolerated: zeros).
+// ---------------------------------------------------------------------------
+// The parameter bounds of an edge: a line from 0 to its length, an arc from its
+// start angle to its end angle (radians).
+ZJHOST_API void PX_ask_p_bounds_of_edge(tag_t edge, double* t0, double* t1);
+// True for a full circle.
+ZJHOST_API logical PX_edge_is_closed(tag_t edge);
+// The edge at parameter *t: mode 1 the point, mode 2 the first derivative.
+ZJHOST_API void pxpopc(const tag_t* edge, const double* t, const int* mode, double* result);
+// The face at parameters uv[2]: the point (pxpops) and the unit normal (pxperp).
+ZJHOST_API void pxpops(const tag_t* face, const double* uv, double* point);
+ZJHOST_API void pxperp(const tag_t* face, const double* uv, double* normal);
+
+namespace zjhost::kernel {
+// A straight edge from `start` (parameter 0) to `end` (parameter = length).
+ZJHOST_API void set_line_edge(tag_t edge, const double* start, const double* end);
+// A circular edge around `centre` in the plane of the unit axes x and y (normal
+// x cross y) of `radius`, from angle t0 to t1; closed when it is a full circle.
+ZJHOST_API void set_arc_edge(tag_t edge, const double* centre, const double* x, const double* y, double radius,
+                             double t0, double t1);
+// A plane face: point(u, v) = origin + u x + v y, normal x cross y (unitised).
+ZJHOST_API void set_plane_face(tag_t face, const double* origin, const double* x, const double* y);
+// A cylinder face: point(u, v) = origin + r (cos u x + sin u y) + v (x cross y),
+// normal the outward radial direction.
+ZJHOST_API void set_cylinder_face(tag_t face, const double* origin, const double* x, const double* y, double radius);
+}  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
 // Normals, curve ends and plane projection of the CAM conversion
 // ---------------------------------------------------------------------------
 // The normal of a face at the point given; *status 1 when found, 0 otherwise (a face

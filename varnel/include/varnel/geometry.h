@@ -5,6 +5,7 @@
 #pragma once
 
 #include "varnel/export.h"
+#include "zjhost/types.h"
 
 namespace Orv {
 namespace OM {
@@ -90,3 +91,8 @@ VARNEL_EXPORT void ESS_part_convert(Orv::PSLOAD_data* data, int channel, unsigne
 VARNEL_EXPORT unsigned cm_ess_ask_expression_eid(const int* old_expression_id, unsigned* eid);
 // Forgets the expressions read by the last ESS_part_convert.
 VARNEL_EXPORT void cm_ess_erase_expression_table();
+
+// The point (s, t) of the unit square mapped into the face's parameter box:
+// out = (u_lo + (u_hi - u_lo) s, v_lo + (v_hi - v_lo) t); the first value is also
+// the result.
+double face_param_from_unit(const tag_t* face, const double* unit, double* param);

@@ -242,21 +242,3 @@ void RULE_cm_part_convert(int version) {
   zjhost::enter_j("RULE_cm_part_convert", version);
 }
 VARNEL_PENDING(RULE_cm_part_convert);
-
-// Old FEM steps built with the GFEM loads and the ANSYS element conversion.
-void es8000(const int* subtype, const double* origin, const double* x_dir, const double* y_dir, const int* id,
-            tag_t* out) {
-  zjhost::enter_j("es8000", subtype, origin, x_dir, y_dir, id);
-  *out = NULL_TAG;
-}
-VARNEL_PENDING(es8000);
-
-void FEM_convert_old_loads() {
-  zjhost::enter_j("FEM_convert_old_loads");
-}
-VARNEL_PENDING(FEM_convert_old_loads);
-
-void FEM_convert_ansys_elements() {
-  zjhost::enter_j("FEM_convert_ansys_elements");
-}
-VARNEL_PENDING(FEM_convert_ansys_elements);
