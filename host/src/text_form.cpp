@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zjhost/modeling.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/fem.h"
-#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
