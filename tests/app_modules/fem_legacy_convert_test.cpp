@@ -137,6 +137,8 @@ TEST_F(FemLegacy, ElementRecordOfAnotherKindStaysAndAMissingRecordIsAnAssertion)
 
   b_.entity(vf::kTypePropertySet).as("bare");
   tag_t bare = b_.last();
+  EXPECT_EQ(zjhost::testing::error_code([&] { elm_rm(&bare); }), 0);  // nothing to repair
+  EXPECT_EQ(count(bare, rtc(vf::kElementLinkIndex)), 0);
   MACH__checking_level = 1;
   EXPECT_EQ(zjhost::testing::error_code([&] { elm_rm(&bare); }), zjhost::kStrictAssertion);
   ASSERT_EQ(zjhost::assertions().size(), 1u);

@@ -12,59 +12,13 @@
 #include "zjhost/system.h"
 #include "zjhost/testing/hwfile_builder.h"
 #include "zjhost/testing/reset.h"
+#include "qbx_image.h"
 
 namespace {
 
 namespace vf = varnel::fem;
+using varnel_test::QbxImage;
 constexpr const char* kError = "TSERR Error Reading QBX File  \n";
-
-// A QBX file image: halfwords by 1-based address, written big-endian.
-class QbxImage {
- public:
-  explicit QbxImage(int pages) : h_(static_cast<std::size_t>(pages) * 2560, 0), pages_(pages) {}
-  void set(int a, int v) { h_[static_cast<std::size_t>(a) - 1] = static_cast<std::uint16_t>(v); }
-  void set32(int a, int v) {
-    set(a, static_cast<int>(static_cast<std::uint32_t>(v) >> 16));
-    set(a + 1, v & 0xFFFF);
-  }
-  void chars(int a, const std::string& s) {
-    for (std::size_t i = 0; i < s.size(); i += 2)
-      set(a + static_cast<int>(i / 2), (s[i] << 8) | (i + 1 < s.size() ? s[i + 1] : ' '));
-  }
-  // Entry of record r in the index page at address 1 (80 entries per page).
-  int entry(int r) const { return 1 + 32 * r - 32; }
-  void record(int r, int next, int items, std::vector<int> item_blocks, int attribute2 = 0) {
-    int e = entry(r);
-    set(e, 0);
-    set(e + 2, attribute2);
-    set32(e + 6, next);
-    set32(e + 8, items);
-    for (std::size_t k = 0; k < item_blocks.size(); ++k) set32(e + 10 + 2 * static_cast<int>(k), item_blocks[k]);
-  }
-  void block(int a, int link, std::vector<int> data) {
-    set32(a, link);
-    set32(a + 2, static_cast<int>(data.size()));
-    for (std::size_t i = 0; i < data.size(); ++i) set(a + 4 + static_cast<int>(i), data[i]);
-  }
-  vf::QbxHeader write(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint16_t v : h_) {
-      out.put(static_cast<char>(v >> 8));
-      out.put(static_cast<char>(v & 0xFF));
-    }
-    out.close();
-    vf::QbxHeader header;
-    header.fid = zjhost::fem::open_file(path, false);
-    header.pages = pages_;
-    header.entries_per_page = 80;
-    header.index_pages = {1};
-    return header;
-  }
-
- private:
-  std::vector<std::uint16_t> h_;
-  int pages_;
-};
 
 class Qbx : public ::testing::Test {
  protected:

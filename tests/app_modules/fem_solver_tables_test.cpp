@@ -13,7 +13,9 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/hwfile_builder.h"
 #include "zjhost/testing/reset.h"
+#include "qbx_image.h"
 
 namespace {
 
@@ -209,6 +211,33 @@ TEST_F(SolverTables, ActivatingAnElementTypeSetsItsOptions) {
   zjhost::block("abfem")->set_int(4, 1);
   FEM_element_type_activate(&p);
   EXPECT_EQ(zjhost::block("femcom")->get_int(1520), 0);
+}
+
+// Gfemfea takes its loads from the QBX data; with option 200 at 1 its fifth load
+// stands for the sixth.
+TEST_F(SolverTables, GfemfeaLoadFiveMapsToSixUnderOption200) {
+  zjhost::testing::TempDir dir;
+  varnel_test::QbxImage img(2);
+  for (int r = 1; r <= 6; ++r) {
+    img.record(r, r < 6 ? r + 1 : 0, 30, {3000 + 100 * r, 3050 + 100 * r});
+    img.block(3000 + 100 * r, 0, std::vector<int>(20, 0));
+    img.chars(3004 + 100 * r, "Load " + std::to_string(r) + std::string(14, ' '));
+    img.block(3050 + 100 * r, 0, {1, 1, 1, 0, 0, 1, 0, 0, 0, 0});
+  }
+  vf::QbxHeader h = img.write(dir.file("g.qbx"));
+  h.highest_record = 6;
+  h.first_record[4] = 1;
+  h.record_count[4] = 6;
+  vf::qbx_load_test_state(h);
+  master("Gfemfea ").record(vf::kLoadTypeCode, load_type("Load 5", {}));
+  b_.build();
+  int i = 1, j = 0;
+  FEM_find_load_type(&i, &j);
+  EXPECT_EQ(j, 5);
+  zjhost::fem::set_option(200, 1);
+  FEM_find_load_type(&i, &j);
+  EXPECT_EQ(j, 6);
+  vf::qbx_reset();
 }
 
 }  // namespace

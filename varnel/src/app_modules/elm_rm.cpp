@@ -21,13 +21,13 @@ void log_before_write(Orv::RM_complex_record* object) {
 void elm_rm(const tag_t* entity) {
   if (revins >= 27) return;
   const int element_code = RM__record_type_codes[varnel::fem::kFemElementIndex];
-  if (MACH__checking_level > 0) {
-    int count = 0;
-    if (rm503(entity, &element_code, &count) != 1)
-      ERROR_assertion_failed(kSourceFile, kAssertionLine, "FTN(rm503)(&elm, &FTN_FEMELM_RTC) ==1");
-  }
-  // Only an entity of kind 3 has the old record object; others keep their records.
-  if (es0022(entity) != 3) return;
+  int count = 0;
+  rm503(entity, &element_code, &count);
+  if (MACH__checking_level > 0 && count != 1)
+    ERROR_assertion_failed(kSourceFile, kAssertionLine, "FTN(rm503)(&elm, &FTN_FEMELM_RTC) ==1");
+  // Only an entity of kind 3 has the old record object; others keep their records,
+  // and an entity without the old record has nothing to repair.
+  if (count < 1 || es0022(entity) != 3) return;
   Orv::RM_complex_record* old_record =
       RM_ask_complex_record(*entity, varnel::fem::kOldElementRecordCode, 1, 0, kReadAccess);
   if (old_record == nullptr) return;
