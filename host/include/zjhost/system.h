@@ -598,7 +598,7 @@ ZJHOST_API int carr_live_arrays();
 
 // ---------------------------------------------------------------------------
 // Old routines of the FEM module's callers: error report, zero test, unit vector,
-// byte comparison
+// byte comparison, upper-casing and the position of a text
 // ---------------------------------------------------------------------------
 // Reports an error message of `length` characters: writes "TSERR <message>" and a
 // newline to the system log.
@@ -609,3 +609,7 @@ ZJHOST_API int eqz(const double* x);
 ZJHOST_API void vunt3(double* v);
 // 1 when the first `count` bytes of a and b are equal, else 0.
 ZJHOST_API int cmbytu(const char* a, const char* b, const int* count);
+// Upper-cases `length` characters in place.
+ZJHOST_API void xlsc(char* text, const int* length);
+// The 1-based position of b (lb characters) in a (la characters), 0 when it does not occur.
+ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);

@@ -9,7 +9,6 @@
 
 #include "app_modules/fem_legacy.h"
 #include "zjhost/fem.h"
-#include "zjhost/fem_loads.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
