@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zjhost/cam_records.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -230,6 +231,21 @@ class Writer {
     if (e->display_) j["display"] = e->display();
     json blocks = parameter_blocks(t);
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
+    // Entity attributes by title (ES_add_attribute) and the members of a group.
+    std::vector<zjhost::rm::EsAttribute> es = zjhost::rm::attributes_of(t);
+    if (!es.empty()) {
+      json list = json::array();
+      for (const zjhost::rm::EsAttribute& a : es) {
+        json v = a.type == ES_ATT_INTEGER ? json(a.int_value) : a.type == ES_ATT_REAL ? json(a.real_value) : text(a.text);
+        list.push_back(json{{"title", text(a.title)}, {"value", std::move(v)}});
+      }
+      j["entity_attributes"] = std::move(list);
+    }
+    if (e->type() == RM_TYPE_GROUP) {
+      json members = json::array();
+      for (tag_t m : zjhost::modeling::group_members(t)) members.push_back(tag_ref(m));
+      if (!members.empty()) j["members"] = std::move(members);
+    }
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -571,6 +587,34 @@ class Reader {
       Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
     if (e.contains("attributes")) set_attributes(t, e["attributes"], where);
+    if (e.contains("entity_attributes")) {
+      const json& list = e["entity_attributes"];
+      if (!list.is_array()) fail(where, "entity_attributes must be a list");
+      for (const json& a : list) {
+        if (!a.is_object() || !a.contains("title") || !a.contains("value"))
+          fail(where, "an entity attribute is {\"title\": text, \"value\": integer, real or text}");
+        TEXT_t title = TEXT_init_string(need_text(a["title"], where, "an attribute title is a text").c_str());
+        const json& v = a["value"];
+        if (v.is_number_integer()) {
+          int i = need_int(v, where);
+          ES_add_attribute(t, title, ES_ATT_INTEGER, &i);
+        } else if (v.is_number_float()) {
+          double d = v.get<double>();
+          ES_add_attribute(t, title, ES_ATT_REAL, &d);
+        } else if (is_text(v)) {
+          ES_add_attribute(t, title, ES_ATT_STRING, need_text(v, where).c_str());
+        } else {
+          TEXT_free(title);
+          fail(where, "an attribute value is an integer, a real or a text");
+        }
+        TEXT_free(title);
+      }
+    }
+    if (e.contains("members")) {
+      const json& list = e["members"];
+      if (!list.is_array()) fail(where, "members must be a list of links");
+      for (const json& m : list) GROUP_add_member_without_refresh(t, resolve(m, where + " member"));
+    }
     if (e.contains("sleeping")) {
       if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
       RM_set_sleep_state(t, e["sleeping"].get<bool>());
