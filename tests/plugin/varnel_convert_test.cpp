@@ -283,6 +283,17 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
 }
 
+// The shipped revision-12 sample carries a concept-model and an expression section:
+// the text form shows the feature record with its objects and the expressions.
+TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/features-r12.prt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* cls : {"Orv::FEATURE_RECORD", "Orv::BLOCK_PARMS", "Orv::FACE_REFERENCE", "Orv::HIERARCHY",
+                          "Orv::TRANSFORM", "Orv::CM_matrix", "Orv::ESS_part", "Orv::CONST", "Orv::VARIABLE"})
+    EXPECT_NE(r.out.find(std::string("\"class\": \"") + cls + "\""), std::string::npos) << cls << "\n" << r.out;
+  EXPECT_NE(r.out.find("\"BLOCK\""), std::string::npos) << r.out;
+}
+
 TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -291,6 +302,19 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
                            "+    \"SFEM::name\": \"Coefficient of Friction\",", "+   \"class\": \"Orv::PHYS_material\",",
                            "+   \"class\": \"Orv::SFMAT_material_iso\",", "+    \"SFEM::dc_type\": 3"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The shipped old-FEM sample: a revision-3 ANSYS part whose old element-type names,
+// load sets and node records take their current form.
+TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsAndNodeRecords) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-v03.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+     \"code\": 860582,", "+      [\"Plane42     \", null, null, null, null, null, 31, 10,",
+                           "+     \"code\": 14885346,", "+      [2, 0, 7, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 0.0,",
+                           "+      [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
+                           "+      [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("Bogus       \", null"), std::string::npos);  // no table entry: dropped
 }
 
 TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
@@ -305,21 +329,6 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
     ++frames;
   EXPECT_EQ(frames, 3u) << text;
   EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
-}
-
-}  // namespace
-
-namespace {
-
-// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
-TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
-  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
-  EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+   \"name\": \"CAM-TASK\",", "+   \"class\": \"Orv::DPBD_om\",",
-                           "+   \"class\": \"Orv::DPSA_om\",", "+   \"class\": \"Orv::CAMGM_item\","})
-    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
-      << r.err;
 }
 
 }  // namespace
@@ -363,6 +372,17 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   ASSERT_NE(at, std::string::npos) << calls;
   EXPECT_EQ(calls.find("WELD_SYM_create_weld_symbol", at + 1), std::string::npos);  // the second run finds none
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
+}
+
+// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
+TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+   \"name\": \"CAM-TASK\",", "+   \"class\": \"Orv::DPBD_om\",",
+                           "+   \"class\": \"Orv::DPSA_om\",", "+   \"class\": \"Orv::CAMGM_item\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace
