@@ -192,6 +192,22 @@ TEST(CutLevels, TopAndEachLevelUpToTheBlocksTen) {
   }
 }
 
+TEST(LinkedChains, ALongChainIsRewrittenWhole) {
+  PartBuilder b;
+  b.workPart();
+  b.build();
+  tag_t rm = zjhost::rm_part_of(b.part());
+  std::vector<tag_t> chain;
+  for (int i = 0; i < 50000; ++i) chain.push_back(zjhost::rm::create_entity(rm, 107, 220));
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) add_link(chain[i], 1275224867, chain[i + 1], 5);
+
+  K106_cam_convert_linked_chains(chain[0]);
+
+  EXPECT_EQ(tags(chain[chain.size() - 2], 1586), std::vector<tag_t>{chain.back()});
+  int old = 1275224867;
+  EXPECT_EQ(rm503(&chain[chain.size() - 2], &old, nullptr), 0);
+}
+
 TEST(LinkedChains, RewrittenAtEveryDepthAndCyclesEnd) {
   PartBuilder b;
   b.workPart();

@@ -134,6 +134,23 @@ TEST_F(Templates, AnEntityThatResolvesToNothingIsNotAdded) {
   EXPECT_EQ(zjhost::internal_errors().back().text, "Tag " + std::to_string(dead) + " resolve to NULL");
 }
 
+TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
+  PartBuilder b;
+  b.workPart();
+  b.build();
+  tag_t rm = zjhost::rm_part_of(b.part());
+  const int n = 50000;
+  std::vector<tag_t> chain;
+  for (int i = 0; i < n; ++i) chain.push_back(zjhost::rm::create_entity(rm, 125, 40));
+  for (int i = 0; i + 1 < n; ++i) add_relationship(chain[i], zjhost::testing::rtc(592), 2, 1, {chain[i + 1]});
+  tag_t set = zjhost::occ::create_reference_set(b.part(), 3);
+
+  K106_cam_save_to_template(chain[0], set);
+
+  EXPECT_EQ(zjhost::occ::members(set), chain);
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
 TEST(RefsetPointerOfTag, TheSetObjectNullOrTheClassError) {
   for (int level : {0, 1}) {
     SCOPED_TRACE(level);

@@ -53,10 +53,13 @@ struct MembershipCache {
 };
 MembershipCache* g_membership = nullptr;
 
+// Opens the cache unless one is open already (an inner scope shares the outer one).
 struct MembershipScope {
   MembershipCache cache;
   MembershipCache* outer;
-  MembershipScope() : outer(g_membership) { g_membership = &cache; }
+  MembershipScope() : outer(g_membership) {
+    if (outer == nullptr) g_membership = &cache;
+  }
   ~MembershipScope() { g_membership = outer; }
   MembershipScope(const MembershipScope&) = delete;
   MembershipScope& operator=(const MembershipScope&) = delete;
@@ -80,47 +83,78 @@ std::vector<tag_t> relationship_tags(tag_t entity, int code, int count) {
   return tags;
 }
 
-void save_to_template(tag_t entity, tag_t set, std::set<tag_t>* visited);
+// The entities a relationship leads to that are saved with the entity: those of the
+// first kind (not operations), and operation data through their own link.
+std::vector<tag_t> followed(tag_t entity, int code, int k1, int k2, int count) {
+  std::vector<tag_t> out;
+  if (std::find(std::begin(kNeverFollowed), std::end(kNeverFollowed), code) != std::end(kNeverFollowed)) return out;
+  if ((k2 == 1 || k2 == 3) && k1 != 9 && k1 != 3 && code != kNotFollowedFirstKind) {
+    for (tag_t tag : relationship_tags(entity, code, count))
+      if (tag != NULL_TAG && type_of(tag) != kOperation) out.push_back(tag);
+  } else if (k2 == 2 && k1 == 6 && code == kOperationDataLink) {
+    for (tag_t tag : relationship_tags(entity, code, count))
+      if (tag != NULL_TAG && type_of(tag) == kOperationData) out.push_back(tag);
+  }
+  return out;
+}
 
-// Ends a relationship cycle on every exit (a null cycle has ended already).
-struct CycleGuard {
+// One entity being saved: its relationship cycle and the entities of the current
+// relationship still to save.
+struct SaveFrame {
+  tag_t entity = NULL_TAG;
   RM_relationship_cycle_t cycle = nullptr;
-  ~CycleGuard() {
-    varnel::clean_up("RM_abort_relationship_cycle", [this] { RM_abort_relationship_cycle(&cycle); });
+  std::vector<tag_t> pending;
+  std::size_t next = 0;
+};
+
+// Ends the relationship cycles still open on every exit.
+struct SaveStack {
+  std::vector<SaveFrame> frames;
+  ~SaveStack() {
+    for (SaveFrame& f : frames)
+      varnel::clean_up("RM_abort_relationship_cycle", [&f] { RM_abort_relationship_cycle(&f.cycle); });
   }
 };
 
-void follow(tag_t entity, tag_t set, int code, int k1, int k2, int count, std::set<tag_t>* visited) {
-  if (std::find(std::begin(kNeverFollowed), std::end(kNeverFollowed), code) != std::end(kNeverFollowed)) return;
-  if ((k2 == 1 || k2 == 3) && k1 != 9 && k1 != 3 && code != kNotFollowedFirstKind) {
-    for (tag_t tag : relationship_tags(entity, code, count))
-      if (tag != NULL_TAG && type_of(tag) != kOperation) save_to_template(tag, set, visited);
-  } else if (k2 == 2 && k1 == 6 && code == kOperationDataLink) {
-    for (tag_t tag : relationship_tags(entity, code, count))
-      if (tag != NULL_TAG && type_of(tag) == kOperationData) save_to_template(tag, set, visited);
-  }
-}
-
-// Saves the entity and every CAM entity it depends on to an operation template set.
-// Each entity is visited once per saved operation, so relationships that lead back
-// end there.
-void save_to_template(tag_t entity, tag_t set, std::set<tag_t>* visited) {
-  if (!visited->insert(entity).second) return;
-  if (!K106_cam_is_in_set(set, entity)) {
-    if (!K106_cam_is_template_entity(entity)) return;
-    K106_cam_add_to_set(set, entity);
-  }
-  CycleGuard guard;
+// Saves the entity and every CAM entity it depends on to an operation template set,
+// depth first in relationship order. Each entity is visited once per saved
+// operation, so relationships that lead back end there; the walk keeps its own
+// stack, so a long chain of relationships needs no deeper call stack.
+void save_to_template(tag_t root, tag_t set) {
+  MembershipScope membership;
+  std::set<tag_t> visited;
+  SaveStack stack;
+  auto begin = [&](tag_t entity) {
+    if (!visited.insert(entity).second) return;
+    if (!K106_cam_is_in_set(set, entity)) {
+      if (!K106_cam_is_template_entity(entity)) return;
+      K106_cam_add_to_set(set, entity);
+    }
+    stack.frames.emplace_back();
+    stack.frames.back().entity = entity;
+    RM_init_relationship_cycle(entity, &stack.frames.back().cycle);
+  };
+  begin(root);
   try {
-    RM_init_relationship_cycle(entity, &guard.cycle);
-    while (guard.cycle != nullptr) {
+    while (!stack.frames.empty()) {
+      SaveFrame& f = stack.frames.back();
+      if (f.next < f.pending.size()) {
+        begin(f.pending[f.next++]);
+        continue;
+      }
       int code = 0, k1 = 0, k2 = 0, count = 0;
-      RM_cycle_relationships(&guard.cycle, &code, &k1, &k2, &count);
-      if (code == 0) break;
-      follow(entity, set, code, k1, k2, count, visited);
+      if (f.cycle != nullptr) RM_cycle_relationships(&f.cycle, &code, &k1, &k2, &count);
+      if (code == 0) {
+        RM_abort_relationship_cycle(&f.cycle);
+        stack.frames.pop_back();
+        continue;
+      }
+      f.pending = followed(f.entity, code, k1, k2, count);
+      f.next = 0;
     }
   } catch (Orv::Error::Exception& e) {
-    RM_abort_relationship_cycle(&guard.cycle);
+    for (SaveFrame& f : stack.frames) RM_abort_relationship_cycle(&f.cycle);
+    stack.frames.clear();
     ERROR_raise(kSource, __LINE__, e.askCode(), "Fail to save objects to operation template");
   }
 }
@@ -228,10 +262,7 @@ void K106_cam_remove_with_subs(tag_t set, tag_t entity) {
   }
 }
 
-void K106_cam_save_to_template(tag_t entity, tag_t set) {
-  std::set<tag_t> visited;
-  save_to_template(entity, set, &visited);
-}
+void K106_cam_save_to_template(tag_t entity, tag_t set) { save_to_template(entity, set); }
 
 void K106_cam_build_task_template() {
   tag_t part = CONTEXT_ask_work_part();

@@ -186,8 +186,9 @@ struct PoolGuard {
   }
 };
 
-void convert_chains(tag_t holder, std::set<tag_t>* visited) {
-  if (!visited->insert(holder).second) return;
+// Rewrites the old chain links of an entity; the entities they lead to are added to
+// `todo`.
+void convert_chain_links(tag_t holder, std::vector<tag_t>* todo) {
   int old = kOldChainCode, n = count_of(holder, old);
   int chain = code_at(kChainLinks), partner = 0, one = 1, item = 2;
   for (int k = 0; k < n; ++k) {
@@ -200,8 +201,7 @@ void convert_chains(tag_t holder, std::set<tag_t>* visited) {
     int record = 0;
     rm241(&holder, &chain, &partner, &one, &tag, &record);
     rm432(&holder, &chain, &record, &item, &one, &value);
-    // A chain that leads back to an entity already converted ends there.
-    if (RM_is_rm_entity(tag)) convert_chains(tag, visited);
+    if (RM_is_rm_entity(tag)) todo->push_back(tag);
   }
 }
 
@@ -466,8 +466,15 @@ void K106_cam_convert_oper_260(tag_t operation) {
 }
 
 void K106_cam_convert_linked_chains(tag_t holder) {
+  // Every entity of the chains once: a chain that leads back to an entity already
+  // converted ends there, and a long chain needs no deeper call stack.
   std::set<tag_t> visited;
-  convert_chains(holder, &visited);
+  std::vector<tag_t> todo{holder};
+  while (!todo.empty()) {
+    tag_t next = todo.back();
+    todo.pop_back();
+    if (visited.insert(next).second) convert_chain_links(next, &todo);
+  }
 }
 
 namespace {
