@@ -6,10 +6,6 @@
 
 #include "bench_support.h"
 
-#include <chrono>
-#include <string>
-#include <vector>
-
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
@@ -29,9 +25,7 @@ zjhost::rm::Record ints(int v) { return {{zjhost::rm::Element::Int(v)}}; }
 // colour record, an angular dimension with its general-data record, a dimension
 // whose appended text changes class, a length dimension and a point.
 tag_t make_part(int n) {
-  zjhost::reset_all();
-  tag_t part = zjhost::create_part("bench.prt");
-  CONTEXT_set_work_part(part);
+  tag_t part = varnel_bench::fresh_work_part("bench.prt");
   zjhost::set_part_version(part, kVersion);
   tag_t rm = PART_ask_rm_part_of_part(part);
   for (int k = 0; k < n; ++k) {
@@ -79,45 +73,18 @@ tag_t make_part(int n) {
   return part;
 }
 
-double floor_per_entity(tag_t part, int n) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const int rounds = 3;
-  auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-    copy.reserve(all.size());
-    for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-    benchmark::DoNotOptimize(copy.data());
-  }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return took.count() / rounds / n;
-}
-
 // The V16 and V17 ladder steps; each iteration converts a freshly built part.
 void BM_AnnConvertV16V17(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double seconds = 0;
-  double floor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tag_t part = make_part(n);
-    floor = floor_per_entity(part, n);
-    zjhost::journal().clear();
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    ann_convert_drafting_to_v16(kVersion);
-    ann_set_angular_defaults_v16();
-    ann_convert_drafting_to_v17(kVersion);
-    ann_relate_notes_to_views_v17(kVersion);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    seconds += took.count();
-    state.PauseTiming();
-    zjhost::journal().clear();  // the recorded calls are not part of the cost
-    state.ResumeTiming();
-  }
-  varnel_bench::per_entity(state, n);
-  state.counters["floor_per_entity"] = floor;
-  state.counters["ratio_to_floor"] = seconds / static_cast<double>(state.iterations()) / n / floor;
+  varnel_bench::convert_beside_copy(
+      state, n, [n] { return make_part(n); },
+      [] {
+        ann_convert_drafting_to_v16(kVersion);
+        ann_set_angular_defaults_v16();
+        ann_convert_drafting_to_v17(kVersion);
+        ann_relate_notes_to_views_v17(kVersion);
+      },
+      {"floor_per_entity", "ratio_to_floor"}, 3);
 }
 
 BENCHMARK(BM_AnnConvertV16V17)->RangeMultiplier(10)->Range(1000, 1000000)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -7,11 +7,13 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/system.h"
 
 namespace varnel_bench {
 
@@ -27,17 +29,80 @@ inline void per_entity(benchmark::State& state, int n) {
 // Marks the benchmark as the floor of its program.
 inline void floor_of_program(benchmark::State& state) { state.SetLabel(kFloorLabel); }
 
+// One plain copy of the records of every entity of `all`.
+inline void copy_records(const std::vector<tag_t>& all) {
+  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
+  copy.reserve(all.size());
+  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
+  benchmark::DoNotOptimize(copy.data());
+}
+
 // Copies every entity's records of the part once per iteration.
 inline void plain_copy_of_records(benchmark::State& state, tag_t part, int n) {
   std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  for (auto _ : state) {
-    std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-    copy.reserve(all.size());
-    for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-    benchmark::DoNotOptimize(copy.data());
-  }
+  for (auto _ : state) copy_records(all);
   per_entity(state, n);
   floor_of_program(state);
+}
+
+// Wall seconds of one plain copy of every entity's records of the part: the mean of
+// `rounds` copies.
+inline double plain_copy_seconds(tag_t part, int rounds = 1) {
+  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  const auto start = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds; ++r) copy_records(all);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// A fresh session with one empty part, the work part, stored as `file`.
+inline tag_t fresh_work_part(const char* file) {
+  zjhost::reset_all();
+  tag_t part = zjhost::create_part(file);
+  CONTEXT_set_work_part(part);
+  return part;
+}
+
+// Runs `convert` once per iteration on a part that `build` (returning its tag) makes
+// afresh. Only `convert` is timed: building the part, clearing the host's call
+// journal of the build and, when `copy_seconds` is given, `copy_rounds` plain copies
+// of the part's records are not. Returns the wall seconds of the conversions summed
+// over the iterations; `copy_seconds` gets the seconds of one copy of each part,
+// summed likewise.
+template <typename Build, typename Convert>
+double convert_fresh_parts(benchmark::State& state, Build build, Convert convert, double* copy_seconds = nullptr,
+                           int copy_rounds = 1) {
+  double seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const tag_t part = build();
+    if (copy_seconds) *copy_seconds += plain_copy_seconds(part, copy_rounds);
+    zjhost::journal().clear();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    convert();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  return seconds;
+}
+
+// The names of the two counters that convert_beside_copy sets beside the time per
+// entity: the plain copy's time per entity and the ratio of conversion to copy.
+struct CopyCounters {
+  const char* per_entity = "copy_per_entity";
+  const char* ratio = "ratio_to_copy";
+};
+
+// convert_fresh_parts, reporting the time per entity (`entities` a part) and beside
+// it the plain copy's time per entity and the ratio of the two.
+template <typename Build, typename Convert>
+void convert_beside_copy(benchmark::State& state, int entities, Build build, Convert convert,
+                         const CopyCounters& names = {}, int copy_rounds = 1) {
+  double copy = 0.0;
+  const double seconds = convert_fresh_parts(state, build, convert, &copy, copy_rounds);
+  per_entity(state, entities);
+  state.counters[names.per_entity] =
+      benchmark::Counter(copy / (static_cast<double>(state.iterations()) * entities));
+  state.counters[names.ratio] = benchmark::Counter(copy > 0 ? seconds / copy : 0.0);
 }
 
 // Registers fn as `name` at 10^3, 10^4 ... up to `largest` entities. A benchmark that

@@ -10,9 +10,7 @@
 
 #include "bench_support.h"
 
-#include <chrono>
 #include <string>
-#include <vector>
 
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
@@ -31,9 +29,7 @@ constexpr int kOldChain = 1275224867;
 // parameter set (subtypes 220 and 240 alternating), operation data, an NCM entity,
 // an obsolete entity and three lines; one tool for every operation.
 tag_t make_part(int n) {
-  zjhost::reset_all();
-  tag_t part = zjhost::create_part("cam_records_bench.prt");
-  CONTEXT_set_work_part(part);
+  tag_t part = varnel_bench::fresh_work_part("cam_records_bench.prt");
   zjhost::set_part_version(part, 22);
   tag_t rm = PART_ask_rm_part_of_part(part);
   tag_t tool = zjhost::rm::create_entity(rm, 109, 0);
@@ -60,38 +56,15 @@ tag_t make_part(int n) {
   return part;
 }
 
-double plain_copy_seconds(tag_t part) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-  copy.reserve(all.size());
-  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-  benchmark::DoNotOptimize(copy.data());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Each iteration runs the three steps on a freshly built part. Counters: time per
 // entity, the plain copy's time per entity and the ratio of the two.
 void BM_K106Steps(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double copy = 0.0, steps = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tag_t part = make_part(n);
-    copy += plain_copy_seconds(part);
-    const auto start = std::chrono::steady_clock::now();
-    state.ResumeTiming();
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_part(n); }, [] {
     K106_cam_convert_psets();
     K106_cam_convert();
     K106_cam_delete_obsolete_entities();
-    state.PauseTiming();
-    steps += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.ResumeTiming();
-  }
-  const double entities = static_cast<double>(state.iterations()) * n;
-  varnel_bench::per_entity(state, n);
-  state.counters["copy_per_entity"] = benchmark::Counter(copy / entities);
-  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? steps / copy : 0.0);
+  });
 }
 
 void BM_PlainCopyOfRecords(benchmark::State& state) {

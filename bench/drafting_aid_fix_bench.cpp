@@ -6,10 +6,6 @@
 
 #include "bench_support.h"
 
-#include <chrono>
-#include <string>
-#include <vector>
-
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
@@ -28,9 +24,7 @@ constexpr int kOldCodes[] = {608704, 3099266, 1901218, 1073807457};
 // leaders of every eighth entity), a crosshatch at an absurd depth, a dimension
 // of subtype 6 and two plain points.
 tag_t make_part(int n) {
-  zjhost::reset_all();
-  tag_t part = zjhost::create_part("bench.prt");
-  CONTEXT_set_work_part(part);
+  tag_t part = varnel_bench::fresh_work_part("bench.prt");
   tag_t rm = PART_ask_rm_part_of_part(part);
   tag_t hot = zjhost::rm::create_entity(rm, 1, 0);
   const double deep[3] = {0, 0, 1e25};
@@ -72,40 +66,13 @@ tag_t make_part(int n) {
   return part;
 }
 
-double floor_per_entity(tag_t part, int n) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const int rounds = 5;
-  auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-    copy.reserve(all.size());
-    for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-    benchmark::DoNotOptimize(copy.data());
-  }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return took.count() / rounds / n;
-}
-
 // The repair; each iteration repairs a freshly built part. Beside the time per
 // entity it reports the floor per entity and the ratio of the two.
 void BM_DraftAidFixPart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double fix_seconds = 0;
-  double floor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tag_t part = make_part(n);
-    floor = floor_per_entity(part, n);
-    zjhost::journal().clear();
-    state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
-    DRAFT_AID_fix_part(kVersion);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    fix_seconds += took.count();
-  }
-  varnel_bench::per_entity(state, n);
-  state.counters["floor_per_entity"] = floor;
-  state.counters["ratio_to_floor"] = fix_seconds / static_cast<double>(state.iterations()) / n / floor;
+  varnel_bench::convert_beside_copy(
+      state, n, [n] { return make_part(n); }, [] { DRAFT_AID_fix_part(kVersion); },
+      {"floor_per_entity", "ratio_to_floor"}, 5);
 }
 
 BENCHMARK(BM_DraftAidFixPart)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);

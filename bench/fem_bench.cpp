@@ -8,7 +8,6 @@
 
 #include "bench_support.h"
 
-#include <chrono>
 
 #include "app_modules/fem.h"
 #include "varnel/app_modules.h"
@@ -58,37 +57,17 @@ tag_t make_part(int n) {
   return part;
 }
 
-double plain_copy_seconds(tag_t part) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-  copy.reserve(all.size());
-  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-  benchmark::DoNotOptimize(copy.data());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 template <void (*Step)()>
 void run_step(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double copy = 0.0, step = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tag_t part = make_part(n);
-    revins = 12;
-    copy += plain_copy_seconds(part);
-    zjhost::journal().clear();
-    const auto start = std::chrono::steady_clock::now();
-    state.ResumeTiming();
-    Step();
-    state.PauseTiming();
-    step += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.ResumeTiming();
-  }
-  const double entities = static_cast<double>(state.iterations()) * n;
-  varnel_bench::per_entity(state, n);
-  state.counters["copy_per_entity"] = benchmark::Counter(copy / entities);
-  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? step / copy : 0.0);
+  varnel_bench::convert_beside_copy(
+      state, n,
+      [n] {
+        tag_t part = make_part(n);
+        revins = 12;
+        return part;
+      },
+      [] { Step(); });
 }
 
 void BM_FemConvertLegacyData(benchmark::State& state) { run_step<FEM_convert_legacy_data>(state); }

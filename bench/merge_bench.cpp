@@ -58,18 +58,21 @@ void BM_MergePart(benchmark::State& state) {
   modes.group_mode = 1;
   const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {10, 0, 0};
-  for (auto _ : state) {
-    state.PauseTiming();
-    zjhost::reset_all();
-    tag_t target = make_part(n, "target.prt");
-    CONTEXT_set_work_part(target);
-    tag_t source = make_part(n, "source.prt");
-    zjhost::journal().clear();
-    state.ResumeTiming();
-    unsigned group = 0;
-    PART_merge_part(target, source, "source.prt", &modes, &group, matrix, origin, 1.0, EXP_DECLASH_DEFAULT, false,
-                    false);
-  }
+  tag_t target = NULL_TAG, source = NULL_TAG;
+  varnel_bench::convert_fresh_parts(
+      state,
+      [&] {
+        zjhost::reset_all();
+        target = make_part(n, "target.prt");
+        CONTEXT_set_work_part(target);
+        source = make_part(n, "source.prt");
+        return target;
+      },
+      [&] {
+        unsigned group = 0;
+        PART_merge_part(target, source, "source.prt", &modes, &group, matrix, origin, 1.0, EXP_DECLASH_DEFAULT, false,
+                        false);
+      });
   varnel_bench::per_entity(state, n);
 }
 

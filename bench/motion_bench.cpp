@@ -7,8 +7,6 @@
 
 #include "bench_support.h"
 
-#include <chrono>
-
 #include "app_modules/motion_records.h"
 #include "varnel/app_modules.h"
 #include "zjhost/motion.h"
@@ -25,9 +23,7 @@ using zjhost::rm::Element;
 // each connecting the links of two of 16 geometries: type-97 owners whose links are
 // hot targets of every object.
 tag_t make_part(int n) {
-  zjhost::reset_all();
-  tag_t part = zjhost::create_part("motion_bench.prt");
-  CONTEXT_set_work_part(part);
+  tag_t part = varnel_bench::fresh_work_part("motion_bench.prt");
   zjhost::set_scenario_part(part, true);
   tag_t rm = PART_ask_rm_part_of_part(part);
   tag_t geometry[16];
@@ -53,37 +49,13 @@ tag_t make_part(int n) {
   return part;
 }
 
-double plain_copy_seconds(tag_t part) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-  copy.reserve(all.size());
-  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-  benchmark::DoNotOptimize(copy.data());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The step; each iteration converts a freshly built part. Counters: time per object,
 // the plain copy's time per object and the ratio of the two.
 void BM_ConnectingObjects(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double copy = 0.0, step = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tag_t part = make_part(n);
-    copy += plain_copy_seconds(part);
-    zjhost::journal().clear();
-    const auto start = std::chrono::steady_clock::now();
-    state.ResumeTiming();
-    motion_convert_connecting_objects();
-    state.PauseTiming();
-    step += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.ResumeTiming();
-  }
-  const double objects = static_cast<double>(state.iterations()) * n;
-  varnel_bench::per_entity(state, n);
-  state.counters["copy_per_object"] = benchmark::Counter(copy / objects);
-  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? step / copy : 0.0);
+  varnel_bench::convert_beside_copy(
+      state, n, [n] { return make_part(n); }, [] { motion_convert_connecting_objects(); },
+      {"copy_per_object", "ratio_to_copy"});
 }
 
 // Floor: one plain copy of every entity's records.

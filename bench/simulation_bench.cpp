@@ -6,8 +6,6 @@
 
 #include "bench_support.h"
 
-#include <chrono>
-
 #include "varnel/simulation.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -27,9 +25,7 @@ Object* obj(tag_t t) { return TAG_ask_pointer_of_tag(t); }
 // name, property names (every other one misspelt) of one property descriptor that
 // the master's language reaches (a hot target of n names).
 tag_t make_part(int n) {
-  zjhost::reset_all();
-  const tag_t part = zjhost::create_part("simulation_bench.prt");
-  CONTEXT_set_work_part(part);
+  const tag_t part = varnel_bench::fresh_work_part("simulation_bench.prt");
   zjhost::set_application_type(part, 1);
   zjhost::set_scenario_part(part, true);
   const tag_t rm = PART_ask_rm_part_of_part(part);
@@ -61,18 +57,7 @@ tag_t make_part(int n) {
       zjhost::rm::add_record(lbc, RM__record_type_codes[1802], zjhost::rm::Record{{Element::Tag(name)}}, false);
     }
   }
-  zjhost::journal().clear();
   return part;
-}
-
-double plain_copy_seconds(tag_t part) {
-  std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::vector<zjhost::rm::CodeRecords>> copy;
-  copy.reserve(all.size());
-  for (tag_t t : all) copy.push_back(zjhost::rm::find_entity(t)->codes());
-  benchmark::DoNotOptimize(copy.data());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The three steps; each iteration converts a freshly built part. Counters: time per
@@ -80,24 +65,14 @@ double plain_copy_seconds(tag_t part) {
 // per object and the ratio of the two.
 void BM_SimulationV14ToV16(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  double copy = 0.0, steps = 0.0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const tag_t part = make_part(n);
-    copy += plain_copy_seconds(part);
-    const auto start = std::chrono::steady_clock::now();
-    state.ResumeTiming();
-    SFEM_convert_v14();
-    SFEM_convert_v15();
-    SFEM_convert_v16();
-    state.PauseTiming();
-    steps += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.ResumeTiming();
-  }
-  const double objects = static_cast<double>(state.iterations()) * 4 * n;
-  varnel_bench::per_entity(state, 4 * n);
-  state.counters["copy_per_object"] = benchmark::Counter(copy / objects);
-  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? steps / copy : 0.0);
+  varnel_bench::convert_beside_copy(
+      state, 4 * n, [n] { return make_part(n); },
+      [] {
+        SFEM_convert_v14();
+        SFEM_convert_v15();
+        SFEM_convert_v16();
+      },
+      {"copy_per_object", "ratio_to_copy"});
 }
 
 // Floor: one plain copy of every entity's records.

@@ -10,10 +10,9 @@
 // an entity number, or a length and that many characters).
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
@@ -23,25 +22,7 @@
 
 namespace {
 
-using zjhost::rm::Element;
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return pos_ < size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  void copy(void* out, std::size_t n) {
-    std::memset(out, 0, n);
-    const std::size_t take = n < size_ - pos_ ? n : size_ - pos_;
-    std::memcpy(out, data_ + pos_, take);
-    pos_ += take;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using varnel_fuzz::Bytes;
 
 const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121};
 const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1, 2, 3, 5, 9, 10, 11, 20, 40};
@@ -87,34 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
         const int code = code_choice(in.u8());
-        const int elements = in.u8() % 96;
-        zjhost::rm::Record record;
-        for (int k = 0; k < elements; ++k) {
-          switch (in.u8() % 4) {
-            case 0: {
-              int v;
-              in.copy(&v, sizeof v);
-              record.elements.push_back(Element::Int(v));
-              break;
-            }
-            case 1: {
-              double v;
-              in.copy(&v, sizeof v);
-              record.elements.push_back(Element::Real(v));
-              break;
-            }
-            case 2: {
-              const std::uint8_t i = in.u8();
-              record.elements.push_back(Element::Tag(i == 0 || i > made.size() ? NULL_TAG : made[i - 1]));
-              break;
-            }
-            default: {
-              std::string text(in.u8() % 64, '\0');
-              in.copy(text.data(), text.size());
-              record.elements.push_back(Element::Chars(text));
-            }
-          }
-        }
+        zjhost::rm::Record record =
+            varnel_fuzz::record_of(in, 96, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
         zjhost::rm::add_record(e, code, std::move(record), false);
       }
     }

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "app_modules/motion_records.h"
 #include "varnel/app_modules.h"
 #include "zjhost/motion.h"
@@ -20,25 +20,7 @@
 namespace {
 
 namespace vm = varnel::motion;
-using zjhost::rm::Element;
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return pos_ < size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  void copy(void* out, std::size_t n) {
-    std::memset(out, 0, n);
-    const std::size_t take = n < size_ - pos_ ? n : size_ - pos_;
-    std::memcpy(out, data_ + pos_, take);
-    pos_ += take;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using varnel_fuzz::Bytes;
 
 const int kTypes[] = {RM_TYPE_85, RM_TYPE_86, RM_TYPE_87, RM_TYPE_90, RM_TYPE_99, RM_TYPE_145, RM_TYPE_150,
                       RM_TYPE_POINT, RM_TYPE_97, RM_TYPE_MATRIX, RM_TYPE_LINE};
@@ -72,34 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
         const int code = code_choice(in.u8());
-        const int elements = in.u8() % 24;
-        zjhost::rm::Record record;
-        for (int k = 0; k < elements; ++k) {
-          switch (in.u8() % 4) {
-            case 0: {
-              int v;
-              in.copy(&v, sizeof v);
-              record.elements.push_back(Element::Int(v));
-              break;
-            }
-            case 1: {
-              double v;
-              in.copy(&v, sizeof v);
-              record.elements.push_back(Element::Real(v));
-              break;
-            }
-            case 2: {
-              const std::uint8_t i = in.u8();
-              record.elements.push_back(Element::Tag(i == 0 || i > made.size() ? NULL_TAG : made[i - 1]));
-              break;
-            }
-            default: {
-              std::string text(in.u8(), '\0');
-              in.copy(text.data(), text.size());
-              record.elements.push_back(Element::Chars(text));
-            }
-          }
-        }
+        zjhost::rm::Record record =
+            varnel_fuzz::record_of(in, 24, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); });
         zjhost::rm::add_record(e, code, std::move(record), false);
       }
       if (type == RM_TYPE_85) {

@@ -9,10 +9,7 @@
 //      int count (0..15) and ints.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
+#include "fuzz_support.h"
 #include "varnel/views.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -21,33 +18,7 @@
 
 namespace {
 
-using zjhost::rm::Element;
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return pos_ < size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  template <class T>
-  T value() {
-    T v;
-    std::memset(&v, 0, sizeof v);
-    const std::size_t take = sizeof v < size_ - pos_ ? sizeof v : size_ - pos_;
-    std::memcpy(&v, data_ + pos_, take);
-    pos_ += take;
-    return v;
-  }
-  std::string text() {
-    std::string s(u8(), '\0');
-    for (char& c : s) c = static_cast<char>(u8());
-    return s;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using varnel_fuzz::Bytes;
 
 // Table indexes of the small old records of a view.
 const int kSmallCodes[] = {6, 8, 16, 490, 492, 948, 152, 1378, 1478, 1718, 1380, 146, 179, 990, 1957};
@@ -77,23 +48,8 @@ void old_view(Bytes& in) {
   const int records = in.u8() % 16;
   for (int r = 0; r < records; ++r) {
     const int code = RM__record_type_codes[kSmallCodes[in.u8() % (sizeof kSmallCodes / sizeof kSmallCodes[0])]];
-    zjhost::rm::Record record;
-    const int elements = in.u8() % 16;
-    for (int k = 0; k < elements; ++k) {
-      switch (in.u8() % 4) {
-        case 0:
-          record.elements.push_back(Element::Int(in.value<int>()));
-          break;
-        case 1:
-          record.elements.push_back(Element::Real(in.value<double>()));
-          break;
-        case 2:
-          record.elements.push_back(Element::Tag((in.u8() & 1) != 0 ? other : view));
-          break;
-        default:
-          record.elements.push_back(Element::Chars(in.text()));
-      }
-    }
+    zjhost::rm::Record record =
+        varnel_fuzz::record_of(in, 16, [&](std::uint8_t i) { return (i & 1) != 0 ? other : view; });
     zjhost::rm::add_record(view, code, std::move(record), false);
   }
   const int shades = in.u8() % 16;

@@ -3,37 +3,21 @@
 // for a missing options file, an options document that does not load and a
 // package that does not load.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "convert_runner.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string err;
-};
+using varnel_test::Outcome;
+using varnel_test::scratch;
+using varnel_test::slurp;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string scratch(const std::string& name) {
-  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mig." + name;
-}
-
+// varnel-convert on the shipped pre-V10 sample, its output to a scratch file.
 Outcome convert(const std::string& args) {
-  std::string err = scratch("stderr");
-  std::string cmd = std::string(VARNEL_CONVERT_PATH) + " " + VARNEL_SAMPLES + "/sample-v9.prt -o " +
-                    scratch("out.json") + " " + args + " 2>" + err;
-  int rc = std::system(cmd.c_str());
-  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
+  return varnel_test::convert(std::string(VARNEL_SAMPLES) + "/sample-v9.prt -o " + scratch("out.json") + " " + args);
 }
 
 const std::string kPackage = std::string(VARNEL_SAMPLES) + "/sylva-item.xpk";

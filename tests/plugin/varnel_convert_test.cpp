@@ -2,7 +2,6 @@
 // one-line errors with a non-zero exit for bad input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,41 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "convert_runner.h"
 #include "zjhost/testing/hwfile_builder.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Files of one test carry its name: CTest runs the tests side by side.
-std::string scratch(const std::string& name) {
-  return ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + name;
-}
-
-Outcome convert(const std::string& args) {
-  std::string out = scratch("stdout"), err = scratch("stderr");
-  std::string cmd = std::string(VARNEL_CONVERT_PATH) + " " + args + " >" + out + " 2>" + err;
-  int rc = std::system(cmd.c_str());
-  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-}
-
-Outcome convert_env(const std::string& env, const std::string& args) {
-  std::string out = scratch("stdout"), err = scratch("stderr");
-  std::string cmd = "env " + env + " " + std::string(VARNEL_CONVERT_PATH) + " " + args + " >" + out + " 2>" + err;
-  int rc = std::system(cmd.c_str());
-  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-}
+using varnel_test::convert;
+using varnel_test::Outcome;
+using varnel_test::scratch;
+using varnel_test::slurp;
 
 std::string temp_file(const std::string& name, const std::string& text) {
   std::string path = scratch(name);
@@ -171,7 +144,7 @@ TEST(VarnelConvert, AForeignFileIsConvertedThroughATemporaryCopyThatGoes) {
   std::string input = std::string(VARNEL_SAMPLES) + "/sample-v9-big-endian.prt";
   struct stat before {};
   ::stat(input.c_str(), &before);
-  Outcome r = convert_env("TMPDIR=" + tmp, input);
+  Outcome r = convert(input, "TMPDIR=" + tmp);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string listing = scratch("listing");
   std::system(("ls -A " + tmp + " >" + listing).c_str());

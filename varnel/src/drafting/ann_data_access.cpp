@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "drafting/record_access.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/rm.h"
@@ -47,21 +48,9 @@ enum : int {
 
 constexpr int kOrdinateMarginType = 135;
 
-int code(int index) { return RM__record_type_codes[index]; }
-
-int count_of(tag_t entity, int index) {
-  int c = code(index);
-  int n = 0;
-  rm503(&entity, &c, &n);
-  return n;
-}
-
-tag_t link_of(tag_t entity, int index, int record) {
-  int c = code(index);
-  tag_t link = NULL_TAG;
-  rm424(&entity, &c, &record, &link);
-  return link;
-}
+using varnel::drafting::code;
+using varnel::drafting::count_of;
+using varnel::drafting::link_of;
 
 void read_ints(tag_t entity, int index, int record, int first, int count, int* out) {
   int c = code(index);

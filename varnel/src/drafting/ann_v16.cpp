@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "drafting/ann_convert.h"
+#include "drafting/record_access.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -34,14 +35,8 @@ enum : int { kNote = 1, kLabel = 2, kCrosshatch = 6, kLengthAid = 7, kDraftPoint
 constexpr const char* kDatumSymbolClass = "ANN Datum Symbol";
 constexpr const char* kDatumSymbolDefinitions[] = {"Symbol Type", "Parameter Percent", "Ext Line Associativity"};
 
-int code(int index) { return RM__record_type_codes[index]; }
-
-int count_of(tag_t entity, int index) {
-  int c = code(index);
-  int n = 0;
-  rm503(&entity, &c, &n);
-  return n;
-}
+using varnel::drafting::code;
+using varnel::drafting::count_of;
 
 void delete_all(tag_t entity, int index) {
   if (count_of(entity, index) == 0) return;

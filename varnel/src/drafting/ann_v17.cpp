@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "drafting/ann_convert.h"
+#include "drafting/record_access.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -57,21 +58,9 @@ const Placement kPlacements[] = {
 };
 
 
-int code(int index) { return RM__record_type_codes[index]; }
-
-int count_of(tag_t entity, int index) {
-  int c = code(index);
-  int n = 0;
-  rm503(&entity, &c, &n);
-  return n;
-}
-
-tag_t link_of(tag_t entity, int index, int record) {
-  int c = code(index);
-  tag_t link = NULL_TAG;
-  rm424(&entity, &c, &record, &link);
-  return link;
-}
+using varnel::drafting::code;
+using varnel::drafting::count_of;
+using varnel::drafting::link_of;
 
 bool skipped(tag_t entity) { return OCC_is_occurrence(entity) || UPDATE_is_entity_logged_to_delete(entity); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drafting/ann_data_access.h"
+#include "drafting/record_access.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -58,21 +59,14 @@ constexpr const char* kDeletedMessage = "Unable to fix up entity 25 subtype 0*En
 // a part below version 37 with a box of no width first needs it).
 varnel::OnceEnv ignore_text_box("ZJII_DRAFT_IGNORE_TEXT_BOX_FIXUP");
 
-int code(int index) { return RM__record_type_codes[index]; }
-
 int count_code(tag_t entity, int c) {
   int n = 0;
   rm503(&entity, &c, &n);
   return n;
 }
-int count_of(tag_t entity, int index) { return count_code(entity, code(index)); }
-
-tag_t link_of(tag_t entity, int index, int record) {
-  int c = code(index);
-  tag_t link = NULL_TAG;
-  rm424(&entity, &c, &record, &link);
-  return link;
-}
+using varnel::drafting::code;
+using varnel::drafting::count_of;
+using varnel::drafting::link_of;
 
 void delete_record(tag_t entity, int index, int record) {
   int c = code(index);

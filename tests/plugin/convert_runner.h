@@ -1,0 +1,45 @@
+// varnel-convert run as a user runs it, for the tests of the tool: scratch files
+// named after the running test, and a run's exit status with what it wrote to
+// standard output and standard error.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace varnel_test {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Files of one test carry its suite's and its own name: CTest runs the tests side by
+// side.
+inline std::string scratch(const std::string& name) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+}
+
+// Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added
+// to its environment.
+inline Outcome convert(const std::string& args, const std::string& env = "") {
+  const std::string out = scratch("stdout"), err = scratch("stderr");
+  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(VARNEL_CONVERT_PATH) + " " + args +
+                          " >" + out + " 2>" + err;
+  const int rc = std::system(cmd.c_str());
+  return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+}
+
+}  // namespace varnel_test

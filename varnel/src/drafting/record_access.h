@@ -1,0 +1,24 @@
+// Record access by record-code index, shared by the drafting converters: the code of
+// an index, how many records of it an entity holds, and the link a record holds.
+#pragma once
+#include "zjhost/rm.h"
+
+namespace varnel::drafting {
+
+inline int code(int index) { return RM__record_type_codes[index]; }
+
+inline int count_of(tag_t entity, int index) {
+  int c = code(index);
+  int n = 0;
+  rm503(&entity, &c, &n);
+  return n;
+}
+
+inline tag_t link_of(tag_t entity, int index, int record) {
+  int c = code(index);
+  tag_t link = NULL_TAG;
+  rm424(&entity, &c, &record, &link);
+  return link;
+}
+
+}  // namespace varnel::drafting
