@@ -278,14 +278,16 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
 }
 
 // The shipped old-FEM sample: a revision-3 ANSYS part whose old element-type names,
-// load sets and node records take their current form.
-TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsAndNodeRecords) {
+// load sets, node records and old loads take their current form.
+TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsNodeRecordsAndGfemLoads) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-v03.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"+     \"code\": 860582,", "+      [\"Plane42     \", null, null, null, null, null, 31, 10,",
                            "+     \"code\": 14885346,", "+      [2, 0, 7, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 0.0,",
                            "+      [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
-                           "+      [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]"})
+                           "+      [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]",
+                           // the old load becomes a GFEM force with its direction record
+                           "+   \"class\": \"Orv::GFEM_load_force\",", "+      [250.0, 0.0, -1.0, 0.0]"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("Bogus       \", null"), std::string::npos);  // no table entry: dropped
 }
