@@ -22,35 +22,15 @@ int ROUTE_delete_degenerate_segments() {
 }
 VARNEL_PENDING(ROUTE_delete_degenerate_segments);
 
-void ROUTE_convert_ports(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_ports", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_ports);
-
 void ROUTE_check_segment_rcps(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_check_segment_rcps", version, rm_part);
 }
 VARNEL_PENDING(ROUTE_check_segment_rcps);
 
-void ROUTE_convert_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_rcps);
-
-void ROUTE_convert_positions(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_positions", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_positions);
-
 void ROUTE_convert_corners(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_corners", version, rm_part);
 }
 VARNEL_PENDING(ROUTE_convert_corners);
-
-void ROUTE_fix_corner_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_fix_corner_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_fix_corner_rcps);
 
 void ROUTE_convert_connections(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_connections", version, rm_part);
@@ -201,11 +181,6 @@ void ROUTE_replace_foreign_segment_end_rcps(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_replace_foreign_segment_end_rcps", version, rm_part);
 }
 VARNEL_PENDING(ROUTE_replace_foreign_segment_end_rcps);
-
-void ROUTE_convert_rcp_points(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_rcp_points", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_rcp_points);
 
 void ROUTE_convert_segment_follow_links(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_segment_follow_links", version, rm_part);
