@@ -16,6 +16,7 @@
 #include "zjhost/routing.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -428,6 +429,99 @@ TEST_F(RoutePositions, RcpPointsOfOldPartsAreRebuiltOnTheirCurve) {
   zjhost::journal().clear();
   ROUTE_convert_rcp_points(33, rm_);
   EXPECT_EQ(zjhost::journal().count("POINT_create_on_curve"), 0u);
+}
+
+// An extracted port whose transform lies in another part loses it and goes; the
+// directions aligned with it are unflipped on the fixed-length curves using them.
+TEST_F(RoutePositions, PortExtractsWithAForeignOrDumbTransformAreDeleted) {
+  tag_t other = zjhost::create_part("fitting.prt");
+  CONTEXT_set_work_part(other);
+  tag_t foreign_xform = XFORM_assy_context_parms_create(0, 0, 3);
+  CONTEXT_set_work_part(part_);
+  tag_t port = ROUTE_port_create_extract(0, 0, foreign_xform);
+  // A flipped direction aligned with the port, used as end direction 1 of a curve.
+  Object* dirr = OM_create_object(Orv::DIRR_ClassId);
+  Object* align = OM_create_object(Orv::DIRR_from_port_align_parmsClassId);
+  OM_set_tag(align, Orv::DirrParms::portAttId, port);
+  OM_set_int(align, Orv::DirrParms::flipAttId, 1);
+  zjhost::so::set_parms(dirr->GetTag(), align->GetTag());
+  auto* curve = static_cast<Orv::BCURVE_fixed_length_parms*>(OM_create_object(Orv::BCURVE_fixed_length_parmsClassId));
+  tag_t points[2] = {1, 2};
+  OM_set_tags(curve, Orv::BCURVE_fixed_length_parms::pointsAttId, 0, 2, points);
+  curve->SetEndDirection(1, dirr->GetTag(), 5, 6);
+  // A port extract of this part whose transform is dumb, condemned and out of date.
+  tag_t local_xform = XFORM_assy_context_parms_create(0, 0, 3);
+  tag_t dumb = ROUTE_port_create_extract(0, 0, local_xform);
+  zjhost::so::set_xform_state(local_xform, true, true);
+  RM_condemn_entity(dumb);
+  RM_set_out_of_date_state(dumb, 1);
+  tag_t kept = ROUTE_port_create_extract(0, 0, local_xform);  // alive: stays
+
+  ROUTE_convert_ports(48, rm_);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(port));
+  EXPECT_EQ(OM_ask_tag(SO_ask_parms(port), Orv::ROUTE_pos_parms::xformAttId), NULL_TAG);
+  EXPECT_EQ(SO_ask_parms(dirr->GetTag()), nullptr);
+  tag_t d = 0;
+  int second = 0, third = 0;
+  curve->AskEndDirection(1, &d, &second, &third);
+  EXPECT_EQ(d, dirr->GetTag());
+  EXPECT_EQ(second, 6);
+  EXPECT_EQ(third, 5);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(dumb));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(kept));
+}
+
+TEST_F(RoutePositions, UpdateOptionsOfOldPartsWithATypedPartType) {
+  tag_t point = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+  zjhost::so::set_parms(point, OM_create_object(Orv::SO_parmsClassId)->GetTag());
+  tag_t loaded = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+  tag_t stub = zjhost::make_stub("missing.prt");
+  tag_t rcp = make(RM_TYPE_ROUTE_CONTROL_POINT);
+  derive(rcp, 1, 0, point);
+  zjhost::so::set_parents(rcp, 18, {loaded, stub});
+  for (tag_t t : {loaded, stub}) zjhost::so::set_update_option(t, 2);
+  ROUTE_convert_rcps(38, rm_);  // no part type: nothing
+  EXPECT_EQ(zjhost::so::update_option(loaded), 2);
+  tag_t part_type = zjhost::routing::create_part_type(part_);
+  zjhost::routing::set_part_type_type(part_type, 3);
+  ROUTE_convert_rcps(39, rm_);  // gate: version 38 and older
+  EXPECT_EQ(zjhost::so::update_option(loaded), 2);
+  ROUTE_convert_rcps(38, rm_);
+  EXPECT_EQ(zjhost::so::update_option(point), 1);
+  EXPECT_EQ(zjhost::so::update_option(loaded), 1);
+  EXPECT_EQ(zjhost::so::update_option(stub), 2);  // its prototype is not loaded
+}
+
+// An RCP at a point at a route of another part loses its derive data (up to
+// version 40); a condemned follow curve on layer 258 that no segment uses goes.
+TEST_F(RoutePositions, RcpDeriveOfForeignRoutesAndOrphanCurves) {
+  tag_t other = zjhost::create_part("other.prt");
+  tag_t foreign_route = zjhost::rm::create_entity(PART_ask_rm_part_of_part(other), 168, 1);
+  CONTEXT_set_work_part(part_);
+  tag_t rcp = make(RM_TYPE_ROUTE_CONTROL_POINT);
+  derive(rcp, 6, 0, foreign_route);
+  ROUTE_convert_rcps(40, rm_);
+  EXPECT_EQ(derive_of(rcp).method, 0);
+  EXPECT_EQ(derive_of(rcp).index, -1);
+
+  tag_t curve = zjhost::rm::create_entity(rm_, RM_TYPE_ARC, 0);
+  tag_t used = zjhost::rm::create_entity(rm_, RM_TYPE_ARC, 0);
+  for (tag_t c : {curve, used}) {
+    RM_condemn_entity(c);
+    ES_set_layer(c, 258);
+  }
+  zjhost::routing::set_curve_segments(used, {used});
+  for (tag_t c : {curve, used}) {
+    tag_t on_curve = POINT_create_on_curve(c, 1, c, 0);
+    tag_t r = make(RM_TYPE_ROUTE_CONTROL_POINT);
+    ES_ROUTE_derive_data_s d{1, 0, on_curve};
+    ES_ROUTE_set_rte_derive(r, &d);
+  }
+  ROUTE_fix_corner_rcps(44, rm_);  // only RCPs of corners
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(curve));
+  ROUTE_convert_rcps(48, rm_);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(curve));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(used));
 }
 
 }  // namespace
