@@ -464,3 +464,27 @@ void ASSY_ensure_parents_fully_loaded(tag_t work_part, int count, const tag_t* o
 namespace zjhost::occ {
 void set_work_occurrence(tag_t occurrence, tag_t work_occurrence) { work_occurrences()[occurrence] = work_occurrence; }
 }  // namespace zjhost::occ
+
+namespace Orv {
+void ES_base_reference_set::RemoveMember(tag_t object) {
+  if (zjhost::enter_j("Orv::ES_base_reference_set::RemoveMember", GetTag(), object)) return;
+  members_.erase(std::remove(members_.begin(), members_.end(), object), members_.end());
+}
+void ES_base_reference_set::AddMember(tag_t object) {
+  if (zjhost::enter_j("Orv::ES_base_reference_set::AddMember", GetTag(), object)) return;
+  if (std::find(members_.begin(), members_.end(), object) == members_.end()) members_.push_back(object);
+}
+namespace Assy {
+std::vector<tag_t> ReferenceSetUtils::GetReferenceSetsOfObject(tag_t object) {
+  std::vector<tag_t> out;
+  if (zjhost::enter("Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject", object)) return out;
+  for (tag_t rm_part : zjhost::rm::rm_parts())
+    for (tag_t set : zjhost::rm::entities_of_type(rm_part, RM_TYPE_REFERENCE_SET))
+      if (const ES_base_reference_set* s = zjhost::occ::find_reference_set(set))
+        if (std::find(s->members_.begin(), s->members_.end(), object) != s->members_.end()) out.push_back(set);
+  return out;
+}
+}  // namespace Assy
+}  // namespace Orv
+
+void OCC_delete_occurrences(tag_t object) { zjhost::enter_j("OCC_delete_occurrences", object); }

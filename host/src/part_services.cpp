@@ -255,3 +255,5 @@ int UPDATE_allow_delete(tag_t object) {
   if (auto st = zjhost::enter("UPDATE_allow_delete", object)) return *st;
   return static_cast<int>(zjhost::answers().pop_int("UPDATE_allow_delete", 1));
 }
+
+void PART_load_on_demand(tag_t prototype, int option) { zjhost::enter_j("PART_load_on_demand", prototype, option); }

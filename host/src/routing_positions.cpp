@@ -12,6 +12,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/routing.h"
 #include "zjhost/system.h"
+#include "routing_internal.h"
 
 namespace {
 Orv::OM::AttributeId att(const char* cls, const char* member) { return zjhost::attribute_id(cls, member, true); }
@@ -19,8 +20,7 @@ const Orv::OM::AttributeId kDeriveMethod = att("Orv::ROUTE_position", "derive_me
 const Orv::OM::AttributeId kDeriveIndex = att("Orv::ROUTE_position", "derive_index");
 const Orv::OM::AttributeId kDeriveTag = att("Orv::ROUTE_position", "derive_tag");
 const Orv::OM::AttributeId kRevision = att("Orv::ROUTE_position", "revision");
-const Orv::OM::AttributeId kGuideCurve = att("Orv::ROUTE_segment", "guide_curve");
-const Orv::OM::AttributeId kEnds = att("Orv::ROUTE_segment", "ends");
+constexpr int kEndRcpLink = 67180897;  // an old segment's two end RCPs
 }  // namespace
 
 namespace Orv {
@@ -170,6 +170,11 @@ Orv::OM::Object* need(const char* fn, tag_t tag, Orv::OM::ClassId cls) {
   return o;
 }
 
+}  // namespace
+
+namespace zjhost::routing {
+const Orv::OM::AttributeId kGuideCurve = zjhost::attribute_id("Orv::ROUTE_segment", "guide_curve", true);
+
 // Hands out a copy of the tags from SM_alloc (null when empty).
 void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
   *count = 0;
@@ -197,7 +202,10 @@ std::vector<tag_t> link_entries(tag_t entity, int code) {
   return out;
 }
 
-}  // namespace
+}  // namespace zjhost::routing
+
+using zjhost::routing::hand_out;
+using zjhost::routing::link_entries;
 
 void ES_ROUTE_ask_rte_derive(tag_t object, ES_ROUTE_derive_data_s* data) {
   *data = {0, 0, NULL_TAG};
@@ -398,7 +406,8 @@ void ES_ROUTE_ask_segment_end_objs(tag_t segment, tag_t ends[2]) {
   Orv::OM::Object* o = zjhost::object_of_tag(segment);
   if (o == nullptr) return;
   if (Orv::OM::IsSubClass(o->GetClassId(), Orv::ROUTE_segmentClassId)) {
-    if (OM_ask_array_length(o, kEnds) >= 2) OM_ask_tags(o, kEnds, 0, 2, ends);
+    std::vector<tag_t> links = link_entries(segment, kEndRcpLink);
+    for (std::size_t i = 0; i < 2 && i < links.size(); ++i) ends[i] = links[i];
     return;
   }
   Orv::SO_parms* parms = SO_ask_parms(segment);
@@ -435,7 +444,7 @@ void ES_ROUTE_ask_segment_end_pnts(tag_t segment, double points[6]) {
 tag_t ES_ROUTE_ask_segment_guide_crv(tag_t segment) {
   if (zjhost::enter("ES_ROUTE_ask_segment_guide_crv", segment)) return NULL_TAG;
   Orv::OM::Object* o = need("ES_ROUTE_ask_segment_guide_crv", segment, Orv::ROUTE_segmentClassId);
-  return o == nullptr ? NULL_TAG : OM_ask_tag(o, kGuideCurve);
+  return o == nullptr ? NULL_TAG : OM_ask_tag(o, zjhost::routing::kGuideCurve);
 }
 
 bool ES_ROUTE__is_proto_loaded(tag_t object) {
@@ -488,9 +497,10 @@ tag_t create_old_segment(tag_t part_or_rm_part, tag_t guide_curve, tag_t end0, t
   if (o == nullptr) return NULL_TAG;
   tag_t tag = o->GetTag();
   rm::attach_entity(tag, rm_part, RM_TYPE_ROUTE_OLD_SEGMENT, 0);
-  OM_set_tag(o, kGuideCurve, guide_curve);
+  OM_set_tag(o, zjhost::routing::kGuideCurve, guide_curve);
   tag_t ends[2] = {end0, end1};
-  OM_set_tags(o, kEnds, 0, 2, ends);
+  int code = kEndRcpLink, partner = kEndRcpLink + 536870912, count = 2;
+  rm204(&tag, &code, &partner, &count, ends);
   o->stateFlags &= ~Orv::OM::Object::kLogged;
   return tag;
 }

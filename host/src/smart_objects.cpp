@@ -257,15 +257,28 @@ Orv::OM::Object* create_bcurve_parms(void* memory, int, void*) {
 
 // A new smart point in the part of `owner` (the work part when it has none) with
 // fresh parameters of the class.
+// Points made here are objects of class "POINT" that keep their parameters in a
+// cell of their own.
+class PointObject : public Orv::OM::TaggedObject {
+ public:
+  ~PointObject() override { zjhost::rm::forget_entity(GetTag()); }
+};
+Orv::OM::Object* create_point_object(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) PointObject;
+}
+
 tag_t make_point(tag_t owner, Orv::OM::ClassId parms_class, Orv::OM::Object** parms) {
   *parms = nullptr;
   tag_t part = PART_ask_part_of_object(owner);
   if (part == NULL_TAG) part = CONTEXT_ask_work_part();
   tag_t rm_part = zjhost::rm_part_of(part);
   if (rm_part == NULL_TAG) return NULL_TAG;
-  tag_t point = zjhost::rm::create_entity(rm_part, 2, 0);
+  Orv::OM::Object* made = OM_create_object(POINT_ClassId);
+  if (made == nullptr) return NULL_TAG;
+  tag_t point = made->GetTag();
+  zjhost::rm::attach_entity(point, rm_part, RM_TYPE_POINT, 0);
   Orv::OM::Object* p = OM_create_object(parms_class);
-  if (point == NULL_TAG || p == nullptr) return NULL_TAG;
+  if (p == nullptr) return NULL_TAG;
   zjhost::so::set_parms(point, p->GetTag());
   *parms = p;
   return point;
@@ -285,6 +298,7 @@ OM::ClassId DIRR_from_port_align_parmsClassId =
     zjhost::register_host_class("DIRR_from_port_align_parms", "Orv::SO_parms");
 OM::ClassId BCURVE_fixed_length_parmsClassId =
     zjhost::register_host_class("BCURVE_fixed_length_parms", "Orv::SO_parms");
+OM::AttributeId PointParms::parmsAttId = zjhost::attribute_id("POINT", "parms", true);
 OM::AttributeId PointParms::routeAttId = zjhost::attribute_id("POINT_parms", "route", true);
 OM::AttributeId PointParms::curveAttId = zjhost::attribute_id("POINT_parms", "curve", true);
 OM::AttributeId PointParms::baseAttId = zjhost::attribute_id("POINT_parms", "base", true);
@@ -303,6 +317,8 @@ namespace {
     (zjhost::set_host_class_constructor(BCURVE_fixed_length_parmsClassId, &create_bcurve_parms,
                                         sizeof(BCURVE_fixed_length_parms)),
      zjhost::so::set_parms_cell(DIRR_ClassId, &DirrParms::parmsAttId),
+     zjhost::so::set_parms_cell(POINT_ClassId, &PointParms::parmsAttId),
+     zjhost::set_host_class_constructor(POINT_ClassId, &create_point_object, sizeof(PointObject)),
      true);
 
 int elem_int(const OM::Object* o, const OM::AttributeId& att, int i) {
@@ -492,4 +508,112 @@ tag_t POINT_ask_on_curve(tag_t point) {
 
 void LINE_set_end_points(tag_t line, const double start[3], const double end[3]) {
   zjhost::enter_j("LINE_set_end_points", line, start[0], start[1], start[2], end[0], end[1], end[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Segment-end and extract parameters, curve extracts (routing segments)
+// ---------------------------------------------------------------------------
+namespace Orv {
+OM::ClassId DIRR_from_segment_end_parmsClassId =
+    zjhost::register_host_class("DIRR_from_segment_end_parms", "Orv::SO_parms");
+OM::ClassId POINT_at_segment_end_parmsClassId =
+    zjhost::register_host_class("POINT_at_segment_end_parms", "Orv::SO_parms");
+OM::ClassId DIRR_extract_parmsClassId = zjhost::register_host_class("DIRR_extract_parms", "Orv::SO_parms");
+OM::ClassId BCURVE_slope_extens_parmsClassId =
+    zjhost::register_host_class("BCURVE_slope_extens_parms", "Orv::SO_parms");
+OM::AttributeId SegmentEndParms::segmentAttId = zjhost::attribute_id("segment_end_parms", "segment", true);
+OM::AttributeId BCURVE_thru_points_parms::start_slopeAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "start_slope", true);
+OM::AttributeId BCURVE_thru_points_parms::end_slopeAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "end_slope", true);
+OM::AttributeId BCURVE_thru_points_parms::pointsAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "points", true);
+}  // namespace Orv
+
+namespace {
+std::unordered_map<tag_t, bool>& dumb_objects() {
+  static auto* m = new std::unordered_map<tag_t, bool>;
+  return *m;
+}
+[[maybe_unused]] const bool kDumbReset =
+    (zjhost::register_reset_hook("smart object dumb state", [] { dumb_objects().clear(); }), true);
+
+Orv::SO_parms* parms_if(tag_t smart_object, Orv::OM::ClassId cls) {
+  Orv::SO_parms* p = SO_ask_parms(smart_object);
+  return p != nullptr && Orv::OM::IsSubClass(p->GetClassId(), cls) ? p : nullptr;
+}
+}  // namespace
+
+namespace zjhost::so {
+void set_dumb(tag_t smart_object, bool on) { dumb_objects()[smart_object] = on; }
+tag_t make_point(Orv::OM::ClassId parms_class) {
+  Orv::OM::Object* parms = nullptr;
+  return ::make_point(CONTEXT_ask_work_part(), parms_class, &parms);
+}
+tag_t make_direction(Orv::OM::ClassId parms_class) {
+  Orv::OM::Object* d = OM_create_object(Orv::DIRR_ClassId);
+  Orv::OM::Object* p = OM_create_object(parms_class);
+  if (d == nullptr || p == nullptr) return NULL_TAG;
+  set_parms(d->GetTag(), p->GetTag());
+  return d->GetTag();
+}
+}  // namespace zjhost::so
+
+tag_t DIRR_ask_segment_end_segment(tag_t direction) {
+  if (zjhost::enter("DIRR_ask_segment_end_segment", direction)) return NULL_TAG;
+  Orv::SO_parms* p = parms_if(direction, Orv::DIRR_from_segment_end_parmsClassId);
+  return p == nullptr ? NULL_TAG : OM_ask_tag(p, Orv::SegmentEndParms::segmentAttId);
+}
+void DIRR_set_segment_end_segment(tag_t direction, tag_t segment) {
+  if (zjhost::enter("DIRR_set_segment_end_segment", direction, segment)) return;
+  if (Orv::SO_parms* p = parms_if(direction, Orv::DIRR_from_segment_end_parmsClassId))
+    OM_set_tag(p, Orv::SegmentEndParms::segmentAttId, segment);
+}
+tag_t POINT_ask_segment_end_segment(tag_t point) {
+  if (zjhost::enter("POINT_ask_segment_end_segment", point)) return NULL_TAG;
+  Orv::SO_parms* p = parms_if(point, Orv::POINT_at_segment_end_parmsClassId);
+  return p == nullptr ? NULL_TAG : OM_ask_tag(p, Orv::SegmentEndParms::segmentAttId);
+}
+void POINT_set_segment_end_segment(tag_t point, tag_t segment) {
+  if (zjhost::enter("POINT_set_segment_end_segment", point, segment)) return;
+  if (Orv::SO_parms* p = parms_if(point, Orv::POINT_at_segment_end_parmsClassId))
+    OM_set_tag(p, Orv::SegmentEndParms::segmentAttId, segment);
+}
+
+void SO_evaluate(tag_t smart_object) { zjhost::enter_j("SO_evaluate", smart_object); }
+
+bool RM_ask_got_dumb_state(tag_t smart_object) {
+  if (auto st = zjhost::enter("RM_ask_got_dumb_state", smart_object)) return *st != 0;
+  auto it = dumb_objects().find(smart_object);
+  return it != dumb_objects().end() && it->second;
+}
+
+tag_t CURVE_create_extract(tag_t curve, int mode, tag_t prototype, int type, int flag, tag_t xform, double tolerance) {
+  if (zjhost::enter_j("CURVE_create_extract", curve, mode, prototype, type, flag, xform, tolerance)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(CONTEXT_ask_work_part());
+  if (rm_part == NULL_TAG || type < 1 || type > 255) return NULL_TAG;
+  tag_t made = zjhost::rm::create_entity(rm_part, type, 0);
+  if (made != NULL_TAG) facts().extracts[made] = xform;
+  return made;
+}
+
+tag_t DIRR_create_from_port_align(tag_t port, int mode, tag_t prototype, bool flip) {
+  if (zjhost::enter_j("DIRR_create_from_port_align", port, mode, prototype, flip)) return NULL_TAG;
+  tag_t d = zjhost::so::make_direction(Orv::DIRR_from_port_align_parmsClassId);
+  if (Orv::SO_parms* p = SO_ask_parms(d)) {
+    OM_set_tag(p, Orv::DirrParms::portAttId, prototype);
+    OM_set_int(p, Orv::DirrParms::flipAttId, flip ? 1 : 0);
+  }
+  return d;
+}
+
+tag_t DIRR_create_extract(tag_t owner, int mode, tag_t direction, tag_t xform) {
+  if (zjhost::enter_j("DIRR_create_extract", owner, mode, direction, xform)) return NULL_TAG;
+  tag_t d = zjhost::so::make_direction(Orv::DIRR_extract_parmsClassId);
+  if (Orv::SO_parms* p = SO_ask_parms(d)) {
+    OM_set_tag(p, Orv::PointParms::baseAttId, direction);
+    OM_set_tag(p, Orv::PointParms::xformAttId, xform);
+    facts().extracts[d] = xform;
+  }
+  return d;
 }

@@ -120,6 +120,7 @@ Exception Severe::Convert(std::exception_ptr foreign) {
 
 // ---------------------------------------------------------------------------
 int MACH__checking_level = 0;
+double srfc1[8] = {0.001, 0, 0, 0, 0, 0, 0, 0};
 int revins = 48;
 
 void ERROR_raise(const char* file, int line, int code, const char* format, ...) {
@@ -771,6 +772,7 @@ void reset_all() {
   faults().clear();
   answers().clear();
   MACH__checking_level = 0;
+  srfc1[0] = 0.001;
   revins = 48;
   for (auto& [name, b] : blocks().blocks) b.clear();
   for (auto& h : reset_hooks().hooks) h.second();

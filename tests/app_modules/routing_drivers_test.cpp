@@ -28,7 +28,7 @@ struct Expected {
 };
 const Expected kRecordPass[] = {
     {"ROUTE_convert_ports", "-"},
-    {"ROUTE_check_segment_rcps", "v"},
+    {"ROUTE_check_segment_rcps", "-"},
     {"ROUTE_convert_rcps", "-"},
     {"ROUTE_convert_positions", "-"},
     {"ROUTE_convert_corners", "v"},
@@ -67,16 +67,16 @@ const Expected kRecordPass[] = {
 };
 const Expected kModelingBracket[] = {
     {"Orv::Routing::ReplaceSegmentStubs", "v"},
-    {"ROUTE_replace_foreign_segment_end_rcps", "v"},
+    {"ROUTE_replace_foreign_segment_end_rcps", "-"},
     {"ROUTE_fixup_ostock_timestamps", "r", 39, 99},
     {"ROUTE_convert_rcp_points", "-"},
-    {"ROUTE_convert_segment_follow_links", "v"},
-    {"ROUTE_convert_segments", "v"},
+    {"ROUTE_convert_segment_follow_links", "-"},
+    {"ROUTE_convert_segments", "-"},
     {"ROUTE_convert_stocks", "v"},
     {"ROUTE_convert_cope_features", "v"},
     {"ROUTE_convert_run_udos", "v"},
     {"ROUTE_check_old_bend_corners", "r"},
-    {"ROUTE_detach_segment_follow_segments", "r"},
+    {"ROUTE_detach_segment_follow_segments", "-"},
     {"ROUTE_cycle_route_sweeps", "r"},
 };
 
@@ -124,7 +124,7 @@ TEST_F(RoutingDrivers, RecordPassRunsItsStepsInOrderWithTheHostGates) {
   // Version 31 runs every step but the host fix of version 46 alone.
   zjhost::journal().clear();
   ROUTE_part_convert(31);
-  EXPECT_EQ(journal().size(), 32u);  // 36 calls, 4 of them built steps
+  EXPECT_EQ(journal().size(), 31u);  // 36 calls, 5 of them built steps
 }
 
 TEST_F(RoutingDrivers, OldPartsAreLeftAlone) {
@@ -211,7 +211,7 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
 
 // An exception that is not a host error reaches the caller as one, stamped.
 TEST_F(RoutingDrivers, AForeignExceptionLeavesAsAStampedHostError) {
-  zjhost::faults().structured("ROUTE_convert_segments", 0xC0000005u);
+  zjhost::faults().structured("ROUTE_convert_stocks", 0xC0000005u);
   try {
     ROUTE_cm_part_convert(40);
     ADD_FAILURE() << "no exception";

@@ -26,6 +26,10 @@ class ZJHOST_API ES_base_reference_set : public OM::TaggedObject {
   // (`on` true) or withdraws it. Recorded as
   // "Orv::ES_base_reference_set::applyAutoAddComponents(<set tag>, <on>)".
   void applyAutoAddComponents(bool on);
+  // The set's two member operations: takes an object out, puts one in (recorded
+  // with the set and the object; an object already in stays once).
+  void RemoveMember(tag_t object);
+  void AddMember(tag_t object);
 
   // Stand-in state.
   std::vector<tag_t> members_;
@@ -219,3 +223,13 @@ ZJHOST_API void ASSY_ensure_parents_fully_loaded(tag_t work_part, int count, con
 namespace zjhost::occ {
 ZJHOST_API void set_work_occurrence(tag_t occurrence, tag_t work_occurrence);
 }  // namespace zjhost::occ
+
+// Deletes the occurrences of an object (recorded).
+ZJHOST_API void OCC_delete_occurrences(tag_t object);
+namespace Orv::Assy {
+class ZJHOST_API ReferenceSetUtils {
+ public:
+  // The reference sets that hold the object, in creation order.
+  static std::vector<tag_t> GetReferenceSetsOfObject(tag_t object);
+};
+}  // namespace Orv::Assy

@@ -395,3 +395,5 @@ ZJHOST_API void set_zjmanager_active(bool on);
 
 // Whether the update may delete the object (answer "UPDATE_allow_delete", else 1).
 ZJHOST_API int UPDATE_allow_delete(tag_t object);
+// Loads a prototype on demand (recorded with the prototype and the option).
+ZJHOST_API void PART_load_on_demand(tag_t prototype, int option);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
@@ -267,3 +268,104 @@ ZJHOST_API tag_t make_segment(tag_t curve, tag_t end0, tag_t end1);
 
 // Whether a position may be deleted (answer "Orv::ROUTE_position::can_delete", else 1).
 ZJHOST_API int ROUTE_position_can_delete(tag_t position);
+
+// ---------------------------------------------------------------------------
+// Segments: old segments, new segments, routes and the geometry helpers
+//
+// An old segment's end objects are its end-RCP link (67180897) and its follow
+// curve the first entry of its follow-curve link (67180801); its other fields are
+// attribute cells. A curve (types 3, 5, 9) is a segment when its parameters are
+// segment parameters. Curve geometry in the stand-in: a straight run from a start
+// to an end point over the parameter range [u0, u1] (zjhost::evc::set_curve).
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId ROUTE_routeClassId;  // route objects (type 168)
+// A route: its segment list (query and setter).
+class ZJHOST_API ROUTE_route : public OM::TaggedObject {
+ public:
+  ~ROUTE_route() override;
+  std::vector<tag_t> AskSegments() const;
+  void SetSegments(const std::vector<tag_t>& segments);
+  static OM::AttributeId segmentsAttId;  // tags
+};
+}  // namespace Orv
+
+struct ROUTE_old_segment_props_s {
+  double branch_angle;
+  tag_t parent_segment;
+  bool terminal;
+  bool user_defined_follow;
+};
+
+ZJHOST_API tag_t ES_ROUTE_ask_segment_follow_crv(tag_t segment);
+ZJHOST_API tag_t ES_ROUTE_ask_seg_follow_crv_l(tag_t segment);
+ZJHOST_API void ES_ROUTE_set_segment_end_objs(tag_t segment, const tag_t ends[2]);
+// Branch angle, parent segment, terminal and user-defined-follow flags of an old segment.
+ZJHOST_API void ES_ROUTE_ask_old_segment_props(tag_t segment, ROUTE_old_segment_props_s* props);
+// The old segment's follow parameters and its segment reference (the parent
+// segment): setter and query / setter.
+ZJHOST_API void ES_ROUTE_set_segment_follow_parms(tag_t segment, double t0, double t1);
+ZJHOST_API tag_t ES_ROUTE_ask_segment_ref(tag_t segment);
+ZJHOST_API void ES_ROUTE_set_segment_ref(tag_t segment, tag_t other);
+// The bend corner of an old segment: the first corner of subtype 0 that lists it
+// (pair 374/375), 0 when none.
+ZJHOST_API tag_t ES_ROUTE_ask_segment_bend_crnr(tag_t segment);
+// The follow curve of a corner (the first entry of its follow-curve link 67180801).
+ZJHOST_API tag_t ES_ROUTE_ask_corner_follow_crv(tag_t corner);
+// The stocks of a segment (the partner records of the stock's segment link); the
+// array from SM_alloc.
+ZJHOST_API void ES_ROUTE_ask_segment_stock(tag_t segment, int* count, tag_t** stocks);
+ZJHOST_API bool ROUTE_is_segment(tag_t curve);
+// Cycles the segments of a record part: curves of types 3, 5 and 9 in that order.
+struct ROUTE_segment_cycle_s {
+  tag_t rm_part;
+  int type_index;
+  std::vector<tag_t> pending;
+};
+ZJHOST_API void ROUTE_cycle_segments(tag_t rm_part, ROUTE_segment_cycle_s* cycle);
+ZJHOST_API tag_t ROUTE_next_segment(ROUTE_segment_cycle_s* cycle);  // 0 at the end
+
+// Geometry helpers. Parameters on a curve are normalized (0 at its start, 1 at its
+// end) unless denormalized.
+ZJHOST_API double ROUTE_ask_length_tolerance();
+ZJHOST_API double ROUTE_ask_position_parm(tag_t curve, const double xyz[3]);
+ZJHOST_API void ROUTE_ask_position_at_parm(tag_t curve, double u, double xyz[3]);
+ZJHOST_API void ROUTE_denormalize_parms(tag_t curve, double* t0, double* t1);
+// A new curve of the work part between the curve parameters (recorded).
+ZJHOST_API tag_t ROUTE_create_subcurve(tag_t curve, double u0, double u1);
+ZJHOST_API tag_t ROUTE__copy_curve(tag_t curve);  // recorded
+ZJHOST_API void ROUTE__copy_display_properties(tag_t from, tag_t to);  // recorded
+// New RCPs at a curve parameter or at a work-part position (recorded).
+ZJHOST_API tag_t ROUTE_create_rcp_at_curve_parm(tag_t curve, double u, bool flag);
+ZJHOST_API tag_t ROUTE_create_rcp_by_work_pos(const double xyz[3], bool flag);
+// The host's routine that hands an old segment's data over to its guide curve (recorded).
+ZJHOST_API void es0030(tag_t old_segment, tag_t guide_curve);
+
+namespace Orv::Routing {
+// Fields of segment parameters beyond the ends and points.
+struct ZJHOST_API SegmentFields {
+  static OM::AttributeId m_followCurveAttId;     // tag
+  static OM::AttributeId m_parentSegmentAttId;   // tag
+  static OM::AttributeId t0AttId;                // real
+  static OM::AttributeId t1AttId;                // real
+  static OM::AttributeId userDefinedFollowAttId; // int (a byte)
+  static OM::AttributeId branchAngleAttId;       // real
+  static OM::AttributeId terminalAttId;          // int (a byte)
+  static OM::AttributeId subtype1StockAttId;     // int (a byte)
+  static OM::AttributeId dcm3AttId;              // int (a byte)
+};
+// Recorded: "Orv::Routing::SegmentParms::RemoveObsoleteAttributesQJ5(<parms>)".
+ZJHOST_API void RemoveObsoleteAttributesQJ5(SegmentParms* parms);
+ZJHOST_API tag_t GetFollowCurve(const SegmentParms* parms);
+ZJHOST_API tag_t GetEndRCP(const SegmentParms* parms, int end);
+}  // namespace Orv::Routing
+
+namespace zjhost::routing {
+// Sets the old segment's fields.
+ZJHOST_API void set_old_segment_props(tag_t segment, const ROUTE_old_segment_props_s& props);
+ZJHOST_API void set_old_segment_points(tag_t segment, const double start[3], const double end[3]);
+// The old segment's follow parameters as last set (both 0 when never).
+ZJHOST_API std::pair<double, double> segment_follow_parms(tag_t segment);
+// Makes a route object (type 168) with the segment list.
+ZJHOST_API tag_t create_route(tag_t part_or_rm_part, int subtype, std::vector<tag_t> segments);
+}  // namespace zjhost::routing

@@ -143,6 +143,7 @@ extern ZJHOST_API OM::ClassId POINT_extract_parmsClassId;       // baseAttId, xf
 extern ZJHOST_API OM::ClassId DIRR_from_port_align_parmsClassId;  // portAttId, flipAttId
 extern ZJHOST_API OM::ClassId BCURVE_fixed_length_parmsClassId;
 struct ZJHOST_API PointParms {
+  static OM::AttributeId parmsAttId;  // of a point made here ("POINT"): its parameters
   static OM::AttributeId routeAttId;
   static OM::AttributeId curveAttId;
   static OM::AttributeId baseAttId;
@@ -178,3 +179,44 @@ ZJHOST_API tag_t POINT_create_extract(tag_t point, int mode, tag_t xform);
 ZJHOST_API tag_t POINT_ask_on_curve(tag_t point);
 // Sets the end points of a line (recorded with the six coordinates).
 ZJHOST_API void LINE_set_end_points(tag_t line, const double start[3], const double end[3]);
+
+// ---------------------------------------------------------------------------
+// Segment-end and extract parameters, curve extracts (routing segments)
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId DIRR_from_segment_end_parmsClassId;   // SegmentEndParms::segmentAttId
+extern ZJHOST_API OM::ClassId POINT_at_segment_end_parmsClassId;    // SegmentEndParms::segmentAttId
+extern ZJHOST_API OM::ClassId DIRR_extract_parmsClassId;            // PointParms::baseAttId, xformAttId
+extern ZJHOST_API OM::ClassId BCURVE_slope_extens_parmsClassId;     // BCURVE_thru_points_parms cells
+struct ZJHOST_API SegmentEndParms {
+  static OM::AttributeId segmentAttId;
+};
+struct ZJHOST_API BCURVE_thru_points_parms {
+  static OM::AttributeId start_slopeAttId;  // tag: a direction
+  static OM::AttributeId end_slopeAttId;    // tag: a direction
+  static OM::AttributeId pointsAttId;       // tags: the defining points
+};
+}  // namespace Orv
+// The segment of a direction's DIRR_from_segment_end_parms or a point's
+// POINT_at_segment_end_parms (0 when it has none) and its setter.
+ZJHOST_API tag_t DIRR_ask_segment_end_segment(tag_t direction);
+ZJHOST_API void DIRR_set_segment_end_segment(tag_t direction, tag_t segment);
+ZJHOST_API tag_t POINT_ask_segment_end_segment(tag_t point);
+ZJHOST_API void POINT_set_segment_end_segment(tag_t point, tag_t segment);
+// Evaluates a smart object (recorded).
+ZJHOST_API void SO_evaluate(tag_t smart_object);
+// Whether the smart object is dumb (a fact tests set, zjhost::so::set_dumb).
+ZJHOST_API bool RM_ask_got_dumb_state(tag_t smart_object);
+// A curve of the work part extracted from the curve (recorded; same record type).
+ZJHOST_API tag_t CURVE_create_extract(tag_t curve, int mode, tag_t prototype, int type, int flag, tag_t xform,
+                                      double tolerance);
+// Directions (objects of class "Orv::DIRR") aligned with a port, and extracts of a
+// direction (recorded).
+ZJHOST_API tag_t DIRR_create_from_port_align(tag_t port, int mode, tag_t prototype, bool flip);
+ZJHOST_API tag_t DIRR_create_extract(tag_t owner, int mode, tag_t direction, tag_t xform);
+namespace zjhost::so {
+ZJHOST_API void set_dumb(tag_t smart_object, bool on);
+// A new point / direction of the work part with fresh parameters of the class.
+ZJHOST_API tag_t make_point(Orv::OM::ClassId parms_class);
+ZJHOST_API tag_t make_direction(Orv::OM::ClassId parms_class);
+}  // namespace zjhost::so

@@ -576,3 +576,7 @@ ZJHOST_API int live_hash_tables();
 ZJHOST_API std::size_t live_persistent_blocks();
 
 }  // namespace zjhost
+
+// The host block of surface tolerances; its first double is the distance tolerance
+// of curve extracts (0.001 after a reset).
+extern ZJHOST_API double srfc1[8];

@@ -46,3 +46,8 @@ void cam_fix_lathe_tool_angles_v7();
 void cam_migrate_geometry_record_layout();
 void MCE_convert_post_commands();
 void MCE_convert_pprint_attributes();
+
+// The reference set of a tag (null for the null tag); an object of another class
+// raises host error 580014.
+#include "zjhost/occurrences.h"
+Orv::ES_base_reference_set* refset_pointer_of_tag(tag_t tag);

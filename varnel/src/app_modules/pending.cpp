@@ -16,17 +16,6 @@ void GFEM_delete_legacy_entities() {
 }
 VARNEL_PENDING(GFEM_delete_legacy_entities);
 
-int ROUTE_delete_degenerate_segments() {
-  zjhost::enter_j("ROUTE_delete_degenerate_segments");
-  return 0;
-}
-VARNEL_PENDING(ROUTE_delete_degenerate_segments);
-
-void ROUTE_check_segment_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_check_segment_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_check_segment_rcps);
-
 void ROUTE_convert_corners(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_corners", version, rm_part);
 }
@@ -177,21 +166,6 @@ void ROUTE_convert_bom_parts_lists(int version, tag_t rm_part) {
 }
 VARNEL_PENDING(ROUTE_convert_bom_parts_lists);
 
-void ROUTE_replace_foreign_segment_end_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_replace_foreign_segment_end_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_replace_foreign_segment_end_rcps);
-
-void ROUTE_convert_segment_follow_links(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_segment_follow_links", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_segment_follow_links);
-
-void ROUTE_convert_segments(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_segments", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_segments);
-
 void ROUTE_convert_stocks(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_stocks", version, rm_part);
 }
@@ -211,11 +185,6 @@ void ROUTE_check_old_bend_corners(tag_t rm_part) {
   zjhost::enter_j("ROUTE_check_old_bend_corners", rm_part);
 }
 VARNEL_PENDING(ROUTE_check_old_bend_corners);
-
-void ROUTE_detach_segment_follow_segments(tag_t rm_part) {
-  zjhost::enter_j("ROUTE_detach_segment_follow_segments", rm_part);
-}
-VARNEL_PENDING(ROUTE_detach_segment_follow_segments);
 
 void ROUTE_cycle_route_sweeps(tag_t rm_part) {
   zjhost::enter_j("ROUTE_cycle_route_sweeps", rm_part);

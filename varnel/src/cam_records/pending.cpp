@@ -200,3 +200,9 @@ void MCE_convert_pprint_attributes() {
   zjhost::enter_j("MCE_convert_pprint_attributes");
 }
 VARNEL_PENDING(MCE_convert_pprint_attributes);
+
+Orv::ES_base_reference_set* refset_pointer_of_tag(tag_t tag) {
+  zjhost::enter_j("refset_pointer_of_tag", tag);
+  return nullptr;
+}
+VARNEL_PENDING(refset_pointer_of_tag);
