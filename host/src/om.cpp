@@ -1317,6 +1317,9 @@ void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, tag_t** key
 }
 
 void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_ask_referencing_objects", tag_of(object))) return;
   OM_ask_referencing_top_objects(object, 0, count, tags);
 }
 

@@ -17,6 +17,7 @@
 #include "zjhost/routing.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -420,6 +421,106 @@ TEST_F(RouteSegments, LinesFollowingSegmentsAreDetachedUnlessOnAnOverstock) {
   ES_ROUTE_ask_rte_derive(a, &d);
   EXPECT_EQ(d.method, 0);
   EXPECT_EQ(d.tag, NULL_TAG);
+}
+
+// A host error anywhere in the segment conversion ends the modeling pass stamped,
+// with the mode off, and leaves no link array, map or set behind.
+TEST_F(RouteSegments, AFailingHostCallLeavesStorageBalanced) {
+  const char* services[] = {"OM_ask_referencing_top_objects", "ES_ROUTE__ask_refs_of_proto", "Orv::ROUTE_route::AskSegments",
+                            "es0030", "OM_ask_referencing_objects", "SO_evaluate"};
+  for (const char* service : services) {
+    SCOPED_TRACE(service);
+    tag_t line = curve(RM_TYPE_LINE, {0, 0, 0}, {1, 0, 0});
+    tag_t s = old_segment(line, {0, 0, 0}, {1, 0, 0});
+    tag_t stock = zjhost::rm::create_entity(rm_, RM_TYPE_ROUTE_STOCK, 0);
+    set_links(stock, kStockSegments, {s});
+    zjhost::routing::create_route(rm_, 1, {s});
+    const std::size_t blocks = zjhost::live_blocks();
+    zjhost::faults().clear();
+    zjhost::faults().raise(service, 4713);
+    try {
+      ROUTE_cm_part_convert(38);
+      ADD_FAILURE() << "no exception";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 4713);
+      ASSERT_FALSE(e.Locations().empty());
+      EXPECT_EQ(e.Locations().back().first, "varnel/no/ind/route_varnel");
+    }
+    zjhost::faults().clear();
+    EXPECT_FALSE(IsOXUPartConversion());
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+    for (tag_t t : zjhost::all_object_tags()) {
+      const std::string cls = zjhost::class_name(obj(t)->GetClassId());
+      EXPECT_TRUE(cls != "Orv::OM::TagMap" && cls != "Orv::OM::TagSet") << cls;
+    }
+    UPDATE_log_entity_to_delete(s);
+  }
+}
+
+// Up to version 33 a segment at a bend corner gets a follow curve of its own with
+// its RCPs at points on it; one that has a follow curve puts it away.
+TEST_F(RouteSegments, BendSegmentsOfOldPartsGetAFollowCurve) {
+  tag_t guide = curve(RM_TYPE_ARC, {0, 0, 0}, {0, 10, 0});
+  tag_t s = old_segment(guide, {0, 0, 0}, {0, 10, 0});
+  Tags ends = links(s, kOldSegmentEndRcps);
+  tag_t had = curve(RM_TYPE_ARC, {0, 0, 0}, {1, 0, 0});
+  tag_t s_had = old_segment(curve(RM_TYPE_ARC, {0, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0}, had);
+  for (tag_t seg : {s, s_had}) {
+    tag_t corner = zjhost::rm::create_entity(rm_, RM_TYPE_ROUTE_CORNER, kCornerOldBend);
+    ES_ROUTE__write_link_values(corner, 1, &seg, RM__record_type_codes[kIdxOldBendCornerBendSegment],
+                                RM__record_type_codes[kIdxOldBendCornerBendSegment + 1]);
+  }
+  ROUTE_convert_bend_segment_follow_curve(s);
+  ROUTE_convert_bend_segment_follow_curve(s_had);
+  EXPECT_EQ(ES_ask_layer(had), 258);
+  EXPECT_TRUE(RM_ask_condemned_state(had));
+  Tags follow = links(s, kOldSegmentFollowCurve);
+  ASSERT_EQ(follow.size(), 1u);
+  EXPECT_EQ(zjhost::routing::segment_follow_parms(s), (std::pair<double, double>{0.0, 1.0}));
+  for (int i = 0; i < 2; ++i) {
+    ES_ROUTE_derive_data_s d{};
+    ES_ROUTE_ask_rte_derive(ends[static_cast<std::size_t>(i)], &d);
+    EXPECT_EQ(d.method, 1);
+    EXPECT_EQ(POINT_ask_on_curve(d.tag), follow[0]);
+  }
+  EXPECT_EQ(zjhost::journal().count("ROUTE_set_pnt_curve_parms_fixed_t"), 2u);
+}
+
+// Up to version 36 the slopes and defining points of a terminal segment's follow
+// curve are set to update, and those placed in another part are extracted.
+TEST_F(RouteSegments, TerminalSlopesOfOldPartsAreExtracted) {
+  tag_t other = zjhost::create_part("fitting.prt");
+  tag_t proto_port = zjhost::routing::create_position(other, RM_TYPE_ROUTE_PORT);
+  CONTEXT_set_work_part(part_);
+  tag_t part_occ = zjhost::occ::create_occurrence(zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0), rm_);
+  tag_t port_occ = zjhost::occ::create_occurrence(proto_port, rm_);
+  zjhost::occ::set_parent_occurrence(port_occ, part_occ);
+  tag_t slope = zjhost::so::make_direction(Orv::DIRR_from_port_align_parmsClassId);
+  OM_set_tag(SO_ask_parms(slope), Orv::DirrParms::portAttId, port_occ);
+  tag_t follow = zjhost::rm::create_entity(rm_, RM_TYPE_B_CURVE, 0);
+  Object* bparms = OM_create_object(Orv::BCURVE_slope_extens_parmsClassId);
+  zjhost::so::set_parms(follow, bparms->GetTag());
+  OM_set_tag(bparms, Orv::BCURVE_thru_points_parms::start_slopeAttId, slope);
+  tag_t p1 = zjhost::so::make_point(Orv::SO_parmsClassId);
+  tag_t dumb_point = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);  // no smart object: the walk stops
+  tag_t p3 = zjhost::so::make_point(Orv::SO_parmsClassId);
+  Tags points{p1, dumb_point, p3};
+  OM_set_tags(bparms, Orv::BCURVE_thru_points_parms::pointsAttId, 0, 3, points.data());
+  tag_t s = old_segment(curve(RM_TYPE_B_CURVE, {0, 0, 0}, {1, 0, 0}), {0, 0, 0}, {1, 0, 0}, follow);
+  zjhost::routing::set_old_segment_props(s, {0, NULL_TAG, true, false});
+  ROUTE_convert_terminal_segment_slopes(s);
+  EXPECT_EQ(zjhost::so::update_option(follow), 1);
+  EXPECT_EQ(zjhost::so::update_option(slope), 1);
+  EXPECT_EQ(zjhost::so::update_option(p1), 1);
+  EXPECT_EQ(zjhost::so::update_option(p3), 0);
+  EXPECT_EQ(zjhost::class_name(SO_ask_parms(slope)->GetClassId()), "DIRR_extract_parms");
+  EXPECT_EQ(zjhost::journal().calls_of("DIRR_create_from_port_align")[0].args,
+            (std::vector<std::string>{std::to_string(port_occ), "1", std::to_string(proto_port), "false"}));
+  // A dumb follow curve is left alone.
+  zjhost::so::set_update_option(follow, 0);
+  zjhost::so::set_dumb(follow, true);
+  ROUTE_convert_terminal_segment_slopes(s);
+  EXPECT_EQ(zjhost::so::update_option(follow), 0);
 }
 
 }  // namespace
