@@ -344,3 +344,310 @@ ZJHOST_API std::string pmtext_text(tag_t pmtext);
 ZJHOST_API int open_text_settings();
 
 }  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Weld symbols: the weld data and creation services, and what the conversion of
+// old weld-symbol groups reads of their drafting members
+// ---------------------------------------------------------------------------
+// Size of every text field of the weld data (terminator included).
+constexpr int PMI_WELD_TEXT_SIZE = 133;
+constexpr int WELD_SYM_MAX_LEADERS = 7;
+struct PMI_WELD_data_s {
+  int ref_line_type;
+  int peripheral_status;
+  int flag_status;
+  int stagger_status;
+  int fork_type;
+  int basic_symbol[2];
+  int additional_symbol[2];
+  double symbol_size;
+  double symbol_size_factor;  // the value after the size
+  int prefix_code[2];
+  char value_text[2][PMI_WELD_TEXT_SIZE];
+  char dimension_text[2][PMI_WELD_TEXT_SIZE];
+  int tail_count;
+  char** tail_texts;  // tail_count texts; the array and each text from SM_alloc (the caller frees)
+  double reference_point[3];
+  char standard[8];
+};
+// Resets every value of the weld data to 0 / empty (the tail list is forgotten, not freed).
+ZJHOST_API void WELD_SYM_initialize_parameters(PMI_WELD_data_s* data);
+struct WELD_SYM_leader_s {
+  double origin[3];
+  double values[3];
+};
+struct WELD_SYM_leader_data_s {
+  int count;
+  int direction;   // 1: the leaders run to smaller x
+  int peripheral;  // 1 when the weld is all round
+  int reserved;
+  WELD_SYM_leader_s leaders[WELD_SYM_MAX_LEADERS];
+};
+// The stub length of a new symbol (recorded; the real queued under the routine's
+// name, 1.0 when none).
+ZJHOST_API void WELD_calculate_stub_length(const PMI_WELD_data_s* data, int direction, double scale, double* stub);
+struct WELD_SYM_creation_data_s {
+  double origin[3];
+  WELD_SYM_leader_data_s leader;
+  const PMI_WELD_data_s* weld;
+};
+ZJHOST_API void WELD_SYM_init_creation_data(WELD_SYM_creation_data_s* creation, const double origin[3],
+                                            const WELD_SYM_leader_data_s* leader, const PMI_WELD_data_s* weld);
+// Creates a weld symbol in the work part: 0 and the new symbol, or the host's error
+// code (see zjhost::weld::script_creation). Recorded.
+ZJHOST_API int WELD_SYM_create_weld_symbol(int options, const WELD_SYM_creation_data_s* creation, tag_t* symbol);
+
+// Line and arrow preferences of an annotation: the colours of its lines, arrows and
+// extension lines first.
+struct ANN_line_arrow_prefs_s {
+  int colour[3];
+  int font[3];
+  int width[3];
+};
+ZJHOST_API void ANN_ask_object_line_arrow_preferences(tag_t annotation, ANN_line_arrow_prefs_s* prefs);
+ZJHOST_API void ANN_set_object_line_arrow_preferences(tag_t annotation, const ANN_line_arrow_prefs_s* prefs);
+// Text parameters of one text block (stand-in state per annotation and block).
+struct ANN_TEXT_parms_s {
+  int colour;
+  int font;
+  int density;
+  double angle;
+  double char_size;
+  double aspect_ratio;
+  double gap_factor;
+  double line_spacing;
+};
+// Text blocks of a weld symbol whose parameters the conversion hands over.
+constexpr int WELD_SYM_TEXT_BLOCKS = 4;
+ZJHOST_API void ANN_TEXT_ask_text_parms(tag_t annotation, int block, ANN_TEXT_parms_s* parms);
+ZJHOST_API void ANN_TEXT_set_text_parms(tag_t annotation, int block, const ANN_TEXT_parms_s* parms);
+// Arrow `arrow` (1-based) of a drafting entity: its origin (doubles 4 and 5 of its
+// record 1116; z 0). A missing arrow is a misuse (origin 0).
+ZJHOST_API void ANN_ARROW_ask_origin(tag_t entity, int arrow, double origin[3]);
+// Line `line` (1-based; record 44) of a drafting entity: its segment count (0 when
+// the line is missing) and the end points of segment `segment` (1-based; z 0).
+ZJHOST_API int ANN_LINE_ask_segment_count(tag_t entity, int line);
+ZJHOST_API void ANN_LINE_ask_end_points(tag_t entity, int line, int segment, double start[3], double end[3]);
+// Dimension text angle (degrees) and weld-symbol standard of the part's drafting
+// preferences (ANN_GBL_ask_dimension_text_angle reads the angle back).
+ZJHOST_API void ANN_GBL_set_dimension_text_angle(tag_t part, double angle);
+ZJHOST_API int ANN_GBL_ask_weld_symbol_std(tag_t part);
+ZJHOST_API void ANN_GBL_set_weld_symbol_std(tag_t part, int standard);
+// Regenerates an annotation (recorded).
+ZJHOST_API void DSS_REGEN_regen_object(tag_t object);
+// Blanks (1) or unblanks (0) an entity (display word 6; stand-in state).
+ZJHOST_API void ES_write_blank_status(tag_t entity, int blanked);
+ZJHOST_API int ES_ask_blank_status(tag_t entity);
+
+namespace zjhost::weld {
+// A weld symbol the stand-in made, with what it was made of.
+struct Symbol {
+  tag_t tag = NULL_TAG;
+  double origin[3] = {0, 0, 0};
+  WELD_SYM_leader_data_s leader{};
+  PMI_WELD_data_s data{};              // tail_texts null; the texts are in `tails`
+  std::vector<std::string> tails;
+};
+ZJHOST_API const std::vector<Symbol>& symbols();
+// The next WELD_SYM_create_weld_symbol answers `code` and makes a symbol only when
+// `make_symbol` (queued; without a script: 0 and a symbol).
+ZJHOST_API void script_creation(int code, bool make_symbol);
+}  // namespace zjhost::weld
+
+// ---------------------------------------------------------------------------
+// Product manufacturing information: the part's PMI global set, smart-model product
+// definitions with their attributes and instances, PMI displays and objects, and
+// the flipped transforms of annotations. Objects are made by tests (see zjhost::pmi)
+// or by the services below; PMI entities are entities of types 155 and 158 whose
+// class says what they are.
+// ---------------------------------------------------------------------------
+#include <functional>
+
+extern ZJHOST_API Orv::OM::ClassId SMSP_PDClassId;                    // a tagged object
+extern ZJHOST_API Orv::OM::ClassId SMRT_MODELClassId;                 // an SMSP_PD
+extern ZJHOST_API Orv::OM::ClassId SMSP_ATTClassId;                   // an entity class
+extern ZJHOST_API Orv::OM::ClassId SMRT_MODEL_attributesClassId;      // an SMSP_ATT
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_toleranceClassId;         // an SMSP_ATT
+extern ZJHOST_API Orv::OM::ClassId SMSP_INST_instance_attr_setClassId;  // a tagged object
+extern ZJHOST_API Orv::OM::ClassId SMSP_INST_combinedClassId;         // an instance set
+extern ZJHOST_API Orv::OM::ClassId PMI_GLOBALSETClassId;              // a tagged object
+extern ZJHOST_API Orv::OM::ClassId ANNOT_annotationClassId;           // an entity class
+
+// The one-byte conversion member of a PMI object (written after OM__log).
+struct ZJHOST_API SMSP_ATT {
+  static Orv::OM::AttributeId in_conversionAttId;  // logical, optional
+};
+
+// The part's PMI global set (0 when it has none). PMI_GLOBALSET_create makes one for
+// the part object (0 when a test scripted "PMI_GLOBALSET_create" to make none).
+ZJHOST_API tag_t PMI_GLOBALSET_ask_pmi_globalset(tag_t part);
+ZJHOST_API tag_t PMI_GLOBALSET_create(tag_t part);
+// Adds a member (recorded; a member already in the set is not added again).
+ZJHOST_API void PMI_GLOBALSET_add_member(tag_t set, tag_t member);
+// The members in order (SM_alloc array, null when none).
+ZJHOST_API void PMI_GLOBALSET_ask_members(tag_t set, int* count, tag_t** members);
+ZJHOST_API void PMI_GLOBALSET_set_release_number(tag_t set, int release);    // recorded
+ZJHOST_API void PMI_GLOBALSET_add_combined_instance(tag_t set, tag_t instance);  // recorded
+
+// Smart models and product definitions.
+ZJHOST_API void SMRT_MODEL_assign_requirement_number(tag_t attributes);  // recorded
+// The product definitions of the part (`kind` 50: smart models), SM_alloc array.
+ZJHOST_API void SMSP_PD_ask_product_definitions(tag_t part, int kind, int* count, tag_t** pds);
+ZJHOST_API void SMRT_MODEL_refresh(tag_t model);  // recorded
+// A product definition's attributes (its member SMSP_PD::attributes) and a model's
+// instance attribute sets, in order (SM_alloc arrays).
+ZJHOST_API void SMRT_MODEL_ask_attributes(tag_t model, int* count, tag_t** attributes);
+ZJHOST_API void SMRT_MODEL_ask_instances(tag_t model, int* count, tag_t** instances);
+ZJHOST_API void SMRT_MODEL_set_attributes(tag_t model, int count, const tag_t* attributes);
+ZJHOST_API void SMRT_MODEL_ask_range(tag_t model, double range[2]);
+// The model's own value for a product-definition name (stand-in state, default 0).
+ZJHOST_API int SMRT_MODEL_ask_name_value(tag_t model, const char* name);
+ZJHOST_API int ES_count_ref_set_links(tag_t object);
+ZJHOST_API logical FEAT_is_proto_part_of_object_loaded(tag_t object);
+// The next free product-definition name of the part ("PD_<n>"), at most 63 bytes.
+ZJHOST_API void SMSP_PD_ask_next_name(tag_t part, char name[64]);
+// An attribute's data (SM_alloc; the caller frees it).
+struct SMSP_ATT_data_s {
+  int kind;
+  double value;
+};
+ZJHOST_API SMSP_ATT_data_s* SMSP_ATT_ask_data(tag_t attribute);
+// What a new product definition is made of.
+struct SMSP_PD_data_s {
+  int attribute_count;
+  const tag_t* attributes;
+  const SMSP_ATT_data_s* attribute_data;
+  double range[2];
+  char name[64];
+  int name_value;
+};
+namespace Orv {
+struct ZJHOST_API SMSP_PDFactory {
+  // A new product definition of the part holding the data's attributes (recorded).
+  static tag_t create(const SMSP_PD_data_s* data, tag_t part);
+  // The converted definition of one attribute (recorded; 0 when a test scripted
+  // "Orv::SMSP_PDFactory::for_qj4_part_convert" to make none).
+  static tag_t for_qj4_part_convert(tag_t attribute);
+};
+struct ZJHOST_API SMSP_PD_pre_qj4_refFactory {
+  static tag_t from_source_and_assembly_pd(tag_t source, tag_t assembly_pd, tag_t part_occurrence);  // recorded
+};
+}  // namespace Orv
+
+// Instance attribute sets: their attribute, display settings, objects and views.
+ZJHOST_API tag_t SMSP_INST_ask_attribute(tag_t instance);
+ZJHOST_API void SMSP_INST_ask_display_settings(tag_t instance, int settings[3]);
+ZJHOST_API void SMSP_INST_ask_objects(tag_t instance, int* count, tag_t** objects);
+ZJHOST_API logical SMSP_INST_is_view_dependent(tag_t instance);
+ZJHOST_API void SMSP_INST_ask_views(tag_t instance, int* count, tag_t** views);
+// The display annotation a product definition makes for an attribute: an entity of
+// type 158 subtype 0, class ANNOT_annotation, in the work part (recorded).
+ZJHOST_API tag_t SMSP_PD_create_display_annotation(tag_t pd, tag_t attribute);
+ZJHOST_API void ANNOT_set_display_settings(tag_t annotation, const int settings[3]);
+ZJHOST_API void ANNOT_add_objects(tag_t annotation, int count, const tag_t* objects);
+// The two host values an aligned display's offset comes from: the annotation's size
+// value and a value of its text data (stand-in state, default 1.0 each).
+ZJHOST_API double ANNOT_ask_size_value(tag_t annotation);
+ZJHOST_API double ANNOT_ask_text_value(tag_t annotation);
+ZJHOST_API void ANN_ORIGIN_align_at_an_offset(tag_t annotation, tag_t previous, int a, int b, double offset,
+                                              logical flag);  // recorded
+
+// Tolerance models of a part: the model (0 none), its sets of kind 0 and 1 (0 none)
+// and their members (SM_alloc array).
+ZJHOST_API tag_t TOL_FEAT_ask_tolerance_model(tag_t part);
+ZJHOST_API tag_t TOL_FEAT_MODEL_ask_set(tag_t model, int kind);
+ZJHOST_API void TOL_FEAT_SET_ask_members(tag_t set, int* count, tag_t** members);
+
+// PMI objects of a part by kind: a 6-byte mask selects kinds (bit k of byte k / 8 is
+// kind k). PMI_ask_objects_in_part gives them all (SM_alloc array);
+// PMI_cycle_objects_in_part the one after `previous` (0 starts; 0 at the end).
+ZJHOST_API void PMI_ask_objects_in_part(tag_t part, const unsigned char mask[6], int option, int* count,
+                                        tag_t** objects);
+ZJHOST_API tag_t PMI_cycle_objects_in_part(tag_t part, const unsigned char mask[6], int option, tag_t previous);
+ZJHOST_API logical PMI_is_pmi_display(tag_t object);
+ZJHOST_API void PMI_update_reading_direction_one_symbol(tag_t annotation, const double matrix[9]);  // recorded
+ZJHOST_API logical ANN_is_inherited_pmi(tag_t annotation);
+// Whether the annotation is retained (stand-in state, default false).
+ZJHOST_API logical ANN_is_retained(tag_t annotation);
+namespace Orv::PMI {
+// Adds the display instance of a PMI object (recorded; the display a test gave the
+// object joins the part's global set).
+ZJHOST_API void AddPMIDisplayInstance(tag_t object, bool flag);
+namespace SMSP {
+ZJHOST_API tag_t GetProductDefinition(tag_t display);
+}  // namespace SMSP
+namespace Target {
+ZJHOST_API void ConvertDatumTargetToQj5(tag_t aid);  // recorded
+ZJHOST_API void ConvertRegionTracking(tag_t object);  // recorded
+}  // namespace Target
+}  // namespace Orv::PMI
+
+// Annotations of a part and their contexts.
+namespace Orv::Annot {
+struct QueryPropertyData {
+  tag_t part = NULL_TAG;
+};
+class ZJHOST_API Context {
+ public:
+  explicit Context(bool answer) : answer_(answer) {}
+  bool Test() const { return answer_; }
+
+ private:
+  bool answer_;
+};
+namespace Service {
+// Calls `each` for every annotation (class ANNOT_annotation) of the part, in order.
+ZJHOST_API void ForAllAnnotations(const QueryPropertyData& query, const std::function<void(tag_t)>& each);
+// The annotation's context (null when it has none; owned by the host).
+ZJHOST_API const Context* GetContext(tag_t annotation);
+}  // namespace Service
+}  // namespace Orv::Annot
+
+// Transforms of annotations: a transform is an object with a 4x4 matrix (row by row);
+// a flipped transform also has a base plane (another transform).
+ZJHOST_API tag_t ANNOT_ask_xform(tag_t annotation);
+ZJHOST_API void ANNOT_set_xform(tag_t annotation, tag_t xform);
+ZJHOST_API logical XFORM_is_flipped_xform(tag_t xform);
+ZJHOST_API tag_t XFORM_flipped_ask_base_plane(tag_t xform);
+ZJHOST_API void XFORM_ask_xform(tag_t xform, double matrix[16]);
+
+namespace zjhost::pmi {
+// A product definition (SMSP_PD) or smart model (SMRT_MODEL) of the part with its
+// attributes (listed by SMSP_PD_ask_product_definitions when `listed`).
+ZJHOST_API tag_t add_product_definition(tag_t part, bool model, std::vector<tag_t> attributes, bool listed = true);
+// An instance attribute set of a model (combined: of class SMSP_INST_combined).
+struct Instance {
+  tag_t attribute = NULL_TAG;
+  int settings[3] = {0, 0, 0};
+  std::vector<tag_t> objects;
+  std::vector<tag_t> views;  // view dependent when not empty
+  bool combined = false;
+};
+ZJHOST_API tag_t add_instance(tag_t model, const Instance& instance);
+ZJHOST_API void set_ref_set_links(tag_t object, int count);
+ZJHOST_API void set_proto_part_loaded(tag_t object, bool loaded);
+ZJHOST_API void set_tolerance_model(tag_t part, tag_t model, tag_t set1, std::vector<tag_t> members1, tag_t set0,
+                                    std::vector<tag_t> members0);
+// A PMI object of the part of kind 0..47.
+ZJHOST_API void add_pmi_object(tag_t part, tag_t object, int kind);
+ZJHOST_API void set_pmi_display(tag_t object, tag_t product_definition);
+// The display AddPMIDisplayInstance adds for an object.
+ZJHOST_API void set_display_of(tag_t object, tag_t display);
+ZJHOST_API void set_inherited(tag_t annotation, bool on);
+ZJHOST_API void set_retained(tag_t annotation, bool on);
+ZJHOST_API void set_context(tag_t annotation, bool answer);
+ZJHOST_API void set_values(tag_t annotation, double size, double text);
+// A transform object with its matrix (flipped when it has a base plane).
+ZJHOST_API tag_t add_xform(const double matrix[16], tag_t base_plane = NULL_TAG);
+ZJHOST_API tag_t global_set(tag_t part);
+ZJHOST_API std::vector<tag_t> global_set_members(tag_t set);
+ZJHOST_API int release_number_of(tag_t set);
+struct Display {
+  tag_t pd = NULL_TAG, attribute = NULL_TAG;
+  int settings[3] = {0, 0, 0};
+  std::vector<tag_t> objects;
+};
+ZJHOST_API Display display(tag_t annotation);
+// Objects made by the factories, in order.
+ZJHOST_API const std::vector<tag_t>& created_pds();
+}  // namespace zjhost::pmi

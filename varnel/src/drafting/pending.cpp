@@ -26,11 +26,6 @@ void ann_convert_dimension_parm_record(unsigned dimension) {
 }
 VARNEL_PENDING(ann_convert_dimension_parm_record);
 
-void ann_convert_weld_symbols() {
-  zjhost::enter_j("ann_convert_weld_symbols");
-}
-VARNEL_PENDING(ann_convert_weld_symbols);
-
 void ann_convert_dim_spacing_attributes(int version) {
   zjhost::enter_j("ann_convert_dim_spacing_attributes", version);
 }
@@ -236,31 +231,6 @@ void plist_convert_callout_style() {
   zjhost::enter_j("plist_convert_callout_style");
 }
 VARNEL_PENDING(plist_convert_callout_style);
-
-void pmi_convert_datum_targets() {
-  zjhost::enter_j("pmi_convert_datum_targets");
-}
-VARNEL_PENDING(pmi_convert_datum_targets);
-
-void pmi_convert_region_tracking() {
-  zjhost::enter_j("pmi_convert_region_tracking");
-}
-VARNEL_PENDING(pmi_convert_region_tracking);
-
-void pmi_convert_reading_direction() {
-  zjhost::enter_j("pmi_convert_reading_direction");
-}
-VARNEL_PENDING(pmi_convert_reading_direction);
-
-void pmi_populate_globalset() {
-  zjhost::enter_j("pmi_populate_globalset");
-}
-VARNEL_PENDING(pmi_populate_globalset);
-
-void pmi_add_display_instances() {
-  zjhost::enter_j("pmi_add_display_instances");
-}
-VARNEL_PENDING(pmi_add_display_instances);
 
 void SL_convert_v9_silhouettes() {
   zjhost::enter_j("SL_convert_v9_silhouettes");
