@@ -49,5 +49,8 @@ void MCE_convert_pprint_attributes();
 
 // The reference set of a tag (null for the null tag); an object of another class
 // raises host error 580014.
-#include "zjhost/occurrences.h"
+#include "zjhost/types.h"
+namespace Orv {
+class ES_base_reference_set;
+}  // namespace Orv
 Orv::ES_base_reference_set* refset_pointer_of_tag(tag_t tag);
