@@ -70,7 +70,7 @@ struct PmiStore {
   std::map<tag_t, std::vector<std::pair<tag_t, int>>> objects_of_part;
   std::map<tag_t, tag_t> pd_of_display;
   std::map<tag_t, tag_t> display_of;
-  std::set<tag_t> inherited, retained;
+  std::set<tag_t> inherited;
   std::map<tag_t, std::unique_ptr<Orv::Annot::Context>> contexts;
   std::map<tag_t, std::pair<double, double>> values;
   std::map<tag_t, Xform> xforms;
@@ -379,10 +379,6 @@ logical ANN_is_inherited_pmi(tag_t annotation) {
   if (auto st = zjhost::enter("ANN_is_inherited_pmi", annotation)) return *st != 0;
   return ps().inherited.count(annotation) != 0;
 }
-logical ANN_is_retained(tag_t annotation) {
-  if (auto st = zjhost::enter("ANN_is_retained", annotation)) return *st != 0;
-  return ps().retained.count(annotation) != 0;
-}
 
 namespace Orv::PMI {
 void AddPMIDisplayInstance(tag_t object, bool flag) {
@@ -484,10 +480,6 @@ void set_display_of(tag_t object, tag_t display) { ps().display_of[object] = dis
 void set_inherited(tag_t annotation, bool on) {
   if (on) ps().inherited.insert(annotation);
   else ps().inherited.erase(annotation);
-}
-void set_retained(tag_t annotation, bool on) {
-  if (on) ps().retained.insert(annotation);
-  else ps().retained.erase(annotation);
 }
 void set_context(tag_t annotation, bool answer) {
   ps().contexts[annotation] = std::make_unique<Orv::Annot::Context>(answer);

@@ -340,7 +340,7 @@ TEST(PmiReleaseSteps, FlippedAnnotationsTakeTheirBasePlane) {
     if (n == "by_context") zjhost::pmi::set_context(a, true);
     if (n == "no_context") zjhost::pmi::set_context(a, false);
   }
-  zjhost::pmi::set_retained(b.tag("retained"), true);
+  ANN_RETAIN_force_retain(b.tag("retained"));
   zjhost::pmi::set_inherited(b.tag("inherited"), true);
   tag_t plain_xform = ANNOT_ask_xform(b.tag("plain"));
   zjhost::journal().clear();
@@ -415,6 +415,23 @@ TEST(PmiFaults, AHostErrorAtAnyCallLeavesLockMarkAndMemberAsFound) {
         return d.part;
       },
       [] { pmi_add_display_instances(); }, [&d] { return std::vector<tag_t>{d.a, d.c}; });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PmiFaults, RegionTrackingLeavesLockAndMarkAsFound) {
+  every_call_fails(
+      [] {
+        zjhost::testing::reset();
+        PartBuilder b;
+        b.workPart().version(46);
+        tag_t part = b.build();
+        for (int kind : {12, 13, 19}) zjhost::pmi::add_pmi_object(part, 600 + kind, kind);
+        return part;
+      },
+      [] { pmi_convert_region_tracking(); }, [] { return std::vector<tag_t>{}; });
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 // 104, records 1774 linking to PMTEXT objects that hold the lines). Sub-entities the
 // stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -567,8 +570,6 @@ ZJHOST_API tag_t PMI_cycle_objects_in_part(tag_t part, const unsigned char mask[
 ZJHOST_API logical PMI_is_pmi_display(tag_t object);
 ZJHOST_API void PMI_update_reading_direction_one_symbol(tag_t annotation, const double matrix[9]);  // recorded
 ZJHOST_API logical ANN_is_inherited_pmi(tag_t annotation);
-// Whether the annotation is retained (stand-in state, default false).
-ZJHOST_API logical ANN_is_retained(tag_t annotation);
 namespace Orv::PMI {
 // Adds the display instance of a PMI object (recorded; the display a test gave the
 // object joins the part's global set).
@@ -634,7 +635,6 @@ ZJHOST_API void set_pmi_display(tag_t object, tag_t product_definition);
 // The display AddPMIDisplayInstance adds for an object.
 ZJHOST_API void set_display_of(tag_t object, tag_t display);
 ZJHOST_API void set_inherited(tag_t annotation, bool on);
-ZJHOST_API void set_retained(tag_t annotation, bool on);
 ZJHOST_API void set_context(tag_t annotation, bool answer);
 ZJHOST_API void set_values(tag_t annotation, double size, double text);
 // A transform object with its matrix (flipped when it has a base plane).
@@ -651,3 +651,359 @@ ZJHOST_API Display display(tag_t annotation);
 // Objects made by the factories, in order.
 ZJHOST_API const std::vector<tag_t>& created_pds();
 }  // namespace zjhost::pmi
+// ===========================================================================
+// Annotation model of V16 and later: conversion flags, parameter objects, retain
+// state, the part's annotation settings table, datum identifiers and the
+// object-level setters the release conversions hand old values to.
+// ===========================================================================
+namespace Orv::Annot {
+// The old parameter object of a note or label (Orv::Annot::AnnotationObject::parms)
+// and of an angular dimension (Orv::Annot::BaseDimension::parms): a pointer member
+// of the entity's object naming an object of class "Orv::Annot::OldParameters",
+// whose first value is its int member OldParameters::first.
+extern ZJHOST_API OM::ClassId OldParametersClassId;
+struct ZJHOST_API AnnotationObject {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API BaseDimension {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API OldParameters {
+  static OM::AttributeId firstAttId;  // int
+};
+}  // namespace Orv::Annot
+
+// The V16 origin object of an annotation (ANNOT_annotation::origin; optional tag,
+// null while the annotation has none) and the annotation's own length member
+// (ANNOT_annotation::length, the value the old record [108] held).
+struct ZJHOST_API ANNOT_annotation {
+  static Orv::OM::AttributeId originAttId;  // tag, optional
+  static Orv::OM::AttributeId lengthAttId;  // real, optional
+};
+
+// Whether the entity was already brought to the V16 annotation model: true once
+// ANN_SUBENT_convert ran on it (stand-in state per entity).
+ZJHOST_API logical ANN_BASE_is_converted_to_v16(tag_t entity);
+// The host's conversion of an entity's sub-entities (recorded); marks it converted.
+ZJHOST_API void ANN_SUBENT_convert(tag_t entity, int version);
+// Folds the old general-data record [42] into the object (recorded); the stand-in
+// deletes the entity's [42] records.
+ZJHOST_API void ANN_BASE__convert_away_GENDAT_record(Orv::OM::Object* object, tag_t entity, logical remove);
+// Whether an aid is a datum identifier (stand-in state per entity, default false).
+ZJHOST_API logical ANN_DATUM_is_datum_identifier(tag_t aid);
+// Retain state of an annotation (stand-in state per entity, default not retained).
+ZJHOST_API void ANN_RETAIN_force_retain(tag_t annotation);
+ZJHOST_API void ANN_RETAIN_remove_force_retain(tag_t annotation);
+ZJHOST_API logical ANN_RETAIN_is_retained(tag_t annotation);
+// Detaches the old parameter object of a note or label and deletes it.
+ZJHOST_API void DRF_AID_remove_parms(Orv::OM::Object* object);
+// The angular units a dimension had in the old model (recorded; int answer queued
+// under the name, default 0).
+ZJHOST_API int DIM_ANG_ask_angular_units(tag_t dimension);
+ZJHOST_API void ANN_NOTE_set_vertical_note(tag_t note, logical on);
+// Text above the leader of a label (stand-in state per label, default 0).
+ZJHOST_API int ANN_LABEL_ask_text_above_leader(tag_t label);
+
+// The objects' own setters the old values go to (each recorded under its name and
+// kept as state per entity).
+ZJHOST_API void ANN_NOTE_set_old_parameter(tag_t note, std::uint8_t value);
+ZJHOST_API void ANN_LABEL_set_text_above_leader(tag_t label, std::int16_t value);
+ZJHOST_API void DIM_ANG_set_old_parameter_flag(tag_t dimension, logical flag);
+ZJHOST_API void DIM_ANG_set_angular_units(tag_t dimension, int units);
+
+// The part's annotation settings (ANN_GBL_*): a table per part; an ask answers the
+// last value set (0 before). Asks and sets act on the work part.
+ZJHOST_API void ANN_GBL_set_drafting_aid_angle(double degrees);  // also the preferences' aid angle
+ZJHOST_API void ANN_GBL_set_angular_dim_precision(int precision);
+ZJHOST_API void ANN_GBL_set_angular_tol_precision(int precision);
+ZJHOST_API void ANN_GBL_set_upper_angular_tolerance(double value);
+ZJHOST_API void ANN_GBL_set_lower_angular_tolerance(double value);
+ZJHOST_API int ANN_GBL_ask_angular_units();
+ZJHOST_API double ANN_GBL_ask_symbol_arrow_size();
+ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
+
+// User attributes and their definitions (minimal: the ones the annotation
+// conversions ask about). A definition is a (class, title) pair of the work part; a
+// user attribute a (class, title) pair of an entity.
+ZJHOST_API logical ATTR_ask_user_exist(tag_t entity, const char* cls, const char* title);
+ZJHOST_API logical ATTR_ask_def_exist(const char* title, const char* cls);
+ZJHOST_API void ATTR_delete_attr(const char* cls, const char* title);
+
+namespace zjhost::annot {
+// The part's annotation settings table, by the ANN_GBL_ name without its prefix
+// ("angular_dim_precision", ...).
+ZJHOST_API std::map<std::string, double>& settings(tag_t part);
+ZJHOST_API void set_datum_identifier(tag_t aid, bool on);
+ZJHOST_API void set_converted_to_v16(tag_t entity, bool on);
+// An old parameter object whose first value is `first`, attached to the entity
+// (as a dimension's parameters when `dimension`). Returns its tag.
+ZJHOST_API tag_t attach_old_parameters(tag_t entity, int first, bool dimension = false);
+// The values the objects' own setters were given (absent: never set).
+ZJHOST_API std::optional<double> own_setting(tag_t entity, const std::string& setter);
+ZJHOST_API void add_user_attribute(tag_t entity, const std::string& cls, const std::string& title);
+ZJHOST_API void add_attribute_definition(const std::string& cls, const std::string& title);
+ZJHOST_API bool has_attribute_definition(const std::string& cls, const std::string& title);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation model of V17: text-block types and text sub-object classes, ID-symbol
+// classes and elements, annotation members, the annotation root.
+// ===========================================================================
+namespace Orv::Annot {
+// "Orv::Annot::IdSymbol" and its ten shapes (entities of type 25, subtype 3).
+extern ZJHOST_API OM::ClassId IdSymbolClassId;
+extern ZJHOST_API OM::ClassId CircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId SquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedSquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId HexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedHexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleUpIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleDownIdSymbolClassId;
+extern ZJHOST_API OM::ClassId QuadrantCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId RoundedBoxIdSymbolClassId;
+}  // namespace Orv::Annot
+
+// Classes of text sub-objects (entities of type zjhost::annot::kSubEntityType):
+// "ANN_TEXT_other_text", "ANN_TEXT_app_text_above", "..._below", "..._before", "..._after".
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_other_text_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_above_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_below_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_before_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_after_c;
+
+// Members of a text sub-object (optional; zero until set).
+struct ZJHOST_API ANN_SUBENT {
+  static Orv::OM::AttributeId colorAttId, fontAttId, line_widthAttId;  // ints
+};
+struct ZJHOST_API ANN_SUBENT_text {
+  static Orv::OM::AttributeId horiz_justAttId, vert_justAttId;           // ints
+  static Orv::OM::AttributeId originAttId;                               // 3 reals
+  static Orv::OM::AttributeId angleAttId, lengthAttId, heightAttId, dist_to_topAttId, aspect_ratioAttId,
+      gap_factorAttId, line_spacing_factorAttId;                         // reals
+  static Orv::OM::AttributeId header_word1AttId, header_word2AttId;     // the two 16-bit words after the header
+};
+// Members of an annotation object moved when an ID symbol changes class (optional).
+struct ZJHOST_API ANN_BASE {
+  static Orv::OM::AttributeId feature_assocAttId;  // tag
+};
+struct ZJHOST_API ANNOT_annotation_members {
+  static Orv::OM::AttributeId boxAttId;           // 4 reals
+  static Orv::OM::AttributeId origin_cacheAttId;  // 3 reals
+  static Orv::OM::AttributeId flag1AttId, flag2AttId, byteAttId, word1AttId, word2AttId, word3AttId;  // ints
+  static Orv::OM::AttributeId leadersAttId;       // tag array
+  static Orv::OM::AttributeId parentAttId, symbol_display_dataAttId, text_display_dataAttId, cond_drawAttId,
+      tool_notify_dataAttId;                      // tags
+};
+// The annotation root of the work part (an object of class "ANNOT_root", made by
+// tests; null when the part has none) and its angular settings (ints).
+struct ZJHOST_API ANNOT_root {
+  static Orv::OM::AttributeId angular_tolerance_formatAttId;
+  static Orv::OM::AttributeId angular_suppress_zerosAttId;
+};
+extern ZJHOST_API Orv::OM::ClassId ANNOT_root_c;
+ZJHOST_API Orv::OM::Object* ANNOT_ask_root();
+
+// Reals of a real-array member (from index 0); unset elements read 0.
+ZJHOST_API void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                             double* values);
+namespace Orv::OM {
+// Sets element `index` of a reference array to the object's tag without a
+// reference back (the host's one-way pointer).
+ZJHOST_API void SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value);
+}  // namespace Orv::OM
+// Makes references to the old object reach the new one: every link record element
+// naming the old entity is re-pointed at the new one (record manager links keep
+// their pairs). The old object stays until deleted.
+ZJHOST_API void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object);
+// The host's own operation on an annotation object that is about to be replaced
+// (recorded).
+ZJHOST_API void ANN_BASE_prepare_for_replace(Orv::OM::Object* old_object);
+// Moves every record of one entity to another (in code order, each code's records in
+// order); link records keep their pairs, back-references stay with their links.
+ZJHOST_API void RM_move_all_records(tag_t from, tag_t to);
+// Deletes the occurrences of an object (recorded).
+ZJHOST_API void OCC_delete_occurrences(tag_t object);
+
+// Text-block types (stand-in state per annotation and block, 0 until set).
+ZJHOST_API int ANN_TEXT_ask_type(tag_t annotation, int block);
+ZJHOST_API void ANN_TEXT_set_type(tag_t annotation, int block, int type);
+// The text of the first block of that type: its sub-entity (null when none), its
+// lines (each and the array from SM_alloc; the caller frees them) and the block's
+// text parameters.
+struct ANN_TEXT_params_s {
+  int block = 0;
+  double sizes[4] = {0, 0, 0, 0};
+};
+ZJHOST_API tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, char*** lines,
+                                           ANN_TEXT_params_s* params);
+// Replaces the lines of the text (recorded; the sub-entity keeps the given lines).
+ZJHOST_API void ANN_TEXT_replace_text(tag_t annotation, tag_t text, int line_count, const char* const* lines,
+                                      const ANN_TEXT_params_s* params);
+// The placement of a dimension's old appended text, 1 to 6 (stand-in state, 0).
+ZJHOST_API int DIM_ask_old_appended_text_placement(tag_t dimension);
+
+// Elements of an annotation: the callback sees each element of the type in order
+// and answers true to stop.
+struct ANN_element_s {
+  int type = 0;
+  int text_subtype = 0;
+};
+using ANN_element_cb_t = bool (*)(tag_t annotation, const ANN_element_s* element, void* data);
+ZJHOST_API void ANN_for_all_elements_of_type(tag_t annotation, int type, ANN_element_cb_t callback, void* data);
+// The class an ID-symbol text subtype stands for (0 when none).
+ZJHOST_API Orv::OM::ClassId ANN_IDSYM_ask_class_of_text_subtype(int subtype);
+// Relates a note to a view (recorded).
+ZJHOST_API void ANN_ORIGIN_relate_to_view(tag_t note, tag_t view);
+// The first view an entity depends on (0 when none).
+ZJHOST_API tag_t ES_VDG_ask_first_view(tag_t entity);
+
+namespace zjhost::annot {
+ZJHOST_API void set_text_type(tag_t annotation, int block, int type);
+ZJHOST_API void set_old_appended_text_placement(tag_t dimension, int placement);
+ZJHOST_API void add_element(tag_t annotation, ANN_element_s element);
+ZJHOST_API void set_idsym_text_class(int subtype, Orv::OM::ClassId cls);
+// Makes the work part's annotation root (an object of class ANNOT_root); null removes it.
+ZJHOST_API Orv::OM::Object* make_root(bool present = true);
+// Hands the annotation state kept by tag (text-block types, placement, elements) from
+// a replaced object to its successor (OM_replace_object calls it).
+ZJHOST_API void move_state(tag_t from, tag_t to);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation containers and member lists
+// ===========================================================================
+// Classes "ANNOT_container" (parent "Orv::RM_entity"), "CALLOUT" (a container; entities
+// of type 154), "ANNOT_member_list", "ANNOT_base_member_list" and "CALLOUT_member_list"
+// (member lists; plain objects).
+extern ZJHOST_API Orv::OM::ClassId ANNOT_container_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_base_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_member_list_c;
+struct ZJHOST_API ANNOT_container {
+  static Orv::OM::AttributeId listAttId;  // pointer to the member list, optional
+};
+struct ZJHOST_API ANNOT_base_member_list {
+  static Orv::OM::AttributeId membersAttId;  // tag array
+};
+struct ZJHOST_API ANNOT_member_list {
+  static Orv::OM::AttributeId m_ask_member_methodsAttId;  // function descriptor
+};
+// A host function descriptor (two words); all zero is the empty descriptor.
+struct OM_function_t {
+  std::uintptr_t words[2] = {0, 0};
+};
+// Function-valued members (stand-in state per object and member; empty until set).
+ZJHOST_API void OM_ask_function(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, OM_function_t* value);
+ZJHOST_API void OM_set_function(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const OM_function_t* value);
+ZJHOST_API Orv::OM::ClassId OM_ask_object_class(const Orv::OM::Object* object);
+ZJHOST_API bool OM_is_subclass(Orv::OM::ClassId cls, Orv::OM::ClassId parent);
+// The container's own member-list query: its list member (null when none).
+ZJHOST_API Orv::OM::Object* ANNOT_container_ask_member_list(const Orv::OM::Object* container);
+
+// ===========================================================================
+// Annotation release steps V18 to QJ6: dimension setters, ordinate origins and
+// margins, datum symbols, stack and zero-display preferences, origin caches.
+// ===========================================================================
+// Class "ANNOT_annotation" (parent "Orv::RM_entity"): the annotation objects; notes
+// ("Orv::Annot::BasicNote") derive from it.
+extern ZJHOST_API Orv::OM::ClassId ANNOT_annotation_c;
+
+// The dimension's own spacing setters (recorded, the value kept as own setting).
+ZJHOST_API void DIM_set_tolerance_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_appended_text_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_dim_to_dim_line_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_trim_dim_line_style(tag_t dimension, int style);  // recorded
+// The old parameter record of an ordinate origin: its origin code first (asked:
+// recorded, int answer queued under the name, default 0; the other outputs 0).
+ZJHOST_API void DIM_OORIG_ask_parameter_record(tag_t origin, int* code, int* second, double* third);
+ZJHOST_API void DIM_OORIG_set_positive_direction(tag_t origin, logical positive);  // recorded
+ZJHOST_API void DIM_OORIG_set_axis_flip(tag_t origin, int flip);                   // recorded
+// The margin's row of reals (stand-in state per margin, zeros until set; at least 8 values).
+constexpr int ORD_MARGIN_DATA_SIZE = 8;
+ZJHOST_API void ORD_MARGIN_ask_margin_data(tag_t margin, double data[ORD_MARGIN_DATA_SIZE]);
+ZJHOST_API void ORD_MARGIN_set_offset_distance(tag_t margin, double distance);  // recorded
+ZJHOST_API void DIM_ORD_convert_old_dogleg(tag_t dimension);                   // recorded
+ZJHOST_API void ANN_DATUM_convert(tag_t datum_symbol, int version);             // recorded
+// The annotation root's own setter of the datum leg length (recorded; kept on the root
+// as its real member ANNOT_root::datum_leg_length).
+ZJHOST_API void ANNOT_root_set_datum_leg_length(Orv::OM::Object* root, double length);
+namespace Orv::Annot {
+struct ZJHOST_API GlobalPreference {
+  // The host's default stack preference (stand-in setting "stack_preference_default" of
+  // the work part).
+  static int AskStackPreferenceDefault();
+};
+struct ZJHOST_API Dimension {
+  // Recorded under "Orv::Annot::Dimension::<name>".
+  static void DimSetLeadingZeroForDimension(tag_t dimension, bool on);
+  static void DimSetLeadingZeroForTolerance(tag_t dimension, bool on);
+  static void DimSetZeroToleranceDisplayStyle(tag_t dimension, int style);
+};
+}  // namespace Orv::Annot
+// The stack-preference setter of an annotation (recorded).
+ZJHOST_API void ANNOT_annotation_set_stack_preference(Orv::OM::Object* annotation, int preference);
+// A dimension's own preferences (the ones its [1576] record holds) and its units
+// format preferences: first values as tests set them (default 0).
+struct ANN_dimension_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API ANN_dimension_prefs_s* ANN_ask_object_dimension_preferences(tag_t dimension);  // SM_alloc'd
+ZJHOST_API void ANN_GBL_free_dimensions_prefs(ANN_dimension_prefs_s* prefs);
+struct ANN_units_format_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API void ANN_ask_object_units_format_preferences(tag_t dimension, ANN_units_format_prefs_s* prefs);
+
+// Origins of annotations (stand-in state per annotation as tests set it).
+ZJHOST_API logical ANN_BASE_has_origin(Orv::OM::Object* annotation);
+ZJHOST_API int ANN_ORIGIN_ask_associative_origin_type(tag_t annotation);
+namespace Orv::Annot {
+struct ZJHOST_API Base {
+  static bool IsOriginCacheOutOfDate(Orv::OM::Object* annotation);
+};
+}  // namespace Orv::Annot
+// The associated object of the annotation's origin and its 2D origin.
+ZJHOST_API void ANN_ORIGIN_ask_associated_origin(tag_t annotation, tag_t* object, double origin[2]);
+// The matrix entity of the annotation (its plane).
+ZJHOST_API tag_t ANN_ask_matrix_entity(tag_t annotation);
+// The annotation's origin update from a model point and its associated object, and
+// the refresh of its origin cache from the result (both recorded; the refresh marks
+// the cache up to date).
+ZJHOST_API void ANN_ORIGIN_update_origin(Orv::OM::Object* annotation, const double point[3], tag_t associated);
+ZJHOST_API void ANN_BASE_refresh_origin_cache(Orv::OM::Object* annotation);
+
+namespace zjhost::annot {
+ZJHOST_API void set_margin_data(tag_t margin, std::vector<double> data);
+ZJHOST_API void set_dimension_prefs(tag_t dimension, int first);
+ZJHOST_API void set_units_format_prefs(tag_t dimension, int first);
+struct OriginData {
+  bool has_origin = true;
+  int associative_type = 1;
+  bool out_of_date = true;
+  tag_t associated = NULL_TAG;
+  double origin[2] = {0, 0};
+  tag_t matrix = NULL_TAG;
+};
+ZJHOST_API void set_origin_data(tag_t annotation, const OriginData& data);
+}  // namespace zjhost::annot
+namespace zjhost::rm {
+struct EsAttribute;
+// Appends an attribute even when one of its title and type is there (as a part read
+// from a file may hold them side by side).
+ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
+}  // namespace zjhost::rm
+
+// ===========================================================================
+// Release conversions of annotation objects (QJ6, QJ7.5)
+// ===========================================================================
+namespace Orv {
+// The annotation class ("ANNOT_annotation").
+extern ZJHOST_API OM::ClassId ANNOT_annotationClassId;
+}  // namespace Orv
+// The annotation class's QJ6 and QJ7.5 conversion methods and the annotation root's
+// QJ7.5 conversion method (recorded; a test injects failures by these names).
+ZJHOST_API void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_annotation_convert_to_qj75(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_root_convert_to_qj75(Orv::OM::Object* root);

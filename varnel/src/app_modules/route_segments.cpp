@@ -11,6 +11,7 @@
 #include "support/support.h"
 #include "varnel/app_modules.h"
 #include "varnel/cam_records.h"
+#include "zjhost/annotation.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/expressions.h"
 #include "zjhost/occurrences.h"
@@ -109,8 +110,8 @@ void swap_in_reference_sets(const std::vector<tag_t>& sets, tag_t object, tag_t 
   for (tag_t set : sets) {
     Orv::ES_base_reference_set* s = refset_pointer_of_tag(set);
     if (s == nullptr) continue;
-    s->RemoveMember(object);
-    if (replacement != NULL_TAG) s->AddMember(replacement);
+    Orv::RemoveMember(s, object);
+    if (replacement != NULL_TAG) Orv::AddMember(s, replacement);
   }
 }
 

@@ -51,11 +51,6 @@ void cam_convert_pset_settings_v20() {
 }
 VARNEL_PENDING(cam_convert_pset_settings_v20);
 
-void K106_cam_convert() {
-  zjhost::enter_j("K106_cam_convert");
-}
-VARNEL_PENDING(K106_cam_convert);
-
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
 }
@@ -200,9 +195,3 @@ void MCE_convert_pprint_attributes() {
   zjhost::enter_j("MCE_convert_pprint_attributes");
 }
 VARNEL_PENDING(MCE_convert_pprint_attributes);
-
-Orv::ES_base_reference_set* refset_pointer_of_tag(tag_t tag) {
-  zjhost::enter_j("refset_pointer_of_tag", tag);
-  return nullptr;
-}
-VARNEL_PENDING(refset_pointer_of_tag);

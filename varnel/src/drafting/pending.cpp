@@ -6,75 +6,20 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void ann_set_angular_defaults_v16() {
-  zjhost::enter_j("ann_set_angular_defaults_v16");
-}
-VARNEL_PENDING(ann_set_angular_defaults_v16);
-
-void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_drafting_aid_v16", aid, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_drafting_aid_v16);
-
-void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_dimension_v16", dimension, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_dimension_v16);
-
 void ann_convert_dimension_parm_record(unsigned dimension) {
   zjhost::enter_j("ann_convert_dimension_parm_record", dimension);
 }
 VARNEL_PENDING(ann_convert_dimension_parm_record);
-
-void ann_convert_dim_spacing_attributes(int version) {
-  zjhost::enter_j("ann_convert_dim_spacing_attributes", version);
-}
-VARNEL_PENDING(ann_convert_dim_spacing_attributes);
-
-void ann_convert_datum_symbols(int version) {
-  zjhost::enter_j("ann_convert_datum_symbols", version);
-}
-VARNEL_PENDING(ann_convert_datum_symbols);
-
-void ann_convert_drafting_to_v16(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v16", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v16);
 
 void ann_regen_sketch_angular_dims() {
   zjhost::enter_j("ann_regen_sketch_angular_dims");
 }
 VARNEL_PENDING(ann_regen_sketch_angular_dims);
 
-void ann_convert_ordinate_dimensions(int version) {
-  zjhost::enter_j("ann_convert_ordinate_dimensions", version);
-}
-VARNEL_PENDING(ann_convert_ordinate_dimensions);
-
-void ann_convert_drafting_to_v17(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v17", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v17);
-
 void ann_regen_dimension_assoc_data() {
   zjhost::enter_j("ann_regen_dimension_assoc_data");
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
-
-void ann_apply_stack_and_zero_prefs(int version) {
-  zjhost::enter_j("ann_apply_stack_and_zero_prefs", version);
-}
-VARNEL_PENDING(ann_apply_stack_and_zero_prefs);
-
-void ann_update_annotations_to_qj6() {
-  zjhost::enter_j("ann_update_annotations_to_qj6");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj6);
-
-void ann_update_annotations_to_qj75() {
-  zjhost::enter_j("ann_update_annotations_to_qj75");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj75);
 
 void ann_convert_v9_solid_links() {
   zjhost::enter_j("ann_convert_v9_solid_links");
@@ -136,16 +81,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void ann_set_vertical_note(unsigned note) {
-  zjhost::enter_j("ann_set_vertical_note", note);
-}
-VARNEL_PENDING(ann_set_vertical_note);
-
-void ann_relate_notes_to_views_v17(int version) {
-  zjhost::enter_j("ann_relate_notes_to_views_v17", version);
-}
-VARNEL_PENDING(ann_relate_notes_to_views_v17);
-
 void ann_pc_v11_convert_drafting_aids() {
   zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
 }
@@ -155,11 +90,6 @@ void ann_pc_v11_convert_assoc_records() {
   zjhost::enter_j("ann_pc_v11_convert_assoc_records");
 }
 VARNEL_PENDING(ann_pc_v11_convert_assoc_records);
-
-void callout_convert_part(int version) {
-  zjhost::enter_j("callout_convert_part", version);
-}
-VARNEL_PENDING(callout_convert_part);
 
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);

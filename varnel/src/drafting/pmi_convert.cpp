@@ -339,7 +339,7 @@ void pmi_update_reading_directions() {
     if (context != nullptr && context->Test()) collect(annotation);
   });
   for (tag_t o : collected) {
-    if (!is_a(o, ANNOT_annotationClassId) || ANN_is_retained(o) || ANN_is_inherited_pmi(o)) continue;
+    if (!is_a(o, ANNOT_annotationClassId) || ANN_RETAIN_is_retained(o) || ANN_is_inherited_pmi(o)) continue;
     tag_t xform = ANNOT_ask_xform(o);
     if (xform == NULL_TAG || !XFORM_is_flipped_xform(xform)) continue;
     tag_t base = XFORM_flipped_ask_base_plane(xform);
