@@ -523,4 +523,18 @@ TEST_F(RouteSegments, TerminalSlopesOfOldPartsAreExtracted) {
   EXPECT_EQ(zjhost::so::update_option(follow), 0);
 }
 
+// A reference set that held an old segment holds its guide curve afterwards; one
+// that held a segment the record pass removes holds nothing of it.
+TEST_F(RouteSegments, ReferenceSetsSwapTheSegmentForItsGuideCurve) {
+  tag_t line = curve(RM_TYPE_LINE, {0, 0, 0}, {1, 0, 0});
+  tag_t s = old_segment(line, {0, 0, 0}, {1, 0, 0});
+  tag_t lone = zjhost::routing::create_old_segment(rm_, curve(RM_TYPE_LINE, {0, 0, 0}, {0, 1, 0}), NULL_TAG, NULL_TAG);
+  tag_t other = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+  tag_t set = zjhost::occ::create_reference_set(rm_, 0, {other, s, lone});
+  ROUTE_check_segment_rcps(38, rm_);
+  EXPECT_EQ(zjhost::occ::members(set), (Tags{other, s}));
+  ROUTE_convert_segments(38, rm_);
+  EXPECT_EQ(zjhost::occ::members(set), (Tags{other, line}));
+}
+
 }  // namespace
