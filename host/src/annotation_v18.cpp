@@ -8,7 +8,6 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
-Orv::OM::ClassId ANNOT_annotation_c = zjhost::register_host_class("ANNOT_annotation", "Orv::RM_entity");
 
 namespace {
 
@@ -161,7 +160,6 @@ void set_units_format_prefs(tag_t d, int first) { store().units_prefs[d] = first
 void set_origin_data(tag_t a, const OriginData& data) { store().origins[a] = data; }
 }  // namespace zjhost::annot
 
-Orv::OM::ClassId Orv::ANNOT_annotationClassId = zjhost::register_host_class("ANNOT_annotation", "Orv::RM_entity");
 
 void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* a) {
   zjhost::enter_j("ANNOT_annotation_convert_to_qj6", OM_ask_object_tag(a));

@@ -217,6 +217,26 @@ bool register_expression_classes() {
 Orv::ESS_part::~ESS_part() = default;
 Orv::ESS_LIST::~ESS_LIST() = default;
 
+namespace {
+std::map<tag_t, tag_t>& ess_parts_of_parts() {
+  static auto* m = new std::map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kEssPartsRegistered =
+    (zjhost::register_reset_hook("ESS parts of parts", [] { ess_parts_of_parts().clear(); }), true);
+}  // namespace
+
+tag_t ESS_ask_part_of_part(tag_t part) {
+  if (auto st = zjhost::enter("ESS_ask_part_of_part", part)) return NULL_TAG;
+  auto& parts = ess_parts_of_parts();
+  auto it = parts.find(part);
+  if (it != parts.end() && dynamic_cast<Orv::ESS_part*>(zjhost::object_of_tag(it->second)) != nullptr)
+    return it->second;
+  tag_t ess = zjhost::expr::make_ess_part();
+  parts[part] = ess;
+  return ess;
+}
+
 Orv::ESS_part* ESS__ask_part(tag_t ess_part) {
   if (zjhost::enter("ESS__ask_part", ess_part)) return nullptr;
   return dynamic_cast<Orv::ESS_part*>(zjhost::object_of_tag(ess_part));
@@ -263,3 +283,59 @@ tag_t make_ess_part() {
   return zjhost::adopt_object(std::make_unique<Orv::ESS_part>(), zjhost::class_id("Orv::ESS_part"));
 }
 }  // namespace zjhost::expr
+
+// ---------------------------------------------------------------------------
+// Expression values and edits of the modeling version steps
+// ---------------------------------------------------------------------------
+#include <cstdlib>
+
+#include "zjhost/part.h"
+
+namespace {
+const Orv::OM::AttributeId& value_att() {
+  static const Orv::OM::AttributeId att = zjhost::attribute_id("Orv::EXPRESSION", "d", true);
+  return att;
+}
+}  // namespace
+
+double EXP_ask_value(Orv::OM::Object* expression) {
+  if (zjhost::enter("EXP_ask_value", expression ? expression->tag_ : 0u) || expression == nullptr) return 0.0;
+  return OM_ask_real(expression, value_att());
+}
+int EXP_edit_exp_no_update(tag_t part, Orv::OM::Object* expression, const char* text) {
+  if (auto st = zjhost::enter("EXP_edit_exp_no_update", part, expression ? expression->tag_ : 0u, text)) return *st;
+  if (expression == nullptr || text == nullptr) return 1;
+  OM_set_real(expression, value_att(), std::strtod(text, nullptr));
+  return 0;
+}
+int EXP_create_const(tag_t part, const char* text, Orv::OM::Object** expression) {
+  *expression = nullptr;
+  if (auto st = zjhost::enter("EXP_create_const", part, text)) return *st;
+  Orv::OM::Object* e = ESS_create_object(ESS__ask_part(ESS_ask_part_of_part(part)), "EXPRESSION");
+  if (e == nullptr) return 1;
+  OM_set_real(e, value_att(), text == nullptr ? 0.0 : std::strtod(text, nullptr));
+  *expression = e;
+  return 0;
+}
+void EXP_delete_exp(Orv::OM::Object* expression) {
+  if (zjhost::enter("EXP_delete_exp", expression ? expression->tag_ : 0u)) return;
+  if (expression == nullptr) return;
+  for (tag_t t : zjhost::all_object_tags())
+    if (auto* owner = dynamic_cast<Orv::ESS_part*>(zjhost::object_of_tag(t))) {
+      auto& list = owner->expressions;
+      list.erase(std::remove(list.begin(), list.end(), expression->tag_), list.end());
+    }
+  OM_delete_object(expression);
+}
+void get_length_value(Orv::OM::Object* expression, double* value, int* error) {
+  *value = 0.0;
+  *error = 0;
+  if (auto st = zjhost::enter("get_length_value", expression ? expression->tag_ : 0u)) {
+    *error = *st;
+    return;
+  }
+  *value = EXP_ask_value(expression);
+}
+void get_direction_values(Orv::OM::Object* const direction[3], double values[3]) {
+  for (int i = 0; i < 3; ++i) values[i] = EXP_ask_value(direction[i]);
+}

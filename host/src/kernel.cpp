@@ -231,12 +231,14 @@ void KI_gtinli(const int* attribute, const int* max, int* count, int* values, in
   *ifail = 0;
 }
 
+bool drop_kernel_list(int list);
 void KI_delent(const int* count, const int* entities, int* ifail) {
   if (auto st = zjhost::enter_j("KI_delent", *count, *count > 0 ? entities[0] : 0)) { *ifail = *st; return; }
   *ifail = 0;
   for (int i = 0; i < *count; ++i) {
     if (kx().attributes.count(entities[i])) drop_attribute(entities[i]);
     else if (kx().entities.count(entities[i])) drop_entity(entities[i]);
+    else if (drop_kernel_list(entities[i])) continue;
     else *ifail = 1;
   }
 }
@@ -399,3 +401,91 @@ void ba106(const double point[3], const double plane[9], double uv[2]) {
     uv[a] = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
   }
 }
+
+// ---------------------------------------------------------------------------
+// Kernel services of the modeling version steps
+// ---------------------------------------------------------------------------
+namespace {
+struct StepKernel {
+  std::map<int, std::vector<int>> lists;
+  std::map<int, std::vector<double>> boxes;
+  std::map<int, int> body_types;
+};
+StepKernel& sk() {
+  static StepKernel* s = new StepKernel;
+  return *s;
+}
+[[maybe_unused]] const bool kStepKernelRegistered =
+    (zjhost::register_reset_hook("kernel-steps", [] { sk() = StepKernel{}; }), true);
+}  // namespace
+
+bool drop_kernel_list(int list) { return sk().lists.erase(list) != 0; }
+
+void KI_crlist(const int* token, const int* count, const int* values, int* list, int* ifail) {
+  *list = 0;
+  if (auto st = zjhost::enter("KI_crlist", *token, *count)) { *ifail = *st; return; }
+  *ifail = 0;
+  int l = ++kx().next;
+  sk().lists[l] = std::vector<int>(values, values + std::max(*count, 0));
+  *list = l;
+}
+void KI_enbyty(const int* body, int* type, int* ifail) {
+  *type = 0;
+  if (auto st = zjhost::enter("KI_enbyty", *body)) { *ifail = *st; return; }
+  if (!kx().entities.count(*body)) { *ifail = 1; return; }
+  *ifail = 0;
+  auto it = sk().body_types.find(*body);
+  *type = it == sk().body_types.end() ? 5601 : it->second;
+}
+void KI_crfasu(const int* face, int* status, int* ifail) {
+  *status = 0;
+  *ifail = static_cast<int>(zjhost::recorded_answer("KI_crfasu", 0, *face));
+  *status = static_cast<int>(zjhost::answers().pop_int("KI_crfasu status", 0));
+}
+void KI_enbxen(const int* entity, double box[6], int* ifail) {
+  for (int i = 0; i < 6; ++i) box[i] = 0.0;
+  if (auto st = zjhost::enter("KI_enbxen", *entity)) { *ifail = *st; return; }
+  *ifail = 0;
+  auto it = sk().boxes.find(*entity);
+  if (it != sk().boxes.end())
+    for (int i = 0; i < 6; ++i) box[i] = it->second[static_cast<std::size_t>(i)];
+}
+void KI_blerem(const int* edge, int* ifail) { *ifail = static_cast<int>(zjhost::recorded_answer("KI_blerem", 0, *edge)); }
+void KI_mergen(const int* body, int* ifail) { *ifail = static_cast<int>(zjhost::recorded_answer("KI_mergen", 0, *body)); }
+void KI_error_vset_hit_list(const int* value) { zjhost::enter_j("KI_error_vset_hit_list", *value); }
+void UNDO_KRNX_cre_partition(int* partition) {
+  *partition = static_cast<int>(zjhost::recorded_answer("UNDO_KRNX_cre_partition", 1));
+}
+namespace zjhost::kernel {
+void set_box(int entity, const double box[6]) { sk().boxes[entity] = std::vector<double>(box, box + 6); }
+void set_body_type(int body, int type) { sk().body_types[body] = type; }
+std::vector<int> list_values(int list) {
+  auto it = sk().lists.find(list);
+  return it == sk().lists.end() ? std::vector<int>{} : it->second;
+}
+}  // namespace zjhost::kernel
+namespace {
+double& modelling_tolerance() {
+  static double* t = new double(1e-6);
+  return *t;
+}
+[[maybe_unused]] const bool kModellingToleranceRegistered =
+    (zjhost::register_reset_hook("kernel-modelling-tolerance", [] { modelling_tolerance() = 1e-6; }), true);
+}  // namespace
+void KI_oumodp(const int* request, double* value, int* ifail) {
+  *value = 0.0;
+  if (auto st = zjhost::enter("KI_oumodp", *request)) { *ifail = *st; return; }
+  *ifail = *request == 1 ? 0 : 1;
+  if (*request == 1) *value = modelling_tolerance();
+}
+void KI_enbyfa(const int* face, int* body, int* ifail) {
+  *body = 0;
+  if (auto st = zjhost::enter("KI_enbyfa", *face)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*face);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  *ifail = 0;
+  *body = it->second.owner;
+}
+namespace zjhost::kernel {
+void set_modelling_tolerance(double value) { modelling_tolerance() = value; }
+}  // namespace zjhost::kernel

@@ -371,6 +371,15 @@ constexpr TypedMember kValueMembers[] = {
     {"TAPER_PARMS", "parms_list", 17},     {"LINEAR_ISET_PARMS", "n", 3},
     {"LINEAR_ISET_PARMS", "m", 3},         {"CIRCULAR_ISET_PARMS", "n", 3},
     {"DIR_FACE_PARMS", "reverse_flag", 1},
+    // Members the modeling version steps use.
+    {"FEATURE_RECORD", "parent_list", 17},  {"FEATURE_RECORD", "child_list", 17},
+    {"FACE_REFERENCE", "usedby_fref_list", 17}, {"EDGE_REFERENCE", "usedby_fref_list", 17},
+    {"FACE_REFERENCE", "member_index", 3}, {"EDGE_REFERENCE", "member_index", 3},
+    {"PARM_CONSTRAINT", "edge_reference_list", 17}, {"CM_part", "rpo_dim_eid_list", 17},
+    {"BLEND_feature_parms", "blend_set", 0}, {"BLEND_edge_def", "tolerance", 6},
+    {"HOLLOW_PARMS", "tolerance", 6},      {"OFFSET_PARMS", "tolerance", 6},
+    {"SS_PARMS", "tolerance", 6},          {"SWEEP_PARMS", "sense", 3},
+    {"EREF_curve_snapshot", "curve", 9},   {"EREF_curve_snapshot", "up_to_date", 0},
 };
 
 constexpr const char* kConceptClasses[] = {
@@ -382,7 +391,8 @@ constexpr const char* kConceptClasses[] = {
     "BALL_SLOT_PARMS", "U_SLOT_PARMS", "T_SLOT_PARMS", "DOVE_TAIL_SLOT_PARMS", "BLEND_PARMS", "CHAMFER_PARMS",
     "TAPER_PARMS", "LINEAR_ISET_PARMS", "CIRCULAR_ISET_PARMS", "INSTANCE_PARMS", "META_PARMS",
     "AXIS_TRAN_PARMS", "AXIS_ROTA_PARMS", "POINT_FACE_PARMS", "POINT_THRU_PARMS", "DIR_FACE_PARMS",
-    "LENGTH_FACES_PARMS", "TRIM_LENGTH_PARMS",
+    "LENGTH_FACES_PARMS", "TRIM_LENGTH_PARMS", "BLEND_feature_parms", "BLEND_edge_def", "BLEND_def", "CM_profile",
+    "HOLLOW_PARMS", "OFFSET_PARMS", "SS_PARMS", "FEATURE_CURVE_PARMS", "EREF_curve_snapshot",
 };
 
 Orv::OM::ClassId register_concept_classes() {
@@ -535,8 +545,10 @@ Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name)
   return raw;
 }
 
+Orv::FEATURE_RECORD*& global_feature_record_cell();
 void FREC_set_global_feature_record(Orv::FEATURE_RECORD* frec) {
   zjhost::enter_j("FREC_set_global_feature_record", frec ? frec->tag_ : 0u);
+  global_feature_record_cell() = frec;
 }
 
 int FREC_ask_tool_body(Orv::FEATURE_RECORD* frec) {
@@ -600,6 +612,692 @@ tag_t make_cm_part() {
 void set_post_conv_ids(std::vector<int> ids) { concept().post_conv_ids = std::move(ids); }
 const std::vector<int>& post_conv_answers() { return concept().post_conv_answers; }
 }  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling version steps
+// ---------------------------------------------------------------------------
+#include <cstdarg>
+#include <cstdio>
+
+#include "zjhost/kernel.h"
+
+namespace {
+struct StepStore {
+  std::map<tag_t, tag_t> delete_stubs;
+  std::map<tag_t, std::vector<tag_t>> frec_exps;
+  struct FaceData {
+    int kind;
+    double axis[3];
+  };
+  std::map<tag_t, FaceData> face_data;
+  std::map<tag_t, tag_t> parent_bodies;
+  std::unordered_set<int> rubber_faces;
+  std::map<tag_t, std::vector<Orv::CM_tag_pair>> tag_pairs;
+  std::map<int, std::pair<tag_t, bool>> brefs_of_targets;
+  int link_list = 0;
+  Orv::FEATURE_RECORD* global_frec = nullptr;
+};
+StepStore& steps() {
+  static StepStore* s = new StepStore;
+  return *s;
+}
+// The part's scale block pxsfac (the length of a part unit in kernel units, then its
+// inverse; 1 and 1 after a reset) and the surface block srfc1 (its first double a
+// tolerance a test sets).
+void reset_scale_blocks() {
+  zjhost::block("pxsfac")->set_real(0, 1.0);
+  zjhost::block("pxsfac")->set_real(8, 1.0);
+}
+[[maybe_unused]] const bool kStepsRegistered = (zjhost::register_block("pxsfac", 16), zjhost::register_block("srfc1", 64),
+                                                reset_scale_blocks(),
+                                                zjhost::register_reset_hook("modeling-steps",
+                                                                            [] {
+                                                                              steps() = StepStore{};
+                                                                              reset_scale_blocks();
+                                                                            }),
+                                                true);
+
+Orv::OM::AttributeId cm_att(const Orv::OM::Object* o, const char* member) {
+  return zjhost::attribute_id(zjhost::class_name(o->class_id_).c_str(), member, true);
+}
+tag_t list_tag(const Orv::OM::AttributeValue& v) {
+  if (auto* p = std::get_if<void*>(&v)) return zjhost::tag_of_pointer(*p);
+  return NULL_TAG;
+}
+void identity(double m[16]) {
+  for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0 : 0.0;
+}
+}  // namespace
+
+Orv::FEATURE_RECORD* DELETE_CM_ask_delete_stub_frec(Orv::CM_part* cm_part) {
+  if (zjhost::enter("DELETE_CM_ask_delete_stub_frec", cm_part ? cm_part->tag_ : 0u)) return nullptr;
+  if (cm_part == nullptr) return nullptr;
+  auto it = steps().delete_stubs.find(cm_part->tag_);
+  if (it == steps().delete_stubs.end()) return nullptr;
+  return dynamic_cast<Orv::FEATURE_RECORD*>(zjhost::object_of_tag(it->second));
+}
+void FEATURE_PARMS_update(Orv::OM::Object* parms) { zjhost::enter_j("FEATURE_PARMS_update", parms ? parms->tag_ : 0u); }
+
+void FREC_traverse_frefs_of_frec(Orv::FEATURE_RECORD* frec, Orv::OM::TagSet* visited,
+                                 void (*fn)(Orv::OM::Object*, void*), void* context) {
+  if (zjhost::enter("FREC_traverse_frefs_of_frec", frec ? frec->tag_ : 0u)) return;
+  if (frec == nullptr || fn == nullptr) return;
+  auto* list = static_cast<Orv::CM_LIST*>(OM_ask_pointer(frec, cm_att(frec, "face_reference_list")));
+  if (list == nullptr) return;
+  std::vector<long long> nodes = list->nodes;
+  std::unordered_set<long long> seen;
+  for (long long n : nodes) {
+    if (!seen.insert(n).second) continue;
+    if (visited != nullptr) {
+      if (!OM_insert_into_tag_set(visited, static_cast<tag_t>(n))) continue;
+    }
+    if (Orv::OM::Object* o = zjhost::object_of_tag(static_cast<tag_t>(n))) fn(o, context);
+  }
+}
+tag_t FREF_ask_zj_eid_of_fref(Orv::OM::Object* fref) {
+  if (zjhost::enter("FREF_ask_zj_eid_of_fref", fref ? fref->tag_ : 0u)) return NULL_TAG;
+  return fref == nullptr ? NULL_TAG : OM_ask_tag(fref, cm_att(fref, "zj_eid"));
+}
+void ASSO_set_zj_eid_of_fref(Orv::OM::Object* fref, tag_t eid) {
+  if (zjhost::enter("ASSO_set_zj_eid_of_fref", fref ? fref->tag_ : 0u, eid)) return;
+  if (fref != nullptr) OM_set_tag(fref, cm_att(fref, "zj_eid"), eid);
+}
+tag_t ES_solid_ask_parent_body(tag_t face_or_edge) {
+  if (zjhost::enter("ES_solid_ask_parent_body", face_or_edge)) return NULL_TAG;
+  auto it = steps().parent_bodies.find(face_or_edge);
+  return it == steps().parent_bodies.end() ? NULL_TAG : it->second;
+}
+void ES_solid_set_parent_body(tag_t face_or_edge, tag_t body, int option) {
+  if (zjhost::enter("ES_solid_set_parent_body", face_or_edge, body, option)) return;
+  steps().parent_bodies[face_or_edge] = body;
+}
+void FREC_ask_exps_of_frec(Orv::FEATURE_RECORD* frec, int* count, Orv::OM::Object*** exps, int* error) {
+  *count = 0;
+  *exps = nullptr;
+  *error = 0;
+  if (auto st = zjhost::enter("FREC_ask_exps_of_frec", frec ? frec->tag_ : 0u)) {
+    *error = *st;
+    return;
+  }
+  if (frec == nullptr) return;
+  std::vector<Orv::OM::Object*> out;
+  for (tag_t t : steps().frec_exps[frec->tag_])
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t)) out.push_back(o);
+  if (out.empty()) return;
+  *exps = static_cast<Orv::OM::Object**>(SM_alloc(out.size() * sizeof(Orv::OM::Object*)));
+  std::copy(out.begin(), out.end(), *exps);
+  *count = static_cast<int>(out.size());
+}
+void get_face_ref_data(Orv::OM::Object* fref, int* surface_kind, double axis[3], int* status) {
+  *surface_kind = 0;
+  axis[0] = axis[1] = axis[2] = 0.0;
+  *status = 0;
+  if (auto st = zjhost::enter("get_face_ref_data", fref ? fref->tag_ : 0u)) {
+    *status = *st;
+    return;
+  }
+  auto it = steps().face_data.find(fref ? fref->tag_ : 0u);
+  if (it == steps().face_data.end()) return;
+  *surface_kind = it->second.kind;
+  for (int i = 0; i < 3; ++i) axis[i] = it->second.axis[i];
+}
+void cm_eval_transform(Orv::FEATURE_RECORD* frec, int with_parents, int with_hierarchy, double matrix[16]) {
+  identity(matrix);
+  if (zjhost::enter("cm_eval_transform", frec ? frec->tag_ : 0u, with_parents, with_hierarchy)) return;
+  if (frec == nullptr) return;
+  auto* transform = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "transform")));
+  if (transform == nullptr) return;
+  auto* m = static_cast<Orv::OM::Object*>(OM_ask_pointer(transform, cm_att(transform, "matrix")));
+  if (m == nullptr) return;
+  for (auto& [info, value] : zjhost::object_attributes(m->tag_))
+    if (info->member == "elements")
+      if (auto* v = std::get_if<std::vector<double>>(&value))
+        for (std::size_t i = 0; i < 16 && i < v->size(); ++i) matrix[i] = (*v)[i];
+}
+void CM_ask_motion_of_face_label(Orv::FEATURE_RECORD* frec, int face_index, double matrix[16]) {
+  identity(matrix);
+  if (zjhost::enter("CM_ask_motion_of_face_label", frec ? frec->tag_ : 0u, face_index)) return;
+  cm_eval_transform(frec, 1, 1, matrix);
+}
+void get_axis_tags(Orv::FEATURE_RECORD* frec, Orv::OM::Object* axes[3]) {
+  axes[0] = axes[1] = axes[2] = nullptr;
+  if (zjhost::enter("get_axis_tags", frec ? frec->tag_ : 0u) || frec == nullptr) return;
+  auto* parms = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "parms")));
+  if (parms == nullptr) return;
+  Orv::OM::AttributeId att = cm_att(parms, "axis");
+  if (OM_ask_array_length(parms, att) >= 3) OM_ask_pointers(parms, att, 0, 3, axes);
+}
+void CM_misc_set_link_fref_list(int list) {
+  if (zjhost::enter_j("CM_misc_set_link_fref_list", list)) return;
+  steps().link_list = list;
+}
+int CM_misc_ask_link_fref_list() {
+  if (auto st = zjhost::enter("CM_misc_ask_link_fref_list")) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("CM_misc_ask_link_fref_list", steps().link_list));
+}
+Orv::FEATURE_RECORD*& global_feature_record_cell() { return steps().global_frec; }
+Orv::FEATURE_RECORD* FREC_ask_global_feature_record() { return steps().global_frec; }
+void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("create_transform", 0, frec ? frec->tag_ : 0u, kind));
+}
+void assign_tool_face_transform(Orv::FEATURE_RECORD* frec, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("assign_tool_face_transform", 0, frec ? frec->tag_ : 0u));
+}
+void convert_to_brep_feature(Orv::FEATURE_RECORD* frec, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("convert_to_brep_feature", 0, frec ? frec->tag_ : 0u));
+}
+void CMP_convert_to_v15_profile(Orv::FEATURE_RECORD* frec, Orv::OM::Object* profile) {
+  zjhost::enter_j("CMP_convert_to_v15_profile", frec ? frec->tag_ : 0u, profile ? profile->tag_ : 0u);
+}
+void OM_error_print_object(Orv::OM::Object* object) { zjhost::enter_j("OM_error_print_object", object ? object->tag_ : 0u); }
+void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object*, void*), void* context) {
+  if (zjhost::enter("CM_traverse_object", object ? object->tag_ : 0u) || object == nullptr || fn == nullptr) return;
+  std::vector<tag_t> subs;
+  for (auto& [info, value] : zjhost::object_attributes(object->tag_)) {
+    if (tag_t t = list_tag(value)) subs.push_back(t);
+    if (auto* v = std::get_if<std::vector<tag_t>>(&value)) subs.insert(subs.end(), v->begin(), v->end());
+  }
+  for (tag_t t : subs)
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t)) fn(o, context);
+}
+bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls) {
+  if (auto st = zjhost::enter("CM_is_object_usedby_class", object ? object->tag_ : 0u, cls)) return *st != 0;
+  if (object == nullptr) return false;
+  const long long target = object->tag_;
+  for (tag_t t : zjhost::all_object_tags()) {
+    Orv::OM::Object* o = zjhost::object_of_tag(t);
+    if (o == nullptr || t == object->tag_ || !Orv::OM::IsSubClass(o->class_id_, cls)) continue;
+    for (auto& [info, value] : zjhost::object_attributes(t)) {
+      tag_t ref = list_tag(value);
+      if (ref == object->tag_) return true;
+      if (auto* list = dynamic_cast<Orv::CM_LIST*>(zjhost::object_of_tag(ref)))
+        if (list->kind == Orv::CM_LIST::kObjects &&
+            std::find(list->nodes.begin(), list->nodes.end(), target) != list->nodes.end())
+          return true;
+      if (auto* v = std::get_if<std::vector<tag_t>>(&value))
+        if (std::find(v->begin(), v->end(), object->tag_) != v->end()) return true;
+    }
+  }
+  return false;
+}
+void FREF_ask_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD** frec, int* face_index) {
+  *frec = nullptr;
+  *face_index = 0;
+  if (zjhost::enter("FREF_ask_face_label_of_fref", fref ? fref->tag_ : 0u) || fref == nullptr) return;
+  *frec = dynamic_cast<Orv::FEATURE_RECORD*>(
+      static_cast<Orv::OM::Object*>(OM_ask_pointer(fref, cm_att(fref, "feature_record"))));
+  *face_index = OM_ask_int(fref, cm_att(fref, "face_index"));
+}
+bool CM_search_node_list(Orv::CM_LIST* list, Orv::OM::Object* object) {
+  if (list == nullptr || object == nullptr) return false;
+  return std::find(list->nodes.begin(), list->nodes.end(), static_cast<long long>(object->tag_)) != list->nodes.end();
+}
+bool CM_search_ki_node_list(Orv::CM_LIST* list, int ki_tag) {
+  if (list == nullptr) return false;
+  return std::find(list->nodes.begin(), list->nodes.end(), static_cast<long long>(ki_tag)) != list->nodes.end();
+}
+void CM_delete_eid_node_list(Orv::CM_LIST* list) {
+  if (zjhost::enter("CM_delete_eid_node_list", list ? list->tag_ : 0u)) return;
+  if (list != nullptr) OM_delete_object(list);
+}
+void CM_delete_sub_object(Orv::OM::Object* object) {
+  if (zjhost::enter("CM_delete_sub_object", object ? object->tag_ : 0u)) return;
+  if (object != nullptr) OM_delete_object(object);
+}
+bool CM_is_a_rubber_face(int face) {
+  if (auto st = zjhost::enter("CM_is_a_rubber_face", face)) return *st != 0;
+  return steps().rubber_faces.count(face) != 0;
+}
+tag_t BREF_ask_bref_of_target(int body) {
+  if (zjhost::enter("BREF_ask_bref_of_target", body)) return NULL_TAG;
+  auto it = steps().brefs_of_targets.find(body);
+  return it == steps().brefs_of_targets.end() ? NULL_TAG : it->second.first;
+}
+bool BREF_is_a_nested_bref(tag_t bref) {
+  if (auto st = zjhost::enter("BREF_is_a_nested_bref", bref)) return *st != 0;
+  for (auto& [body, b] : steps().brefs_of_targets)
+    if (b.first == bref) return b.second;
+  return false;
+}
+int ES_ask_entity_subtype(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_entity_subtype", entity)) return *st;
+  return RM_ask_entity_subtype(entity);
+}
+void PX_remove_solid_from_collection(tag_t body) { zjhost::enter_j("PX_remove_solid_from_collection", body); }
+void pxebul() { zjhost::enter_j("pxebul"); }
+void update_zj_board(int option) { zjhost::enter_j("update_zj_board", option); }
+void process_zj_board() { zjhost::enter_j("process_zj_board"); }
+void debugf(const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  ERROR_lprintf("%s", text);
+}
+
+std::vector<Orv::CM_tag_pair> Orv::CM_part_tag_pairs(CM_part* cm_part) {
+  if (cm_part == nullptr) return {};
+  return steps().tag_pairs[cm_part->tag_];
+}
+void Orv::CM_part_remove_tag(CM_part* cm_part, tag_t entity, int ki_tag) {
+  if (zjhost::enter_j("Orv::CM_part_remove_tag", cm_part ? cm_part->tag_ : 0u, entity, ki_tag)) return;
+  if (cm_part == nullptr) return;
+  auto& pairs = steps().tag_pairs[cm_part->tag_];
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [&](const CM_tag_pair& p) { return p.entity == entity && p.ki_tag == ki_tag; }),
+              pairs.end());
+}
+
+namespace zjhost::modeling {
+void set_delete_stub(tag_t cm_part, tag_t frec) { steps().delete_stubs[cm_part] = frec; }
+void set_frec_expressions(tag_t frec, std::vector<tag_t> objects) { steps().frec_exps[frec] = std::move(objects); }
+void set_face_ref_data(tag_t fref, int surface_kind, double ax, double ay, double az) {
+  steps().face_data[fref] = StepStore::FaceData{surface_kind, {ax, ay, az}};
+}
+void set_parent_body(tag_t face_or_edge, tag_t body) { steps().parent_bodies[face_or_edge] = body; }
+void set_rubber_face(int face, bool on) {
+  if (on) steps().rubber_faces.insert(face);
+  else steps().rubber_faces.erase(face);
+}
+void add_tag_pair(tag_t cm_part, tag_t entity, int ki_tag) { steps().tag_pairs[cm_part].push_back({entity, ki_tag}); }
+void set_bref_of_target(int body, tag_t bref, bool nested) { steps().brefs_of_targets[body] = {bref, nested}; }
+}  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling steps on feature parameters and sleepy elements
+// ---------------------------------------------------------------------------
+#include <set>
+
+namespace {
+struct ParamStore {
+  std::map<tag_t, std::set<std::string>> flags;
+  std::map<tag_t, std::vector<tag_t>> top_brefs;
+  std::map<tag_t, std::vector<tag_t>> instances;
+  std::map<int, std::pair<tag_t, int>> face_labels;
+};
+ParamStore& params() {
+  static ParamStore* s = new ParamStore;
+  return *s;
+}
+[[maybe_unused]] const bool kParamsRegistered =
+    (zjhost::register_reset_hook("modeling-params", [] { params() = ParamStore{}; }), true);
+bool flag(const char* service, Orv::FEATURE_RECORD* frec, const char* name) {
+  if (auto st = zjhost::enter(service, frec ? frec->tag_ : 0u)) return *st != 0;
+  if (frec == nullptr) return false;
+  auto it = params().flags.find(frec->tag_);
+  return it != params().flags.end() && it->second.count(name) != 0;
+}
+Orv::FEATURE_RECORD* as_frec(Orv::OM::Object* o) { return dynamic_cast<Orv::FEATURE_RECORD*>(o); }
+// The two feature records and face indexes of an edge reference.
+void edge_label(Orv::OM::Object* eref, Orv::OM::Object* frecs[2], int indexes[2]) {
+  frecs[0] = frecs[1] = nullptr;
+  indexes[0] = indexes[1] = 0;
+  Orv::OM::AttributeId f = cm_att(eref, "feature_record"), i = cm_att(eref, "face_index");
+  if (OM_ask_array_length(eref, f) >= 2) OM_ask_pointers(eref, f, 0, 2, frecs);
+  if (OM_ask_array_length(eref, i) >= 2) {
+    auto* v = static_cast<int*>(OM_ask_array_data(eref, i));
+    if (v != nullptr) indexes[0] = v[0], indexes[1] = v[1];
+  }
+}
+}  // namespace
+
+bool FREC_is_a_feat_frec(Orv::FEATURE_RECORD* frec) { return flag("FREC_is_a_feat_frec", frec, "feat"); }
+bool CM_is_a_protected_frec(Orv::FEATURE_RECORD* frec) { return flag("CM_is_a_protected_frec", frec, "protected"); }
+bool FREC_is_a_meta_frec(Orv::FEATURE_RECORD* frec) { return flag("FREC_is_a_meta_frec", frec, "meta"); }
+bool UDF_frec_is_a_udf(Orv::FEATURE_RECORD* frec) { return flag("UDF_frec_is_a_udf", frec, "udf"); }
+bool ISET_is_an_instance_frec(Orv::FEATURE_RECORD* frec) { return flag("ISET_is_an_instance_frec", frec, "instance"); }
+bool ISET_is_an_initial_master_frec(Orv::FEATURE_RECORD* frec) {
+  return flag("ISET_is_an_initial_master_frec", frec, "initial_master");
+}
+Orv::FEATURE_RECORD* ISET_ask_iset_of_instance(Orv::FEATURE_RECORD* frec) {
+  if (zjhost::enter("ISET_ask_iset_of_instance", frec ? frec->tag_ : 0u) || frec == nullptr) return nullptr;
+  return as_frec(static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "master_feature_record"))));
+}
+std::vector<Orv::FEATURE_RECORD*> ISET_ask_instances_of_master(Orv::FEATURE_RECORD* master) {
+  std::vector<Orv::FEATURE_RECORD*> out;
+  if (zjhost::enter("ISET_ask_instances_of_master", master ? master->tag_ : 0u) || master == nullptr) return out;
+  for (tag_t t : params().instances[master->tag_])
+    if (auto* f = as_frec(zjhost::object_of_tag(t))) out.push_back(f);
+  return out;
+}
+void BREF_ask_top_brefs_of_frec(Orv::FEATURE_RECORD* frec, int* count, tag_t** brefs) {
+  *count = 0;
+  *brefs = nullptr;
+  if (zjhost::enter("BREF_ask_top_brefs_of_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return;
+  const auto& list = params().top_brefs[frec->tag_];
+  if (list.empty()) return;
+  *brefs = static_cast<tag_t*>(SM_alloc(list.size() * sizeof(tag_t)));
+  std::copy(list.begin(), list.end(), *brefs);
+  *count = static_cast<int>(list.size());
+}
+tag_t FREC_ask_bref(Orv::FEATURE_RECORD* frec) {
+  if (auto st = zjhost::enter("FREC_ask_bref", frec ? frec->tag_ : 0u)) return static_cast<tag_t>(*st);
+  if (frec == nullptr) return NULL_TAG;
+  const auto& list = params().top_brefs[frec->tag_];
+  return list.empty() ? NULL_TAG : list.front();
+}
+Orv::OM::Object* BREF_ask_hobj_of_bref(Orv::OM::Object* bref) {
+  if (zjhost::enter("BREF_ask_hobj_of_bref", bref ? bref->tag_ : 0u) || bref == nullptr) return nullptr;
+  return static_cast<Orv::OM::Object*>(OM_ask_pointer(bref, cm_att(bref, "hierarchy")));
+}
+void BREF_set_hobj_of_bref(Orv::OM::Object* bref, Orv::OM::Object* hierarchy) {
+  if (zjhost::enter("BREF_set_hobj_of_bref", bref ? bref->tag_ : 0u) || bref == nullptr) return;
+  OM_set_pointer(bref, cm_att(bref, "hierarchy"), hierarchy);
+}
+Orv::CM_LIST* CM_concat_node_lists(Orv::CM_LIST* first, Orv::CM_LIST* second) {
+  if (zjhost::enter("CM_concat_node_lists", first ? first->tag_ : 0u, second ? second->tag_ : 0u)) return nullptr;
+  Orv::CM_LIST* out = nullptr;
+  for (Orv::CM_LIST* l : {first, second})
+    if (l != nullptr)
+      for (long long n : l->nodes) add_list_node(&out, l->kind, n);
+  return out;
+}
+void CM_add_unique_node_to_tail(Orv::CM_LIST** list, Orv::OM::Object* object) {
+  if (zjhost::enter("CM_add_unique_node_to_tail", object ? object->tag_ : 0u) || object == nullptr) return;
+  if (list != nullptr && CM_search_node_list(*list, object)) return;
+  add_list_node(list, Orv::CM_LIST::kObjects, object->tag_);
+}
+Orv::OM::Object* EREF_ask_eref_of_edge_label(Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2, int index1,
+                                            int index2) {
+  if (zjhost::enter("EREF_ask_eref_of_edge_label", frec1 ? frec1->tag_ : 0u, frec2 ? frec2->tag_ : 0u, index1, index2))
+    return nullptr;
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(CM__ask_current_part_ptr());
+  if (cm == nullptr) return nullptr;
+  for (Orv::OM::Object* e : cm->EdgeReferences()) {
+    Orv::OM::Object* f[2];
+    int i[2];
+    edge_label(e, f, i);
+    if ((f[0] == frec1 && f[1] == frec2 && i[0] == index1 && i[1] == index2) ||
+        (f[0] == frec2 && f[1] == frec1 && i[0] == index2 && i[1] == index1))
+      return e;
+  }
+  return nullptr;
+}
+void EREF_ask_frecs_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD** frec1, Orv::FEATURE_RECORD** frec2) {
+  *frec1 = *frec2 = nullptr;
+  if (zjhost::enter("EREF_ask_frecs_of_eref", eref ? eref->tag_ : 0u) || eref == nullptr) return;
+  Orv::OM::Object* f[2];
+  int i[2];
+  edge_label(eref, f, i);
+  *frec1 = as_frec(f[0]);
+  *frec2 = as_frec(f[1]);
+}
+void EREF_reset_edge_label_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2,
+                                   int index1, int index2) {
+  if (zjhost::enter("EREF_reset_edge_label_of_eref", eref ? eref->tag_ : 0u, index1, index2) || eref == nullptr) return;
+  Orv::OM::Object* f[2] = {frec1, frec2};
+  Orv::OM::AttributeId fa = cm_att(eref, "feature_record"), ia = cm_att(eref, "face_index");
+  OM_set_array_length(eref, fa, 2, nullptr, nullptr);
+  OM_set_pointers(eref, fa, 0, 2, f);
+  const int i[2] = {index1, index2};
+  zjhost::set_object_attribute(eref->tag_, zjhost::attribute_info(ia.id) ? ia.id : 0, std::vector<int>(i, i + 2));
+}
+void FREF_replace_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD* frec, int index) {
+  if (zjhost::enter("FREF_replace_face_label_of_fref", fref ? fref->tag_ : 0u, index) || fref == nullptr) return;
+  OM_set_pointer(fref, cm_att(fref, "feature_record"), frec);
+  OM_set_int(fref, cm_att(fref, "face_index"), index);
+}
+void FREF_ask_face_label_of_face(int face, Orv::FEATURE_RECORD** frec, int* index) {
+  *frec = nullptr;
+  *index = 0;
+  if (zjhost::enter("FREF_ask_face_label_of_face", face)) return;
+  auto it = params().face_labels.find(face);
+  if (it == params().face_labels.end()) return;
+  *frec = as_frec(zjhost::object_of_tag(it->second.first));
+  *index = it->second.second;
+}
+void overwrite_face_label_attrs(int face, Orv::FEATURE_RECORD* frec, int index) {
+  if (zjhost::enter("overwrite_face_label_attrs", face, index)) return;
+  params().face_labels[face] = {frec ? frec->tag_ : 0u, index};
+}
+void FREC_set_tool_body(Orv::FEATURE_RECORD* frec, int body) {
+  if (zjhost::enter("FREC_set_tool_body", frec ? frec->tag_ : 0u, body) || frec == nullptr) return;
+  OM_set_int(frec, cm_att(frec, "tool_body"), body);
+}
+tag_t FREC_ask_body_entity(Orv::FEATURE_RECORD* frec) {
+  if (zjhost::enter("FREC_ask_body_entity", frec ? frec->tag_ : 0u) || frec == nullptr) return NULL_TAG;
+  return OM_ask_tag(frec, cm_att(frec, "body_eid"));
+}
+void FEATURE_set_parms(Orv::FEATURE_RECORD* frec, int index, Orv::OM::Object* value) {
+  if (zjhost::enter("FEATURE_set_parms", frec ? frec->tag_ : 0u, index) || frec == nullptr) return;
+  auto& list = steps().frec_exps[frec->tag_];
+  if (index >= 0 && static_cast<std::size_t>(index) < list.size()) list[static_cast<std::size_t>(index)] = value ? value->tag_ : 0u;
+}
+void delete_parm_constraint(Orv::FEATURE_RECORD* frec, int option, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("delete_parm_constraint", 0, frec ? frec->tag_ : 0u, option));
+  if (*error != 0 || frec == nullptr) return;
+  const Orv::OM::ClassId pc = Orv::CM_ask_class_id("PARM_CONSTRAINT");
+  auto& list = steps().frec_exps[frec->tag_];
+  std::vector<tag_t> kept;
+  for (tag_t t : list) {
+    Orv::OM::Object* o = zjhost::object_of_tag(t);
+    if (o != nullptr && o->class_id_ == pc) OM_delete_object(o);
+    else kept.push_back(t);
+  }
+  list = kept;
+}
+void MODL_check_chamfer_parms(int option, int subtype, Orv::OM::Object* parms, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("MODL_check_chamfer_parms", 0, option, subtype, parms ? parms->tag_ : 0u));
+}
+int FMI_invoke_create_body(Orv::FEATURE_RECORD* frec, int option, int* error) {
+  *error = 0;
+  if (auto st = zjhost::enter_j("FMI_invoke_create_body", frec ? frec->tag_ : 0u, option)) {
+    *error = *st;
+    return 0;
+  }
+  return static_cast<int>(zjhost::answers().pop_int("FMI_invoke_create_body", zjhost::kernel::add_body()));
+}
+void FREC_set_frec_feats_of_target(Orv::FEATURE_RECORD* frec, int body) {
+  long long feature = zjhost::recorded_answer("FREC_set_frec_feats_of_target", 0, frec ? frec->tag_ : 0u, body);
+  if (frec != nullptr && feature != 0) OM_set_int(frec, cm_att(frec, "feature_tag"), static_cast<int>(feature));
+}
+void delete_feature_record(Orv::FEATURE_RECORD* frec) {
+  if (zjhost::enter_j("delete_feature_record", frec ? frec->tag_ : 0u) || frec == nullptr) return;
+  for (tag_t t : zjhost::all_object_tags())
+    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->features_, frec);
+  OM_delete_object(frec);
+}
+void FREF_delete_fref(Orv::OM::Object* fref) {
+  if (zjhost::enter_j("FREF_delete_fref", fref ? fref->tag_ : 0u) || fref == nullptr) return;
+  for (tag_t t : zjhost::all_object_tags())
+    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->face_refs_, fref);
+  OM_delete_object(fref);
+}
+void EREF_delete_eref(Orv::OM::Object* eref) {
+  if (zjhost::enter_j("EREF_delete_eref", eref ? eref->tag_ : 0u) || eref == nullptr) return;
+  for (tag_t t : zjhost::all_object_tags())
+    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->edge_refs_, eref);
+  OM_delete_object(eref);
+}
+void delete_zj_body(int body) { zjhost::enter_j("delete_zj_body", body); }
+void es7070(tag_t solid) { zjhost::enter_j("es7070", solid); }
+tag_t CM_convert_int_to_tag(int value) { return static_cast<tag_t>(value); }
+std::string get_proper_feature_name(Orv::FEATURE_RECORD* frec) {
+  if (frec == nullptr) return "(none)";
+  const char* type = OM_ask_string(frec, cm_att(frec, "type"));
+  return std::string(type ? type : "") + " (" + std::to_string(frec->tag_) + ")";
+}
+void EREF_delete_snapshot(Orv::OM::Object* eref, Orv::OM::Object* snapshot) {
+  if (zjhost::enter_j("EREF_delete_snapshot", eref ? eref->tag_ : 0u, snapshot ? snapshot->tag_ : 0u)) return;
+  if (eref == nullptr || snapshot == nullptr) return;
+  Orv::OM::Object* next = static_cast<Orv::OM::Object*>(OM_ask_pointer(snapshot, cm_att(snapshot, "next_snapshot")));
+  Orv::OM::Object* holder = eref;
+  const char* member = "snapshot";
+  for (;;) {
+    auto* cur = static_cast<Orv::OM::Object*>(OM_ask_pointer(holder, cm_att(holder, member)));
+    if (cur == nullptr) break;
+    if (cur == snapshot) {
+      OM_set_pointer(holder, cm_att(holder, member), next);
+      break;
+    }
+    holder = cur;
+    member = "next_snapshot";
+  }
+  OM_delete_object(snapshot);
+}
+int delete_transform(Orv::OM::Object* transform) {
+  long long st = zjhost::recorded_answer("delete_transform", 0, transform ? transform->tag_ : 0u);
+  if (st == 0 && transform != nullptr) OM_delete_object(transform);
+  return static_cast<int>(st);
+}
+void MTX4_multiply(const double a[16], const double b[16], double out[16]) {
+  double r[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      r[4 * i + j] = 0;
+      for (int k = 0; k < 4; ++k) r[4 * i + j] += a[4 * i + k] * b[4 * k + j];
+    }
+  std::copy(r, r + 16, out);
+}
+bool MTX4_is_identity(const double m[16], double tolerance) {
+  for (int i = 0; i < 16; ++i)
+    if (std::abs(m[i] - (i % 5 == 0 ? 1.0 : 0.0)) > tolerance) return false;
+  return true;
+}
+void CM_eval_trans_use_hier(Orv::FEATURE_RECORD* frec, int a, int b, int c, double matrix[16]) {
+  identity(matrix);
+  if (zjhost::enter("CM_eval_trans_use_hier", frec ? frec->tag_ : 0u, a, b, c) || frec == nullptr) return;
+  cm_eval_transform(frec, 1, 0, matrix);
+  std::vector<tag_t> seen;
+  for (auto* h = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "hierarchy"))); h != nullptr;
+       h = static_cast<Orv::OM::Object*>(OM_ask_pointer(h, cm_att(h, "parent")))) {
+    if (std::find(seen.begin(), seen.end(), h->tag_) != seen.end()) break;
+    seen.push_back(h->tag_);
+    auto* t = static_cast<Orv::OM::Object*>(OM_ask_pointer(h, cm_att(h, "transform")));
+    auto* m = t == nullptr ? nullptr : static_cast<Orv::OM::Object*>(OM_ask_pointer(t, cm_att(t, "matrix")));
+    if (m == nullptr) continue;
+    double hm[16];
+    identity(hm);
+    for (auto& [info, value] : zjhost::object_attributes(m->tag_))
+      if (info->member == "elements")
+        if (auto* v = std::get_if<std::vector<double>>(&value))
+          for (std::size_t i = 0; i < 16 && i < v->size(); ++i) hm[i] = (*v)[i];
+    MTX4_multiply(hm, matrix, matrix);
+  }
+}
+void CM_delete_hier_from_frec(Orv::FEATURE_RECORD* frec) {
+  if (zjhost::enter("CM_delete_hier_from_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return;
+  OM_set_pointer(frec, cm_att(frec, "hierarchy"), nullptr);
+}
+void destroy_exp_refs(Orv::FEATURE_RECORD* frec) { zjhost::enter_j("destroy_exp_refs", frec ? frec->tag_ : 0u); }
+Orv::OM::Object* OM_deep_copy_object(const Orv::OM::Object* object, Orv::OM::Object* owner) {
+  if (zjhost::enter("OM_deep_copy_object", object ? object->tag_ : 0u, owner ? owner->tag_ : 0u) || object == nullptr)
+    return nullptr;
+  tag_t t = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), object->class_id_);
+  for (auto& [info, value] : zjhost::object_attributes(object->tag_)) zjhost::set_object_attribute(t, info->id, value);
+  return zjhost::object_of_tag(t);
+}
+int es_dcurve_ask_num_links(tag_t entity) {
+  return static_cast<int>(zjhost::recorded_answer("es_dcurve_ask_num_links", 0, entity));
+}
+void UPDATE_delete_objects_immediately(int count, const tag_t* objects) {
+  if (zjhost::enter_j("UPDATE_delete_objects_immediately", count, count > 0 ? objects[0] : 0u)) return;
+  for (int i = 0; i < count; ++i) zjhost::rm::delete_entity(objects[i]);
+}
+namespace zjhost::modeling {
+void set_frec_flag(tag_t frec, const std::string& name, bool on) {
+  if (on) params().flags[frec].insert(name);
+  else params().flags[frec].erase(name);
+}
+void set_top_brefs(tag_t frec, std::vector<tag_t> brefs) { params().top_brefs[frec] = std::move(brefs); }
+void set_instances(tag_t master, std::vector<tag_t> instances) { params().instances[master] = std::move(instances); }
+void set_face_label(int face, tag_t frec, int index) { params().face_labels[face] = {frec, index}; }
+}  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: the host's release steps of the modeling version-step driver
+// ---------------------------------------------------------------------------
+namespace {
+std::unordered_set<tag_t>& v9_parts() {
+  static auto* s = new std::unordered_set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kV9Registered =
+    (zjhost::register_reset_hook("modeling-v9", [] { v9_parts().clear(); }), true);
+unsigned cm_tag_of(const Orv::CM_part* cm) { return cm ? cm->tag_ : 0u; }
+}  // namespace
+
+tag_t CM_ask_part_of_cm_part(tag_t cm_part) {
+  if (auto st = zjhost::enter("CM_ask_part_of_cm_part", cm_part)) return static_cast<tag_t>(*st);
+  for (auto& [part, cm] : mm().cm_of_part)
+    if (cm == cm_part) return part;
+  return NULL_TAG;
+}
+void* CM_part_ask_v9_data(Orv::CM_part* cm_part) {
+  if (zjhost::enter_j("CM_part_ask_v9_data", cm_tag_of(cm_part)) || cm_part == nullptr) return nullptr;
+  return v9_parts().count(cm_part->tag_) ? cm_part : nullptr;
+}
+Orv::OM::Object* OM_ask_root_object(Orv::OM::Object* object) {
+  if (zjhost::enter("OM_ask_root_object", object ? object->tag_ : 0u)) return nullptr;
+  return object;
+}
+void OM_fixup_reals_in_file(Orv::OM::Object* root) { zjhost::enter_j("OM_fixup_reals_in_file", root ? root->tag_ : 0u); }
+void CM_convert_mbf_data(Orv::CM_part* cm) { zjhost::enter_j("CM_convert_mbf_data", cm_tag_of(cm)); }
+void DELETE_CM_add_delete_stub_frec(Orv::CM_part* cm) { zjhost::enter_j("DELETE_CM_add_delete_stub_frec", cm_tag_of(cm)); }
+void ISET_convert_v103_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v103_instances", cm_tag_of(cm)); }
+void ISET_convert_v105_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v105_instances", cm_tag_of(cm)); }
+void BREF_part_convert(Orv::CM_part* cm) { zjhost::enter_j("BREF_part_convert", cm_tag_of(cm)); }
+void BREF_fix_infinite_density(Orv::CM_part* cm) { zjhost::enter_j("BREF_fix_infinite_density", cm_tag_of(cm)); }
+void BREF_fix_density(Orv::CM_part* cm) { zjhost::enter_j("BREF_fix_density", cm_tag_of(cm)); }
+void BREF_post_load_actions(Orv::CM_part* cm) { zjhost::enter_j("BREF_post_load_actions", cm_tag_of(cm)); }
+void ASSO_populate_krnx_ref_table(Orv::CM_part* cm) { zjhost::enter_j("ASSO_populate_krnx_ref_table", cm_tag_of(cm)); }
+void ISET_convert_v90_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v90_instances", cm_tag_of(cm)); }
+void ISET_convert_v102_instances(Orv::CM_part* cm) { zjhost::enter_j("ISET_convert_v102_instances", cm_tag_of(cm)); }
+void TRIM__convert_trim(Orv::CM_part* cm) { zjhost::enter_j("TRIM__convert_trim", cm_tag_of(cm)); }
+void ASSO_update_split_faces_edges(Orv::CM_part* cm) { zjhost::enter_j("ASSO_update_split_faces_edges", cm_tag_of(cm)); }
+void RPO__convert_ref_dirs_for_v104(Orv::CM_part* cm) { zjhost::enter_j("RPO__convert_ref_dirs_for_v104", cm_tag_of(cm)); }
+void UDF_convert_input_parameters(Orv::CM_part* cm) { zjhost::enter_j("UDF_convert_input_parameters", cm_tag_of(cm)); }
+void SWEEP_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("SWEEP_convert_v104", cm_tag_of(cm)); }
+void BLEND_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("BLEND_convert_v104", cm_tag_of(cm)); }
+void SKIN_convert_v104(Orv::CM_part* cm) { zjhost::enter_j("SKIN_convert_v104", cm_tag_of(cm)); }
+void UDF_convert_v103_udfs(Orv::CM_part* cm) { zjhost::enter_j("UDF_convert_v103_udfs", cm_tag_of(cm)); }
+void CM_delete_dumy_attributes(Orv::CM_part* cm) { zjhost::enter_j("CM_delete_dumy_attributes", cm_tag_of(cm)); }
+void FREC_convert_v105_frecs(Orv::CM_part* cm) { zjhost::enter_j("FREC_convert_v105_frecs", cm_tag_of(cm)); }
+void CM_datum_convert(Orv::CM_part* cm) { zjhost::enter_j("CM_datum_convert", cm_tag_of(cm)); }
+void CM_sketch_convert(Orv::CM_part* cm) { zjhost::enter_j("CM_sketch_convert", cm_tag_of(cm)); }
+void CPROJ_initialize_proj_vec(Orv::CM_part* cm) { zjhost::enter_j("CPROJ_initialize_proj_vec", cm_tag_of(cm)); }
+void THD_convert_to_thd_data_objects(Orv::CM_part* cm) { zjhost::enter_j("THD_convert_to_thd_data_objects", cm_tag_of(cm)); }
+void MONIKER_CM_part_convert(Orv::CM_part* cm) { zjhost::enter_j("MONIKER_CM_part_convert", cm_tag_of(cm)); }
+void BREF_set_pmark_after_last_frec(Orv::CM_part* cm) { zjhost::enter_j("BREF_set_pmark_after_last_frec", cm_tag_of(cm)); }
+void EXTRACT_convert_has_ip_ref_flag(Orv::CM_part* cm) { zjhost::enter_j("EXTRACT_convert_has_ip_ref_flag", cm_tag_of(cm)); }
+void FEATURE_RECORD_ResetSlaveTimestamp(Orv::CM_part* current) {
+  zjhost::enter_j("FEATURE_RECORD::ResetSlaveTimestamp", cm_tag_of(current));
+}
+void SUP_convert_pre160_suppress_flag(Orv::CM_part* cm, int version) {
+  zjhost::enter_j("SUP_convert_pre160_suppress_flag", cm_tag_of(cm), version);
+}
+void FMI_convert_parms() { zjhost::enter_j("FMI_convert_parms"); }
+void convert_ecrv_to_icrv(int* error) { *error = static_cast<int>(zjhost::recorded_answer("convert_ecrv_to_icrv", 0)); }
+void SWEEP_convert_v090(Orv::CM_part* cm, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("SWEEP_convert_v090", 0, cm_tag_of(cm)));
+}
+void SWEEP_convert_v110(Orv::CM_part* cm, int* error) {
+  *error = static_cast<int>(zjhost::recorded_answer("SWEEP_convert_v110", 0, cm_tag_of(cm)));
+}
+void CM_post_load_actions(tag_t cm_part) { zjhost::enter_j("CM_post_load_actions", cm_part); }
+void CM_delete_edgr_attributes(int body, void*) { zjhost::enter_j("CM_delete_edgr_attributes", body); }
+void CM_delete_dangling_frecs(bool all, Orv::CM_part* cm) {
+  zjhost::enter_j("CM_delete_dangling_frecs", all, cm_tag_of(cm));
+}
+void ES_delete_unreferenced_solids(tag_t part) { zjhost::enter_j("ES_delete_unreferenced_solids", part); }
+void FMI_part_convert(int version) { zjhost::enter_j("FMI_part_convert", version); }
+void SWEEP_part_check_and_convert(Orv::CM_part* cm, int version) {
+  zjhost::enter_j("SWEEP_part_check_and_convert", cm_tag_of(cm), version);
+}
+void PROD_INT_do_cmod_post_load_actions(tag_t part) { zjhost::enter_j("PROD_INT_do_cmod_post_load_actions", part); }
+void ES_DCURVE_fixup_bad_links(tag_t part) { zjhost::enter_j("ES_DCURVE_fixup_bad_links", part); }
+namespace zjhost::modeling {
+void set_v9_data(tag_t cm_part, bool on) {
+  if (on) v9_parts().insert(cm_part);
+  else v9_parts().erase(cm_part);
+}
+}  // namespace zjhost::modeling
+tag_t CM_find_cm_part(tag_t part) {
+  if (auto st = zjhost::enter("CM_find_cm_part", part)) return static_cast<tag_t>(*st);
+  auto it = mm().cm_of_part.find(part);
+  return it == mm().cm_of_part.end() ? NULL_TAG : it->second;
+}
 
 namespace zjhost::modeling {
 void clear_group_members(tag_t group) { mm().group_members.erase(group); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zjhost/expressions.h"
+#include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -32,9 +34,60 @@ int read_header(int fid, short* header) {
   return status;
 }
 
+// Walks the sections from the position in header halfwords 8 and 9, handing the
+// concept-model and expression sections to the plug-in's readers.
+void read_sections(int fid, const short* header, tag_t part, ReadSection cm, ReadSection ess) {
+  if (header[4] < 8 || (header[8] == -1 && header[9] == -1)) return;
+  int status = 0;
+  const int position[2] = {header[8], header[9]};
+  fm1311(&fid, position, &status);
+  Orv::PSLOAD_data data;
+  data.part = part;
+  const int one = 1;
+  auto halfword = [&] {
+    std::int16_t v = 0;
+    if (status == 0) fm1107(&fid, &one, &v, &status);
+    return static_cast<int>(v);
+  };
+  for (;;) {
+    const int n = halfword();
+    const int code = halfword();
+    const int link1 = halfword();
+    const int link2 = halfword();
+    const int flag = halfword();
+    const int extra = n - 4;
+    if (status == 0 && extra > 0) fm1307(&fid, &extra, &status);
+    if (status != 0 || n < 4)
+      throw Orv::Error::Exception(kBadSection, "unreadable section header in the part file (status " +
+                                                   std::to_string(status) + ")");
+    if (code == 2 && flag == 0) {
+      halfword();
+    } else if (code == 2) {
+      int lengths[2] = {0, 0};
+      const int two = 2;
+      fm1104(&fid, &two, lengths, &status);
+      const long long chars = static_cast<long long>(lengths[0]) + lengths[1];
+      if (status != 0 || lengths[0] < 0 || lengths[1] < 0 || chars > (1LL << 30))
+        throw Orv::Error::Exception(kBadSection, "unreadable text section in the part file");
+      const int skip = static_cast<int>((chars + 1) / 2);
+      if (skip > 0) fm1307(&fid, &skip, &status);
+    } else if (code == 3 || code == 4) {
+      ReadSection reader = code == 3 ? cm : ess;
+      if (reader == nullptr) return;
+      reader(&data, fid, code == 3 ? CM_ask_cm_part(part) : ESS_ask_part_of_part(part));
+    } else if (code == 5 && flag != 0) {
+      return;
+    }
+    if (status != 0)
+      throw Orv::Error::Exception(kBadSection, "part file cut off in a section (status " + std::to_string(status) + ")");
+    if (link1 == 0 && link2 == 0) return;
+  }
+}
+
 }  // namespace
 
-void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read) {
+void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read, ReadSection cm,
+                       ReadSection ess) {
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int opened = 0;
   // The stream goes on every path with whatever file it still holds; a failure to
@@ -71,6 +124,7 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     zjhost::load_length_unit(part);
     Orv::Part::Reader reader(stream);
     read(&reader, header, part);
+    if (cm != nullptr || ess != nullptr) read_sections(fid, header, part, cm, ess);
   } catch (...) {
     give_up();
     throw;

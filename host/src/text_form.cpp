@@ -10,6 +10,7 @@
 
 #include "zjhost/modeling.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/fem.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -150,6 +151,8 @@ class Writer {
     out["save_history"] = texts(p->history_);
     if (p->application_type_ != 0) out["application_type"] = p->application_type_;
     if (p->scenario_) out["scenario"] = true;
+    if (unsigned word = zjhost::fem::legacy_data(part_)) out["fem_legacy_data"] = word;
+    if (zjhost::fem::gfem_data(part_)) out["gfem_data"] = true;
 
     std::vector<tag_t> entities = zjhost::rm::entities_of_part(p->rm_part_);
     std::vector<tag_t> objects = part_objects();
@@ -452,6 +455,12 @@ class Reader {
     if (doc.contains("scenario")) {
       if (!doc["scenario"].is_boolean()) fail("scenario", "expected true or false");
       zjhost::set_scenario_part(part_, doc["scenario"].get<bool>());
+    }
+    if (doc.contains("fem_legacy_data"))
+      zjhost::fem::set_legacy_data(part_, static_cast<unsigned>(need_int(doc["fem_legacy_data"], "fem_legacy_data")));
+    if (doc.contains("gfem_data")) {
+      if (!doc["gfem_data"].is_boolean()) fail("gfem_data", "expected true or false");
+      zjhost::fem::set_gfem_data(part_, doc["gfem_data"].get<bool>());
     }
     if (doc.contains("save_history")) {
       const json& h = doc["save_history"];

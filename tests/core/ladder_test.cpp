@@ -12,6 +12,7 @@
 
 #include "support/pending.h"
 #include "varnel/core.h"
+#include "zjhost/fem.h"
 #include "zjhost/part.h"
 #include "zjhost/release_steps.h"
 #include "zjhost/system.h"
@@ -61,7 +62,7 @@ class LadderTest : public ::testing::Test {
     revins = c.revins;
     ZJMGR_set_QJ6_plist_enabled(c.plist_on);
     if (c.dimetric) zjhost::set_default("ZJ_dimetric_views", "1");
-    if (c.fem_found) zjhost::answers().push_int("FEM_ask_legacy_data", 7);
+    if (c.fem_found) zjhost::fem::set_legacy_data(work_, 7);
     zjhost::journal().clear();  // also forgets what was watched
     for (const char* q : kQueries) zjhost::journal().watch(q);
     f3509(c.v);

@@ -40,7 +40,7 @@ TEST(AnnLadder, EachStepActsAtItsVersions) {
     RM_change_entity_class(b.tag("callout"), CALLOUT_c, -1, nullptr);
     OM_set_pointer(zjhost::object_of_tag(b.tag("callout")), ANNOT_container::listAttId,
                    OM_create_object(ANNOT_base_member_list_c));
-    RM_change_entity_class(b.tag("angular"), ANNOT_annotation_c, -1, nullptr);
+    RM_change_entity_class(b.tag("angular"), ANNOT_annotationClassId, -1, nullptr);
     {
       zjhost::rm::EsAttribute a;
       a.title = "ZJ_DRAFT_DIM_TOL_SPACING";

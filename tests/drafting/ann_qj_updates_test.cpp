@@ -33,7 +33,7 @@ struct AnnotationPart {
     b.entity(25, 1).as("note").entity(25, 2).as("plain").entity(3, 0).as("line");
     b.build();
     for (const char* l : {"tabular", "callout", "dim"})
-      RM_change_entity_class(b.tag(l), Orv::ANNOT_annotationClassId, -1, nullptr);
+      RM_change_entity_class(b.tag(l), ANNOT_annotationClassId, -1, nullptr);
     RM_change_entity_class(b.tag("note"), Orv::Annot::BasicNoteClassId, -1, nullptr);
   }
   tag_t tag(const char* l) const { return b.tag(l); }

@@ -185,7 +185,7 @@ TEST(AnnReleaseSteps, StackAndZeroDisplayPreferences) {
     b.entity(25, 1).as("note").entity(247, 0).as("plain").entity(254, 0).as("annotation");
     tag_t part = b.build();
     for (const char* l : {"note", "annotation", "angular", "linear1"})
-      RM_change_entity_class(b.tag(l), ANNOT_annotation_c, -1, nullptr);
+      RM_change_entity_class(b.tag(l), ANNOT_annotationClassId, -1, nullptr);
     for (const Dim& d : dims) {
       zjhost::annot::set_dimension_prefs(b.tag(d.label), d.prefs);
       zjhost::annot::set_units_format_prefs(b.tag(d.label), d.format);

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "varnel/core.h"
 #include "varnel/geometry.h"
+#include "varnel/legacy.h"
 #include "zjhost/expressions.h"
 #include "zjhost/files.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/hwfile_builder.h"
 #include "zjhost/ui.h"
@@ -423,6 +428,56 @@ TEST_F(Reader, EssRecordNeedingAMissingCmPartIsSkipped) {
   revins = 13;
   ESS_part_convert(&data, open(ess.f), ess_tag);
   EXPECT_NE(zjhost::system_log().find("Feature record 10 skipped"), std::string::npos);
+}
+
+// The part loader walks the sections after the entity stream: it steps over texts and
+// data-less sections and hands the concept-model and expression sections to the
+// reader, which fills the part's own CM and ESS parts.
+TEST_F(Reader, TheLoaderHandsBothSectionsToTheReader) {
+  zjhost::testing::HwFileBuilder b;
+  b.revision(12);
+  b.section(2, 1).i32(2).i32(1).i16(0x6162).i16(0x6300);
+  b.section(7, 0, {5, 6});
+  b.section(3).append(cm_section(12).f);
+  b.section(4).append(ess_section(12).f);
+  const tag_t loaded = zjhost::create_part("a.prt");
+  zjhost::loader::read_pre_v10_part(b.write(dir.file("a.prt")), loaded, &PART_open_zj_partfile,
+                                    &PART__read_pre_v10_rm_data, &CM_part_convert, &ESS_part_convert);
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(CM_ask_cm_part(loaded));
+  ASSERT_EQ(cm->FeatureRecords().size(), 1u);
+  EXPECT_NE(ptr(cm->FeatureRecords()[0], "Orv::FEATURE_RECORD", "parms"), nullptr);
+  Orv::ESS_part* loaded_ess = ESS__ask_part(ESS_ask_part_of_part(loaded));
+  ASSERT_NE(loaded_ess, nullptr);
+  EXPECT_EQ(loaded_ess->expressions.size(), 2u);
+  EXPECT_EQ(zjhost::files::open_file_count(), 0);
+
+  // A section chain that claims a further section where the file ends is refused.
+  zjhost::testing::HwFileBuilder cut;
+  cut.revision(12);
+  cut.section(7).i16(1);
+  cut.section_at(0).links = std::make_pair(1, 0);
+  const tag_t other = zjhost::create_part("b.prt");
+  try {
+    zjhost::loader::read_pre_v10_part(cut.write(dir.file("b.prt")), other, &PART_open_zj_partfile,
+                                      &PART__read_pre_v10_rm_data, &CM_part_convert, &ESS_part_convert);
+    ADD_FAILURE() << "no error";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), zjhost::loader::kBadSection);
+  }
+  EXPECT_EQ(zjhost::files::open_file_count(), 0);
+}
+
+// The shipped feature sample (tests/fixtures/features-r12.prt): a revision-12 file
+// with the concept-model and expression sections above. Run with
+// VARNEL_WRITE_SAMPLES=<folder> to write it anew.
+TEST(FeatureSample, WriteShippedSample) {
+  const char* folder = std::getenv("VARNEL_WRITE_SAMPLES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_SAMPLES not set";
+  zjhost::testing::HwFileBuilder b;
+  b.revision(12);
+  b.section(3).append(cm_section(12).f);
+  b.section(4).append(ess_section(12).f);
+  b.write(std::string(folder) + "/features-r12.prt");
 }
 
 }  // namespace

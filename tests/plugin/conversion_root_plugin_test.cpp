@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varnel/conversion_root.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
 #include "zjhost/system.h"
@@ -171,8 +172,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
       {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
-      {[&] { root->AddSleepyElementsToSets(static_cast<Orv::CM_part*>(any)); }, "CM_add_sleepy_elements_to_sets(ptr)"},
-      {[&] { root->MigrateBlendsToNewDs(nullptr, true, &i2); }, "migrate_blends_to_new_ds(null, true, &22)"},
       {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
@@ -194,7 +193,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
        "K160_cam_convert_zzs_data(ptr, 49)"},
   };
-  ASSERT_EQ(cases.size(), 20u);  // and F0009, below; ConvertViewPartials has its own test
+  ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
@@ -211,6 +210,50 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
   EXPECT_EQ(copy, 0u);
+}
+
+// The root's blend migration reaches the real step: the record's old blend
+// parameters become the current blend data, its radius the chain's radius.
+TEST_F(ConversionRootPlugin, MigrateBlendsToNewDsReplacesTheBlendParameters) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(zjhost::modeling::make_cm_part());
+  Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);
+  Orv::OM::Object* old_parms = CM_create_object(cm, "BLEND_PARMS");
+  Orv::OM::Object* radius = CM_create_object(cm, "PARM_CONSTRAINT");
+  OM_set_pointer(frec, zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true), old_parms);
+  OM_set_pointer(old_parms, zjhost::attribute_id("Orv::BLEND_PARMS", "radius", true), radius);
+  int error = -1;
+  root->MigrateBlendsToNewDs(frec, true, &error);
+  EXPECT_EQ(error, 0);
+  auto* parms = static_cast<Orv::OM::Object*>(
+      OM_ask_pointer(frec, zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true)));
+  ASSERT_NE(parms, nullptr);
+  EXPECT_EQ(zjhost::class_name(parms->GetClassId()), "Orv::BLEND_feature_parms");
+  Orv::OM::Object* radii[1] = {nullptr};
+  OM_ask_pointers(parms, zjhost::attribute_id("Orv::BLEND_feature_parms", "chain_set_radii", true), 0, 1, radii);
+  EXPECT_EQ(radii[0], radius);
+}
+
+// The root's sleepy-element step reaches the real step: a sleeping face of a feature
+// whose body reference names another body moves into that body.
+TEST_F(ConversionRootPlugin, AddSleepyElementsToSetsMovesASleepingFace) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(20).entity(70, 2).as("face").sleeping().entity(70, 0).as("body");
+  b.build();
+  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(zjhost::modeling::make_cm_part());
+  Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);
+  zjhost::modeling::set_frec_flag(frec->GetTag(), "feat", true);
+  zjhost::modeling::set_top_brefs(frec->GetTag(), {b.tag("body")});
+  Orv::OM::Object* fref = CM_create_object(cm, "FACE_REFERENCE");
+  OM_set_pointer(fref, zjhost::attribute_id("Orv::FACE_REFERENCE", "feature_record", true), frec);
+  ASSO_set_zj_eid_of_fref(fref, b.tag("face"));
+  root->AddSleepyElementsToSets(cm);
+  EXPECT_EQ(ES_solid_ask_parent_body(b.tag("face")), b.tag("body"));
 }
 
 // Views of a partly loaded part loaded later: the root converts those of the list

@@ -283,6 +283,17 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
 }
 
+// The shipped revision-12 sample carries a concept-model and an expression section:
+// the text form shows the feature record with its objects and the expressions.
+TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/features-r12.prt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* cls : {"Orv::FEATURE_RECORD", "Orv::BLOCK_PARMS", "Orv::FACE_REFERENCE", "Orv::HIERARCHY",
+                          "Orv::TRANSFORM", "Orv::CM_matrix", "Orv::ESS_part", "Orv::CONST", "Orv::VARIABLE"})
+    EXPECT_NE(r.out.find(std::string("\"class\": \"") + cls + "\""), std::string::npos) << cls << "\n" << r.out;
+  EXPECT_NE(r.out.find("\"BLOCK\""), std::string::npos) << r.out;
+}
+
 TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -291,6 +302,19 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
                            "+    \"SFEM::name\": \"Coefficient of Friction\",", "+   \"class\": \"Orv::PHYS_material\",",
                            "+   \"class\": \"Orv::SFMAT_material_iso\",", "+    \"SFEM::dc_type\": 3"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The shipped old-FEM sample: a revision-3 ANSYS part whose old element-type names,
+// load sets and node records take their current form.
+TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsAndNodeRecords) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-v03.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+     \"code\": 860582,", "+      [\"Plane42     \", null, null, null, null, null, 31, 10,",
+                           "+     \"code\": 14885346,", "+      [2, 0, 7, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 0.0,",
+                           "+      [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
+                           "+      [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("Bogus       \", null"), std::string::npos);  // no table entry: dropped
 }
 
 TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {

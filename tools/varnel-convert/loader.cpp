@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -32,9 +33,12 @@ EntryPoints entry_points(const Plugin& plugin) {
   EntryPoints e;
   e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol("PART_open_zj_partfile"));
   e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol("PART__read_pre_v10_rm_data"));
+  e.cm_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("CM_part_convert"));
+  e.ess_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("ESS_part_convert"));
   e.init = reinterpret_cast<void (*)()>(plugin.symbol("LIBVARNEL_init_zjufun"));
   e.ladder = reinterpret_cast<void (*)(int)>(plugin.symbol("f3509"));
   e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol("PART__convert_all_rm_data"));
+  e.modeling = reinterpret_cast<void (*)(int, unsigned, Orv::PSLOAD_data*, int*)>(plugin.symbol("cm_ftn_part_convert"));
   e.link_repair = reinterpret_cast<void (*)(unsigned)>(plugin.symbol("RM_fixup_bad_iplinks"));
   return e;
 }
@@ -43,7 +47,7 @@ tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {
   if (plugin.open == nullptr || plugin.read == nullptr)
     throw Orv::Error::Exception(-1, "the plug-in cannot read old part files");
   tag_t part = zjhost::create_part(path);
-  zjhost::loader::read_pre_v10_part(path, part, plugin.open, plugin.read);
+  zjhost::loader::read_pre_v10_part(path, part, plugin.open, plugin.read, plugin.cm_section, plugin.ess_section);
   return part;
 }
 
@@ -52,9 +56,20 @@ void convert_on_load(const EntryPoints& plugin, tag_t part) {
   int version = zjhost::part_version(part);
   // The loader's order: the version ladder first (it converts the views as a whole
   // before the record pass hands each view to its per-view converter), then the
-  // record pass over every record type, then the repair of inter-part links.
+  // record pass over every record type, the modeling version steps, then the repair
+  // of inter-part links.
   if (plugin.ladder != nullptr) plugin.ladder(version);
   if (plugin.record_pass != nullptr) plugin.record_pass(zjhost::find_part(part), version);
+  // The modeling version steps of a part with a concept model; an error they report
+  // fails the conversion.
+  if (const tag_t cm = CM_find_cm_part(part); plugin.modeling != nullptr && cm != NULL_TAG) {
+    Orv::PSLOAD_data data;
+    data.part = part;
+    int error = 0;
+    plugin.modeling(version, cm, &data, &error);
+    if (error != 0)
+      throw Orv::Error::Exception(error, "the modeling version steps failed with error " + std::to_string(error));
+  }
   if (plugin.link_repair != nullptr) plugin.link_repair(PART_ask_rm_part_of_part(part));
   UPDATE_do_update();
 }

@@ -32,10 +32,13 @@ class Plugin {
 struct EntryPoints {
   zjhost::loader::OpenPartFile open = nullptr;
   zjhost::loader::ReadPreV10 read = nullptr;
+  zjhost::loader::ReadSection cm_section = nullptr;   // concept-model sections
+  zjhost::loader::ReadSection ess_section = nullptr;  // expression sections
   void (*init)() = nullptr;
   void (*ladder)(int version) = nullptr;
   void (*record_pass)(Orv::PART_part* part, int version) = nullptr;
   void (*link_repair)(unsigned rm_part) = nullptr;
+  void (*modeling)(int version, unsigned cm_part, Orv::PSLOAD_data* data, int* error) = nullptr;
 };
 
 // The entry points a loaded library exports.

@@ -906,9 +906,8 @@ ZJHOST_API Orv::OM::Object* ANNOT_container_ask_member_list(const Orv::OM::Objec
 // Annotation release steps V18 to QJ6: dimension setters, ordinate origins and
 // margins, datum symbols, stack and zero-display preferences, origin caches.
 // ===========================================================================
-// Class "ANNOT_annotation" (parent "Orv::RM_entity"): the annotation objects; notes
-// ("Orv::Annot::BasicNote") derive from it.
-extern ZJHOST_API Orv::OM::ClassId ANNOT_annotation_c;
+// The annotation objects are of class "ANNOT_annotation" (ANNOT_annotationClassId,
+// parent "Orv::RM_entity"); notes ("Orv::Annot::BasicNote") derive from it.
 
 // The dimension's own spacing setters (recorded, the value kept as own setting).
 ZJHOST_API void DIM_set_tolerance_spacing(tag_t dimension, double value);
@@ -998,10 +997,6 @@ ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
 // ===========================================================================
 // Release conversions of annotation objects (QJ6, QJ7.5)
 // ===========================================================================
-namespace Orv {
-// The annotation class ("ANNOT_annotation").
-extern ZJHOST_API OM::ClassId ANNOT_annotationClassId;
-}  // namespace Orv
 // The annotation class's QJ6 and QJ7.5 conversion methods and the annotation root's
 // QJ7.5 conversion method (recorded; a test injects failures by these names).
 ZJHOST_API void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* annotation);

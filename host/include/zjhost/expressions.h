@@ -78,6 +78,8 @@ class ZJHOST_API ESS_LIST : public OM::TaggedObject {
 };
 }  // namespace Orv
 
+// The ESS part of a part (made on first use), as its tag.
+ZJHOST_API tag_t ESS_ask_part_of_part(tag_t part);
 // The ESS part of a tag (null when the tag names none).
 ZJHOST_API Orv::ESS_part* ESS__ask_part(tag_t ess_part);
 // A new object of the named expression class ("EXPRESSION") on the ESS part.
@@ -93,3 +95,18 @@ namespace zjhost::expr {
 // A new ESS part (and its tag).
 ZJHOST_API tag_t make_ess_part();
 }  // namespace zjhost::expr
+
+// ---------------------------------------------------------------------------
+// Expression values and edits of the modeling version steps. The value of an
+// expression is its `d` (kernel units for lengths); edits parse the text as a number.
+// ---------------------------------------------------------------------------
+ZJHOST_API double EXP_ask_value(Orv::OM::Object* expression);
+// Sets the expression's value from the text; 0 or the status injected.
+ZJHOST_API int EXP_edit_exp_no_update(tag_t part, Orv::OM::Object* expression, const char* text);
+// A new constant expression of the part's ESS part with the text's value; 0 or an injected status.
+ZJHOST_API int EXP_create_const(tag_t part, const char* text, Orv::OM::Object** expression);
+ZJHOST_API void EXP_delete_exp(Orv::OM::Object* expression);
+// A length expression's value in kernel units; *error 0 or an injected status.
+ZJHOST_API void get_length_value(Orv::OM::Object* expression, double* value, int* error);
+// The values of three direction expressions.
+ZJHOST_API void get_direction_values(Orv::OM::Object* const direction[3], double values[3]);

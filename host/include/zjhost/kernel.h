@@ -132,3 +132,33 @@ namespace zjhost::kernel {
 ZJHOST_API void set_face_normal(tag_t face, const double normal[3]);
 ZJHOST_API void set_curve_ends(tag_t curve, const double range[2], const double ends[6]);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel services of the modeling version steps
+// ---------------------------------------------------------------------------
+// A kernel-interface list (token 10001: ints/tags) of the values; deleted with KI_delent.
+ZJHOST_API void KI_crlist(const int* token, const int* count, const int* values, int* list, int* ifail);
+// The kernel type of a body (5601 solid unless a test sets another).
+ZJHOST_API void KI_enbyty(const int* body, int* type, int* ifail);
+// Creates surface geometry for a face (recorded): *status the int answer queued
+// under "KI_crfasu status" (0 when none), *ifail the one under "KI_crfasu".
+ZJHOST_API void KI_crfasu(const int* face, int* status, int* ifail);
+// The box of an entity (low x, y, z, high x, y, z; zeros unless a test sets it).
+ZJHOST_API void KI_enbxen(const int* entity, double box[6], int* ifail);
+// Recorded kernel actions.
+ZJHOST_API void KI_blerem(const int* edge, int* ifail);
+ZJHOST_API void KI_mergen(const int* body, int* ifail);
+ZJHOST_API void KI_error_vset_hit_list(const int* value);
+ZJHOST_API void UNDO_KRNX_cre_partition(int* partition);
+namespace zjhost::kernel {
+ZJHOST_API void set_box(int entity, const double box[6]);
+ZJHOST_API void set_body_type(int body, int type);
+ZJHOST_API std::vector<int> list_values(int list);
+}  // namespace zjhost::kernel
+// The session's modelling tolerance (request 1: 1e-6 unless a test sets another).
+ZJHOST_API void KI_oumodp(const int* request, double* value, int* ifail);
+// The body of a face (its owner; *ifail 1 for no face).
+ZJHOST_API void KI_enbyfa(const int* face, int* body, int* ifail);
+namespace zjhost::kernel {
+ZJHOST_API void set_modelling_tolerance(double value);
+}  // namespace zjhost::kernel

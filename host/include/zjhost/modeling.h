@@ -255,6 +255,255 @@ ZJHOST_API void set_sketch_type(tag_t sketch, int type);
 }  // namespace zjhost::modeling
 
 // ---------------------------------------------------------------------------
+// Concept model: services of the modeling version steps
+// ---------------------------------------------------------------------------
+// Feature records, references and parameter objects keep their data in attributes
+// (modeling.cpp's class table). What the stand-in cannot derive from them is set by
+// tests (zjhost::modeling below); the host's own conversions are recorded calls
+// whose int answers (errors) a test queues under their names.
+namespace Orv::OM {
+class TagSet;
+}
+// The delete-stub feature record of a CM part, null when none.
+ZJHOST_API Orv::FEATURE_RECORD* DELETE_CM_ask_delete_stub_frec(Orv::CM_part* cm_part);
+// The update operation of a feature's parameter object (recorded).
+ZJHOST_API void FEATURE_PARMS_update(Orv::OM::Object* parms);
+// Calls `fn` once with each face reference of the record's face_reference_list that
+// is not yet in `visited` (and adds it there).
+ZJHOST_API void FREC_traverse_frefs_of_frec(Orv::FEATURE_RECORD* frec, Orv::OM::TagSet* visited,
+                                            void (*fn)(Orv::OM::Object* fref, void* context), void* context);
+// The entity id of a face reference (its zj_eid), and its setter.
+ZJHOST_API tag_t FREF_ask_zj_eid_of_fref(Orv::OM::Object* fref);
+ZJHOST_API void ASSO_set_zj_eid_of_fref(Orv::OM::Object* fref, tag_t eid);
+// The parent body (SubBody) of a face or edge of a solid, 0 when none; the setter
+// takes the host's option word (0).
+ZJHOST_API tag_t ES_solid_ask_parent_body(tag_t face_or_edge);
+ZJHOST_API void ES_solid_set_parent_body(tag_t face_or_edge, tag_t body, int option);
+// The expression-like objects of a feature record (its parameter constraints among
+// them; set by tests), an SM_alloc array freed by the caller; *error 0 or an
+// injected status.
+ZJHOST_API void FREC_ask_exps_of_frec(Orv::FEATURE_RECORD* frec, int* count, Orv::OM::Object*** exps, int* error);
+// Face data of a face reference: its surface kind (4001 plane, 4002 cylinder, 4003
+// cone, ...) and axis direction (set by tests); *status 0 or an injected status.
+ZJHOST_API void get_face_ref_data(Orv::OM::Object* fref, int* surface_kind, double axis[3], int* status);
+// The feature's transform as a 4 by 4 matrix (row-major; translation in elements 3,
+// 7, 11): the elements of its transform's matrix, the identity when it has none.
+ZJHOST_API void cm_eval_transform(Orv::FEATURE_RECORD* frec, int with_parents, int with_hierarchy, double matrix[16]);
+// The motion of a face label: the transform of the labelled feature record.
+ZJHOST_API void CM_ask_motion_of_face_label(Orv::FEATURE_RECORD* frec, int face_index, double matrix[16]);
+// The three axis expressions of a feature (its parameters' `axis` elements).
+ZJHOST_API void get_axis_tags(Orv::FEATURE_RECORD* frec, Orv::OM::Object* axes[3]);
+// The link face-reference list of the module (a kernel-interface list, 0 none): set
+// and asked.
+ZJHOST_API void CM_misc_set_link_fref_list(int list);
+ZJHOST_API int CM_misc_ask_link_fref_list();
+// The module root's global feature record.
+ZJHOST_API Orv::FEATURE_RECORD* FREC_ask_global_feature_record();
+// Recorded modeling operations; *error (or the result) is the answer queued under the name.
+ZJHOST_API void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error);
+ZJHOST_API void assign_tool_face_transform(Orv::FEATURE_RECORD* frec, int* error);
+ZJHOST_API void convert_to_brep_feature(Orv::FEATURE_RECORD* frec, int* error);
+ZJHOST_API void CMP_convert_to_v15_profile(Orv::FEATURE_RECORD* frec, Orv::OM::Object* profile);
+ZJHOST_API void OM_error_print_object(Orv::OM::Object* object);
+// Calls `fn` with each object the object refers to (its reference attributes and
+// reference arrays, in attribute order).
+ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object* sub, void* context),
+                                   void* context);
+// Whether an object of the class (or a subclass) refers to the object.
+ZJHOST_API bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls);
+// The face label of a face reference: its feature_record and face_index.
+ZJHOST_API void FREF_ask_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD** frec, int* face_index);
+// Whether an object / Kernix tag is a node of a CM list (null list: no).
+ZJHOST_API bool CM_search_node_list(Orv::CM_LIST* list, Orv::OM::Object* object);
+ZJHOST_API bool CM_search_ki_node_list(Orv::CM_LIST* list, int ki_tag);
+// Deletes an entity-id list.
+ZJHOST_API void CM_delete_eid_node_list(Orv::CM_LIST* list);
+// Deletes a sub-object of the concept model.
+ZJHOST_API void CM_delete_sub_object(Orv::OM::Object* object);
+// Whether a Kernix face is a rubber face (set by tests).
+ZJHOST_API bool CM_is_a_rubber_face(int face);
+// Body references: the one whose target is the body (0 none) and whether it is nested.
+ZJHOST_API tag_t BREF_ask_bref_of_target(int body);
+ZJHOST_API bool BREF_is_a_nested_bref(tag_t bref);
+// The subtype of an entity (record manager).
+ZJHOST_API int ES_ask_entity_subtype(tag_t entity);
+// Removes a solid body from its collection (recorded).
+ZJHOST_API void PX_remove_solid_from_collection(tag_t body);
+// The bulletin board of the kernel (recorded).
+ZJHOST_API void pxebul();
+ZJHOST_API void update_zj_board(int option);
+ZJHOST_API void process_zj_board();
+// A debug line (to the system log).
+ZJHOST_API void debugf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace Orv {
+// The (entity, Kernix tag) pairs a CM part keeps, in order, and the removal of one.
+struct CM_tag_pair {
+  tag_t entity;
+  int ki_tag;
+};
+ZJHOST_API std::vector<CM_tag_pair> CM_part_tag_pairs(CM_part* cm_part);
+ZJHOST_API void CM_part_remove_tag(CM_part* cm_part, tag_t entity, int ki_tag);
+}  // namespace Orv
+
+namespace zjhost::modeling {
+ZJHOST_API void set_delete_stub(tag_t cm_part, tag_t frec);
+ZJHOST_API void set_frec_expressions(tag_t frec, std::vector<tag_t> objects);
+ZJHOST_API void set_face_ref_data(tag_t fref, int surface_kind, double ax, double ay, double az);
+ZJHOST_API void set_parent_body(tag_t face_or_edge, tag_t body);
+ZJHOST_API void set_rubber_face(int face, bool on);
+ZJHOST_API void add_tag_pair(tag_t cm_part, tag_t entity, int ki_tag);
+ZJHOST_API void set_bref_of_target(int body, tag_t bref, bool nested);
+}  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Concept model: services of the modeling steps on feature parameters and sleepy
+// elements. Feature-record kinds (owns features, protected, meta, UDF, instance,
+// initial master) are flags tests set; body references, instances of masters and
+// the face labels of tool-body faces likewise.
+// ---------------------------------------------------------------------------
+ZJHOST_API bool FREC_is_a_feat_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool CM_is_a_protected_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool FREC_is_a_meta_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool UDF_frec_is_a_udf(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool ISET_is_an_instance_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API bool ISET_is_an_initial_master_frec(Orv::FEATURE_RECORD* frec);
+// The instance set feature of an instance (its `master_feature_record`).
+ZJHOST_API Orv::FEATURE_RECORD* ISET_ask_iset_of_instance(Orv::FEATURE_RECORD* frec);
+// The instances of a master (set by tests).
+ZJHOST_API std::vector<Orv::FEATURE_RECORD*> ISET_ask_instances_of_master(Orv::FEATURE_RECORD* master);
+// The top body references of a record (SM_alloc array) and its body reference (the first; 0 none).
+ZJHOST_API void BREF_ask_top_brefs_of_frec(Orv::FEATURE_RECORD* frec, int* count, tag_t** brefs);
+ZJHOST_API tag_t FREC_ask_bref(Orv::FEATURE_RECORD* frec);
+// The hierarchy object of a body reference (its `hierarchy`), and its setter.
+ZJHOST_API Orv::OM::Object* BREF_ask_hobj_of_bref(Orv::OM::Object* bref);
+ZJHOST_API void BREF_set_hobj_of_bref(Orv::OM::Object* bref, Orv::OM::Object* hierarchy);
+// A new list holding the nodes of the first list, then those of the second.
+ZJHOST_API Orv::CM_LIST* CM_concat_node_lists(Orv::CM_LIST* first, Orv::CM_LIST* second);
+// Appends the object unless the list holds it already (a null *list gets a new list).
+ZJHOST_API void CM_add_unique_node_to_tail(Orv::CM_LIST** list, Orv::OM::Object* object);
+// The edge reference of an edge label (the CM part's edge reference whose two
+// feature records and face indexes are those given), null when none.
+ZJHOST_API Orv::OM::Object* EREF_ask_eref_of_edge_label(Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2,
+                                                       int index1, int index2);
+// The two feature records of an edge reference.
+ZJHOST_API void EREF_ask_frecs_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD** frec1,
+                                       Orv::FEATURE_RECORD** frec2);
+ZJHOST_API void EREF_reset_edge_label_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD* frec1,
+                                              Orv::FEATURE_RECORD* frec2, int index1, int index2);
+ZJHOST_API void FREF_replace_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD* frec, int index);
+// The face label of a kernel face (set by tests or by overwrite_face_label_attrs).
+ZJHOST_API void FREF_ask_face_label_of_face(int face, Orv::FEATURE_RECORD** frec, int* index);
+ZJHOST_API void overwrite_face_label_attrs(int face, Orv::FEATURE_RECORD* frec, int index);
+ZJHOST_API void FREC_set_tool_body(Orv::FEATURE_RECORD* frec, int body);
+// The body entity of a feature record (its `body_eid`).
+ZJHOST_API tag_t FREC_ask_body_entity(Orv::FEATURE_RECORD* frec);
+// Sets an element of the record's expression array (FREC_ask_exps_of_frec).
+ZJHOST_API void FEATURE_set_parms(Orv::FEATURE_RECORD* frec, int index, Orv::OM::Object* value);
+// Deletes the parameter constraints of the record's expression array (null elements
+// stay); the option is the host's (recorded); *error the answer queued.
+ZJHOST_API void delete_parm_constraint(Orv::FEATURE_RECORD* frec, int option, int* error);
+// Recorded operations with queued answers.
+ZJHOST_API void MODL_check_chamfer_parms(int option, int subtype, Orv::OM::Object* parms, int* error);
+// A new tool body (a new kernel body unless an int answer is queued under the name).
+ZJHOST_API int FMI_invoke_create_body(Orv::FEATURE_RECORD* frec, int option, int* error);
+// Sets the record's feature tag from the body's features: the int answer queued (0 none).
+ZJHOST_API void FREC_set_frec_feats_of_target(Orv::FEATURE_RECORD* frec, int body);
+ZJHOST_API void delete_feature_record(Orv::FEATURE_RECORD* frec);
+ZJHOST_API void FREF_delete_fref(Orv::OM::Object* fref);
+ZJHOST_API void EREF_delete_eref(Orv::OM::Object* eref);
+ZJHOST_API void delete_zj_body(int body);
+ZJHOST_API void es7070(tag_t solid);
+ZJHOST_API tag_t CM_convert_int_to_tag(int value);
+// "<type> (<tag>)".
+ZJHOST_API std::string get_proper_feature_name(Orv::FEATURE_RECORD* frec);
+// Snapshots of an edge reference (its `snapshot`, chained by `next_snapshot`).
+ZJHOST_API void EREF_delete_snapshot(Orv::OM::Object* eref, Orv::OM::Object* snapshot);
+// Deletes a transform: 0 or the answer queued.
+ZJHOST_API int delete_transform(Orv::OM::Object* transform);
+// The record's transform through its hierarchy: the product of the transforms of its
+// hierarchy chain (`hierarchy`, then each hierarchy's `parent`) and its own.
+ZJHOST_API void CM_eval_trans_use_hier(Orv::FEATURE_RECORD* frec, int a, int b, int c, double matrix[16]);
+ZJHOST_API void CM_delete_hier_from_frec(Orv::FEATURE_RECORD* frec);
+ZJHOST_API void destroy_exp_refs(Orv::FEATURE_RECORD* frec);
+// A copy of the object's attributes owned by `owner` (referenced objects shared).
+ZJHOST_API Orv::OM::Object* OM_deep_copy_object(const Orv::OM::Object* object, Orv::OM::Object* owner);
+// The dcurve links of an entity (the int answer queued, 0 none).
+ZJHOST_API int es_dcurve_ask_num_links(tag_t entity);
+ZJHOST_API void MTX4_multiply(const double a[16], const double b[16], double out[16]);
+ZJHOST_API bool MTX4_is_identity(const double m[16], double tolerance);
+namespace zjhost::modeling {
+// Flags: "feat", "protected", "meta", "udf", "instance", "initial_master".
+ZJHOST_API void set_frec_flag(tag_t frec, const std::string& flag, bool on);
+ZJHOST_API void set_top_brefs(tag_t frec, std::vector<tag_t> brefs);
+ZJHOST_API void set_instances(tag_t master, std::vector<tag_t> instances);
+ZJHOST_API void set_face_label(int face, tag_t frec, int index);
+}  // namespace zjhost::modeling
+// Deletes the objects (entities) now; may throw (a test's fault).
+ZJHOST_API void UPDATE_delete_objects_immediately(int count, const tag_t* objects);
+
+// ---------------------------------------------------------------------------
+// Concept model: the host's release steps that the modeling version-step driver runs.
+// Each is a recorded call; those with an error argument set it to the int answer
+// queued under their name (0 when none).
+// ---------------------------------------------------------------------------
+// The part of a CM part (0 when the CM part belongs to none).
+ZJHOST_API tag_t CM_ask_part_of_cm_part(tag_t cm_part);
+// The CM part's V9 data (the query the driver's V9 block tests), null when it has none.
+ZJHOST_API void* CM_part_ask_v9_data(Orv::CM_part* cm_part);
+// The root object of a CM part's file (the CM part itself).
+ZJHOST_API Orv::OM::Object* OM_ask_root_object(Orv::OM::Object* object);
+ZJHOST_API void OM_fixup_reals_in_file(Orv::OM::Object* root);
+ZJHOST_API void CM_convert_mbf_data(Orv::CM_part* cm);
+ZJHOST_API void FEATURE_RECORD_ResetSlaveTimestamp(Orv::CM_part* current);
+ZJHOST_API void SUP_convert_pre160_suppress_flag(Orv::CM_part* cm, int version);
+ZJHOST_API void DELETE_CM_add_delete_stub_frec(Orv::CM_part* cm);
+ZJHOST_API void ISET_convert_v103_instances(Orv::CM_part* cm);
+ZJHOST_API void FMI_convert_parms();
+ZJHOST_API void ISET_convert_v105_instances(Orv::CM_part* cm);
+ZJHOST_API void BREF_part_convert(Orv::CM_part* cm);
+ZJHOST_API void BREF_fix_infinite_density(Orv::CM_part* cm);
+ZJHOST_API void BREF_fix_density(Orv::CM_part* cm);
+ZJHOST_API void BREF_post_load_actions(Orv::CM_part* cm);
+ZJHOST_API void ASSO_populate_krnx_ref_table(Orv::CM_part* cm);
+ZJHOST_API void convert_ecrv_to_icrv(int* error);
+ZJHOST_API void SWEEP_convert_v090(Orv::CM_part* cm, int* error);
+ZJHOST_API void ISET_convert_v90_instances(Orv::CM_part* cm);
+ZJHOST_API void CM_post_load_actions(tag_t cm_part);
+// The callback of PSLOAD_for_all_bodies that deletes a body's edgr attributes.
+ZJHOST_API void CM_delete_edgr_attributes(int body, void* context);
+ZJHOST_API void ISET_convert_v102_instances(Orv::CM_part* cm);
+ZJHOST_API void TRIM__convert_trim(Orv::CM_part* cm);
+ZJHOST_API void ASSO_update_split_faces_edges(Orv::CM_part* cm);
+ZJHOST_API void CM_delete_dangling_frecs(bool all, Orv::CM_part* cm);
+ZJHOST_API void RPO__convert_ref_dirs_for_v104(Orv::CM_part* cm);
+ZJHOST_API void UDF_convert_input_parameters(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void BLEND_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void SKIN_convert_v104(Orv::CM_part* cm);
+ZJHOST_API void UDF_convert_v103_udfs(Orv::CM_part* cm);
+ZJHOST_API void CM_delete_dumy_attributes(Orv::CM_part* cm);
+ZJHOST_API void FREC_convert_v105_frecs(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_convert_v110(Orv::CM_part* cm, int* error);
+ZJHOST_API void CM_datum_convert(Orv::CM_part* cm);
+ZJHOST_API void CM_sketch_convert(Orv::CM_part* cm);
+ZJHOST_API void ES_delete_unreferenced_solids(tag_t part);
+ZJHOST_API void CPROJ_initialize_proj_vec(Orv::CM_part* cm);
+ZJHOST_API void FMI_part_convert(int version);
+ZJHOST_API void THD_convert_to_thd_data_objects(Orv::CM_part* cm);
+ZJHOST_API void MONIKER_CM_part_convert(Orv::CM_part* cm);
+ZJHOST_API void SWEEP_part_check_and_convert(Orv::CM_part* cm, int version);
+ZJHOST_API void BREF_set_pmark_after_last_frec(Orv::CM_part* cm);
+ZJHOST_API void PROD_INT_do_cmod_post_load_actions(tag_t part);
+ZJHOST_API void ES_DCURVE_fixup_bad_links(tag_t part);
+ZJHOST_API void EXTRACT_convert_has_ip_ref_flag(Orv::CM_part* cm);
+namespace zjhost::modeling {
+ZJHOST_API void set_v9_data(tag_t cm_part, bool on);
+}  // namespace zjhost::modeling
+// The CM part of a part when it has one (0 otherwise; nothing is made).
+ZJHOST_API tag_t CM_find_cm_part(tag_t part);
+
+// ---------------------------------------------------------------------------
 // Owning groups of entities
 // ---------------------------------------------------------------------------
 // The group (type 15) the entity is a member of; 0 when none.

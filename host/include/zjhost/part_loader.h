@@ -16,6 +16,9 @@ namespace zjhost::loader {
 using OpenPartFile = int (*)(const char* name, int mode, int file_type, bool convert,
                              Orv::Part::PartFileStream* stream);
 using ReadPreV10 = void (*)(Orv::Part::Reader* reader, short* header, unsigned part);
+// The plug-in's readers of the concept-model (code 3) and expression (code 4)
+// sections: load data, the file's channel, and the part's CM or ESS part.
+using ReadSection = void (*)(Orv::PSLOAD_data* data, int channel, unsigned section_part);
 
 // Halfwords of the pre-V10 header handed to the reader.
 constexpr int kPreV10HeaderHalfwords = 270;
@@ -27,6 +30,15 @@ constexpr int kBadRevision = -151;
 // Reads the file into `part` (which becomes the work part). Host errors raised by
 // the reader pass out; an open or header failure raises a host error with its
 // status. The stream is closed on every path.
-ZJHOST_API void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read);
+// After the entity stream the sections are walked from the header's section position
+// (revision 8 and above): a concept-model section goes to `cm` with the part's CM part,
+// an expression section to `ess` with the part's ESS part (a null reader: the walk
+// stops there); texts and data-less sections are stepped over. A pattern section with
+// data ends the walk (its data are the pattern loader's). A section header that cannot
+// be read raises a host error (kBadSection).
+ZJHOST_API void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read,
+                                  ReadSection cm = nullptr, ReadSection ess = nullptr);
+// A section header is short or cut off.
+constexpr int kBadSection = -152;
 
 }  // namespace zjhost::loader

@@ -362,6 +362,8 @@ class ZJHOST_API RM_complex_record : public OM::TaggedObject {
   // The one int member that the complex-record classes share (converters copy it
   // from an old complex record to its new one).
   int value = 0;
+  // The int beside it (the record's second word; old element records carry both).
+  int value2 = 0;
   // A link held inside the complex record: null, a stub or a loaded object. Its
   // byte offset from the start of the object is int 6 of the entry
   // RM__lookup_entry_by_ftn_offset gives.

@@ -596,6 +596,20 @@ namespace zjhost {
 ZJHOST_API int carr_live_arrays();
 }  // namespace zjhost
 
+// ---------------------------------------------------------------------------
+// Old routines of the FEM module's callers: error report, zero test, unit vector,
+// byte comparison
+// ---------------------------------------------------------------------------
+// Reports an error message of `length` characters: writes "TSERR <message>" and a
+// newline to the system log.
+ZJHOST_API void tserr(const char* message, const int* length);
+// 1 when x is zero within the host's zero tolerance (1e-9), else 0.
+ZJHOST_API int eqz(const double* x);
+// Makes the 3-vector unit length in place; a vector of length 0 stays as it is.
+ZJHOST_API void vunt3(double* v);
+// 1 when the first `count` bytes of a and b are equal, else 0.
+ZJHOST_API int cmbytu(const char* a, const char* b, const int* count);
+
 // The host block of surface tolerances; its first double is the distance tolerance
 // of curve extracts (0.001 after a reset).
 extern ZJHOST_API double srfc1[8];

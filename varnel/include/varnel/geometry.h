@@ -7,6 +7,9 @@
 #include "varnel/export.h"
 
 namespace Orv {
+namespace OM {
+class Object;
+}  // namespace OM
 class CM_part;
 class FEATURE_RECORD;
 class PSLOAD_data;
@@ -61,6 +64,19 @@ VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_cod
 VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);
 // Old blend parameters into the current blend data (ConversionRoot::MigrateBlendsToNewDs).
 VARNEL_EXPORT void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error);
+// Brings a part's concept model up to the current data model: the modeling version
+// steps of the part-file version (nothing for version 8 or lower or a tag that names
+// no CM part). *error is the first error a step reports, which ends the run.
+extern "C" VARNEL_EXPORT void cm_ftn_part_convert(int version, unsigned cm_part_tag, Orv::PSLOAD_data* data,
+                                                  int* error);
+// Solid bodies with rubber faces get surface geometry (or are removed) and enter the
+// concept model; *error is the error of adding one (no dialog then).
+extern "C" VARNEL_EXPORT void zjsolid_to_zjcncpt(int* error);
+// Merges the redundant topology of a body that a top body reference targets.
+VARNEL_EXPORT void cm_merge_body_topology(int* body);
+// Makes a newly created feature record a through-surface feature with a copy of the
+// parameters; *error is the error of deleting its parameter constraints.
+VARNEL_EXPORT void cm_make_ss_frec(Orv::FEATURE_RECORD* frec, const Orv::OM::Object* parms, int* error);
 
 // Readers of the concept-model and expression sections of pre-V10 parts (looked up
 // by name by the host's loader, which calls them in this order). Each reads its

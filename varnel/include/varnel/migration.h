@@ -269,3 +269,10 @@ VARNEL_EXPORT void PART_call_merge_part_callbacks(unsigned target, unsigned sour
 // The solids-not-scalable flag of the last merge.
 VARNEL_EXPORT int PART_ask_solids_merged();
 }
+
+// The version-38 fix-up of migrated parts' import packages on a CM part (the
+// modeling version-step driver calls it for every part; it acts for version 38).
+namespace Orv {
+class CM_part;
+}  // namespace Orv
+void PART__sylva_convert_import_packages(int version, Orv::CM_part* cm);

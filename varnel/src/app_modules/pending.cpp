@@ -3,18 +3,9 @@
 // placeholder goes when its conversion lands.
 
 #include "support/pending.h"
+#include "app_modules/fem.h"
 #include "varnel/app_modules.h"
 #include "zjhost/system.h"
-
-void FEM_convert_legacy_data() {
-  zjhost::enter_j("FEM_convert_legacy_data");
-}
-VARNEL_PENDING(FEM_convert_legacy_data);
-
-void GFEM_delete_legacy_entities() {
-  zjhost::enter_j("GFEM_delete_legacy_entities");
-}
-VARNEL_PENDING(GFEM_delete_legacy_entities);
 
 void ROUTE_convert_corners(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_corners", version, rm_part);
@@ -196,11 +187,20 @@ void RULE_cm_part_convert(int version) {
 }
 VARNEL_PENDING(RULE_cm_part_convert);
 
-// The host's answer for the part's old FEM data is queued by name in the stand-in.
-void FEM_ask_legacy_data(int* found, unsigned* data) {
-  if (zjhost::enter_j("FEM_ask_legacy_data", found, data)) return;
-  *found = 0;
-  *data = static_cast<unsigned>(zjhost::answers().pop_int("FEM_ask_legacy_data", 0));
-  if (*data != 0) *found = 1;
+// Old FEM steps built with the GFEM loads and the ANSYS element conversion.
+void es8000(const int* subtype, const double* origin, const double* x_dir, const double* y_dir, const int* id,
+            tag_t* out) {
+  zjhost::enter_j("es8000", subtype, origin, x_dir, y_dir, id);
+  *out = NULL_TAG;
 }
-VARNEL_PENDING(FEM_ask_legacy_data);
+VARNEL_PENDING(es8000);
+
+void FEM_convert_old_loads() {
+  zjhost::enter_j("FEM_convert_old_loads");
+}
+VARNEL_PENDING(FEM_convert_old_loads);
+
+void FEM_convert_ansys_elements() {
+  zjhost::enter_j("FEM_convert_ansys_elements");
+}
+VARNEL_PENDING(FEM_convert_ansys_elements);

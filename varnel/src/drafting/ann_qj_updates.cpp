@@ -55,7 +55,7 @@ void ann_update_annotations_to_qj6() {
     ann_collect_annotation_entities(list);
     for (tag_t tag : list) {
       Orv::OM::Object* o = object_of(tag);
-      if (is_a(o, Orv::ANNOT_annotationClassId)) ANNOT_annotation_convert_to_qj6(o);
+      if (is_a(o, ANNOT_annotationClassId)) ANNOT_annotation_convert_to_qj6(o);
       if (is_a(o, Orv::Annot::BasicNoteClassId)) ann_refresh_origin_cache(o);
     }
   } catch (...) {
@@ -71,7 +71,7 @@ void ann_update_annotations_to_qj75() {
     ann_collect_annotation_entities(list);
     for (tag_t tag : list) {
       Orv::OM::Object* o = object_of(tag);
-      if (is_a(o, Orv::ANNOT_annotationClassId)) ANNOT_annotation_convert_to_qj75(o);
+      if (is_a(o, ANNOT_annotationClassId)) ANNOT_annotation_convert_to_qj75(o);
     }
   } catch (...) {
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);

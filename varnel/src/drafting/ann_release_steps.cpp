@@ -159,7 +159,7 @@ void ann_apply_stack_default(const tag_t* tags, int count) {
   int preference = Orv::Annot::GlobalPreference::AskStackPreferenceDefault();
   for (int i = 0; i < count; ++i) {
     Orv::OM::Object* o = TAG_ask_pointer_of_tag(tags[i]);
-    if (o != nullptr && OM_IsSubClass(o->GetClassId(), ANNOT_annotation_c))
+    if (o != nullptr && OM_IsSubClass(o->GetClassId(), ANNOT_annotationClassId))
       ANNOT_annotation_set_stack_preference(o, preference);
   }
 }

@@ -127,12 +127,3 @@ void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radi
 }
 VARNEL_PENDING(kc16shb);
 
-void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm) {
-  zjhost::enter_j("CM_add_sleepy_elements_to_sets", cm);
-}
-VARNEL_PENDING(CM_add_sleepy_elements_to_sets);
-
-void migrate_blends_to_new_ds(Orv::FEATURE_RECORD* frec, bool single_chain, int* error) {
-  zjhost::enter_j("migrate_blends_to_new_ds", frec, single_chain, error);
-}
-VARNEL_PENDING(migrate_blends_to_new_ds);

@@ -24,3 +24,8 @@ int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data
   return 0;
 }
 VARNEL_PENDING(PART__sylva_migrate_assembly_final_handler);
+
+void PART__sylva_convert_import_packages(int version, Orv::CM_part* cm) {
+  zjhost::enter_j("PART__sylva_convert_import_packages", version, cm);
+}
+VARNEL_PENDING(PART__sylva_convert_import_packages);
