@@ -1270,3 +1270,59 @@ bool Orv::TemporaryNameLength(const std::string& name, int limit) {
 }
 
 void OM_check_world() { zjhost::enter_j("OM_check_world"); }
+
+// ---------------------------------------------------------------------------
+// Tag maps, referencers and object printing (routing)
+// ---------------------------------------------------------------------------
+Orv::OM::TagMap::~TagMap() = default;
+
+namespace {
+ClassId tag_map_class() {
+  static const ClassId cls = zjhost::register_host_class("Orv::OM::TagMap", "Orv::OM::TaggedObject");
+  return cls;
+}
+[[maybe_unused]] const ClassId kTagMapClass = tag_map_class();
+}  // namespace
+
+Orv::OM::TagMap* OM_create_tag_map() {
+  if (zjhost::enter("OM_create_tag_map")) return nullptr;
+  auto map = std::make_unique<Orv::OM::TagMap>();
+  Orv::OM::TagMap* raw = map.get();
+  zjhost::adopt_object(std::move(map), tag_map_class());
+  return raw;
+}
+
+void OM_insert_into_tag_map(Orv::OM::TagMap* map, tag_t key, tag_t value) {
+  if (zjhost::enter("OM_insert_into_tag_map", tag_of(map), key, value)) return;
+  if (!check_object("OM_insert_into_tag_map", map)) return;
+  if (map->values.emplace(key, value).second)
+    map->keys.push_back(key);
+  else
+    map->values[key] = value;
+}
+
+tag_t OM_lookup_in_tag_map(const Orv::OM::TagMap* map, tag_t key) {
+  if (zjhost::enter("OM_lookup_in_tag_map", tag_of(map), key)) return NULL_TAG;
+  if (!check_object("OM_lookup_in_tag_map", map)) return NULL_TAG;
+  auto it = map->values.find(key);
+  return it == map->values.end() ? NULL_TAG : it->second;
+}
+
+void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, tag_t** keys) {
+  *count = 0;
+  *keys = nullptr;
+  if (zjhost::enter("OM_flatten_tag_map_keys", tag_of(map))) return;
+  if (!check_object("OM_flatten_tag_map_keys", map)) return;
+  hand_out(map->keys, count, keys);
+}
+
+void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_ask_referencing_objects", tag_of(object))) return;
+  OM_ask_referencing_top_objects(object, 0, count, tags);
+}
+
+void OM_error_print_object(const Object* object) {
+  zjhost::enter_j("OM_error_print_object", tag_of(object));
+}

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -414,3 +415,29 @@ struct ATTR_value_s {
 // Reads the first attribute of the title, asked as `type`; what is not of the
 // attribute's own type reads as zero (or empty).
 ZJHOST_API void ATTR_read_value(tag_t entity, const char* title, int type, ATTR_value_s* value);
+
+// ---------------------------------------------------------------------------
+// Tag maps, referencers and object printing (routing)
+// ---------------------------------------------------------------------------
+namespace Orv::OM {
+// A map from tag to tag keeping its keys in insertion order (class "Orv::OM::TagMap").
+class ZJHOST_API TagMap : public TaggedObject {
+ public:
+  ~TagMap() override;
+  std::vector<tag_t> keys;
+  std::unordered_map<tag_t, tag_t> values;
+};
+}  // namespace Orv::OM
+// A new empty tag map; null when storage fails. Deleted with OM_delete_object.
+ZJHOST_API Orv::OM::TagMap* OM_create_tag_map();
+// Inserts (or replaces) the value of a key.
+ZJHOST_API void OM_insert_into_tag_map(Orv::OM::TagMap* map, tag_t key, tag_t value);
+// The value of a key, 0 when absent.
+ZJHOST_API tag_t OM_lookup_in_tag_map(const Orv::OM::TagMap* map, tag_t key);
+// The keys in insertion order; the array (null when empty) from SM_alloc.
+ZJHOST_API void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, tag_t** keys);
+// Every object whose tag or pointer attributes refer to the object, in tag order;
+// the array (null when none) from SM_alloc.
+ZJHOST_API void OM_ask_referencing_objects(const Orv::OM::Object* object, int* count, tag_t** tags);
+// Prints the object to the system log (recorded).
+ZJHOST_API void OM_error_print_object(const Orv::OM::Object* object);

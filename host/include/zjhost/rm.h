@@ -860,3 +860,8 @@ namespace zjhost::rm {
 ZJHOST_API void set_importable_type(int type, bool on);
 ZJHOST_API void set_transformable_type(int type, bool on);
 }  // namespace zjhost::rm
+
+// Marks the part of the entity modified (as a change of its records does).
+ZJHOST_API void RM_set_modified(tag_t entity);
+// The out-of-date mark of an entity (1 out of date, 0 not).
+ZJHOST_API int RM_ask_out_of_date_state(tag_t entity);
