@@ -671,6 +671,9 @@ struct ZJHOST_API CodeRecords {
 
 struct EntityExtra;  // the stand-in's further data of an entity
 
+// A fresh value of the stamp that an entity takes whenever its records may change.
+ZJHOST_API std::uint64_t next_record_stamp();
+
 // An entity of the record manager. Read it through the const accessors; the
 // trailing-underscore members are the stand-in's bookkeeping.
 class ZJHOST_API Entity {
@@ -698,6 +701,9 @@ class ZJHOST_API Entity {
   std::size_t slot_ = 0;
   std::vector<CodeRecords> codes_;
   std::size_t dead_ = 0;  // dead records in codes_, removed before anyone reads them
+  // Taken afresh (unique over all entities) whenever the records or the member views
+  // may change: whatever a family derives from the records stays good while it holds.
+  std::uint64_t stamp_ = next_record_stamp();
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
   std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
 };
