@@ -144,6 +144,7 @@ struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
   std::unordered_map<const void*, tag_t> by_pointer;
   std::unordered_map<tag_t, std::string> names;
+  std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
 };
@@ -152,6 +153,20 @@ World& world() {
   // Never destroyed, so objects built by a plug-in are not destroyed after it unloads.
   static World* w = new World;
   return *w;
+}
+
+// Drops the object's name, from the index of names too.
+void forget_name(tag_t tag) {
+  World& w = world();
+  auto it = w.names.find(tag);
+  if (it == w.names.end()) return;
+  auto bearers = w.named.find(it->second);
+  if (bearers != w.named.end()) {
+    std::vector<tag_t>& tags = bearers->second;
+    tags.erase(std::find(tags.begin(), tags.end(), tag));
+    if (tags.empty()) w.named.erase(bearers);
+  }
+  w.names.erase(it);
 }
 
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
@@ -247,7 +262,7 @@ void destroy(tag_t tag) {
   Slot slot = w.slots[tag];
   w.slots[tag] = Slot{};
   w.by_pointer.erase(slot.object);
-  w.names.erase(tag);
+  forget_name(tag);
   w.roots.erase(std::remove(w.roots.begin(), w.roots.end(), tag), w.roots.end());
   dispose(slot);
 }
@@ -269,6 +284,7 @@ void reset_om() {
   w.slots.assign(1, Slot{});
   w.by_pointer.clear();
   w.names.clear();
+  w.named.clear();
   w.roots.clear();
   w.undo.clear();
   for (auto it = slots.rbegin(); it != slots.rend(); ++it) dispose(*it);
@@ -476,10 +492,11 @@ void UserObjectName::Set(tag_t tag, const std::string& name) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "UserObjectName::Set: tag %u names no object", tag);
     return;
   }
-  if (name.empty())
-    world().names.erase(tag);
-  else
+  forget_name(tag);
+  if (!name.empty()) {
     world().names[tag] = name;
+    world().named[name].push_back(tag);
+  }
 }
 
 }  // namespace Orv::OM
@@ -1126,6 +1143,12 @@ tag_t tagged_owner(tag_t object) {
 }
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
+
+std::vector<tag_t> objects_named(const std::string& name) {
+  const auto& named = world().named;
+  auto it = named.find(name);
+  return it == named.end() ? std::vector<tag_t>{} : it->second;
+}
 
 std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {
   std::vector<std::pair<const AttributeInfo*, AttributeValue>> out;

@@ -113,6 +113,20 @@ std::vector<tag_t> views_of_part(tag_t part) {
   return rm_part == NULL_TAG ? std::vector<tag_t>{} : zjhost::rm::entities_of_type(rm_part, RM_TYPE_VIEW);
 }
 
+// The views of the part bearing a (non-empty) name, in the part's view order, from
+// the object manager's index of names.
+std::vector<const zjhost::rm::Entity*> views_of_part_named(tag_t part, const std::string& name) {
+  std::vector<const zjhost::rm::Entity*> out;
+  tag_t rm_part = zjhost::rm_part_of(part);
+  if (rm_part == NULL_TAG) return out;
+  for (tag_t t : zjhost::objects_named(name)) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e != nullptr && e->type() == RM_TYPE_VIEW && e->rm_part() == rm_part) out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->slot_ < b->slot_; });
+  return out;
+}
+
 }  // namespace
 
 namespace Orv::Drawing {
@@ -733,19 +747,16 @@ void ANN_THD_ask_default_thd_data(double* min_pitch, int* method) {
 tag_t ES_find_existing_view(tag_t part, const std::string& name) {
   if (zjhost::enter("ES_find_existing_view", part, name)) return NULL_TAG;
   if (name.empty()) return NULL_TAG;
-  for (tag_t v : views_of_part(part))
-    if (Orv::OM::UserObjectName::Get(v) == name) return v;
-  return NULL_TAG;
+  std::vector<const zjhost::rm::Entity*> named = views_of_part_named(part, name);
+  return named.empty() ? NULL_TAG : named.front()->tag();
 }
 
 namespace {
 // base, c and the smallest number from 1 that no view of the part bears.
 std::string free_view_name(tag_t part, const std::string& base, char c) {
-  std::unordered_set<std::string> taken;
-  for (tag_t v : views_of_part(part)) taken.insert(Orv::OM::UserObjectName::Get(v));
   for (int n = 1;; ++n) {
     std::string candidate = base + c + std::to_string(n);
-    if (taken.count(candidate) == 0) return candidate;
+    if (views_of_part_named(part, candidate).empty()) return candidate;
   }
 }
 }  // namespace
@@ -774,14 +785,29 @@ std::string DSS_increment_name(tag_t object, const std::string& name, char c) {
 
 tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name) {
   if (zjhost::enter("ES_find_next_view_in_part", part, previous, kind, name)) return NULL_TAG;
-  std::vector<tag_t> views = views_of_part(part);
-  auto it = views.begin();
-  if (previous != NULL_TAG) {
-    it = std::find(views.begin(), views.end(), previous);
-    if (it != views.end()) ++it;
+  if (name.empty()) {
+    // Unnamed views bear the empty name: the one look-up the index of names cannot answer.
+    std::vector<tag_t> views = views_of_part(part);
+    auto it = views.begin();
+    if (previous != NULL_TAG) {
+      it = std::find(views.begin(), views.end(), previous);
+      if (it != views.end()) ++it;
+    }
+    for (; it != views.end(); ++it)
+      if (Orv::OM::UserObjectName::Get(*it) == name) return *it;
+    return NULL_TAG;
   }
-  for (; it != views.end(); ++it)
-    if (Orv::OM::UserObjectName::Get(*it) == name) return *it;
+  // After `previous` in the part's view order; a `previous` that is no view of the part
+  // leaves nothing after it.
+  std::size_t after = 0;
+  if (previous != NULL_TAG) {
+    const zjhost::rm::Entity* p = zjhost::rm::find_entity(previous);
+    tag_t rm_part = zjhost::rm_part_of(part);
+    if (p == nullptr || rm_part == NULL_TAG || p->type() != RM_TYPE_VIEW || p->rm_part() != rm_part) return NULL_TAG;
+    after = p->slot_ + 1;
+  }
+  for (const zjhost::rm::Entity* e : views_of_part_named(part, name))
+    if (e->slot_ >= after) return e->tag();
   return NULL_TAG;
 }
 
