@@ -749,21 +749,6 @@ using namespace detail;  // NOLINT
 // ---------------------------------------------------------------------------
 // Element
 // ---------------------------------------------------------------------------
-Element Element::Int(int v) {
-  Element e;
-  e.v_.emplace<1>(v);
-  return e;
-}
-Element Element::Real(double v) {
-  Element e;
-  e.v_.emplace<2>(v);
-  return e;
-}
-Element Element::Tag(tag_t v) {
-  Element e;
-  e.v_.emplace<3>(v);
-  return e;
-}
 Element Element::Chars(std::string v) {
   Element e;
   e.v_.emplace<4>(std::move(v));

@@ -624,9 +624,22 @@ namespace zjhost::rm {
 class ZJHOST_API Element {
  public:
   Element() = default;
-  static Element Int(int v);
-  static Element Real(double v);
-  static Element Tag(tag_t v);
+  // Inline: the 16-bit reader makes one per number it reads.
+  static Element Int(int v) {
+    Element e;
+    e.v_.emplace<1>(v);
+    return e;
+  }
+  static Element Real(double v) {
+    Element e;
+    e.v_.emplace<2>(v);
+    return e;
+  }
+  static Element Tag(tag_t v) {
+    Element e;
+    e.v_.emplace<3>(v);
+    return e;
+  }
   static Element Chars(std::string v);
   // A zero value of the kind (None gives an open element).
   static Element Zero(Kind kind);
