@@ -138,6 +138,7 @@ struct Slot {
   Object* object = nullptr;
   void* memory = nullptr;  // CppMemory block the object was built in
   Owner owner = Owner::Heap;
+  bool loaded = false;  // the object is no stub: read without touching the object
 };
 
 struct World {
@@ -172,7 +173,7 @@ void forget_name(tag_t tag) {
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
-  w.slots.push_back(Slot{object, memory, owner});
+  w.slots.push_back(Slot{object, memory, owner, !object->stub_});
   w.by_pointer.emplace(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
@@ -621,8 +622,9 @@ tag_t OM_ask_object_tag(const Object* object) {
 
 bool TAG_ask_tag_loaded(tag_t tag) {
   if (zjhost::enter("TAG_ask_tag_loaded", tag)) return false;
-  Object* object = lookup(tag);
-  return object != nullptr && !object->stub_;
+  // From the dense slot table alone: the objects themselves lie scattered in memory.
+  const auto& slots = world().slots;
+  return tag < slots.size() && slots[tag].loaded;
 }
 
 bool OM_is_stub(const Object* object) {
