@@ -3,6 +3,10 @@
 //      or not, counts and lengths of every record read, text lines of any length,
 //      pattern data on or off) read through every accessor of the drafting data
 //      access, then repaired by DRAFT_AID_fix_part and DRAFT_AID_fix_text.
+//   1: weld-symbol attribute strings of any length and bytes (no digit, blanks only,
+//      empty) and integer attributes on a weld member, read by WELD__read_text_member
+//      and WELD__split_prefix_text, and the strings trimmed by WELD__trim_blanks:
+//      every field of the weld data stays terminated, nothing is written past a buffer.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -11,11 +15,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "drafting/ann_data_access.h"
+#include "drafting/weld_symbol.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
@@ -264,12 +270,77 @@ void drafting_entity(Bytes& in) {
   guarded([&] { DRAFT_AID_fix_text(20, tag); });
 }
 
+// A text of up to 600 bytes (NUL bytes become blanks: attributes are C strings).
+std::string weld_text(Bytes& in) {
+  int n = in.u8();
+  if (n >= 250) n = (n - 250) * 100 + in.u8();
+  std::string s;
+  for (int i = 0; i < n && !in.empty(); ++i) {
+    char c = static_cast<char>(in.u8());
+    s.push_back(c == '\0' ? ' ' : c);
+  }
+  return s;
+}
+
+bool terminated(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+
+void weld_texts(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(37);
+  b.entity(RM_TYPE_DRAFTING_AID, 7);
+  b.build();
+  tag_t member = b.last();
+  static const char* const kTexts[] = {"a1_text", "a2_text", "d1_text", "d2_text", "e1_text",
+                                       "e2_text", "f1_text", "f2_text", "f3_text"};
+  static const char* const kInts[] = {"basic_symbol_type1", "basic_symbol_type2", "addnl_symbol_type1",
+                                      "addnl_symbol_type2", "symbol_size"};
+  std::vector<std::string> texts;
+  while (!in.empty()) {
+    int pick = in.u8() % 14;
+    if (pick < 9) {
+      texts.push_back(weld_text(in));
+      TEXT_t title = TEXT_init_string(kTexts[pick]);
+      ES_add_attribute(member, title, ES_ATT_STRING, texts.back().c_str());
+      TEXT_free(title);
+    } else {
+      int v = in.i16();
+      TEXT_t title = TEXT_init_string(kInts[pick - 9]);
+      ES_add_attribute(member, title, ES_ATT_INTEGER, &v);
+      TEXT_free(title);
+    }
+  }
+  PMI_WELD_data_s d{};
+  WELD_read_state_s state;
+  guarded([&] { WELD__read_text_member(member, &d, &state); });
+  for (int side = 0; side < 2; ++side) {
+    if (!terminated(d.value_text[side], sizeof d.value_text[side]) ||
+        !terminated(d.dimension_text[side], sizeof d.dimension_text[side]))
+      __builtin_trap();
+  }
+  if (d.tail_count < 0 || d.tail_count > 3) __builtin_trap();
+  WELD__free_tail_texts(&d);
+  for (int side = 0; side < 2; ++side) {
+    // A buffer of exactly the field's size on the heap: a write past it is caught.
+    std::unique_ptr<char[]> digits(new char[PMI_WELD_TEXT_SIZE]);
+    int code = 0;
+    guarded([&] { WELD__split_prefix_text(member, side, &code, digits.get()); });
+    if (!terminated(digits.get(), PMI_WELD_TEXT_SIZE) || code < 0 || code > 6) __builtin_trap();
+  }
+  for (const std::string& t : texts) {
+    std::unique_ptr<char[]> copy(new char[t.size() + 1]);
+    std::memcpy(copy.get(), t.c_str(), t.size() + 1);
+    WELD__trim_blanks(copy.get());
+    if (std::strlen(copy.get()) > t.size()) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 1) {
+  switch (in.u8() % 2) {
+    case 1: weld_texts(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -12,7 +12,7 @@
 
 namespace Orv::Annot {
 OM::ClassId DraftPointClassId = zjhost::register_host_class("Orv::Annot::DraftPoint", "Orv::RM_entity");
-OM::ClassId BasicNoteClassId = zjhost::register_host_class("Orv::Annot::BasicNote", "Orv::RM_entity");
+OM::ClassId BasicNoteClassId = zjhost::register_host_class("Orv::Annot::BasicNote", "ANNOT_annotation");
 OM::ClassId LabelObjectClassId = zjhost::register_host_class("Orv::Annot::LabelObject", "Orv::RM_entity");
 }  // namespace Orv::Annot
 

@@ -295,3 +295,23 @@ void MERCAM__fixup_cam(logical import_cam_objects) {
 void MERCAM__transform_cam_objects(const double* legacy_transform, const double* unit_factor) {
   zjhost::enter_j("MERCAM__transform_cam_objects", legacy_transform, unit_factor);
 }
+
+// ---------------------------------------------------------------------------
+// Boundary members on solid edges
+// ---------------------------------------------------------------------------
+#include "zjhost/kernel.h"
+
+logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve) {
+  *curve = NULL_TAG;
+  if (zjhost::enter("BNDMemberIsSolidBcurveEdge", object)) return false;
+  if (!RM_is_rm_entity(object) || RM_ask_entity_type(object) != RM_TYPE_SOLID || RM_ask_entity_subtype(object) != 3)
+    return false;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) return false;
+  *curve = zjhost::rm::create_entity(rm_part, RM_TYPE_B_CURVE, 0);
+  double range[2], ends[6];
+  int error = 0;
+  e7009(&object, range, ends, &error);
+  if (error == 0) zjhost::kernel::set_curve_ends(*curve, range, ends);
+  return true;
+}

@@ -247,16 +247,21 @@ void gmi136(const int* kind, int* error, tag_t* tag) {
   if (auto st = zjhost::enter("gmi136", *kind)) return;
   tag_t op = zjhost::block("edblkp")->get_tag(0);
   if (op == NULL_TAG || !RM_is_rm_entity(op)) return;
-  int n = gmi138(&op);
-  for (int i = 1; i <= n; ++i) {
-    int k = 0, e = 0;
-    tag_t t = NULL_TAG;
-    et0133(&op, &i, &k, &t, &e);
-    if (e == 0 && k == *kind && t != NULL_TAG) {
-      *tag = t;
-      *error = 0;
-      zjhost::block("mgeom")->set_tag(496, t);
-      return;
+  // The operation's own links first, then those of the entity it takes its data from.
+  tag_t holders[2] = {op, um0815(&op) > 0 ? et014b(&op) : NULL_TAG};
+  for (tag_t holder : holders) {
+    if (holder == NULL_TAG || !RM_is_rm_entity(holder)) continue;
+    int n = gmi138(&holder);
+    for (int i = 1; i <= n; ++i) {
+      int k = 0, e = 0;
+      tag_t t = NULL_TAG;
+      et0133(&holder, &i, &k, &t, &e);
+      if (e == 0 && k == *kind && t != NULL_TAG) {
+        *tag = t;
+        *error = 0;
+        zjhost::block("mgeom")->set_tag(496, t);
+        return;
+      }
     }
   }
 }
@@ -374,3 +379,87 @@ void CERR__set_error_code(int code, const char* message) {
 void CERR_set_error_code(int code, const char* message) { CERR__set_error_code(code, message); }
 int zjhost::cam::cam_error_code() { return cam_error().code; }
 std::string zjhost::cam::cam_error_message() { return cam_error().message; }
+
+// ---------------------------------------------------------------------------
+// Operation headers, floor data and marks of the V10.6 conversion
+// ---------------------------------------------------------------------------
+namespace {
+int m102sc() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "M102SC";
+    spec.kinds = "i8";
+    return zjhost::rm::register_code(0x4D10020C, spec);
+  }();
+  return code;
+}
+struct FloorMarks {
+  std::map<tag_t, std::vector<double>> floor;
+  std::map<tag_t, unsigned> status;
+};
+FloorMarks& floor_marks() {
+  static FloorMarks m;
+  return m;
+}
+[[maybe_unused]] const bool kFloorMarksReset =
+    (zjhost::register_reset_hook("cam_records.floor", [] { floor_marks() = FloorMarks(); }), true);
+}  // namespace
+
+int zjhost::cam::m102sc_code() { return m102sc(); }
+
+void zjhost::cam::add_operation_header(tag_t operation, int subtype) {
+  int code = m102sc(), record = 0, item = 1, n = kOperationHeaderInts;
+  int ints[kOperationHeaderInts] = {0, 0, subtype};
+  rm206(&operation, &code, &record);
+  rm432(&operation, &code, &record, &item, &n, ints);
+}
+
+void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHeaderInts], int* error) {
+  std::fill(ints, ints + kOperationHeaderInts, 0);
+  *error = 1;
+  if (auto st = zjhost::enter("et0132", *operation, *occurrence)) return;
+  int code = m102sc();
+  if (!RM_is_rm_entity(*operation) || *occurrence < 1 || *occurrence > rm503(operation, &code, nullptr)) return;
+  int item = 1, n = kOperationHeaderInts;
+  rm422(operation, &code, occurrence, &item, &n, ints);
+  *error = 0;
+}
+
+void zjhost::cam::set_floor_data(tag_t operation, const double values[9]) {
+  if (values == nullptr) {
+    floor_marks().floor.erase(operation);
+    return;
+  }
+  floor_marks().floor[operation].assign(values, values + 9);
+}
+
+void et0142(const tag_t* operation, const int* which, double values[9], int* error) {
+  std::fill(values, values + 9, 0.0);
+  *error = 1;
+  if (auto st = zjhost::enter("et0142", *operation, *which)) {
+    *error = *st;
+    return;
+  }
+  auto it = floor_marks().floor.find(*operation);
+  if (it == floor_marks().floor.end()) return;
+  std::copy(it->second.begin(), it->second.end(), values);
+  *error = 0;
+}
+
+void umi178(const tag_t* entity, const int* n) {
+  if (zjhost::enter("umi178", *entity, *n)) return;
+  if (*n < 0 || *n > 31) return;
+  floor_marks().status[*entity] |= 1u << *n;
+}
+
+unsigned zjhost::cam::status_word(tag_t entity) {
+  auto it = floor_marks().status.find(entity);
+  return it == floor_marks().status.end() ? 0u : it->second;
+}
+
+std::vector<std::string> zjhost::cam::entity_block_names(tag_t entity) {
+  std::vector<std::string> out;
+  for (const char* name : kParameterBlocks)
+    if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
+  return out;
+}

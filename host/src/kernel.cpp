@@ -339,3 +339,63 @@ bool exists(int entity) { return kx().entities.count(entity) != 0; }
 std::vector<int> bodies() { return kx().bodies; }
 void set_body_solid(int body, tag_t solid) { kx().solids[body] = solid; }
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Normals, curve ends and plane projection of the CAM conversion
+// ---------------------------------------------------------------------------
+namespace {
+struct CurveData {
+  std::map<tag_t, std::vector<double>> normals;
+  std::map<tag_t, std::vector<double>> ends;  // range (2) then ends (6)
+};
+CurveData& curve_data() {
+  static CurveData d;
+  return d;
+}
+[[maybe_unused]] const bool kCurveDataReset =
+    (zjhost::register_reset_hook("kernel.curves", [] { curve_data() = CurveData(); }), true);
+}  // namespace
+
+void zjhost::kernel::set_face_normal(tag_t face, const double normal[3]) {
+  curve_data().normals[face].assign(normal, normal + 3);
+}
+void zjhost::kernel::set_curve_ends(tag_t curve, const double range[2], const double ends[6]) {
+  std::vector<double>& v = curve_data().ends[curve];
+  v.assign(range, range + 2);
+  v.insert(v.end(), ends, ends + 6);
+}
+
+void pxnorm(const tag_t* face, const double point[3], double normal[3], int* status) {
+  std::fill(normal, normal + 3, 0.0);
+  *status = 0;
+  if (zjhost::enter("pxnorm", *face, point[0], point[1], point[2])) return;
+  auto it = curve_data().normals.find(*face);
+  if (it == curve_data().normals.end()) return;
+  std::copy(it->second.begin(), it->second.end(), normal);
+  *status = 1;
+}
+
+void e7009(const tag_t* curve, double range[2], double ends[6], int* error) {
+  std::fill(range, range + 2, 0.0);
+  std::fill(ends, ends + 6, 0.0);
+  *error = 1;
+  if (auto st = zjhost::enter("e7009", *curve)) {
+    *error = *st;
+    return;
+  }
+  auto it = curve_data().ends.find(*curve);
+  if (it == curve_data().ends.end()) return;
+  std::copy(it->second.begin(), it->second.begin() + 2, range);
+  std::copy(it->second.begin() + 2, it->second.end(), ends);
+  *error = 0;
+}
+
+void ba106(const double point[3], const double plane[9], double uv[2]) {
+  uv[0] = uv[1] = 0.0;
+  if (zjhost::enter("ba106")) return;
+  const double d[3] = {point[0] - plane[0], point[1] - plane[1], point[2] - plane[2]};
+  for (int a = 0; a < 2; ++a) {
+    const double* axis = plane + 3 + 3 * a;
+    uv[a] = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+  }
+}

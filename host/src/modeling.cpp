@@ -600,3 +600,7 @@ tag_t make_cm_part() {
 void set_post_conv_ids(std::vector<int> ids) { concept().post_conv_ids = std::move(ids); }
 const std::vector<int>& post_conv_answers() { return concept().post_conv_answers; }
 }  // namespace zjhost::modeling
+
+namespace zjhost::modeling {
+void clear_group_members(tag_t group) { mm().group_members.erase(group); }
+}  // namespace zjhost::modeling

@@ -435,3 +435,115 @@ namespace zjhost::occ {
 void set_parent_occurrence(tag_t occurrence, tag_t parent) { store().parents[occurrence] = parent; }
 void set_prototype(tag_t occurrence, tag_t prototype) { store().prototypes[occurrence] = prototype; }
 }  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Reference sets as the CAM templates use them
+// ---------------------------------------------------------------------------
+namespace {
+struct TemplateSets {
+  std::map<tag_t, std::vector<tag_t>> subs;
+  std::map<tag_t, tag_t> matrices;
+  std::vector<double> orientation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+TemplateSets& template_sets() {
+  static TemplateSets t;
+  return t;
+}
+[[maybe_unused]] const bool kTemplateSetsReset =
+    (zjhost::register_reset_hook("occurrences.template sets", [] { template_sets() = TemplateSets(); }), true);
+}  // namespace
+
+void Orv::AddMember(ES_base_reference_set* set, tag_t entity) {
+  if (zjhost::enter("Orv::ES_base_reference_set::AddMember", set != nullptr ? set->GetTag() : NULL_TAG, entity))
+    return;
+  if (set == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "AddMember: null reference set");
+    return;
+  }
+  set->members_.push_back(entity);
+}
+
+void Orv::RemoveMember(ES_base_reference_set* set, tag_t entity) {
+  if (zjhost::enter("Orv::ES_base_reference_set::RemoveMember", set != nullptr ? set->GetTag() : NULL_TAG, entity))
+    return;
+  if (set == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "RemoveMember: null reference set");
+    return;
+  }
+  auto& m = set->members_;
+  m.erase(std::remove(m.begin(), m.end(), entity), m.end());
+}
+
+void Orv::AskMembers(const ES_base_reference_set* set, int filter, std::vector<tag_t>* members) {
+  members->clear();
+  if (zjhost::enter("Orv::ES_base_reference_set::AskMembers", set != nullptr ? set->GetTag() : NULL_TAG, filter))
+    return;
+  if (set == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "AskMembers: null reference set");
+    return;
+  }
+  if (filter == 7) *members = set->members_;
+}
+
+std::vector<tag_t> Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject(tag_t object) {
+  if (zjhost::enter("Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject", object)) return {};
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(object);
+  tag_t rm_part = e != nullptr ? e->rm_part() : zjhost::rm_part_of(zjhost::work_part());
+  std::vector<tag_t> out;
+  if (rm_part == NULL_TAG) return out;
+  for (tag_t set : zjhost::rm::entities_of_type(rm_part, RM_TYPE_REFERENCE_SET)) {
+    Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(set);
+    if (s != nullptr && std::find(s->members_.begin(), s->members_.end(), object) != s->members_.end())
+      out.push_back(set);
+  }
+  return out;
+}
+
+void ES_create_reference_set(tag_t part, const char* name, tag_t matrix, const double origin[3], int kind,
+                             tag_t* set) {
+  *set = NULL_TAG;
+  if (zjhost::enter("ES_create_reference_set", part, name != nullptr ? name : "", matrix,
+                    origin != nullptr ? origin[0] : 0.0, kind))
+    return;
+  tag_t owner = part != NULL_TAG ? part : zjhost::work_part();
+  if (zjhost::rm_part_of(owner) == NULL_TAG) return;
+  *set = zjhost::occ::create_reference_set(owner, kind);
+  if (*set == NULL_TAG) return;
+  Orv::OM::UserObjectName::Set(*set, name != nullptr ? name : "");
+  template_sets().matrices[*set] = matrix;
+}
+
+void ES_ask_sub_entities(tag_t entity, int* count, tag_t** subs) {
+  *count = 0;
+  *subs = nullptr;
+  if (zjhost::enter("ES_ask_sub_entities", entity)) return;
+  auto it = template_sets().subs.find(entity);
+  if (it == template_sets().subs.end() || it->second.empty()) return;
+  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
+  if (out == nullptr) return;
+  std::copy(it->second.begin(), it->second.end(), out);
+  *count = static_cast<int>(it->second.size());
+  *subs = out;
+}
+
+void v6051(double orientation[9]) {
+  std::copy(template_sets().orientation.begin(), template_sets().orientation.end(), orientation);
+  zjhost::enter("v6051");
+}
+
+tag_t v1100(const int* kind, const double orientation[9]) {
+  if (zjhost::enter("v1100", *kind)) return NULL_TAG;
+  if (*kind != 3) return NULL_TAG;
+  return ES_create_matrix_in_part(zjhost::work_part(), orientation, 3, 3);
+}
+
+void zjhost::occ::set_sub_entities(tag_t entity, std::vector<tag_t> subs) {
+  template_sets().subs[entity] = std::move(subs);
+}
+void zjhost::occ::set_work_orientation(const double orientation[9]) {
+  template_sets().orientation.assign(orientation, orientation + 9);
+}
+tag_t zjhost::occ::reference_set_matrix(tag_t set) {
+  auto it = template_sets().matrices.find(set);
+  return it == template_sets().matrices.end() ? NULL_TAG : it->second;
+}

@@ -262,3 +262,79 @@ void CMEM_private_delete_pool(void* pool) {
 }
 
 int zjhost::cmem_live_pools() { return static_cast<int>(pools().size()); }
+
+// ---------------------------------------------------------------------------
+// Growable arrays of the CAM libraries
+// ---------------------------------------------------------------------------
+struct CARR_array_s {
+  int element_size;
+  int growth;
+  std::vector<unsigned char> bytes;
+  int length = 0;
+};
+
+namespace {
+std::set<CARR_array_s*>& arrays() {
+  static std::set<CARR_array_s*> a;
+  return a;
+}
+[[maybe_unused]] const bool kArraysReset = (zjhost::register_reset_hook("system.arrays",
+                                                                         [] {
+                                                                           for (CARR_array_s* a : arrays()) delete a;
+                                                                           arrays().clear();
+                                                                         }),
+                                            true);
+CARR_array_s* need_array(const char* fn, CARR_array_t array) {
+  if (array == nullptr || arrays().count(array) == 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: unknown array", fn);
+    return nullptr;
+  }
+  return array;
+}
+}  // namespace
+
+CARR_array_t CARR_create_array(int element_size, int initial, int growth) {
+  if (zjhost::enter("CARR_create_array", element_size, initial, growth)) return nullptr;
+  if (element_size <= 0 || initial < 0 || growth <= 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "CARR_create_array: bad sizes");
+    return nullptr;
+  }
+  auto* a = new CARR_array_s{element_size, growth, {}, 0};
+  a->bytes.reserve(static_cast<std::size_t>(element_size) * static_cast<std::size_t>(initial));
+  arrays().insert(a);
+  return a;
+}
+
+void CARR_append(CARR_array_t array, const void* element) {
+  if (zjhost::enter("CARR_append", static_cast<const void*>(array))) return;
+  CARR_array_s* a = need_array("CARR_append", array);
+  if (a == nullptr || element == nullptr) return;
+  const auto* p = static_cast<const unsigned char*>(element);
+  a->bytes.insert(a->bytes.end(), p, p + a->element_size);
+  ++a->length;
+}
+
+int CARR_ask_length(CARR_array_t array) {
+  if (auto st = zjhost::enter("CARR_ask_length", static_cast<const void*>(array))) return *st;
+  CARR_array_s* a = need_array("CARR_ask_length", array);
+  return a == nullptr ? 0 : a->length;
+}
+
+void* CARR_ask_element(CARR_array_t array, int i) {
+  CARR_array_s* a = need_array("CARR_ask_element", array);
+  if (a == nullptr || i < 0 || i >= a->length) return nullptr;
+  return a->bytes.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(a->element_size);
+}
+
+void CARR_free_array(CARR_array_t array) {
+  zjhost::releasing("CARR_free_array", [array] {
+    if (array == nullptr) return;
+    if (arrays().erase(array) == 0) {
+      zjhost::misuse(zjhost::kStrictBadArgument, "CARR_free_array: unknown array");
+      return;
+    }
+    delete array;
+  }, static_cast<const void*>(array));
+}
+
+int zjhost::carr_live_arrays() { return static_cast<int>(arrays().size()); }

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zjhost/modeling.h"
+#include "zjhost/cam_records.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -227,6 +229,23 @@ class Writer {
       if (!atts.empty()) j["attributes"] = std::move(atts);
     }
     if (e->display_) j["display"] = e->display();
+    // Entity attributes by title (ES_add_attribute) and the members of a group.
+    std::vector<zjhost::rm::EsAttribute> es = zjhost::rm::attributes_of(t);
+    if (!es.empty()) {
+      json list = json::array();
+      for (const zjhost::rm::EsAttribute& a : es) {
+        json v = a.type == ES_ATT_INTEGER ? json(a.int_value) : a.type == ES_ATT_REAL ? json(a.real_value) : text(a.text);
+        list.push_back(json{{"title", text(a.title)}, {"value", std::move(v)}});
+      }
+      j["entity_attributes"] = std::move(list);
+    }
+    if (e->type() == RM_TYPE_GROUP) {
+      json members = json::array();
+      for (tag_t m : zjhost::modeling::group_members(t)) members.push_back(tag_ref(m));
+      if (!members.empty()) j["members"] = std::move(members);
+    }
+    json blocks = parameter_blocks(t);
+    if (!blocks.empty()) j["blocks"] = std::move(blocks);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -251,6 +270,38 @@ class Writer {
     }
     j["records"] = std::move(codes);
     return j;
+  }
+
+  // The entity's images of the CAM parameter blocks: per block its runs of non-zero
+  // bytes as [offset, "<hex>"] (zero gaps shorter than 8 bytes stay inside a run).
+  static json parameter_blocks(tag_t t) {
+    static const char kHex[] = "0123456789abcdef";
+    json blocks = json::object();
+    for (const std::string& name : zjhost::cam::entity_block_names(t)) {
+      const zjhost::GlobalBlock& b = *zjhost::cam::entity_block(t, name);
+      json runs = json::array();
+      std::size_t i = 0, n = b.size();
+      while (i < n) {
+        if (b.data()[i] == 0) {
+          ++i;
+          continue;
+        }
+        std::size_t end = i, last = i;
+        while (end < n && end - last < 8) {
+          if (b.data()[end] != 0) last = end;
+          ++end;
+        }
+        std::string hex;
+        for (std::size_t k = i; k <= last; ++k) {
+          hex += kHex[b.data()[k] >> 4];
+          hex += kHex[b.data()[k] & 15];
+        }
+        runs.push_back(json::array({i, hex}));
+        i = last + 1;
+      }
+      if (!runs.empty()) blocks[name] = std::move(runs);
+    }
+    return blocks;
   }
 
   // A complex record: its class number, shared member, link and attributes.
@@ -506,12 +557,64 @@ class Reader {
     fail(where, "an element is an integer, a real, a text, a link or null");
   }
 
+  // Runs of bytes of the entity's images of CAM parameter blocks.
+  static void parameter_blocks(tag_t t, const json& blocks, const std::string& where) {
+    if (!blocks.is_object()) fail(where, "blocks must be an object");
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+      zjhost::GlobalBlock* image = zjhost::cam::entity_block(t, it.key());
+      if (image == nullptr) fail(where, "unknown parameter block \"" + it.key() + "\"");
+      if (!it.value().is_array()) fail(where, "the runs of a block must be a list");
+      for (const auto& run : it.value()) {
+        if (!run.is_array() || run.size() != 2 || !run[1].is_string())
+          fail(where, "a block run is [offset, \"<hex>\"]");
+        int offset = need_int(run[0], where + " block offset");
+        const std::string& hex = run[1].get_ref<const std::string&>();
+        if (offset < 0 || hex.size() % 2 != 0 ||
+            static_cast<std::size_t>(offset) + hex.size() / 2 > image->size())
+          fail(where, "a run outside the block \"" + it.key() + "\"");
+        for (std::size_t k = 0; k < hex.size() / 2; ++k) {
+          int hi = hex_digit(hex[2 * k]), lo = hex_digit(hex[2 * k + 1]);
+          if (hi < 0 || lo < 0) fail(where, "a block run holds hex digits only");
+          image->data()[static_cast<std::size_t>(offset) + k] = static_cast<unsigned char>(hi * 16 + lo);
+        }
+      }
+    }
+  }
+
   void entity_body(const json& e, const std::string& where) {
     tag_t t = tags_.at(e["id"].get<int>());
     if (e.contains("name")) {
       Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
     if (e.contains("attributes")) set_attributes(t, e["attributes"], where);
+    if (e.contains("entity_attributes")) {
+      const json& list = e["entity_attributes"];
+      if (!list.is_array()) fail(where, "entity_attributes must be a list");
+      for (const json& a : list) {
+        if (!a.is_object() || !a.contains("title") || !a.contains("value"))
+          fail(where, "an entity attribute is {\"title\": text, \"value\": integer, real or text}");
+        TEXT_t title = TEXT_init_string(need_text(a["title"], where, "an attribute title is a text").c_str());
+        const json& v = a["value"];
+        if (v.is_number_integer()) {
+          int i = need_int(v, where);
+          ES_add_attribute(t, title, ES_ATT_INTEGER, &i);
+        } else if (v.is_number_float()) {
+          double d = v.get<double>();
+          ES_add_attribute(t, title, ES_ATT_REAL, &d);
+        } else if (is_text(v)) {
+          ES_add_attribute(t, title, ES_ATT_STRING, need_text(v, where).c_str());
+        } else {
+          TEXT_free(title);
+          fail(where, "an attribute value is an integer, a real or a text");
+        }
+        TEXT_free(title);
+      }
+    }
+    if (e.contains("members")) {
+      const json& list = e["members"];
+      if (!list.is_array()) fail(where, "members must be a list of links");
+      for (const json& m : list) GROUP_add_member_without_refresh(t, resolve(m, where + " member"));
+    }
     if (e.contains("sleeping")) {
       if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
       RM_set_sleep_state(t, e["sleeping"].get<bool>());
@@ -524,6 +627,7 @@ class Reader {
         rmwdsp(&t, &w, &value);
       }
     }
+    if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
     if (!e.contains("records")) return;
     const json& codes = e["records"];
     if (!codes.is_array()) fail(where, "records must be a list");

@@ -165,18 +165,30 @@ logical VIEW_is_drafting_member(tag_t view) {
 
 void ES_VIEW_ortho_normalize(tag_t view) { zjhost::enter_j("ES_VIEW_ortho_normalize", view); }
 
-logical ES_VDG_remove(tag_t entity, int mode) {
-  if (auto st = zjhost::enter_j("ES_VDG_remove", entity, mode)) return *st != 0;
+logical ES_VDG_remove(tag_t entity, tag_t view) {
+  if (auto st = zjhost::enter_j("ES_VDG_remove", entity, view)) return *st != 0;
   const zjhost::rm::Entity* e = zjhost::rm::find_entity(entity);
   if (e == nullptr) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "ES_VDG_remove: tag %u is no entity", entity);
     return false;
   }
-  bool was = zjhost::views::dependent_view(entity) != NULL_TAG;
-  if (e->type() == 52)
+  tag_t dependent = zjhost::views::dependent_view(entity);
+  bool was = dependent != NULL_TAG;
+  if (e->type() == 52) {
     zjhost::rm::delete_entity(entity);
-  else
-    zjhost::views::set_dependent_view(entity, NULL_TAG);
+    return was;
+  }
+  if (view == NULL_TAG || dependent == view) zjhost::views::set_dependent_view(entity, NULL_TAG);
+  // The view-link records of the view (all of them for no view), from the last down.
+  const int code = zjhost::rm::rtc(25);
+  std::vector<zjhost::rm::Record> links = zjhost::rm::records(entity, code);
+  for (int n = static_cast<int>(links.size()); n >= 1; --n) {
+    const zjhost::rm::Record& r = links[static_cast<std::size_t>(n - 1)];
+    tag_t linked = r.elements.empty() ? NULL_TAG : r.elements[0].as_tag();
+    if (view != NULL_TAG && linked != view) continue;
+    was = true;
+    rm310(&entity, &code, &n);
+  }
   return was;
 }
 

@@ -159,6 +159,22 @@ TEST_F(Boundaries, ADiscardedBoundaryKeepsTheOldOne) {
   }
 }
 
+TEST_F(Boundaries, AnEdgeBoundaryBeforeAnyFaceKeepsANullLink) {
+  link_old();
+  header(t("edge"), 0, 1, 0);
+  ring(1, t("c1"));
+  K106_cam_convert_boundary(t("op"), 110);
+  int number = 0;
+  tag_t b1 = K106_cam_nth_boundary(new_geometry(), 1, &number);
+  ASSERT_NE(b1, NULL_TAG);
+  K106BoundaryHeader h;
+  K106_cam_read_header(b1, &h);
+  EXPECT_EQ(h.entity, NULL_TAG);
+  EXPECT_EQ(h.ints[3], -2);
+  EXPECT_EQ(h.reals[0], 0.1);
+  EXPECT_EQ(tags(b1, 1512).size(), 1u);
+}
+
 TEST_F(Boundaries, InvalidMembersAreDroppedWithOneLine) {
   link_old();
   header(t("face"));

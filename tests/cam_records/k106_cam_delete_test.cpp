@@ -87,4 +87,23 @@ TEST(OrphanNcm, UnreferencedOnesGoWithTheFirstMembersOfTheirChains) {
   }
 }
 
+TEST(OrphanNcm, AShortArrayIsNotedTwiceAndFreed) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(120, 10).as("first");
+  b.entity(120, 10).as("second");
+  b.build();
+  zjhost::faults().status("CARR_append", 1, 2);  // the second orphan is not listed
+
+  K106_cam_delete_orphan_ncm();
+
+  zjhost::faults().clear();
+  std::vector<std::string> notes;
+  for (const auto& n : zjhost::notes()) notes.push_back(n.text);
+  EXPECT_EQ(notes, (std::vector<std::string>{"Problem with array of entities", "Problem with deletion of orphan NCM"}));
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("first")));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("second")));
+  EXPECT_EQ(zjhost::carr_live_arrays(), 0);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // compared with expected call sequences kept as data under tests/core/ladder/.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -80,6 +81,15 @@ class LadderTest : public ::testing::Test {
     return lines;
   }
 
+  // Writes this run's journal beside the expectation as <file>.got, its first line
+  // the tags that <work>, <occ> and <rm> stand for; scripts/ladder_update.py folds
+  // it into the expectation.
+  void write_got(const std::string& file, const std::vector<std::string>& got) const {
+    std::ofstream out(kDataDir + file + ".got");
+    out << "#tags " << work_ << ' ' << occ_ << ' ' << PART_ask_rm_part_of_part(work_) << '\n';
+    for (const std::string& line : got) out << line << '\n';
+  }
+
   static void replace(std::string& s, const std::string& from, const std::string& to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
       s.replace(at, from.size(), to);
@@ -137,6 +147,9 @@ TEST_F(LadderTest, RunsTheStepsOfEachVersionInOrderWithTheirArguments) {
     SetUp();
     ScopedEnv kanji("ZJII_FORCE_KANJI_CONVERSION", c.kanji);
     std::vector<std::string> got = run(c);
+    // VARNEL_LADDER_WRITE=1 keeps this run's journal for scripts/ladder_update.py (for
+    // a change that really moves steps; review the diff before committing it).
+    if (const char* w = std::getenv("VARNEL_LADDER_WRITE"); w != nullptr && *w == '1') write_got(c.file, got);
     expect_same_calls(expected(c.file), got);
     // Whatever the ladder switched, the parts-list mode ends as it began.
     EXPECT_EQ(ZJMGR_is_QJ6_plist_enabled(), c.plist_on);

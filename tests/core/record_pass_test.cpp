@@ -270,14 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{15, 0, 34, true, {}},
         // A note without text gets its default text block from the text fix.
         DispatchRow{25, 1, 26, false,
-                    {"ES_ask_creation_display_data()", "es2594(<t>, 0, 0, 0, 0)", "ann_set_vertical_note(<t>)",
-                     "ann_convert_drafting_aid_v16(<t>, 26, true)"}},
-        DispatchRow{25, 3, 34, false, {"ann_convert_drafting_aid_v16(<t>, 34, true)"}},
+                    {"ES_ask_creation_display_data()", "es2594(<t>, 0, 0, 0, 0)",
+                     "ANN_SUBENT_convert(<t>, 26)"}},
+        DispatchRow{25, 3, 34, false, {"ANN_SUBENT_convert(<t>, 34)"}},
         DispatchRow{25, 3, 26, true, {}},
         DispatchRow{26, 0, 18, false,
                     {"RM_fix_line_width(<t>)", "ann_convert_dimension_parm_record(<t>)",
-                     "ann_convert_dimension_v16(<t>, 18, true)"}},
-        DispatchRow{26, 0, 35, false, {"ann_convert_dimension_v16(<t>, 35, true)"}},
+                     "ANN_SUBENT_convert(<t>, 18)"}},
+        DispatchRow{26, 0, 35, false, {"ANN_SUBENT_convert(<t>, 35)"}},
         DispatchRow{26, 0, 35, true, {}},
         DispatchRow{48, 0, 20, true,
                     {"RM_fix_line_width(<t>)", "plist_convert_member_records(<t>)",
@@ -370,7 +370,7 @@ TEST(Dispatch, OldDraftingAidsOfAPartiallyLoadedPart) {
   b.build();
   PART__convert_single_object(b.tag("six"), 27);
   PART__convert_single_object(b.tag("zero"), 27);
-  PART__convert_single_object(b.tag("late"), 28);
+  PART__convert_single_object(b.tag("late"), 36);  // past the V16 step, which also drops [1180]
   EXPECT_TRUE(zjhost::rm::records(b.tag("six"), rtc(1180)).empty());
   EXPECT_EQ(zjhost::rm::records(b.tag("six"), rtc(300)).size(), 1u);
   EXPECT_EQ(class_of(b.tag("zero")), "Orv::Annot::DraftPoint");

@@ -308,3 +308,57 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A version-35 drawing: notes, a label, a crosshatch, angular and length dimensions
+// and an ID symbol lose their old records; the host's sub-entity conversion runs
+// once per entity.
+TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"-     \"code\": \"#40\",", "-     \"code\": \"#1728\",", "-     \"code\": \"#796\",",
+                           "-     \"code\": \"#1180\",", "-     \"code\": \"#42\",", "-     \"code\": \"#108\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  const std::string journal = testing::TempDir() + "/drafting-journal.txt";
+  r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(journal);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t calls = 0;
+  for (std::size_t at = text.find("ANN_SUBENT_convert("); at != std::string::npos;
+       at = text.find("ANN_SUBENT_convert(", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 6u) << text;
+}
+
+// A version-37 part holding one old weld symbol (a reference-line group with two
+// arrowed leaders and a text group): the ladder's two weld steps replace it by one
+// weld symbol, and the old groups and their members are gone.
+TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
+  const std::string journal = testing::TempDir() + "/weld-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/weld-v37.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"-     \"value\": \"ws\"", "-     \"value\": \"ws_ref_line\"", "-     \"value\": \"ws_text\"",
+                           "-   \"members\": [", "-   \"subtype\": 7,", "+   \"subtype\": 18,"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string calls = slurp(journal);
+  std::size_t at = calls.find("WELD_SYM_create_weld_symbol(0, \"ISO\", 19, \"3 (5)\")\n");
+  ASSERT_NE(at, std::string::npos) << calls;
+  EXPECT_EQ(calls.find("WELD_SYM_create_weld_symbol", at + 1), std::string::npos);  // the second run finds none
+  EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
+}
+
+// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
+TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"+   \"name\": \"CAM-TASK\",", "+   \"class\": \"Orv::DPBD_om\",",
+                           "+   \"class\": \"Orv::DPSA_om\",", "+   \"class\": \"Orv::CAMGM_item\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace

@@ -11,6 +11,9 @@
 // 104, records 1774 linking to PMTEXT objects that hold the lines). Sub-entities the
 // stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -344,3 +347,658 @@ ZJHOST_API std::string pmtext_text(tag_t pmtext);
 ZJHOST_API int open_text_settings();
 
 }  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Weld symbols: the weld data and creation services, and what the conversion of
+// old weld-symbol groups reads of their drafting members
+// ---------------------------------------------------------------------------
+// Size of every text field of the weld data (terminator included).
+constexpr int PMI_WELD_TEXT_SIZE = 133;
+constexpr int WELD_SYM_MAX_LEADERS = 7;
+struct PMI_WELD_data_s {
+  int ref_line_type;
+  int peripheral_status;
+  int flag_status;
+  int stagger_status;
+  int fork_type;
+  int basic_symbol[2];
+  int additional_symbol[2];
+  double symbol_size;
+  double symbol_size_factor;  // the value after the size
+  int prefix_code[2];
+  char value_text[2][PMI_WELD_TEXT_SIZE];
+  char dimension_text[2][PMI_WELD_TEXT_SIZE];
+  int tail_count;
+  char** tail_texts;  // tail_count texts; the array and each text from SM_alloc (the caller frees)
+  double reference_point[3];
+  char standard[8];
+};
+// Resets every value of the weld data to 0 / empty (the tail list is forgotten, not freed).
+ZJHOST_API void WELD_SYM_initialize_parameters(PMI_WELD_data_s* data);
+struct WELD_SYM_leader_s {
+  double origin[3];
+  double values[3];
+};
+struct WELD_SYM_leader_data_s {
+  int count;
+  int direction;   // 1: the leaders run to smaller x
+  int peripheral;  // 1 when the weld is all round
+  int reserved;
+  WELD_SYM_leader_s leaders[WELD_SYM_MAX_LEADERS];
+};
+// The stub length of a new symbol (recorded; the real queued under the routine's
+// name, 1.0 when none).
+ZJHOST_API void WELD_calculate_stub_length(const PMI_WELD_data_s* data, int direction, double scale, double* stub);
+struct WELD_SYM_creation_data_s {
+  double origin[3];
+  WELD_SYM_leader_data_s leader;
+  const PMI_WELD_data_s* weld;
+};
+ZJHOST_API void WELD_SYM_init_creation_data(WELD_SYM_creation_data_s* creation, const double origin[3],
+                                            const WELD_SYM_leader_data_s* leader, const PMI_WELD_data_s* weld);
+// Creates a weld symbol in the work part: 0 and the new symbol, or the host's error
+// code (see zjhost::weld::script_creation). Recorded.
+ZJHOST_API int WELD_SYM_create_weld_symbol(int options, const WELD_SYM_creation_data_s* creation, tag_t* symbol);
+
+// Line and arrow preferences of an annotation: the colours of its lines, arrows and
+// extension lines first.
+struct ANN_line_arrow_prefs_s {
+  int colour[3];
+  int font[3];
+  int width[3];
+};
+ZJHOST_API void ANN_ask_object_line_arrow_preferences(tag_t annotation, ANN_line_arrow_prefs_s* prefs);
+ZJHOST_API void ANN_set_object_line_arrow_preferences(tag_t annotation, const ANN_line_arrow_prefs_s* prefs);
+// Text parameters of one text block (stand-in state per annotation and block).
+struct ANN_TEXT_parms_s {
+  int colour;
+  int font;
+  int density;
+  double angle;
+  double char_size;
+  double aspect_ratio;
+  double gap_factor;
+  double line_spacing;
+};
+// Text blocks of a weld symbol whose parameters the conversion hands over.
+constexpr int WELD_SYM_TEXT_BLOCKS = 4;
+ZJHOST_API void ANN_TEXT_ask_text_parms(tag_t annotation, int block, ANN_TEXT_parms_s* parms);
+ZJHOST_API void ANN_TEXT_set_text_parms(tag_t annotation, int block, const ANN_TEXT_parms_s* parms);
+// Arrow `arrow` (1-based) of a drafting entity: its origin (doubles 4 and 5 of its
+// record 1116; z 0). A missing arrow is a misuse (origin 0).
+ZJHOST_API void ANN_ARROW_ask_origin(tag_t entity, int arrow, double origin[3]);
+// Line `line` (1-based; record 44) of a drafting entity: its segment count (0 when
+// the line is missing) and the end points of segment `segment` (1-based; z 0).
+ZJHOST_API int ANN_LINE_ask_segment_count(tag_t entity, int line);
+ZJHOST_API void ANN_LINE_ask_end_points(tag_t entity, int line, int segment, double start[3], double end[3]);
+// Dimension text angle (degrees) and weld-symbol standard of the part's drafting
+// preferences (ANN_GBL_ask_dimension_text_angle reads the angle back).
+ZJHOST_API void ANN_GBL_set_dimension_text_angle(tag_t part, double angle);
+ZJHOST_API int ANN_GBL_ask_weld_symbol_std(tag_t part);
+ZJHOST_API void ANN_GBL_set_weld_symbol_std(tag_t part, int standard);
+// Regenerates an annotation (recorded).
+ZJHOST_API void DSS_REGEN_regen_object(tag_t object);
+// Blanks (1) or unblanks (0) an entity (display word 6; stand-in state).
+ZJHOST_API void ES_write_blank_status(tag_t entity, int blanked);
+ZJHOST_API int ES_ask_blank_status(tag_t entity);
+
+namespace zjhost::weld {
+// A weld symbol the stand-in made, with what it was made of.
+struct Symbol {
+  tag_t tag = NULL_TAG;
+  double origin[3] = {0, 0, 0};
+  WELD_SYM_leader_data_s leader{};
+  PMI_WELD_data_s data{};              // tail_texts null; the texts are in `tails`
+  std::vector<std::string> tails;
+};
+ZJHOST_API const std::vector<Symbol>& symbols();
+// The next WELD_SYM_create_weld_symbol answers `code` and makes a symbol only when
+// `make_symbol` (queued; without a script: 0 and a symbol).
+ZJHOST_API void script_creation(int code, bool make_symbol);
+}  // namespace zjhost::weld
+
+// ---------------------------------------------------------------------------
+// Product manufacturing information: the part's PMI global set, smart-model product
+// definitions with their attributes and instances, PMI displays and objects, and
+// the flipped transforms of annotations. Objects are made by tests (see zjhost::pmi)
+// or by the services below; PMI entities are entities of types 155 and 158 whose
+// class says what they are.
+// ---------------------------------------------------------------------------
+#include <functional>
+
+extern ZJHOST_API Orv::OM::ClassId SMSP_PDClassId;                    // a tagged object
+extern ZJHOST_API Orv::OM::ClassId SMRT_MODELClassId;                 // an SMSP_PD
+extern ZJHOST_API Orv::OM::ClassId SMSP_ATTClassId;                   // an entity class
+extern ZJHOST_API Orv::OM::ClassId SMRT_MODEL_attributesClassId;      // an SMSP_ATT
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_toleranceClassId;         // an SMSP_ATT
+extern ZJHOST_API Orv::OM::ClassId SMSP_INST_instance_attr_setClassId;  // a tagged object
+extern ZJHOST_API Orv::OM::ClassId SMSP_INST_combinedClassId;         // an instance set
+extern ZJHOST_API Orv::OM::ClassId PMI_GLOBALSETClassId;              // a tagged object
+extern ZJHOST_API Orv::OM::ClassId ANNOT_annotationClassId;           // an entity class
+
+// The one-byte conversion member of a PMI object (written after OM__log).
+struct ZJHOST_API SMSP_ATT {
+  static Orv::OM::AttributeId in_conversionAttId;  // logical, optional
+};
+
+// The part's PMI global set (0 when it has none). PMI_GLOBALSET_create makes one for
+// the part object (0 when a test scripted "PMI_GLOBALSET_create" to make none).
+ZJHOST_API tag_t PMI_GLOBALSET_ask_pmi_globalset(tag_t part);
+ZJHOST_API tag_t PMI_GLOBALSET_create(tag_t part);
+// Adds a member (recorded; a member already in the set is not added again).
+ZJHOST_API void PMI_GLOBALSET_add_member(tag_t set, tag_t member);
+// The members in order (SM_alloc array, null when none).
+ZJHOST_API void PMI_GLOBALSET_ask_members(tag_t set, int* count, tag_t** members);
+ZJHOST_API void PMI_GLOBALSET_set_release_number(tag_t set, int release);    // recorded
+ZJHOST_API void PMI_GLOBALSET_add_combined_instance(tag_t set, tag_t instance);  // recorded
+
+// Smart models and product definitions.
+ZJHOST_API void SMRT_MODEL_assign_requirement_number(tag_t attributes);  // recorded
+// The product definitions of the part (`kind` 50: smart models), SM_alloc array.
+ZJHOST_API void SMSP_PD_ask_product_definitions(tag_t part, int kind, int* count, tag_t** pds);
+ZJHOST_API void SMRT_MODEL_refresh(tag_t model);  // recorded
+// A product definition's attributes (its member SMSP_PD::attributes) and a model's
+// instance attribute sets, in order (SM_alloc arrays).
+ZJHOST_API void SMRT_MODEL_ask_attributes(tag_t model, int* count, tag_t** attributes);
+ZJHOST_API void SMRT_MODEL_ask_instances(tag_t model, int* count, tag_t** instances);
+ZJHOST_API void SMRT_MODEL_set_attributes(tag_t model, int count, const tag_t* attributes);
+ZJHOST_API void SMRT_MODEL_ask_range(tag_t model, double range[2]);
+// The model's own value for a product-definition name (stand-in state, default 0).
+ZJHOST_API int SMRT_MODEL_ask_name_value(tag_t model, const char* name);
+ZJHOST_API int ES_count_ref_set_links(tag_t object);
+ZJHOST_API logical FEAT_is_proto_part_of_object_loaded(tag_t object);
+// The next free product-definition name of the part ("PD_<n>"), at most 63 bytes.
+ZJHOST_API void SMSP_PD_ask_next_name(tag_t part, char name[64]);
+// An attribute's data (SM_alloc; the caller frees it).
+struct SMSP_ATT_data_s {
+  int kind;
+  double value;
+};
+ZJHOST_API SMSP_ATT_data_s* SMSP_ATT_ask_data(tag_t attribute);
+// What a new product definition is made of.
+struct SMSP_PD_data_s {
+  int attribute_count;
+  const tag_t* attributes;
+  const SMSP_ATT_data_s* attribute_data;
+  double range[2];
+  char name[64];
+  int name_value;
+};
+namespace Orv {
+struct ZJHOST_API SMSP_PDFactory {
+  // A new product definition of the part holding the data's attributes (recorded).
+  static tag_t create(const SMSP_PD_data_s* data, tag_t part);
+  // The converted definition of one attribute (recorded; 0 when a test scripted
+  // "Orv::SMSP_PDFactory::for_qj4_part_convert" to make none).
+  static tag_t for_qj4_part_convert(tag_t attribute);
+};
+struct ZJHOST_API SMSP_PD_pre_qj4_refFactory {
+  static tag_t from_source_and_assembly_pd(tag_t source, tag_t assembly_pd, tag_t part_occurrence);  // recorded
+};
+}  // namespace Orv
+
+// Instance attribute sets: their attribute, display settings, objects and views.
+ZJHOST_API tag_t SMSP_INST_ask_attribute(tag_t instance);
+ZJHOST_API void SMSP_INST_ask_display_settings(tag_t instance, int settings[3]);
+ZJHOST_API void SMSP_INST_ask_objects(tag_t instance, int* count, tag_t** objects);
+ZJHOST_API logical SMSP_INST_is_view_dependent(tag_t instance);
+ZJHOST_API void SMSP_INST_ask_views(tag_t instance, int* count, tag_t** views);
+// The display annotation a product definition makes for an attribute: an entity of
+// type 158 subtype 0, class ANNOT_annotation, in the work part (recorded).
+ZJHOST_API tag_t SMSP_PD_create_display_annotation(tag_t pd, tag_t attribute);
+ZJHOST_API void ANNOT_set_display_settings(tag_t annotation, const int settings[3]);
+ZJHOST_API void ANNOT_add_objects(tag_t annotation, int count, const tag_t* objects);
+// The two host values an aligned display's offset comes from: the annotation's size
+// value and a value of its text data (stand-in state, default 1.0 each).
+ZJHOST_API double ANNOT_ask_size_value(tag_t annotation);
+ZJHOST_API double ANNOT_ask_text_value(tag_t annotation);
+ZJHOST_API void ANN_ORIGIN_align_at_an_offset(tag_t annotation, tag_t previous, int a, int b, double offset,
+                                              logical flag);  // recorded
+
+// Tolerance models of a part: the model (0 none), its sets of kind 0 and 1 (0 none)
+// and their members (SM_alloc array).
+ZJHOST_API tag_t TOL_FEAT_ask_tolerance_model(tag_t part);
+ZJHOST_API tag_t TOL_FEAT_MODEL_ask_set(tag_t model, int kind);
+ZJHOST_API void TOL_FEAT_SET_ask_members(tag_t set, int* count, tag_t** members);
+
+// PMI objects of a part by kind: a 6-byte mask selects kinds (bit k of byte k / 8 is
+// kind k). PMI_ask_objects_in_part gives them all (SM_alloc array);
+// PMI_cycle_objects_in_part the one after `previous` (0 starts; 0 at the end).
+ZJHOST_API void PMI_ask_objects_in_part(tag_t part, const unsigned char mask[6], int option, int* count,
+                                        tag_t** objects);
+ZJHOST_API tag_t PMI_cycle_objects_in_part(tag_t part, const unsigned char mask[6], int option, tag_t previous);
+ZJHOST_API logical PMI_is_pmi_display(tag_t object);
+ZJHOST_API void PMI_update_reading_direction_one_symbol(tag_t annotation, const double matrix[9]);  // recorded
+ZJHOST_API logical ANN_is_inherited_pmi(tag_t annotation);
+namespace Orv::PMI {
+// Adds the display instance of a PMI object (recorded; the display a test gave the
+// object joins the part's global set).
+ZJHOST_API void AddPMIDisplayInstance(tag_t object, bool flag);
+namespace SMSP {
+ZJHOST_API tag_t GetProductDefinition(tag_t display);
+}  // namespace SMSP
+namespace Target {
+ZJHOST_API void ConvertDatumTargetToQj5(tag_t aid);  // recorded
+ZJHOST_API void ConvertRegionTracking(tag_t object);  // recorded
+}  // namespace Target
+}  // namespace Orv::PMI
+
+// Annotations of a part and their contexts.
+namespace Orv::Annot {
+struct QueryPropertyData {
+  tag_t part = NULL_TAG;
+};
+class ZJHOST_API Context {
+ public:
+  explicit Context(bool answer) : answer_(answer) {}
+  bool Test() const { return answer_; }
+
+ private:
+  bool answer_;
+};
+namespace Service {
+// Calls `each` for every annotation (class ANNOT_annotation) of the part, in order.
+ZJHOST_API void ForAllAnnotations(const QueryPropertyData& query, const std::function<void(tag_t)>& each);
+// The annotation's context (null when it has none; owned by the host).
+ZJHOST_API const Context* GetContext(tag_t annotation);
+}  // namespace Service
+}  // namespace Orv::Annot
+
+// Transforms of annotations: a transform is an object with a 4x4 matrix (row by row);
+// a flipped transform also has a base plane (another transform).
+ZJHOST_API tag_t ANNOT_ask_xform(tag_t annotation);
+ZJHOST_API void ANNOT_set_xform(tag_t annotation, tag_t xform);
+ZJHOST_API logical XFORM_is_flipped_xform(tag_t xform);
+ZJHOST_API tag_t XFORM_flipped_ask_base_plane(tag_t xform);
+ZJHOST_API void XFORM_ask_xform(tag_t xform, double matrix[16]);
+
+namespace zjhost::pmi {
+// A product definition (SMSP_PD) or smart model (SMRT_MODEL) of the part with its
+// attributes (listed by SMSP_PD_ask_product_definitions when `listed`).
+ZJHOST_API tag_t add_product_definition(tag_t part, bool model, std::vector<tag_t> attributes, bool listed = true);
+// An instance attribute set of a model (combined: of class SMSP_INST_combined).
+struct Instance {
+  tag_t attribute = NULL_TAG;
+  int settings[3] = {0, 0, 0};
+  std::vector<tag_t> objects;
+  std::vector<tag_t> views;  // view dependent when not empty
+  bool combined = false;
+};
+ZJHOST_API tag_t add_instance(tag_t model, const Instance& instance);
+ZJHOST_API void set_ref_set_links(tag_t object, int count);
+ZJHOST_API void set_proto_part_loaded(tag_t object, bool loaded);
+ZJHOST_API void set_tolerance_model(tag_t part, tag_t model, tag_t set1, std::vector<tag_t> members1, tag_t set0,
+                                    std::vector<tag_t> members0);
+// A PMI object of the part of kind 0..47.
+ZJHOST_API void add_pmi_object(tag_t part, tag_t object, int kind);
+ZJHOST_API void set_pmi_display(tag_t object, tag_t product_definition);
+// The display AddPMIDisplayInstance adds for an object.
+ZJHOST_API void set_display_of(tag_t object, tag_t display);
+ZJHOST_API void set_inherited(tag_t annotation, bool on);
+ZJHOST_API void set_context(tag_t annotation, bool answer);
+ZJHOST_API void set_values(tag_t annotation, double size, double text);
+// A transform object with its matrix (flipped when it has a base plane).
+ZJHOST_API tag_t add_xform(const double matrix[16], tag_t base_plane = NULL_TAG);
+ZJHOST_API tag_t global_set(tag_t part);
+ZJHOST_API std::vector<tag_t> global_set_members(tag_t set);
+ZJHOST_API int release_number_of(tag_t set);
+struct Display {
+  tag_t pd = NULL_TAG, attribute = NULL_TAG;
+  int settings[3] = {0, 0, 0};
+  std::vector<tag_t> objects;
+};
+ZJHOST_API Display display(tag_t annotation);
+// Objects made by the factories, in order.
+ZJHOST_API const std::vector<tag_t>& created_pds();
+}  // namespace zjhost::pmi
+// ===========================================================================
+// Annotation model of V16 and later: conversion flags, parameter objects, retain
+// state, the part's annotation settings table, datum identifiers and the
+// object-level setters the release conversions hand old values to.
+// ===========================================================================
+namespace Orv::Annot {
+// The old parameter object of a note or label (Orv::Annot::AnnotationObject::parms)
+// and of an angular dimension (Orv::Annot::BaseDimension::parms): a pointer member
+// of the entity's object naming an object of class "Orv::Annot::OldParameters",
+// whose first value is its int member OldParameters::first.
+extern ZJHOST_API OM::ClassId OldParametersClassId;
+struct ZJHOST_API AnnotationObject {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API BaseDimension {
+  static OM::AttributeId parmsAttId;  // pointer, optional
+};
+struct ZJHOST_API OldParameters {
+  static OM::AttributeId firstAttId;  // int
+};
+}  // namespace Orv::Annot
+
+// The V16 origin object of an annotation (ANNOT_annotation::origin; optional tag,
+// null while the annotation has none) and the annotation's own length member
+// (ANNOT_annotation::length, the value the old record [108] held).
+struct ZJHOST_API ANNOT_annotation {
+  static Orv::OM::AttributeId originAttId;  // tag, optional
+  static Orv::OM::AttributeId lengthAttId;  // real, optional
+};
+
+// Whether the entity was already brought to the V16 annotation model: true once
+// ANN_SUBENT_convert ran on it (stand-in state per entity).
+ZJHOST_API logical ANN_BASE_is_converted_to_v16(tag_t entity);
+// The host's conversion of an entity's sub-entities (recorded); marks it converted.
+ZJHOST_API void ANN_SUBENT_convert(tag_t entity, int version);
+// Folds the old general-data record [42] into the object (recorded); the stand-in
+// deletes the entity's [42] records.
+ZJHOST_API void ANN_BASE__convert_away_GENDAT_record(Orv::OM::Object* object, tag_t entity, logical remove);
+// Whether an aid is a datum identifier (stand-in state per entity, default false).
+ZJHOST_API logical ANN_DATUM_is_datum_identifier(tag_t aid);
+// Retain state of an annotation (stand-in state per entity, default not retained).
+ZJHOST_API void ANN_RETAIN_force_retain(tag_t annotation);
+ZJHOST_API void ANN_RETAIN_remove_force_retain(tag_t annotation);
+ZJHOST_API logical ANN_RETAIN_is_retained(tag_t annotation);
+// Detaches the old parameter object of a note or label and deletes it.
+ZJHOST_API void DRF_AID_remove_parms(Orv::OM::Object* object);
+// The angular units a dimension had in the old model (recorded; int answer queued
+// under the name, default 0).
+ZJHOST_API int DIM_ANG_ask_angular_units(tag_t dimension);
+ZJHOST_API void ANN_NOTE_set_vertical_note(tag_t note, logical on);
+// Text above the leader of a label (stand-in state per label, default 0).
+ZJHOST_API int ANN_LABEL_ask_text_above_leader(tag_t label);
+
+// The objects' own setters the old values go to (each recorded under its name and
+// kept as state per entity).
+ZJHOST_API void ANN_NOTE_set_old_parameter(tag_t note, std::uint8_t value);
+ZJHOST_API void ANN_LABEL_set_text_above_leader(tag_t label, std::int16_t value);
+ZJHOST_API void DIM_ANG_set_old_parameter_flag(tag_t dimension, logical flag);
+ZJHOST_API void DIM_ANG_set_angular_units(tag_t dimension, int units);
+
+// The part's annotation settings (ANN_GBL_*): a table per part; an ask answers the
+// last value set (0 before). Asks and sets act on the work part.
+ZJHOST_API void ANN_GBL_set_drafting_aid_angle(double degrees);  // also the preferences' aid angle
+ZJHOST_API void ANN_GBL_set_angular_dim_precision(int precision);
+ZJHOST_API void ANN_GBL_set_angular_tol_precision(int precision);
+ZJHOST_API void ANN_GBL_set_upper_angular_tolerance(double value);
+ZJHOST_API void ANN_GBL_set_lower_angular_tolerance(double value);
+ZJHOST_API int ANN_GBL_ask_angular_units();
+ZJHOST_API double ANN_GBL_ask_symbol_arrow_size();
+ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
+
+// User attributes and their definitions (minimal: the ones the annotation
+// conversions ask about). A definition is a (class, title) pair of the work part; a
+// user attribute a (class, title) pair of an entity.
+ZJHOST_API logical ATTR_ask_user_exist(tag_t entity, const char* cls, const char* title);
+ZJHOST_API logical ATTR_ask_def_exist(const char* title, const char* cls);
+ZJHOST_API void ATTR_delete_attr(const char* cls, const char* title);
+
+namespace zjhost::annot {
+// The part's annotation settings table, by the ANN_GBL_ name without its prefix
+// ("angular_dim_precision", ...).
+ZJHOST_API std::map<std::string, double>& settings(tag_t part);
+ZJHOST_API void set_datum_identifier(tag_t aid, bool on);
+ZJHOST_API void set_converted_to_v16(tag_t entity, bool on);
+// An old parameter object whose first value is `first`, attached to the entity
+// (as a dimension's parameters when `dimension`). Returns its tag.
+ZJHOST_API tag_t attach_old_parameters(tag_t entity, int first, bool dimension = false);
+// The values the objects' own setters were given (absent: never set).
+ZJHOST_API std::optional<double> own_setting(tag_t entity, const std::string& setter);
+ZJHOST_API void add_user_attribute(tag_t entity, const std::string& cls, const std::string& title);
+ZJHOST_API void add_attribute_definition(const std::string& cls, const std::string& title);
+ZJHOST_API bool has_attribute_definition(const std::string& cls, const std::string& title);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation model of V17: text-block types and text sub-object classes, ID-symbol
+// classes and elements, annotation members, the annotation root.
+// ===========================================================================
+namespace Orv::Annot {
+// "Orv::Annot::IdSymbol" and its ten shapes (entities of type 25, subtype 3).
+extern ZJHOST_API OM::ClassId IdSymbolClassId;
+extern ZJHOST_API OM::ClassId CircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId SquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedSquareIdSymbolClassId;
+extern ZJHOST_API OM::ClassId HexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId DividedHexagonIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleUpIdSymbolClassId;
+extern ZJHOST_API OM::ClassId TriangleDownIdSymbolClassId;
+extern ZJHOST_API OM::ClassId QuadrantCircleIdSymbolClassId;
+extern ZJHOST_API OM::ClassId RoundedBoxIdSymbolClassId;
+}  // namespace Orv::Annot
+
+// Classes of text sub-objects (entities of type zjhost::annot::kSubEntityType):
+// "ANN_TEXT_other_text", "ANN_TEXT_app_text_above", "..._below", "..._before", "..._after".
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_other_text_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_above_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_below_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_before_c;
+extern ZJHOST_API Orv::OM::ClassId ANN_TEXT_app_text_after_c;
+
+// Members of a text sub-object (optional; zero until set).
+struct ZJHOST_API ANN_SUBENT {
+  static Orv::OM::AttributeId colorAttId, fontAttId, line_widthAttId;  // ints
+};
+struct ZJHOST_API ANN_SUBENT_text {
+  static Orv::OM::AttributeId horiz_justAttId, vert_justAttId;           // ints
+  static Orv::OM::AttributeId originAttId;                               // 3 reals
+  static Orv::OM::AttributeId angleAttId, lengthAttId, heightAttId, dist_to_topAttId, aspect_ratioAttId,
+      gap_factorAttId, line_spacing_factorAttId;                         // reals
+  static Orv::OM::AttributeId header_word1AttId, header_word2AttId;     // the two 16-bit words after the header
+};
+// Members of an annotation object moved when an ID symbol changes class (optional).
+struct ZJHOST_API ANN_BASE {
+  static Orv::OM::AttributeId feature_assocAttId;  // tag
+};
+struct ZJHOST_API ANNOT_annotation_members {
+  static Orv::OM::AttributeId boxAttId;           // 4 reals
+  static Orv::OM::AttributeId origin_cacheAttId;  // 3 reals
+  static Orv::OM::AttributeId flag1AttId, flag2AttId, byteAttId, word1AttId, word2AttId, word3AttId;  // ints
+  static Orv::OM::AttributeId leadersAttId;       // tag array
+  static Orv::OM::AttributeId parentAttId, symbol_display_dataAttId, text_display_dataAttId, cond_drawAttId,
+      tool_notify_dataAttId;                      // tags
+};
+// The annotation root of the work part (an object of class "ANNOT_root", made by
+// tests; null when the part has none) and its angular settings (ints).
+struct ZJHOST_API ANNOT_root {
+  static Orv::OM::AttributeId angular_tolerance_formatAttId;
+  static Orv::OM::AttributeId angular_suppress_zerosAttId;
+};
+extern ZJHOST_API Orv::OM::ClassId ANNOT_root_c;
+ZJHOST_API Orv::OM::Object* ANNOT_ask_root();
+
+// Reals of a real-array member (from index 0); unset elements read 0.
+ZJHOST_API void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                             double* values);
+namespace Orv::OM {
+// Sets element `index` of a reference array to the object's tag without a
+// reference back (the host's one-way pointer).
+ZJHOST_API void SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value);
+}  // namespace Orv::OM
+// Makes references to the old object reach the new one: every link record element
+// naming the old entity is re-pointed at the new one (record manager links keep
+// their pairs). The old object stays until deleted.
+ZJHOST_API void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object);
+// The host's own operation on an annotation object that is about to be replaced
+// (recorded).
+ZJHOST_API void ANN_BASE_prepare_for_replace(Orv::OM::Object* old_object);
+// Moves every record of one entity to another (in code order, each code's records in
+// order); link records keep their pairs, back-references stay with their links.
+ZJHOST_API void RM_move_all_records(tag_t from, tag_t to);
+// Deletes the occurrences of an object (recorded).
+ZJHOST_API void OCC_delete_occurrences(tag_t object);
+
+// Text-block types (stand-in state per annotation and block, 0 until set).
+ZJHOST_API int ANN_TEXT_ask_type(tag_t annotation, int block);
+ZJHOST_API void ANN_TEXT_set_type(tag_t annotation, int block, int type);
+// The text of the first block of that type: its sub-entity (null when none), its
+// lines (each and the array from SM_alloc; the caller frees them) and the block's
+// text parameters.
+struct ANN_TEXT_params_s {
+  int block = 0;
+  double sizes[4] = {0, 0, 0, 0};
+};
+ZJHOST_API tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, char*** lines,
+                                           ANN_TEXT_params_s* params);
+// Replaces the lines of the text (recorded; the sub-entity keeps the given lines).
+ZJHOST_API void ANN_TEXT_replace_text(tag_t annotation, tag_t text, int line_count, const char* const* lines,
+                                      const ANN_TEXT_params_s* params);
+// The placement of a dimension's old appended text, 1 to 6 (stand-in state, 0).
+ZJHOST_API int DIM_ask_old_appended_text_placement(tag_t dimension);
+
+// Elements of an annotation: the callback sees each element of the type in order
+// and answers true to stop.
+struct ANN_element_s {
+  int type = 0;
+  int text_subtype = 0;
+};
+using ANN_element_cb_t = bool (*)(tag_t annotation, const ANN_element_s* element, void* data);
+ZJHOST_API void ANN_for_all_elements_of_type(tag_t annotation, int type, ANN_element_cb_t callback, void* data);
+// The class an ID-symbol text subtype stands for (0 when none).
+ZJHOST_API Orv::OM::ClassId ANN_IDSYM_ask_class_of_text_subtype(int subtype);
+// Relates a note to a view (recorded).
+ZJHOST_API void ANN_ORIGIN_relate_to_view(tag_t note, tag_t view);
+// The first view an entity depends on (0 when none).
+ZJHOST_API tag_t ES_VDG_ask_first_view(tag_t entity);
+
+namespace zjhost::annot {
+ZJHOST_API void set_text_type(tag_t annotation, int block, int type);
+ZJHOST_API void set_old_appended_text_placement(tag_t dimension, int placement);
+ZJHOST_API void add_element(tag_t annotation, ANN_element_s element);
+ZJHOST_API void set_idsym_text_class(int subtype, Orv::OM::ClassId cls);
+// Makes the work part's annotation root (an object of class ANNOT_root); null removes it.
+ZJHOST_API Orv::OM::Object* make_root(bool present = true);
+// Hands the annotation state kept by tag (text-block types, placement, elements) from
+// a replaced object to its successor (OM_replace_object calls it).
+ZJHOST_API void move_state(tag_t from, tag_t to);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Annotation containers and member lists
+// ===========================================================================
+// Classes "ANNOT_container" (parent "Orv::RM_entity"), "CALLOUT" (a container; entities
+// of type 154), "ANNOT_member_list", "ANNOT_base_member_list" and "CALLOUT_member_list"
+// (member lists; plain objects).
+extern ZJHOST_API Orv::OM::ClassId ANNOT_container_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId ANNOT_base_member_list_c;
+extern ZJHOST_API Orv::OM::ClassId CALLOUT_member_list_c;
+struct ZJHOST_API ANNOT_container {
+  static Orv::OM::AttributeId listAttId;  // pointer to the member list, optional
+};
+struct ZJHOST_API ANNOT_base_member_list {
+  static Orv::OM::AttributeId membersAttId;  // tag array
+};
+struct ZJHOST_API ANNOT_member_list {
+  static Orv::OM::AttributeId m_ask_member_methodsAttId;  // function descriptor
+};
+// A host function descriptor (two words); all zero is the empty descriptor.
+struct OM_function_t {
+  std::uintptr_t words[2] = {0, 0};
+};
+// Function-valued members (stand-in state per object and member; empty until set).
+ZJHOST_API void OM_ask_function(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, OM_function_t* value);
+ZJHOST_API void OM_set_function(Orv::OM::Object* object, const Orv::OM::AttributeId& att, const OM_function_t* value);
+ZJHOST_API Orv::OM::ClassId OM_ask_object_class(const Orv::OM::Object* object);
+ZJHOST_API bool OM_is_subclass(Orv::OM::ClassId cls, Orv::OM::ClassId parent);
+// The container's own member-list query: its list member (null when none).
+ZJHOST_API Orv::OM::Object* ANNOT_container_ask_member_list(const Orv::OM::Object* container);
+
+// ===========================================================================
+// Annotation release steps V18 to QJ6: dimension setters, ordinate origins and
+// margins, datum symbols, stack and zero-display preferences, origin caches.
+// ===========================================================================
+// The annotation objects are of class "ANNOT_annotation" (ANNOT_annotationClassId,
+// parent "Orv::RM_entity"); notes ("Orv::Annot::BasicNote") derive from it.
+
+// The dimension's own spacing setters (recorded, the value kept as own setting).
+ZJHOST_API void DIM_set_tolerance_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_appended_text_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_dim_to_dim_line_spacing(tag_t dimension, double value);
+ZJHOST_API void DIM_set_trim_dim_line_style(tag_t dimension, int style);  // recorded
+// The old parameter record of an ordinate origin: its origin code first (asked:
+// recorded, int answer queued under the name, default 0; the other outputs 0).
+ZJHOST_API void DIM_OORIG_ask_parameter_record(tag_t origin, int* code, int* second, double* third);
+ZJHOST_API void DIM_OORIG_set_positive_direction(tag_t origin, logical positive);  // recorded
+ZJHOST_API void DIM_OORIG_set_axis_flip(tag_t origin, int flip);                   // recorded
+// The margin's row of reals (stand-in state per margin, zeros until set; at least 8 values).
+constexpr int ORD_MARGIN_DATA_SIZE = 8;
+ZJHOST_API void ORD_MARGIN_ask_margin_data(tag_t margin, double data[ORD_MARGIN_DATA_SIZE]);
+ZJHOST_API void ORD_MARGIN_set_offset_distance(tag_t margin, double distance);  // recorded
+ZJHOST_API void DIM_ORD_convert_old_dogleg(tag_t dimension);                   // recorded
+ZJHOST_API void ANN_DATUM_convert(tag_t datum_symbol, int version);             // recorded
+// The annotation root's own setter of the datum leg length (recorded; kept on the root
+// as its real member ANNOT_root::datum_leg_length).
+ZJHOST_API void ANNOT_root_set_datum_leg_length(Orv::OM::Object* root, double length);
+namespace Orv::Annot {
+struct ZJHOST_API GlobalPreference {
+  // The host's default stack preference (stand-in setting "stack_preference_default" of
+  // the work part).
+  static int AskStackPreferenceDefault();
+};
+struct ZJHOST_API Dimension {
+  // Recorded under "Orv::Annot::Dimension::<name>".
+  static void DimSetLeadingZeroForDimension(tag_t dimension, bool on);
+  static void DimSetLeadingZeroForTolerance(tag_t dimension, bool on);
+  static void DimSetZeroToleranceDisplayStyle(tag_t dimension, int style);
+};
+}  // namespace Orv::Annot
+// The stack-preference setter of an annotation (recorded).
+ZJHOST_API void ANNOT_annotation_set_stack_preference(Orv::OM::Object* annotation, int preference);
+// A dimension's own preferences (the ones its [1576] record holds) and its units
+// format preferences: first values as tests set them (default 0).
+struct ANN_dimension_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API ANN_dimension_prefs_s* ANN_ask_object_dimension_preferences(tag_t dimension);  // SM_alloc'd
+ZJHOST_API void ANN_GBL_free_dimensions_prefs(ANN_dimension_prefs_s* prefs);
+struct ANN_units_format_prefs_s {
+  int values[4] = {0, 0, 0, 0};
+};
+ZJHOST_API void ANN_ask_object_units_format_preferences(tag_t dimension, ANN_units_format_prefs_s* prefs);
+
+// Origins of annotations (stand-in state per annotation as tests set it).
+ZJHOST_API logical ANN_BASE_has_origin(Orv::OM::Object* annotation);
+ZJHOST_API int ANN_ORIGIN_ask_associative_origin_type(tag_t annotation);
+namespace Orv::Annot {
+struct ZJHOST_API Base {
+  static bool IsOriginCacheOutOfDate(Orv::OM::Object* annotation);
+};
+}  // namespace Orv::Annot
+// The associated object of the annotation's origin and its 2D origin.
+ZJHOST_API void ANN_ORIGIN_ask_associated_origin(tag_t annotation, tag_t* object, double origin[2]);
+// The matrix entity of the annotation (its plane).
+ZJHOST_API tag_t ANN_ask_matrix_entity(tag_t annotation);
+// The annotation's origin update from a model point and its associated object, and
+// the refresh of its origin cache from the result (both recorded; the refresh marks
+// the cache up to date).
+ZJHOST_API void ANN_ORIGIN_update_origin(Orv::OM::Object* annotation, const double point[3], tag_t associated);
+ZJHOST_API void ANN_BASE_refresh_origin_cache(Orv::OM::Object* annotation);
+
+namespace zjhost::annot {
+ZJHOST_API void set_margin_data(tag_t margin, std::vector<double> data);
+ZJHOST_API void set_dimension_prefs(tag_t dimension, int first);
+ZJHOST_API void set_units_format_prefs(tag_t dimension, int first);
+struct OriginData {
+  bool has_origin = true;
+  int associative_type = 1;
+  bool out_of_date = true;
+  tag_t associated = NULL_TAG;
+  double origin[2] = {0, 0};
+  tag_t matrix = NULL_TAG;
+};
+ZJHOST_API void set_origin_data(tag_t annotation, const OriginData& data);
+}  // namespace zjhost::annot
+namespace zjhost::rm {
+struct EsAttribute;
+// Appends an attribute even when one of its title and type is there (as a part read
+// from a file may hold them side by side).
+ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
+}  // namespace zjhost::rm
+
+// ===========================================================================
+// Release conversions of annotation objects (QJ6, QJ7.5)
+// ===========================================================================
+// The annotation class's QJ6 and QJ7.5 conversion methods and the annotation root's
+// QJ7.5 conversion method (recorded; a test injects failures by these names).
+ZJHOST_API void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_annotation_convert_to_qj75(Orv::OM::Object* annotation);
+ZJHOST_API void ANNOT_root_convert_to_qj75(Orv::OM::Object* root);

@@ -139,3 +139,11 @@ ZJHOST_API void MERCAM__buildup_cam_list(int type, tag_t entity);
 ZJHOST_API void MERCAM__disconnect_path(tag_t path);
 ZJHOST_API void MERCAM__fixup_cam(logical import_cam_objects);
 ZJHOST_API void MERCAM__transform_cam_objects(const double* legacy_transform, const double* unit_factor);
+
+// ---------------------------------------------------------------------------
+// Boundary members on solid edges
+// ---------------------------------------------------------------------------
+// True for a member object that is an edge of a solid (entity of type 70, subtype 3):
+// *curve is then a new temporary B-curve (type 9) in the work part with the edge's
+// end data (e7009), which the caller disposes of. False and a null curve otherwise.
+ZJHOST_API logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve);

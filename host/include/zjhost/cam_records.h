@@ -63,7 +63,7 @@ ZJHOST_API void et1191(const tag_t* entity);
 // Links a geometry to a holder with a link kind (a link-list record).
 ZJHOST_API void et0103(const tag_t* holder, const tag_t* geometry, const int* kind);
 // The geometry of the kind that the operation in `edblkp` links (its first link of that
-// kind); *error 1 and a null tag when none. The tag also goes to the `mgeom` int at 496.
+// kind; when it links none, the first of the entity it takes its data from, um0815); *error 1 and a null tag when none. The tag also goes to the `mgeom` int at 496.
 ZJHOST_API void gmi136(const int* kind, int* error, tag_t* tag);
 // Curve entries of a CAM geometry (code index 1584): kCurveEntryReals reals each.
 constexpr int kCurveEntryReals = 8;
@@ -108,4 +108,28 @@ ZJHOST_API int m0701c_code();
 ZJHOST_API GlobalBlock* entity_block(tag_t entity, const std::string& name);
 // Whether the entity has an image of the block.
 ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Operation headers, floor data and marks of the V10.6 conversion
+// ---------------------------------------------------------------------------
+// The operation header M102SC of an operation (eight ints; int 3 the operation's
+// subtype). et0132 reads occurrence `occurrence` (*error 1 and zeros when absent).
+constexpr int kOperationHeaderInts = 8;
+ZJHOST_API void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHeaderInts], int* error);
+// The nine floor values of an operation (*error 1 and zeros when it has none).
+ZJHOST_API void et0142(const tag_t* operation, const int* which, double values[9], int* error);
+// Marks the entity: sets bit n of its CAM status word.
+ZJHOST_API void umi178(const tag_t* entity, const int* n);
+
+namespace zjhost::cam {
+// Record code of M102SC, and a header with the subtype appended to an operation.
+ZJHOST_API int m102sc_code();
+ZJHOST_API void add_operation_header(tag_t operation, int subtype);
+// The floor values et0142 gives for an operation (null: none, et0142 fails).
+ZJHOST_API void set_floor_data(tag_t operation, const double values[9]);
+// The CAM status word of an entity (0 unless umi178 set bits).
+ZJHOST_API unsigned status_word(tag_t entity);
+// The names of the parameter blocks the entity has an image of (for the text form).
+ZJHOST_API std::vector<std::string> entity_block_names(tag_t entity);
 }  // namespace zjhost::cam

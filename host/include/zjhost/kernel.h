@@ -114,3 +114,21 @@ ZJHOST_API bool exists(int entity);
 ZJHOST_API std::vector<int> bodies();  // in creation order
 ZJHOST_API void set_body_solid(int body, tag_t solid);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Normals, curve ends and plane projection of the CAM conversion
+// ---------------------------------------------------------------------------
+// The normal of a face at the point given; *status 1 when found, 0 otherwise (a face
+// without a normal a test set).
+ZJHOST_API void pxnorm(const tag_t* face, const double point[3], double normal[3], int* status);
+// The parameter range of a curve and its end data (start point, end point); *error 1
+// and zeros for a curve without end data a test set.
+ZJHOST_API void e7009(const tag_t* curve, double range[2], double ends[6], int* error);
+// The plane coordinates of the projection of a point into a plane given by its point
+// and its two axes (nine values: point, first axis, second axis).
+ZJHOST_API void ba106(const double point[3], const double plane[9], double uv[2]);
+
+namespace zjhost::kernel {
+ZJHOST_API void set_face_normal(tag_t face, const double normal[3]);
+ZJHOST_API void set_curve_ends(tag_t curve, const double range[2], const double ends[6]);
+}  // namespace zjhost::kernel

@@ -253,3 +253,18 @@ ZJHOST_API void add_boundary_reference(tag_t part, tag_t bref);
 ZJHOST_API std::vector<tag_t> group_members(tag_t group);
 ZJHOST_API void set_sketch_type(tag_t sketch, int type);
 }  // namespace zjhost::modeling
+
+// ---------------------------------------------------------------------------
+// Owning groups of entities
+// ---------------------------------------------------------------------------
+// The group (type 15) the entity is a member of; 0 when none.
+ZJHOST_API tag_t es1506(tag_t member);
+// The members of a group in order: an array from SM_alloc (null when none) the caller
+// frees with SM_free.
+ZJHOST_API void GROUP_ask_members(tag_t group, int* count, tag_t** members);
+// Dissolves a group (recorded): its members leave it and the group entity is logged
+// for deletion.
+ZJHOST_API void es1521(tag_t group);
+namespace zjhost::modeling {
+ZJHOST_API void clear_group_members(tag_t group);
+}  // namespace zjhost::modeling

@@ -206,3 +206,40 @@ ZJHOST_API std::vector<tag_t> members(tag_t set);
 ZJHOST_API std::vector<std::string> default_ref_sets();
 ZJHOST_API int ref_set_override();
 }  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Reference sets as the CAM templates use them
+// ---------------------------------------------------------------------------
+namespace Orv {
+// The reference-set object's member operations (on the object behind a set's tag):
+// AddMember appends an entity (its caller tests membership first), RemoveMember
+// takes it out (nothing when it is none), AskMembers lists the members in order (the
+// filter 7 lists all; any other filter lists none).
+ZJHOST_API void AddMember(ES_base_reference_set* set, tag_t entity);
+ZJHOST_API void RemoveMember(ES_base_reference_set* set, tag_t entity);
+ZJHOST_API void AskMembers(const ES_base_reference_set* set, int filter, std::vector<tag_t>* members);
+namespace Assy::ReferenceSetUtils {
+// The reference sets (of the object's part) that hold the object, in creation order.
+ZJHOST_API std::vector<tag_t> GetReferenceSetsOfObject(tag_t object);
+}  // namespace Assy::ReferenceSetUtils
+}  // namespace Orv
+// Creates a reference set of the subtype `kind` named `name` in the part (0: the work
+// part) with a matrix entity and an origin; *set is its tag (0 on failure).
+ZJHOST_API void ES_create_reference_set(tag_t part, const char* name, tag_t matrix, const double origin[3], int kind,
+                                        tag_t* set);
+// The sub-entities of an entity (as a test sets them): an array from SM_alloc (null
+// when none) the caller frees with SM_free.
+ZJHOST_API void ES_ask_sub_entities(tag_t entity, int* count, tag_t** subs);
+// The orientation (nine values, row by row) of the work coordinate system: the
+// identity unless a test sets another.
+ZJHOST_API void v6051(double orientation[9]);
+// Creates a matrix entity (type 55) in the work part from an orientation; `kind` 3
+// (three rows) is the only kind: another gives 0.
+ZJHOST_API tag_t v1100(const int* kind, const double orientation[9]);
+
+namespace zjhost::occ {
+ZJHOST_API void set_sub_entities(tag_t entity, std::vector<tag_t> subs);
+ZJHOST_API void set_work_orientation(const double orientation[9]);
+// The matrix entity and origin a reference set was created with.
+ZJHOST_API tag_t reference_set_matrix(tag_t set);
+}  // namespace zjhost::occ

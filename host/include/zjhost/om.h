@@ -451,3 +451,20 @@ ZJHOST_API bool TemporaryNameLength(const std::string& name, int limit);
 
 // Checks the consistency of the whole object world (recorded).
 ZJHOST_API void OM_check_world();
+
+// ---------------------------------------------------------------------------
+// Attributes read by title (over the entity attributes of ES_add_attribute)
+// ---------------------------------------------------------------------------
+enum : int { ATTR_NONE = 0, ATTR_INTEGER = 1, ATTR_REAL = 3, ATTR_STRING = 5, ATTR_STRING_ALLOCATED = 6 };
+struct ATTR_value_s {
+  int type;       // out: the attribute's own type (ATTR_NONE when the entity has none of the title)
+  int integer;    // ATTR_INTEGER
+  double real;    // ATTR_REAL
+  char* text;     // asked as ATTR_STRING: the caller's buffer of text_capacity bytes, filled
+                  // with at most text_capacity - 1 bytes and terminated; asked as
+                  // ATTR_STRING_ALLOCATED: a new text from SM_alloc the caller frees
+  int text_capacity;
+};
+// Reads the first attribute of the title, asked as `type`; what is not of the
+// attribute's own type reads as zero (or empty).
+ZJHOST_API void ATTR_read_value(tag_t entity, const char* title, int type, ATTR_value_s* value);

@@ -576,3 +576,22 @@ ZJHOST_API int live_hash_tables();
 ZJHOST_API std::size_t live_persistent_blocks();
 
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Growable arrays of the CAM libraries
+// ---------------------------------------------------------------------------
+// An array of elements of `element_size` bytes that starts with room for `initial`
+// and grows by `growth`; appended elements are copied in. Null when creation fails.
+struct CARR_array_s;
+using CARR_array_t = CARR_array_s*;
+ZJHOST_API CARR_array_t CARR_create_array(int element_size, int initial, int growth);
+ZJHOST_API void CARR_append(CARR_array_t array, const void* element);
+ZJHOST_API int CARR_ask_length(CARR_array_t array);
+// Element i (from 0), null outside the array.
+ZJHOST_API void* CARR_ask_element(CARR_array_t array, int i);
+// Frees the array (null is ignored).
+ZJHOST_API void CARR_free_array(CARR_array_t array);
+namespace zjhost {
+// Arrays created and not yet freed.
+ZJHOST_API int carr_live_arrays();
+}  // namespace zjhost

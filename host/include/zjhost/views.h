@@ -5,7 +5,8 @@
 // The view-member objects, boundaries and segments are kept by the stand-in per view
 // tag (tests set them up); the release conversions and display services are
 // recorded calls. ES_VDG_remove deletes a view-dependent geometry entity (type 52) at
-// once and removes only the view dependence of any other entity.
+// once; any other entity only loses its dependence on the view given (all views for
+// none) and stays.
 #pragma once
 #include <array>
 #include <map>
@@ -80,9 +81,11 @@ class ZJHOST_API SolidInView {
 ZJHOST_API logical VIEW_is_drafting_member(tag_t view);
 // Ortho-normalises the view's matrix (recorded).
 ZJHOST_API void ES_VIEW_ortho_normalize(tag_t view);
-// Removes the view dependence of an entity; an entity of record type 52 (view-dependent
-// geometry) is deleted now. Returns whether the entity was view dependent.
-ZJHOST_API logical ES_VDG_remove(tag_t entity, int mode);
+// Removes the dependence of an entity on a view (every view when `view` is null): an
+// entity of record type 52 (view-dependent geometry) is deleted now; any other entity
+// stays and loses only its view-link records (code index 25) to that view (all of them
+// for no view). Returns whether the entity was view dependent.
+ZJHOST_API logical ES_VDG_remove(tag_t entity, tag_t view);
 
 // Display attributes of entities (recorded calls).
 ZJHOST_API void ES_remove_display_attributes(tag_t entity);

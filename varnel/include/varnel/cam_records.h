@@ -5,6 +5,10 @@
 // exception pass to its caller.
 #pragma once
 
+namespace Orv {
+class ES_base_reference_set;
+}
+
 void cam_create_missing_tools();
 void cam_fix_groove_psets();
 void cam_convert_gssm_opers();
@@ -46,3 +50,7 @@ void cam_fix_lathe_tool_angles_v7();
 void cam_migrate_geometry_record_layout();
 void MCE_convert_post_commands();
 void MCE_convert_pprint_attributes();
+
+// The reference-set object of a tag, null for the null tag; host error 580014 "tag %u
+// is not of type %s" for a tag of another class (or of no object).
+Orv::ES_base_reference_set* refset_pointer_of_tag(unsigned tag);

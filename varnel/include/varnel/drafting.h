@@ -16,7 +16,8 @@ void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat);
 void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat);
 // Old dimension parameter record (code index 1362) into the new one (1576).
 void ann_convert_dimension_parm_record(unsigned dimension);
-// Old weld symbols re-initialised (off when ZJII_DONT_CONVERT_WELD_SYM is "ON").
+// Old weld-symbol groups replaced by weld symbols (off for the process when
+// ZJII_DONT_CONVERT_WELD_SYM is exactly "ON").
 void ann_convert_weld_symbols();
 // Dimension-spacing part attributes into dimension preferences (versions 38, 39).
 void ann_convert_dim_spacing_attributes(int version);

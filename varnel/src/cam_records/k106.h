@@ -112,6 +112,10 @@ void K106_cam_write_header(tag_t boundary, const K106BoundaryHeader& header);
 // Boundary n of a boundary geometry and its number (int item 2); 0 when absent.
 tag_t K106_cam_nth_boundary(tag_t geometry, int n, int* number);
 
+// V10.6 floor checks of subtype-110 boundaries.
+void K106_cam_convert_oper_110(tag_t operation);
+void K106_cam_check_floor_110(tag_t operation);
+
 // V10.6 surface-contour operations and drive-pattern attributes.
 void K106_cam_convert_oper_210(tag_t operation);
 void K106_cam_set_boundary_drive(tag_t drive_pattern);
@@ -120,3 +124,13 @@ void K106_cam_set_area_drive(tag_t drive_pattern);
 
 // Deletes the NCM entities (type 120, subtype 10) that no parameter set references.
 void K106_cam_delete_orphan_ncm();
+
+// V10.6 task and operation template sets.
+void K106_cam_build_task_template();
+void K106_cam_save_to_template(tag_t entity, tag_t set);
+void K106_cam_add_to_set(tag_t set, tag_t entity);
+void K106_cam_add_member(tag_t set, tag_t entity);
+void K106_cam_remove_with_subs(tag_t set, tag_t entity);
+void K106_cam_remove_member(tag_t set, tag_t entity);
+bool K106_cam_is_in_set(tag_t set, tag_t entity);
+bool K106_cam_is_template_entity(tag_t entity);

@@ -122,13 +122,9 @@ tag_t create_boundary(State* s) {
     }
   }
   for (int k = 0; k < 9; ++k) h.reals[k] = c.header_reals2[71 - 67 + k];
-  // Written as a new record: the link (open while there is none), ints and reals.
+  // Written as a new record: the link (a null one while there is none), ints and reals.
   int code = code_at(kHeader), partner = code_at(kHeader + 1), one = 1, record = 0;
-  if (h.entity != NULL_TAG) {
-    rm241(&f, &code, &partner, &one, &h.entity, &record);
-  } else {
-    rm206(&f, &code, &record);
-  }
+  rm241(&f, &code, &partner, &one, &h.entity, &record);
   K106_cam_write_header(f, h);
   return f;
 }

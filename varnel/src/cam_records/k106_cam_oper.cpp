@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cam_records/k106.h"
+#include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -823,22 +824,28 @@ void K106_cam_delete_orphan_ncm() {
     tag_t t = first_link(p, code_at(kLinkList));
     if (t != NULL_TAG) referenced.insert(t);
   }
-  std::vector<tag_t> orphans;
+  CARR_array_t orphans = CARR_create_array(static_cast<int>(sizeof(tag_t)), 20, 10);
+  if (orphans == nullptr) return;
+  varnel::ModeGuard free_orphans([orphans] { CARR_free_array(orphans); });
   int counted = 0;
   Orv::Part::TypeIterator ncms(part, kNcm);
   for (tag_t e = ncms.Begin(); e != NULL_TAG; e = ncms.Next()) {
     if (RM_ask_entity_subtype(e) != 10 || referenced.count(e) != 0) continue;
-    orphans.push_back(e);
+    CARR_append(orphans, &e);
     ++counted;
   }
-  if (static_cast<int>(orphans.size()) != counted) ERROR_note(kSource, __LINE__, "Problem with array of entities");
+  const int length = CARR_ask_length(orphans);
+  if (length != counted) ERROR_note(kSource, __LINE__, "Problem with array of entities");
   int remaining = counted;
-  if (!orphans.empty()) {
+  if (length > 0) {
     if (MACH__checking_level > 0) {
       ERROR_note(kSource, __LINE__, "Delete orphan NCM entities");
       trace(__LINE__, std::to_string(remaining) + " of orphan NCM entities will be deleted\n");
     }
-    for (tag_t ncm : orphans) {
+    for (int i = 0; i < length; ++i) {
+      const void* element = CARR_ask_element(orphans, i);
+      if (element == nullptr) continue;
+      tag_t ncm = *static_cast<const tag_t*>(element);
       delete_ncm(ncm);
       if (MACH__checking_level > 0) trace(__LINE__, "Orphan NCM entity " + std::to_string(ncm) + " deleted\n");
       --remaining;

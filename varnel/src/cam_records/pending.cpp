@@ -51,11 +51,6 @@ void cam_convert_pset_settings_v20() {
 }
 VARNEL_PENDING(cam_convert_pset_settings_v20);
 
-void K106_cam_convert() {
-  zjhost::enter_j("K106_cam_convert");
-}
-VARNEL_PENDING(K106_cam_convert);
-
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
 }

@@ -6,80 +6,20 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void ann_set_angular_defaults_v16() {
-  zjhost::enter_j("ann_set_angular_defaults_v16");
-}
-VARNEL_PENDING(ann_set_angular_defaults_v16);
-
-void ann_convert_drafting_aid_v16(unsigned aid, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_drafting_aid_v16", aid, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_drafting_aid_v16);
-
-void ann_convert_dimension_v16(unsigned dimension, int version, bool skip_gendat) {
-  zjhost::enter_j("ann_convert_dimension_v16", dimension, version, skip_gendat);
-}
-VARNEL_PENDING(ann_convert_dimension_v16);
-
 void ann_convert_dimension_parm_record(unsigned dimension) {
   zjhost::enter_j("ann_convert_dimension_parm_record", dimension);
 }
 VARNEL_PENDING(ann_convert_dimension_parm_record);
-
-void ann_convert_weld_symbols() {
-  zjhost::enter_j("ann_convert_weld_symbols");
-}
-VARNEL_PENDING(ann_convert_weld_symbols);
-
-void ann_convert_dim_spacing_attributes(int version) {
-  zjhost::enter_j("ann_convert_dim_spacing_attributes", version);
-}
-VARNEL_PENDING(ann_convert_dim_spacing_attributes);
-
-void ann_convert_datum_symbols(int version) {
-  zjhost::enter_j("ann_convert_datum_symbols", version);
-}
-VARNEL_PENDING(ann_convert_datum_symbols);
-
-void ann_convert_drafting_to_v16(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v16", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v16);
 
 void ann_regen_sketch_angular_dims() {
   zjhost::enter_j("ann_regen_sketch_angular_dims");
 }
 VARNEL_PENDING(ann_regen_sketch_angular_dims);
 
-void ann_convert_ordinate_dimensions(int version) {
-  zjhost::enter_j("ann_convert_ordinate_dimensions", version);
-}
-VARNEL_PENDING(ann_convert_ordinate_dimensions);
-
-void ann_convert_drafting_to_v17(int version) {
-  zjhost::enter_j("ann_convert_drafting_to_v17", version);
-}
-VARNEL_PENDING(ann_convert_drafting_to_v17);
-
 void ann_regen_dimension_assoc_data() {
   zjhost::enter_j("ann_regen_dimension_assoc_data");
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
-
-void ann_apply_stack_and_zero_prefs(int version) {
-  zjhost::enter_j("ann_apply_stack_and_zero_prefs", version);
-}
-VARNEL_PENDING(ann_apply_stack_and_zero_prefs);
-
-void ann_update_annotations_to_qj6() {
-  zjhost::enter_j("ann_update_annotations_to_qj6");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj6);
-
-void ann_update_annotations_to_qj75() {
-  zjhost::enter_j("ann_update_annotations_to_qj75");
-}
-VARNEL_PENDING(ann_update_annotations_to_qj75);
 
 void ann_convert_v9_solid_links() {
   zjhost::enter_j("ann_convert_v9_solid_links");
@@ -141,16 +81,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void ann_set_vertical_note(unsigned note) {
-  zjhost::enter_j("ann_set_vertical_note", note);
-}
-VARNEL_PENDING(ann_set_vertical_note);
-
-void ann_relate_notes_to_views_v17(int version) {
-  zjhost::enter_j("ann_relate_notes_to_views_v17", version);
-}
-VARNEL_PENDING(ann_relate_notes_to_views_v17);
-
 void ann_pc_v11_convert_drafting_aids() {
   zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
 }
@@ -160,11 +90,6 @@ void ann_pc_v11_convert_assoc_records() {
   zjhost::enter_j("ann_pc_v11_convert_assoc_records");
 }
 VARNEL_PENDING(ann_pc_v11_convert_assoc_records);
-
-void callout_convert_part(int version) {
-  zjhost::enter_j("callout_convert_part", version);
-}
-VARNEL_PENDING(callout_convert_part);
 
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
@@ -236,31 +161,6 @@ void plist_convert_callout_style() {
   zjhost::enter_j("plist_convert_callout_style");
 }
 VARNEL_PENDING(plist_convert_callout_style);
-
-void pmi_convert_datum_targets() {
-  zjhost::enter_j("pmi_convert_datum_targets");
-}
-VARNEL_PENDING(pmi_convert_datum_targets);
-
-void pmi_convert_region_tracking() {
-  zjhost::enter_j("pmi_convert_region_tracking");
-}
-VARNEL_PENDING(pmi_convert_region_tracking);
-
-void pmi_convert_reading_direction() {
-  zjhost::enter_j("pmi_convert_reading_direction");
-}
-VARNEL_PENDING(pmi_convert_reading_direction);
-
-void pmi_populate_globalset() {
-  zjhost::enter_j("pmi_populate_globalset");
-}
-VARNEL_PENDING(pmi_populate_globalset);
-
-void pmi_add_display_instances() {
-  zjhost::enter_j("pmi_add_display_instances");
-}
-VARNEL_PENDING(pmi_add_display_instances);
 
 void SL_convert_v9_silhouettes() {
   zjhost::enter_j("SL_convert_v9_silhouettes");

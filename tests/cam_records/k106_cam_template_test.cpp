@@ -1,0 +1,160 @@
+// Task and operation template sets of V10.6 parts, and the reference-set lookup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cam_records/k106.h"
+#include "varnel/cam_records.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+using zjhost::testing::PartBuilder;
+
+constexpr int kNeverFollowed = 336619683;
+constexpr int kOperationData = 872502529;
+
+// A relationship of the entity: one one-way link record of the code per member.
+void add_relationship(tag_t from, int code, int k1, int k2, const std::vector<tag_t>& to) {
+  for (tag_t m : to) {
+    int partner = 0, one = 1, record = 0;
+    rm241(&from, &code, &partner, &one, &m, &record);
+  }
+  zjhost::rm::set_relationship_kind(from, code, k1, k2);
+}
+
+tag_t set_named(tag_t part, const std::string& name, int subtype) {
+  tag_t rm_part = zjhost::rm_part_of(part);
+  for (tag_t s : zjhost::rm::entities_of_type(rm_part, RM_TYPE_REFERENCE_SET))
+    if (Orv::OM::UserObjectName::Get(s) == name && RM_ask_entity_subtype(s) == subtype) return s;
+  return NULL_TAG;
+}
+int sets_in(tag_t part) {
+  return static_cast<int>(zjhost::rm::entities_of_type(zjhost::rm_part_of(part), RM_TYPE_REFERENCE_SET).size());
+}
+
+class Templates : public ::testing::Test {
+ protected:
+  // op1 depends on its parameter set (which leads to its drive pattern and back),
+  // a tool, operation data and, through a never-followed relationship, a line; its
+  // sub-entities are a line and a group.
+  void Build(bool task) {
+    b_.workPart();
+    b_.entity(107, 110).as("pset");
+    b_.entity(125, 40).as("dp");
+    b_.entity(109).as("tool");
+    b_.entity(115).as("data");
+    b_.entity(111, 9).as("skipped");
+    b_.entity(RM_TYPE_LINE).as("line");
+    b_.entity(RM_TYPE_GROUP).as("group");
+    if (task) b_.entity(121).as("task");
+    b_.entity(100, 110).as("op1").name("OP1");
+    b_.entity(100, 110).as("temp").name("TEMPOPERATION");
+    b_.build();
+    auto rel = [&](const char* from, int code, int k1, int k2, std::vector<tag_t> to) {
+      add_relationship(t(from), code, k1, k2, to);
+    };
+    const int kFollowed = zjhost::testing::rtc(592);  // followed as a relationship of the first kind
+    rel("op1", kFollowed, 2, 1, {t("pset"), t("tool"), t("temp")});
+    rel("op1", kNeverFollowed, 2, 1, {t("skipped")});
+    rel("op1", kOperationData, 6, 2, {t("data"), t("tool")});
+    rel("pset", kFollowed, 2, 3, {t("dp")});
+    rel("dp", kFollowed, 2, 1, {t("pset")});
+    zjhost::occ::set_sub_entities(t("op1"), {t("line"), NULL_TAG, t("group")});
+  }
+  tag_t t(const char* label) const { return b_.tag(label); }
+  std::vector<tag_t> members(tag_t set) { return zjhost::occ::members(set); }
+  PartBuilder b_;
+};
+
+TEST_F(Templates, APartWithoutATaskGetsCamTaskAndOneSetPerOperation) {
+  Build(false);
+
+  K106_cam_build_task_template();
+
+  tag_t task_set = set_named(b_.part(), "CAM-TASK", 4);
+  ASSERT_NE(task_set, NULL_TAG);
+  // The line came with op1 and went again; the group never came.
+  EXPECT_EQ(members(task_set), (std::vector<tag_t>{t("op1"), t("data")}));
+  tag_t op_set = set_named(b_.part(), "OP1", 3);
+  ASSERT_NE(op_set, NULL_TAG);
+  EXPECT_EQ(members(op_set), (std::vector<tag_t>{t("op1"), t("line"), t("pset"), t("dp"), t("tool"), t("data")}));
+  EXPECT_EQ(set_named(b_.part(), "TEMPOPERATION", 3), NULL_TAG);
+  EXPECT_EQ(sets_in(b_.part()), 2);
+  EXPECT_NE(zjhost::occ::reference_set_matrix(op_set), NULL_TAG);
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
+TEST_F(Templates, ATaskGoesIntoTheTaskTemplateSetThatExists) {
+  Build(true);
+  tag_t existing = zjhost::occ::create_reference_set(b_.part(), 4, {t("line")});
+
+  K106_cam_build_task_template();
+
+  EXPECT_EQ(members(existing), (std::vector<tag_t>{t("task"), t("op1"), t("data")}));
+  EXPECT_EQ(set_named(b_.part(), "CAM-TASK", 4), NULL_TAG);
+}
+
+TEST_F(Templates, AHostErrorWhileSavingEndsTheStepWithEverythingReleased) {
+  Build(false);
+  zjhost::faults().raise("rm407", 4711, 3);  // inside the parameter set's relationships
+
+  try {
+    K106_cam_build_task_template();
+    FAIL() << "no error";
+  } catch (Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 4711);
+    EXPECT_NE(std::string(e.what()).find("Fail to save objects to operation template"), std::string::npos);
+  }
+  zjhost::faults().clear();
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+  // The module flag is down again: an add takes the sub-entities along.
+  tag_t set = zjhost::occ::create_reference_set(b_.part(), 3);
+  K106_cam_add_to_set(set, t("op1"));
+  EXPECT_EQ(members(set), (std::vector<tag_t>{t("op1"), t("line")}));
+}
+
+TEST_F(Templates, AnEntityThatResolvesToNothingIsNotAdded) {
+  Build(false);
+  tag_t set = zjhost::occ::create_reference_set(b_.part(), 3);
+  tag_t dead = t("line");
+  zjhost::rm::delete_entity(dead);
+
+  K106_cam_add_member(set, dead);
+
+  EXPECT_TRUE(members(set).empty());
+  ASSERT_FALSE(zjhost::internal_errors().empty());
+  EXPECT_EQ(zjhost::internal_errors().back().text, "Tag " + std::to_string(dead) + " resolve to NULL");
+}
+
+TEST(RefsetPointerOfTag, TheSetObjectNullOrTheClassError) {
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    MACH__checking_level = level;
+    PartBuilder b;
+    b.workPart();
+    b.entity(RM_TYPE_LINE).as("line");
+    b.build();
+    tag_t set = zjhost::occ::create_reference_set(b.part(), 3);
+    EXPECT_EQ(refset_pointer_of_tag(set), zjhost::occ::find_reference_set(set));
+    EXPECT_EQ(refset_pointer_of_tag(NULL_TAG), nullptr);
+    try {
+      refset_pointer_of_tag(b.tag("line"));
+      FAIL() << "no error";
+    } catch (Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), OM_ERROR_WRONG_CLASS);
+      EXPECT_NE(std::string(e.what()).find("is not of type Orv::ES_base_reference_set"), std::string::npos);
+    }
+    MACH__checking_level = 0;
+    zjhost::testing::reset();
+  }
+}
+
+}  // namespace

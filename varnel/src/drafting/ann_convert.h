@@ -1,0 +1,27 @@
+// Annotation conversion routines that other drafting converters reuse.
+#pragma once
+#include "zjhost/types.h"
+
+namespace Orv::OM {
+class Object;
+}
+
+// The length an aid or dimension kept in its old length record (item 1 of record 1
+// of [108]); for an occurrence the prototype's value as the occurrence shows it.
+// 0.0 when the entity has no such record.
+double ann_ask_length_record(tag_t entity);
+// Old parameter flag (versions 34, 35) and angular units (36 and below) of an
+// angular dimension.
+void ann_convert_angular_dimension_v16(tag_t dimension, int version);
+// ID symbols to their V17 classes (versions up to 38); version 36 also keeps only
+// the first line of the symbol's text.
+void ann_idsym_convert_by_version(tag_t id_symbol, int version);
+// The text-above-leader setting of a label as the part of that version holds it.
+int ann_label_ask_text_above_leader(tag_t label, int version);
+// Swaps a container's member list for a new one of `list_class`, members and
+// member methods kept.
+void annot_change_member_list_class(Orv::OM::Object* container, int list_class);
+// Recomputes an annotation's associative origin when its cache is out of date.
+void ann_refresh_origin_cache(Orv::OM::Object* annotation);
+// Gives the callouts of the part the callout member-list class.
+void callout_convert_member_lists(tag_t part);
