@@ -3,6 +3,7 @@
 // to their "@0" view (made when missing); condemned drawing views are revived and
 // linked back to their drawing, or made model views or deleted when it is gone.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "support/support.h"
@@ -96,24 +97,58 @@ void dc_util_set_drawing_defaults(unsigned drawing) {
     DWG_set_projection_angle(drawing, drawui->get_int(DRAWUI_ANGLE));
 }
 
+namespace {
+
+// The views dc_util_find_by_name would find, by name (the first in cycle order),
+// built once and built again only after the relinking changed a view's state or
+// name or made a view, so that relinking many drawings stays linear.
+class ViewsByName {
+ public:
+  explicit ViewsByName(tag_t part) : part_(part) {}
+  unsigned find(const std::string& name) {
+    if (name.empty()) return NULL_TAG;
+    if (!valid_) {
+      first_.clear();
+      for (tag_t v : accepted(part_, RM_TYPE_VIEW)) first_.emplace(Orv::OM::UserObjectName::Get(v), v);
+      valid_ = true;
+    }
+    auto it = first_.find(name);
+    return it == first_.end() ? NULL_TAG : it->second;
+  }
+  void changed() { valid_ = false; }
+
+ private:
+  tag_t part_;
+  bool valid_ = false;
+  std::unordered_map<std::string, tag_t> first_;
+};
+
+}  // namespace
+
 void dc_util_relink_drawings(unsigned part) {
   try {
     // Collected first (a growable list), then relinked in collection order.
     std::vector<tag_t> drawings = accepted(part, RM_TYPE_DRAWING);
     for (tag_t d : drawings) dc_util_set_drawing_defaults(d);
+    ViewsByName views(part);
     for (tag_t q : drawings) {
       if ((RM_ask_entity_state(q) & RM_STATE_SLEEPING) != 0)
         RM_set_sleep_state(q, false);
       else if (RM_ask_entity_state(q) == RM_STATE_CONDEMNED)
         RM_uncondemn_entity(q);
       std::string name = Orv::OM::UserObjectName::Get(q) + "@0";
-      unsigned view = NULL_TAG;
-      if (dc_util_find_by_name(part, name, RM_TYPE_VIEW, &view) != 0) {
-        if (RM_ask_entity_state(view) == RM_STATE_CONDEMNED) RM_uncondemn_entity(view);
+      unsigned view = views.find(name);
+      if (view != NULL_TAG) {
+        if (RM_ask_entity_state(view) == RM_STATE_CONDEMNED) {
+          RM_uncondemn_entity(view);
+          views.changed();
+        }
         if (!has_drawing_view_record(q)) DWG_attach_work_view(q, view);
       } else if (has_drawing_view_record(q)) {
         Orv::OM::UserObjectName::Set(DWG_ask_drawing_view(q), name);
+        views.changed();
       } else {
+        views.changed();
         tag_t made = VIEW_create_view(10);
         Orv::OM::UserObjectName::Set(made, name);
         DWG_attach_work_view(q, made);
