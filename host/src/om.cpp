@@ -156,11 +156,17 @@ World& world() {
   return *w;
 }
 
+std::vector<void (*)(const std::string&)>& name_release_listeners() {
+  static auto* listeners = new std::vector<void (*)(const std::string&)>;
+  return *listeners;
+}
+
 // Drops the object's name, from the index of names too.
 void forget_name(tag_t tag) {
   World& w = world();
   auto it = w.names.find(tag);
   if (it == w.names.end()) return;
+  for (auto* listener : name_release_listeners()) listener(it->second);
   auto bearers = w.named.find(it->second);
   if (bearers != w.named.end()) {
     std::vector<tag_t>& tags = bearers->second;
@@ -1145,6 +1151,10 @@ tag_t tagged_owner(tag_t object) {
 }
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
+
+void add_name_release_listener(void (*listener)(const std::string& name)) {
+  name_release_listeners().push_back(listener);
+}
 
 std::vector<tag_t> objects_named(const std::string& name) {
   const auto& named = world().named;

@@ -21,6 +21,27 @@ std::uint64_t next_record_stamp() {
   return ++last;
 }
 
+namespace {
+std::array<std::uint64_t, 256>& type_stamps() {
+  static std::array<std::uint64_t, 256> stamps{};
+  return stamps;
+}
+}  // namespace
+
+std::uint64_t type_stamp(int type) { return type_stamps()[static_cast<std::size_t>(type) & 255]; }
+
+namespace {
+std::uint64_t moves = 0;
+}  // namespace
+std::uint64_t moves_stamp() { return moves; }
+
+namespace detail {
+void note_moves() { ++moves; }
+void note_type_change(int type, std::uint64_t stamp) {
+  type_stamps()[static_cast<std::size_t>(type) & 255] = stamp != 0 ? stamp : next_record_stamp();
+}
+}  // namespace detail
+
 namespace detail {
 
 using Orv::OM::ClassId;
@@ -140,6 +161,7 @@ void clear_out(T* out, const int* count) {
 CodeRecords* raw_area(Entity& e, int code) {
   // Every access that can change records passes here (reads too: they may write).
   e.stamp_ = next_record_stamp();
+  note_type_change(e.type_, e.stamp_);
   for (auto& a : e.codes_)
     if (a.code == code) return &a;
   return nullptr;
@@ -302,6 +324,7 @@ void index_entity(PartData& p, Entity& e) {
   e.slot_ = l.slots.size();
   l.slots.push_back(&e);
   ++l.live;
+  note_type_change(e.type_);
 }
 
 void unindex_entity(Entity& e) {
@@ -311,6 +334,7 @@ void unindex_entity(Entity& e) {
   if (e.slot_ >= l.slots.size() || l.slots[e.slot_] != &e) return;
   l.slots[e.slot_] = nullptr;
   --l.live;
+  note_type_change(e.type_);
   if (l.slots.size() >= 64 && l.live < l.slots.size() / 2) {
     std::size_t j = 0;
     for (Entity* x : l.slots)
@@ -738,6 +762,8 @@ RmPartObject::~RmPartObject() {
   for (auto& l : it->second->types)
     for (Entity* e : l.slots)
       if (e != nullptr) e->rm_part_ = NULL_TAG;
+  for (int t = 0; t < 256; ++t) note_type_change(t);
+  note_moves();
   s.parts.erase(it);
   s.part_order.erase(std::remove(s.part_order.begin(), s.part_order.end(), GetTag()), s.part_order.end());
 }

@@ -111,6 +111,7 @@ void set_drawing_views(tag_t drawing, std::vector<tag_t> views) {
   if (Entity* e = need_entity("set_drawing_views", drawing)) {
     extra(*e).drawing_views = std::move(views);
     e->stamp_ = next_record_stamp();
+    note_type_change(e->type_, e->stamp_);
   }
 }
 

@@ -139,11 +139,13 @@ void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new) {
                    target_rm, source_rm);
     return;
   }
+  note_moves();
   for (std::size_t t = 1; t < 256; ++t) {
     TypeList moved;
     moved.slots.swap(from->types[t].slots);
     from->types[t].live = 0;
     from->types[t].epoch = store().next_epoch++;
+    note_type_change(static_cast<int>(t));
     for (Entity* e : moved.slots) {
       if (e == nullptr) continue;
       if (first_new[t] == NULL_TAG) first_new[t] = e->tag_;

@@ -124,6 +124,10 @@ CodeRecords& make_area(Entity& e, int code);
 int record_count(Entity& e, int code);
 Record* need_record(const char* fn, Entity& e, int code, int record);
 void touch(Entity& e);
+// Moves type_stamp(type) on (to `stamp`, a fresh record stamp, or to a new one).
+void note_type_change(int type, std::uint64_t stamp = 0);
+// Moves moves_stamp() on.
+void note_moves();
 // Adds the entity at the end of its type's index in the part.
 void index_entity(PartData& p, Entity& e);
 Kind layout_kind(int code, int pos);

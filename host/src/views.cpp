@@ -765,10 +765,43 @@ tag_t ES_find_existing_view(tag_t part, const std::string& name) {
 
 namespace {
 // base, c and the smallest number from 1 that no view of the part bears.
+// Per stem (base and separator) and record-manager part: the number from which
+// free_view_name looks, every smaller one being taken by a view of the part. Names
+// only get taken meanwhile, unless a name of the stem is released (which drops the
+// stem) or entities leave a part (which drops every stem).
+struct FreeNameHints {
+  std::unordered_map<std::string, std::unordered_map<tag_t, int>> by_stem;
+  std::uint64_t moves = 0;
+};
+FreeNameHints& free_name_hints() {
+  static auto* hints = new FreeNameHints;
+  return *hints;
+}
+// A released name `stem` + digits drops the hints of every stem it may belong to.
+void release_name_hints(const std::string& name) {
+  auto& by_stem = free_name_hints().by_stem;
+  if (by_stem.empty()) return;
+  for (std::size_t k = name.size(); k > 0 && name[k - 1] >= '0' && name[k - 1] <= '9'; --k)
+    by_stem.erase(name.substr(0, k - 1));
+}
+[[maybe_unused]] const bool kFreeNameHooks =
+    (zjhost::add_name_release_listener(&release_name_hints),
+     zjhost::register_reset_hook("free view name hints", [] { free_name_hints().by_stem.clear(); }), true);
+
 std::string free_view_name(tag_t part, const std::string& base, char c) {
-  for (int n = 1;; ++n) {
-    std::string candidate = base + c + std::to_string(n);
-    if (views_of_part_named(part, candidate).empty()) return candidate;
+  FreeNameHints& hints = free_name_hints();
+  if (hints.moves != zjhost::rm::moves_stamp()) {
+    hints.by_stem.clear();
+    hints.moves = zjhost::rm::moves_stamp();
+  }
+  const std::string stem = base + c;
+  int& from = hints.by_stem[stem][zjhost::rm_part_of(part)];
+  for (int n = std::max(from, 1);; ++n) {
+    std::string candidate = stem + std::to_string(n);
+    if (views_of_part_named(part, candidate).empty()) {
+      from = n;
+      return candidate;
+    }
   }
 }
 }  // namespace
@@ -833,6 +866,9 @@ struct HeldViews {
     std::vector<tag_t> views;
   };
   std::unordered_map<tag_t, Drawing> drawings;
+  // The part's drawings in their order, as of type_stamp(RM_TYPE_DRAWING) == seen.
+  std::vector<tag_t> order;
+  std::uint64_t seen = ~std::uint64_t{0};
   // View -> the drawing holding it, by tag (tags are dense); a view that several
   // drawings hold has kSeveral here and its drawings in `several`.
   static constexpr tag_t kSeveral = ~tag_t{0};
@@ -917,13 +953,17 @@ tag_t DMV_ask_drawing_of_view(tag_t view) {
   if (merged != mv().views.end() && merged->second.drawing != NULL_TAG) return merged->second.drawing;
   tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
   if (rm_part == NULL_TAG) return NULL_TAG;
-  const std::vector<tag_t> drawings = zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING);
   HeldViews& held = held_views_by_part()[rm_part];
-  held.update(drawings);
+  // Taken again only when a drawing came, went or may have changed.
+  if (std::uint64_t stamp = zjhost::rm::type_stamp(RM_TYPE_DRAWING); stamp != held.seen) {
+    held.order = zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING);
+    held.update(held.order);
+    held.seen = stamp;
+  }
   const std::vector<tag_t> holders = held.holders_of(view);
   if (holders.size() == 1) return holders[0];
   // The first drawing, in the part's order, that holds the view.
-  for (tag_t d : drawings)
+  for (tag_t d : held.order)
     if (std::find(holders.begin(), holders.end(), d) != holders.end()) return d;
   return NULL_TAG;
 }

@@ -7,6 +7,7 @@
 
 #include "varnel/views.h"
 #include "zjhost/om.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
@@ -144,6 +145,39 @@ TEST(ViewNames, LookUpsFollowRenamesAndDeletions) {
   EXPECT_EQ(ES_find_next_view_in_part(part, a, 4, "D"), b.tag("dup1"));
   EXPECT_EQ(ES_find_next_view_in_part(part, other.tag("elsewhere"), 4, "D"), NULL_TAG);
   EXPECT_EQ(ES_find_next_view_in_part(part, NULL_TAG, 4, ""), b.tag("unnamed"));
+}
+
+// The free-name services look on from the last free number they found: a name taken
+// meanwhile moves them on, a name released or views leaving the part bring them back.
+TEST(ViewNames, FreeNamesFollowTakingReleasingAndMovingViews) {
+  PartBuilder target;
+  target.workPart().version(40);
+  target.entity(60, 7).as("t").name("T");
+  const tag_t target_part = target.build();
+  PartBuilder b;
+  b.workPart().version(40);
+  b.entity(60, 7).as("a").name("A");
+  b.entity(60, 7).as("a1").name("A#1");
+  b.entity(60, 7).as("b12").name("B#12");
+  const tag_t part = b.build();
+  const tag_t a = b.tag("a");
+  EXPECT_EQ(VIEW_increment_view_name(a, '#'), "A#2");
+  Orv::Attr::UserName::Set(b.tag("a1"), "A#2");  // takes the answer, frees A#1
+  EXPECT_EQ(VIEW_increment_view_name(a, '#'), "A#1");
+  Orv::Attr::UserName::Set(a, "A#1");
+  EXPECT_EQ(DSS_increment_name(a, "A", '#'), "A#3");
+  // Releasing B#12 brings back the stem B# (and B#1, whose 2 it may be).
+  for (int i = 1; i <= 11; ++i)
+    Orv::Attr::UserName::Set(zjhost::rm::create_entity(PART_ask_rm_part_of_part(part), 60, 7), "B#" + std::to_string(i));
+  EXPECT_EQ(DSS_increment_name(a, "B", '#'), "B#13");
+  Orv::Attr::UserName::Set(b.tag("b12"), "");
+  EXPECT_EQ(DSS_increment_name(a, "B", '#'), "B#12");
+  // Every view of the part moves into another part: its names are free here.
+  tag_t first_new[256];
+  RM_import_part(PART_ask_rm_part_of_part(target_part), PART_ask_rm_part_of_part(part), first_new);
+  const tag_t fresh = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part), 60, 7);
+  EXPECT_EQ(DSS_increment_name(fresh, "A", '#'), "A#1");
+  EXPECT_EQ(DSS_increment_name(fresh, "B", '#'), "B#1");
 }
 
 }  // namespace

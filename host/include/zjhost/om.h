@@ -370,6 +370,9 @@ ZJHOST_API int attribute_of_part(const std::string& cls, const std::string& memb
 ZJHOST_API Orv::OM::Object* object_of_tag(tag_t tag);
 // The objects bearing a user name (UserObjectName), in no particular order.
 ZJHOST_API std::vector<tag_t> objects_named(const std::string& name);
+// Calls `listener` with a user name whenever an object stops bearing it (renamed,
+// unnamed or destroyed), so that a family may keep indexes of names it derives.
+ZJHOST_API void add_name_release_listener(void (*listener)(const std::string& name));
 ZJHOST_API std::vector<std::pair<const AttributeInfo*, Orv::OM::AttributeValue>> object_attributes(tag_t tag);
 ZJHOST_API bool set_object_attribute(tag_t tag, int attribute, Orv::OM::AttributeValue value);
 // The tag of a live object at that address (0 when the pointer is no object).

@@ -688,6 +688,13 @@ struct EntityExtra;  // the stand-in's further data of an entity
 
 // A fresh value of the stamp that an entity takes whenever its records may change.
 ZJHOST_API std::uint64_t next_record_stamp();
+// Moves on whenever an entity of the type is created, deleted or moved to another part,
+// or its records or member views may change: whatever a family derives from all the
+// entities of a type stays good while this holds.
+ZJHOST_API std::uint64_t type_stamp(int type);
+// Moves on whenever entities leave a part other than by deletion (a part imported
+// into another, a record-manager part destroyed).
+ZJHOST_API std::uint64_t moves_stamp();
 
 // An entity of the record manager. Read it through the const accessors; the
 // trailing-underscore members are the stand-in's bookkeeping.

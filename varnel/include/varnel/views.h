@@ -93,6 +93,17 @@ void VIEW_convert_solid_display_record(unsigned view, bool oldest);
 void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* drawing_views);
 // The drawing view set of a part (deleted by the caller with OM_delete_object).
 Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part);
+// While one lives, the views converted one by one (VIEW_convert_solid_display_record)
+// share one drawing view set of the work part, taken when first needed: converting a
+// view's solid display changes no drawing's member views, so the set a run over all
+// views of a part needs is taken once rather than once per view.
+class VIEW_solid_display_run {
+ public:
+  VIEW_solid_display_run();
+  ~VIEW_solid_display_run();
+  VIEW_solid_display_run(const VIEW_solid_display_run&) = delete;
+  VIEW_solid_display_run& operator=(const VIEW_solid_display_run&) = delete;
+};
 // The five ints of the view's older solid-display record (zeros past its end).
 void es_ask_view_display_int(unsigned* view, int* out);
 

@@ -9,6 +9,7 @@
 // vertices), so every cycle takes the next entity before it converts the current one.
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "support/support.h"
 #include "varnel/core.h"
@@ -433,6 +434,9 @@ void PART__convert_all_rm_data(Orv::PART_part* part, int version) {
   for (int type = RM_TYPE_FIRST; type <= RM_TYPE_LAST; ++type) {
     PART_type_converter_t converter = PART__ask_type_converter(type, version);
     if (converter == nullptr) continue;
+    // The views share one set of the work part's drawing views.
+    std::optional<VIEW_solid_display_run> run;
+    if (type == RM_TYPE_VIEW) run.emplace();
     for_each_entity_of_type(rm_part, type, [&](tag_t tag) { converter(tag, type, version, fully_loaded); });
   }
 

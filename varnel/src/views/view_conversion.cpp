@@ -671,6 +671,44 @@ void es_ask_view_display_int(unsigned* view, int* out) {
 
 Orv::OM::TagSet* VIEW__collect_drawing_views(unsigned part) { return drawing_view_set(part); }
 
+namespace {
+// The drawing view set a VIEW_solid_display_run shares, and the work part it is of.
+struct SharedDrawingViews {
+  int runs = 0;
+  tag_t work = NULL_TAG;
+  Orv::OM::TagSet* set = nullptr;
+  void drop() {
+    if (set == nullptr) return;
+    Orv::OM::TagSet* gone = set;
+    set = nullptr;
+    varnel::clean_up("OM_delete_object", [gone] { OM_delete_object(gone); });
+  }
+};
+SharedDrawingViews& shared_drawing_views() {
+  static SharedDrawingViews shared;
+  return shared;
+}
+// The set of the run that lives, taken now if it is not yet or is of another work
+// part; null when no run lives.
+Orv::OM::TagSet* shared_drawing_view_set(tag_t work) {
+  SharedDrawingViews& shared = shared_drawing_views();
+  if (shared.runs == 0) return nullptr;
+  if (shared.set == nullptr || shared.work != work) {
+    shared.drop();
+    shared.set = drawing_view_set(work);
+    shared.work = work;
+  }
+  return shared.set;
+}
+}  // namespace
+
+VIEW_solid_display_run::VIEW_solid_display_run() { ++shared_drawing_views().runs; }
+
+VIEW_solid_display_run::~VIEW_solid_display_run() {
+  SharedDrawingViews& shared = shared_drawing_views();
+  if (--shared.runs == 0) shared.drop();
+}
+
 void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* drawing_views) {
   int n = count_of(view, kSolidDisplay), m = count_of(view, kOldSolidDisplay);
   if (n > 0) {
@@ -689,7 +727,11 @@ void VIEW__convert_solid_display(unsigned view, bool draft, Orv::OM::TagSet* dra
   if (kind <= 0) {
     OwnedSet own;
     Orv::OM::TagSet* set = drawing_views;
-    if (set == nullptr) set = own.set = drawing_view_set(CONTEXT_ask_work_part());
+    if (set == nullptr) {
+      tag_t work = CONTEXT_ask_work_part();
+      set = shared_drawing_view_set(work);
+      if (set == nullptr) set = own.set = drawing_view_set(work);
+    }
     if (set->index.count(view) != 0) VIEW_change_type(view, 2);
   }
   if (kind < 2 || kind > 6) return;
