@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "varnel/views.h"
 #include "zjhost/om.h"
@@ -99,13 +100,14 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK_TEMPLATE(BM_Step, &VIEW_convert_views, 25, true)
-    ->Name("BM_ConvertViews")->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-// The repair stops at 10^4 views: the stand-in finds the objects referring to a view
-// (the edge groups of model views) by scanning every object, so its cost per view
-// still grows with the part.
-BENCHMARK_TEMPLATE(BM_Step, &ES_fixup_views, 40, false)
-    ->Name("BM_FixupViews")->RangeMultiplier(10)->Range(1000, 10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Each size runs enough parts that the small ones are not one timer tick.
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+  for (auto [views, parts] : {std::pair{1000, 30}, std::pair{10000, 10}, std::pair{100000, 3}})
+    benchmark::RegisterBenchmark(name, fn)->Arg(views)->Iterations(parts)->Unit(benchmark::kMillisecond);
+}
+[[maybe_unused]] const bool kRegistered =
+    (Register("BM_ConvertViews", &BM_Step<&VIEW_convert_views, 25, true>),
+     Register("BM_FixupViews", &BM_Step<&ES_fixup_views, 40, false>), true);
 BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

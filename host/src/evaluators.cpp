@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -140,3 +141,32 @@ void h636(const double axes[6], const double* offset, double point[3]) {
   double n[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
   for (int i = 0; i < 3; ++i) point[i] = *offset * n[i];
 }
+
+// ---------------------------------------------------------------------------
+// Curve limits and the stand-in's curve geometry (routing)
+// ---------------------------------------------------------------------------
+namespace {
+std::unordered_map<tag_t, zjhost::evc::CurveGeometry>& curves() {
+  static auto* m = new std::unordered_map<tag_t, zjhost::evc::CurveGeometry>;
+  return *m;
+}
+[[maybe_unused]] const bool kCurvesReset =
+    (zjhost::register_reset_hook("curve geometry", [] { curves().clear(); }), true);
+}  // namespace
+
+void EVC_ask_curve_limits(tag_t curve, double limits[2]) {
+  limits[0] = 0.0;
+  limits[1] = 1.0;
+  if (zjhost::enter("EVC_ask_curve_limits", curve)) return;
+  zjhost::evc::CurveGeometry g = zjhost::evc::curve(curve);
+  limits[0] = g.u0;
+  limits[1] = g.u1;
+}
+
+namespace zjhost::evc {
+void set_curve(tag_t curve, const CurveGeometry& geometry) { curves()[curve] = geometry; }
+CurveGeometry curve(tag_t curve) {
+  auto it = curves().find(curve);
+  return it == curves().end() ? CurveGeometry{} : it->second;
+}
+}  // namespace zjhost::evc

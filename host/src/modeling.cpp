@@ -647,6 +647,7 @@ StepStore& steps() {
 void reset_scale_blocks() {
   zjhost::block("pxsfac")->set_real(0, 1.0);
   zjhost::block("pxsfac")->set_real(8, 1.0);
+  zjhost::block("srfc1")->set_real(0, 0.001);  // distance tolerance of curve extracts
 }
 [[maybe_unused]] const bool kStepsRegistered = (zjhost::register_block("pxsfac", 16), zjhost::register_block("srfc1", 64),
                                                 reset_scale_blocks(),

@@ -547,3 +547,32 @@ tag_t zjhost::occ::reference_set_matrix(tag_t set) {
   auto it = template_sets().matrices.find(set);
   return it == template_sets().matrices.end() ? NULL_TAG : it->second;
 }
+
+// Work-part occurrences and parent loading (routing)
+// ---------------------------------------------------------------------------
+namespace {
+std::unordered_map<tag_t, tag_t>& work_occurrences() {
+  static auto* m = new std::unordered_map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kWorkOccReset =
+    (zjhost::register_reset_hook("work occurrences", [] { work_occurrences().clear(); }), true);
+}  // namespace
+
+tag_t ASSY_get_occ_in_work_occ(tag_t occurrence) {
+  if (zjhost::enter("ASSY_get_occ_in_work_occ", occurrence)) return NULL_TAG;
+  auto it = work_occurrences().find(occurrence);
+  return it == work_occurrences().end() ? occurrence : it->second;
+}
+
+void ASSY_ensure_parents_fully_loaded(tag_t work_part, int count, const tag_t* occurrences) {
+  std::string list;
+  for (int i = 0; i < count && occurrences != nullptr; ++i)
+    list += (i ? " " : "") + std::to_string(occurrences[i]);
+  zjhost::enter_j("ASSY_ensure_parents_fully_loaded", work_part, count, list);
+}
+
+namespace zjhost::occ {
+void set_work_occurrence(tag_t occurrence, tag_t work_occurrence) { work_occurrences()[occurrence] = work_occurrence; }
+}  // namespace zjhost::occ
+

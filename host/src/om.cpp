@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tag_flags.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -137,12 +138,14 @@ struct Slot {
   Object* object = nullptr;
   void* memory = nullptr;  // CppMemory block the object was built in
   Owner owner = Owner::Heap;
+  bool loaded = false;  // the object is no stub: read without touching the object
 };
 
 struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
   std::unordered_map<const void*, tag_t> by_pointer;
   std::unordered_map<tag_t, std::string> names;
+  std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
 };
@@ -153,13 +156,28 @@ World& world() {
   return *w;
 }
 
+// Drops the object's name, from the index of names too.
+void forget_name(tag_t tag) {
+  World& w = world();
+  auto it = w.names.find(tag);
+  if (it == w.names.end()) return;
+  auto bearers = w.named.find(it->second);
+  if (bearers != w.named.end()) {
+    std::vector<tag_t>& tags = bearers->second;
+    tags.erase(std::find(tags.begin(), tags.end(), tag));
+    if (tags.empty()) w.named.erase(bearers);
+  }
+  w.names.erase(it);
+}
+
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
-  w.slots.push_back(Slot{object, memory, owner});
+  w.slots.push_back(Slot{object, memory, owner, !object->stub_});
   w.by_pointer.emplace(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
+  object->attributes_.note_written();  // indexed now that it has its tag
   return tag;
 }
 
@@ -178,13 +196,74 @@ Object* lookup(tag_t tag) {
   return tag < w.slots.size() ? w.slots[tag].object : nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Index of referring objects: for each tag and each object pointer that an attribute
+// cell holds (alone or in a tag array), the objects holding it. Objects whose cells
+// may have been written are listed and indexed again before the next question, so
+// the index costs nothing per write and a question costs what its answer holds.
+// ---------------------------------------------------------------------------
+struct ReferenceIndex {
+  std::unordered_map<std::uint64_t, std::unordered_set<Object*>> holders;
+  std::vector<Object*> written;  // null where a listed object went away
+};
+
+ReferenceIndex& reference_index() {
+  static auto* index = new ReferenceIndex;  // outlives every object
+  return *index;
+}
+
+constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;  // pointers stay below
+std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
+std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+
+void unindex(Object* object) {
+  ReferenceIndex& index = reference_index();
+  for (std::uint64_t key : object->attributes_.indexed_) {
+    auto it = index.holders.find(key);
+    if (it == index.holders.end()) continue;
+    it->second.erase(object);
+    if (it->second.empty()) index.holders.erase(it);
+  }
+  object->attributes_.indexed_.clear();
+}
+
+void reindex(Object* object) {
+  unindex(object);
+  object->attributes_.written_at_ = -1;
+  if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) return;  // not (or no longer) enrolled
+  std::vector<std::uint64_t>& keys = object->attributes_.indexed_;
+  const Orv::OM::AttributeCells& cells = object->attributes_;
+  for (const auto& cell : cells) {
+    const AttributeValue& v = cell.second;
+    if (auto* t = std::get_if<tag_t>(&v)) {
+      if (*t != NULL_TAG) keys.push_back(tag_key(*t));
+    } else if (auto* p = std::get_if<void*>(&v)) {
+      if (*p != nullptr) keys.push_back(pointer_key(*p));
+    } else if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) {
+      for (tag_t t : *ts)
+        if (t != NULL_TAG) keys.push_back(tag_key(t));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (std::uint64_t key : keys) reference_index().holders[key].insert(object);
+}
+
+void bring_index_up_to_date() {
+  ReferenceIndex& index = reference_index();
+  // Indexing reads the cells only, so it lists nothing new while it runs.
+  for (Object* object : index.written)
+    if (object != nullptr) reindex(object);
+  index.written.clear();
+}
+
 void destroy(tag_t tag) {
   World& w = world();
   if (tag == NULL_TAG || tag >= w.slots.size() || w.slots[tag].object == nullptr) return;
   Slot slot = w.slots[tag];
   w.slots[tag] = Slot{};
   w.by_pointer.erase(slot.object);
-  w.names.erase(tag);
+  forget_name(tag);
   w.roots.erase(std::remove(w.roots.begin(), w.roots.end(), tag), w.roots.end());
   dispose(slot);
 }
@@ -206,6 +285,7 @@ void reset_om() {
   w.slots.assign(1, Slot{});
   w.by_pointer.clear();
   w.names.clear();
+  w.named.clear();
   w.roots.clear();
   w.undo.clear();
   for (auto it = slots.rbegin(); it != slots.rend(); ++it) dispose(*it);
@@ -302,13 +382,6 @@ void set_many(const char* fn, Object* object, const AttributeId& att, int first,
   std::copy(values, values + count, array.begin() + first);
 }
 
-bool refers_to(const AttributeValue& v, tag_t tag, const void* pointer) {
-  if (auto* t = std::get_if<tag_t>(&v)) return *t == tag;
-  if (auto* p = std::get_if<void*>(&v)) return *p == pointer;
-  if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) return std::find(ts->begin(), ts->end(), tag) != ts->end();
-  return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -318,6 +391,19 @@ namespace Orv::OM {
 
 Object::Object() = default;
 Object::~Object() = default;
+
+void AttributeCells::note_written() {
+  if (written_at_ >= 0) return;
+  auto& written = reference_index().written;
+  written_at_ = static_cast<int>(written.size());
+  written.push_back(owner_);
+}
+
+AttributeCells::~AttributeCells() {
+  if (written_at_ >= 0) reference_index().written[static_cast<std::size_t>(written_at_)] = nullptr;
+  written_at_ = -1;
+  unindex(owner_);
+}
 
 void Object::CustomConstructObjectFunction(Object* object, int value, void* data) {
   if (zjhost::enter("Orv::OM::Object::CustomConstructObjectFunction", value, data)) return;
@@ -407,10 +493,11 @@ void UserObjectName::Set(tag_t tag, const std::string& name) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "UserObjectName::Set: tag %u names no object", tag);
     return;
   }
-  if (name.empty())
-    world().names.erase(tag);
-  else
+  forget_name(tag);
+  if (!name.empty()) {
     world().names[tag] = name;
+    world().named[name].push_back(tag);
+  }
 }
 
 }  // namespace Orv::OM
@@ -535,8 +622,9 @@ tag_t OM_ask_object_tag(const Object* object) {
 
 bool TAG_ask_tag_loaded(tag_t tag) {
   if (zjhost::enter("TAG_ask_tag_loaded", tag)) return false;
-  Object* object = lookup(tag);
-  return object != nullptr && !object->stub_;
+  // From the dense slot table alone: the objects themselves lie scattered in memory.
+  const auto& slots = world().slots;
+  return tag < slots.size() && slots[tag].loaded;
 }
 
 bool OM_is_stub(const Object* object) {
@@ -754,6 +842,7 @@ namespace {
 void remove_elems(const char* fn, Object* object, const AttributeId& att, int first, int count) {
   if (!check_object(fn, object)) return;
   auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
+  object->attributes_.note_written();
   std::size_t size = v == nullptr ? 0 : array_size(*v);
   if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
     zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d of %zu", fn, first, first + count - 1, size);
@@ -779,6 +868,7 @@ void* OM_ask_array_data(Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_ask_array_data", tag_of(object), att.member)) return nullptr;
   auto* v = const_cast<AttributeValue*>(stored("OM_ask_array_data", object, att));
   if (v == nullptr || array_size(*v) == 0) return nullptr;
+  object->attributes_.note_written();  // the caller writes the elements in place
   void* data = nullptr;
   visit_array(*v, [&](auto& a) { data = static_cast<void*>(&a[0]); });
   return data;
@@ -914,19 +1004,18 @@ void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* coun
   if (tags != nullptr) *tags = nullptr;
   if (zjhost::enter("OM_ask_referencing_top_objects", tag_of(object), cls)) return;
   if (!check_object("OM_ask_referencing_top_objects", object)) return;
+  bring_index_up_to_date();
   std::vector<tag_t> found;
-  for (const Slot& slot : world().slots) {
-    const Object* holder = slot.object;
-    // Objects without attributes refer to nothing: skipped before the class test.
-    if (holder == nullptr || holder == object || holder->attributes_.empty()) continue;
-    if (cls != 0 && !is_sub_class(holder->class_id_, cls)) continue;
-    for (const auto& [id, value] : holder->attributes_) {
-      if (refers_to(value, object->tag_, object)) {
-        found.push_back(holder->tag_);
-        break;
-      }
-    }
+  const auto& holders = reference_index().holders;
+  for (std::uint64_t key : {tag_key(object->tag_), pointer_key(object)}) {
+    auto it = holders.find(key);
+    if (it == holders.end()) continue;
+    for (const Object* holder : it->second)
+      if (holder != object && (cls == 0 || is_sub_class(holder->class_id_, cls))) found.push_back(holder->tag_);
   }
+  // In creation (tag) order, each holder once.
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   hand_out(found, count, tags);
 }
 
@@ -1057,6 +1146,12 @@ tag_t tagged_owner(tag_t object) {
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
 
+std::vector<tag_t> objects_named(const std::string& name) {
+  const auto& named = world().named;
+  auto it = named.find(name);
+  return it == named.end() ? std::vector<tag_t>{} : it->second;
+}
+
 std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {
   std::vector<std::pair<const AttributeInfo*, AttributeValue>> out;
   if (const Object* object = lookup(tag))
@@ -1110,7 +1205,7 @@ struct OM_tag_int_map_s {
 };
 struct ES_name_set_s {
   std::unordered_set<std::string> names;
-  std::unordered_set<tag_t> entities;  // entities entered (the view repair's sets)
+  zjhost::TagFlags entities;  // entities entered (the view repair's sets)
 };
 
 void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
@@ -1119,7 +1214,7 @@ void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
 }
 tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity) {
   if (zjhost::enter("ES_lookup_entity_in_name_set", entity)) return NULL_TAG;
-  return set != nullptr && set->entities.count(entity) != 0 ? entity : NULL_TAG;
+  return set != nullptr && set->entities.count(entity) ? entity : NULL_TAG;
 }
 
 namespace {
@@ -1270,3 +1365,59 @@ bool Orv::TemporaryNameLength(const std::string& name, int limit) {
 }
 
 void OM_check_world() { zjhost::enter_j("OM_check_world"); }
+
+// ---------------------------------------------------------------------------
+// Tag maps, referencers and object printing (routing)
+// ---------------------------------------------------------------------------
+Orv::OM::TagMap::~TagMap() = default;
+
+namespace {
+ClassId tag_map_class() {
+  static const ClassId cls = zjhost::register_host_class("Orv::OM::TagMap", "Orv::OM::TaggedObject");
+  return cls;
+}
+[[maybe_unused]] const ClassId kTagMapClass = tag_map_class();
+}  // namespace
+
+Orv::OM::TagMap* OM_create_tag_map() {
+  if (zjhost::enter("OM_create_tag_map")) return nullptr;
+  auto map = std::make_unique<Orv::OM::TagMap>();
+  Orv::OM::TagMap* raw = map.get();
+  zjhost::adopt_object(std::move(map), tag_map_class());
+  return raw;
+}
+
+void OM_insert_into_tag_map(Orv::OM::TagMap* map, tag_t key, tag_t value) {
+  if (zjhost::enter("OM_insert_into_tag_map", tag_of(map), key, value)) return;
+  if (!check_object("OM_insert_into_tag_map", map)) return;
+  if (map->values.emplace(key, value).second)
+    map->keys.push_back(key);
+  else
+    map->values[key] = value;
+}
+
+tag_t OM_lookup_in_tag_map(const Orv::OM::TagMap* map, tag_t key) {
+  if (zjhost::enter("OM_lookup_in_tag_map", tag_of(map), key)) return NULL_TAG;
+  if (!check_object("OM_lookup_in_tag_map", map)) return NULL_TAG;
+  auto it = map->values.find(key);
+  return it == map->values.end() ? NULL_TAG : it->second;
+}
+
+void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, tag_t** keys) {
+  *count = 0;
+  *keys = nullptr;
+  if (zjhost::enter("OM_flatten_tag_map_keys", tag_of(map))) return;
+  if (!check_object("OM_flatten_tag_map_keys", map)) return;
+  hand_out(map->keys, count, keys);
+}
+
+void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_ask_referencing_objects", tag_of(object))) return;
+  OM_ask_referencing_top_objects(object, 0, count, tags);
+}
+
+void OM_error_print_object(const Object* object) {
+  zjhost::enter_j("OM_error_print_object", tag_of(object));
+}

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tag_flags.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -25,7 +26,7 @@ struct PartStore {
   tag_t work = NULL_TAG;
   int current_revision = 48;
   std::vector<tag_t> to_delete;
-  std::unordered_set<tag_t> logged;
+  zjhost::TagFlags logged;
   std::vector<tag_t> to_update;
   tag_t root = NULL_TAG;  // set apart from the work part by tests; 0: the work part
   tag_t wcs = NULL_TAG;
@@ -411,14 +412,14 @@ void UPDATE_log_entity_to_delete(tag_t entity) {
   // A tag that names no object has nothing to delete or update.
   if (entity == NULL_TAG || TAG_ask_pointer_of_tag(entity) == nullptr) return;
   auto& s = zjhost::parts();
-  if (s.logged.insert(entity).second) s.to_delete.push_back(entity);
+  if (s.logged.insert(entity)) s.to_delete.push_back(entity);
 }
 
 void UPDATE_log_object_to_delete(tag_t object) {
   if (auto st = zjhost::enter("UPDATE_log_object_to_delete", object)) return;
   if (object == NULL_TAG || TAG_ask_pointer_of_tag(object) == nullptr) return;
   auto& s = zjhost::parts();
-  if (s.logged.insert(object).second) s.to_delete.push_back(object);
+  if (s.logged.insert(object)) s.to_delete.push_back(object);
 }
 
 logical UPDATE_is_entity_logged_to_delete(tag_t entity) {

@@ -250,3 +250,10 @@ std::vector<std::string> undo_marks() {
 bool report_failures() { return ps().report_failures; }
 void set_zjmanager_active(bool on) { ps().zjmanager = on; }
 }  // namespace zjhost
+
+int UPDATE_allow_delete(tag_t object) {
+  if (auto st = zjhost::enter("UPDATE_allow_delete", object)) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("UPDATE_allow_delete", 1));
+}
+
+void PART_load_on_demand(tag_t prototype, int option) { zjhost::enter_j("PART_load_on_demand", prototype, option); }

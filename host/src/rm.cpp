@@ -15,6 +15,12 @@
 #include "zjhost/system.h"
 
 namespace zjhost::rm {
+
+std::uint64_t next_record_stamp() {
+  static std::uint64_t last = 0;  // never reset: a stamp is never given twice
+  return ++last;
+}
+
 namespace detail {
 
 using Orv::OM::ClassId;
@@ -132,6 +138,8 @@ void clear_out(T* out, const int* count) {
 }
 
 CodeRecords* raw_area(Entity& e, int code) {
+  // Every access that can change records passes here (reads too: they may write).
+  e.stamp_ = next_record_stamp();
   for (auto& a : e.codes_)
     if (a.code == code) return &a;
   return nullptr;
@@ -741,21 +749,6 @@ using namespace detail;  // NOLINT
 // ---------------------------------------------------------------------------
 // Element
 // ---------------------------------------------------------------------------
-Element Element::Int(int v) {
-  Element e;
-  e.v_.emplace<1>(v);
-  return e;
-}
-Element Element::Real(double v) {
-  Element e;
-  e.v_.emplace<2>(v);
-  return e;
-}
-Element Element::Tag(tag_t v) {
-  Element e;
-  e.v_.emplace<3>(v);
-  return e;
-}
 Element Element::Chars(std::string v) {
   Element e;
   e.v_.emplace<4>(std::move(v));

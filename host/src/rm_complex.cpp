@@ -108,7 +108,10 @@ void mark_link(tag_t entity, int code, int position, int error_code) {
 }
 
 void set_drawing_views(tag_t drawing, std::vector<tag_t> views) {
-  if (Entity* e = need_entity("set_drawing_views", drawing)) extra(*e).drawing_views = std::move(views);
+  if (Entity* e = need_entity("set_drawing_views", drawing)) {
+    extra(*e).drawing_views = std::move(views);
+    e->stamp_ = next_record_stamp();
+  }
 }
 
 std::vector<tag_t> drawing_views(tag_t drawing) {

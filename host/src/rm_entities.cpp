@@ -241,3 +241,13 @@ logical RM_can_entity_be_view_dependent(tag_t entity) {
 void RM_set_out_of_date_state(tag_t entity, logical out_of_date) {
   zjhost::enter_j("RM_set_out_of_date_state", entity, static_cast<bool>(out_of_date));
 }
+
+void RM_set_modified(tag_t entity) {
+  if (zjhost::enter("RM_set_modified", entity)) return;
+  if (const auto* e = zjhost::rm::find_entity(entity)) zjhost::note_part_change(e->rm_part());
+}
+
+int RM_ask_out_of_date_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_out_of_date_state", entity)) return *st;
+  return zjhost::rm::out_of_date_state(entity);
+}

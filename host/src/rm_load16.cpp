@@ -88,27 +88,29 @@ Entity* by_old_id(const char* fn, const int* old_id) {
 
 // The numbers of one item decoded from `s` halfwords by the number type.
 std::vector<Element> decode(int number_type, const short* hw, int s) {
-  std::vector<Element> out;
-  // One block per record, of exactly the numbers the halfwords give.
+  // One block per record, of exactly the numbers the halfwords give, made at its size
+  // with the numbers' kind and then written in place.
   int numbers = number_type == 3 ? s / 2 : number_type == 4 ? s / 4 : s;
-  out.reserve(static_cast<std::size_t>(numbers > 0 ? numbers : 0));
+  if (numbers <= 0) return {};
+  std::vector<Element> out(static_cast<std::size_t>(numbers),
+                           number_type == 4 ? Element::Real(0.0) : Element::Int(0));
   switch (number_type) {
     case 3:
       for (int k = 0; k + 1 < s; k += 2) {
         auto high = static_cast<std::uint32_t>(static_cast<std::uint16_t>(hw[k]));
         auto low = static_cast<std::uint32_t>(static_cast<std::uint16_t>(hw[k + 1]));
-        out.push_back(Element::Int(static_cast<int>(high << 16 | low)));
+        out[static_cast<std::size_t>(k / 2)] = Element::Int(static_cast<int>(high << 16 | low));
       }
       break;
     case 4:
       for (int k = 0; k + 3 < s; k += 4) {
         double d;
         std::memcpy(&d, hw + k, sizeof d);
-        out.push_back(Element::Real(d));
+        out[static_cast<std::size_t>(k / 4)] = Element::Real(d);
       }
       break;
     default:  // 1, and any other number type, as 16-bit integers
-      for (int k = 0; k < s; ++k) out.push_back(Element::Int(hw[k]));
+      for (int k = 0; k < s; ++k) out[static_cast<std::size_t>(k)] = Element::Int(hw[k]);
       break;
   }
   return out;
@@ -311,10 +313,14 @@ void rm232_16(const int* old_id, const int* code, const int* count, const short*
     misuse(zjhost::kStrictBadArgument, "rm232_16: code %d has no halfwords per item", *code);
     return;
   }
-  for (int i = 0; i < *count; ++i) {
-    Record r;
-    r.elements = decode(l[2], halfwords + static_cast<std::ptrdiff_t>(i) * s, s);
-    make_area(*e, *code).records.push_back(std::move(r));
+  if (*count > 0) {
+    std::vector<Record>& records = make_area(*e, *code).records;
+    const std::size_t need = records.size() + static_cast<std::size_t>(*count);
+    if (records.capacity() < need) records.reserve(std::max(need, 2 * records.capacity()));
+    for (int i = 0; i < *count; ++i) {
+      records.emplace_back();
+      records.back().elements = decode(l[2], halfwords + static_cast<std::ptrdiff_t>(i) * s, s);
+    }
   }
   touch(*e);
 }

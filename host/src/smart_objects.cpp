@@ -75,6 +75,10 @@ Orv::OM::Object* create_offset_parms(void* memory, int, void*) {
 
 Orv::SO_parms* SO_ask_parms(tag_t smart_object) {
   if (zjhost::enter("SO_ask_parms", smart_object)) return nullptr;
+  if (const Orv::OM::AttributeId* cell = zjhost::so::parms_cell_of(smart_object)) {
+    Orv::OM::Object* o = zjhost::object_of_tag(smart_object);
+    return dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(OM_ask_tag(o, *cell)));
+  }
   auto it = parms_of().find(smart_object);
   if (it == parms_of().end()) return nullptr;
   return dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(it->second));
@@ -83,6 +87,14 @@ Orv::SO_parms* SO_ask_parms(tag_t smart_object) {
 namespace zjhost::so {
 
 void set_parms(tag_t smart_object, tag_t parms) {
+  if (const Orv::OM::AttributeId* cell = parms_cell_of(smart_object)) {
+    Orv::OM::Object* o = zjhost::object_of_tag(smart_object);
+    if (parms == NULL_TAG)
+      OM_remove_opt_att(o, *cell);
+    else
+      OM_set_tag(o, *cell, parms);
+    return;
+  }
   if (parms == NULL_TAG) {
     parms_of().erase(smart_object);
     return;
@@ -101,6 +113,8 @@ Orv::OM::ClassId POINT_two_curves_parmsClassId = zjhost::register_host_class("PO
 
 logical SO_is_so(tag_t object) {
   if (auto st = zjhost::enter("SO_is_so", object)) return *st != 0;
+  if (const Orv::OM::AttributeId* cell = zjhost::so::parms_cell_of(object))
+    return OM_ask_tag(zjhost::object_of_tag(object), *cell) != NULL_TAG;
   return parms_of().count(object) != 0;
 }
 
@@ -210,3 +224,396 @@ void set_parents(tag_t smart_object, int mode, std::vector<tag_t> parents) {
 }
 
 }  // namespace zjhost::so
+
+// ---------------------------------------------------------------------------
+// Parameters, options, extracts and the point and direction parameters routing uses
+// ---------------------------------------------------------------------------
+namespace {
+
+struct SoFacts {
+  std::vector<std::pair<Orv::OM::ClassId, const Orv::OM::AttributeId*>> cells;  // kept over resets
+  std::unordered_map<tag_t, bool> ip_so;
+  std::unordered_map<tag_t, tag_t> extracts;
+  std::unordered_map<tag_t, std::pair<bool, bool>> xforms;  // fully loaded, dumb
+  std::unordered_map<tag_t, int> update, visibility;
+};
+SoFacts& facts() {
+  static auto* f = new SoFacts;
+  return *f;
+}
+[[maybe_unused]] const bool kFactsReset = (zjhost::register_reset_hook("smart object facts", [] {
+                                             SoFacts& f = facts();
+                                             f.ip_so.clear();
+                                             f.extracts.clear();
+                                             f.xforms.clear();
+                                             f.update.clear();
+                                             f.visibility.clear();
+                                           }),
+                                           true);
+
+Orv::OM::Object* create_bcurve_parms(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) Orv::BCURVE_fixed_length_parms;
+}
+
+// A new smart point in the part of `owner` (the work part when it has none) with
+// fresh parameters of the class.
+// Points made here are objects of class "POINT" that keep their parameters in a
+// cell of their own.
+class PointObject : public Orv::OM::TaggedObject {
+ public:
+  ~PointObject() override { zjhost::rm::forget_entity(GetTag()); }
+};
+Orv::OM::Object* create_point_object(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) PointObject;
+}
+
+tag_t make_point(tag_t owner, Orv::OM::ClassId parms_class, Orv::OM::Object** parms) {
+  *parms = nullptr;
+  tag_t part = PART_ask_part_of_object(owner);
+  if (part == NULL_TAG) part = CONTEXT_ask_work_part();
+  tag_t rm_part = zjhost::rm_part_of(part);
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  Orv::OM::Object* made = OM_create_object(POINT_ClassId);
+  if (made == nullptr) return NULL_TAG;
+  tag_t point = made->GetTag();
+  zjhost::rm::attach_entity(point, rm_part, RM_TYPE_POINT, 0);
+  Orv::OM::Object* p = OM_create_object(parms_class);
+  if (p == nullptr) return NULL_TAG;
+  zjhost::so::set_parms(point, p->GetTag());
+  *parms = p;
+  return point;
+}
+
+}  // namespace
+
+namespace Orv {
+OM::ClassId XFORM_ClassId = zjhost::register_host_class("XFORM", "Orv::OM::TaggedObject");
+OM::ClassId DIRR_ClassId = zjhost::register_host_class("Orv::DIRR", "Orv::OM::TaggedObject");
+OM::ClassId POINT_at_route_pos_parmsClassId = zjhost::register_host_class("POINT_at_route_pos_parms", "Orv::SO_parms");
+OM::ClassId POINT_on_curve_parmsClassId = zjhost::register_host_class("POINT_on_curve_parms", "Orv::SO_parms");
+OM::ClassId POINT_center_of_conic_parmsClassId =
+    zjhost::register_host_class("POINT_center_of_conic_parms", "Orv::SO_parms");
+OM::ClassId POINT_extract_parmsClassId = zjhost::register_host_class("POINT_extract_parms", "Orv::SO_parms");
+OM::ClassId DIRR_from_port_align_parmsClassId =
+    zjhost::register_host_class("DIRR_from_port_align_parms", "Orv::SO_parms");
+OM::ClassId BCURVE_fixed_length_parmsClassId =
+    zjhost::register_host_class("BCURVE_fixed_length_parms", "Orv::SO_parms");
+OM::AttributeId PointParms::parmsAttId = zjhost::attribute_id("POINT", "parms", true);
+OM::AttributeId PointParms::routeAttId = zjhost::attribute_id("POINT_parms", "route", true);
+OM::AttributeId PointParms::curveAttId = zjhost::attribute_id("POINT_parms", "curve", true);
+OM::AttributeId PointParms::baseAttId = zjhost::attribute_id("POINT_parms", "base", true);
+OM::AttributeId PointParms::xformAttId = zjhost::attribute_id("POINT_parms", "xform", true);
+OM::AttributeId DirrParms::parmsAttId = zjhost::attribute_id("Orv::DIRR", "parms", true);
+OM::AttributeId DirrParms::portAttId = zjhost::attribute_id("DIRR_from_port_align_parms", "port", true);
+OM::AttributeId DirrParms::flipAttId = zjhost::attribute_id("DIRR_from_port_align_parms", "flip", true);
+OM::AttributeId BCURVE_fixed_length_parms::pointsAttId = zjhost::attribute_id("BCURVE_fixed_length_parms", "points", true);
+OM::AttributeId BCURVE_fixed_length_parms::directionsAttId =
+    zjhost::attribute_id("BCURVE_fixed_length_parms", "directions", true);
+OM::AttributeId BCURVE_fixed_length_parms::secondAttId = zjhost::attribute_id("BCURVE_fixed_length_parms", "second", true);
+OM::AttributeId BCURVE_fixed_length_parms::thirdAttId = zjhost::attribute_id("BCURVE_fixed_length_parms", "third", true);
+
+namespace {
+[[maybe_unused]] const bool kBcurveParms =
+    (zjhost::set_host_class_constructor(BCURVE_fixed_length_parmsClassId, &create_bcurve_parms,
+                                        sizeof(BCURVE_fixed_length_parms)),
+     zjhost::so::set_parms_cell(DIRR_ClassId, &DirrParms::parmsAttId),
+     zjhost::so::set_parms_cell(POINT_ClassId, &PointParms::parmsAttId),
+     zjhost::set_host_class_constructor(POINT_ClassId, &create_point_object, sizeof(PointObject)),
+     true);
+
+int elem_int(const OM::Object* o, const OM::AttributeId& att, int i) {
+  auto it = o->attributes_.find(att.id);
+  if (it == o->attributes_.end()) return 0;
+  const auto* v = std::get_if<std::vector<int>>(&it->second);
+  return v != nullptr && i < static_cast<int>(v->size()) ? (*v)[static_cast<std::size_t>(i)] : 0;
+}
+}  // namespace
+
+BCURVE_fixed_length_parms::~BCURVE_fixed_length_parms() = default;
+
+int BCURVE_fixed_length_parms::AskPointCount() const { return OM_ask_array_length(this, pointsAttId); }
+
+void BCURVE_fixed_length_parms::AskEndDirection(int point, tag_t* direction, int* second, int* third) const {
+  *direction = NULL_TAG;
+  *second = *third = 0;
+  if (zjhost::enter_j("Orv::BCURVE_fixed_length_parms::AskEndDirection", GetTag(), point)) return;
+  if (point < 0 || point >= OM_ask_array_length(this, directionsAttId)) return;
+  OM_ask_tags(this, directionsAttId, point, 1, direction);
+  *second = elem_int(this, secondAttId, point);
+  *third = elem_int(this, thirdAttId, point);
+}
+
+void BCURVE_fixed_length_parms::SetEndDirection(int point, tag_t direction, int second, int third) {
+  if (zjhost::enter_j("Orv::BCURVE_fixed_length_parms::SetEndDirection", GetTag(), point, direction, second, third))
+    return;
+  if (point < 0) return;
+  OM_set_tags(this, directionsAttId, point, 1, &direction);
+  OM_set_int_elem(this, secondAttId, point, second);
+  OM_set_int_elem(this, thirdAttId, point, third);
+}
+}  // namespace Orv
+
+namespace zjhost::so {
+void set_parms_cell(Orv::OM::ClassId cls, const Orv::OM::AttributeId* cell) {
+  facts().cells.emplace_back(cls, cell);
+}
+const Orv::OM::AttributeId* parms_cell_of(tag_t smart_object) {
+  if (facts().cells.empty()) return nullptr;
+  Orv::OM::Object* o = zjhost::object_of_tag(smart_object);
+  if (o == nullptr) return nullptr;
+  for (const auto& [cls, cell] : facts().cells)
+    if (Orv::OM::IsSubClass(o->GetClassId(), cls)) return cell;
+  return nullptr;
+}
+void set_ip_so(tag_t smart_object, bool on) { facts().ip_so[smart_object] = on; }
+void set_extract(tag_t smart_object, tag_t xform) { facts().extracts[smart_object] = xform; }
+void set_xform_state(tag_t xform, bool fully_loaded, bool dumb) { facts().xforms[xform] = {fully_loaded, dumb}; }
+int update_option(tag_t smart_object) {
+  auto it = facts().update.find(smart_object);
+  return it == facts().update.end() ? 0 : it->second;
+}
+int visibility_option(tag_t smart_object) {
+  auto it = facts().visibility.find(smart_object);
+  return it == facts().visibility.end() ? 0 : it->second;
+}
+void set_update_option(tag_t smart_object, int option) { facts().update[smart_object] = option; }
+}  // namespace zjhost::so
+
+void SO_set_parms(tag_t smart_object, Orv::SO_parms* parms) {
+  if (zjhost::enter("SO_set_parms", smart_object, parms == nullptr ? NULL_TAG : parms->GetTag())) return;
+  zjhost::so::set_parms(smart_object, parms == nullptr ? NULL_TAG : parms->GetTag());
+}
+
+void SO_delete_parms(tag_t smart_object) {
+  if (zjhost::enter_j("SO_delete_parms", smart_object)) return;
+  Orv::SO_parms* parms = SO_ask_parms(smart_object);
+  zjhost::so::set_parms(smart_object, NULL_TAG);
+  if (parms != nullptr) OM_delete_object(parms);
+}
+
+void SO_replace_parms(tag_t target, tag_t source) {
+  if (zjhost::enter_j("SO_replace_parms", target, source)) return;
+  Orv::SO_parms* old_parms = SO_ask_parms(target);
+  Orv::SO_parms* parms = SO_ask_parms(source);
+  if (parms == nullptr) return;
+  zjhost::so::set_parms(source, NULL_TAG);
+  zjhost::so::set_parms(target, parms->GetTag());
+  if (old_parms != nullptr && old_parms != parms) OM_delete_object(old_parms);
+}
+
+void SO_set_update_option(tag_t smart_object, int option) {
+  if (zjhost::enter("SO_set_update_option", smart_object, option)) return;
+  facts().update[smart_object] = option;
+}
+void SO_set_visibility_option(tag_t smart_object, int option) {
+  if (zjhost::enter("SO_set_visibility_option", smart_object, option)) return;
+  facts().visibility[smart_object] = option;
+}
+int SO_ask_update_option(tag_t smart_object) {
+  if (auto st = zjhost::enter("SO_ask_update_option", smart_object)) return *st;
+  return zjhost::so::update_option(smart_object);
+}
+
+int SO__ask_current_status_of_parents(tag_t smart_object, int mode) {
+  if (auto st = zjhost::enter("SO__ask_current_status_of_parents", smart_object, mode)) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("SO__ask_current_status_of_parents", 0));
+}
+
+bool SO_is_an_ip_so(tag_t smart_object, bool flag) {
+  if (auto st = zjhost::enter("SO_is_an_ip_so", smart_object, flag)) return *st != 0;
+  auto it = facts().ip_so.find(smart_object);
+  return it != facts().ip_so.end() && it->second;
+}
+
+bool IP_ask_data_of_extract_so(tag_t smart_object, tag_t* xform) {
+  if (xform != nullptr) *xform = NULL_TAG;
+  if (zjhost::enter("IP_ask_data_of_extract_so", smart_object)) return false;
+  auto it = facts().extracts.find(smart_object);
+  if (it == facts().extracts.end()) return false;
+  if (xform != nullptr) *xform = it->second;
+  return true;
+}
+
+tag_t XFORM_assy_context_parms_create(tag_t work_occurrence, tag_t occurrence, int mode) {
+  if (zjhost::enter_j("XFORM_assy_context_parms_create", work_occurrence, occurrence, mode)) return NULL_TAG;
+  // A smart object of the work part (record type 219).
+  tag_t rm_part = zjhost::rm_part_of(CONTEXT_ask_work_part());
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  Orv::OM::Object* x = OM_create_object(Orv::XFORM_ClassId);
+  if (x == nullptr) return NULL_TAG;
+  zjhost::rm::attach_entity(x->GetTag(), rm_part, RM_TYPE_SMART_OBJECT, 0);
+  return x->GetTag();
+}
+
+bool XFORM_assy_context_is_fully_loaded(tag_t xform) {
+  if (auto st = zjhost::enter("XFORM_assy_context_is_fully_loaded", xform)) return *st != 0;
+  auto it = facts().xforms.find(xform);
+  return it == facts().xforms.end() || it->second.first;
+}
+
+bool XFORM_is_assy_context_dumb(tag_t xform) {
+  if (auto st = zjhost::enter("XFORM_is_assy_context_dumb", xform)) return *st != 0;
+  auto it = facts().xforms.find(xform);
+  return it != facts().xforms.end() && it->second.second;
+}
+
+tag_t POINT_create_at_route_pos(tag_t owner, int mode, tag_t route, tag_t xform) {
+  if (zjhost::enter_j("POINT_create_at_route_pos", owner, mode, route, xform)) return NULL_TAG;
+  Orv::OM::Object* parms = nullptr;
+  tag_t point = make_point(owner, Orv::POINT_at_route_pos_parmsClassId, &parms);
+  if (parms != nullptr) {
+    OM_set_tag(parms, Orv::PointParms::routeAttId, route);
+    if (xform != NULL_TAG) OM_set_tag(parms, Orv::PointParms::xformAttId, xform);
+  }
+  return point;
+}
+
+tag_t POINT_create_on_curve(tag_t owner, int mode, tag_t curve, tag_t base) {
+  if (zjhost::enter_j("POINT_create_on_curve", owner, mode, curve, base)) return NULL_TAG;
+  Orv::OM::Object* parms = nullptr;
+  tag_t point = make_point(owner, Orv::POINT_on_curve_parmsClassId, &parms);
+  if (parms != nullptr) {
+    OM_set_tag(parms, Orv::PointParms::curveAttId, curve);
+    OM_set_tag(parms, Orv::PointParms::baseAttId, base);
+  }
+  return point;
+}
+
+tag_t POINT_create_center_of_conic(tag_t owner, int mode, tag_t conic) {
+  if (zjhost::enter_j("POINT_create_center_of_conic", owner, mode, conic)) return NULL_TAG;
+  Orv::OM::Object* parms = nullptr;
+  tag_t point = make_point(owner, Orv::POINT_center_of_conic_parmsClassId, &parms);
+  if (parms != nullptr) OM_set_tag(parms, Orv::PointParms::baseAttId, conic);
+  return point;
+}
+
+tag_t POINT_create_extract(tag_t point, int mode, tag_t xform) {
+  if (zjhost::enter_j("POINT_create_extract", point, mode, xform)) return NULL_TAG;
+  Orv::OM::Object* parms = nullptr;
+  tag_t made = make_point(CONTEXT_ask_work_part(), Orv::POINT_extract_parmsClassId, &parms);
+  if (parms != nullptr) {
+    OM_set_tag(parms, Orv::PointParms::baseAttId, point);
+    OM_set_tag(parms, Orv::PointParms::xformAttId, xform);
+    facts().extracts[made] = xform;
+  }
+  return made;
+}
+
+tag_t POINT_ask_on_curve(tag_t point) {
+  if (zjhost::enter("POINT_ask_on_curve", point)) return NULL_TAG;
+  Orv::SO_parms* parms = SO_ask_parms(point);
+  if (parms == nullptr || !Orv::OM::IsSubClass(parms->GetClassId(), Orv::POINT_on_curve_parmsClassId)) return NULL_TAG;
+  return OM_ask_tag(parms, Orv::PointParms::curveAttId);
+}
+
+void LINE_set_end_points(tag_t line, const double start[3], const double end[3]) {
+  zjhost::enter_j("LINE_set_end_points", line, start[0], start[1], start[2], end[0], end[1], end[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Segment-end and extract parameters, curve extracts (routing segments)
+// ---------------------------------------------------------------------------
+namespace Orv {
+OM::ClassId DIRR_from_segment_end_parmsClassId =
+    zjhost::register_host_class("DIRR_from_segment_end_parms", "Orv::SO_parms");
+OM::ClassId POINT_at_segment_end_parmsClassId =
+    zjhost::register_host_class("POINT_at_segment_end_parms", "Orv::SO_parms");
+OM::ClassId DIRR_extract_parmsClassId = zjhost::register_host_class("DIRR_extract_parms", "Orv::SO_parms");
+OM::ClassId BCURVE_slope_extens_parmsClassId =
+    zjhost::register_host_class("BCURVE_slope_extens_parms", "Orv::SO_parms");
+OM::AttributeId SegmentEndParms::segmentAttId = zjhost::attribute_id("segment_end_parms", "segment", true);
+OM::AttributeId BCURVE_thru_points_parms::start_slopeAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "start_slope", true);
+OM::AttributeId BCURVE_thru_points_parms::end_slopeAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "end_slope", true);
+OM::AttributeId BCURVE_thru_points_parms::pointsAttId =
+    zjhost::attribute_id("Orv::BCURVE_thru_points_parms", "points", true);
+}  // namespace Orv
+
+namespace {
+std::unordered_map<tag_t, bool>& dumb_objects() {
+  static auto* m = new std::unordered_map<tag_t, bool>;
+  return *m;
+}
+[[maybe_unused]] const bool kDumbReset =
+    (zjhost::register_reset_hook("smart object dumb state", [] { dumb_objects().clear(); }), true);
+
+Orv::SO_parms* parms_if(tag_t smart_object, Orv::OM::ClassId cls) {
+  Orv::SO_parms* p = SO_ask_parms(smart_object);
+  return p != nullptr && Orv::OM::IsSubClass(p->GetClassId(), cls) ? p : nullptr;
+}
+}  // namespace
+
+namespace zjhost::so {
+void set_dumb(tag_t smart_object, bool on) { dumb_objects()[smart_object] = on; }
+tag_t make_point(Orv::OM::ClassId parms_class) {
+  Orv::OM::Object* parms = nullptr;
+  return ::make_point(CONTEXT_ask_work_part(), parms_class, &parms);
+}
+tag_t make_direction(Orv::OM::ClassId parms_class) {
+  Orv::OM::Object* d = OM_create_object(Orv::DIRR_ClassId);
+  Orv::OM::Object* p = OM_create_object(parms_class);
+  if (d == nullptr || p == nullptr) return NULL_TAG;
+  set_parms(d->GetTag(), p->GetTag());
+  return d->GetTag();
+}
+}  // namespace zjhost::so
+
+tag_t DIRR_ask_segment_end_segment(tag_t direction) {
+  if (zjhost::enter("DIRR_ask_segment_end_segment", direction)) return NULL_TAG;
+  Orv::SO_parms* p = parms_if(direction, Orv::DIRR_from_segment_end_parmsClassId);
+  return p == nullptr ? NULL_TAG : OM_ask_tag(p, Orv::SegmentEndParms::segmentAttId);
+}
+void DIRR_set_segment_end_segment(tag_t direction, tag_t segment) {
+  if (zjhost::enter("DIRR_set_segment_end_segment", direction, segment)) return;
+  if (Orv::SO_parms* p = parms_if(direction, Orv::DIRR_from_segment_end_parmsClassId))
+    OM_set_tag(p, Orv::SegmentEndParms::segmentAttId, segment);
+}
+tag_t POINT_ask_segment_end_segment(tag_t point) {
+  if (zjhost::enter("POINT_ask_segment_end_segment", point)) return NULL_TAG;
+  Orv::SO_parms* p = parms_if(point, Orv::POINT_at_segment_end_parmsClassId);
+  return p == nullptr ? NULL_TAG : OM_ask_tag(p, Orv::SegmentEndParms::segmentAttId);
+}
+void POINT_set_segment_end_segment(tag_t point, tag_t segment) {
+  if (zjhost::enter("POINT_set_segment_end_segment", point, segment)) return;
+  if (Orv::SO_parms* p = parms_if(point, Orv::POINT_at_segment_end_parmsClassId))
+    OM_set_tag(p, Orv::SegmentEndParms::segmentAttId, segment);
+}
+
+void SO_evaluate(tag_t smart_object) { zjhost::enter_j("SO_evaluate", smart_object); }
+
+bool RM_ask_got_dumb_state(tag_t smart_object) {
+  if (auto st = zjhost::enter("RM_ask_got_dumb_state", smart_object)) return *st != 0;
+  auto it = dumb_objects().find(smart_object);
+  return it != dumb_objects().end() && it->second;
+}
+
+tag_t CURVE_create_extract(tag_t curve, int mode, tag_t prototype, int type, int flag, tag_t xform, double tolerance) {
+  if (zjhost::enter_j("CURVE_create_extract", curve, mode, prototype, type, flag, xform, tolerance)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(CONTEXT_ask_work_part());
+  if (rm_part == NULL_TAG || type < 1 || type > 255) return NULL_TAG;
+  tag_t made = zjhost::rm::create_entity(rm_part, type, 0);
+  if (made != NULL_TAG) facts().extracts[made] = xform;
+  return made;
+}
+
+tag_t DIRR_create_from_port_align(tag_t port, int mode, tag_t prototype, bool flip) {
+  if (zjhost::enter_j("DIRR_create_from_port_align", port, mode, prototype, flip)) return NULL_TAG;
+  tag_t d = zjhost::so::make_direction(Orv::DIRR_from_port_align_parmsClassId);
+  if (Orv::SO_parms* p = SO_ask_parms(d)) {
+    OM_set_tag(p, Orv::DirrParms::portAttId, prototype);
+    OM_set_int(p, Orv::DirrParms::flipAttId, flip ? 1 : 0);
+  }
+  return d;
+}
+
+tag_t DIRR_create_extract(tag_t owner, int mode, tag_t direction, tag_t xform) {
+  if (zjhost::enter_j("DIRR_create_extract", owner, mode, direction, xform)) return NULL_TAG;
+  tag_t d = zjhost::so::make_direction(Orv::DIRR_extract_parmsClassId);
+  if (Orv::SO_parms* p = SO_ask_parms(d)) {
+    OM_set_tag(p, Orv::PointParms::baseAttId, direction);
+    OM_set_tag(p, Orv::PointParms::xformAttId, xform);
+    facts().extracts[d] = xform;
+  }
+  return d;
+}

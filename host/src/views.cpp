@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tag_flags.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -43,7 +44,7 @@ struct MemberData {
 };
 
 struct ViewStore {
-  std::unordered_set<tag_t> drafting_members;
+  zjhost::TagFlags drafting_members;
   std::unordered_map<tag_t, std::unique_ptr<MemberData>> members;
   std::unordered_map<tag_t, zjhost::views::ViewSettings> settings;
   std::unordered_map<tag_t, tag_t> view_data;  // view -> its view-data object
@@ -110,6 +111,20 @@ ClassId data_class(tag_t view) {
 std::vector<tag_t> views_of_part(tag_t part) {
   tag_t rm_part = zjhost::rm_part_of(part);
   return rm_part == NULL_TAG ? std::vector<tag_t>{} : zjhost::rm::entities_of_type(rm_part, RM_TYPE_VIEW);
+}
+
+// The views of the part bearing a (non-empty) name, in the part's view order, from
+// the object manager's index of names.
+std::vector<const zjhost::rm::Entity*> views_of_part_named(tag_t part, const std::string& name) {
+  std::vector<const zjhost::rm::Entity*> out;
+  tag_t rm_part = zjhost::rm_part_of(part);
+  if (rm_part == NULL_TAG) return out;
+  for (tag_t t : zjhost::objects_named(name)) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e != nullptr && e->type() == RM_TYPE_VIEW && e->rm_part() == rm_part) out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->slot_ < b->slot_; });
+  return out;
 }
 
 }  // namespace
@@ -744,19 +759,16 @@ void ANN_THD_ask_default_thd_data(double* min_pitch, int* method) {
 tag_t ES_find_existing_view(tag_t part, const std::string& name) {
   if (zjhost::enter("ES_find_existing_view", part, name)) return NULL_TAG;
   if (name.empty()) return NULL_TAG;
-  for (tag_t v : views_of_part(part))
-    if (Orv::OM::UserObjectName::Get(v) == name) return v;
-  return NULL_TAG;
+  std::vector<const zjhost::rm::Entity*> named = views_of_part_named(part, name);
+  return named.empty() ? NULL_TAG : named.front()->tag();
 }
 
 namespace {
 // base, c and the smallest number from 1 that no view of the part bears.
 std::string free_view_name(tag_t part, const std::string& base, char c) {
-  std::unordered_set<std::string> taken;
-  for (tag_t v : views_of_part(part)) taken.insert(Orv::OM::UserObjectName::Get(v));
   for (int n = 1;; ++n) {
     std::string candidate = base + c + std::to_string(n);
-    if (taken.count(candidate) == 0) return candidate;
+    if (views_of_part_named(part, candidate).empty()) return candidate;
   }
 }
 }  // namespace
@@ -785,16 +797,119 @@ std::string DSS_increment_name(tag_t object, const std::string& name, char c) {
 
 tag_t ES_find_next_view_in_part(tag_t part, tag_t previous, int kind, const std::string& name) {
   if (zjhost::enter("ES_find_next_view_in_part", part, previous, kind, name)) return NULL_TAG;
-  std::vector<tag_t> views = views_of_part(part);
-  auto it = views.begin();
-  if (previous != NULL_TAG) {
-    it = std::find(views.begin(), views.end(), previous);
-    if (it != views.end()) ++it;
+  if (name.empty()) {
+    // Unnamed views bear the empty name: the one look-up the index of names cannot answer.
+    std::vector<tag_t> views = views_of_part(part);
+    auto it = views.begin();
+    if (previous != NULL_TAG) {
+      it = std::find(views.begin(), views.end(), previous);
+      if (it != views.end()) ++it;
+    }
+    for (; it != views.end(); ++it)
+      if (Orv::OM::UserObjectName::Get(*it) == name) return *it;
+    return NULL_TAG;
   }
-  for (; it != views.end(); ++it)
-    if (Orv::OM::UserObjectName::Get(*it) == name) return *it;
+  // After `previous` in the part's view order; a `previous` that is no view of the part
+  // leaves nothing after it.
+  std::size_t after = 0;
+  if (previous != NULL_TAG) {
+    const zjhost::rm::Entity* p = zjhost::rm::find_entity(previous);
+    tag_t rm_part = zjhost::rm_part_of(part);
+    if (p == nullptr || rm_part == NULL_TAG || p->type() != RM_TYPE_VIEW || p->rm_part() != rm_part) return NULL_TAG;
+    after = p->slot_ + 1;
+  }
+  for (const zjhost::rm::Entity* e : views_of_part_named(part, name))
+    if (e->slot_ >= after) return e->tag();
   return NULL_TAG;
 }
+
+namespace {
+// Per record-manager part: the views each drawing holds (its member list and the first
+// tag of each #10 record), taken again when the drawing's record stamp moved, and for
+// each view the drawings holding it.
+struct HeldViews {
+  struct Drawing {
+    std::uint64_t stamp = 0;
+    std::vector<tag_t> views;
+  };
+  std::unordered_map<tag_t, Drawing> drawings;
+  // View -> the drawing holding it, by tag (tags are dense); a view that several
+  // drawings hold has kSeveral here and its drawings in `several`.
+  static constexpr tag_t kSeveral = ~tag_t{0};
+  std::vector<tag_t> holder;
+  std::unordered_map<tag_t, std::vector<tag_t>> several;
+
+  void add(tag_t v, tag_t d) {
+    if (v >= holder.size()) holder.resize(std::max<std::size_t>(std::size_t{v} + 1, 2 * holder.size()), NULL_TAG);
+    if (holder[v] == NULL_TAG) {
+      holder[v] = d;
+    } else if (holder[v] != kSeveral) {
+      several[v] = {holder[v], d};
+      holder[v] = kSeveral;
+    } else {
+      several[v].push_back(d);
+    }
+  }
+  void forget(tag_t d, const Drawing& drawing) {
+    for (tag_t v : drawing.views) {
+      if (v >= holder.size()) continue;
+      if (holder[v] == d) holder[v] = NULL_TAG;
+      if (holder[v] != kSeveral) continue;
+      std::vector<tag_t>& ds = several[v];
+      ds.erase(std::remove(ds.begin(), ds.end(), d), ds.end());
+      if (ds.size() > 1) continue;
+      holder[v] = ds.empty() ? NULL_TAG : ds[0];
+      several.erase(v);
+    }
+  }
+  // The drawings holding the view (none, one, or several in no order).
+  std::vector<tag_t> holders_of(tag_t v) const {
+    if (v >= holder.size() || holder[v] == NULL_TAG) return {};
+    if (holder[v] != kSeveral) return {holder[v]};
+    return several.at(v);
+  }
+  void take(const zjhost::rm::Entity& e) {
+    Drawing& drawing = drawings[e.tag()];
+    forget(e.tag(), drawing);
+    drawing.views = zjhost::rm::drawing_views(e.tag());
+    // Read through codes(), which leaves the stamp as it is.
+    for (const zjhost::rm::CodeRecords& list : e.codes()) {
+      if (list.code != RM__record_type_codes[10]) continue;
+      for (const zjhost::rm::Record& r : list.records)
+        if (!r.dead_ && !r.elements.empty() && r.elements[0].kind() == zjhost::rm::Kind::Tag)
+          drawing.views.push_back(r.elements[0].as_tag());
+    }
+    std::sort(drawing.views.begin(), drawing.views.end());
+    drawing.views.erase(std::unique(drawing.views.begin(), drawing.views.end()), drawing.views.end());
+    for (tag_t v : drawing.views) add(v, e.tag());
+    drawing.stamp = e.stamp_;
+  }
+  // Brings the index up to the part's drawings, in their order.
+  void update(const std::vector<tag_t>& current) {
+    for (tag_t d : current) {
+      const zjhost::rm::Entity* e = zjhost::rm::find_entity(d);
+      auto it = drawings.find(d);
+      if (e != nullptr && (it == drawings.end() || it->second.stamp != e->stamp_)) take(*e);
+    }
+    if (drawings.size() == current.size()) return;
+    std::unordered_set<tag_t> present(current.begin(), current.end());
+    for (auto it = drawings.begin(); it != drawings.end();) {
+      if (present.count(it->first) != 0) {
+        ++it;
+        continue;
+      }
+      forget(it->first, it->second);
+      it = drawings.erase(it);
+    }
+  }
+};
+std::unordered_map<tag_t, HeldViews>& held_views_by_part() {
+  static auto* held = new std::unordered_map<tag_t, HeldViews>;
+  return *held;
+}
+[[maybe_unused]] const bool kHeldReset =
+    (zjhost::register_reset_hook("views held by drawings", [] { held_views_by_part().clear(); }), true);
+}  // namespace
 
 tag_t DMV_ask_drawing_of_view(tag_t view) {
   if (zjhost::enter("DMV_ask_drawing_of_view", view)) return NULL_TAG;
@@ -802,16 +917,14 @@ tag_t DMV_ask_drawing_of_view(tag_t view) {
   if (merged != mv().views.end() && merged->second.drawing != NULL_TAG) return merged->second.drawing;
   tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(view));
   if (rm_part == NULL_TAG) return NULL_TAG;
-  for (tag_t d : zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING)) {
-    std::vector<tag_t> members = zjhost::rm::drawing_views(d);
-    if (std::find(members.begin(), members.end(), view) != members.end()) return d;
-    const zjhost::rm::Entity* e = zjhost::rm::find_entity(d);
-    const zjhost::rm::CodeRecords* list = e == nullptr ? nullptr : e->find(RM__record_type_codes[10]);
-    if (list == nullptr) continue;
-    for (const zjhost::rm::Record& r : list->records)
-      if (!r.elements.empty() && r.elements[0].kind() == zjhost::rm::Kind::Tag && r.elements[0].as_tag() == view)
-        return d;
-  }
+  const std::vector<tag_t> drawings = zjhost::rm::entities_of_type(rm_part, RM_TYPE_DRAWING);
+  HeldViews& held = held_views_by_part()[rm_part];
+  held.update(drawings);
+  const std::vector<tag_t> holders = held.holders_of(view);
+  if (holders.size() == 1) return holders[0];
+  // The first drawing, in the part's order, that holds the view.
+  for (tag_t d : drawings)
+    if (std::find(holders.begin(), holders.end(), d) != holders.end()) return d;
   return NULL_TAG;
 }
 

@@ -18,7 +18,8 @@ using zjhost::testing::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 // The record pass in order: a step's arguments are "v" (version and record part),
-// "r" (record part) or "" (none); host steps carry their versions.
+// "r" (record part) or "" (none); host steps carry their versions. A step marked
+// "-" is built and makes no host call on a part without routing entities.
 struct Expected {
   const char* name;
   const char* args;
@@ -26,12 +27,12 @@ struct Expected {
   int last = 99;
 };
 const Expected kRecordPass[] = {
-    {"ROUTE_convert_ports", "v"},
-    {"ROUTE_check_segment_rcps", "v"},
-    {"ROUTE_convert_rcps", "v"},
-    {"ROUTE_convert_positions", "v"},
+    {"ROUTE_convert_ports", "-"},
+    {"ROUTE_check_segment_rcps", "-"},
+    {"ROUTE_convert_rcps", "-"},
+    {"ROUTE_convert_positions", "-"},
     {"ROUTE_convert_corners", "v"},
-    {"ROUTE_fix_corner_rcps", "v"},
+    {"ROUTE_fix_corner_rcps", "-"},
     {"ROUTE_convert_connections", "v"},
     {"ROUTE_convert_stock_data", "v"},
     {"ROUTE_convert_cross_sections", "v"},
@@ -66,16 +67,16 @@ const Expected kRecordPass[] = {
 };
 const Expected kModelingBracket[] = {
     {"Orv::Routing::ReplaceSegmentStubs", "v"},
-    {"ROUTE_replace_foreign_segment_end_rcps", "v"},
+    {"ROUTE_replace_foreign_segment_end_rcps", "-"},
     {"ROUTE_fixup_ostock_timestamps", "r", 39, 99},
-    {"ROUTE_convert_rcp_points", "v"},
-    {"ROUTE_convert_segment_follow_links", "v"},
-    {"ROUTE_convert_segments", "v"},
+    {"ROUTE_convert_rcp_points", "-"},
+    {"ROUTE_convert_segment_follow_links", "-"},
+    {"ROUTE_convert_segments", "-"},
     {"ROUTE_convert_stocks", "v"},
     {"ROUTE_convert_cope_features", "v"},
     {"ROUTE_convert_run_udos", "v"},
     {"ROUTE_check_old_bend_corners", "r"},
-    {"ROUTE_detach_segment_follow_segments", "r"},
+    {"ROUTE_detach_segment_follow_segments", "-"},
     {"ROUTE_cycle_route_sweeps", "r"},
 };
 
@@ -92,7 +93,7 @@ class RoutingDrivers : public ::testing::Test {
   Lines expected(const Expected (&steps)[N], int v) const {
     Lines out;
     for (const Expected& s : steps) {
-      if (v < s.first || v > s.last) continue;
+      if (v < s.first || v > s.last || s.args == std::string("-")) continue;
       std::string args = s.args == std::string("v")   ? std::to_string(v) + ", " + std::to_string(rm_)
                          : s.args == std::string("r") ? std::to_string(rm_)
                                                       : "";
@@ -123,7 +124,7 @@ TEST_F(RoutingDrivers, RecordPassRunsItsStepsInOrderWithTheHostGates) {
   // Version 31 runs every step but the host fix of version 46 alone.
   zjhost::journal().clear();
   ROUTE_part_convert(31);
-  EXPECT_EQ(journal().size(), 36u);
+  EXPECT_EQ(journal().size(), 31u);  // 36 calls, 5 of them built steps
 }
 
 TEST_F(RoutingDrivers, OldPartsAreLeftAlone) {
@@ -169,7 +170,8 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
   ScopedEnv oxu("ZJII_ROUTING_OXU_PART_CONVERSION", "1");
   zjhost::routing::create_part_type(part_, part_);  // would get the formboard conversion
   Lines names{"SetOXUPartConversion"};
-  for (const Expected& s : kModelingBracket) names.push_back(s.name);
+  for (const Expected& s : kModelingBracket)
+    if (s.args != std::string("-")) names.push_back(s.name);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     zjhost::journal().clear();
@@ -190,11 +192,26 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
     EXPECT_EQ(zjhost::journal().count("ROUTE_dcm3_fix_pr_1718827"), 0u);
     EXPECT_EQ(zjhost::journal().count("Orv::Formboard::FormboardAPI::GetInterface"), 0u);
   }
+  // A built step fails through the host services it calls: the RCP point step of
+  // an old part cycles the part's RCPs first.
+  zjhost::journal().clear();
+  zjhost::faults().clear();
+  zjhost::faults().raise("RM_start_type_cycle_in_part", 4712);
+  try {
+    ROUTE_cm_part_convert(33);
+    ADD_FAILURE() << "no exception";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 4712);
+    ASSERT_FALSE(e.Locations().empty());
+    EXPECT_EQ(e.Locations().back().first, "varnel/no/ind/route_varnel");
+  }
+  EXPECT_FALSE(IsOXUPartConversion());
+  EXPECT_EQ(zjhost::journal().count("ROUTE_dcm3_fix_pr_1718827"), 0u);
 }
 
 // An exception that is not a host error reaches the caller as one, stamped.
 TEST_F(RoutingDrivers, AForeignExceptionLeavesAsAStampedHostError) {
-  zjhost::faults().structured("ROUTE_convert_segments", 0xC0000005u);
+  zjhost::faults().structured("ROUTE_convert_stocks", 0xC0000005u);
   try {
     ROUTE_cm_part_convert(40);
     ADD_FAILURE() << "no exception";

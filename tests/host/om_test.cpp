@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -280,6 +281,112 @@ TEST(OmTagSets, InsertFlattenAndReferencingObjects) {
   OM_ask_referencing_top_objects(by_tag, 0, &n, &tags);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(tags, nullptr);
+}
+
+// The objects referring to `target`, as OM_ask_referencing_top_objects answers them.
+std::vector<tag_t> Referring(const Object* target) {
+  int n = -1;
+  tag_t* tags = nullptr;
+  OM_ask_referencing_top_objects(target, 0, &n, &tags);
+  std::vector<tag_t> out(tags, tags + n);
+  SM_free(tags);
+  return out;
+}
+
+// The index behind the answer follows every way a reference comes and goes.
+TEST(OmTagSets, ReferencingObjectsFollowWritesAndDeletions) {
+  const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
+  struct Case {
+    const char* what;
+    // Makes `holder` refer to `a` and then changes it; answers whether it should
+    // still refer to `a` and to `b`.
+    std::function<std::pair<bool, bool>(Object* holder, Object* a, Object* b)> change;
+  };
+  const Case cases[] = {
+      {"tag re-pointed", [](Object* h, Object* a, Object* b) {
+         OM_set_tag(h, kLink, a->GetTag());
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_set_tag(h, kLink, b->GetTag());
+         return std::make_pair(false, true);
+       }},
+      {"pointer re-pointed", [](Object* h, Object* a, Object* b) {
+         OM_set_pointer(h, kOwner, a);
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_set_pointer(h, kOwner, b);
+         return std::make_pair(false, true);
+       }},
+      {"array element replaced", [&](Object* h, Object* a, Object* b) {
+         const tag_t two[] = {a->GetTag(), a->GetTag()};
+         OM_set_tags(h, kLinks, 0, 2, two);
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_set_tag_elem(h, kLinks, 0, b->GetTag());
+         return std::make_pair(true, true);  // the second element still names a
+       }},
+      {"array elements removed", [&](Object* h, Object* a, Object* b) {
+         const tag_t two[] = {a->GetTag(), b->GetTag()};
+         OM_set_tags(h, kLinks, 0, 2, two);
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_remove_elems(h, kLinks, 0, 1, nullptr, nullptr);
+         return std::make_pair(false, true);
+       }},
+      {"written in place through the array data", [&](Object* h, Object* a, Object* b) {
+         const tag_t one[] = {a->GetTag()};
+         OM_set_tags(h, kLinks, 0, 1, one);
+         EXPECT_EQ(Referring(a).size(), 1u);
+         static_cast<tag_t*>(OM_ask_array_data(h, kLinks))[0] = b->GetTag();
+         return std::make_pair(false, true);
+       }},
+      {"cell written directly", [](Object* h, Object* a, Object* b) {
+         OM_set_tag(h, kNote, a->GetTag());
+         EXPECT_EQ(Referring(a).size(), 1u);
+         EXPECT_TRUE(zjhost::set_object_attribute(h->GetTag(), kNote.id, b->GetTag()));
+         return std::make_pair(false, true);
+       }},
+      {"optional cell removed", [](Object* h, Object* a, Object*) {
+         OM_set_tag(h, kNote, a->GetTag());
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_remove_opt_att(h, kNote);
+         return std::make_pair(false, false);
+       }},
+      {"holder deleted after a question", [](Object* h, Object* a, Object*) {
+         OM_set_tag(h, kLink, a->GetTag());
+         EXPECT_EQ(Referring(a).size(), 1u);
+         OM_delete_object(h);
+         return std::make_pair(false, false);
+       }},
+      {"holder deleted before any question", [](Object* h, Object* a, Object*) {
+         OM_set_tag(h, kLink, a->GetTag());
+         OM_delete_object(h);
+         return std::make_pair(false, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::reset_all();
+    Object* a = OM_create_object(WidgetClassId);
+    Object* b = OM_create_object(WidgetClassId);
+    Object* holder = OM_create_object(WidgetClassId);
+    const tag_t holder_tag = holder->GetTag();
+    const auto [refers_a, refers_b] = c.change(holder, a, b);
+    EXPECT_EQ(Referring(a), refers_a ? std::vector<tag_t>{holder_tag} : std::vector<tag_t>{});
+    EXPECT_EQ(Referring(b), refers_b ? std::vector<tag_t>{holder_tag} : std::vector<tag_t>{});
+  }
+
+  // Answers in creation order whatever the order of the writes; a reset forgets all.
+  zjhost::reset_all();
+  Object* target = OM_create_object(WidgetClassId);
+  Object* first = OM_create_object(WidgetClassId);
+  Object* second = OM_create_object(GadgetClassId);
+  Object* third = OM_create_object(WidgetClassId);
+  OM_set_pointer(third, kOwner, target);
+  OM_set_tag(second, kLink, target->GetTag());
+  OM_set_tag(first, kLink, target->GetTag());
+  OM_set_pointer(first, kOwner, target);  // refers twice, answered once
+  EXPECT_EQ(Referring(target), (std::vector<tag_t>{first->GetTag(), second->GetTag(), third->GetTag()}));
+  EXPECT_EQ(OM_count_referencing_top_objects(target->GetTag(), GadgetClassId), 1);
+  zjhost::reset_all();
+  Object* fresh = OM_create_object(WidgetClassId);
+  EXPECT_TRUE(Referring(fresh).empty());
 }
 
 TEST(OmClassChecks, OnlyAboveLevelZeroAndStampedWithFileAndLine) {

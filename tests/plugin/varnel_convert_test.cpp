@@ -360,4 +360,19 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
       << r.err;
 }
 
+// The routing sample: a version-38 part whose port, RCPs and position get position
+// parameters from their old derive data, whose port gets its type and loses a
+// rotate flag without a rotate vector, and whose old segment with one RCP goes.
+TEST(VarnelConvert, TheRoutingSampleShowsConvertedPortsRcpsAndPositions) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/routing-v38.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"+   \"class\": \"ROUTE_pos_at_pt_parms\",", "+   \"class\": \"ROUTE_pos_at_port_parms\",",
+        "+   \"class\": \"ROUTE_pos_at_seg_end_parms\",", "+   \"class\": \"ROUTE_pos_on_axis_parms\",",
+        "+    \"ROUTE_pos_parms::seg_end\": 1", "+    \"Orv::ROUTE_position::old_derive_method\": -1,",
+        "+    \"Orv::ROUTE_port::type\": 1,", "+    \"Orv::ROUTE_port::rotate_flag\": 0,",
+        "-   \"class\": \"Orv::ROUTE_segment\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "varnel/views.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
@@ -149,6 +150,45 @@ TEST(DrawingViews, WithoutATopViewAfterMakingTheCannedViewsTheViewStaysAndTheErr
   EXPECT_EQ(zjhost::internal_errors()[0].text, "Cant find the TOP view");
   EXPECT_EQ(zjhost::internal_errors()[0].line, 655);
   EXPECT_EQ(views_in(f.b.tag("plain")), std::vector<tag_t>{f.b.tag("model")});
+}
+
+// The drawing of a member view follows member lists and #10 records as they change
+// (the answer is kept per drawing between changes).
+TEST(DrawingOfView, FollowsMemberListsAndRecordsAsTheyChange) {
+  PartBuilder b;
+  b.workPart().version(40);
+  b.entity(60, 3).as("v1").name("A@1");
+  b.entity(60, 3).as("v2").name("A@2");
+  b.entity(62, 0).as("d1").name("SH1");
+  b.entity(62, 0).as("d2").name("SH2");
+  b.build();
+  const tag_t v1 = b.tag("v1"), v2 = b.tag("v2"), d1 = b.tag("d1"), d2 = b.tag("d2");
+  const int ten = zjhost::rm::rtc(10);
+  zjhost::rm::add_record(d2, ten, zjhost::rm::Record{{zjhost::rm::Element::Tag(v1)}}, false);
+  EXPECT_EQ(DMV_ask_drawing_of_view(v1), d2);
+  zjhost::rm::set_drawing_views(d1, {v1});  // the earlier drawing now holds it too
+  EXPECT_EQ(DMV_ask_drawing_of_view(v1), d1);
+  zjhost::rm::set_drawing_views(d1, {});
+  EXPECT_EQ(DMV_ask_drawing_of_view(v1), d2);
+  const int first = 1, one = 1;
+  rm414(&d2, &ten, &first, &one, &v2);  // the record re-pointed
+  EXPECT_EQ(DMV_ask_drawing_of_view(v1), NULL_TAG);
+  EXPECT_EQ(DMV_ask_drawing_of_view(v2), d2);
+  rm221(&d2, &ten);  // the records deleted
+  EXPECT_EQ(DMV_ask_drawing_of_view(v2), NULL_TAG);
+  zjhost::rm::add_record(d2, ten, zjhost::rm::Record{{zjhost::rm::Element::Tag(v2)}}, false);
+  EXPECT_EQ(DMV_ask_drawing_of_view(v2), d2);
+  zjhost::rm::delete_entity(d2);  // the drawing deleted
+  EXPECT_EQ(DMV_ask_drawing_of_view(v2), NULL_TAG);
+
+  // A new session reuses the tags: nothing is answered from the last one.
+  PartBuilder again;
+  again.workPart().version(40);
+  again.entity(60, 3).as("v1").name("A@1");
+  again.entity(60, 3).as("v2").name("A@2");
+  again.entity(62, 0).as("d1").name("SH1");
+  again.build();
+  EXPECT_EQ(DMV_ask_drawing_of_view(again.tag("v1")), NULL_TAG);
 }
 
 }  // namespace

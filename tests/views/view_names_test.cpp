@@ -7,6 +7,7 @@
 
 #include "varnel/views.h"
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
@@ -107,6 +108,42 @@ TEST(ViewNames, WithASetOnlyChangedOrKnownViewsAreLookedAt) {
   EXPECT_EQ(name_of(b.tag("b")), "SAME_1");
   VIEW_make_unique_view_name(0, set);
   ES_delete_name_set(set);
+}
+
+// The name look-ups answer from an index of names: renaming, deleting and another
+// part's views are seen as a walk over the part's views would see them.
+TEST(ViewNames, LookUpsFollowRenamesAndDeletions) {
+  PartBuilder other;
+  other.workPart().version(40);
+  other.entity(60, 7).as("elsewhere").name("A#1");
+  const tag_t other_part = other.build();
+  PartBuilder b;
+  b.workPart().version(40);
+  b.entity(60, 7).as("a").name("A");
+  b.entity(60, 7).as("dup1").name("D");
+  b.entity(60, 7).as("taken").name("A#1");
+  b.entity(60, 7).as("dup2").name("D");
+  b.entity(60, 7).as("unnamed");
+  const tag_t part = b.build();
+  ASSERT_NE(part, other_part);
+  const tag_t a = b.tag("a"), taken = b.tag("taken");
+  EXPECT_EQ(VIEW_increment_view_name(a, '#'), "A#2");
+  Orv::Attr::UserName::Set(taken, "T");  // A#1 is free again in this part
+  EXPECT_EQ(VIEW_increment_view_name(a, '#'), "A#1");
+  Orv::Attr::UserName::Set(taken, "A#1");
+  EXPECT_EQ(ES_find_existing_view(part, "A#1"), taken);
+  zjhost::rm::delete_entity(taken);
+  EXPECT_EQ(VIEW_increment_view_name(a, '#'), "A#1");
+  EXPECT_EQ(ES_find_existing_view(part, "A#1"), NULL_TAG);
+  EXPECT_EQ(ES_find_existing_view(other_part, "A#1"), other.tag("elsewhere"));
+
+  // Duplicates one after the other in the part's order; unnamed views by the empty name.
+  EXPECT_EQ(ES_find_next_view_in_part(part, NULL_TAG, 4, "D"), b.tag("dup1"));
+  EXPECT_EQ(ES_find_next_view_in_part(part, b.tag("dup1"), 4, "D"), b.tag("dup2"));
+  EXPECT_EQ(ES_find_next_view_in_part(part, b.tag("dup2"), 4, "D"), NULL_TAG);
+  EXPECT_EQ(ES_find_next_view_in_part(part, a, 4, "D"), b.tag("dup1"));
+  EXPECT_EQ(ES_find_next_view_in_part(part, other.tag("elsewhere"), 4, "D"), NULL_TAG);
+  EXPECT_EQ(ES_find_next_view_in_part(part, NULL_TAG, 4, ""), b.tag("unnamed"));
 }
 
 }  // namespace

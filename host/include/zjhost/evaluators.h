@@ -38,3 +38,20 @@ ZJHOST_API void h099(const double v[3], double frame[9]);
 // The point of a plane: `offset` along the plane's normal (first axis x second axis,
 // from the six values of the two axes).
 ZJHOST_API void h636(const double axes[6], const double* offset, double point[3]);
+
+// ---------------------------------------------------------------------------
+// Curve limits and the stand-in's curve geometry (routing)
+// ---------------------------------------------------------------------------
+// The parameter limits of a curve (0 and 1 unless set).
+ZJHOST_API void EVC_ask_curve_limits(tag_t curve, double limits[2]);
+namespace zjhost::evc {
+// A curve's stand-in geometry: a straight run from start to end over [u0, u1].
+struct ZJHOST_API CurveGeometry {
+  double start[3] = {0, 0, 0};
+  double end[3] = {0, 0, 0};
+  double u0 = 0.0;
+  double u1 = 1.0;
+};
+ZJHOST_API void set_curve(tag_t curve, const CurveGeometry& geometry);
+ZJHOST_API CurveGeometry curve(tag_t curve);  // the default when never set
+}  // namespace zjhost::evc

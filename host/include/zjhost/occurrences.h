@@ -243,3 +243,16 @@ ZJHOST_API void set_work_orientation(const double orientation[9]);
 // The matrix entity and origin a reference set was created with.
 ZJHOST_API tag_t reference_set_matrix(tag_t set);
 }  // namespace zjhost::occ
+
+// ---------------------------------------------------------------------------
+// Work-part occurrences and parent loading (routing)
+// ---------------------------------------------------------------------------
+// The work-part occurrence of an occurrence: the one set by
+// zjhost::occ::set_work_occurrence, else the occurrence itself.
+ZJHOST_API tag_t ASSY_get_occ_in_work_occ(tag_t occurrence);
+// Loads the parents of the occurrences fully (recorded with the work part and each
+// occurrence).
+ZJHOST_API void ASSY_ensure_parents_fully_loaded(tag_t work_part, int count, const tag_t* occurrences);
+namespace zjhost::occ {
+ZJHOST_API void set_work_occurrence(tag_t occurrence, tag_t work_occurrence);
+}  // namespace zjhost::occ

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -28,6 +29,58 @@ struct ZJHOST_API AttributeId {
 // A value kept in an attribute cell of an object.
 using AttributeValue = std::variant<int, double, tag_t, void*, std::vector<int>, std::vector<double>,
                                     std::vector<tag_t>, std::string>;
+
+class Object;
+
+// The attribute cells of an object: attribute id -> value, in id order. Every access
+// that could write a cell (anything but a const access) marks the cells written, so
+// the object manager brings its index of referring objects up to date for this
+// object before it next answers who refers to what.
+class ZJHOST_API AttributeCells {
+ public:
+  using Map = std::map<int, AttributeValue>;
+  using iterator = Map::iterator;
+  using const_iterator = Map::const_iterator;
+
+  explicit AttributeCells(Object* owner) : owner_(owner) {}
+  ~AttributeCells();
+  AttributeCells(const AttributeCells&) = delete;
+  AttributeCells& operator=(const AttributeCells&) = delete;
+
+  const_iterator begin() const { return cells_.begin(); }
+  const_iterator end() const { return cells_.end(); }
+  const_iterator find(int id) const { return cells_.find(id); }
+  const AttributeValue& at(int id) const { return cells_.at(id); }
+  std::size_t count(int id) const { return cells_.count(id); }
+  std::size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
+
+  iterator begin() { return written().begin(); }
+  iterator end() { return written().end(); }
+  iterator find(int id) { return written().find(id); }
+  AttributeValue& at(int id) { return written().at(id); }
+  AttributeValue& operator[](int id) { return written()[id]; }
+  iterator erase(const_iterator it) { return written().erase(it); }
+  iterator erase(iterator it) { return written().erase(it); }
+  std::size_t erase(int id) { return written().erase(id); }
+  void clear() { written().clear(); }
+
+  // Lists the cells as written (the object manager reads them again).
+  void note_written();
+
+  // Object-manager bookkeeping: the object's position in the list of written cells
+  // (-1: not listed) and the keys under which its references are indexed.
+  int written_at_ = -1;
+  std::vector<std::uint64_t> indexed_;
+
+ private:
+  Map& written() {
+    if (written_at_ < 0) note_written();
+    return cells_;
+  }
+  Object* owner_;
+  Map cells_;
+};
 
 // Base of every host object. The stand-in keeps the object's tag, class, state
 // flags (value 4: logged for undo), attribute cells and, for stubs, the file the
@@ -54,7 +107,7 @@ class ZJHOST_API Object {
   ClassId class_id_ = 0;
   bool stub_ = false;
   std::string stub_file_;
-  std::map<int, AttributeValue> attributes_;
+  AttributeCells attributes_{this};
 };
 
 // The destructors are defined in the host library, which anchors the classes'
@@ -315,6 +368,8 @@ ZJHOST_API int attribute_of_part(const std::string& cls, const std::string& memb
 // Introspection for the text form: the object of a tag (null when none, no misuse),
 // its attribute values by id, and writing a value back without undo logging.
 ZJHOST_API Orv::OM::Object* object_of_tag(tag_t tag);
+// The objects bearing a user name (UserObjectName), in no particular order.
+ZJHOST_API std::vector<tag_t> objects_named(const std::string& name);
 ZJHOST_API std::vector<std::pair<const AttributeInfo*, Orv::OM::AttributeValue>> object_attributes(tag_t tag);
 ZJHOST_API bool set_object_attribute(tag_t tag, int attribute, Orv::OM::AttributeValue value);
 // The tag of a live object at that address (0 when the pointer is no object).
@@ -414,3 +469,29 @@ struct ATTR_value_s {
 // Reads the first attribute of the title, asked as `type`; what is not of the
 // attribute's own type reads as zero (or empty).
 ZJHOST_API void ATTR_read_value(tag_t entity, const char* title, int type, ATTR_value_s* value);
+
+// ---------------------------------------------------------------------------
+// Tag maps, referencers and object printing (routing)
+// ---------------------------------------------------------------------------
+namespace Orv::OM {
+// A map from tag to tag keeping its keys in insertion order (class "Orv::OM::TagMap").
+class ZJHOST_API TagMap : public TaggedObject {
+ public:
+  ~TagMap() override;
+  std::vector<tag_t> keys;
+  std::unordered_map<tag_t, tag_t> values;
+};
+}  // namespace Orv::OM
+// A new empty tag map; null when storage fails. Deleted with OM_delete_object.
+ZJHOST_API Orv::OM::TagMap* OM_create_tag_map();
+// Inserts (or replaces) the value of a key.
+ZJHOST_API void OM_insert_into_tag_map(Orv::OM::TagMap* map, tag_t key, tag_t value);
+// The value of a key, 0 when absent.
+ZJHOST_API tag_t OM_lookup_in_tag_map(const Orv::OM::TagMap* map, tag_t key);
+// The keys in insertion order; the array (null when empty) from SM_alloc.
+ZJHOST_API void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, tag_t** keys);
+// Every object whose tag or pointer attributes refer to the object, in tag order;
+// the array (null when none) from SM_alloc.
+ZJHOST_API void OM_ask_referencing_objects(const Orv::OM::Object* object, int* count, tag_t** tags);
+// Prints the object to the system log (recorded).
+ZJHOST_API void OM_error_print_object(const Orv::OM::Object* object);

@@ -392,3 +392,8 @@ ZJHOST_API std::vector<std::string> undo_marks();
 ZJHOST_API bool report_failures();
 ZJHOST_API void set_zjmanager_active(bool on);
 }  // namespace zjhost
+
+// Whether the update may delete the object (answer "UPDATE_allow_delete", else 1).
+ZJHOST_API int UPDATE_allow_delete(tag_t object);
+// Loads a prototype on demand (recorded with the prototype and the option).
+ZJHOST_API void PART_load_on_demand(tag_t prototype, int option);

@@ -626,9 +626,22 @@ namespace zjhost::rm {
 class ZJHOST_API Element {
  public:
   Element() = default;
-  static Element Int(int v);
-  static Element Real(double v);
-  static Element Tag(tag_t v);
+  // Inline: the 16-bit reader makes one per number it reads.
+  static Element Int(int v) {
+    Element e;
+    e.v_.emplace<1>(v);
+    return e;
+  }
+  static Element Real(double v) {
+    Element e;
+    e.v_.emplace<2>(v);
+    return e;
+  }
+  static Element Tag(tag_t v) {
+    Element e;
+    e.v_.emplace<3>(v);
+    return e;
+  }
   static Element Chars(std::string v);
   // A zero value of the kind (None gives an open element).
   static Element Zero(Kind kind);
@@ -673,6 +686,9 @@ struct ZJHOST_API CodeRecords {
 
 struct EntityExtra;  // the stand-in's further data of an entity
 
+// A fresh value of the stamp that an entity takes whenever its records may change.
+ZJHOST_API std::uint64_t next_record_stamp();
+
 // An entity of the record manager. Read it through the const accessors; the
 // trailing-underscore members are the stand-in's bookkeeping.
 class ZJHOST_API Entity {
@@ -700,6 +716,9 @@ class ZJHOST_API Entity {
   std::size_t slot_ = 0;
   std::vector<CodeRecords> codes_;
   std::size_t dead_ = 0;  // dead records in codes_, removed before anyone reads them
+  // Taken afresh (unique over all entities) whenever the records or the member views
+  // may change: whatever a family derives from the records stays good while it holds.
+  std::uint64_t stamp_ = next_record_stamp();
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
   std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
 };
@@ -860,3 +879,8 @@ namespace zjhost::rm {
 ZJHOST_API void set_importable_type(int type, bool on);
 ZJHOST_API void set_transformable_type(int type, bool on);
 }  // namespace zjhost::rm
+
+// Marks the part of the entity modified (as a change of its records does).
+ZJHOST_API void RM_set_modified(tag_t entity);
+// The out-of-date mark of an entity (1 out of date, 0 not).
+ZJHOST_API int RM_ask_out_of_date_state(tag_t entity);

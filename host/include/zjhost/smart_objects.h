@@ -93,3 +93,130 @@ ZJHOST_API void set_matrix(tag_t matrix, const double elements[9]);
 ZJHOST_API void set_parents(tag_t smart_object, int mode, std::vector<tag_t> parents);
 
 }  // namespace zjhost::so
+
+// ---------------------------------------------------------------------------
+// Parameters, options, extracts and the point and direction parameters routing uses
+// ---------------------------------------------------------------------------
+namespace zjhost::so {
+// Objects of the class (or a subclass) keep their parameters in that attribute cell
+// of their own; SO_ask_parms, SO_is_so and set_parms use the cell.
+ZJHOST_API void set_parms_cell(Orv::OM::ClassId cls, const Orv::OM::AttributeId* cell);
+ZJHOST_API const Orv::OM::AttributeId* parms_cell_of(tag_t smart_object);  // null when none
+// Stand-in facts: an inter-part smart object; the transform of an extract; the
+// state of an assembly-context transform (fully loaded unless set, not dumb).
+ZJHOST_API void set_ip_so(tag_t smart_object, bool on);
+ZJHOST_API void set_extract(tag_t smart_object, tag_t xform);
+ZJHOST_API void set_xform_state(tag_t xform, bool fully_loaded, bool dumb);
+ZJHOST_API int update_option(tag_t smart_object);      // 0 when never set
+ZJHOST_API int visibility_option(tag_t smart_object);  // 0 when never set
+ZJHOST_API void set_update_option(tag_t smart_object, int option);
+}  // namespace zjhost::so
+
+// Gives the smart object the parameters (their object stays owned by the object
+// manager); SO_delete_parms takes them off and deletes them; SO_replace_parms
+// moves the source's parameters onto the target, whose own are deleted (recorded).
+ZJHOST_API void SO_set_parms(tag_t smart_object, Orv::SO_parms* parms);
+ZJHOST_API void SO_delete_parms(tag_t smart_object);
+ZJHOST_API void SO_replace_parms(tag_t target, tag_t source);
+ZJHOST_API void SO_set_update_option(tag_t smart_object, int option);
+ZJHOST_API void SO_set_visibility_option(tag_t smart_object, int option);
+ZJHOST_API int SO_ask_update_option(tag_t smart_object);
+// Status bits of the parents of a smart object for a mode (answer
+// "SO__ask_current_status_of_parents", else 0).
+ZJHOST_API int SO__ask_current_status_of_parents(tag_t smart_object, int mode);
+ZJHOST_API bool SO_is_an_ip_so(tag_t smart_object, bool flag);
+// Whether the smart object is an extract; its transform out (0 when none).
+ZJHOST_API bool IP_ask_data_of_extract_so(tag_t smart_object, tag_t* xform);
+// An assembly-context transform (an object of class "XFORM"; recorded with its
+// arguments).
+ZJHOST_API tag_t XFORM_assy_context_parms_create(tag_t work_occurrence, tag_t occurrence, int mode);
+ZJHOST_API bool XFORM_assy_context_is_fully_loaded(tag_t xform);
+ZJHOST_API bool XFORM_is_assy_context_dumb(tag_t xform);
+
+namespace Orv {
+extern ZJHOST_API OM::ClassId XFORM_ClassId;
+extern ZJHOST_API OM::ClassId DIRR_ClassId;  // directions, "Orv::DIRR"
+extern ZJHOST_API OM::ClassId POINT_at_route_pos_parmsClassId;  // routeAttId
+extern ZJHOST_API OM::ClassId POINT_on_curve_parmsClassId;      // curveAttId, baseAttId
+extern ZJHOST_API OM::ClassId POINT_center_of_conic_parmsClassId;  // baseAttId
+extern ZJHOST_API OM::ClassId POINT_extract_parmsClassId;       // baseAttId, xformAttId
+extern ZJHOST_API OM::ClassId DIRR_from_port_align_parmsClassId;  // portAttId, flipAttId
+extern ZJHOST_API OM::ClassId BCURVE_fixed_length_parmsClassId;
+struct ZJHOST_API PointParms {
+  static OM::AttributeId parmsAttId;  // of a point made here ("POINT"): its parameters
+  static OM::AttributeId routeAttId;
+  static OM::AttributeId curveAttId;
+  static OM::AttributeId baseAttId;
+  static OM::AttributeId xformAttId;
+};
+struct ZJHOST_API DirrParms {
+  static OM::AttributeId parmsAttId;  // of a direction ("Orv::DIRR"): its parameters
+  static OM::AttributeId portAttId;
+  static OM::AttributeId flipAttId;  // int (a logical)
+};
+// Parameters of a fixed-length B-curve: per defining point an end direction and two
+// values. The query and the setter are recorded.
+class ZJHOST_API BCURVE_fixed_length_parms : public SO_parms {
+ public:
+  ~BCURVE_fixed_length_parms() override;
+  int AskPointCount() const;
+  void AskEndDirection(int point, tag_t* direction, int* second, int* third) const;
+  void SetEndDirection(int point, tag_t direction, int second, int third);
+  static OM::AttributeId pointsAttId;      // tags
+  static OM::AttributeId directionsAttId;  // tags, one per point
+  static OM::AttributeId secondAttId;      // ints, one per point
+  static OM::AttributeId thirdAttId;       // ints, one per point
+};
+}  // namespace Orv
+
+// Smart points (entities of type 2, class "POINT", in the part of `owner`) with
+// parameters of the class named; each creation is recorded with its arguments.
+ZJHOST_API tag_t POINT_create_at_route_pos(tag_t owner, int mode, tag_t route, tag_t xform);
+ZJHOST_API tag_t POINT_create_on_curve(tag_t owner, int mode, tag_t curve, tag_t base);
+ZJHOST_API tag_t POINT_create_center_of_conic(tag_t owner, int mode, tag_t conic);
+ZJHOST_API tag_t POINT_create_extract(tag_t point, int mode, tag_t xform);
+// The curve a point lies on (its POINT_on_curve_parms), 0 when none.
+ZJHOST_API tag_t POINT_ask_on_curve(tag_t point);
+// Sets the end points of a line (recorded with the six coordinates).
+ZJHOST_API void LINE_set_end_points(tag_t line, const double start[3], const double end[3]);
+
+// ---------------------------------------------------------------------------
+// Segment-end and extract parameters, curve extracts (routing segments)
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId DIRR_from_segment_end_parmsClassId;   // SegmentEndParms::segmentAttId
+extern ZJHOST_API OM::ClassId POINT_at_segment_end_parmsClassId;    // SegmentEndParms::segmentAttId
+extern ZJHOST_API OM::ClassId DIRR_extract_parmsClassId;            // PointParms::baseAttId, xformAttId
+extern ZJHOST_API OM::ClassId BCURVE_slope_extens_parmsClassId;     // BCURVE_thru_points_parms cells
+struct ZJHOST_API SegmentEndParms {
+  static OM::AttributeId segmentAttId;
+};
+struct ZJHOST_API BCURVE_thru_points_parms {
+  static OM::AttributeId start_slopeAttId;  // tag: a direction
+  static OM::AttributeId end_slopeAttId;    // tag: a direction
+  static OM::AttributeId pointsAttId;       // tags: the defining points
+};
+}  // namespace Orv
+// The segment of a direction's DIRR_from_segment_end_parms or a point's
+// POINT_at_segment_end_parms (0 when it has none) and its setter.
+ZJHOST_API tag_t DIRR_ask_segment_end_segment(tag_t direction);
+ZJHOST_API void DIRR_set_segment_end_segment(tag_t direction, tag_t segment);
+ZJHOST_API tag_t POINT_ask_segment_end_segment(tag_t point);
+ZJHOST_API void POINT_set_segment_end_segment(tag_t point, tag_t segment);
+// Evaluates a smart object (recorded).
+ZJHOST_API void SO_evaluate(tag_t smart_object);
+// Whether the smart object is dumb (a fact tests set, zjhost::so::set_dumb).
+ZJHOST_API bool RM_ask_got_dumb_state(tag_t smart_object);
+// A curve of the work part extracted from the curve (recorded; same record type).
+ZJHOST_API tag_t CURVE_create_extract(tag_t curve, int mode, tag_t prototype, int type, int flag, tag_t xform,
+                                      double tolerance);
+// Directions (objects of class "Orv::DIRR") aligned with a port, and extracts of a
+// direction (recorded).
+ZJHOST_API tag_t DIRR_create_from_port_align(tag_t port, int mode, tag_t prototype, bool flip);
+ZJHOST_API tag_t DIRR_create_extract(tag_t owner, int mode, tag_t direction, tag_t xform);
+namespace zjhost::so {
+ZJHOST_API void set_dumb(tag_t smart_object, bool on);
+// A new point / direction of the work part with fresh parameters of the class.
+ZJHOST_API tag_t make_point(Orv::OM::ClassId parms_class);
+ZJHOST_API tag_t make_direction(Orv::OM::ClassId parms_class);
+}  // namespace zjhost::so

@@ -613,3 +613,6 @@ ZJHOST_API int cmbytu(const char* a, const char* b, const int* count);
 ZJHOST_API void xlsc(char* text, const int* length);
 // The 1-based position of b (lb characters) in a (la characters), 0 when it does not occur.
 ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);
+
+// The host block of surface tolerances "srfc1" (a global block): its first double is
+// the distance tolerance of curve extracts (0.001 after a reset).

@@ -7,41 +7,10 @@
 #include "varnel/app_modules.h"
 #include "zjhost/system.h"
 
-int ROUTE_delete_degenerate_segments() {
-  zjhost::enter_j("ROUTE_delete_degenerate_segments");
-  return 0;
-}
-VARNEL_PENDING(ROUTE_delete_degenerate_segments);
-
-void ROUTE_convert_ports(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_ports", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_ports);
-
-void ROUTE_check_segment_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_check_segment_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_check_segment_rcps);
-
-void ROUTE_convert_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_rcps);
-
-void ROUTE_convert_positions(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_positions", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_positions);
-
 void ROUTE_convert_corners(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_corners", version, rm_part);
 }
 VARNEL_PENDING(ROUTE_convert_corners);
-
-void ROUTE_fix_corner_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_fix_corner_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_fix_corner_rcps);
 
 void ROUTE_convert_connections(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_connections", version, rm_part);
@@ -188,26 +157,6 @@ void ROUTE_convert_bom_parts_lists(int version, tag_t rm_part) {
 }
 VARNEL_PENDING(ROUTE_convert_bom_parts_lists);
 
-void ROUTE_replace_foreign_segment_end_rcps(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_replace_foreign_segment_end_rcps", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_replace_foreign_segment_end_rcps);
-
-void ROUTE_convert_rcp_points(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_rcp_points", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_rcp_points);
-
-void ROUTE_convert_segment_follow_links(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_segment_follow_links", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_segment_follow_links);
-
-void ROUTE_convert_segments(int version, tag_t rm_part) {
-  zjhost::enter_j("ROUTE_convert_segments", version, rm_part);
-}
-VARNEL_PENDING(ROUTE_convert_segments);
-
 void ROUTE_convert_stocks(int version, tag_t rm_part) {
   zjhost::enter_j("ROUTE_convert_stocks", version, rm_part);
 }
@@ -227,11 +176,6 @@ void ROUTE_check_old_bend_corners(tag_t rm_part) {
   zjhost::enter_j("ROUTE_check_old_bend_corners", rm_part);
 }
 VARNEL_PENDING(ROUTE_check_old_bend_corners);
-
-void ROUTE_detach_segment_follow_segments(tag_t rm_part) {
-  zjhost::enter_j("ROUTE_detach_segment_follow_segments", rm_part);
-}
-VARNEL_PENDING(ROUTE_detach_segment_follow_segments);
 
 void ROUTE_cycle_route_sweeps(tag_t rm_part) {
   zjhost::enter_j("ROUTE_cycle_route_sweeps", rm_part);
