@@ -961,6 +961,7 @@ tag_t DMV_ask_drawing_of_view(tag_t view) {
     held.seen = stamp;
   }
   const std::vector<tag_t> holders = held.holders_of(view);
+  if (holders.empty()) return NULL_TAG;
   if (holders.size() == 1) return holders[0];
   // The first drawing, in the part's order, that holds the view.
   for (tag_t d : held.order)
