@@ -105,8 +105,11 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK(BM_RouteConvert)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kRegistered = [] {
+  varnel_bench::at_sizes("BM_RouteConvert", BM_RouteConvert, true, 100000);
+  varnel_bench::at_sizes("BM_PlainCopyOfRecords", BM_PlainCopyOfRecords, false, 100000);
+  return true;
+}();
 
 }  // namespace
 
