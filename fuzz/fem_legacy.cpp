@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_modules/fem.h"
+#include "fuzz_support.h"
 #include "varnel/app_modules.h"
 #include "zjhost/fem.h"
 #include "zjhost/part.h"
@@ -22,25 +23,8 @@
 namespace {
 
 namespace vf = varnel::fem;
+using varnel_fuzz::Bytes;
 using zjhost::rm::Element;
-
-class Bytes {
- public:
-  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool more() const { return pos_ < size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  void copy(void* out, std::size_t n) {
-    std::memset(out, 0, n);
-    const std::size_t take = n < size_ - pos_ ? n : size_ - pos_;
-    std::memcpy(out, data_ + pos_, take);
-    pos_ += take;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 const int kTypes[] = {30, 31, 32, 33, 34, 35, 36, 37, 44, 53, 75, 76, 77, 78, 79, 80, 81};
 
