@@ -64,8 +64,8 @@ inline tag_t fresh_work_part(const char* file) {
 
 // Runs `convert` once per iteration on a part that `build` (returning its tag) makes
 // afresh. Only `convert` is timed: building the part, clearing the host's call
-// journal of the build and, when `copy_seconds` is given, `copy_rounds` plain copies
-// of the part's records are not. Returns the wall seconds of the conversions summed
+// journal of the build (and turning it off) and, when `copy_seconds` is given,
+// `copy_rounds` plain copies of the part's records are not. Returns the wall seconds of the conversions summed
 // over the iterations; `copy_seconds` gets the seconds of one copy of each part,
 // summed likewise.
 template <typename Build, typename Convert>
@@ -77,6 +77,7 @@ double convert_fresh_parts(benchmark::State& state, Build build, Convert convert
     const tag_t part = build();
     if (copy_seconds) *copy_seconds += plain_copy_seconds(part, copy_rounds);
     zjhost::journal().clear();
+    zjhost::journal().record_calls(false);  // the host keeps no call journal
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     convert();

@@ -224,6 +224,7 @@ void BM_CmEssRead(benchmark::State& state) {
     revins = kRevision;
     Orv::PSLOAD_data data;
     zjhost::journal().clear();
+    zjhost::journal().record_calls(false);  // the host keeps no call journal
     state.ResumeTiming();
     int fid = -1;
     if (CFI_open_file(pair.path.c_str(), FM_MODE_READ, 2, 1, &fid) != 0) {

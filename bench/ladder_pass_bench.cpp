@@ -154,6 +154,7 @@ void BM_LadderAndPass(benchmark::State& state) {
     state.PauseTiming();
     BenchPart b = make_part(n);
     zjhost::journal().clear();
+    zjhost::journal().record_calls(false);  // the host keeps no call journal
     state.ResumeTiming();
     try {
       f3509(kVersion);

@@ -92,6 +92,7 @@ void BM_RecordPass(benchmark::State& state) {
     state.PauseTiming();
     BenchPart b = make_part(n);
     zjhost::journal().clear();
+    zjhost::journal().record_calls(false);  // the host keeps no call journal
     state.ResumeTiming();
     try {
       PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);

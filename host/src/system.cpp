@@ -768,6 +768,7 @@ void reset_all() {
   s.strict = false;
   s.ftn_raise_returns = false;
   journal().clear();
+  journal().record_calls(true);
   faults().clear();
   answers().clear();
   MACH__checking_level = 0;

@@ -262,11 +262,18 @@ class ZJHOST_API Journal {
   bool watched(std::string_view name) const;
   bool watching() const { return watch_all_ || !watched_.empty(); }
   void clear();
+  // Recorded services write their calls while this is on, the default (reset_all
+  // turns it back on; clear leaves it). A benchmark turns it off to time the
+  // conversion alone: the host keeps no such record. Watched services are
+  // journaled either way.
+  void record_calls(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
 
  private:
   std::vector<Call> calls_;
   std::vector<std::string> watched_;
   bool watch_all_ = false;
+  bool recording_ = true;
 };
 ZJHOST_API Journal& journal();
 
@@ -322,7 +329,7 @@ ZJHOST_API Answers& answers();
 
 // Entry of every host service. `enter` (state-keeping services) counts the call,
 // applies faults and journals only when the service is watched; `enter_j` (recorded
-// services) always journals. Both return an injected status, if any.
+// services) journals while the journal records calls. Both return an injected status, if any.
 // Nonzero while a test watches any service or has a fault armed; the stand-in
 // keeps it up to date, so a call nobody watches costs one branch.
 extern ZJHOST_API int hooks_armed;
@@ -338,7 +345,7 @@ inline std::optional<int> enter(const char* name, const A&... args) {
 }
 template <class... A>
 std::optional<int> enter_j(const char* name, const A&... args) {
-  journal().add(name, {fmt_arg(args)...});
+  if (__builtin_expect(journal().recording(), 1)) journal().add(name, {fmt_arg(args)...});
   if (__builtin_expect(hooks_armed == 0, 1)) return std::nullopt;
   return faults().check(name);
 }
