@@ -105,7 +105,7 @@ Entity* need_entity(const char* fn, const tag_t* tag) {
   }
   Entity* e = lookup(*tag);
   if (e == nullptr) {
-    if (store().gone.count(*tag) != 0)
+    if (store().gone.find(*tag) != nullptr)
       misuse(kStrictUnknownTag, "%s: entity %u was deleted", fn, *tag);
     else
       misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, *tag);
@@ -443,11 +443,10 @@ Entity* next_by_tag(const char* fn, int type, tag_t tag) {
     if (p == nullptr) return nullptr;
     return next_from(p->types[static_cast<std::size_t>(type)], e->slot_ + 1);
   }
-  auto it = store().gone.find(tag);
-  if (it != store().gone.end()) {
+  if (const Gone* g = store().gone.find(tag)) {
     misuse(kStrictDeletedCursor, "%s: cycle continued from entity %u, deleted meanwhile", fn, tag);
-    if (it->second.type != type) return nullptr;
-    return next_after(it->second.rm_part, type, it->second.seq);
+    if (g->type != type) return nullptr;
+    return next_after(g->rm_part, type, g->seq);
   }
   misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, tag);
   return nullptr;
@@ -472,7 +471,7 @@ void drop_entity(tag_t tag) {
       if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
     }
   unindex_entity(*owned);
-  s.gone[tag] = Gone{owned->rm_part_, owned->type_, owned->seq_};
+  s.gone.set(tag, Gone{owned->rm_part_, owned->type_, owned->seq_});
   touch(*owned);
 }
 
@@ -1471,8 +1470,7 @@ void rm611(tag_t* tag, int* state) {
   if (const Entity* e = lookup(*tag)) {
     type = e->type_;
   } else {
-    auto it = store().gone.find(*tag);
-    if (it != store().gone.end()) type = it->second.type;
+    if (const Gone* g = store().gone.find(*tag)) type = g->type;
   }
   if (type == 0) {
     misuse(zjhost::kStrictUnknownTag, "rm611: tag %u is no entity", *tag);

@@ -1,5 +1,6 @@
 // Record manager internals shared by the rm*.cpp files of the stand-in.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chunked_vector.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 
@@ -24,7 +26,6 @@ struct EntityExtra {
   int relationship_extra = 0;                       // rm517 over-reports by this
   std::map<std::pair<int, int>, int> link_marks;    // (code, position) -> rm506 error
   std::vector<tag_t> drawing_views;                 // member views of a drawing
-  std::map<int, tag_t> areas;                       // record-area objects by code
   int out_of_date = 0;                              // RM_set_out_of_date_state
 };
 
@@ -57,9 +58,9 @@ struct PartData {
 };
 
 struct Gone {
-  tag_t rm_part;
-  int type;
-  unsigned long long seq;
+  tag_t rm_part = NULL_TAG;
+  int type = 0;
+  unsigned long long seq = 0;
 };
 
 // One side of a link pair: the tag element `elem` (0-based) of the record at
@@ -83,14 +84,33 @@ struct LinkEnd {
 // Key of a restored link element waiting for its mirror: owner, code, target, partner.
 using WaitKey = std::array<std::uint32_t, 4>;
 
+// Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
+// continued from one, or a question about one, can be answered.
+class GoneTable {
+ public:
+  const Gone* find(tag_t tag) const { return tag < gone_.size() && gone_[tag].seq != 0 ? &gone_[tag] : nullptr; }
+  void set(tag_t tag, const Gone& g) {
+    if (gone_.size() <= tag) gone_.resize(std::max<std::size_t>(tag + 1, 2 * gone_.size()), Gone{});
+    gone_[tag] = g;
+  }
+  void clear() { gone_.clear(); }
+
+ private:
+  std::vector<Gone> gone_;
+};
+
 struct Store {
-  std::vector<LinkEnd> ends = std::vector<LinkEnd>(1);  // index 0 means none
+  ::zjhost::detail::ChunkedVector<LinkEnd> ends = [] {
+    ::zjhost::detail::ChunkedVector<LinkEnd> v;
+    v.emplace_back();  // index 0 means none
+    return v;
+  }();
   std::vector<std::uint32_t> free_ends;
   std::map<WaitKey, std::deque<std::uint32_t>> waiting;
   std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;
-  std::unordered_map<tag_t, Gone> gone;  // entities deleted in this session
+  GoneTable gone;
   unsigned long long next_seq = 1;
   unsigned long long next_epoch = 1;
 };

@@ -727,7 +727,10 @@ class ZJHOST_API Entity {
   // may change: whatever a family derives from the records stays good while it holds.
   std::uint64_t stamp_ = next_record_stamp();
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
-  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
+  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships
+  // The record-area objects made for the entity, (code, tag) by code: a view of the
+  // records asked for by a repair walk over every entity, so kept beside them.
+  std::vector<std::pair<int, tag_t>> areas_;
 };
 
 // Record-manager parts. A part family creates one per part (see part.h).
