@@ -149,13 +149,14 @@ std::unordered_set<void*>& cpp_blocks() {
 // ---------------------------------------------------------------------------
 // Objects, names, roots and undo entries of the current session.
 // ---------------------------------------------------------------------------
-enum class Owner { Heap, CppMemory };
+enum class Owner : unsigned char { Heap, CppMemory };
 
 struct Slot {
   Object* object = nullptr;
   void* memory = nullptr;  // CppMemory block the object was built in
   Owner owner = Owner::Heap;
   bool loaded = false;  // the object is no stub: read without touching the object
+  ClassId cls = 0;      // the object's class, likewise
 };
 
 constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;  // pointers stay below
@@ -200,7 +201,7 @@ void forget_name(tag_t tag) {
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
-  w.slots.push_back(Slot{object, memory, owner, !object->stub_});
+  w.slots.push_back(Slot{object, memory, owner, !object->stub_, cls});
   w.by_pointer.set(pointer_key(object), tag);
   object->tag_ = tag;
   object->class_id_ = cls;
@@ -1166,6 +1167,18 @@ tag_t tagged_owner(tag_t object) {
 }
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
+
+ClassId class_of_tag(tag_t tag) {
+  const auto& slots = world().slots;
+  return tag < slots.size() && slots[tag].object != nullptr ? slots[tag].cls : 0;
+}
+
+void set_object_class(Object* object, ClassId cls) {
+  if (object == nullptr) return;
+  object->class_id_ = cls;
+  auto& slots = world().slots;
+  if (object->tag_ < slots.size() && slots[object->tag_].object == object) slots[object->tag_].cls = cls;
+}
 
 void add_name_release_listener(void (*listener)(const std::string& name)) {
   name_release_listeners().push_back(listener);

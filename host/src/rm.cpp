@@ -52,6 +52,11 @@ Store& store() {
   return *s;
 }
 
+EntityPool& entity_pool() {
+  static EntityPool* pool = new EntityPool;  // never destroyed, like the store
+  return *pool;
+}
+
 ClassId entity_class() {
   static ClassId id = register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
   return id;
@@ -457,7 +462,7 @@ void drop_entity(tag_t tag) {
   Store& s = store();
   Entity* e = lookup(tag);
   if (e == nullptr) return;
-  std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
+  EntityPtr owned = std::move(s.by_tag[tag]);
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
       if (r.dead_) continue;
@@ -478,7 +483,7 @@ void drop_entity(tag_t tag) {
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   Store& s = store();
   if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
-  auto e = std::make_unique<Entity>();
+  EntityPtr e(entity_pool().make());
   e->tag_ = tag;
   e->rm_part_ = rm_part;
   e->type_ = type;
@@ -776,7 +781,8 @@ using namespace detail;  // NOLINT
 // ---------------------------------------------------------------------------
 Element Element::Chars(std::string v) {
   Element e;
-  e.v_.emplace<4>(std::move(v));
+  e.v_.s = new std::string(std::move(v));
+  e.kind_ = Kind::Chars;
   return e;
 }
 Element Element::Zero(Kind kind) {
@@ -789,12 +795,20 @@ Element Element::Zero(Kind kind) {
   }
   return Element{};
 }
-int Element::as_int() const { return v_.index() == 1 ? std::get<1>(v_) : 0; }
-double Element::as_real() const { return v_.index() == 2 ? std::get<2>(v_) : 0.0; }
-tag_t Element::as_tag() const { return v_.index() == 3 ? std::get<3>(v_) : NULL_TAG; }
 const std::string& Element::as_chars() const {
   static const std::string kEmpty;
-  return v_.index() == 4 ? std::get<4>(v_) : kEmpty;
+  return kind_ == Kind::Chars ? *v_.s : kEmpty;
+}
+bool Element::operator==(const Element& o) const {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
+    case Kind::Int: return v_.i == o.v_.i;
+    case Kind::Real: return v_.d == o.v_.d;
+    case Kind::Tag: return v_.t == o.v_.t;
+    case Kind::Chars: return *v_.s == *o.v_.s;
+    case Kind::None: break;
+  }
+  return true;
 }
 
 const CodeRecords* Entity::find(int code) const {
@@ -1353,7 +1367,7 @@ void RM_change_entity_class(tag_t entity, Orv::OM::ClassId cls, int subtype, RM_
     misuse(zjhost::kStrictBadArgument, "RM_change_entity_class: unknown class %d", cls);
     return;
   }
-  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) o->class_id_ = cls;
+  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) zjhost::set_object_class(o, cls);
   if (subtype >= 0) e->subtype_ = subtype;
   touch(*e);
   if (callback != nullptr) callback(entity);

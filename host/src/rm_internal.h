@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +100,70 @@ class GoneTable {
   std::vector<Gone> gone_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZJHOST_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZJHOST_POOL_POISON 1
+#endif
+#endif
+#ifdef ZJHOST_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#define ZJHOST_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZJHOST_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZJHOST_POOL_HIDE(p, n) ((void)(p), (void)(n))
+#define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
+#endif
+
+// Entities live in blocks, one after another in the order they were made (a freed
+// place is taken again first), so a walk over a part's entities reads memory in
+// order instead of chasing scattered allocations.
+class EntityPool {
+ public:
+  EntityPool() = default;
+  EntityPool(const EntityPool&) = delete;
+  EntityPool& operator=(const EntityPool&) = delete;
+  ~EntityPool() {
+    for (Entity* block : blocks_) {
+      ZJHOST_POOL_SHOW(block, kBlock * sizeof(Entity));
+      std::allocator<Entity>().deallocate(block, kBlock);
+    }
+  }
+  Entity* make() {
+    Entity* place;
+    if (!free_.empty()) {
+      place = free_.back();
+      free_.pop_back();
+    } else {
+      if (blocks_.empty() || used_ == kBlock) {
+        blocks_.push_back(std::allocator<Entity>().allocate(kBlock));
+        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * sizeof(Entity));  // a sanitizer sees unused places as freed
+        used_ = 0;
+      }
+      place = blocks_.back() + used_++;
+    }
+    ZJHOST_POOL_SHOW(place, sizeof(Entity));
+    return new (place) Entity();
+  }
+  void release(Entity* e) {
+    e->~Entity();
+    ZJHOST_POOL_HIDE(e, sizeof(Entity));
+    free_.push_back(e);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
+  std::vector<Entity*> blocks_;
+  std::size_t used_ = 0;  // places taken in the last block
+  std::vector<Entity*> free_;
+};
+EntityPool& entity_pool();
+struct ReleaseEntity {
+  void operator()(Entity* e) const { entity_pool().release(e); }
+};
+using EntityPtr = std::unique_ptr<Entity, ReleaseEntity>;
+
 struct Store {
   ::zjhost::detail::ChunkedVector<LinkEnd> ends = [] {
     ::zjhost::detail::ChunkedVector<LinkEnd> v;
@@ -107,7 +172,7 @@ struct Store {
   }();
   std::vector<std::uint32_t> free_ends;
   std::map<WaitKey, std::deque<std::uint32_t>> waiting;
-  std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
+  std::vector<EntityPtr> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;
   GoneTable gone;
