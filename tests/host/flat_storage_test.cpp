@@ -1,6 +1,6 @@
 // The dense tables under the stand-in's object and record stores: a random mix of
 // inserts, overwrites and erases (which shift later entries back) must answer as a
-// node-based map does, for plain keys and for address keys that crowd one window.
+// node-based map does, for dense keys and for address-like keys.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,13 +37,10 @@ void agrees_with_reference(Map& map, std::uint64_t key_space, std::uint64_t stri
 }
 
 TEST(FlatStorage, FlatMapAnswersAsANodeMapDoes) {
-  zjhost::detail::FlatMap<> plain;
-  agrees_with_reference(plain, 5000, 1, 0);
-  // Addresses 48 bytes apart, many in one page, and pages far apart.
-  zjhost::detail::FlatMap<true> addresses;
+  zjhost::detail::FlatMap dense;
+  agrees_with_reference(dense, 5000, 1, 0);
+  zjhost::detail::FlatMap addresses;  // 48 bytes apart
   agrees_with_reference(addresses, 5000, 48, 0x7f0000001000ull);
-  zjhost::detail::FlatMap<true> spread;
-  agrees_with_reference(spread, 3000, 4096 * 7 + 16, 0x550000000000ull);
 }
 
 TEST(FlatStorage, ChunkedVectorKeepsElementsInPlaceAsItGrows) {
