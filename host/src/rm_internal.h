@@ -86,18 +86,29 @@ struct LinkEnd {
 using WaitKey = std::array<std::uint32_t, 4>;
 
 // Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
-// continued from one, or a question about one, can be answered.
+// continued from one, or a question about one, can be answered. Kept in blocks of
+// tags made when a tag in them is first deleted: deleting one entity of a large
+// part neither copies nor fills a table the size of the part.
 class GoneTable {
  public:
-  const Gone* find(tag_t tag) const { return tag < gone_.size() && gone_[tag].seq != 0 ? &gone_[tag] : nullptr; }
-  void set(tag_t tag, const Gone& g) {
-    if (gone_.size() <= tag) gone_.resize(std::max<std::size_t>(tag + 1, 2 * gone_.size()), Gone{});
-    gone_[tag] = g;
+  const Gone* find(tag_t tag) const {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size() || !blocks_[b]) return nullptr;
+    const Gone& g = blocks_[b][tag & kMask];
+    return g.seq != 0 ? &g : nullptr;
   }
-  void clear() { gone_.clear(); }
+  void set(tag_t tag, const Gone& g) {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size()) blocks_.resize(std::max(b + 1, 2 * blocks_.size()));
+    if (!blocks_[b]) blocks_[b] = std::make_unique<Gone[]>(kMask + 1);
+    blocks_[b][tag & kMask] = g;
+  }
+  void clear() { blocks_.clear(); }
 
  private:
-  std::vector<Gone> gone_;
+  static constexpr unsigned kBits = 12;
+  static constexpr std::size_t kMask = (std::size_t{1} << kBits) - 1;
+  std::vector<std::unique_ptr<Gone[]>> blocks_;
 };
 
 #if defined(__SANITIZE_ADDRESS__)

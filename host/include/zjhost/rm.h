@@ -537,6 +537,11 @@ class ZJHOST_API RM_record_area : public OM::TaggedObject {
   int code_ = 0;
   int kind_ = 0;
   RM_record_area* next_ = nullptr;
+
+  // A repair walk makes an area per entity and code: areas come from blocks of their
+  // own, one after another, not from an allocation each.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place, std::size_t size) noexcept;
 };
 // Links: element 1 of each record as an object (null, a stub or a loaded object).
 class ZJHOST_API RM_link_record_area : public RM_record_area {
