@@ -53,9 +53,30 @@ Store& store() {
   return *s;
 }
 
-EntityPool& entity_pool() {
-  static EntityPool* pool = new EntityPool;  // never destroyed, like the store
+PlacePool& entity_pool() {
+  static auto* pool = new PlacePool(sizeof(Entity));  // never destroyed, like the store
   return *pool;
+}
+
+namespace {
+PlacePool& entity_object_pool() {
+  static auto* pool = new PlacePool(sizeof(EntityObject));
+  return *pool;
+}
+}  // namespace
+
+void* EntityObject::operator new(std::size_t size) {
+  if (size > entity_object_pool().place_size()) return ::operator new(size);
+  return entity_object_pool().take();
+}
+
+void EntityObject::operator delete(void* place, std::size_t size) noexcept {
+  if (place == nullptr) return;
+  if (size > entity_object_pool().place_size()) {
+    ::operator delete(place);
+    return;
+  }
+  entity_object_pool().give_back(place);
 }
 
 ClassId entity_class() {
@@ -484,7 +505,7 @@ void drop_entity(tag_t tag) {
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   Store& s = store();
   if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
-  EntityPtr e(entity_pool().make());
+  EntityPtr e(new_entity());
   e->tag_ = tag;
   e->rm_part_ = rm_part;
   e->type_ = type;

@@ -215,49 +215,18 @@ using zjhost::misuse;
 // ---------------------------------------------------------------------------
 namespace {
 
-// Places of one size for every area class, in blocks; a freed place is taken again
-// first. Never destroyed: areas may go during static destruction.
-class AreaPool {
- public:
-  static constexpr std::size_t kPlace = 192;
-  void* take() {
-    void* place;
-    if (!free_.empty()) {
-      place = free_.back();
-      free_.pop_back();
-    } else {
-      if (blocks_.empty() || used_ == kBlock) {
-        blocks_.push_back(static_cast<unsigned char*>(::operator new(kBlock * kPlace)));
-        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * kPlace);
-        used_ = 0;
-      }
-      place = blocks_.back() + kPlace * used_++;
-    }
-    ZJHOST_POOL_SHOW(place, kPlace);
-    return place;
-  }
-  void give_back(void* place) {
-    ZJHOST_POOL_HIDE(place, kPlace);
-    free_.push_back(place);
-  }
+constexpr std::size_t kAreaPlace = 192;  // every area class fits
 
- private:
-  static constexpr std::size_t kBlock = 1024;
-  std::vector<unsigned char*> blocks_;
-  std::size_t used_ = 0;
-  std::vector<void*> free_;
-};
-
-AreaPool& area_pool() {
-  static AreaPool* pool = new AreaPool;
+PlacePool& area_pool() {
+  static auto* pool = new PlacePool(kAreaPlace);
   return *pool;
 }
 
-static_assert(sizeof(Orv::RM_two_way_flink_ra) <= AreaPool::kPlace && sizeof(Orv::RM_link_record_area) <= AreaPool::kPlace &&
-                  sizeof(Orv::RM_one_link_record_area) <= AreaPool::kPlace &&
-                  sizeof(Orv::RM_complex_record_area) <= AreaPool::kPlace &&
-                  sizeof(Orv::RM_one_complex_record_area) <= AreaPool::kPlace &&
-                  sizeof(Orv::RM_one_two_way_flink_ra) <= AreaPool::kPlace,
+static_assert(sizeof(Orv::RM_two_way_flink_ra) <= kAreaPlace && sizeof(Orv::RM_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_two_way_flink_ra) <= kAreaPlace,
               "every area class fits a place of the pool");
 
 }  // namespace
@@ -265,13 +234,13 @@ static_assert(sizeof(Orv::RM_two_way_flink_ra) <= AreaPool::kPlace && sizeof(Orv
 namespace Orv {
 
 void* RM_record_area::operator new(std::size_t size) {
-  if (size > AreaPool::kPlace) return ::operator new(size);  // a class derived elsewhere
+  if (size > kAreaPlace) return ::operator new(size);  // a class derived elsewhere
   return area_pool().take();
 }
 
 void RM_record_area::operator delete(void* place, std::size_t size) noexcept {
   if (place == nullptr) return;
-  if (size > AreaPool::kPlace) {
+  if (size > kAreaPlace) {
     ::operator delete(place);
     return;
   }
