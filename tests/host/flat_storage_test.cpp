@@ -11,6 +11,7 @@
 
 #include "../../host/src/chunked_vector.h"
 #include "../../host/src/flat_map.h"
+#include "../../host/src/tag_rows.h"
 #include "zjhost/rm.h"
 
 namespace {
@@ -44,6 +45,20 @@ TEST(FlatStorage, FlatMapAnswersAsANodeMapDoes) {
   agrees_with_reference(dense, 5000, 1, 0);
   zjhost::detail::FlatMap addresses;  // 48 bytes apart
   agrees_with_reference(addresses, 5000, 48, 0x7f0000001000ull);
+}
+
+TEST(FlatStorage, TagRowsMakeAValuePerTagThatStaysPut) {
+  zjhost::detail::TagRows<std::vector<int>> rows;
+  EXPECT_EQ(rows.find(5), nullptr);
+  std::vector<int>& five = rows[5];
+  five.push_back(55);
+  for (tag_t t = 6; t < 3000; ++t) rows[t].push_back(static_cast<int>(t));
+  EXPECT_EQ(&rows[5], &five);  // rows never move
+  ASSERT_NE(rows.find(2999), nullptr);
+  EXPECT_EQ(rows.find(2999)->at(0), 2999);
+  rows.clear();
+  EXPECT_EQ(rows.find(5), nullptr);
+  EXPECT_TRUE(rows[5].empty());
 }
 
 TEST(FlatStorage, ChunkedVectorKeepsElementsInPlaceAsItGrows) {
