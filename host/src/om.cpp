@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "flat_map.h"
+#include "place_pool.h"
 #include "tag_flags.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -178,6 +179,25 @@ World& world() {
   return *w;
 }
 
+// The object manager's index from address to tag: pooled objects keep their tag in
+// their pool's block, others in the flat table.
+void note_pointer(const Object* object, tag_t tag) {
+  if (tag_t* slot = zjhost::detail::pooled_tag_slot(object)) {
+    *slot = tag;
+    return;
+  }
+  if (tag == NULL_TAG) {
+    world().by_pointer.erase(pointer_key(object));
+  } else {
+    world().by_pointer.set(pointer_key(object), tag);
+  }
+}
+
+tag_t tag_at(const void* pointer) {
+  if (const tag_t* slot = zjhost::detail::pooled_tag_slot(pointer)) return *slot;
+  return world().by_pointer.find(pointer_key(pointer), NULL_TAG);
+}
+
 std::vector<void (*)(const std::string&)>& name_release_listeners() {
   static auto* listeners = new std::vector<void (*)(const std::string&)>;
   return *listeners;
@@ -202,7 +222,7 @@ tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
   w.slots.push_back(Slot{object, memory, owner, !object->stub_, cls});
-  w.by_pointer.set(pointer_key(object), tag);
+  note_pointer(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
   if (!object->attributes_.empty()) object->attributes_.note_written();  // indexed now that it has its tag
@@ -287,7 +307,7 @@ void destroy(tag_t tag) {
   if (tag == NULL_TAG || tag >= w.slots.size() || w.slots[tag].object == nullptr) return;
   Slot slot = w.slots[tag];
   w.slots[tag] = Slot{};
-  w.by_pointer.erase(pointer_key(slot.object));
+  note_pointer(slot.object, NULL_TAG);
   forget_name(tag);
   w.roots.erase(std::remove(w.roots.begin(), w.roots.end(), tag), w.roots.end());
   dispose(slot);
@@ -309,6 +329,9 @@ void reset_om() {
   slots.swap(w.slots);
   w.slots.assign(1, Slot{});
   w.by_pointer.clear();
+  for (const Slot& slot : slots)
+    if (slot.object != nullptr)
+      if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slot.object)) *pooled = NULL_TAG;
   w.names.clear();
   w.named.clear();
   w.roots.clear();
@@ -624,7 +647,7 @@ tag_t OM_create_root_object(Object* object, void* file) {
 void OM_delete_object(Object* object) {
   if (zjhost::enter("OM_delete_object", tag_of(object))) return;
   if (object == nullptr) return;
-  const tag_t tag = world().by_pointer.find(pointer_key(object));
+  const tag_t tag = tag_at(object);
   if (tag == NULL_TAG) {
     zjhost::misuse(zjhost::kStrictUnknownPointer, "OM_delete_object: not an object of the object manager");
     return;
@@ -1205,7 +1228,7 @@ bool set_object_attribute(tag_t tag, int attribute, AttributeValue value) {
 }
 
 tag_t tag_of_pointer(const void* pointer) {
-  return world().by_pointer.find(pointer_key(pointer), NULL_TAG);
+  return tag_at(pointer);
 }
 
 tag_t make_stub(const std::string& file, ClassId cls) {
@@ -1457,3 +1480,32 @@ void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) 
 void OM_error_print_object(const Object* object) {
   zjhost::enter_j("OM_error_print_object", tag_of(object));
 }
+
+// ---------------------------------------------------------------------------
+// Blocks of the place pools, by address
+// ---------------------------------------------------------------------------
+namespace zjhost::detail {
+namespace {
+struct PoolBlocks {
+  FlatMap by_address;  // address >> kPoolBlockBits -> index + 1
+  std::vector<PoolBlock*> blocks;
+};
+PoolBlocks& pool_blocks() {
+  static auto* b = new PoolBlocks;  // never destroyed, like the pools
+  return *b;
+}
+}  // namespace
+
+PoolBlock* pool_block_of(const void* address) {
+  PoolBlocks& b = pool_blocks();
+  const std::uint32_t i = b.by_address.find(reinterpret_cast<std::uintptr_t>(address) >> kPoolBlockBits);
+  return i == 0 ? nullptr : b.blocks[i - 1];
+}
+
+void add_pool_block(PoolBlock* block) {
+  PoolBlocks& b = pool_blocks();
+  b.blocks.push_back(block);
+  b.by_address.set(reinterpret_cast<std::uintptr_t>(block->base) >> kPoolBlockBits,
+                   static_cast<std::uint32_t>(b.blocks.size()));
+}
+}  // namespace zjhost::detail

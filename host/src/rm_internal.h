@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chunked_vector.h"
+#include "place_pool.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 
@@ -114,60 +115,7 @@ class GoneTable {
   std::vector<std::unique_ptr<Gone[]>> blocks_;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZJHOST_POOL_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZJHOST_POOL_POISON 1
-#endif
-#endif
-#ifdef ZJHOST_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#define ZJHOST_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define ZJHOST_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define ZJHOST_POOL_HIDE(p, n) ((void)(p), (void)(n))
-#define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
-#endif
-
-// Places of one size in blocks, one after another in the order they were taken (a
-// freed place is taken again first), so that objects made one after another lie
-// together instead of scattered over the heap. Pools are never destroyed: what they
-// hold may go during static destruction.
-class PlacePool {
- public:
-  explicit PlacePool(std::size_t place) : place_((place + 15) / 16 * 16) {}
-  PlacePool(const PlacePool&) = delete;
-  PlacePool& operator=(const PlacePool&) = delete;
-  std::size_t place_size() const { return place_; }
-  void* take() {
-    void* place;
-    if (!free_.empty()) {
-      place = free_.back();
-      free_.pop_back();
-    } else {
-      if (blocks_.empty() || used_ == kBlock) {
-        blocks_.push_back(static_cast<unsigned char*>(::operator new(kBlock * place_)));
-        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * place_);  // a sanitizer sees unused places as freed
-        used_ = 0;
-      }
-      place = blocks_.back() + place_ * used_++;
-    }
-    ZJHOST_POOL_SHOW(place, place_);
-    return place;
-  }
-  void give_back(void* place) {
-    ZJHOST_POOL_HIDE(place, place_);
-    free_.push_back(place);
-  }
-
- private:
-  static constexpr std::size_t kBlock = 1024;
-  std::size_t place_;
-  std::vector<unsigned char*> blocks_;
-  std::size_t used_ = 0;  // places taken in the last block
-  std::vector<void*> free_;
-};
+using ::zjhost::detail::PlacePool;
 
 // Entities, in a pool of their own: a walk over a part's entities reads memory in
 // order.
