@@ -52,6 +52,11 @@ Store& store() {
   return *s;
 }
 
+EntityPool& entity_pool() {
+  static EntityPool* pool = new EntityPool;  // never destroyed, like the store
+  return *pool;
+}
+
 ClassId entity_class() {
   static ClassId id = register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
   return id;
@@ -105,7 +110,7 @@ Entity* need_entity(const char* fn, const tag_t* tag) {
   }
   Entity* e = lookup(*tag);
   if (e == nullptr) {
-    if (store().gone.count(*tag) != 0)
+    if (store().gone.find(*tag) != nullptr)
       misuse(kStrictUnknownTag, "%s: entity %u was deleted", fn, *tag);
     else
       misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, *tag);
@@ -443,11 +448,10 @@ Entity* next_by_tag(const char* fn, int type, tag_t tag) {
     if (p == nullptr) return nullptr;
     return next_from(p->types[static_cast<std::size_t>(type)], e->slot_ + 1);
   }
-  auto it = store().gone.find(tag);
-  if (it != store().gone.end()) {
+  if (const Gone* g = store().gone.find(tag)) {
     misuse(kStrictDeletedCursor, "%s: cycle continued from entity %u, deleted meanwhile", fn, tag);
-    if (it->second.type != type) return nullptr;
-    return next_after(it->second.rm_part, type, it->second.seq);
+    if (g->type != type) return nullptr;
+    return next_after(g->rm_part, type, g->seq);
   }
   misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, tag);
   return nullptr;
@@ -458,7 +462,7 @@ void drop_entity(tag_t tag) {
   Store& s = store();
   Entity* e = lookup(tag);
   if (e == nullptr) return;
-  std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
+  EntityPtr owned = std::move(s.by_tag[tag]);
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
       if (r.dead_) continue;
@@ -472,14 +476,14 @@ void drop_entity(tag_t tag) {
       if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
     }
   unindex_entity(*owned);
-  s.gone[tag] = Gone{owned->rm_part_, owned->type_, owned->seq_};
+  s.gone.set(tag, Gone{owned->rm_part_, owned->type_, owned->seq_});
   touch(*owned);
 }
 
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   Store& s = store();
   if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
-  auto e = std::make_unique<Entity>();
+  EntityPtr e(entity_pool().make());
   e->tag_ = tag;
   e->rm_part_ = rm_part;
   e->type_ = type;
@@ -777,7 +781,8 @@ using namespace detail;  // NOLINT
 // ---------------------------------------------------------------------------
 Element Element::Chars(std::string v) {
   Element e;
-  e.v_.emplace<4>(std::move(v));
+  e.v_.s = new std::string(std::move(v));
+  e.kind_ = Kind::Chars;
   return e;
 }
 Element Element::Zero(Kind kind) {
@@ -790,12 +795,20 @@ Element Element::Zero(Kind kind) {
   }
   return Element{};
 }
-int Element::as_int() const { return v_.index() == 1 ? std::get<1>(v_) : 0; }
-double Element::as_real() const { return v_.index() == 2 ? std::get<2>(v_) : 0.0; }
-tag_t Element::as_tag() const { return v_.index() == 3 ? std::get<3>(v_) : NULL_TAG; }
 const std::string& Element::as_chars() const {
   static const std::string kEmpty;
-  return v_.index() == 4 ? std::get<4>(v_) : kEmpty;
+  return kind_ == Kind::Chars ? *v_.s : kEmpty;
+}
+bool Element::operator==(const Element& o) const {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
+    case Kind::Int: return v_.i == o.v_.i;
+    case Kind::Real: return v_.d == o.v_.d;
+    case Kind::Tag: return v_.t == o.v_.t;
+    case Kind::Chars: return *v_.s == *o.v_.s;
+    case Kind::None: break;
+  }
+  return true;
 }
 
 const CodeRecords* Entity::find(int code) const {
@@ -1354,7 +1367,7 @@ void RM_change_entity_class(tag_t entity, Orv::OM::ClassId cls, int subtype, RM_
     misuse(zjhost::kStrictBadArgument, "RM_change_entity_class: unknown class %d", cls);
     return;
   }
-  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) o->class_id_ = cls;
+  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) zjhost::set_object_class(o, cls);
   if (subtype >= 0) e->subtype_ = subtype;
   touch(*e);
   if (callback != nullptr) callback(entity);
@@ -1471,8 +1484,7 @@ void rm611(tag_t* tag, int* state) {
   if (const Entity* e = lookup(*tag)) {
     type = e->type_;
   } else {
-    auto it = store().gone.find(*tag);
-    if (it != store().gone.end()) type = it->second.type;
+    if (const Gone* g = store().gone.find(*tag)) type = g->type;
   }
   if (type == 0) {
     misuse(zjhost::kStrictUnknownTag, "rm611: tag %u is no entity", *tag);

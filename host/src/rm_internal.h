@@ -1,5 +1,6 @@
 // Record manager internals shared by the rm*.cpp files of the stand-in.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,10 +8,12 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "chunked_vector.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 
@@ -24,7 +27,6 @@ struct EntityExtra {
   int relationship_extra = 0;                       // rm517 over-reports by this
   std::map<std::pair<int, int>, int> link_marks;    // (code, position) -> rm506 error
   std::vector<tag_t> drawing_views;                 // member views of a drawing
-  std::map<int, tag_t> areas;                       // record-area objects by code
   int out_of_date = 0;                              // RM_set_out_of_date_state
 };
 
@@ -57,9 +59,9 @@ struct PartData {
 };
 
 struct Gone {
-  tag_t rm_part;
-  int type;
-  unsigned long long seq;
+  tag_t rm_part = NULL_TAG;
+  int type = 0;
+  unsigned long long seq = 0;
 };
 
 // One side of a link pair: the tag element `elem` (0-based) of the record at
@@ -83,14 +85,97 @@ struct LinkEnd {
 // Key of a restored link element waiting for its mirror: owner, code, target, partner.
 using WaitKey = std::array<std::uint32_t, 4>;
 
+// Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
+// continued from one, or a question about one, can be answered.
+class GoneTable {
+ public:
+  const Gone* find(tag_t tag) const { return tag < gone_.size() && gone_[tag].seq != 0 ? &gone_[tag] : nullptr; }
+  void set(tag_t tag, const Gone& g) {
+    if (gone_.size() <= tag) gone_.resize(std::max<std::size_t>(tag + 1, 2 * gone_.size()), Gone{});
+    gone_[tag] = g;
+  }
+  void clear() { gone_.clear(); }
+
+ private:
+  std::vector<Gone> gone_;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZJHOST_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZJHOST_POOL_POISON 1
+#endif
+#endif
+#ifdef ZJHOST_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#define ZJHOST_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZJHOST_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZJHOST_POOL_HIDE(p, n) ((void)(p), (void)(n))
+#define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
+#endif
+
+// Entities live in blocks, one after another in the order they were made (a freed
+// place is taken again first), so a walk over a part's entities reads memory in
+// order instead of chasing scattered allocations.
+class EntityPool {
+ public:
+  EntityPool() = default;
+  EntityPool(const EntityPool&) = delete;
+  EntityPool& operator=(const EntityPool&) = delete;
+  ~EntityPool() {
+    for (Entity* block : blocks_) {
+      ZJHOST_POOL_SHOW(block, kBlock * sizeof(Entity));
+      std::allocator<Entity>().deallocate(block, kBlock);
+    }
+  }
+  Entity* make() {
+    Entity* place;
+    if (!free_.empty()) {
+      place = free_.back();
+      free_.pop_back();
+    } else {
+      if (blocks_.empty() || used_ == kBlock) {
+        blocks_.push_back(std::allocator<Entity>().allocate(kBlock));
+        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * sizeof(Entity));  // a sanitizer sees unused places as freed
+        used_ = 0;
+      }
+      place = blocks_.back() + used_++;
+    }
+    ZJHOST_POOL_SHOW(place, sizeof(Entity));
+    return new (place) Entity();
+  }
+  void release(Entity* e) {
+    e->~Entity();
+    ZJHOST_POOL_HIDE(e, sizeof(Entity));
+    free_.push_back(e);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
+  std::vector<Entity*> blocks_;
+  std::size_t used_ = 0;  // places taken in the last block
+  std::vector<Entity*> free_;
+};
+EntityPool& entity_pool();
+struct ReleaseEntity {
+  void operator()(Entity* e) const { entity_pool().release(e); }
+};
+using EntityPtr = std::unique_ptr<Entity, ReleaseEntity>;
+
 struct Store {
-  std::vector<LinkEnd> ends = std::vector<LinkEnd>(1);  // index 0 means none
+  ::zjhost::detail::ChunkedVector<LinkEnd> ends = [] {
+    ::zjhost::detail::ChunkedVector<LinkEnd> v;
+    v.emplace_back();  // index 0 means none
+    return v;
+  }();
   std::vector<std::uint32_t> free_ends;
   std::map<WaitKey, std::deque<std::uint32_t>> waiting;
-  std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
+  std::vector<EntityPtr> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;
-  std::unordered_map<tag_t, Gone> gone;  // entities deleted in this session
+  GoneTable gone;
   unsigned long long next_seq = 1;
   unsigned long long next_epoch = 1;
 };

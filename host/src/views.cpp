@@ -572,7 +572,7 @@ void VIEW_change_type(tag_t view, int type) {
   Orv::OM::Object* data = VIEW_ask_view_data(view);
   if (data == nullptr) return;
   bool canned = Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId);
-  if (!(canned && type == 7)) data->class_id_ = VIEW_ask_subclass_from_type(type);
+  if (!(canned && type == 7)) zjhost::set_object_class(data, VIEW_ask_subclass_from_type(type));
 }
 
 logical VIEW_is_canned(tag_t view) {
@@ -584,7 +584,7 @@ logical VIEW_is_canned(tag_t view) {
 void VIEW_change_canned_to_model(tag_t view) {
   if (zjhost::enter("VIEW_change_canned_to_model", view)) return;
   if (Orv::OM::Object* data = VIEW_ask_view_data(view))
-    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) zjhost::set_object_class(data, VIEW_modelingClassId);
 }
 
 #define VIEW_ARRAY_ACCESS(ask, set, member, n)                                      \
@@ -1514,7 +1514,7 @@ void set_canned(tag_t view, bool on) {
   if (on) {
     set_view_data(view, VIEW_cannedClassId);
   } else if (Orv::OM::Object* data = VIEW_ask_view_data(view)) {
-    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) zjhost::set_object_class(data, VIEW_modelingClassId);
   }
 }
 void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }

@@ -622,41 +622,75 @@ ZJHOST_API void es6232(const tag_t* drawing, const tag_t* view, int* position);
 // ---------------------------------------------------------------------------
 namespace zjhost::rm {
 
-// One element of a record.
+// One element of a record: 16 bytes, a text held behind a pointer, so that records
+// of numbers and tags stay compact.
 class ZJHOST_API Element {
  public:
   Element() = default;
+  Element(const Element& o) : kind_(o.kind_), v_(o.v_) {
+    if (kind_ == Kind::Chars) v_.s = new std::string(*o.v_.s);
+  }
+  Element(Element&& o) noexcept : kind_(o.kind_), v_(o.v_) { o.kind_ = Kind::None; }
+  Element& operator=(const Element& o) {
+    if (this != &o) *this = Element(o);
+    return *this;
+  }
+  Element& operator=(Element&& o) noexcept {
+    if (this != &o) {
+      release();
+      kind_ = o.kind_;
+      v_ = o.v_;
+      o.kind_ = Kind::None;
+    }
+    return *this;
+  }
+  ~Element() { release(); }
+
   // Inline: the 16-bit reader makes one per number it reads.
   static Element Int(int v) {
     Element e;
-    e.v_.emplace<1>(v);
+    e.kind_ = Kind::Int;
+    e.v_.i = v;
     return e;
   }
   static Element Real(double v) {
     Element e;
-    e.v_.emplace<2>(v);
+    e.kind_ = Kind::Real;
+    e.v_.d = v;
     return e;
   }
   static Element Tag(tag_t v) {
     Element e;
-    e.v_.emplace<3>(v);
+    e.kind_ = Kind::Tag;
+    e.v_.t = v;
     return e;
   }
   static Element Chars(std::string v);
   // A zero value of the kind (None gives an open element).
   static Element Zero(Kind kind);
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  Kind kind() const { return kind_; }
   // The value; zero (or empty) when the element is of another kind.
-  int as_int() const;
-  double as_real() const;
-  tag_t as_tag() const;
+  int as_int() const { return kind_ == Kind::Int ? v_.i : 0; }
+  double as_real() const { return kind_ == Kind::Real ? v_.d : 0.0; }
+  tag_t as_tag() const { return kind_ == Kind::Tag ? v_.t : NULL_TAG; }
   const std::string& as_chars() const;
-  bool operator==(const Element& o) const { return v_ == o.v_; }
-  bool operator!=(const Element& o) const { return !(v_ == o.v_); }
+  bool operator==(const Element& o) const;
+  bool operator!=(const Element& o) const { return !(*this == o); }
 
  private:
-  std::variant<std::monostate, int, double, tag_t, std::string> v_;
+  void release() {
+    if (kind_ == Kind::Chars) delete v_.s;
+    kind_ = Kind::None;
+  }
+  union Value {
+    int i;
+    double d;
+    tag_t t;
+    std::string* s;
+  };
+  Kind kind_ = Kind::None;
+  Value v_{};
 };
 
 // One record: its elements (elements[0] is element 1) and the partner code under
@@ -727,7 +761,10 @@ class ZJHOST_API Entity {
   // may change: whatever a family derives from the records stays good while it holds.
   std::uint64_t stamp_ = next_record_stamp();
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
-  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
+  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships
+  // The record-area objects made for the entity, (code, tag) by code: a view of the
+  // records asked for by a repair walk over every entity, so kept beside them.
+  std::vector<std::pair<int, tag_t>> areas_;
 };
 
 // Record-manager parts. A part family creates one per part (see part.h).
