@@ -10,12 +10,6 @@
 
 namespace zjhost::detail {
 
-//
-// With `kAddressKeys` the keys are addresses: those within one 4 KB page land in one
-// window of 128 neighbouring entries, in address order, so that objects made one
-// after another are entered and found in the same few cache lines, while pages
-// spread over the table as other keys do.
-template <bool kAddressKeys = false>
 class FlatMap {
  public:
   static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // the one key never stored
@@ -79,13 +73,9 @@ class FlatMap {
     std::uint64_t key = kEmpty;
     std::uint32_t value = 0;
   };
-  static std::uint64_t spread(std::uint64_t key) {
-    // Fibonacci hashing: the high bits of the product spread the keys.
-    return (key * 0x9E3779B97F4A7C15ull) >> 32;
-  }
   std::size_t home(std::uint64_t key) const {
-    if (kAddressKeys) return static_cast<std::size_t>((spread(key >> 12) << 7) | ((key >> 5) & 127)) & mask_;
-    return static_cast<std::size_t>(spread(key)) & mask_;
+    // Fibonacci hashing: the high bits of the product spread pointers and tags alike.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
   }
   void grow() {
     std::vector<Entry> old;

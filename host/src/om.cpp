@@ -165,7 +165,7 @@ std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::ui
 
 struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
-  zjhost::detail::FlatMap<true> by_pointer;  // object address -> tag
+  zjhost::detail::FlatMap by_pointer;  // object address -> tag
   std::unordered_map<tag_t, std::string> names;
   std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
   std::vector<tag_t> roots;
@@ -205,7 +205,7 @@ tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   w.by_pointer.set(pointer_key(object), tag);
   object->tag_ = tag;
   object->class_id_ = cls;
-  object->attributes_.note_written();  // indexed now that it has its tag
+  if (!object->attributes_.empty()) object->attributes_.note_written();  // indexed now that it has its tag
   return tag;
 }
 

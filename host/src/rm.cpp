@@ -3,6 +3,7 @@
 #include "zjhost/rm.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -52,9 +53,30 @@ Store& store() {
   return *s;
 }
 
-EntityPool& entity_pool() {
-  static EntityPool* pool = new EntityPool;  // never destroyed, like the store
+PlacePool& entity_pool() {
+  static auto* pool = new PlacePool(sizeof(Entity));  // never destroyed, like the store
   return *pool;
+}
+
+namespace {
+PlacePool& entity_object_pool() {
+  static auto* pool = new PlacePool(sizeof(EntityObject));
+  return *pool;
+}
+}  // namespace
+
+void* EntityObject::operator new(std::size_t size) {
+  if (size > entity_object_pool().place_size()) return ::operator new(size);
+  return entity_object_pool().take();
+}
+
+void EntityObject::operator delete(void* place, std::size_t size) noexcept {
+  if (place == nullptr) return;
+  if (size > entity_object_pool().place_size()) {
+    ::operator delete(place);
+    return;
+  }
+  entity_object_pool().give_back(place);
 }
 
 ClassId entity_class() {
@@ -483,7 +505,7 @@ void drop_entity(tag_t tag) {
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   Store& s = store();
   if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
-  EntityPtr e(entity_pool().make());
+  EntityPtr e(new_entity());
   e->tag_ = tag;
   e->rm_part_ = rm_part;
   e->type_ = type;
@@ -809,6 +831,74 @@ bool Element::operator==(const Element& o) const {
     case Kind::None: break;
   }
   return true;
+}
+
+Element& ElementList::at(size_type i) {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data()[i];
+}
+const Element& ElementList::at(size_type i) const {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data()[i];
+}
+
+void ElementList::regrow(size_type n) {
+  n = std::max<size_type>(n, kInline + 1);
+  auto* fresh = static_cast<Element*>(::operator new(n * sizeof(Element)));
+  Element* old = data();
+  for (size_type i = 0; i < size_; ++i) {
+    new (fresh + i) Element(std::move(old[i]));
+    old[i].~Element();
+  }
+  if (cap_ > kInline) ::operator delete(heap_);
+  heap_ = fresh;
+  cap_ = static_cast<std::uint32_t>(n);
+}
+
+void ElementList::take(ElementList& o) noexcept {
+  if (o.cap_ > kInline) {
+    heap_ = o.heap_;
+    cap_ = o.cap_;
+    size_ = o.size_;
+  } else {
+    cap_ = kInline;
+    size_ = 0;
+    for (size_type i = 0; i < o.size_; ++i) {
+      new (reinterpret_cast<Element*>(place_) + i) Element(std::move(o.data()[i]));
+      o.data()[i].~Element();
+    }
+    size_ = o.size_;
+  }
+  o.cap_ = kInline;
+  o.size_ = 0;
+}
+
+void ElementList::free_all() {
+  clear();
+  if (cap_ > kInline) ::operator delete(heap_);
+  cap_ = kInline;
+}
+
+ElementList::iterator ElementList::erase(const_iterator first, const_iterator last) {
+  Element* d = data();
+  const auto from = static_cast<size_type>(first - d);
+  const auto count = static_cast<size_type>(last - first);
+  if (count == 0) return d + from;
+  std::move(d + from + count, d + size_, d + from);
+  for (size_type i = 0; i < count; ++i) pop_back();
+  return data() + from;
+}
+
+ElementList::iterator ElementList::insert(const_iterator pos, Element value) {
+  const auto at_index = static_cast<size_type>(pos - data());
+  emplace_back(std::move(value));
+  Element* d = data();
+  std::rotate(d + at_index, d + size_ - 1, d + size_);
+  return d + at_index;
+}
+
+bool ElementList::operator==(const ElementList& o) const {
+  return size_ == o.size_ && std::equal(begin(), end(), o.begin());
 }
 
 const CodeRecords* Entity::find(int code) const {

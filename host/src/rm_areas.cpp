@@ -213,7 +213,39 @@ using zjhost::misuse;
 // ---------------------------------------------------------------------------
 // Area objects
 // ---------------------------------------------------------------------------
+namespace {
+
+constexpr std::size_t kAreaPlace = 192;  // every area class fits
+
+PlacePool& area_pool() {
+  static auto* pool = new PlacePool(kAreaPlace);
+  return *pool;
+}
+
+static_assert(sizeof(Orv::RM_two_way_flink_ra) <= kAreaPlace && sizeof(Orv::RM_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_two_way_flink_ra) <= kAreaPlace,
+              "every area class fits a place of the pool");
+
+}  // namespace
+
 namespace Orv {
+
+void* RM_record_area::operator new(std::size_t size) {
+  if (size > kAreaPlace) return ::operator new(size);  // a class derived elsewhere
+  return area_pool().take();
+}
+
+void RM_record_area::operator delete(void* place, std::size_t size) noexcept {
+  if (place == nullptr) return;
+  if (size > kAreaPlace) {
+    ::operator delete(place);
+    return;
+  }
+  area_pool().give_back(place);
+}
 
 RM_record_area::~RM_record_area() {
   zjhost::rm::Entity* e = lookup(entity_);

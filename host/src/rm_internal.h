@@ -39,6 +39,9 @@ constexpr int kMaxElements = 1 << 20;
 class EntityObject : public Orv::OM::TaggedObject {
  public:
   ~EntityObject() override { forget_entity(GetTag()); }
+  // From a pool, like the entities' data.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place, std::size_t size) noexcept;
 };
 class RmPartObject : public Orv::OM::TaggedObject {
  public:
@@ -86,18 +89,29 @@ struct LinkEnd {
 using WaitKey = std::array<std::uint32_t, 4>;
 
 // Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
-// continued from one, or a question about one, can be answered.
+// continued from one, or a question about one, can be answered. Kept in blocks of
+// tags made when a tag in them is first deleted: deleting one entity of a large
+// part neither copies nor fills a table the size of the part.
 class GoneTable {
  public:
-  const Gone* find(tag_t tag) const { return tag < gone_.size() && gone_[tag].seq != 0 ? &gone_[tag] : nullptr; }
-  void set(tag_t tag, const Gone& g) {
-    if (gone_.size() <= tag) gone_.resize(std::max<std::size_t>(tag + 1, 2 * gone_.size()), Gone{});
-    gone_[tag] = g;
+  const Gone* find(tag_t tag) const {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size() || !blocks_[b]) return nullptr;
+    const Gone& g = blocks_[b][tag & kMask];
+    return g.seq != 0 ? &g : nullptr;
   }
-  void clear() { gone_.clear(); }
+  void set(tag_t tag, const Gone& g) {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size()) blocks_.resize(std::max(b + 1, 2 * blocks_.size()));
+    if (!blocks_[b]) blocks_[b] = std::make_unique<Gone[]>(kMask + 1);
+    blocks_[b][tag & kMask] = g;
+  }
+  void clear() { blocks_.clear(); }
 
  private:
-  std::vector<Gone> gone_;
+  static constexpr unsigned kBits = 12;
+  static constexpr std::size_t kMask = (std::size_t{1} << kBits) - 1;
+  std::vector<std::unique_ptr<Gone[]>> blocks_;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -116,52 +130,55 @@ class GoneTable {
 #define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
 #endif
 
-// Entities live in blocks, one after another in the order they were made (a freed
-// place is taken again first), so a walk over a part's entities reads memory in
-// order instead of chasing scattered allocations.
-class EntityPool {
+// Places of one size in blocks, one after another in the order they were taken (a
+// freed place is taken again first), so that objects made one after another lie
+// together instead of scattered over the heap. Pools are never destroyed: what they
+// hold may go during static destruction.
+class PlacePool {
  public:
-  EntityPool() = default;
-  EntityPool(const EntityPool&) = delete;
-  EntityPool& operator=(const EntityPool&) = delete;
-  ~EntityPool() {
-    for (Entity* block : blocks_) {
-      ZJHOST_POOL_SHOW(block, kBlock * sizeof(Entity));
-      std::allocator<Entity>().deallocate(block, kBlock);
-    }
-  }
-  Entity* make() {
-    Entity* place;
+  explicit PlacePool(std::size_t place) : place_((place + 15) / 16 * 16) {}
+  PlacePool(const PlacePool&) = delete;
+  PlacePool& operator=(const PlacePool&) = delete;
+  std::size_t place_size() const { return place_; }
+  void* take() {
+    void* place;
     if (!free_.empty()) {
       place = free_.back();
       free_.pop_back();
     } else {
       if (blocks_.empty() || used_ == kBlock) {
-        blocks_.push_back(std::allocator<Entity>().allocate(kBlock));
-        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * sizeof(Entity));  // a sanitizer sees unused places as freed
+        blocks_.push_back(static_cast<unsigned char*>(::operator new(kBlock * place_)));
+        ZJHOST_POOL_HIDE(blocks_.back(), kBlock * place_);  // a sanitizer sees unused places as freed
         used_ = 0;
       }
-      place = blocks_.back() + used_++;
+      place = blocks_.back() + place_ * used_++;
     }
-    ZJHOST_POOL_SHOW(place, sizeof(Entity));
-    return new (place) Entity();
+    ZJHOST_POOL_SHOW(place, place_);
+    return place;
   }
-  void release(Entity* e) {
-    e->~Entity();
-    ZJHOST_POOL_HIDE(e, sizeof(Entity));
-    free_.push_back(e);
+  void give_back(void* place) {
+    ZJHOST_POOL_HIDE(place, place_);
+    free_.push_back(place);
   }
 
  private:
   static constexpr std::size_t kBlock = 1024;
-  std::vector<Entity*> blocks_;
+  std::size_t place_;
+  std::vector<unsigned char*> blocks_;
   std::size_t used_ = 0;  // places taken in the last block
-  std::vector<Entity*> free_;
+  std::vector<void*> free_;
 };
-EntityPool& entity_pool();
+
+// Entities, in a pool of their own: a walk over a part's entities reads memory in
+// order.
+PlacePool& entity_pool();
 struct ReleaseEntity {
-  void operator()(Entity* e) const { entity_pool().release(e); }
+  void operator()(Entity* e) const {
+    e->~Entity();
+    entity_pool().give_back(e);
+  }
 };
+inline Entity* new_entity() { return new (entity_pool().take()) Entity(); }
 using EntityPtr = std::unique_ptr<Entity, ReleaseEntity>;
 
 struct Store {
