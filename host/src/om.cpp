@@ -167,7 +167,13 @@ std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::ui
 struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
   zjhost::detail::FlatMap by_pointer;  // object address -> tag
-  std::unordered_map<tag_t, std::string> names;
+  // Each named object's name and its place among the bearers of that name, so that
+  // dropping a name costs the same however many objects bear it.
+  struct Name {
+    std::string name;
+    std::size_t place = 0;
+  };
+  std::unordered_map<tag_t, Name> names;
   std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
@@ -208,11 +214,17 @@ void forget_name(tag_t tag) {
   World& w = world();
   auto it = w.names.find(tag);
   if (it == w.names.end()) return;
-  for (auto* listener : name_release_listeners()) listener(it->second);
-  auto bearers = w.named.find(it->second);
+  for (auto* listener : name_release_listeners()) listener(it->second.name);
+  auto bearers = w.named.find(it->second.name);
   if (bearers != w.named.end()) {
+    // The last bearer takes the place of the one leaving.
     std::vector<tag_t>& tags = bearers->second;
-    tags.erase(std::find(tags.begin(), tags.end(), tag));
+    const std::size_t place = it->second.place;
+    if (place < tags.size() && tags[place] == tag) {
+      tags[place] = tags.back();
+      if (tags[place] != tag) w.names[tags[place]].place = place;
+      tags.pop_back();
+    }
     if (tags.empty()) w.named.erase(bearers);
   }
   w.names.erase(it);
@@ -532,7 +544,7 @@ std::string UserObjectName::Get(tag_t tag) {
   }
   auto& names = world().names;
   auto it = names.find(tag);
-  return it == names.end() ? std::string() : it->second;
+  return it == names.end() ? std::string() : it->second.name;
 }
 
 void UserObjectName::Set(tag_t tag, const std::string& name) {
@@ -543,8 +555,9 @@ void UserObjectName::Set(tag_t tag, const std::string& name) {
   }
   forget_name(tag);
   if (!name.empty()) {
-    world().names[tag] = name;
-    world().named[name].push_back(tag);
+    std::vector<tag_t>& bearers = world().named[name];
+    world().names[tag] = World::Name{name, bearers.size()};
+    bearers.push_back(tag);
   }
 }
 
