@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -25,11 +26,12 @@ inline std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// Files of one test carry its suite's and its own name: CTest runs the tests side by
-// side.
+// Files of one test carry its suite's and its own name (CTest runs the tests side by
+// side) and the process id (two builds' suites may run at once).
 inline std::string scratch(const std::string& name) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + name;
+  return ::testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + std::to_string(::getpid()) +
+         "." + name;
 }
 
 // Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added
