@@ -121,12 +121,12 @@ class GuideCurves {
 
 // The objects that refer to each old segment (each key of the map): asked of the host
 // once for every class and sorted out by class for each kind of referrer (ports,
-// direction and point parameters, routes) instead of asked again for each kind. An
-// answer kept is the host's answer as long as nothing that referred to the segment
+// direction and point parameters, routes) instead of asked again for each kind. The
+// objects of a class kept for a segment are the host's answer as long as none of them
 // was re-pointed since (it may refer to the segment no more) and no object can have
-// come to refer to it: re-pointing writes guide curves, so that happens only when a
-// guide curve is itself a key, and then every answer is asked afresh. Keys that name
-// no object are asked afresh too (as the host answers them).
+// come to refer to the segment: re-pointing writes guide curves, so that happens only
+// when a guide curve is itself a key, and then every answer is asked afresh. Keys
+// that name no object are asked afresh too (as the host answers them).
 class Referrers {
  public:
   explicit Referrers(const GuideCurves& map) : keys_(map.keys()), kept_(keys_.size(), false) {
@@ -148,14 +148,16 @@ class Referrers {
   // The objects of class `cls` that refer to the i-th key, in tag order.
   std::vector<tag_t> of_class(std::size_t i, ClassId cls) const {
     std::vector<tag_t> out;
-    if (!still_good(i)) {
-      HostArray<tag_t> found;
-      OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(keys_[i]), cls, found.count_out(), found.out());
-      out.assign(found.get(), found.get() + found.count());
-      return out;
+    bool good = kept_[i];
+    for (std::size_t k = first_[i]; good && k < first_[i + 1]; ++k) {
+      if (!is_a(TAG_ask_pointer_of_tag(all_[k]), cls)) continue;
+      if (repointed_.count(all_[k])) good = false;
+      out.push_back(all_[k]);
     }
-    for (std::size_t k = first_[i]; k < first_[i + 1]; ++k)
-      if (is_a(TAG_ask_pointer_of_tag(all_[k]), cls)) out.push_back(all_[k]);
+    if (good) return out;
+    HostArray<tag_t> found;
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(keys_[i]), cls, found.count_out(), found.out());
+    out.assign(found.get(), found.get() + found.count());
     return out;
   }
 
@@ -163,13 +165,6 @@ class Referrers {
   void repointed(tag_t object) { repointed_.insert(object); }
 
  private:
-  bool still_good(std::size_t i) const {
-    if (!kept_[i]) return false;
-    for (std::size_t k = first_[i]; k < first_[i + 1]; ++k)
-      if (repointed_.count(all_[k])) return false;
-    return true;
-  }
-
   const std::vector<tag_t>& keys_;
   std::vector<bool> kept_;
   std::vector<std::size_t> first_;  // the i-th key's referrers are all_[first_[i] .. first_[i + 1])
