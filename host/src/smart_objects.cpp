@@ -34,6 +34,18 @@ namespace {
 // (the index of the object's slot), so a look-up is one indexed load however many
 // objects the session holds, where a hashed map costs a cache miss or two once it
 // outgrows the cache. A tag never set reads as the zero value.
+//
+// A table that grows covers at once every tag the tables of this file have met (the
+// tags of new parameter objects among them, the newest objects of the session), so
+// that it is copied a few times a session rather than once per doubling of the tags
+// met: each reallocation of a large block costs the allocator a sweep of its freed
+// small blocks.
+std::size_t& tags_met() {
+  static std::size_t n = 0;  // one more than the largest tag met since the last reset
+  return n;
+}
+void meet_tag(tag_t tag) { tags_met() = std::max(tags_met(), std::size_t{tag} + 1); }
+
 template <class T>
 class TagValues {
  public:
@@ -41,7 +53,8 @@ class TagValues {
   void set(tag_t tag, T value) {
     if (tag >= values_.size()) {
       if (value == T{}) return;
-      values_.resize(std::max<std::size_t>(std::size_t{tag} + 1, 2 * values_.size()), T{});
+      meet_tag(tag);
+      values_.resize(std::max(tags_met(), 2 * values_.size()), T{});
     }
     values_[tag] = value;
   }
@@ -74,6 +87,7 @@ std::unordered_map<tag_t, std::vector<tag_t>>& associations() {
 }
 
 void reset_smart_objects() {
+  tags_met() = 0;
   parms_of().clear();
   associations().clear();
   geometry() = Geometry();
@@ -128,6 +142,7 @@ void set_parms(tag_t smart_object, tag_t parms) {
     misuse(kStrictBadArgument, "set_parms: tag %u is no smart-object parameter object", parms);
     return;
   }
+  meet_tag(parms);
   parms_of().set(smart_object, parms);
 }
 

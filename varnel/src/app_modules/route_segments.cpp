@@ -71,6 +71,10 @@ SegmentParms* segment_parms(tag_t curve) {
 // however many objects the part holds.
 class TagFlags {
  public:
+  // Room for the tags below `n` at once.
+  void cover(std::size_t n) {
+    if (n > bits_.size()) bits_.resize(n);
+  }
   bool count(tag_t tag) const { return tag < bits_.size() && bits_[tag]; }
   void insert(tag_t tag) {
     if (tag >= bits_.size()) bits_.resize(std::max<std::size_t>(std::size_t{tag} + 1, 2 * bits_.size()));
@@ -143,6 +147,9 @@ class Referrers {
       }
       first_.push_back(all_.size());
     }
+    tag_t last = NULL_TAG;
+    for (tag_t t : all_) last = std::max(last, t);
+    repointed_.cover(std::size_t{last} + 1);
   }
 
   // The objects of class `cls` that refer to the i-th key, in tag order.
