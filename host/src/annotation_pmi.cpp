@@ -97,8 +97,8 @@ void hand_out(const std::vector<T>& v, int* count, T** out) {
 }
 
 bool of_class(tag_t tag, Orv::OM::ClassId cls) {
-  Orv::OM::Object* o = zjhost::object_of_tag(tag);
-  return o != nullptr && OM_IsSubClass(o->GetClassId(), cls);
+  const Orv::OM::ClassId c = zjhost::class_of_tag(tag);
+  return c != 0 && OM_IsSubClass(c, cls);
 }
 
 std::vector<tag_t> attributes_of(tag_t pd) {

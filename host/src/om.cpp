@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "flat_map.h"
+#include "place_pool.h"
 #include "tag_flags.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -108,15 +110,31 @@ Registry& registry() {
   return *r;
 }
 
+// The id of the class's parent, 0 when it has none (or its parent is not registered
+// yet). Classes name their parent; the id, once known, is kept in a dense table so a
+// walk up the chain reads no names.
+ClassId parent_id(Registry& reg, ClassId cls) {
+  // Index cls - 1; 0 not looked up or not registered yet. Never destroyed, like the
+  // registry, as objects may be asked of their class during static destruction.
+  static auto& known = *new std::vector<ClassId>;
+  const auto i = static_cast<std::size_t>(cls) - 1;
+  if (i < known.size() && known[i] != 0) return known[i];
+  const zjhost::ClassInfo* info = reg.get(cls);
+  if (info == nullptr || info->parent.empty()) return 0;
+  const ClassId id = reg.find(info->parent);
+  if (id != 0) {
+    if (known.size() <= i) known.resize(reg.classes.size(), 0);
+    known[i] = id;
+  }
+  return id;
+}
+
 bool is_sub_class(ClassId cls, ClassId parent) {
   Registry& reg = registry();
-  // The parent chain is followed by name; a bounded walk so that a cyclic chain
-  // cannot loop.
+  // A bounded walk so that a cyclic chain cannot loop.
   for (std::size_t depth = 0; depth <= reg.classes.size() && cls != 0; ++depth) {
     if (cls == parent) return true;
-    const zjhost::ClassInfo* info = reg.get(cls);
-    if (info == nullptr || info->parent.empty()) return false;
-    cls = reg.find(info->parent);
+    cls = parent_id(reg, cls);
   }
   return false;
 }
@@ -132,18 +150,23 @@ std::unordered_set<void*>& cpp_blocks() {
 // ---------------------------------------------------------------------------
 // Objects, names, roots and undo entries of the current session.
 // ---------------------------------------------------------------------------
-enum class Owner { Heap, CppMemory };
+enum class Owner : unsigned char { Heap, CppMemory };
 
 struct Slot {
   Object* object = nullptr;
   void* memory = nullptr;  // CppMemory block the object was built in
   Owner owner = Owner::Heap;
   bool loaded = false;  // the object is no stub: read without touching the object
+  ClassId cls = 0;      // the object's class, likewise
 };
+
+constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;  // pointers stay below
+std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
+std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 
 struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
-  std::unordered_map<const void*, tag_t> by_pointer;
+  zjhost::detail::FlatMap by_pointer;  // object address -> tag
   std::unordered_map<tag_t, std::string> names;
   std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
   std::vector<tag_t> roots;
@@ -154,6 +177,25 @@ World& world() {
   // Never destroyed, so objects built by a plug-in are not destroyed after it unloads.
   static World* w = new World;
   return *w;
+}
+
+// The object manager's index from address to tag: pooled objects keep their tag in
+// their pool's block, others in the flat table.
+void note_pointer(const Object* object, tag_t tag) {
+  if (tag_t* slot = zjhost::detail::pooled_tag_slot(object)) {
+    *slot = tag;
+    return;
+  }
+  if (tag == NULL_TAG) {
+    world().by_pointer.erase(pointer_key(object));
+  } else {
+    world().by_pointer.set(pointer_key(object), tag);
+  }
+}
+
+tag_t tag_at(const void* pointer) {
+  if (const tag_t* slot = zjhost::detail::pooled_tag_slot(pointer)) return *slot;
+  return world().by_pointer.find(pointer_key(pointer), NULL_TAG);
 }
 
 std::vector<void (*)(const std::string&)>& name_release_listeners() {
@@ -179,11 +221,11 @@ void forget_name(tag_t tag) {
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
-  w.slots.push_back(Slot{object, memory, owner, !object->stub_});
-  w.by_pointer.emplace(object, tag);
+  w.slots.push_back(Slot{object, memory, owner, !object->stub_, cls});
+  note_pointer(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
-  object->attributes_.note_written();  // indexed now that it has its tag
+  if (!object->attributes_.empty()) object->attributes_.note_written();  // indexed now that it has its tag
   return tag;
 }
 
@@ -218,9 +260,6 @@ ReferenceIndex& reference_index() {
   return *index;
 }
 
-constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;  // pointers stay below
-std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
-std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 
 void unindex(Object* object) {
   ReferenceIndex& index = reference_index();
@@ -268,7 +307,7 @@ void destroy(tag_t tag) {
   if (tag == NULL_TAG || tag >= w.slots.size() || w.slots[tag].object == nullptr) return;
   Slot slot = w.slots[tag];
   w.slots[tag] = Slot{};
-  w.by_pointer.erase(slot.object);
+  note_pointer(slot.object, NULL_TAG);
   forget_name(tag);
   w.roots.erase(std::remove(w.roots.begin(), w.roots.end(), tag), w.roots.end());
   dispose(slot);
@@ -290,6 +329,9 @@ void reset_om() {
   slots.swap(w.slots);
   w.slots.assign(1, Slot{});
   w.by_pointer.clear();
+  for (const Slot& slot : slots)
+    if (slot.object != nullptr)
+      if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slot.object)) *pooled = NULL_TAG;
   w.names.clear();
   w.named.clear();
   w.roots.clear();
@@ -605,13 +647,12 @@ tag_t OM_create_root_object(Object* object, void* file) {
 void OM_delete_object(Object* object) {
   if (zjhost::enter("OM_delete_object", tag_of(object))) return;
   if (object == nullptr) return;
-  auto& by_pointer = world().by_pointer;
-  auto it = by_pointer.find(object);
-  if (it == by_pointer.end()) {
+  const tag_t tag = tag_at(object);
+  if (tag == NULL_TAG) {
     zjhost::misuse(zjhost::kStrictUnknownPointer, "OM_delete_object: not an object of the object manager");
     return;
   }
-  destroy(it->second);
+  destroy(tag);
 }
 
 Object* TAG_ask_pointer_of_tag(tag_t tag) {
@@ -1064,8 +1105,6 @@ tag_t adopt_object(std::unique_ptr<Object> object, ClassId cls) {
   }
   World& w = world();
   if (w.slots.size() == w.slots.capacity()) w.slots.reserve(2 * w.slots.size());  // geometric: keeps adoption linear
-  if (w.by_pointer.size() + 1 > w.by_pointer.bucket_count() * w.by_pointer.max_load_factor())
-    w.by_pointer.reserve(2 * w.by_pointer.size() + 16);  // geometric: keeps adoption linear
   return enroll(object.release(), cls, Owner::Heap, nullptr);
 }
 
@@ -1152,6 +1191,18 @@ tag_t tagged_owner(tag_t object) {
 
 Object* object_of_tag(tag_t tag) { return lookup(tag); }
 
+ClassId class_of_tag(tag_t tag) {
+  const auto& slots = world().slots;
+  return tag < slots.size() && slots[tag].object != nullptr ? slots[tag].cls : 0;
+}
+
+void set_object_class(Object* object, ClassId cls) {
+  if (object == nullptr) return;
+  object->class_id_ = cls;
+  auto& slots = world().slots;
+  if (object->tag_ < slots.size() && slots[object->tag_].object == object) slots[object->tag_].cls = cls;
+}
+
 void add_name_release_listener(void (*listener)(const std::string& name)) {
   name_release_listeners().push_back(listener);
 }
@@ -1177,9 +1228,7 @@ bool set_object_attribute(tag_t tag, int attribute, AttributeValue value) {
 }
 
 tag_t tag_of_pointer(const void* pointer) {
-  auto& by_pointer = world().by_pointer;
-  auto it = by_pointer.find(pointer);
-  return it == by_pointer.end() ? NULL_TAG : it->second;
+  return tag_at(pointer);
 }
 
 tag_t make_stub(const std::string& file, ClassId cls) {
@@ -1431,3 +1480,32 @@ void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) 
 void OM_error_print_object(const Object* object) {
   zjhost::enter_j("OM_error_print_object", tag_of(object));
 }
+
+// ---------------------------------------------------------------------------
+// Blocks of the place pools, by address
+// ---------------------------------------------------------------------------
+namespace zjhost::detail {
+namespace {
+struct PoolBlocks {
+  FlatMap by_address;  // address >> kPoolBlockBits -> index + 1
+  std::vector<PoolBlock*> blocks;
+};
+PoolBlocks& pool_blocks() {
+  static auto* b = new PoolBlocks;  // never destroyed, like the pools
+  return *b;
+}
+}  // namespace
+
+PoolBlock* pool_block_of(const void* address) {
+  PoolBlocks& b = pool_blocks();
+  const std::uint32_t i = b.by_address.find(reinterpret_cast<std::uintptr_t>(address) >> kPoolBlockBits);
+  return i == 0 ? nullptr : b.blocks[i - 1];
+}
+
+void add_pool_block(PoolBlock* block) {
+  PoolBlocks& b = pool_blocks();
+  b.blocks.push_back(block);
+  b.by_address.set(reinterpret_cast<std::uintptr_t>(block->base) >> kPoolBlockBits,
+                   static_cast<std::uint32_t>(b.blocks.size()));
+}
+}  // namespace zjhost::detail

@@ -3,6 +3,7 @@
 #include "zjhost/rm.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -50,6 +51,32 @@ Store& store() {
   // Never destroyed: objects destroyed late still find it.
   static Store* s = new Store;
   return *s;
+}
+
+PlacePool& entity_pool() {
+  static auto* pool = new PlacePool(sizeof(Entity));  // never destroyed, like the store
+  return *pool;
+}
+
+namespace {
+PlacePool& entity_object_pool() {
+  static auto* pool = new PlacePool(sizeof(EntityObject));
+  return *pool;
+}
+}  // namespace
+
+void* EntityObject::operator new(std::size_t size) {
+  if (size > entity_object_pool().place_size()) return ::operator new(size);
+  return entity_object_pool().take();
+}
+
+void EntityObject::operator delete(void* place, std::size_t size) noexcept {
+  if (place == nullptr) return;
+  if (size > entity_object_pool().place_size()) {
+    ::operator delete(place);
+    return;
+  }
+  entity_object_pool().give_back(place);
 }
 
 ClassId entity_class() {
@@ -105,7 +132,7 @@ Entity* need_entity(const char* fn, const tag_t* tag) {
   }
   Entity* e = lookup(*tag);
   if (e == nullptr) {
-    if (store().gone.count(*tag) != 0)
+    if (store().gone.find(*tag) != nullptr)
       misuse(kStrictUnknownTag, "%s: entity %u was deleted", fn, *tag);
     else
       misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, *tag);
@@ -443,11 +470,10 @@ Entity* next_by_tag(const char* fn, int type, tag_t tag) {
     if (p == nullptr) return nullptr;
     return next_from(p->types[static_cast<std::size_t>(type)], e->slot_ + 1);
   }
-  auto it = store().gone.find(tag);
-  if (it != store().gone.end()) {
+  if (const Gone* g = store().gone.find(tag)) {
     misuse(kStrictDeletedCursor, "%s: cycle continued from entity %u, deleted meanwhile", fn, tag);
-    if (it->second.type != type) return nullptr;
-    return next_after(it->second.rm_part, type, it->second.seq);
+    if (g->type != type) return nullptr;
+    return next_after(g->rm_part, type, g->seq);
   }
   misuse(kStrictUnknownTag, "%s: tag %u is no entity", fn, tag);
   return nullptr;
@@ -458,7 +484,7 @@ void drop_entity(tag_t tag) {
   Store& s = store();
   Entity* e = lookup(tag);
   if (e == nullptr) return;
-  std::unique_ptr<Entity> owned = std::move(s.by_tag[tag]);
+  EntityPtr owned = std::move(s.by_tag[tag]);
   for (CodeRecords& a : owned->codes_)
     for (Record& r : a.records) {
       if (r.dead_) continue;
@@ -472,14 +498,14 @@ void drop_entity(tag_t tag) {
       if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
     }
   unindex_entity(*owned);
-  s.gone[tag] = Gone{owned->rm_part_, owned->type_, owned->seq_};
+  s.gone.set(tag, Gone{owned->rm_part_, owned->type_, owned->seq_});
   touch(*owned);
 }
 
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {
   Store& s = store();
   if (s.by_tag.size() <= tag) s.by_tag.resize(std::max<std::size_t>(tag + 1, s.by_tag.size() * 2));
-  auto e = std::make_unique<Entity>();
+  EntityPtr e(new_entity());
   e->tag_ = tag;
   e->rm_part_ = rm_part;
   e->type_ = type;
@@ -777,7 +803,8 @@ using namespace detail;  // NOLINT
 // ---------------------------------------------------------------------------
 Element Element::Chars(std::string v) {
   Element e;
-  e.v_.emplace<4>(std::move(v));
+  e.v_.s = new std::string(std::move(v));
+  e.kind_ = Kind::Chars;
   return e;
 }
 Element Element::Zero(Kind kind) {
@@ -790,12 +817,88 @@ Element Element::Zero(Kind kind) {
   }
   return Element{};
 }
-int Element::as_int() const { return v_.index() == 1 ? std::get<1>(v_) : 0; }
-double Element::as_real() const { return v_.index() == 2 ? std::get<2>(v_) : 0.0; }
-tag_t Element::as_tag() const { return v_.index() == 3 ? std::get<3>(v_) : NULL_TAG; }
 const std::string& Element::as_chars() const {
   static const std::string kEmpty;
-  return v_.index() == 4 ? std::get<4>(v_) : kEmpty;
+  return kind_ == Kind::Chars ? *v_.s : kEmpty;
+}
+bool Element::operator==(const Element& o) const {
+  if (kind_ != o.kind_) return false;
+  switch (kind_) {
+    case Kind::Int: return v_.i == o.v_.i;
+    case Kind::Real: return v_.d == o.v_.d;
+    case Kind::Tag: return v_.t == o.v_.t;
+    case Kind::Chars: return *v_.s == *o.v_.s;
+    case Kind::None: break;
+  }
+  return true;
+}
+
+Element& ElementList::at(size_type i) {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data()[i];
+}
+const Element& ElementList::at(size_type i) const {
+  if (i >= size_) throw std::out_of_range("ElementList::at");
+  return data()[i];
+}
+
+void ElementList::regrow(size_type n) {
+  n = std::max<size_type>(n, kInline + 1);
+  auto* fresh = static_cast<Element*>(::operator new(n * sizeof(Element)));
+  Element* old = data();
+  for (size_type i = 0; i < size_; ++i) {
+    new (fresh + i) Element(std::move(old[i]));
+    old[i].~Element();
+  }
+  if (cap_ > kInline) ::operator delete(heap_);
+  heap_ = fresh;
+  cap_ = static_cast<std::uint32_t>(n);
+}
+
+void ElementList::take(ElementList& o) noexcept {
+  if (o.cap_ > kInline) {
+    heap_ = o.heap_;
+    cap_ = o.cap_;
+    size_ = o.size_;
+  } else {
+    cap_ = kInline;
+    size_ = 0;
+    for (size_type i = 0; i < o.size_; ++i) {
+      new (reinterpret_cast<Element*>(place_) + i) Element(std::move(o.data()[i]));
+      o.data()[i].~Element();
+    }
+    size_ = o.size_;
+  }
+  o.cap_ = kInline;
+  o.size_ = 0;
+}
+
+void ElementList::free_all() {
+  clear();
+  if (cap_ > kInline) ::operator delete(heap_);
+  cap_ = kInline;
+}
+
+ElementList::iterator ElementList::erase(const_iterator first, const_iterator last) {
+  Element* d = data();
+  const auto from = static_cast<size_type>(first - d);
+  const auto count = static_cast<size_type>(last - first);
+  if (count == 0) return d + from;
+  std::move(d + from + count, d + size_, d + from);
+  for (size_type i = 0; i < count; ++i) pop_back();
+  return data() + from;
+}
+
+ElementList::iterator ElementList::insert(const_iterator pos, Element value) {
+  const auto at_index = static_cast<size_type>(pos - data());
+  emplace_back(std::move(value));
+  Element* d = data();
+  std::rotate(d + at_index, d + size_ - 1, d + size_);
+  return d + at_index;
+}
+
+bool ElementList::operator==(const ElementList& o) const {
+  return size_ == o.size_ && std::equal(begin(), end(), o.begin());
 }
 
 const CodeRecords* Entity::find(int code) const {
@@ -1354,7 +1457,7 @@ void RM_change_entity_class(tag_t entity, Orv::OM::ClassId cls, int subtype, RM_
     misuse(zjhost::kStrictBadArgument, "RM_change_entity_class: unknown class %d", cls);
     return;
   }
-  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) o->class_id_ = cls;
+  if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(entity)) zjhost::set_object_class(o, cls);
   if (subtype >= 0) e->subtype_ = subtype;
   touch(*e);
   if (callback != nullptr) callback(entity);
@@ -1471,8 +1574,7 @@ void rm611(tag_t* tag, int* state) {
   if (const Entity* e = lookup(*tag)) {
     type = e->type_;
   } else {
-    auto it = store().gone.find(*tag);
-    if (it != store().gone.end()) type = it->second.type;
+    if (const Gone* g = store().gone.find(*tag)) type = g->type;
   }
   if (type == 0) {
     misuse(zjhost::kStrictUnknownTag, "rm611: tag %u is no entity", *tag);

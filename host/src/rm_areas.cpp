@@ -1,6 +1,7 @@
 // Record manager: the record areas of an entity, objects that are views of its
 // records of one code, and the services that find and delete them.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "rm_internal.h"
@@ -41,7 +42,7 @@ AreaClass area_class(int kind) {
   }
 }
 
-Orv::OM::ClassId area_class_id(int kind) {
+Orv::OM::ClassId register_area_class(int kind) {
   AreaClass c = area_class(kind);
   if (kind != kPlain) register_host_class("Orv::RM_record_area", "Orv::OM::TaggedObject");
   if (kind == kOneTwoWay) register_host_class("Orv::RM_one_one_way_flink_ra", "Orv::RM_record_area");
@@ -49,10 +50,16 @@ Orv::OM::ClassId area_class_id(int kind) {
   return register_host_class(c.name, c.parent);
 }
 
-[[maybe_unused]] const bool kAreaClasses = [] {
-  for (int k = kPlain; k <= kTwoWay; ++k) area_class_id(k);
-  return true;
+// The classes' ids, registered once (the registry outlives every reset).
+const std::array<Orv::OM::ClassId, kTwoWay + 1> kAreaClassIds = [] {
+  std::array<Orv::OM::ClassId, kTwoWay + 1> ids{};
+  for (int k = kPlain; k <= kTwoWay; ++k) ids[static_cast<std::size_t>(k)] = register_area_class(k);
+  return ids;
 }();
+
+Orv::OM::ClassId area_class_id(int kind) {
+  return kind >= kPlain && kind <= kTwoWay ? kAreaClassIds[static_cast<std::size_t>(kind)] : kAreaClassIds[kPlain];
+}
 
 std::unique_ptr<Orv::RM_record_area> new_area(int kind) {
   switch (kind) {
@@ -82,6 +89,23 @@ int kind_for(const CodeRecords& a) {
   return kPlain;
 }
 
+// The tag of the entity's area of `code`, null when it has none.
+tag_t* area_slot(Entity& e, int code) {
+  auto it = std::lower_bound(e.areas_.begin(), e.areas_.end(), code,
+                             [](const std::pair<int, tag_t>& a, int c) { return a.first < c; });
+  return it != e.areas_.end() && it->first == code ? &it->second : nullptr;
+}
+
+void set_area(Entity& e, int code, tag_t t) {
+  if (tag_t* slot = area_slot(e, code)) {
+    *slot = t;
+    return;
+  }
+  auto it = std::lower_bound(e.areas_.begin(), e.areas_.end(), code,
+                             [](const std::pair<int, tag_t>& a, int c) { return a.first < c; });
+  e.areas_.insert(it, {code, t});
+}
+
 Orv::RM_record_area* area_object(tag_t t) { return dynamic_cast<Orv::RM_record_area*>(object_of_tag(t)); }
 
 Orv::RM_record_area* create_area(Entity& e, const CodeRecords& a) {
@@ -93,7 +117,7 @@ Orv::RM_record_area* create_area(Entity& e, const CodeRecords& a) {
   area->kind_ = kind;
   tag_t t = adopt_object(std::move(owned), area_class_id(kind));
   if (t == NULL_TAG) return nullptr;
-  extra(e).areas[a.code] = t;
+  set_area(e, a.code, t);
   return area;
 }
 
@@ -101,12 +125,12 @@ Orv::RM_record_area* create_area(Entity& e, const CodeRecords& a) {
 Orv::RM_record_area* relink(Entity& e) {
   Orv::RM_record_area* first = nullptr;
   Orv::RM_record_area* last = nullptr;
-  if (!e.extra_) return nullptr;
+  if (e.areas_.empty()) return nullptr;
   settle(e);
   for (const CodeRecords& a : e.codes_) {
-    auto it = e.extra_->areas.find(a.code);
-    if (a.records.empty() || it == e.extra_->areas.end()) continue;
-    Orv::RM_record_area* area = area_object(it->second);
+    const tag_t* t = a.records.empty() ? nullptr : area_slot(e, a.code);
+    if (t == nullptr) continue;
+    Orv::RM_record_area* area = area_object(*t);
     if (area == nullptr) continue;
     if (last != nullptr) last->next_ = area;
     if (first == nullptr) first = area;
@@ -119,23 +143,22 @@ Orv::RM_record_area* relink(Entity& e) {
 // Makes the chain afresh: an area per code with records, of the class the records
 // give now; areas of codes the entity no longer has go.
 Orv::RM_record_area* materialize(Entity& e) {
-  auto& areas = extra(e).areas;
   std::vector<tag_t> stale;
-  for (auto& [code, t] : areas) {
+  for (auto& [code, t] : e.areas_) {
     Orv::RM_record_area* area = area_object(t);
     const CodeRecords* a = area_of(e, code);
     if (area == nullptr || a == nullptr || a->records.empty() || area->kind_ != kind_for(*a)) stale.push_back(t);
   }
   for (tag_t t : stale) {
-    for (auto it = areas.begin(); it != areas.end(); ++it)
+    for (auto it = e.areas_.begin(); it != e.areas_.end(); ++it)
       if (it->second == t) {
-        areas.erase(it);
+        e.areas_.erase(it);
         break;
       }
     destroy_object(t);
   }
   for (const CodeRecords& a : e.codes_)
-    if (!a.records.empty() && areas.count(a.code) == 0) create_area(e, a);
+    if (!a.records.empty() && area_slot(e, a.code) == nullptr) create_area(e, a);
   return relink(e);
 }
 
@@ -171,10 +194,9 @@ void set_link_tag(Orv::RM_record_area* area, int i, Orv::OM::Object* link) {
 void reset_areas() {}
 
 void release_areas(Entity& e) {
-  if (!e.extra_) return;
   std::vector<tag_t> tags;
-  for (const auto& [code, t] : e.extra_->areas) tags.push_back(t);
-  e.extra_->areas.clear();
+  for (const auto& [code, t] : e.areas_) tags.push_back(t);
+  e.areas_.clear();
   for (tag_t t : tags) destroy_object(t);
 }
 
@@ -191,14 +213,49 @@ using zjhost::misuse;
 // ---------------------------------------------------------------------------
 // Area objects
 // ---------------------------------------------------------------------------
+namespace {
+
+constexpr std::size_t kAreaPlace = 192;  // every area class fits
+
+PlacePool& area_pool() {
+  static auto* pool = new PlacePool(kAreaPlace);
+  return *pool;
+}
+
+static_assert(sizeof(Orv::RM_two_way_flink_ra) <= kAreaPlace && sizeof(Orv::RM_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_link_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_complex_record_area) <= kAreaPlace &&
+                  sizeof(Orv::RM_one_two_way_flink_ra) <= kAreaPlace,
+              "every area class fits a place of the pool");
+
+}  // namespace
+
 namespace Orv {
+
+void* RM_record_area::operator new(std::size_t size) {
+  if (size > kAreaPlace) return ::operator new(size);  // a class derived elsewhere
+  return area_pool().take();
+}
+
+void RM_record_area::operator delete(void* place, std::size_t size) noexcept {
+  if (place == nullptr) return;
+  if (size > kAreaPlace) {
+    ::operator delete(place);
+    return;
+  }
+  area_pool().give_back(place);
+}
 
 RM_record_area::~RM_record_area() {
   zjhost::rm::Entity* e = lookup(entity_);
-  if (e == nullptr || !e->extra_) return;
-  auto& areas = e->extra_->areas;
-  auto it = areas.find(code_);
-  if (it != areas.end() && it->second == GetTag()) areas.erase(it);
+  if (e == nullptr) return;
+  auto& areas = e->areas_;
+  for (auto it = areas.begin(); it != areas.end(); ++it)
+    if (it->first == code_ && it->second == GetTag()) {
+      areas.erase(it);
+      break;
+    }
 }
 
 int RM_record_area::count() const {
@@ -277,11 +334,8 @@ Orv::RM_record_area* RM_find_record_area(Orv::OM::Object* entity, int code) {
   }
   const CodeRecords* a = area_of(*e, code);
   if (a == nullptr || a->records.empty()) return nullptr;
-  auto& areas = extra(*e).areas;
-  auto it = areas.find(code);
-  if (it != areas.end())
-    if (Orv::RM_record_area* area = dynamic_cast<Orv::RM_record_area*>(zjhost::object_of_tag(it->second)))
-      return area;
+  if (const tag_t* t = area_slot(*e, code))
+    if (Orv::RM_record_area* area = dynamic_cast<Orv::RM_record_area*>(zjhost::object_of_tag(*t))) return area;
   Orv::RM_record_area* area = create_area(*e, *a);
   relink(*e);
   return area;
@@ -297,10 +351,9 @@ void RM__delete_record_area_object(Orv::RM_record_area* area) {
   if (Entity* e = lookup(area->entity_)) {
     erase_all(*e, area->code_);
     touch(*e);
-    if (e->extra_)
-      for (const auto& [code, t] : e->extra_->areas)
-        if (auto* other = dynamic_cast<Orv::RM_record_area*>(zjhost::object_of_tag(t)))
-          if (other->next_ == area) other->next_ = area->next_;
+    for (const auto& [code, t] : e->areas_)
+      if (auto* other = dynamic_cast<Orv::RM_record_area*>(zjhost::object_of_tag(t)))
+        if (other->next_ == area) other->next_ = area->next_;
   }
   zjhost::destroy_object(area->GetTag());
 }

@@ -1,5 +1,6 @@
 // Record manager internals shared by the rm*.cpp files of the stand-in.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,10 +8,13 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "chunked_vector.h"
+#include "place_pool.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 
@@ -24,7 +28,6 @@ struct EntityExtra {
   int relationship_extra = 0;                       // rm517 over-reports by this
   std::map<std::pair<int, int>, int> link_marks;    // (code, position) -> rm506 error
   std::vector<tag_t> drawing_views;                 // member views of a drawing
-  std::map<int, tag_t> areas;                       // record-area objects by code
   int out_of_date = 0;                              // RM_set_out_of_date_state
 };
 
@@ -37,6 +40,9 @@ constexpr int kMaxElements = 1 << 20;
 class EntityObject : public Orv::OM::TaggedObject {
  public:
   ~EntityObject() override { forget_entity(GetTag()); }
+  // From a pool, like the entities' data.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place, std::size_t size) noexcept;
 };
 class RmPartObject : public Orv::OM::TaggedObject {
  public:
@@ -57,9 +63,9 @@ struct PartData {
 };
 
 struct Gone {
-  tag_t rm_part;
-  int type;
-  unsigned long long seq;
+  tag_t rm_part = NULL_TAG;
+  int type = 0;
+  unsigned long long seq = 0;
 };
 
 // One side of a link pair: the tag element `elem` (0-based) of the record at
@@ -83,14 +89,58 @@ struct LinkEnd {
 // Key of a restored link element waiting for its mirror: owner, code, target, partner.
 using WaitKey = std::array<std::uint32_t, 4>;
 
+// Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
+// continued from one, or a question about one, can be answered. Kept in blocks of
+// tags made when a tag in them is first deleted: deleting one entity of a large
+// part neither copies nor fills a table the size of the part.
+class GoneTable {
+ public:
+  const Gone* find(tag_t tag) const {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size() || !blocks_[b]) return nullptr;
+    const Gone& g = blocks_[b][tag & kMask];
+    return g.seq != 0 ? &g : nullptr;
+  }
+  void set(tag_t tag, const Gone& g) {
+    const std::size_t b = tag >> kBits;
+    if (b >= blocks_.size()) blocks_.resize(std::max(b + 1, 2 * blocks_.size()));
+    if (!blocks_[b]) blocks_[b] = std::make_unique<Gone[]>(kMask + 1);
+    blocks_[b][tag & kMask] = g;
+  }
+  void clear() { blocks_.clear(); }
+
+ private:
+  static constexpr unsigned kBits = 12;
+  static constexpr std::size_t kMask = (std::size_t{1} << kBits) - 1;
+  std::vector<std::unique_ptr<Gone[]>> blocks_;
+};
+
+using ::zjhost::detail::PlacePool;
+
+// Entities, in a pool of their own: a walk over a part's entities reads memory in
+// order.
+PlacePool& entity_pool();
+struct ReleaseEntity {
+  void operator()(Entity* e) const {
+    e->~Entity();
+    entity_pool().give_back(e);
+  }
+};
+inline Entity* new_entity() { return new (entity_pool().take()) Entity(); }
+using EntityPtr = std::unique_ptr<Entity, ReleaseEntity>;
+
 struct Store {
-  std::vector<LinkEnd> ends = std::vector<LinkEnd>(1);  // index 0 means none
+  ::zjhost::detail::ChunkedVector<LinkEnd> ends = [] {
+    ::zjhost::detail::ChunkedVector<LinkEnd> v;
+    v.emplace_back();  // index 0 means none
+    return v;
+  }();
   std::vector<std::uint32_t> free_ends;
   std::map<WaitKey, std::deque<std::uint32_t>> waiting;
-  std::vector<std::unique_ptr<Entity>> by_tag;  // index = tag
+  std::vector<EntityPtr> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;
-  std::unordered_map<tag_t, Gone> gone;  // entities deleted in this session
+  GoneTable gone;
   unsigned long long next_seq = 1;
   unsigned long long next_epoch = 1;
 };

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "tag_flags.h"
+#include "tag_rows.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -46,9 +47,9 @@ struct MemberData {
 struct ViewStore {
   zjhost::TagFlags drafting_members;
   std::unordered_map<tag_t, std::unique_ptr<MemberData>> members;
-  std::unordered_map<tag_t, zjhost::views::ViewSettings> settings;
-  std::unordered_map<tag_t, tag_t> view_data;  // view -> its view-data object
-  std::unordered_map<tag_t, std::array<double, 9>> matrices;
+  zjhost::detail::TagRows<zjhost::views::ViewSettings> settings;
+  zjhost::detail::FlatMap view_data;  // view -> its view-data object
+  zjhost::detail::TagRows<std::array<double, 9>> matrices;
   std::unordered_map<tag_t, zjhost::views::ViewLayout> layouts;
   zjhost::views::DisplayState display;
   std::unordered_map<tag_t, tag_t> sxline_parent;
@@ -533,8 +534,8 @@ int VIEW_map_pre_v12_type(int old_type) {
 
 Orv::OM::Object* VIEW_ask_view_data(tag_t view) {
   if (zjhost::enter("VIEW_ask_view_data", view)) return nullptr;
-  auto it = store().view_data.find(view);
-  return it == store().view_data.end() ? nullptr : zjhost::object_of_tag(it->second);
+  const tag_t data = store().view_data.find(view);
+  return data == NULL_TAG ? nullptr : zjhost::object_of_tag(data);
 }
 
 logical VIEW_ask_modeling_shade_data_kind(tag_t view, int* kind) {
@@ -572,7 +573,7 @@ void VIEW_change_type(tag_t view, int type) {
   Orv::OM::Object* data = VIEW_ask_view_data(view);
   if (data == nullptr) return;
   bool canned = Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId);
-  if (!(canned && type == 7)) data->class_id_ = VIEW_ask_subclass_from_type(type);
+  if (!(canned && type == 7)) zjhost::set_object_class(data, VIEW_ask_subclass_from_type(type));
 }
 
 logical VIEW_is_canned(tag_t view) {
@@ -584,7 +585,7 @@ logical VIEW_is_canned(tag_t view) {
 void VIEW_change_canned_to_model(tag_t view) {
   if (zjhost::enter("VIEW_change_canned_to_model", view)) return;
   if (Orv::OM::Object* data = VIEW_ask_view_data(view))
-    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) zjhost::set_object_class(data, VIEW_modelingClassId);
 }
 
 #define VIEW_ARRAY_ACCESS(ask, set, member, n)                                      \
@@ -1014,15 +1015,15 @@ tag_t ES_ask_matrix_tag_of_entity(tag_t entity) {
 
 void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]) {
   if (zjhost::enter("ES_ask_matrix_values_of_entity", matrix)) return;
-  auto it = store().matrices.find(matrix);
-  if (it == store().matrices.end()) {
+  const std::array<double, 9>* stored = store().matrices.find(matrix);
+  if (stored == nullptr) {
     // A coordinate system a test set, else the identity.
     auto csys = mv().csys.find(matrix);
     for (int i = 0; i < 9; ++i)
       values[i] = csys == mv().csys.end() ? (i % 4 == 0 ? 1.0 : 0.0) : csys->second.second[static_cast<std::size_t>(i)];
     return;
   }
-  std::copy(it->second.begin(), it->second.end(), values);
+  std::copy(stored->begin(), stored->end(), values);
 }
 
 void VIEW_convert_perspective(tag_t view) { zjhost::enter_j("VIEW_convert_perspective", view); }
@@ -1514,7 +1515,7 @@ void set_canned(tag_t view, bool on) {
   if (on) {
     set_view_data(view, VIEW_cannedClassId);
   } else if (Orv::OM::Object* data = VIEW_ask_view_data(view)) {
-    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) data->class_id_ = VIEW_modelingClassId;
+    if (Orv::OM::IsSubClass(data->GetClassId(), VIEW_cannedClassId)) zjhost::set_object_class(data, VIEW_modelingClassId);
   }
 }
 void set_sxline_parent(tag_t line, tag_t view) { store().sxline_parent[line] = view; }
@@ -1526,13 +1527,13 @@ DisplayState& display() { return store().display; }
 ViewSettings& settings(tag_t view) { return view_of(view); }
 
 void set_view_data(tag_t view, ClassId cls) {
-  auto it = store().view_data.find(view);
-  if (it != store().view_data.end()) {
-    zjhost::destroy_object(it->second);
-    store().view_data.erase(it);
+  const tag_t old = store().view_data.find(view);
+  if (old != NULL_TAG) {
+    zjhost::destroy_object(old);
+    store().view_data.erase(view);
   }
   tag_t data = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
-  if (data != NULL_TAG) store().view_data[view] = data;
+  if (data != NULL_TAG) store().view_data.set(view, data);
 }
 
 Orv::VIEW_old_view_record* old_view_record(tag_t view, int record) {

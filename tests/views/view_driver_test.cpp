@@ -259,7 +259,7 @@ TEST(ViewDriver, ChecksAndReportsAtTheirCheckingLevels) {
   c.workPart().version(30).entity(60, 7);
   c.build();
   Orv::OM::Object* o = TAG_ask_pointer_of_tag(c.last());
-  o->class_id_ = Orv::RM_entityClassId;
+  zjhost::set_object_class(o, Orv::RM_entityClassId);
   MACH__checking_level = 1;
   EXPECT_EQ(zjhost::testing::error_code([] { VIEW_convert_views(30); }), OM_ERROR_WRONG_CLASS);
 }

@@ -368,6 +368,11 @@ ZJHOST_API int attribute_of_part(const std::string& cls, const std::string& memb
 // Introspection for the text form: the object of a tag (null when none, no misuse),
 // its attribute values by id, and writing a value back without undo logging.
 ZJHOST_API Orv::OM::Object* object_of_tag(tag_t tag);
+// The class of the object of a tag (0 when none), from the object manager's table of
+// tags: a walk over many objects that asks only their class reads no object.
+ZJHOST_API Orv::OM::ClassId class_of_tag(tag_t tag);
+// Gives an object another class (the table of tags follows).
+ZJHOST_API void set_object_class(Orv::OM::Object* object, Orv::OM::ClassId cls);
 // The objects bearing a user name (UserObjectName), in no particular order.
 ZJHOST_API std::vector<tag_t> objects_named(const std::string& name);
 // Calls `listener` with a user name whenever an object stops bearing it (renamed,

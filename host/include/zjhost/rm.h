@@ -55,7 +55,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <utility>
 #include <string>
 #include <variant>
@@ -535,6 +537,11 @@ class ZJHOST_API RM_record_area : public OM::TaggedObject {
   int code_ = 0;
   int kind_ = 0;
   RM_record_area* next_ = nullptr;
+
+  // A repair walk makes an area per entity and code: areas come from blocks of their
+  // own, one after another, not from an allocation each.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* place, std::size_t size) noexcept;
 };
 // Links: element 1 of each record as an object (null, a stub or a loaded object).
 class ZJHOST_API RM_link_record_area : public RM_record_area {
@@ -622,47 +629,188 @@ ZJHOST_API void es6232(const tag_t* drawing, const tag_t* view, int* position);
 // ---------------------------------------------------------------------------
 namespace zjhost::rm {
 
-// One element of a record.
+// One element of a record: 16 bytes, a text held behind a pointer, so that records
+// of numbers and tags stay compact.
 class ZJHOST_API Element {
  public:
   Element() = default;
+  Element(const Element& o) : kind_(o.kind_), v_(o.v_) {
+    if (kind_ == Kind::Chars) v_.s = new std::string(*o.v_.s);
+  }
+  Element(Element&& o) noexcept : kind_(o.kind_), v_(o.v_) { o.kind_ = Kind::None; }
+  Element& operator=(const Element& o) {
+    if (this != &o) *this = Element(o);
+    return *this;
+  }
+  Element& operator=(Element&& o) noexcept {
+    if (this != &o) {
+      release();
+      kind_ = o.kind_;
+      v_ = o.v_;
+      o.kind_ = Kind::None;
+    }
+    return *this;
+  }
+  ~Element() { release(); }
+
   // Inline: the 16-bit reader makes one per number it reads.
   static Element Int(int v) {
     Element e;
-    e.v_.emplace<1>(v);
+    e.kind_ = Kind::Int;
+    e.v_.i = v;
     return e;
   }
   static Element Real(double v) {
     Element e;
-    e.v_.emplace<2>(v);
+    e.kind_ = Kind::Real;
+    e.v_.d = v;
     return e;
   }
   static Element Tag(tag_t v) {
     Element e;
-    e.v_.emplace<3>(v);
+    e.kind_ = Kind::Tag;
+    e.v_.t = v;
     return e;
   }
   static Element Chars(std::string v);
   // A zero value of the kind (None gives an open element).
   static Element Zero(Kind kind);
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  Kind kind() const { return kind_; }
   // The value; zero (or empty) when the element is of another kind.
-  int as_int() const;
-  double as_real() const;
-  tag_t as_tag() const;
+  int as_int() const { return kind_ == Kind::Int ? v_.i : 0; }
+  double as_real() const { return kind_ == Kind::Real ? v_.d : 0.0; }
+  tag_t as_tag() const { return kind_ == Kind::Tag ? v_.t : NULL_TAG; }
   const std::string& as_chars() const;
-  bool operator==(const Element& o) const { return v_ == o.v_; }
-  bool operator!=(const Element& o) const { return !(v_ == o.v_); }
+  bool operator==(const Element& o) const;
+  bool operator!=(const Element& o) const { return !(*this == o); }
 
  private:
-  std::variant<std::monostate, int, double, tag_t, std::string> v_;
+  void release() {
+    if (kind_ == Kind::Chars) delete v_.s;
+    kind_ = Kind::None;
+  }
+  union Value {
+    int i;
+    double d;
+    tag_t t;
+    std::string* s;
+  };
+  Kind kind_ = Kind::None;
+  Value v_{};
+};
+
+// The elements of one record, in order: up to two held in place (most records hold
+// one tag or one number), more in one block of their own. The interface is that of
+// the std::vector it stands for.
+class ZJHOST_API ElementList {
+ public:
+  using value_type = Element;
+  using iterator = Element*;
+  using const_iterator = const Element*;
+  using size_type = std::size_t;
+
+  ElementList() = default;
+  ElementList(std::initializer_list<Element> init) { assign(init.begin(), init.end()); }
+  ElementList(const std::vector<Element>& v) { assign(v.begin(), v.end()); }  // NOLINT: as a vector converts
+  ElementList(std::vector<Element>&& v) {                                     // NOLINT
+    reserve(v.size());
+    for (Element& e : v) push_back(std::move(e));
+  }
+  ElementList(size_type n, const Element& value = Element()) { resize(n, value); }
+  ElementList(const ElementList& o) { assign(o.begin(), o.end()); }
+  ElementList(ElementList&& o) noexcept { take(o); }
+  ElementList& operator=(const ElementList& o) {
+    if (this != &o) {
+      clear();
+      assign(o.begin(), o.end());
+    }
+    return *this;
+  }
+  ElementList& operator=(ElementList&& o) noexcept {
+    if (this != &o) {
+      free_all();
+      take(o);
+    }
+    return *this;
+  }
+  ElementList& operator=(std::initializer_list<Element> init) {
+    clear();
+    assign(init.begin(), init.end());
+    return *this;
+  }
+  ~ElementList() { free_all(); }
+
+  size_type size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_type capacity() const { return cap_; }
+  Element* data() { return cap_ > kInline ? heap_ : reinterpret_cast<Element*>(place_); }
+  const Element* data() const { return cap_ > kInline ? heap_ : reinterpret_cast<const Element*>(place_); }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  Element& operator[](size_type i) { return data()[i]; }
+  const Element& operator[](size_type i) const { return data()[i]; }
+  Element& at(size_type i);
+  const Element& at(size_type i) const;
+  Element& front() { return data()[0]; }
+  const Element& front() const { return data()[0]; }
+  Element& back() { return data()[size_ - 1]; }
+  const Element& back() const { return data()[size_ - 1]; }
+
+  void reserve(size_type n) {
+    if (n > cap_) regrow(n);
+  }
+  void push_back(const Element& e) { emplace_back(e); }
+  void push_back(Element&& e) { emplace_back(std::move(e)); }
+  template <class... A>
+  Element& emplace_back(A&&... args) {
+    if (size_ == cap_) regrow(cap_ * 2);
+    Element* p = new (data() + size_) Element(std::forward<A>(args)...);
+    ++size_;
+    return *p;
+  }
+  void pop_back() { data()[--size_].~Element(); }
+  void resize(size_type n, const Element& value = Element()) {
+    while (size_ > n) pop_back();
+    reserve(n);
+    while (size_ < n) emplace_back(value);
+  }
+  void clear() {
+    while (size_ > 0) pop_back();
+  }
+  iterator erase(const_iterator first, const_iterator last);
+  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  iterator insert(const_iterator pos, Element value);
+
+  bool operator==(const ElementList& o) const;
+  bool operator!=(const ElementList& o) const { return !(*this == o); }
+  operator std::vector<Element>() const { return std::vector<Element>(begin(), end()); }  // NOLINT
+
+ private:
+  static constexpr size_type kInline = 2;
+  template <class It>
+  void assign(It first, It last) {
+    reserve(static_cast<size_type>(last - first));
+    for (; first != last; ++first) emplace_back(*first);
+  }
+  void regrow(size_type n);  // moves the elements to room for n (n > kInline)
+  void take(ElementList& o) noexcept;
+  void free_all();
+
+  union {
+    alignas(Element) unsigned char place_[kInline * sizeof(Element)];
+    Element* heap_;
+  };
+  std::uint32_t size_ = 0;
+  std::uint32_t cap_ = kInline;
 };
 
 // One record: its elements (elements[0] is element 1) and the partner code under
 // which the tags it holds keep their back-references (0 none).
 struct ZJHOST_API Record {
-  std::vector<Element> elements;
+  ElementList elements;
   int partner = 0;
   // The record's complex record (RM_ask_complex_record), 0 when none. Owned by the
   // record: destroyed with it.
@@ -727,7 +875,10 @@ class ZJHOST_API Entity {
   // may change: whatever a family derives from the records stays good while it holds.
   std::uint64_t stamp_ = next_record_stamp();
   std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display_;
-  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships, areas
+  std::shared_ptr<EntityExtra> extra_;  // old id, attributes, relationships
+  // The record-area objects made for the entity, (code, tag) by code: a view of the
+  // records asked for by a repair walk over every entity, so kept beside them.
+  std::vector<std::pair<int, tag_t>> areas_;
 };
 
 // Record-manager parts. A part family creates one per part (see part.h).

@@ -1,0 +1,98 @@
+// Places of one size in aligned blocks, one after another in the order they were
+// taken (a freed place is taken again first), so that objects made one after another
+// lie together instead of scattered over the heap. Each block keeps, per place, the
+// tag the object manager gave the object there: the tag of a pooled object's address
+// is found from the block (one probe in a small table of blocks and an indexed load)
+// instead of a table of every object. Pools and blocks are never destroyed: what
+// they hold may go during static destruction.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "zjhost/types.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZJHOST_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZJHOST_POOL_POISON 1
+#endif
+#endif
+#ifdef ZJHOST_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#define ZJHOST_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZJHOST_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZJHOST_POOL_HIDE(p, n) ((void)(p), (void)(n))
+#define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace zjhost::detail {
+
+// One block of a pool: its places and the tag of the object in each (0 none).
+struct PoolBlock {
+  unsigned char* base = nullptr;
+  std::size_t place = 0;
+  std::vector<tag_t> tags;
+};
+
+// Blocks are aligned to kPoolBlockBytes, so an address names its block by its high
+// bits. Returns the block holding `address`, null when no pool holds it.
+constexpr unsigned kPoolBlockBits = 18;
+constexpr std::size_t kPoolBlockBytes = std::size_t{1} << kPoolBlockBits;
+PoolBlock* pool_block_of(const void* address);
+// Registers a new block (pools call it).
+void add_pool_block(PoolBlock* block);
+
+// The tag slot of a pooled object at exactly `address` (a place's start), null when
+// the address is no place of a pool.
+inline tag_t* pooled_tag_slot(const void* address) {
+  PoolBlock* b = pool_block_of(address);
+  if (b == nullptr) return nullptr;
+  const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(address) - b->base);
+  if (offset % b->place != 0 || offset / b->place >= b->tags.size()) return nullptr;
+  return &b->tags[offset / b->place];
+}
+
+class PlacePool {
+ public:
+  explicit PlacePool(std::size_t place) : place_((place + 15) / 16 * 16), per_block_(kPoolBlockBytes / place_) {}
+  PlacePool(const PlacePool&) = delete;
+  PlacePool& operator=(const PlacePool&) = delete;
+  std::size_t place_size() const { return place_; }
+  void* take() {
+    void* place;
+    if (!free_.empty()) {
+      place = free_.back();
+      free_.pop_back();
+    } else {
+      if (last_ == nullptr || used_ == per_block_) {
+        last_ = new PoolBlock;
+        last_->base = static_cast<unsigned char*>(::operator new(kPoolBlockBytes, std::align_val_t(kPoolBlockBytes)));
+        last_->place = place_;
+        last_->tags.assign(per_block_, NULL_TAG);
+        ZJHOST_POOL_HIDE(last_->base, kPoolBlockBytes);  // a sanitizer sees unused places as freed
+        add_pool_block(last_);
+        used_ = 0;
+      }
+      place = last_->base + place_ * used_++;
+    }
+    ZJHOST_POOL_SHOW(place, place_);
+    return place;
+  }
+  void give_back(void* place) {
+    ZJHOST_POOL_HIDE(place, place_);
+    free_.push_back(place);
+  }
+
+ private:
+  std::size_t place_;
+  std::size_t per_block_;
+  PoolBlock* last_ = nullptr;
+  std::size_t used_ = 0;  // places taken in the last block
+  std::vector<void*> free_;
+};
+
+}  // namespace zjhost::detail
