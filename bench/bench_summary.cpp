@@ -1,9 +1,11 @@
 // Reads the JSON results of benchmark programs (--benchmark_out=<file>
 // --benchmark_out_format=json) and prints one line per benchmark and size: its name,
 // the entities, the cost per entity, the floor per entity of the same program and
-// size (the run labelled "floor") and the ratio of the two.
+// size (the run labelled "floor") and the ratio of the two. A benchmark repeated
+// (several runs of one name and size) gives the median of its runs.
 //
 //   bench_summary results/record_pass_bench.json results/rm_bench.json ...
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -47,6 +49,12 @@ void split_run_name(const std::string& run_name, std::string* function, long* si
   }
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 std::string seconds(double s) {
   char buffer[32];
   if (s >= 1e-3) {
@@ -79,8 +87,10 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string program = program_of(results, argv[a]);
-    std::map<long, double> floors;
+    // Runs by name and size, in the order first met; the floors by size.
     std::vector<Figure> figures;
+    std::vector<std::vector<double>> runs;
+    std::map<long, std::vector<double>> floor_runs;
     for (const nlohmann::json& run : results.value("benchmarks", nlohmann::json::array())) {
       if (run.value("run_type", "iteration") != "iteration") continue;
       Figure f;
@@ -96,11 +106,23 @@ int main(int argc, char** argv) {
         f.per_entity = run["time_per_entity"].get<double>();
       }
       if (run.value("label", "") == "floor" && f.error.empty()) {
-        floors[f.entities] = f.per_entity;
-      } else {
-        figures.push_back(f);
+        floor_runs[f.entities].push_back(f.per_entity);
+        continue;
       }
+      auto same = std::find_if(figures.begin(), figures.end(),
+                               [&](const Figure& g) { return g.name == f.name && g.entities == f.entities; });
+      if (same == figures.end()) {
+        figures.push_back(f);
+        runs.emplace_back();
+        same = figures.end() - 1;
+      }
+      if (!f.error.empty()) same->error = f.error;
+      if (f.error.empty()) runs[static_cast<std::size_t>(same - figures.begin())].push_back(f.per_entity);
     }
+    std::map<long, double> floors;
+    for (auto& [entities, values] : floor_runs) floors[entities] = median(values);
+    for (std::size_t i = 0; i < figures.size(); ++i)
+      if (!runs[i].empty()) figures[i].per_entity = median(runs[i]);
     for (const Figure& f : figures) {
       if (!f.error.empty()) {
         std::printf("%-34s %9ld FAILED: %s\n", f.name.c_str(), f.entities, f.error.c_str());

@@ -107,8 +107,9 @@ void convert_beside_copy(benchmark::State& state, int entities, Build build, Con
 }
 
 // Registers fn as `name` at 10^3, 10^4 ... up to `largest` entities. A benchmark that
-// builds a part per iteration gets fewer iterations as the part grows; one without
-// (`rebuilds` false, a floor) runs as long as Google Benchmark's minimum time asks.
+// builds a part per iteration gets fewer iterations as the part grows, and runs three
+// times; one without (`rebuilds` false, a floor) runs as long as Google Benchmark's
+// minimum time asks.
 inline void at_sizes(const std::string& name, void (*fn)(benchmark::State&), bool rebuilds = true,
                      int largest = 1000000) {
   struct Size {
@@ -120,7 +121,9 @@ inline void at_sizes(const std::string& name, void (*fn)(benchmark::State&), boo
     if (s.entities > largest) break;
     benchmark::internal::Benchmark* b =
         benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(s.entities)->Unit(benchmark::kMillisecond);
-    if (rebuilds) b->Iterations(s.iterations);
+    // Three runs of a part benchmark: bench_summary prints their median, so that one
+    // run disturbed by the machine does not stand for the size.
+    if (rebuilds) b->Iterations(s.iterations)->Repetitions(3);
   }
 }
 

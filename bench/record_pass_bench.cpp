@@ -87,24 +87,22 @@ using varnel_bench::per_entity;
 // The record pass; each iteration converts a freshly built part.
 void BM_RecordPass(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  int links = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    BenchPart b = make_part(n);
-    zjhost::journal().clear();
-    zjhost::journal().record_calls(false);  // the host keeps no call journal
-    state.ResumeTiming();
-    try {
-      PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
-    } catch (const Orv::Error::Exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
-    state.PauseTiming();
-    links = hot_target_links(b);
-    state.ResumeTiming();
-  }
+  BenchPart b;
+  varnel_bench::convert_fresh_parts(
+      state,
+      [&] {
+        b = make_part(n);
+        return b.part;
+      },
+      [&] {
+        try {
+          PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
+        } catch (const Orv::Error::Exception& e) {
+          state.SkipWithError(e.what());  // the size is reported as failed
+        }
+      });
   per_entity(state, n);
+  const int links = hot_target_links(b);
   state.counters["hot_target_links"] = links;
   if (links < n / 10) state.SkipWithError("the hot target lost its links");
 }

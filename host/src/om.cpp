@@ -14,6 +14,7 @@
 
 #include "flat_map.h"
 #include "place_pool.h"
+#include "tag_rows.h"
 #include "tag_flags.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -164,11 +165,79 @@ constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;  // pointers stay belo
 std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
 std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 
+// User names of objects. Each distinct name is a group (found by a hash of its text)
+// listing its bearers; each named object knows its group and its place in the list,
+// so naming, renaming and finding the bearers of a name cost the same however many
+// objects are named, and nothing is allocated per object.
+class NameIndex {
+ public:
+  const std::string* name_of(tag_t tag) {
+    const Ref* r = refs_.find(tag);
+    return r == nullptr || r->group == 0 ? nullptr : &groups_[r->group - 1].name;
+  }
+  const std::vector<tag_t>* bearers(const std::string& name) const {
+    const std::uint32_t g = group_of(name);
+    return g == 0 ? nullptr : &groups_[g - 1].bearers;
+  }
+  void set(tag_t tag, const std::string& name) {
+    std::uint32_t g = group_of(name);
+    if (g == 0) {
+      const std::uint64_t h = hash(name);
+      groups_.push_back(Group{name, {}, by_hash_.find(h)});
+      g = static_cast<std::uint32_t>(groups_.size());
+      by_hash_.set(h, g);
+    }
+    std::vector<tag_t>& bearers = groups_[g - 1].bearers;
+    refs_[tag] = Ref{g, static_cast<std::uint32_t>(bearers.size())};
+    bearers.push_back(tag);
+  }
+  // Drops the tag's name; false when it had none.
+  bool drop(tag_t tag) {
+    Ref* r = refs_.find(tag);
+    if (r == nullptr || r->group == 0) return false;
+    // The last bearer takes the place of the one leaving.
+    std::vector<tag_t>& bearers = groups_[r->group - 1].bearers;
+    const tag_t last = bearers.back();
+    bearers[r->place] = last;
+    if (last != tag) refs_[last].place = r->place;
+    bearers.pop_back();
+    r->group = 0;
+    return true;
+  }
+  void clear() {
+    refs_.clear();
+    by_hash_.clear();
+    groups_.clear();
+  }
+
+ private:
+  struct Ref {
+    std::uint32_t group = 0;  // index + 1; 0 unnamed
+    std::uint32_t place = 0;  // among the group's bearers
+  };
+  struct Group {
+    std::string name;
+    std::vector<tag_t> bearers;  // in no particular order
+    std::uint32_t next = 0;      // the next group of the same hash, index + 1
+  };
+  static std::uint64_t hash(const std::string& name) {
+    const std::uint64_t h = std::hash<std::string>()(name);
+    return h == zjhost::detail::FlatMap::kEmpty ? h - 1 : h;
+  }
+  std::uint32_t group_of(const std::string& name) const {
+    for (std::uint32_t g = by_hash_.find(hash(name)); g != 0; g = groups_[g - 1].next)
+      if (groups_[g - 1].name == name) return g;
+    return 0;
+  }
+  zjhost::detail::TagRows<Ref> refs_;
+  zjhost::detail::FlatMap by_hash_;  // hash of the text -> first group + 1
+  std::vector<Group> groups_;
+};
+
 struct World {
   std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
   zjhost::detail::FlatMap by_pointer;  // object address -> tag
-  std::unordered_map<tag_t, std::string> names;
-  std::unordered_map<std::string, std::vector<tag_t>> named;  // name -> objects bearing it, unordered
+  NameIndex names;
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
 };
@@ -205,17 +274,12 @@ std::vector<void (*)(const std::string&)>& name_release_listeners() {
 
 // Drops the object's name, from the index of names too.
 void forget_name(tag_t tag) {
-  World& w = world();
-  auto it = w.names.find(tag);
-  if (it == w.names.end()) return;
-  for (auto* listener : name_release_listeners()) listener(it->second);
-  auto bearers = w.named.find(it->second);
-  if (bearers != w.named.end()) {
-    std::vector<tag_t>& tags = bearers->second;
-    tags.erase(std::find(tags.begin(), tags.end(), tag));
-    if (tags.empty()) w.named.erase(bearers);
-  }
-  w.names.erase(it);
+  NameIndex& names = world().names;
+  const std::string* held = names.name_of(tag);
+  if (held == nullptr) return;
+  const std::string name = *held;  // a listener may name other objects meanwhile
+  names.drop(tag);
+  for (auto* listener : name_release_listeners()) listener(name);
 }
 
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
@@ -333,7 +397,6 @@ void reset_om() {
     if (slot.object != nullptr)
       if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slot.object)) *pooled = NULL_TAG;
   w.names.clear();
-  w.named.clear();
   w.roots.clear();
   w.undo.clear();
   for (auto it = slots.rbegin(); it != slots.rend(); ++it) dispose(*it);
@@ -530,9 +593,8 @@ std::string UserObjectName::Get(tag_t tag) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "UserObjectName::Get: tag %u names no object", tag);
     return {};
   }
-  auto& names = world().names;
-  auto it = names.find(tag);
-  return it == names.end() ? std::string() : it->second;
+  const std::string* name = world().names.name_of(tag);
+  return name == nullptr ? std::string() : *name;
 }
 
 void UserObjectName::Set(tag_t tag, const std::string& name) {
@@ -543,8 +605,7 @@ void UserObjectName::Set(tag_t tag, const std::string& name) {
   }
   forget_name(tag);
   if (!name.empty()) {
-    world().names[tag] = name;
-    world().named[name].push_back(tag);
+    world().names.set(tag, name);
   }
 }
 
@@ -1208,9 +1269,8 @@ void add_name_release_listener(void (*listener)(const std::string& name)) {
 }
 
 std::vector<tag_t> objects_named(const std::string& name) {
-  const auto& named = world().named;
-  auto it = named.find(name);
-  return it == named.end() ? std::vector<tag_t>{} : it->second;
+  const std::vector<tag_t>* bearers = world().names.bearers(name);
+  return bearers == nullptr ? std::vector<tag_t>{} : *bearers;
 }
 
 std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {

@@ -1,5 +1,6 @@
 // Object manager of the host stand-in.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <functional>
 #include <new>
@@ -240,6 +241,30 @@ TEST(OmNames, GetAndSet) {
   OM_delete_object(TAG_ask_pointer_of_tag(t));
   tag_t again = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), WidgetClassId);
   EXPECT_EQ(Orv::OM::UserObjectName::Get(again), "");
+}
+
+// Many objects bearing one name: renaming and deleting bearers in any order leaves
+// the index of names answering exactly the bearers left.
+TEST(OmNames, TheBearersOfANameFollowRenamesAndDeletions) {
+  std::vector<tag_t> tags;
+  for (int i = 0; i < 6; ++i) {
+    tags.push_back(OM_create_object(WidgetClassId)->GetTag());
+    Orv::OM::UserObjectName::Set(tags.back(), "SAME");
+  }
+  auto bearers = [] {
+    std::vector<tag_t> b = zjhost::objects_named("SAME");
+    std::sort(b.begin(), b.end());
+    return b;
+  };
+  Orv::OM::UserObjectName::Set(tags[1], "OTHER");  // from the middle
+  OM_delete_object(TAG_ask_pointer_of_tag(tags[5]));  // the last
+  Orv::OM::UserObjectName::Set(tags[0], "");          // the first
+  EXPECT_EQ(bearers(), (std::vector<tag_t>{tags[2], tags[3], tags[4]}));
+  EXPECT_EQ(zjhost::objects_named("OTHER"), std::vector<tag_t>{tags[1]});
+  for (tag_t t : {tags[3], tags[2], tags[4]}) Orv::OM::UserObjectName::Set(t, "OTHER");
+  EXPECT_TRUE(zjhost::objects_named("SAME").empty());
+  EXPECT_EQ(zjhost::objects_named("OTHER").size(), 4u);
+  EXPECT_EQ(Orv::OM::UserObjectName::Get(tags[4]), "OTHER");
 }
 
 TEST(OmTagSets, InsertFlattenAndReferencingObjects) {

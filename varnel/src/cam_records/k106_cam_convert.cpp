@@ -4,13 +4,12 @@
 // parameter set references go.
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cam_records/k106.h"
+#include "cam_records/tag_set.h"
 #include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
@@ -47,9 +46,12 @@ bool g_adding_subs = false;
 
 // While the templates of a part are built, the members of each set the run touches
 // are read once and then kept up to date by the run's own adds and removes, so that
-// a membership test costs the same whatever the number of sets and members.
+// a membership test costs the same whatever the number of sets and members. The set
+// asked last is kept at hand, as questions come in runs about one set.
 struct MembershipCache {
-  std::unordered_map<tag_t, std::unordered_set<tag_t>> sets;
+  std::unordered_map<tag_t, varnel::cam::TagSet> sets;
+  tag_t last = NULL_TAG;
+  varnel::cam::TagSet* last_members = nullptr;
 };
 MembershipCache* g_membership = nullptr;
 
@@ -65,7 +67,9 @@ struct MembershipScope {
   MembershipScope& operator=(const MembershipScope&) = delete;
 };
 
-std::unordered_set<tag_t>& cached_members(tag_t set);
+varnel::cam::TagSet& cached_members(tag_t set);
+// Drops what the cache holds of a set the run asks no more about.
+void forget_members(tag_t set);
 
 // "<source>(<line>): <text>" to standard output and the system log.
 void trace(int line, const std::string& text) {
@@ -122,10 +126,10 @@ struct SaveStack {
 // stack, so a long chain of relationships needs no deeper call stack.
 void save_to_template(tag_t root, tag_t set) {
   MembershipScope membership;
-  std::set<tag_t> visited;
+  varnel::cam::TagSet visited;
   SaveStack stack;
   auto begin = [&](tag_t entity) {
-    if (!visited.insert(entity).second) return;
+    if (!visited.insert(entity)) return;
     if (!K106_cam_is_in_set(set, entity)) {
       if (!K106_cam_is_template_entity(entity)) return;
       K106_cam_add_to_set(set, entity);
@@ -185,14 +189,27 @@ std::string trimmed(std::string name) {
   return name;
 }
 
-std::unordered_set<tag_t>& cached_members(tag_t set) {
-  auto it = g_membership->sets.find(set);
-  if (it == g_membership->sets.end()) {
+varnel::cam::TagSet& cached_members(tag_t set) {
+  MembershipCache& cache = *g_membership;
+  if (cache.last_members != nullptr && cache.last == set) return *cache.last_members;
+  auto it = cache.sets.find(set);
+  if (it == cache.sets.end()) {
     std::vector<tag_t> members;
     Orv::AskMembers(refset_pointer_of_tag(set), 7, &members);
-    it = g_membership->sets.emplace(set, std::unordered_set<tag_t>(members.begin(), members.end())).first;
+    varnel::cam::TagSet read(members.size());
+    for (tag_t m : members) read.insert(m);
+    it = cache.sets.emplace(set, std::move(read)).first;
   }
+  cache.last = set;
+  cache.last_members = &it->second;
   return it->second;
+}
+
+void forget_members(tag_t set) {
+  if (g_membership == nullptr) return;
+  MembershipCache& cache = *g_membership;
+  if (cache.last == set) cache.last_members = nullptr;
+  cache.sets.erase(set);
 }
 
 }  // namespace
@@ -210,7 +227,7 @@ Orv::ES_base_reference_set* refset_pointer_of_tag(unsigned tag) {
 
 bool K106_cam_is_in_set(tag_t set, tag_t entity) {
   if (entity == NULL_TAG) return false;
-  if (g_membership != nullptr) return cached_members(set).count(entity) != 0;
+  if (g_membership != nullptr) return cached_members(set).contains(entity);
   std::vector<tag_t> sets = Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject(entity);
   return std::find(sets.begin(), sets.end(), set) != sets.end();
 }
@@ -285,7 +302,10 @@ void K106_cam_build_task_template() {
     if (name == "TEMPOPERATION") continue;
     if (set != NULL_TAG) K106_cam_add_to_set(set, op);
     tag_t op_set = create_template_set(name, kOperationTemplateKind);
-    if (op_set != NULL_TAG) K106_cam_save_to_template(op, op_set);
+    if (op_set != NULL_TAG) {
+      K106_cam_save_to_template(op, op_set);
+      forget_members(op_set);
+    }
   }
   if (set == NULL_TAG) return;
   Orv::Part::TypeIterator data(part, kOperationData);

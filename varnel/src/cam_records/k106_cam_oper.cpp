@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "cam_records/k106.h"
+#include "cam_records/tag_set.h"
 #include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
@@ -468,12 +468,12 @@ void K106_cam_convert_oper_260(tag_t operation) {
 void K106_cam_convert_linked_chains(tag_t holder) {
   // Every entity of the chains once: a chain that leads back to an entity already
   // converted ends there, and a long chain needs no deeper call stack.
-  std::set<tag_t> visited;
+  varnel::cam::TagSet visited;
   std::vector<tag_t> todo{holder};
   while (!todo.empty()) {
     tag_t next = todo.back();
     todo.pop_back();
-    if (visited.insert(next).second) convert_chain_links(next, &todo);
+    if (visited.insert(next)) convert_chain_links(next, &todo);
   }
 }
 
@@ -800,8 +800,8 @@ void delete_ncm(tag_t ncm) {
     rm422(&ncm, &slots, &r, &item2, &one, &value);
     if (tag == NULL_TAG || value != 100) continue;
     // A chain that comes back to an entity already walked ends there.
-    std::set<tag_t> visited;
-    for (tag_t cur = tag; cur != NULL_TAG && RM_is_rm_entity(cur) && visited.insert(cur).second;
+    varnel::cam::TagSet visited;
+    for (tag_t cur = tag; cur != NULL_TAG && RM_is_rm_entity(cur) && visited.insert(cur);
          cur = first_link(cur, slots)) {
       tag_t member = first_link(cur, members);
       if (member == NULL_TAG) continue;
@@ -825,7 +825,7 @@ void K106_cam_delete_obsolete_entities() {
 void K106_cam_delete_orphan_ncm() {
   tag_t part = CONTEXT_ask_work_part();
   // The NCM entities that parameter sets reference, found in one pass.
-  std::set<tag_t> referenced;
+  varnel::cam::TagSet referenced;
   Orv::Part::TypeIterator psets(part, 107);
   for (tag_t p = psets.Begin(); p != NULL_TAG; p = psets.Next()) {
     tag_t t = first_link(p, code_at(kLinkList));
@@ -837,7 +837,7 @@ void K106_cam_delete_orphan_ncm() {
   int counted = 0;
   Orv::Part::TypeIterator ncms(part, kNcm);
   for (tag_t e = ncms.Begin(); e != NULL_TAG; e = ncms.Next()) {
-    if (RM_ask_entity_subtype(e) != 10 || referenced.count(e) != 0) continue;
+    if (RM_ask_entity_subtype(e) != 10 || referenced.contains(e)) continue;
     CARR_append(orphans, &e);
     ++counted;
   }
