@@ -195,9 +195,9 @@ std::vector<tag_t> link_entries(tag_t entity, int code) {
   for (int r = 1; r <= n; ++r) {
     int len = RM_ask_record_length(entity, code, r);
     if (len <= 0) continue;
-    std::vector<tag_t> tags(static_cast<std::size_t>(len));
-    rm407(&entity, &code, &r, &len, tags.data());
-    out.insert(out.end(), tags.begin(), tags.end());
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(len));
+    rm407(&entity, &code, &r, &len, out.data() + at);
   }
   return out;
 }

@@ -1,12 +1,14 @@
 // Smart objects of the host stand-in.
 #include "zjhost/smart_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -28,8 +30,44 @@ void XFORM_dynamic_offset_parms::ConvertQJ6Data() {
 
 namespace {
 
-std::unordered_map<tag_t, tag_t>& parms_of() {
-  static auto* m = new std::unordered_map<tag_t, tag_t>;
+// A value per tag, held in a vector indexed by tag: tags are small dense integers
+// (the index of the object's slot), so a look-up is one indexed load however many
+// objects the session holds, where a hashed map costs a cache miss or two once it
+// outgrows the cache. A tag never set reads as the zero value.
+//
+// A table that grows covers at once every tag the tables of this file have met (the
+// tags of new parameter objects among them, the newest objects of the session), so
+// that it is copied a few times a session rather than once per doubling of the tags
+// met: each reallocation of a large block costs the allocator a sweep of its freed
+// small blocks.
+std::size_t& tags_met() {
+  static std::size_t n = 0;  // one more than the largest tag met since the last reset
+  return n;
+}
+void meet_tag(tag_t tag) { tags_met() = std::max(tags_met(), std::size_t{tag} + 1); }
+
+template <class T>
+class TagValues {
+ public:
+  T get(tag_t tag) const { return tag < values_.size() ? values_[tag] : T{}; }
+  void set(tag_t tag, T value) {
+    if (tag >= values_.size()) {
+      if (value == T{}) return;
+      meet_tag(tag);
+      values_.resize(std::max(tags_met(), 2 * values_.size()), T{});
+    }
+    values_[tag] = value;
+  }
+  void clear() { std::vector<T>().swap(values_); }
+
+ private:
+  std::vector<T> values_;
+};
+
+// The parameters of smart objects whose class keeps them in no cell of its own
+// (0: none).
+TagValues<tag_t>& parms_of() {
+  static auto* m = new TagValues<tag_t>;
   return *m;
 }
 
@@ -49,6 +87,7 @@ std::unordered_map<tag_t, std::vector<tag_t>>& associations() {
 }
 
 void reset_smart_objects() {
+  tags_met() = 0;
   parms_of().clear();
   associations().clear();
   geometry() = Geometry();
@@ -79,9 +118,9 @@ Orv::SO_parms* SO_ask_parms(tag_t smart_object) {
     Orv::OM::Object* o = zjhost::object_of_tag(smart_object);
     return dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(OM_ask_tag(o, *cell)));
   }
-  auto it = parms_of().find(smart_object);
-  if (it == parms_of().end()) return nullptr;
-  return dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(it->second));
+  const tag_t parms = parms_of().get(smart_object);
+  if (parms == NULL_TAG) return nullptr;
+  return dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(parms));
 }
 
 namespace zjhost::so {
@@ -96,14 +135,15 @@ void set_parms(tag_t smart_object, tag_t parms) {
     return;
   }
   if (parms == NULL_TAG) {
-    parms_of().erase(smart_object);
+    parms_of().set(smart_object, NULL_TAG);
     return;
   }
   if (dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(parms)) == nullptr) {
     misuse(kStrictBadArgument, "set_parms: tag %u is no smart-object parameter object", parms);
     return;
   }
-  parms_of()[smart_object] = parms;
+  meet_tag(parms);
+  parms_of().set(smart_object, parms);
 }
 
 }  // namespace zjhost::so
@@ -115,7 +155,7 @@ logical SO_is_so(tag_t object) {
   if (auto st = zjhost::enter("SO_is_so", object)) return *st != 0;
   if (const Orv::OM::AttributeId* cell = zjhost::so::parms_cell_of(object))
     return OM_ask_tag(zjhost::object_of_tag(object), *cell) != NULL_TAG;
-  return parms_of().count(object) != 0;
+  return parms_of().get(object) != NULL_TAG;
 }
 
 void SO_filter_associativities(tag_t smart_object, tag_t view, SO_filter_t filter, void* data) {
@@ -235,7 +275,7 @@ struct SoFacts {
   std::unordered_map<tag_t, bool> ip_so;
   std::unordered_map<tag_t, tag_t> extracts;
   std::unordered_map<tag_t, std::pair<bool, bool>> xforms;  // fully loaded, dumb
-  std::unordered_map<tag_t, int> update, visibility;
+  TagValues<int> update, visibility;  // 0 when never set
 };
 SoFacts& facts() {
   static auto* f = new SoFacts;
@@ -368,15 +408,9 @@ const Orv::OM::AttributeId* parms_cell_of(tag_t smart_object) {
 void set_ip_so(tag_t smart_object, bool on) { facts().ip_so[smart_object] = on; }
 void set_extract(tag_t smart_object, tag_t xform) { facts().extracts[smart_object] = xform; }
 void set_xform_state(tag_t xform, bool fully_loaded, bool dumb) { facts().xforms[xform] = {fully_loaded, dumb}; }
-int update_option(tag_t smart_object) {
-  auto it = facts().update.find(smart_object);
-  return it == facts().update.end() ? 0 : it->second;
-}
-int visibility_option(tag_t smart_object) {
-  auto it = facts().visibility.find(smart_object);
-  return it == facts().visibility.end() ? 0 : it->second;
-}
-void set_update_option(tag_t smart_object, int option) { facts().update[smart_object] = option; }
+int update_option(tag_t smart_object) { return facts().update.get(smart_object); }
+int visibility_option(tag_t smart_object) { return facts().visibility.get(smart_object); }
+void set_update_option(tag_t smart_object, int option) { facts().update.set(smart_object, option); }
 }  // namespace zjhost::so
 
 void SO_set_parms(tag_t smart_object, Orv::SO_parms* parms) {
@@ -403,11 +437,11 @@ void SO_replace_parms(tag_t target, tag_t source) {
 
 void SO_set_update_option(tag_t smart_object, int option) {
   if (zjhost::enter("SO_set_update_option", smart_object, option)) return;
-  facts().update[smart_object] = option;
+  facts().update.set(smart_object, option);
 }
 void SO_set_visibility_option(tag_t smart_object, int option) {
   if (zjhost::enter("SO_set_visibility_option", smart_object, option)) return;
-  facts().visibility[smart_object] = option;
+  facts().visibility.set(smart_object, option);
 }
 int SO_ask_update_option(tag_t smart_object) {
   if (auto st = zjhost::enter("SO_ask_update_option", smart_object)) return *st;

@@ -266,6 +266,55 @@ TEST_F(RouteSegments, UnmappedPortsDirectionsAndPointsAreReportedAndCleared) {
 
 // Old segments without two RCPs: a corner's RCP and curve go with it; one RCP at an
 // end of an arc follow curve gets a second at the other end; otherwise the segment goes.
+
+// Each kind of referrer is looked for among the objects referring to a segment at the
+// time its turn comes: one re-pointed for an earlier segment that no longer refers to a
+// later one is not taken again, and one re-pointed onto a later segment (a guide curve
+// that is itself a key) is taken again at that segment.
+TEST_F(RouteSegments, ReferrersAreThoseReferringWhenTheirTurnComes) {
+  const Orv::OM::AttributeId other = zjhost::attribute_id("Orv::RM_entity", "routing_test_ref", true);
+  tag_t g1 = curve(RM_TYPE_LINE, {0, 0, 0}, {1, 0, 0}), g2 = curve(RM_TYPE_LINE, {1, 0, 0}, {2, 0, 0});
+  tag_t k1 = old_segment(g1, {0, 0, 0}, {1, 0, 0}), k2 = old_segment(g2, {1, 0, 0}, {2, 0, 0});
+  // Derived from k2, found through k1 first.
+  tag_t port = zjhost::routing::create_position(rm_, RM_TYPE_ROUTE_PORT);
+  ES_ROUTE_derive_data_s from_k2{2, 1, k2};
+  ES_ROUTE_set_rte_derive(port, &from_k2);
+  OM_set_tag(obj(port), other, k1);
+  tag_t dirr = zjhost::so::make_direction(Orv::DIRR_from_segment_end_parmsClassId);
+  DIRR_set_segment_end_segment(dirr, k2);
+  OM_set_tag(SO_ask_parms(dirr), other, k1);
+  tag_t point = zjhost::so::make_point(Orv::POINT_at_segment_end_parmsClassId);
+  POINT_set_segment_end_segment(point, k2);
+  OM_set_tag(SO_ask_parms(point), other, k1);
+
+  Orv::OM::TagMap* map = OM_create_tag_map();
+  OM_insert_into_tag_map(map, k1, g1);
+  OM_insert_into_tag_map(map, k2, g2);
+  ROUTE_remap_guide_curve_references(map);
+  OM_delete_object(map);
+  EXPECT_TRUE(zjhost::internal_errors().empty());
+  ES_ROUTE_derive_data_s d{};
+  ES_ROUTE_ask_rte_derive(port, &d);
+  EXPECT_EQ(d.tag, g2);
+  EXPECT_EQ(DIRR_ask_segment_end_segment(dirr), g2);
+  EXPECT_EQ(POINT_ask_segment_end_segment(point), g2);
+
+  // k1 maps onto k2: what k1 re-points onto k2 is re-pointed again for k2.
+  tag_t chained = zjhost::routing::create_position(rm_, RM_TYPE_ROUTE_PORT);
+  ES_ROUTE_derive_data_s from_k1{2, 0, k1};
+  ES_ROUTE_set_rte_derive(chained, &from_k1);
+  DIRR_set_segment_end_segment(dirr, k1);
+  POINT_set_segment_end_segment(point, k1);
+  map = OM_create_tag_map();
+  OM_insert_into_tag_map(map, k1, k2);
+  OM_insert_into_tag_map(map, k2, g2);
+  ROUTE_remap_guide_curve_references(map);
+  OM_delete_object(map);
+  ES_ROUTE_ask_rte_derive(chained, &d);
+  EXPECT_EQ(d.tag, g2);
+  EXPECT_EQ(DIRR_ask_segment_end_segment(dirr), g2);
+  EXPECT_EQ(POINT_ask_segment_end_segment(point), g2);
+}
 TEST_F(RouteSegments, SegmentsWithoutTwoRcpsAreRepairedOrRemoved) {
   struct Case {
     const char* name;

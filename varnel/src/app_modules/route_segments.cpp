@@ -2,6 +2,8 @@
 // guide curves, which become the segments, with the re-pointing of everything that
 // referred to an old segment; the record-pass repair of old segments without two
 // RCPs; and the segment clean-ups of the modeling pass and of the version ladder.
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -65,10 +67,116 @@ SegmentParms* segment_parms(tag_t curve) {
   return is_a(p, Orv::Routing::SegmentParmsClassId) ? static_cast<SegmentParms*>(p) : nullptr;
 }
 
-// Looks old segments up in the guide-curve map (0 when absent).
-struct GuideCurves {
-  Orv::OM::TagMap* map;
-  tag_t operator()(tag_t key) const { return key == NULL_TAG ? NULL_TAG : OM_lookup_in_tag_map(map, key); }
+// One flag per tag: tags are small dense integers, so a flag costs one indexed load
+// however many objects the part holds.
+class TagFlags {
+ public:
+  // Room for the tags below `n` at once.
+  void cover(std::size_t n) {
+    if (n > bits_.size()) bits_.resize(n);
+  }
+  bool count(tag_t tag) const { return tag < bits_.size() && bits_[tag]; }
+  void insert(tag_t tag) {
+    if (tag >= bits_.size()) bits_.resize(std::max<std::size_t>(std::size_t{tag} + 1, 2 * bits_.size()));
+    bits_[tag] = true;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// Looks old segments up in the guide-curve map (0 when absent). Nothing changes the
+// map while references are re-pointed, so its entries are read once, in key order,
+// into a table indexed by tag.
+class GuideCurves {
+ public:
+  explicit GuideCurves(Orv::OM::TagMap* map) {
+    {
+      HostArray<tag_t> flat;
+      OM_flatten_tag_map_keys(map, flat.count_out(), flat.out());
+      keys_.assign(flat.get(), flat.get() + flat.count());
+    }
+    tag_t last = NULL_TAG;
+    for (tag_t key : keys_) last = std::max(last, key);
+    guides_.assign(keys_.empty() ? 0 : std::size_t{last} + 1, NULL_TAG);
+    is_key_.assign(guides_.size(), false);
+    for (tag_t key : keys_) {
+      if (key == NULL_TAG) continue;
+      guides_[key] = OM_lookup_in_tag_map(map, key);
+      is_key_[key] = true;
+    }
+  }
+  tag_t operator()(tag_t key) const { return key < guides_.size() ? guides_[key] : NULL_TAG; }
+  const std::vector<tag_t>& keys() const { return keys_; }
+  // Whether some key maps to a key: re-pointing an object to that guide curve makes it
+  // refer to an old segment it did not refer to before.
+  bool maps_onto_a_key() const {
+    for (tag_t key : keys_)
+      if (key != NULL_TAG && is_key((*this)(key))) return true;
+    return false;
+  }
+
+ private:
+  bool is_key(tag_t tag) const { return tag < is_key_.size() && is_key_[tag]; }
+  std::vector<tag_t> keys_;
+  std::vector<tag_t> guides_;  // indexed by key
+  std::vector<bool> is_key_;
+};
+
+// The objects that refer to each old segment (each key of the map): asked of the host
+// once for every class and sorted out by class for each kind of referrer (ports,
+// direction and point parameters, routes) instead of asked again for each kind. The
+// objects of a class kept for a segment are the host's answer as long as none of them
+// was re-pointed since (it may refer to the segment no more) and no object can have
+// come to refer to the segment: re-pointing writes guide curves, so that happens only
+// when a guide curve is itself a key, and then every answer is asked afresh. Keys
+// that name no object are asked afresh too (as the host answers them).
+class Referrers {
+ public:
+  explicit Referrers(const GuideCurves& map) : keys_(map.keys()), kept_(keys_.size(), false) {
+    first_.reserve(keys_.size() + 1);
+    first_.push_back(0);
+    const bool keep = !map.maps_onto_a_key();
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      Object* segment = keep ? TAG_ask_pointer_of_tag(keys_[i]) : nullptr;
+      if (segment != nullptr) {
+        HostArray<tag_t> found;
+        OM_ask_referencing_top_objects(segment, 0, found.count_out(), found.out());
+        all_.insert(all_.end(), found.get(), found.get() + found.count());
+        kept_[i] = true;
+      }
+      first_.push_back(all_.size());
+    }
+    tag_t last = NULL_TAG;
+    for (tag_t t : all_) last = std::max(last, t);
+    repointed_.cover(std::size_t{last} + 1);
+  }
+
+  // The objects of class `cls` that refer to the i-th key, in tag order.
+  std::vector<tag_t> of_class(std::size_t i, ClassId cls) const {
+    std::vector<tag_t> out;
+    bool good = kept_[i];
+    for (std::size_t k = first_[i]; good && k < first_[i + 1]; ++k) {
+      if (!is_a(TAG_ask_pointer_of_tag(all_[k]), cls)) continue;
+      if (repointed_.count(all_[k])) good = false;
+      out.push_back(all_[k]);
+    }
+    if (good) return out;
+    HostArray<tag_t> found;
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(keys_[i]), cls, found.count_out(), found.out());
+    out.assign(found.get(), found.get() + found.count());
+    return out;
+  }
+
+  // The object's references were re-pointed.
+  void repointed(tag_t object) { repointed_.insert(object); }
+
+ private:
+  const std::vector<tag_t>& keys_;
+  std::vector<bool> kept_;
+  std::vector<std::size_t> first_;  // the i-th key's referrers are all_[first_[i] .. first_[i + 1])
+  std::vector<tag_t> all_;
+  TagFlags repointed_;
 };
 
 // A tag map deleted on every path.
@@ -89,17 +197,20 @@ struct OwnedTagSet {
   }
 };
 
-// The objects of class `owner_class` whose parameters, of class `parms_class`,
-// refer to the object.
-std::vector<tag_t> owners_with_parms_referring(tag_t object, ClassId parms_class, ClassId owner_class) {
-  std::vector<tag_t> out;
-  HostArray<tag_t> parms;
-  OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(object), parms_class, parms.count_out(), parms.out());
-  for (int i = 0; i < parms.count(); ++i) {
+// An owner and the parameters it holds.
+struct OwnedParms {
+  tag_t owner;
+  tag_t parms;
+};
+
+// The objects of class `owner_class` that hold as their parameters one of `parms`.
+std::vector<OwnedParms> owners_holding(const std::vector<tag_t>& parms, ClassId owner_class) {
+  std::vector<OwnedParms> out;
+  for (tag_t p : parms) {
     HostArray<tag_t> owners;
-    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(parms[i]), owner_class, owners.count_out(), owners.out());
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(p), owner_class, owners.count_out(), owners.out());
     for (int k = 0; k < owners.count(); ++k)
-      if (SO_ask_parms(owners[k]) == TAG_ask_pointer_of_tag(parms[i])) out.push_back(owners[k]);
+      if (SO_ask_parms(owners[k]) == TAG_ask_pointer_of_tag(p)) out.push_back({owners[k], p});
   }
   return out;
 }
@@ -173,58 +284,58 @@ void remap_corners(const GuideCurves& map, tag_t rm_part) {
   }
 }
 
-void remap_ports(const GuideCurves& map, const std::vector<tag_t>& keys) {
-  for (tag_t key : keys) {
-    HostArray<tag_t> ports;
-    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(key), Orv::ROUTE_portClassId, ports.count_out(), ports.out());
-    for (int i = 0; i < ports.count(); ++i) {
+void remap_ports(const GuideCurves& map, Referrers& referrers) {
+  for (std::size_t i = 0; i < map.keys().size(); ++i) {
+    for (tag_t port : referrers.of_class(i, Orv::ROUTE_portClassId)) {
       ES_ROUTE_derive_data_s d{};
-      ES_ROUTE_ask_rte_derive(ports[i], &d);
+      ES_ROUTE_ask_rte_derive(port, &d);
       tag_t guide = map(d.tag);
       if (guide == NULL_TAG)
         ERROR_internal(kRouteFile, __LINE__,
                        "Segment Part Conversion: Could not locate guide curve for segment %u referenced by port %u", d.tag,
-                       ports[i]);
+                       port);
       d.tag = guide;
-      ES_ROUTE_set_rte_derive(ports[i], &d);
+      ES_ROUTE_set_rte_derive(port, &d);
+      referrers.repointed(port);
     }
   }
 }
 
-void remap_directions_and_points(const GuideCurves& map, const std::vector<tag_t>& keys) {
-  for (tag_t key : keys) {
-    for (tag_t d : owners_with_parms_referring(key, Orv::DIRR_from_segment_end_parmsClassId, Orv::DIRR_ClassId)) {
-      tag_t segment = DIRR_ask_segment_end_segment(d);
+void remap_directions_and_points(const GuideCurves& map, Referrers& referrers) {
+  const std::size_t keys = map.keys().size();
+  for (std::size_t i = 0; i < keys; ++i) {
+    for (const OwnedParms& d :
+         owners_holding(referrers.of_class(i, Orv::DIRR_from_segment_end_parmsClassId), Orv::DIRR_ClassId)) {
+      tag_t segment = DIRR_ask_segment_end_segment(d.owner);
       tag_t guide = map(segment);
       if (guide == NULL_TAG)
         ERROR_internal(kRouteFile, __LINE__,
                        "Segment Part Conversion: Could not locate guide curve for segment %u referenced by DIRR %u",
-                       segment, d);
-      DIRR_set_segment_end_segment(d, guide);
+                       segment, d.owner);
+      DIRR_set_segment_end_segment(d.owner, guide);
+      referrers.repointed(d.parms);
     }
   }
-  for (tag_t key : keys) {
-    for (tag_t p : owners_with_parms_referring(key, Orv::POINT_at_segment_end_parmsClassId, POINT_ClassId)) {
-      tag_t segment = POINT_ask_segment_end_segment(p);
+  for (std::size_t i = 0; i < keys; ++i) {
+    for (const OwnedParms& p :
+         owners_holding(referrers.of_class(i, Orv::POINT_at_segment_end_parmsClassId), POINT_ClassId)) {
+      tag_t segment = POINT_ask_segment_end_segment(p.owner);
       tag_t guide = map(segment);
       if (guide == NULL_TAG)
         ERROR_internal(kRouteFile, __LINE__,
                        "Segment Part Conversion: Could not locate guide curve for segment %u referenced by point %u",
-                       segment, p);
-      POINT_set_segment_end_segment(p, guide);
+                       segment, p.owner);
+      POINT_set_segment_end_segment(p.owner, guide);
+      referrers.repointed(p.parms);
     }
   }
 }
 
-void remap_routes(const GuideCurves& map, const std::vector<tag_t>& keys) {
+void remap_routes(const GuideCurves& map, Referrers& referrers) {
   OwnedTagSet routes;
   if (routes.set == nullptr) ERROR_raise_internal(kRouteFile, __LINE__, "no storage for the set of routes");
-  for (tag_t key : keys) {
-    HostArray<tag_t> found;
-    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(key), Orv::ROUTE_routeClassId, found.count_out(),
-                                   found.out());
-    for (int i = 0; i < found.count(); ++i) OM_insert_into_tag_set(routes.set, found[i]);
-  }
+  for (std::size_t i = 0; i < map.keys().size(); ++i)
+    for (tag_t route : referrers.of_class(i, Orv::ROUTE_routeClassId)) OM_insert_into_tag_set(routes.set, route);
   for (tag_t r : std::vector<tag_t>(routes.set->members)) {
     auto* route = static_cast<Orv::ROUTE_route*>(TAG_ask_pointer_of_tag(r));
     std::vector<tag_t> segments = route->AskSegments();
@@ -238,6 +349,7 @@ void remap_routes(const GuideCurves& map, const std::vector<tag_t>& keys) {
                        s, r);
     }
     if (!segments.empty()) route->SetSegments(segments);
+    referrers.repointed(r);
   }
 }
 
@@ -271,9 +383,12 @@ void ROUTE_convert_segment_guide_curves(int version, tag_t rm_part) {
   for (tag_t segment : entities(rm_part, RM_TYPE_ROUTE_OLD_SEGMENT)) {
     if (logged(segment)) continue;
     tag_t guide = ES_ROUTE_ask_segment_guide_crv(segment);
-    // A segment without a guide curve has nothing to become: it is reported when
-    // it is converted, and whatever refers to it does not map.
-    if (guide != NULL_TAG) OM_insert_into_tag_map(map.map, segment, guide);
+    if (guide != NULL_TAG)
+      OM_insert_into_tag_map(map.map, segment, guide);
+    else
+      // A segment without a guide curve has nothing to become; whatever refers to it
+      // does not map.
+      ERROR_internal(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u has no guide curve", segment);
   }
   std::vector<tag_t> keys;
   {
@@ -281,9 +396,6 @@ void ROUTE_convert_segment_guide_curves(int version, tag_t rm_part) {
     OM_flatten_tag_map_keys(map.map, flat.count_out(), flat.out());
     keys.assign(flat.get(), flat.get() + flat.count());
   }
-  for (tag_t segment : entities(rm_part, RM_TYPE_ROUTE_OLD_SEGMENT))
-    if (!logged(segment) && ES_ROUTE_ask_segment_guide_crv(segment) == NULL_TAG)
-      ERROR_internal(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u has no guide curve", segment);
   if (keys.empty()) return;
   for (tag_t key : keys) {
     if (version <= 33) ROUTE_convert_bend_segment_follow_curve(key);
@@ -295,20 +407,15 @@ void ROUTE_convert_segment_guide_curves(int version, tag_t rm_part) {
 
 void ROUTE_remap_guide_curve_references(Orv::OM::TagMap* tag_map) {
   if (tag_map == nullptr) return;
-  const GuideCurves map{tag_map};
   tag_t rm_part = PART_ask_rm_part_of_part(CONTEXT_ask_work_part());
-  std::vector<tag_t> keys;
-  {
-    HostArray<tag_t> flat;
-    OM_flatten_tag_map_keys(map.map, flat.count_out(), flat.out());
-    keys.assign(flat.get(), flat.get() + flat.count());
-  }
+  const GuideCurves map(tag_map);
   remap_stocks(map, rm_part);
   remap_corners(map, rm_part);
-  remap_ports(map, keys);
-  remap_directions_and_points(map, keys);
-  remap_routes(map, keys);
-  for (tag_t key : keys) {
+  Referrers referrers(map);
+  remap_ports(map, referrers);
+  remap_directions_and_points(map, referrers);
+  remap_routes(map, referrers);
+  for (tag_t key : map.keys()) {
     tag_t other = ES_ROUTE_ask_segment_ref(key);
     if (other != NULL_TAG) ES_ROUTE_set_segment_ref(key, map(other));
   }
