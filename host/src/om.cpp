@@ -143,10 +143,12 @@ bool is_sub_class(ClassId cls, ClassId parent) {
 // ---------------------------------------------------------------------------
 // Storage of CppMemory (kept across resets: plug-in registrants live in it).
 // ---------------------------------------------------------------------------
-std::unordered_set<void*>& cpp_blocks() {
-  static auto* blocks = new std::unordered_set<void*>;
+// The blocks handed out, by address (value 1).
+zjhost::detail::FlatMap& cpp_blocks() {
+  static auto* blocks = new zjhost::detail::FlatMap;
   return *blocks;
 }
+std::uint64_t block_key(const void* memory) { return reinterpret_cast<std::uintptr_t>(memory); }
 
 // ---------------------------------------------------------------------------
 // Objects, names, roots and undo entries of the current session.
@@ -557,8 +559,7 @@ void* ClassRegistrant::operator new(std::size_t size) noexcept {
 
 void ClassRegistrant::operator delete(void* memory) noexcept {
   // Storage misuse is reported, never thrown, from a deallocation.
-  auto& blocks = cpp_blocks();
-  if (memory == nullptr || blocks.erase(memory) == 0) return;
+  if (memory == nullptr || !cpp_blocks().erase(block_key(memory))) return;
   std::free(memory);
 }
 
@@ -617,13 +618,13 @@ void* CppMemory::allocate(std::size_t size) {
   if (zjhost::enter("Orv::Memory::CppMemory::allocate", size)) return nullptr;
   if (zjhost::faults().allocation_fails()) return nullptr;
   void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory != nullptr) cpp_blocks().insert(memory);
+  if (memory != nullptr) cpp_blocks().set(block_key(memory), 1);
   return memory;
 }
 
 void CppMemory::free(void* memory) {
   if (memory == nullptr) return;
-  if (cpp_blocks().erase(memory) == 0) {
+  if (!cpp_blocks().erase(block_key(memory))) {
     zjhost::misuse(zjhost::kStrictUnknownPointer, "CppMemory::free of a pointer it did not hand out");
     return;
   }

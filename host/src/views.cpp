@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "tag_flags.h"
+#include "flat_map.h"
 #include "tag_rows.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
