@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "flat_map.h"
 #include "zjhost/part.h"
 #include "zjhost/views.h"
 #include "zjhost/rm.h"
@@ -442,7 +443,7 @@ void set_prototype(tag_t occurrence, tag_t prototype) { store().prototypes[occur
 namespace {
 struct TemplateSets {
   std::map<tag_t, std::vector<tag_t>> subs;
-  std::map<tag_t, tag_t> matrices;
+  zjhost::detail::FlatMap matrices;  // set -> its matrix
   std::vector<double> orientation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 TemplateSets& template_sets() {
@@ -510,7 +511,7 @@ void ES_create_reference_set(tag_t part, const char* name, tag_t matrix, const d
   *set = zjhost::occ::create_reference_set(owner, kind);
   if (*set == NULL_TAG) return;
   Orv::OM::UserObjectName::Set(*set, name != nullptr ? name : "");
-  template_sets().matrices[*set] = matrix;
+  template_sets().matrices.set(*set, matrix);
 }
 
 void ES_ask_sub_entities(tag_t entity, int* count, tag_t** subs) {
@@ -544,8 +545,7 @@ void zjhost::occ::set_work_orientation(const double orientation[9]) {
   template_sets().orientation.assign(orientation, orientation + 9);
 }
 tag_t zjhost::occ::reference_set_matrix(tag_t set) {
-  auto it = template_sets().matrices.find(set);
-  return it == template_sets().matrices.end() ? NULL_TAG : it->second;
+  return template_sets().matrices.find(set, NULL_TAG);
 }
 
 // Work-part occurrences and parent loading (routing)

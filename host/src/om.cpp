@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "chunked_vector.h"
 #include "flat_map.h"
 #include "place_pool.h"
 #include "tag_rows.h"
@@ -237,7 +238,13 @@ class NameIndex {
 };
 
 struct World {
-  std::vector<Slot> slots = std::vector<Slot>(1);  // index = tag; tag 0 is never used
+  // Index = tag; tag 0 is never used. In fixed blocks: the table never moves as it
+  // grows, however many objects the session makes.
+  zjhost::detail::ChunkedVector<Slot> slots = [] {
+    zjhost::detail::ChunkedVector<Slot> v;
+    v.emplace_back();
+    return v;
+  }();
   zjhost::detail::FlatMap by_pointer;  // object address -> tag
   NameIndex names;
   std::vector<tag_t> roots;
@@ -287,7 +294,7 @@ void forget_name(tag_t tag) {
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
-  w.slots.push_back(Slot{object, memory, owner, !object->stub_, cls});
+  w.slots.emplace_back() = Slot{object, memory, owner, !object->stub_, cls};
   note_pointer(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
@@ -391,17 +398,17 @@ void reset_om() {
   }
   reg.part_brought.clear();
   World& w = world();
-  std::vector<Slot> slots;
-  slots.swap(w.slots);
+  zjhost::detail::ChunkedVector<Slot> slots = std::move(w.slots);
+  w.slots = zjhost::detail::ChunkedVector<Slot>();
   w.slots.assign(1, Slot{});
   w.by_pointer.clear();
-  for (const Slot& slot : slots)
-    if (slot.object != nullptr)
-      if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slot.object)) *pooled = NULL_TAG;
+  for (std::size_t t = 0; t < slots.size(); ++t)
+    if (slots[t].object != nullptr)
+      if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slots[t].object)) *pooled = NULL_TAG;
   w.names.clear();
   w.roots.clear();
   w.undo.clear();
-  for (auto it = slots.rbegin(); it != slots.rend(); ++it) dispose(*it);
+  for (std::size_t t = slots.size(); t-- > 0;) dispose(slots[t]);
 }
 
 [[maybe_unused]] const bool kResetRegistered = (zjhost::register_reset_hook("om", &reset_om), true);
@@ -681,8 +688,6 @@ Object* OM_create_object(ClassId cls) {
   }
   void* memory = Orv::Memory::CppMemory::allocate(size);
   if (memory == nullptr) return nullptr;
-  World& w = world();
-  if (w.slots.size() == w.slots.capacity()) w.slots.reserve(2 * w.slots.size());  // geometric: keeps adoption linear
   Object* object = nullptr;
   try {
     object = create(memory, cls, nullptr);
@@ -1165,8 +1170,6 @@ tag_t adopt_object(std::unique_ptr<Object> object, ClassId cls) {
     misuse(kStrictBadArgument, "adopt_object: unknown class %d", cls);
     return NULL_TAG;
   }
-  World& w = world();
-  if (w.slots.size() == w.slots.capacity()) w.slots.reserve(2 * w.slots.size());  // geometric: keeps adoption linear
   return enroll(object.release(), cls, Owner::Heap, nullptr);
 }
 
@@ -1304,8 +1307,9 @@ std::vector<tag_t> root_objects() { return world().roots; }
 const std::vector<tag_t>& undo_entries() { return world().undo; }
 
 void clear_logged_flags() {
-  for (const Slot& slot : world().slots)
-    if (slot.object != nullptr) slot.object->stateFlags &= ~Object::kLogged;
+  const auto& slots = world().slots;
+  for (std::size_t t = 0; t < slots.size(); ++t)
+    if (slots[t].object != nullptr) slots[t].object->stateFlags &= ~Object::kLogged;
 }
 
 }  // namespace zjhost
