@@ -86,6 +86,29 @@ double convert_fresh_parts(benchmark::State& state, Build build, Convert convert
   return seconds;
 }
 
+// convert_fresh_parts on parts that `make(n)` builds (a value with the part's tag in
+// `part`), reporting the time per entity; a host error thrown by `convert(built)`
+// fails the size. Returns the last part built, converted.
+template <typename Make, typename Convert>
+auto convert_built_parts(benchmark::State& state, int n, Make make, Convert convert) -> decltype(make(n)) {
+  decltype(make(n)) built{};
+  convert_fresh_parts(
+      state,
+      [&] {
+        built = make(n);
+        return built.part;
+      },
+      [&] {
+        try {
+          convert(built);
+        } catch (const Orv::Error::Exception& e) {
+          state.SkipWithError(e.what());  // the size is reported as failed
+        }
+      });
+  per_entity(state, n);
+  return built;
+}
+
 // The names of the two counters that convert_beside_copy sets beside the time per
 // entity: the plain copy's time per entity and the ratio of conversion to copy.
 struct CopyCounters {

@@ -144,28 +144,14 @@ int hot_target_links(const BenchPart& b) {
   return links;
 }
 
-using varnel_bench::per_entity;
-
 // The ladder and the record pass; each iteration converts a freshly built part.
 void BM_LadderAndPass(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  BenchPart b;
-  varnel_bench::convert_fresh_parts(
-      state,
-      [&] {
-        b = make_part(n);
-        return b.part;
-      },
-      [&] {
-        try {
-          f3509(kVersion);
-          PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
-        } catch (const Orv::Error::Exception& e) {
-          state.SkipWithError(e.what());  // the size is reported as failed
-        }
-      });
-  per_entity(state, n);
-  const int links = hot_target_links(b);
+  const BenchPart converted = varnel_bench::convert_built_parts(state, n, &make_part, [](const BenchPart& b) {
+    f3509(kVersion);
+    PART__convert_all_rm_data(zjhost::find_part(b.part), kVersion);
+  });
+  const int links = hot_target_links(converted);
   state.counters["hot_target_links"] = links;
   if (links < n / 10) state.SkipWithError("the hot target lost its links");
 }
