@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hand_out.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -159,15 +160,6 @@ MergeAnnotation& ma() {
 }
 [[maybe_unused]] const bool kMergeAnnotationRegistered =
     (zjhost::register_reset_hook("annotation merge", [] { ma() = MergeAnnotation{}; }), true);
-template <class T>
-void hand_out(const std::vector<T>& v, int* count, T** out) {
-  *count = 0;
-  *out = nullptr;
-  if (v.empty()) return;
-  *out = static_cast<T*>(SM_alloc(sizeof(T) * v.size()));
-  std::copy(v.begin(), v.end(), *out);
-  *count = static_cast<int>(v.size());
-}
 }  // namespace
 
 PLIST_prefs_s* PLIST_ask_prefs(tag_t plist) {
@@ -206,7 +198,7 @@ void PLIST_set_flags(tag_t plist, const logical flags[3]) {
 void PLIST_ask_objects(tag_t plist, int* count, tag_t** objects) {
   std::vector<tag_t> v;
   if (!zjhost::enter("PLIST_ask_objects", plist)) v = ma().plists[plist].objects;
-  hand_out(v, count, objects);
+  zjhost::detail::hand_out(v, count, objects);
 }
 void PLIST_reset_columns(tag_t plist) { zjhost::enter_j("PLIST_reset_columns", plist); }
 tag_t PLIST_create_from_legacy_format(tag_t part) {

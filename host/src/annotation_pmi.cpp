@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -86,15 +87,6 @@ PmiStore& ps() {
 [[maybe_unused]] const bool kPmiRegistered =
     (zjhost::register_reset_hook("annotation pmi", [] { ps() = PmiStore{}; }), true);
 
-template <class T>
-void hand_out(const std::vector<T>& v, int* count, T** out) {
-  *count = 0;
-  *out = nullptr;
-  if (v.empty()) return;
-  *out = static_cast<T*>(SM_alloc(v.size() * sizeof(T)));
-  std::copy(v.begin(), v.end(), *out);
-  *count = static_cast<int>(v.size());
-}
 
 bool of_class(tag_t tag, Orv::OM::ClassId cls) {
   const Orv::OM::ClassId c = zjhost::class_of_tag(tag);
@@ -169,7 +161,7 @@ void PMI_GLOBALSET_ask_members(tag_t set, int* count, tag_t** members) {
   std::vector<tag_t> v;
   if (!zjhost::enter("PMI_GLOBALSET_ask_members", set))
     if (GlobalSet* s = need_set("PMI_GLOBALSET_ask_members", set)) v = s->members;
-  hand_out(v, count, members);
+  zjhost::detail::hand_out(v, count, members);
 }
 void PMI_GLOBALSET_set_release_number(tag_t set, int release) {
   if (zjhost::enter_j("PMI_GLOBALSET_set_release_number", set, release)) return;
@@ -188,13 +180,13 @@ void SMSP_PD_ask_product_definitions(tag_t part, int kind, int* count, tag_t** p
     auto it = ps().pds_of_part.find(part);
     if (it != ps().pds_of_part.end()) v = it->second;
   }
-  hand_out(v, count, pds);
+  zjhost::detail::hand_out(v, count, pds);
 }
 void SMRT_MODEL_refresh(tag_t model) { zjhost::enter_j("SMRT_MODEL_refresh", model); }
 void SMRT_MODEL_ask_attributes(tag_t model, int* count, tag_t** attributes) {
   std::vector<tag_t> v;
   if (!zjhost::enter("SMRT_MODEL_ask_attributes", model)) v = attributes_of(model);
-  hand_out(v, count, attributes);
+  zjhost::detail::hand_out(v, count, attributes);
 }
 void SMRT_MODEL_ask_instances(tag_t model, int* count, tag_t** instances) {
   std::vector<tag_t> v;
@@ -202,7 +194,7 @@ void SMRT_MODEL_ask_instances(tag_t model, int* count, tag_t** instances) {
     auto it = ps().instances_of_model.find(model);
     if (it != ps().instances_of_model.end()) v = it->second;
   }
-  hand_out(v, count, instances);
+  zjhost::detail::hand_out(v, count, instances);
 }
 void SMRT_MODEL_set_attributes(tag_t model, int count, const tag_t* attributes) {
   if (zjhost::enter_j("SMRT_MODEL_set_attributes", model, count)) return;
@@ -283,7 +275,7 @@ void SMSP_INST_ask_objects(tag_t instance, int* count, tag_t** objects) {
     auto it = ps().instances.find(instance);
     if (it != ps().instances.end()) v = it->second.objects;
   }
-  hand_out(v, count, objects);
+  zjhost::detail::hand_out(v, count, objects);
 }
 logical SMSP_INST_is_view_dependent(tag_t instance) {
   if (auto st = zjhost::enter("SMSP_INST_is_view_dependent", instance)) return *st != 0;
@@ -296,7 +288,7 @@ void SMSP_INST_ask_views(tag_t instance, int* count, tag_t** views) {
     auto it = ps().instances.find(instance);
     if (it != ps().instances.end()) v = it->second.views;
   }
-  hand_out(v, count, views);
+  zjhost::detail::hand_out(v, count, views);
 }
 tag_t SMSP_PD_create_display_annotation(tag_t pd, tag_t attribute) {
   if (zjhost::enter_j("SMSP_PD_create_display_annotation", pd, attribute)) return NULL_TAG;
@@ -348,13 +340,13 @@ void TOL_FEAT_SET_ask_members(tag_t set, int* count, tag_t** members) {
       for (int k = 0; k < 2; ++k)
         if (m.sets[k] == set) v = m.members[k];
   }
-  hand_out(v, count, members);
+  zjhost::detail::hand_out(v, count, members);
 }
 
 void PMI_ask_objects_in_part(tag_t part, const unsigned char mask[6], int option, int* count, tag_t** objects) {
   std::vector<tag_t> v;
   if (!zjhost::enter_j("PMI_ask_objects_in_part", part, mask_text(mask), option)) v = objects_by_mask(part, mask);
-  hand_out(v, count, objects);
+  zjhost::detail::hand_out(v, count, objects);
 }
 tag_t PMI_cycle_objects_in_part(tag_t part, const unsigned char mask[6], int option, tag_t previous) {
   if (previous == NULL_TAG) {

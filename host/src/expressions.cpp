@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "hand_out.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
 
@@ -106,14 +107,6 @@ tag_t exp_part(tag_t part) {
   m[part] = ep;
   return ep;
 }
-void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
-  *count = 0;
-  *out = nullptr;
-  if (tags.empty()) return;
-  *out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * tags.size()));
-  std::copy(tags.begin(), tags.end(), *out);
-  *count = static_cast<int>(tags.size());
-}
 }  // namespace
 
 namespace Orv {
@@ -129,13 +122,13 @@ void EXP_ask_const_exps(tag_t ep, int* count, tag_t** exps) {
   if (!zjhost::enter_j("EXP_ask_const_exps", ep))
     for (const Expr& e : store().by_exp_part[ep])
       if (e.constant) out.push_back(e.tag);
-  hand_out(out, count, exps);
+  zjhost::detail::hand_out(out, count, exps);
 }
 void EXP_ask_exps(tag_t ep, int* count, tag_t** exps) {
   std::vector<tag_t> out;
   if (!zjhost::enter_j("EXP_ask_exps", ep))
     for (const Expr& e : store().by_exp_part[ep]) out.push_back(e.tag);
-  hand_out(out, count, exps);
+  zjhost::detail::hand_out(out, count, exps);
 }
 void EXP_ask_refs_of_exp(tag_t exp, Orv::OM::ClassId cls, int* count, tag_t** refs) {
   std::vector<tag_t> out;
@@ -147,7 +140,7 @@ void EXP_ask_refs_of_exp(tag_t exp, Orv::OM::ClassId cls, int* count, tag_t** re
             Orv::OM::Object* o = TAG_ask_pointer_of_tag(r);
             if (o != nullptr && (cls == 0 || OM_IsSubClass(o->GetClassId(), cls))) out.push_back(r);
           }
-  hand_out(out, count, refs);
+  zjhost::detail::hand_out(out, count, refs);
 }
 void EXP_rq_init_part(tag_t ep) { zjhost::enter_j("EXP_rq_init_part", ep); }
 void EXP_rename_imported_exps(tag_t target, tag_t source, EXP_declash_mode_e mode) {

@@ -6,8 +6,6 @@
 #include "zjhost/types.h"
 
 namespace zjhost::routing {
-// Hands out a copy of the tags from SM_alloc (null when empty).
-void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out);
 // The entries of the code's link records of the entity, in record order.
 std::vector<tag_t> link_entries(tag_t entity, int code);
 // The guide curve cell of an old segment.

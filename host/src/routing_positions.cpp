@@ -7,6 +7,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "hand_out.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -175,17 +176,6 @@ Orv::OM::Object* need(const char* fn, tag_t tag, Orv::OM::ClassId cls) {
 namespace zjhost::routing {
 const Orv::OM::AttributeId kGuideCurve = zjhost::attribute_id("Orv::ROUTE_segment", "guide_curve", true);
 
-// Hands out a copy of the tags from SM_alloc (null when empty).
-void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
-  *count = 0;
-  *out = nullptr;
-  if (tags.empty()) return;
-  auto* a = static_cast<tag_t*>(SM_alloc(tags.size() * sizeof(tag_t)));
-  if (a == nullptr) return;
-  std::memcpy(a, tags.data(), tags.size() * sizeof(tag_t));
-  *count = static_cast<int>(tags.size());
-  *out = a;
-}
 
 std::vector<tag_t> link_entries(tag_t entity, int code) {
   std::vector<tag_t> out;
@@ -204,7 +194,6 @@ std::vector<tag_t> link_entries(tag_t entity, int code) {
 
 }  // namespace zjhost::routing
 
-using zjhost::routing::hand_out;
 using zjhost::routing::link_entries;
 
 void ES_ROUTE_ask_rte_derive(tag_t object, ES_ROUTE_derive_data_s* data) {
@@ -260,7 +249,7 @@ bool ES_ROUTE__ask_refs_of_proto(tag_t entity, int code, int* count, tag_t** tag
   *count = 0;
   *tags = nullptr;
   if (zjhost::enter("ES_ROUTE__ask_refs_of_proto", entity, code)) return false;
-  hand_out(link_entries(entity, code), count, tags);
+  zjhost::detail::hand_out(link_entries(entity, code), count, tags);
   return *count > 0;
 }
 
@@ -268,14 +257,14 @@ void ES_ROUTE__ask_occ_refs_l(tag_t entity, int code, int* count, tag_t** tags) 
   *count = 0;
   *tags = nullptr;
   if (zjhost::enter("ES_ROUTE__ask_occ_refs_l", entity, code)) return;
-  hand_out(link_entries(entity, code), count, tags);
+  zjhost::detail::hand_out(link_entries(entity, code), count, tags);
 }
 
 void ES_ROUTE__ask_occ_forward_refs(tag_t entity, int code, int* count, tag_t** tags) {
   *count = 0;
   *tags = nullptr;
   if (zjhost::enter("ES_ROUTE__ask_occ_forward_refs", entity, code)) return;
-  hand_out(link_entries(entity, code), count, tags);
+  zjhost::detail::hand_out(link_entries(entity, code), count, tags);
 }
 
 void ES_ROUTE__write_link_values(tag_t entity, int count, const tag_t* tags, int code, int partner) {
@@ -323,7 +312,7 @@ void ROUTE_ask_multiport_terminals(tag_t port, int* terminal_count, tag_t** term
   if (zjhost::enter("ROUTE_ask_multiport_terminals", port)) return;
   auto it = facts().terminals.find(port);
   if (it == facts().terminals.end()) return;
-  hand_out(it->second.first, terminal_count, terminals);
+  zjhost::detail::hand_out(it->second.first, terminal_count, terminals);
   const auto& n = it->second.second;
   if (n.empty()) return;
   auto** a = static_cast<char**>(SM_alloc(n.size() * sizeof(char*)));
@@ -371,7 +360,7 @@ void ES_ROUTE_ask_rcp_segments(tag_t rcp, int* count, tag_t** segments) {
   *segments = nullptr;
   if (zjhost::enter("ES_ROUTE_ask_rcp_segments", rcp)) return;
   auto it = facts().rcp_segments.find(rcp);
-  if (it != facts().rcp_segments.end()) hand_out(it->second, count, segments);
+  if (it != facts().rcp_segments.end()) zjhost::detail::hand_out(it->second, count, segments);
 }
 
 void ES_ROUTE_ask_rcp_link_objs(tag_t rcp, int* count, tag_t** objects) {
@@ -379,7 +368,7 @@ void ES_ROUTE_ask_rcp_link_objs(tag_t rcp, int* count, tag_t** objects) {
   *objects = nullptr;
   if (zjhost::enter("ES_ROUTE_ask_rcp_link_objs", rcp)) return;
   auto it = facts().rcp_links.find(rcp);
-  if (it != facts().rcp_links.end()) hand_out(it->second, count, objects);
+  if (it != facts().rcp_links.end()) zjhost::detail::hand_out(it->second, count, objects);
 }
 
 void ES_ROUTE_del_rcp_link_obj(tag_t rcp, tag_t object) {
@@ -397,7 +386,7 @@ void ES_ROUTE_ask_curve_segments(tag_t curve, int* count, tag_t** segments) {
   *segments = nullptr;
   if (zjhost::enter("ES_ROUTE_ask_curve_segments", curve)) return;
   auto it = facts().curve_segments.find(curve);
-  if (it != facts().curve_segments.end()) hand_out(it->second, count, segments);
+  if (it != facts().curve_segments.end()) zjhost::detail::hand_out(it->second, count, segments);
 }
 
 void ES_ROUTE_ask_segment_end_objs(tag_t segment, tag_t ends[2]) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "hand_out.h"
 #include "routing_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
@@ -185,7 +186,7 @@ void ES_ROUTE_ask_segment_stock(tag_t segment, int* count, tag_t** stocks) {
   *count = 0;
   *stocks = nullptr;
   if (zjhost::enter("ES_ROUTE_ask_segment_stock", segment)) return;
-  zjhost::routing::hand_out(zjhost::routing::link_entries(segment, kStockSegments + kPartner), count, stocks);
+  zjhost::detail::hand_out(zjhost::routing::link_entries(segment, kStockSegments + kPartner), count, stocks);
 }
 
 bool ROUTE_is_segment(tag_t curve) {

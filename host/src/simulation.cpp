@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "hand_out.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -218,18 +219,6 @@ std::vector<tag_t> tags_of(const Object* o, const AttributeId& att) {
   return {};
 }
 
-void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** array) {
-  if (count != nullptr) *count = 0;
-  if (array != nullptr) *array = nullptr;
-  if (tags.empty()) return;
-  if (array != nullptr) {
-    auto* out = static_cast<tag_t*>(SM_alloc(tags.size() * sizeof(tag_t)));
-    if (out == nullptr) return;
-    std::copy(tags.begin(), tags.end(), out);
-    *array = out;
-  }
-  if (count != nullptr) *count = static_cast<int>(tags.size());
-}
 
 std::pair<int, int> entity_type_of(ClassId cls) {
   for (std::size_t depth = 0; depth < 64 && cls != 0; ++depth) {
@@ -338,7 +327,7 @@ void SFOM_LANG_add_load_type(int a, int b, const int* classes, int class_count, 
 }
 
 void SFOM_LANG_ask_descriptors(tag_t language, int list, int* count, tag_t** descriptors) {
-  hand_out({}, count, descriptors);
+  zjhost::detail::hand_out({}, count, descriptors);
   if (zjhost::enter("SFOM_LANG_ask_descriptors", language, list)) return;
   const Object* o = object("SFOM_LANG_ask_descriptors", language);
   if (o == nullptr) return;
@@ -346,17 +335,17 @@ void SFOM_LANG_ask_descriptors(tag_t language, int list, int* count, tag_t** des
     zjhost::misuse(zjhost::kStrictBadArgument, "SFOM_LANG_ask_descriptors: list %d", list);
     return;
   }
-  hand_out(tags_of(o, kDescriptors[list]), count, descriptors);
+  zjhost::detail::hand_out(tags_of(o, kDescriptors[list]), count, descriptors);
 }
 
 void SFOM_LANG_ask_property_descriptors(tag_t descriptor, int* count, tag_t** properties) {
-  hand_out({}, count, properties);
+  zjhost::detail::hand_out({}, count, properties);
   if (zjhost::enter("SFOM_LANG_ask_property_descriptors", descriptor)) return;
   const Object* o = object("SFOM_LANG_ask_property_descriptors", descriptor);
   if (o == nullptr) return;
   bool lbc = OM_IsSubClass(o->class_id_, SFEM_FEA_LoadDescriptorClassId) ||
              OM_IsSubClass(o->class_id_, SFEM_FEA_BCDescriptorClassId);
-  hand_out(tags_of(o, lbc ? kLbcPropertyDescriptors : kPropertyDescriptors), count, properties);
+  zjhost::detail::hand_out(tags_of(o, lbc ? kLbcPropertyDescriptors : kPropertyDescriptors), count, properties);
 }
 
 // ---------------------------------------------------------------------------
@@ -487,9 +476,9 @@ void SFMESH_VIS_set_color(tag_t vis, int color) {
 }
 
 void SFOM_ask_node_params(tag_t node, int* count, tag_t** params) {
-  hand_out({}, count, params);
+  zjhost::detail::hand_out({}, count, params);
   if (zjhost::enter("SFOM_ask_node_params", node)) return;
-  if (const Object* o = object("SFOM_ask_node_params", node)) hand_out(tags_of(o, kNodeParams), count, params);
+  if (const Object* o = object("SFOM_ask_node_params", node)) zjhost::detail::hand_out(tags_of(o, kNodeParams), count, params);
 }
 
 tag_t SFOM_ask_node_param_geometry(tag_t param) {
@@ -514,7 +503,7 @@ int SFOM_ask_mesh_recipe_kind(tag_t recipe) {
 }
 
 void SFOM_locate_geometry(tag_t recipe, int selector, int* count, tag_t** geometries, void*) {
-  hand_out({}, count, geometries);
+  zjhost::detail::hand_out({}, count, geometries);
   if (zjhost::enter("SFOM_locate_geometry", recipe, selector)) return;
   const Object* o = object("SFOM_locate_geometry", recipe);
   if (o == nullptr) return;
@@ -528,11 +517,11 @@ void SFOM_locate_geometry(tag_t recipe, int selector, int* count, tag_t** geomet
     }
     if (kind == selector) out.push_back(all[i]);
   }
-  hand_out(out, count, geometries);
+  zjhost::detail::hand_out(out, count, geometries);
 }
 
 void SFOM_locate_edge_limit(tag_t owner, tag_t geometry, int* count, tag_t** limits) {
-  hand_out({}, count, limits);
+  zjhost::detail::hand_out({}, count, limits);
   if (zjhost::enter("SFOM_locate_edge_limit", owner, geometry)) return;
   const Object* o = object("SFOM_locate_edge_limit", owner);
   if (o == nullptr) return;
@@ -543,13 +532,13 @@ void SFOM_locate_edge_limit(tag_t owner, tag_t geometry, int* count, tag_t** lim
         std::get<tag_t>(limit->attributes_.at(kLimitGeometry.id)) == geometry)
       out.push_back(l);
   }
-  hand_out(out, count, limits);
+  zjhost::detail::hand_out(out, count, limits);
 }
 
 void SFOM_locate_load_geom(tag_t load, int* count, tag_t** geometries) {
-  hand_out({}, count, geometries);
+  zjhost::detail::hand_out({}, count, geometries);
   if (zjhost::enter("SFOM_locate_load_geom", load)) return;
-  if (const Object* o = object("SFOM_locate_load_geom", load)) hand_out(tags_of(o, kGeometries), count, geometries);
+  if (const Object* o = object("SFOM_locate_load_geom", load)) zjhost::detail::hand_out(tags_of(o, kGeometries), count, geometries);
 }
 
 tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner) {
@@ -568,10 +557,10 @@ tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner) {
 // Design variables, constraints, sections, materials
 // ---------------------------------------------------------------------------
 void SFOM_ask_design_variables(tag_t master, int* count, tag_t** variables) {
-  hand_out({}, count, variables);
+  zjhost::detail::hand_out({}, count, variables);
   if (zjhost::enter("SFOM_ask_design_variables", master)) return;
   if (const Object* o = object("SFOM_ask_design_variables", master))
-    hand_out(tags_of(o, kDesignVariables), count, variables);
+    zjhost::detail::hand_out(tags_of(o, kDesignVariables), count, variables);
 }
 
 void SFOM_remove_des_var(tag_t variable) {
@@ -589,10 +578,10 @@ void SFOM_delete_dc(tag_t constraint) {
 }
 
 void SFSEC_resolve_sections_for_mr(tag_t recipe, int* count, tag_t** sections) {
-  hand_out({}, count, sections);
+  zjhost::detail::hand_out({}, count, sections);
   if (zjhost::enter("SFSEC_resolve_sections_for_mr", recipe)) return;
   if (const Object* o = object("SFSEC_resolve_sections_for_mr", recipe))
-    hand_out(tags_of(o, kSections), count, sections);
+    zjhost::detail::hand_out(tags_of(o, kSections), count, sections);
 }
 
 const char* SFOM_ask_section_name(tag_t section) {

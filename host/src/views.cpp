@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "hand_out.h"
 #include "tag_flags.h"
 #include "flat_map.h"
 #include "tag_rows.h"
@@ -271,15 +272,6 @@ MergeViews& mv() {
 }
 [[maybe_unused]] const bool kMergeViewsRegistered =
     (zjhost::register_reset_hook("views merge", [] { mv() = MergeViews{}; }), true);
-template <class T>
-void hand_out(const std::vector<T>& v, int* count, T** out) {
-  *count = 0;
-  *out = nullptr;
-  if (v.empty()) return;
-  *out = static_cast<T*>(SM_alloc(sizeof(T) * v.size()));
-  std::copy(v.begin(), v.end(), *out);
-  *count = static_cast<int>(v.size());
-}
 std::vector<tag_t> dependents_of(tag_t view) {
   std::vector<tag_t> out;
   for (auto& [e, v] : mv().dependent)
@@ -336,7 +328,7 @@ int VIEW_count_referencing_sections(tag_t view) {
 void VIEW_ask_dedge_groups(tag_t view, int* count, tag_t** groups) {
   std::vector<tag_t> v;
   if (!zjhost::enter("VIEW_ask_dedge_groups", view)) v = mv().views[view].dedge_groups;
-  hand_out(v, count, groups);
+  zjhost::detail::hand_out(v, count, groups);
 }
 tag_t ES_find_next_view_in_part(tag_t part, const char* name, int kind, tag_t previous) {
   if (zjhost::enter("ES_find_next_view_in_part", part, name, kind, previous)) return NULL_TAG;
@@ -366,7 +358,7 @@ void ES_VDG_ask_all_views(tag_t entity, int* count, tag_t** views) {
     auto it = mv().dependent.find(entity);
     if (it != mv().dependent.end()) v.push_back(it->second);
   }
-  hand_out(v, count, views);
+  zjhost::detail::hand_out(v, count, views);
 }
 void ES_VDE_remove(tag_t entity) { zjhost::enter_j("ES_VDE_remove", entity); }
 void es0153(const tag_t* view, int* count) {

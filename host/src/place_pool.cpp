@@ -1,0 +1,33 @@
+// The table of the place pools' blocks by address, which the object manager asks for
+// the tag of a pooled object.
+#include <cstdint>
+#include <vector>
+
+#include "flat_map.h"
+#include "place_pool.h"
+
+namespace zjhost::detail {
+namespace {
+struct PoolBlocks {
+  FlatMap by_address;  // address >> kPoolBlockBits -> index + 1
+  std::vector<PoolBlock*> blocks;
+};
+PoolBlocks& pool_blocks() {
+  static auto* b = new PoolBlocks;  // never destroyed, like the pools
+  return *b;
+}
+}  // namespace
+
+PoolBlock* pool_block_of(const void* address) {
+  PoolBlocks& b = pool_blocks();
+  const std::uint32_t i = b.by_address.find(reinterpret_cast<std::uintptr_t>(address) >> kPoolBlockBits);
+  return i == 0 ? nullptr : b.blocks[i - 1];
+}
+
+void add_pool_block(PoolBlock* block) {
+  PoolBlocks& b = pool_blocks();
+  b.blocks.push_back(block);
+  b.by_address.set(reinterpret_cast<std::uintptr_t>(block->base) >> kPoolBlockBits,
+                   static_cast<std::uint32_t>(b.blocks.size()));
+}
+}  // namespace zjhost::detail
