@@ -7,7 +7,12 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,28 @@ inline void per_entity(benchmark::State& state, int n) {
   state.SetItemsProcessed(state.iterations() * n);
   state.counters["time_per_entity"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor of a reader: one read of a whole file into a buffer allocated once at its
+// final size. Returns null, or what went wrong.
+inline const char* single_read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return "cannot open the file";
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> bytes(new char[size]);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(bytes.get());
+  return done == size ? nullptr : "short read";
 }
 
 // Marks the benchmark as the floor of its program.

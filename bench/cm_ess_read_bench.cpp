@@ -184,23 +184,10 @@ void report(benchmark::State& state, const SectionPair& pair) {
 void BM_SingleRead(benchmark::State& state) {
   const SectionPair& pair = section_pair(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const int fd = ::open(pair.path.c_str(), O_RDONLY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-      state.SkipWithError("cannot open the file");
+    if (const char* error = varnel_bench::single_read(pair.path)) {
+      state.SkipWithError(error);
       break;
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<char[]> bytes(new char[size]);
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::read(fd, bytes.get() + done, size - done);
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (done != size) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(bytes.get());
   }
   report(state, pair);
   varnel_bench::floor_of_program(state);
