@@ -56,7 +56,7 @@ tag_t read_link(tag_t entity, int code, int record) {
 }
 
 // Old header n into the working copy; false when it does not exist.
-bool read_boundary_header(tag_t old, int n, BoundaryWorkingCopy* copy) {
+bool K106_cam_read_boundary_header(tag_t old, int n, BoundaryWorkingCopy* copy) {
   int code = code_at(kOldHeader);
   if (n < 1 || n > count_of(old, code)) return false;
   copy->header_entity = read_link(old, code, n);
@@ -70,7 +70,7 @@ bool read_boundary_header(tag_t old, int n, BoundaryWorkingCopy* copy) {
 }
 
 // Ring i of the old boundary entity into the working copy.
-void read_ring(tag_t old, int i, BoundaryWorkingCopy* copy) {
+void K106_cam_read_ring(tag_t old, int i, BoundaryWorkingCopy* copy) {
   tag_t ring = et0122(&old, &i);
   copy->ring_object = NULL_TAG;
   for (double& r : copy->ring_reals) r = 0;
@@ -89,7 +89,7 @@ void read_ring(tag_t old, int i, BoundaryWorkingCopy* copy) {
   rm423(&ring, &code, &one, &item64, &r15, copy->ring_place);
 }
 
-tag_t create_boundary(State* s) {
+tag_t K106_cam_create_boundary(State* s) {
   const BoundaryWorkingCopy& c = s->copy;
   int kind = 5;
   tag_t f = NULL_TAG;
@@ -129,21 +129,44 @@ tag_t create_boundary(State* s) {
   return f;
 }
 
-tag_t create_member(tag_t boundary, const BoundaryWorkingCopy& c, int* tool_position) {
+// The record of a boundary member: its CAD object, 2 ints and 9 reals.
+struct MemberRecord {
+  tag_t object = NULL_TAG;
+  int ints[2] = {0, 0};
+  double reals[9] = {};
+};
+
+// The member's record; false (an empty record) when it has none.
+bool K106_cam_read_member(tag_t member, MemberRecord* m) {
+  *m = MemberRecord{};
+  int code = code_at(kMember), one = 1, two = 2, nine = 9, item2 = 2, item4 = 4;
+  if (count_of(member, code) < 1) return false;
+  m->object = read_link(member, code, 1);
+  rm422(&member, &code, &one, &item2, &two, m->ints);
+  rm423(&member, &code, &one, &item4, &nine, m->reals);
+  return true;
+}
+
+// A new member's record, linking its CAD object.
+void K106_cam_write_member(tag_t member, const MemberRecord& m) {
+  int code = code_at(kMember), partner = code_at(kMember + 1), one = 1, record = 0;
+  tag_t object = m.object;
+  rm241(&member, &code, &partner, &one, &object, &record);
+  int two = 2, nine = 9, item2 = 2, item4 = 4;
+  rm432(&member, &code, &record, &item2, &two, m.ints);
+  rm433(&member, &code, &record, &item4, &nine, m.reals);
+}
+
+tag_t K106_cam_create_member(tag_t boundary, const BoundaryWorkingCopy& c, int* tool_position) {
   *tool_position = c.ring_item62 & 7;
   tag_t m = NULL_TAG;
   et0120(&m);
   if (m == NULL_TAG) return NULL_TAG;
   et0121(&boundary, &m);
-  int code = code_at(kMember), partner = code_at(kMember + 1), one = 1, record = 0;
-  tag_t object = c.ring_object;
-  rm241(&m, &code, &partner, &one, &object, &record);
-  const int ints[2] = {0, 0};
-  double reals[9] = {};
-  for (int k = 0; k < 6; ++k) reals[k] = c.ring_place[k];
-  int two = 2, nine = 9, item2 = 2, item4 = 4;
-  rm432(&m, &code, &record, &item2, &two, ints);
-  rm433(&m, &code, &record, &item4, &nine, reals);
+  MemberRecord record;
+  record.object = c.ring_object;
+  for (int k = 0; k < 6; ++k) record.reals[k] = c.ring_place[k];
+  K106_cam_write_member(m, record);
   return m;
 }
 
@@ -166,7 +189,7 @@ void tolerance_callback(void* data, int item, double tolerances[2]) {
 
 // Fills the ring object from the boundary; false (with the CAM error cell set) on bad
 // input or a member whose CAD object sleeps or is a stub.
-bool build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances* tols, bool* sleeping) {
+bool K106_cam_build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances* tols, bool* sleeping) {
   *sleeping = false;
   if (ring == nullptr) {
     CERR__set_error_code(1, "Invalid pointer to boundary ring");
@@ -199,8 +222,9 @@ bool build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances* tols, bo
   int code = code_at(kGroupMembers);
   for (int i = 1; i <= n; ++i) {
     tag_t member = read_link(boundary, code, i);
-    int mcode = code_at(kMember), one = 1, nine = 9, item4 = 4;
-    tag_t object = count_of(member, mcode) > 0 ? read_link(member, mcode, 1) : NULL_TAG;
+    MemberRecord record;
+    K106_cam_read_member(member, &record);
+    tag_t object = record.object;
     Orv::OM::Object* o = TAG_ask_pointer_of_tag(object);
     bool bad = object == NULL_TAG || o == nullptr || OM_is_stub(o) ||
                (RM_is_rm_entity(object) && RM_ask_sleep_state(object));
@@ -209,8 +233,7 @@ bool build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances* tols, bo
       CERR__set_error_code(1, "Boundary member has a sleeping cad object");
       return false;
     }
-    double reals[9];
-    rm423(&member, &mcode, &one, &item4, &nine, reals);
+    const double* reals = record.reals;
     int item = BND_ITEM__append_to_end(ring, object, &reals[0], &reals[2], &reals[4]);
     tols->members.push_back(member);
     // Member callback: application data and the member's tolerances.
@@ -235,7 +258,7 @@ struct PoolGuard {
   }
 };
 
-void sample_side(tag_t holder, tag_t first, State* s) {
+void K106_cam_sample_side(tag_t holder, tag_t first, State* s) {
   K106BoundaryHeader h;
   K106_cam_read_header(first, &h);
   zjhost::GlobalBlock& mg = blk("millgp");
@@ -251,7 +274,7 @@ void sample_side(tag_t holder, tag_t first, State* s) {
       BND_ring_s* ring = BND_create(pool.pool);
       SampleTolerances tols{{s->default_tolerances[0], s->default_tolerances[1]}, {}};
       bool sleeping = false;
-      bool built = build_bnd_ring(first, ring, &tols, &sleeping);
+      bool built = K106_cam_build_bnd_ring(first, ring, &tols, &sleeping);
       if (sleeping) {
         CAM_add_attr(holder, 5);
         side = 2;
@@ -353,12 +376,12 @@ void K106_cam_convert_boundary(tag_t operation, int subtype) {
     int g = 0;
     bool keep = false;
     for (int i = 1; i <= count && !keep; ++i) {
-      read_ring(old, i, &s.copy);
+      K106_cam_read_ring(old, i, &s.copy);
       int b = s.copy.ring_int(51);
       if (i == 1 && b != 1) keep = true;
       if (keep || s.copy.ring_object == NULL_TAG || b <= g) continue;
       BoundaryWorkingCopy probe;
-      if (!read_boundary_header(old, b, &probe)) keep = true;
+      if (!K106_cam_read_boundary_header(old, b, &probe)) keep = true;
       g = b;
     }
     if (keep) {
@@ -379,7 +402,7 @@ void K106_cam_convert_boundary(tag_t operation, int subtype) {
   tag_t f = NULL_TAG, first = NULL_TAG;
   bool reported = false;
   for (int i = 1; i <= count; ++i) {
-    read_ring(old, i, &s.copy);
+    K106_cam_read_ring(old, i, &s.copy);
     int b = s.copy.ring_int(51);
     if (s.copy.ring_object == NULL_TAG) {
       if (!reported) log_line(operation, "k106_cam_bnd: Operation %s had invalid boundary members removed\n");
@@ -387,16 +410,16 @@ void K106_cam_convert_boundary(tag_t operation, int subtype) {
       continue;
     }
     if (b > g) {
-      read_boundary_header(old, b, &s.copy);
+      K106_cam_read_boundary_header(old, b, &s.copy);
       g = b;
-      f = create_boundary(&s);
+      f = K106_cam_create_boundary(&s);
       if (b == 1) first = f;
       K106_cam_write_boundary_appdata(f, s.copy);
       if (geometry != NULL_TAG && f != NULL_TAG) K106_cam_add_group_to_matrix(geometry, f, 1);
     }
     if (f == NULL_TAG) continue;
     int tool_position = 0;
-    tag_t member = create_member(f, s.copy, &tool_position);
+    tag_t member = K106_cam_create_member(f, s.copy, &tool_position);
     K106_cam_write_member_appdata(member, s.copy, tool_position);
     double r6 = s.copy.ring_real(6), r7 = s.copy.ring_real(7);
     if (r6 > 0 || r7 > 0) {
@@ -407,7 +430,7 @@ void K106_cam_convert_boundary(tag_t operation, int subtype) {
       K106_cam_write_header(f, h);
     }
   }
-  if (on_part && first != NULL_TAG) sample_side(holder, first, &s);
+  if (on_part && first != NULL_TAG) K106_cam_sample_side(holder, first, &s);
   int list = code_at(kLinkList);
   rm310(&holder, &list, &index);
   if (es0022(&old) != 0) UPDATE_log_entity_to_delete(old);

@@ -120,11 +120,13 @@ struct SaveStack {
   }
 };
 
+}  // namespace
+
 // Saves the entity and every CAM entity it depends on to an operation template set,
 // depth first in relationship order. Each entity is visited once per saved
 // operation, so relationships that lead back end there; the walk keeps its own
 // stack, so a long chain of relationships needs no deeper call stack.
-void save_to_template(tag_t root, tag_t set) {
+void K106_cam_save_to_template(tag_t root, tag_t set) {
   MembershipScope membership;
   varnel::cam::TagSet visited;
   SaveStack stack;
@@ -162,6 +164,8 @@ void save_to_template(tag_t root, tag_t set) {
     ERROR_raise(kSource, __LINE__, e.askCode(), "Fail to save objects to operation template");
   }
 }
+
+namespace {
 
 // The entity and its sub-entities, null ones left out.
 std::vector<tag_t> with_subs(tag_t entity) {
@@ -278,8 +282,6 @@ void K106_cam_remove_with_subs(tag_t set, tag_t entity) {
     varnel::stamp_and_rethrow(kSource, __LINE__);
   }
 }
-
-void K106_cam_save_to_template(tag_t entity, tag_t set) { save_to_template(entity, set); }
 
 void K106_cam_build_task_template() {
   tag_t part = CONTEXT_ask_work_part();

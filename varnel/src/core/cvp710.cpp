@@ -63,34 +63,34 @@ void copy_byte(int* st) {
   if (*st == 0) g.odd = !g.odd;
 }
 
-void bytes(long long n) { bounded(n, kSizeB, copy_byte); }
-void shorts(long long n) { bounded(n, kSizeS, cvp501); }
-void words(long long n) { bounded(n, kSizeW, cvp506); }
-void floats(long long n) { bounded(n, kSizeF, copy_float); }
-void doubles(long long n) { bounded(n, kSizeD, cvp504); }
+void cvp710_copy_bytes(long long n) { bounded(n, kSizeB, copy_byte); }
+void cvp710_copy_shorts(long long n) { bounded(n, kSizeS, cvp501); }
+void cvp710_copy_words(long long n) { bounded(n, kSizeW, cvp506); }
+void cvp710_copy_floats(long long n) { bounded(n, kSizeF, copy_float); }
+void cvp710_copy_doubles(long long n) { bounded(n, kSizeD, cvp504); }
 
 // Counts: 0 when nothing was copied. A negative count is bad data.
 int checked_count(int value) {
   if (value < 0 && g.status == 0) g.status = CVP_FAILED;
   return g.status == 0 ? value : 0;
 }
-int short_count() {
+int cvp710_copy_short_count() {
   int v = 0;
   bounded(1, kSizeC, [&v](int* st) { cvp505(&v, st); });
   return checked_count(g.status == 0 ? v : 0);
 }
-int wide_count() {
+int cvp710_copy_wide_count() {
   int v = 0;
   bounded(1, kSizeCW, [&v](int* st) { cvp505(&v, st); });
   return checked_count(g.status == 0 ? v : 0);
 }
-int long_count() {
+int cvp710_copy_long_count() {
   int v = 0;
   bounded(1, kSizeCL, [&v](int* st) { cvp503(&v, st); });
   return checked_count(g.status == 0 ? v : 0);
 }
 
-int type_byte() {
+int cvp710_copy_type_byte() {
   char c = 0;
   bounded(1, kSizeB, [&c](int* st) {
     int in = 0;
@@ -113,17 +113,17 @@ void repeat(long long n, Body body) {
 
 // "c × (3 B, 2 F)" and "c × (2 F, 3 B)".
 void points_bf() {
-  int c = short_count();
+  int c = cvp710_copy_short_count();
   repeat(c, [] {
-    bytes(3);
-    floats(2);
+    cvp710_copy_bytes(3);
+    cvp710_copy_floats(2);
   });
 }
 void points_fb() {
-  int c = short_count();
+  int c = cvp710_copy_short_count();
   repeat(c, [] {
-    floats(2);
-    bytes(3);
+    cvp710_copy_floats(2);
+    cvp710_copy_bytes(3);
   });
 }
 
@@ -131,35 +131,35 @@ void points_fb() {
 void segments(long long n, int k) {
   long long sum = 0;
   repeat(n, [&] {
-    floats(6);
-    shorts(1);
-    sum += short_count();
-    shorts(k);
+    cvp710_copy_floats(6);
+    cvp710_copy_shorts(1);
+    sum += cvp710_copy_short_count();
+    cvp710_copy_shorts(k);
   });
-  shorts(sum);
+  cvp710_copy_shorts(sum);
 }
 
 // `n` times (2 F, CW x, 7 S), then the sum of the x as S.
 void curves(long long n) {
   long long sum = 0;
   repeat(n, [&] {
-    floats(2);
-    sum += wide_count();
-    shorts(7);
+    cvp710_copy_floats(2);
+    sum += cvp710_copy_wide_count();
+    cvp710_copy_shorts(7);
   });
-  shorts(sum);
+  cvp710_copy_shorts(sum);
 }
 
 void cvp710_convert_view_record() {
   const int r = g.revision;
   const int s = r >= 16 ? 6 : 4;
   const bool r11 = r >= 11;
-  bytes(1);
-  words(1);
+  cvp710_copy_bytes(1);
+  cvp710_copy_words(1);
   long long k[19] = {};
   auto pair = [&](int i) {
-    words(1);
-    k[i] = long_count();
+    cvp710_copy_words(1);
+    k[i] = cvp710_copy_long_count();
   };
   pair(1);
   pair(2);
@@ -187,57 +187,57 @@ void cvp710_convert_view_record() {
     pair(17);
     pair(18);
   }
-  floats(14);
-  shorts(s);
-  shorts(k[1] * s);
-  floats(k[2] * 4);
-  shorts(k[3] + (k[3] % 2));
+  cvp710_copy_floats(14);
+  cvp710_copy_shorts(s);
+  cvp710_copy_shorts(k[1] * s);
+  cvp710_copy_floats(k[2] * 4);
+  cvp710_copy_shorts(k[3] + (k[3] % 2));
   curves(k[4]);
   repeat(k[6], [&] {
-    floats(3);
-    shorts(s);
+    cvp710_copy_floats(3);
+    cvp710_copy_shorts(s);
   });
-  floats(k[7] * 2);
-  shorts(k[8] + (k[8] % 2));
+  cvp710_copy_floats(k[7] * 2);
+  cvp710_copy_shorts(k[8] + (k[8] % 2));
   curves(k[9]);
   repeat(k[11], [&] {
-    floats(r >= 11 ? 10 : 7);
-    shorts(r >= 16 ? 8 : 6);
+    cvp710_copy_floats(r >= 11 ? 10 : 7);
+    cvp710_copy_shorts(r >= 16 ? 8 : 6);
   });
-  shorts(k[12] * 3);
-  bytes(k[13]);
+  cvp710_copy_shorts(k[12] * 3);
+  cvp710_copy_bytes(k[13]);
   segments(k[15], r >= 16 ? 8 : 6);
   repeat(k[16], [&] {
-    floats(r >= 11 ? 6 : 3);
-    shorts(r >= 16 ? 6 : (r >= 11 ? 4 : 2));
+    cvp710_copy_floats(r >= 11 ? 6 : 3);
+    cvp710_copy_shorts(r >= 16 ? 6 : (r >= 11 ? 4 : 2));
   });
   segments(k[17], r >= 16 ? 8 : 6);
 }
 
 void record_71() {
-  bytes(3);
-  const int f1 = wide_count();
-  const int f2 = wide_count();
-  const int f3 = wide_count();
-  const int f4 = wide_count();
-  shorts(2);
-  floats(2);
-  words(1);
-  floats(long_count());
+  cvp710_copy_bytes(3);
+  const int f1 = cvp710_copy_wide_count();
+  const int f2 = cvp710_copy_wide_count();
+  const int f3 = cvp710_copy_wide_count();
+  const int f4 = cvp710_copy_wide_count();
+  cvp710_copy_shorts(2);
+  cvp710_copy_floats(2);
+  cvp710_copy_words(1);
+  cvp710_copy_floats(cvp710_copy_long_count());
   if (f4 == 0) return;
-  if (f1 != 0) floats(4LL * long_count());
+  if (f1 != 0) cvp710_copy_floats(4LL * cvp710_copy_long_count());
   if (f2 != 0) {
-    floats(3LL * wide_count());
-    floats(3LL * wide_count());
+    cvp710_copy_floats(3LL * cvp710_copy_wide_count());
+    cvp710_copy_floats(3LL * cvp710_copy_wide_count());
   }
   if (f3 != 0) {
-    const int e = wide_count();
+    const int e = cvp710_copy_wide_count();
     repeat(e, [] {
-      shorts(1);
-      const int gcount = wide_count();
+      cvp710_copy_shorts(1);
+      const int gcount = cvp710_copy_wide_count();
       repeat(gcount, [] {
-        floats(3);
-        floats(long_count());
+        cvp710_copy_floats(3);
+        cvp710_copy_floats(cvp710_copy_long_count());
       });
     });
   }
@@ -250,38 +250,38 @@ bool record_fields(int type) {
     case 0:
       return false;
     case 2:
-      bytes(3);
-      floats(3);
+      cvp710_copy_bytes(3);
+      cvp710_copy_floats(3);
       break;
     case 3:
-      bytes(3);
-      floats(6);
+      cvp710_copy_bytes(3);
+      cvp710_copy_floats(6);
       break;
     case 5:
-      floats(4);
-      floats(6);
+      cvp710_copy_floats(4);
+      cvp710_copy_floats(6);
       points_bf();
       break;
     case 6:
-      bytes(1);
-      floats(r <= 10 ? 11 : 5);
-      floats(6);
+      cvp710_copy_bytes(1);
+      cvp710_copy_floats(r <= 10 ? 11 : 5);
+      cvp710_copy_floats(6);
       points_bf();
       break;
     case 8: {
-      shorts(1);
-      const int a = short_count();
-      floats(2);
-      floats(7LL * a);
+      cvp710_copy_shorts(1);
+      const int a = cvp710_copy_short_count();
+      cvp710_copy_floats(2);
+      cvp710_copy_floats(7LL * a);
       points_fb();
       break;
     }
     case 9: {
-      const int a = short_count();
-      const int b = short_count();
-      shorts(1);
-      floats(static_cast<long long>(a) + b);
-      floats(4LL * a);
+      const int a = cvp710_copy_short_count();
+      const int b = cvp710_copy_short_count();
+      cvp710_copy_shorts(1);
+      cvp710_copy_floats(static_cast<long long>(a) + b);
+      cvp710_copy_floats(4LL * a);
       points_fb();
       break;
     }
@@ -304,13 +304,13 @@ int convert() {
   g.status = 0;
   g.count = 0;
   g.limit = 1;
-  g.limit = long_count();
+  g.limit = cvp710_copy_long_count();
   g.count = 0;
   if (g.status != 0) return g.status;
   if (g.trace) RDEBUG_print_message("filsiz: %lld", g.limit);
   int type = 0;
   while (true) {
-    type = type_byte();
+    type = cvp710_copy_type_byte();
     if (g.status == kAtLimit || (g.status == 0 && g.count >= g.limit)) break;
     if (g.status != 0) return g.status;
     if (g.trace) RDEBUG_print_message("type: %d", type);
@@ -351,11 +351,11 @@ int copy_pattern_data(int pattern_value, bool corrupted_fails) {
   g.status = 0;
   g.count = 0;
   g.limit = kHeaderLimit;
-  words(1);
-  doubles(9);
-  doubles(3);
-  doubles(6);
-  shorts(1);
+  cvp710_copy_words(1);
+  cvp710_copy_doubles(9);
+  cvp710_copy_doubles(3);
+  cvp710_copy_doubles(6);
+  cvp710_copy_shorts(1);
   if (g.status < 0) return g.status;
   if (pattern_value >= 4) {
     int names = 0;
@@ -363,7 +363,7 @@ int copy_pattern_data(int pattern_value, bool corrupted_fails) {
     if (st == 0 && names < 0) st = CVP_FAILED;
     if (st != 0) return st;
     g.status = 0;
-    words(names);
+    cvp710_copy_words(names);
     if (g.status < 0) return g.status;
     for (long long i = 0; i < static_cast<long long>(names) * kNameHalfwords && st == 0; ++i) cvp502(&st);
     if (st != 0) return st;

@@ -64,7 +64,7 @@ Orv::OM::Object* old_parameters(tag_t entity, const Orv::OM::AttributeId& att) {
 
 int first_value(Orv::OM::Object* parameters) { return OM_ask_int(parameters, Orv::Annot::OldParameters::firstAttId); }
 
-void convert_common(tag_t entity, int version, bool partial) {
+void ann_convert_common_v16(tag_t entity, int version, bool partial) {
   if (OCC_is_occurrence(entity) || has_origin(entity) || version > 35) return;
   if (!partial && count_of(entity, kGeneralData) > 0)
     ANN_BASE__convert_away_GENDAT_record(object_of(entity), entity, true);
@@ -74,7 +74,7 @@ void convert_common(tag_t entity, int version, bool partial) {
   }
 }
 
-void convert_note(tag_t note, int version) {
+void ann_convert_note_v16(tag_t note, int version) {
   if (version == 34 || version == 35) {
     if (Orv::OM::Object* parms = old_parameters(note, Orv::Annot::AnnotationObject::parmsAttId)) {
       ANN_NOTE_set_old_parameter(note, static_cast<std::uint8_t>(first_value(parms)));
@@ -84,7 +84,7 @@ void convert_note(tag_t note, int version) {
   if (version <= 35) delete_all(note, kNoteRecords);
 }
 
-void convert_label(tag_t label, int version) {
+void ann_convert_label_v16(tag_t label, int version) {
   if (version == 34 || version == 35) {
     if (Orv::OM::Object* parms = old_parameters(label, Orv::Annot::AnnotationObject::parmsAttId)) {
       ANN_LABEL_set_text_above_leader(label, static_cast<std::int16_t>(first_value(parms)));
@@ -96,8 +96,8 @@ void convert_label(tag_t label, int version) {
   for (int record = count_of(label, kLabelRecords); record >= 1; --record) rm310(&label, &c, &record);
 }
 
-// The real of the old length record goes to the object's own length member.
-void move_length_record(tag_t entity, int version) {
+// The real of the old length record of an aid goes to the object's own length member.
+void ann_move_length_record_v16(tag_t entity, int version) {
   if (version > 35 || count_of(entity, kLength) == 0) return;
   int c = code(kLength);
   int first = 1, count = 1;
@@ -109,7 +109,10 @@ void move_length_record(tag_t entity, int version) {
   delete_all(entity, kLength);
 }
 
-void remove_datum_symbol_attribute_defs() {
+// A dimension keeps its old length in the same record and the same member as an aid.
+void dim_move_length_record_v16(tag_t dimension, int version) { ann_move_length_record_v16(dimension, version); }
+
+void ann_remove_datum_symbol_attribute_defs() {
   for (const char* title : kDatumSymbolDefinitions)
     if (ATTR_ask_def_exist(title, kDatumSymbolClass)) ATTR_delete_attr(kDatumSymbolClass, title);
 }
@@ -143,12 +146,12 @@ void ann_convert_angular_dimension_v16(tag_t dimension, int version) {
 void ann_convert_drafting_aid_v16(unsigned aid, int version, bool partial) {
   if (skipped(aid)) return;
   int subtype = RM_ask_entity_subtype(aid);
-  if (subtype != kDraftPoint) convert_common(aid, version, partial);
+  if (subtype != kDraftPoint) ann_convert_common_v16(aid, version, partial);
   switch (subtype) {
-    case kNote: convert_note(aid, version); break;
-    case kLabel: convert_label(aid, version); break;
+    case kNote: ann_convert_note_v16(aid, version); break;
+    case kLabel: ann_convert_label_v16(aid, version); break;
     case kCrosshatch: delete_all(aid, kCrosshatchCfw); break;
-    case kLengthAid: move_length_record(aid, version); break;
+    case kLengthAid: ann_move_length_record_v16(aid, version); break;
     default: break;
   }
   ANN_SUBENT_convert(aid, version);
@@ -156,10 +159,10 @@ void ann_convert_drafting_aid_v16(unsigned aid, int version, bool partial) {
 
 void ann_convert_dimension_v16(unsigned dimension, int version, bool partial) {
   if (skipped(dimension)) return;
-  convert_common(dimension, version, partial);
+  ann_convert_common_v16(dimension, version, partial);
   int subtype = RM_ask_entity_subtype(dimension);
   if (subtype == 6 || subtype == 7) ann_convert_angular_dimension_v16(dimension, version);
-  else if (subtype == 15) move_length_record(dimension, version);
+  else if (subtype == 15) dim_move_length_record_v16(dimension, version);
   ANN_SUBENT_convert(dimension, version);
 }
 
@@ -177,7 +180,7 @@ void ann_convert_drafting_to_v16(int version) {
         ann_convert_drafting_aid_v16(aids[i], version, false);
       }
     }
-    if (datum_met) remove_datum_symbol_attribute_defs();
+    if (datum_met) ann_remove_datum_symbol_attribute_defs();
     varnel::HostArray<tag_t> dims;
     RM_ask_all_entities_by_type(rm_part, RM_TYPE_DIMENSION, dims.count_out(), dims.out());
     for (int i = 0; i < dims.count(); ++i) ann_convert_dimension_v16(dims[i], version, false);

@@ -96,7 +96,7 @@ void move_tag(Orv::OM::Object* from, Orv::OM::Object* to, const Orv::OM::Attribu
   if (clear) OM_set_tag(from, att, NULL_TAG);
 }
 
-void copy_subent_text_attributes(Orv::OM::Object* old_object, Orv::OM::Object* new_object) {
+void ann_copy_subent_text_attributes(Orv::OM::Object* old_object, Orv::OM::Object* new_object) {
   for (const Orv::OM::AttributeId* att :
        {&ANN_SUBENT::colorAttId, &ANN_SUBENT::fontAttId, &ANN_SUBENT::line_widthAttId,
         &ANN_SUBENT_text::horiz_justAttId, &ANN_SUBENT_text::vert_justAttId})
@@ -111,9 +111,9 @@ void copy_subent_text_attributes(Orv::OM::Object* old_object, Orv::OM::Object* n
   copy_int(old_object, new_object, ANN_SUBENT_text::header_word2AttId);
 }
 
-// Replaces text sub-object `block` of the entity by a new object of `cls`.
-void replace_text_object(Orv::OM::Object* old_object, tag_t old_tag, Orv::OM::ClassId cls, tag_t entity, int block) {
-  Orv::OM::Object* new_object = create(cls);
+// Replaces text sub-object `block` of the entity by the new object.
+void ann_replace_text_object(Orv::OM::Object* old_object, tag_t old_tag, Orv::OM::Object* new_object, tag_t entity,
+                             int block) {
   tag_t new_tag = RM_init_entity(new_object, old_tag);
   OCC_delete_occurrences(new_tag);
   RM_move_all_records(old_tag, new_tag);
@@ -122,7 +122,7 @@ void replace_text_object(Orv::OM::Object* old_object, tag_t old_tag, Orv::OM::Cl
     int none = 0;
     rm434(&entity, &c, &none, &block, &new_tag);
   }
-  copy_subent_text_attributes(old_object, new_object);
+  ann_copy_subent_text_attributes(old_object, new_object);
   ANN_BASE_prepare_for_replace(old_object);
   OM_replace_object(old_object, new_object);
   OM_delete_object(old_object);
@@ -134,10 +134,11 @@ void retype_text(tag_t entity, int block, int type, Orv::OM::ClassId cls) {
   tag_t text = text_object_tag(entity, block);
   ANN_TEXT_set_type(entity, block, type);
   Orv::OM::Object* old_object = TAG_ask_pointer_of_tag(text);
-  if (old_object != nullptr && old_object->GetClassId() != cls) replace_text_object(old_object, text, cls, entity, block);
+  if (old_object != nullptr && old_object->GetClassId() != cls)
+    ann_replace_text_object(old_object, text, create(cls), entity, block);
 }
 
-void convert_aid_text_types(tag_t entity, int entity_type) {
+void ann_convert_aid_text_types_v17(tag_t entity, int entity_type) {
   int blocks = ANN_TEXT_ask_text_block_count(entity);
   for (int i = 1; i <= blocks; ++i) {
     int type = ANN_TEXT_ask_type(entity, i);
@@ -148,9 +149,9 @@ void convert_aid_text_types(tag_t entity, int entity_type) {
   }
 }
 
-void convert_appended_text(tag_t dimension) {
+void dim_convert_appended_text_v17(tag_t dimension) {
   if (RM_ask_entity_subtype(dimension) == 15) {
-    convert_aid_text_types(dimension, RM_TYPE_DIMENSION);
+    ann_convert_aid_text_types_v17(dimension, RM_TYPE_DIMENSION);
     return;
   }
   int blocks = ANN_TEXT_ask_text_block_count(dimension);
@@ -170,7 +171,7 @@ void convert_appended_text(tag_t dimension) {
   }
 }
 
-void move_annotation_members(Orv::OM::Object* from, Orv::OM::Object* to) {
+void ann_move_annotation_members(Orv::OM::Object* from, Orv::OM::Object* to) {
   using M = ANNOT_annotation_members;
   OM_set_pointer(to, Orv::Annot::AnnotationObject::parmsAttId,
                  OM_ask_pointer(from, Orv::Annot::AnnotationObject::parmsAttId));
@@ -195,9 +196,8 @@ void move_annotation_members(Orv::OM::Object* from, Orv::OM::Object* to) {
     move_tag(from, to, *att, true);
 }
 
-// The ID symbol as an object of `cls`; answers the tag that now holds it.
-tag_t replace_idsym_object(Orv::OM::Object* old_object, tag_t id_symbol, Orv::OM::ClassId cls) {
-  Orv::OM::Object* new_object = create(cls);
+// The ID symbol as the new object; answers the tag that now holds it.
+tag_t ann_replace_idsym_object(Orv::OM::Object* old_object, tag_t id_symbol, Orv::OM::Object* new_object) {
   tag_t new_tag = RM_init_entity(new_object, id_symbol);
   OCC_delete_occurrences(new_tag);
   RM_move_all_records(id_symbol, new_tag);
@@ -209,7 +209,7 @@ tag_t replace_idsym_object(Orv::OM::Object* old_object, tag_t id_symbol, Orv::OM
   new_data.values[1] = old_data.values[1];  // font
   new_data.values[3] = old_data.values[3];  // colour
   RM_set_display_data(new_tag, &new_data);
-  move_annotation_members(old_object, new_object);
+  ann_move_annotation_members(old_object, new_object);
   ANN_BASE_prepare_for_replace(old_object);
   OM_replace_object(old_object, new_object);
   OM_delete_object(old_object);
@@ -224,19 +224,19 @@ bool find_idsym_class(tag_t, const ANN_element_s* element, void* data) {
 }
 
 // Answers the tag that holds the symbol afterwards (null when it was logged for deletion).
-tag_t idsym_convert_to_v17(tag_t id_symbol) {
+tag_t ann_idsym_convert_to_v17(tag_t id_symbol) {
   Orv::OM::ClassId cls = 0;
   ANN_for_all_elements_of_type(id_symbol, 3, &find_idsym_class, &cls);
   // A class of the host's own ID symbol family beyond the ten shapes keeps the
   // user's symbol as well: every subclass of the ID symbol class is taken.
-  if (cls != 0) return replace_idsym_object(TAG_ask_pointer_of_tag(id_symbol), id_symbol, cls);
+  if (cls != 0) return ann_replace_idsym_object(TAG_ask_pointer_of_tag(id_symbol), id_symbol, create(cls));
   if (MACH__checking_level > 0)
     ERROR_internal(kSourceFile, __LINE__, "Unable to properly convert ID Symbol %u to V17!", id_symbol);
   UPDATE_log_entity_to_delete(id_symbol);
   return NULL_TAG;
 }
 
-void idsym_keep_first_text_line(tag_t id_symbol) {
+void ann_idsym_keep_first_text_line(tag_t id_symbol) {
   int count = 0;
   char** lines = nullptr;
   ANN_TEXT_params_s params;
@@ -254,9 +254,21 @@ void idsym_keep_first_text_line(tag_t id_symbol) {
 
 tag_t idsym_convert_by_version(tag_t id_symbol, int version) {
   if (version > 38) return id_symbol;
-  tag_t now = idsym_convert_to_v17(id_symbol);
-  if (version == 36 && now != NULL_TAG) idsym_keep_first_text_line(now);
+  tag_t now = ann_idsym_convert_to_v17(id_symbol);
+  if (version == 36 && now != NULL_TAG) ann_idsym_keep_first_text_line(now);
   return now;
+}
+
+void dim_convert_dimensions_v17(tag_t rm_part, int version) {
+  varnel::HostArray<tag_t> dims;
+  RM_ask_all_entities_by_type(rm_part, RM_TYPE_DIMENSION, dims.count_out(), dims.out());
+  for (int i = 0; i < dims.count(); ++i) {
+    tag_t dim = dims[i];
+    if (skipped(dim)) continue;
+    dim_convert_appended_text_v17(dim);
+    int subtype = RM_ask_entity_subtype(dim);
+    if (subtype == 6 || subtype == 7) ann_convert_angular_dimension_v16(dim, version);
+  }
 }
 
 }  // namespace
@@ -294,18 +306,10 @@ void ann_convert_drafting_to_v17(int version) {
           aid = idsym_convert_by_version(aid, version);
           if (aid == NULL_TAG) continue;
         }
-        convert_aid_text_types(aid, RM_TYPE_DRAFTING_AID);
+        ann_convert_aid_text_types_v17(aid, RM_TYPE_DRAFTING_AID);
       }
     }
-    varnel::HostArray<tag_t> dims;
-    RM_ask_all_entities_by_type(rm_part, RM_TYPE_DIMENSION, dims.count_out(), dims.out());
-    for (int i = 0; i < dims.count(); ++i) {
-      tag_t dim = dims[i];
-      if (skipped(dim)) continue;
-      convert_appended_text(dim);
-      int subtype = RM_ask_entity_subtype(dim);
-      if (subtype == 6 || subtype == 7) ann_convert_angular_dimension_v16(dim, version);
-    }
+    dim_convert_dimensions_v17(rm_part, version);
     if (root != nullptr) {
       OM_set_int(root, ANNOT_root::angular_tolerance_formatAttId, ANN_GBL_ask_angular_units());
       OM_set_int(root, ANNOT_root::angular_suppress_zerosAttId, OM_ask_int(root, ANNOT_root::angular_suppress_zerosAttId));

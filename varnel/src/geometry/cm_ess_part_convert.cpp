@@ -482,10 +482,15 @@ void cm_ess_read_entities() {
   FREC_set_global_feature_record(nullptr);
 }
 
+// The section's (attribute, conversion type) pairs of its globals.
+pv::Table<pv::GlobalField> cm_ess_init_global_table(bool concept_model) {
+  return concept_model ? pv::concept_model_globals() : pv::expression_globals();
+}
+
 void cm_ess_read_globals() {
   bool cm = !state().reading_ess;
   pv::Section section = cm ? pv::Section::ConceptModel : pv::Section::Expressions;
-  pv::Table<pv::GlobalField> table = cm ? pv::concept_model_globals() : pv::expression_globals();
+  pv::Table<pv::GlobalField> table = cm_ess_init_global_table(cm);
   int count = read_int();
   if (count != pv::expected_global_count(section, state().revision)) bad_data("Number of globals in file is wrong.");
   for (int k = 0; k < count; ++k) {
@@ -867,13 +872,16 @@ void cm_ess_remove_corrupt_features(RemovalReason reason, Orv::CM_part* cm) {
 // ---------------------------------------------------------------------------
 // The section reader
 // ---------------------------------------------------------------------------
+// Integers up to and including one of -1.
+void cm_ess_skip_ints() {
+  while (read_int() != -1) {
+  }
+}
+
 void cm_ess_read_sections() {
   for (char tag = read_char(); tag != pv::kItemEnd; tag = read_char()) {
     switch (tag) {
-      case pv::kItemSkipRun:
-        while (read_int() != -1) {
-        }
-        break;
+      case pv::kItemSkipRun: cm_ess_skip_ints(); break;
       case pv::kItemGlobals: cm_ess_read_globals(); break;
       case pv::kItemBodyCount: {
         int count = read_int();
