@@ -148,6 +148,7 @@ struct Plist {
   std::array<double, 3> position{};
   std::array<logical, 3> flags{};
   std::vector<tag_t> objects;
+  std::map<int, PLIST_prefs_s> section_prefs;
 };
 struct MergeAnnotation {
   std::map<tag_t, Plist> plists;
@@ -174,6 +175,19 @@ void PLIST_set_prefs(tag_t plist, const PLIST_prefs_s* prefs) {
 }
 void PLIST_free_prefs(PLIST_prefs_s* prefs) {
   if (prefs != nullptr) SM_free(prefs);
+}
+PLIST_prefs_s* PLIST_ask_section_prefs(tag_t plist, int section) {
+  if (zjhost::enter_j("PLIST_ask_section_prefs", plist, section)) return nullptr;
+  auto* p = static_cast<PLIST_prefs_s*>(SM_alloc(sizeof(PLIST_prefs_s)));
+  if (p == nullptr) return nullptr;
+  *p = PLIST_prefs_s{};
+  const std::map<int, PLIST_prefs_s>& sections = ma().plists[plist].section_prefs;
+  if (auto it = sections.find(section); it != sections.end()) *p = it->second;
+  return p;
+}
+void PLIST_set_section_prefs(tag_t plist, int section, const PLIST_prefs_s* prefs) {
+  if (zjhost::enter_j("PLIST_set_section_prefs", plist, section, prefs == nullptr ? -1 : prefs->state_flag)) return;
+  if (prefs != nullptr) ma().plists[plist].section_prefs[section] = *prefs;
 }
 logical PLIST_update_symbols_with_plist_state_in_on() {
   return recorded_answer("PLIST_update_symbols_with_plist_state_in_on", 0) != 0;

@@ -369,6 +369,52 @@ TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATarg
   }
 }
 
+// Mode 1 with only T1 and S0: the legacy-format list and its first section both get
+// S0's preferences; a failure while the section takes them frees the preferences.
+TEST(PartsLists, ModeOneGivesTheLegacyListAndItsFirstSectionTheSourcePreferences) {
+  for (bool fail : {false, true}) {
+    zjhost::testing::reset();
+    zjhost::testing::PartBuilder t;
+    t.workPart().fileName("t.prt").entity(165, 11).as("t1");
+    tag_t target = t.build();
+    zjhost::testing::PartBuilder s;
+    s.fileName("s.prt").entity(165, 11).as("s0");
+    tag_t source = s.build();
+    ES_set_layer(t.tag("t1"), 4);
+    ES_set_layer(s.tag("s0"), 0);
+    PLIST_prefs_s prefs{1, 7};
+    PLIST_set_prefs(s.tag("s0"), &prefs);
+    PART_import_modes_s modes = default_modes();
+    modes.parts_list_mode = 1;
+    unsigned g = 0;
+    const SM_mark_t mark = SM_set_mark();
+    if (fail) zjhost::faults().raise("PLIST_set_section_prefs", 9990777);
+    int code = 0;
+    try {
+      PART_merge_part(target, source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
+    EXPECT_EQ(zjhost::live_blocks_since(mark), 0u) << fail;
+    if (fail) {
+      EXPECT_EQ(code, 9990777);
+      continue;
+    }
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(calls("PLIST_create_from_legacy_format").size(), 1u);
+    // The legacy list is the one placed at T1's position.
+    const std::vector<zjhost::Call> placed = zjhost::journal().calls_of("PLIST_set_position");
+    ASSERT_EQ(placed.size(), 1u);
+    const tag_t legacy = static_cast<tag_t>(std::stoul(placed[0].args[0]));
+    for (PLIST_prefs_s* got : {PLIST_ask_prefs(legacy), PLIST_ask_section_prefs(legacy, 0)}) {
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(got->state_flag, 0);
+      EXPECT_EQ(got->style, 7);
+      PLIST_free_prefs(got);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Merging a file
 // ---------------------------------------------------------------------------

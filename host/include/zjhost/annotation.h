@@ -55,6 +55,10 @@ struct PLIST_prefs_s {
 ZJHOST_API PLIST_prefs_s* PLIST_ask_prefs(tag_t plist);
 ZJHOST_API void PLIST_set_prefs(tag_t plist, const PLIST_prefs_s* prefs);
 ZJHOST_API void PLIST_free_prefs(PLIST_prefs_s* prefs);
+// The preferences of section `section` (0 the first) of a parts list: asked (from
+// SM_alloc; free with PLIST_free_prefs) and set. A section never set has the defaults.
+ZJHOST_API PLIST_prefs_s* PLIST_ask_section_prefs(tag_t plist, int section);
+ZJHOST_API void PLIST_set_section_prefs(tag_t plist, int section, const PLIST_prefs_s* prefs);
 ZJHOST_API logical PLIST_update_symbols_with_plist_state_in_on();  // answer, default false
 ZJHOST_API void PLIST_ask_position(tag_t plist, double position[3]);
 ZJHOST_API void PLIST_set_position(tag_t plist, const double position[3]);

@@ -187,13 +187,15 @@ PartsLists find_parts_lists(tag_t part) {
   return found;
 }
 
-// Reads the preferences of `from`, sets their state flag and writes them to `to`.
-void write_prefs_with_state(tag_t from, tag_t to, int state) {
+// Reads the preferences of `from`, sets their state flag and writes them to `to`
+// (and to its first section when asked).
+void write_prefs_with_state(tag_t from, tag_t to, int state, bool first_section = false) {
   PLIST_prefs_s* prefs = PLIST_ask_prefs(from);
   if (prefs == nullptr) return;
   prefs->state_flag = state;
   try {
     PLIST_set_prefs(to, prefs);
+    if (first_section) PLIST_set_section_prefs(to, 0, prefs);
   } catch (...) {
     PLIST_free_prefs(prefs);
     throw;
@@ -274,7 +276,7 @@ void PART__merge_parts_lists(tag_t target, tag_t source, const PART_import_modes
       if (mode == 1) {
         tag_t legacy = PLIST_create_from_legacy_format(target);
         PLIST_set_position(legacy, position);
-        write_prefs_with_state(s0, legacy, 0);
+        write_prefs_with_state(s0, legacy, 0, true);
         TABNOT_log_for_edit_operation(legacy);
         UPDATE_log_entity_to_delete(made);
       }
