@@ -196,9 +196,15 @@ TEST_F(RoutePositions, DeriveErrorsNameTheObject) {
   tag_t point = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
   tag_t p = make(RM_TYPE_ROUTE_POSITION);
   ES_ROUTE_derive_data_s seven{7, 0, point};
+  derive(p, 3, 2, point);
+  zjhost::journal().watch("RM_set_modified");
   expect_error([&] { set_rte_derive_so(p, &seven); }, 1525001, "Unknown derive method 7 for object " + std::to_string(p));
-  EXPECT_EQ(SO_ask_parms(p), nullptr);  // refused before anything changed
-  EXPECT_EQ(OM_ask_int(obj(p), Orv::ROUTE_position::old_derive_methodAttId), -1);
+  // Refused before anything changed: the old derive pair stays and the entity is not
+  // marked modified.
+  EXPECT_EQ(SO_ask_parms(p), nullptr);
+  EXPECT_EQ(OM_ask_int(obj(p), Orv::ROUTE_position::old_derive_methodAttId), 3);
+  EXPECT_EQ(OM_ask_int(obj(p), Orv::ROUTE_position::old_derive_indexAttId), 2);
+  EXPECT_EQ(zjhost::journal().count("RM_set_modified"), 0u);
 
   // An object of another class is refused at checking level 0 too, and the record
   // pass ends with the error.

@@ -256,7 +256,9 @@ void set_rte_derive_so(tag_t t, const ES_ROUTE_derive_data_s* d) {
   Object* o = TAG_ask_pointer_of_tag(t);
   if (!is_a(o, Orv::ROUTE_positionClassId))
     ERROR_raise(kRouteFile, __LINE__, kErrNotRoutingObject, "Object %u is not an Routing object", t);
-  // An unknown method is refused before anything of the object changes.
+  // An unknown method is refused before anything of the object changes: the object is
+  // neither marked modified nor loses its old derive pair for a call that fails, so a
+  // refused call leaves it exactly as it was.
   if (d->method < kDeriveNone || d->method > kAtRoutePosition)
     ERROR_raise(kRouteFile, __LINE__, kErrUnknownDeriveMethod, "Unknown derive method %d for object %u",
                 static_cast<int>(d->method), t);
