@@ -113,6 +113,17 @@ TEST_F(HostSimulation, TextSetsAndSystemExpressions) {
   EXPECT_EQ(zjhost::live_hash_tables(), tables + 1);
   RT_HASH_delete_table(t);
   EXPECT_EQ(zjhost::live_hash_tables(), tables);
+  // An error injected into the deletion is raised after the table is freed.
+  t = RT_HASH_create_table(4);
+  RT_HASH_add_key_quietly(t, "K");
+  zjhost::faults().raise("RT_HASH_delete_table", 4711);
+  try {
+    RT_HASH_delete_table(t);
+    ADD_FAILURE() << "the injected error is raised";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 4711);
+  }
+  EXPECT_EQ(zjhost::live_hash_tables(), tables);
 
   char* text = EXP_format_value(0.1);
   EXPECT_STREQ(text, "0.1");
