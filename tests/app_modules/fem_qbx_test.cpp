@@ -119,6 +119,44 @@ TEST_F(Qbx, AChainThatLoopsOrLeavesTheFileEndsWith97) {
   EXPECT_EQ(status, 97);
 }
 
+// Counts in the header beyond the records the file can hold (80 index entries per
+// page) are bounded by them, so a chain that loops gives at most that many records.
+TEST_F(Qbx, HeaderCountsAreBoundedByTheRecordsTheFileHolds) {
+  QbxImage img(1);
+  img.record(1, 1, 20, {600, 700});  // the kinds' chains loop on record 1
+  img.block(600, 0, {('L' << 8) | 'p'});
+  img.block(700, 0, {4, 1, 1, 0, 0, 1, 0, 0, 0, 0});
+  vf::QbxHeader h = img.write(dir_.file("counts.qbx"));
+  h.highest_record = 1;
+  for (int kind : {3, 4, 5, 7}) {
+    h.first_record[kind] = 1;
+    h.record_count[kind] = 2147483647;
+  }
+  vf::qbx_load_test_state(h);
+  int size = 0;
+  QBX_element_table_size(&size);
+  EXPECT_EQ(size, 80);
+  char name[40];
+  int shape = -1, node_template = 0, masks[5] = {};
+  int p = 80;
+  QBX_element_descriptor(&p, name, &shape, &node_template, masks);
+  EXPECT_EQ(shape, 4);
+  p = 81;  // beyond the records of the file
+  shape = -1;
+  QBX_element_descriptor(&p, name, &shape, &node_template, masks);
+  EXPECT_EQ(shape, -1);
+  EXPECT_EQ(zjhost::system_log(), kError);
+  // Loads: three kinds of at most 80 records each; a position beyond them gives zeros.
+  int available = 9, application = 9;
+  p = 241;
+  QBX_load_application(&p, &available, &application);
+  EXPECT_EQ(available, 0);
+  EXPECT_EQ(application, 0);
+  p = 240;
+  QBX_load_application(&p, &available, &application);
+  EXPECT_EQ(application, 3);  // a 4 in the file is a face load
+}
+
 TEST_F(Qbx, ElementDescriptorsFollowTheKindsChainFromTheCursor) {
   load_sample();
   char name[12];

@@ -72,7 +72,16 @@ Reader& reader() {
 [[maybe_unused]] const bool kReaderReset = (zjhost::register_reset_hook("varnel qbx reader", &vf::qbx_reset), true);
 
 long long file_halfwords() {
-  return reader().loaded ? static_cast<long long>(reader().header.pages) * vf::kQbxPageHalfwords : 0;
+  return reader().loaded ? std::max(0LL, static_cast<long long>(reader().header.pages) * vf::kQbxPageHalfwords) : 0;
+}
+
+// Records the file can hold: each has an index entry of its own.
+long long file_records() { return file_halfwords() / kEntryHalfwords; }
+
+// The header's record count of a kind, bounded by the records the file can hold: a
+// count beyond them is damage, not records to visit.
+int record_count_of(int kind) {
+  return static_cast<int>(std::clamp<long long>(reader().header.record_count[kind], 0, file_records()));
 }
 
 // Loads page p into a slot chosen by age; the slot index, or -1 with *status set.
@@ -223,6 +232,8 @@ void report() {
 int find_in_kind(int kind, int p, Cursor& cursor, int* record) {
   const vf::QbxHeader& h = reader().header;
   if (!reader().loaded || kind < 1 || kind > 7 || p < 1) return kNoRecord;
+  // A chain of a kind passes at most every record the file holds.
+  if (p > file_records()) return kChainEnded;
   int rec = h.first_record[kind];
   int pos = 1;
   if (cursor.kind == kind && cursor.position >= 1 && cursor.position <= p) {
@@ -249,12 +260,11 @@ int find_in_kind(int kind, int p, Cursor& cursor, int* record) {
 // The load record at position p over kinds 4, 5 and 7; status -1 when p lies beyond
 // all three.
 int find_load(int p, int* record) {
-  const vf::QbxHeader& h = reader().header;
   if (!reader().loaded || p < 1) return kNoRecord;
-  int base = 0;
+  long long base = 0;
   for (int kind : vf::kQbxLoadKinds) {
-    int n = std::max(0, h.record_count[kind]);
-    if (p <= base + n) return find_in_kind(kind, p - base, reader().load, record);
+    int n = record_count_of(kind);
+    if (p <= base + n) return find_in_kind(kind, static_cast<int>(p - base), reader().load, record);
     base += n;
   }
   return -1;
@@ -372,7 +382,7 @@ void QBX_element_table_size(int* size) {
     report();
     return;
   }
-  *size = std::max(0, reader().header.record_count[vf::kQbxElementKind]);
+  *size = record_count_of(vf::kQbxElementKind);
 }
 
 void QBX_load_application(const int* p, int* available, int* application) {
