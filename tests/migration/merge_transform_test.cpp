@@ -140,6 +140,34 @@ TEST(MergeInstances, IdentityLogsLoadedTreesAndCallsBackOncePerInstance) {
   EXPECT_FALSE(logged(f.instances[1]));
 }
 
+// The instance tree of a deep assembly is logged whole, deepest instance included;
+// an assembly whose part holds an instance of itself ends the walk there.
+TEST(MergeInstances, InstanceTreeLoggingWalksDeepAndSelfHoldingAssemblies) {
+  zjhost::testing::reset();
+  constexpr int kDepth = 20000;
+  std::vector<tag_t> chain;  // chain[k] is an instance of level k's part whose child is level k + 1
+  tag_t occ = PART_ask_occ_part_of_part(zjhost::create_part("level0.prt"));
+  const tag_t top_occ = occ;
+  for (int k = 0; k < kDepth; ++k) {
+    tag_t instance = zjhost::occ::add_instance(occ);
+    tag_t child = PART_ask_occ_part_of_part(zjhost::create_part("level" + std::to_string(k + 1) + ".prt"));
+    zjhost::occ::set_child(instance, child, true);
+    chain.push_back(instance);
+    occ = child;
+  }
+  // The deepest part holds an instance of the top part again, whose first instance
+  // leads back into the path.
+  const tag_t back = zjhost::occ::add_instance(occ);
+  zjhost::occ::set_child(back, top_occ, true);
+  zjhost::journal().watch("UPDATE_log_entity_to_update");
+  PART__merge_log_instance_tree(chain.front());
+  const std::vector<zjhost::Call> logged = zjhost::journal().calls_of("UPDATE_log_entity_to_update");
+  ASSERT_EQ(logged.size(), static_cast<std::size_t>(kDepth) + 2);
+  for (int k : {0, 1, kDepth - 1}) EXPECT_EQ(logged[k].args[0], std::to_string(chain[k])) << k;
+  EXPECT_EQ(logged[kDepth].args[0], std::to_string(back));
+  EXPECT_EQ(logged[kDepth + 1].args[0], std::to_string(chain[0]));  // logged, not entered again
+}
+
 TEST(MergeInstances, PlacementMovesEveryNewInstanceWithTheTransposedMatrix) {
   InstanceFixture f = with_instances(2, true);
   std::vector<Seen> seen;

@@ -4,6 +4,8 @@
 // new components are moved and announced, and new clearance datasets follow.
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "migration/part_merge.h"
 #include "support/support.h"
@@ -134,14 +136,37 @@ void trnsf_transform_part(tag_t& group, const double* block, double& unit_factor
   if (group != NULL_TAG) UPDATE_log_entity_to_update(group);
 }
 
+// Logs the instance and, depth first, every instance below it whose child part is
+// loaded. The walk keeps its own stack, so an assembly of any depth needs no deeper
+// call stack; an instance whose child part is already on the path (an assembly that
+// holds itself) is logged but not entered again.
 void PART__merge_log_instance_tree(tag_t instance) {
   static const Orv::OM::ClassId instance_class = zjhost::register_host_class("Orv::OCC_instance", "Orv::OM::TaggedObject");
-  if (MACH__checking_level > 0) OM_check_tag_class(kPartMergeSourceFile, __LINE__, instance, instance_class);
-  const tag_t child = OCC_ask_child_of_instance(instance);
-  if (child == NULL_TAG || !OCC_is_occ_part_loaded(child)) return;
-  UPDATE_log_entity_to_update(instance);
-  for (tag_t i = OCC_cycle_instances_of_part(child, 0, NULL_TAG); i != NULL_TAG; i = OCC_cycle_instances_of_part(child, 0, i))
-    PART__merge_log_instance_tree(i);
+  struct Level {
+    tag_t part;
+    tag_t cursor;
+  };
+  std::vector<Level> path;
+  std::unordered_set<tag_t> on_path;
+  auto visit = [&](tag_t i) {
+    if (MACH__checking_level > 0) OM_check_tag_class(kPartMergeSourceFile, __LINE__, i, instance_class);
+    const tag_t child = OCC_ask_child_of_instance(i);
+    if (child == NULL_TAG || !OCC_is_occ_part_loaded(child)) return;
+    UPDATE_log_entity_to_update(i);
+    if (!on_path.insert(child).second) return;
+    path.push_back({child, NULL_TAG});
+  };
+  visit(instance);
+  while (!path.empty()) {
+    const tag_t next = OCC_cycle_instances_of_part(path.back().part, 0, path.back().cursor);
+    if (next == NULL_TAG) {
+      on_path.erase(path.back().part);
+      path.pop_back();
+      continue;
+    }
+    path.back().cursor = next;
+    visit(next);
+  }
 }
 
 void PART__merge_transform_clearance_datasets(tag_t part, tag_t last_dataset, const double* csys_matrix,
