@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
@@ -98,8 +99,9 @@ void ATTR_read_value(tag_t entity, const char* title, int type, ATTR_value_s* va
           std::memcpy(buffer, a.text.data(), n);
           buffer[n] = '\0';
         } else if (type == ATTR_STRING_ALLOCATED) {
+          // A failed allocation leaves the text null: an empty answer.
           char* t = static_cast<char*>(SM_alloc(a.text.size() + 1));
-          std::memcpy(t, a.text.c_str(), a.text.size() + 1);
+          if (t != nullptr) std::memcpy(t, a.text.c_str(), a.text.size() + 1);
           value->text = t;
         }
         break;
@@ -124,11 +126,7 @@ void GROUP_ask_members(tag_t group, int* count, tag_t** members) {
   *count = 0;
   *members = nullptr;
   if (zjhost::enter("GROUP_ask_members", group)) return;
-  std::vector<tag_t> m = zjhost::modeling::group_members(group);
-  if (m.empty()) return;
-  *members = static_cast<tag_t*>(SM_alloc(m.size() * sizeof(tag_t)));
-  std::copy(m.begin(), m.end(), *members);
-  *count = static_cast<int>(m.size());
+  zjhost::detail::hand_out(zjhost::modeling::group_members(group), count, members);
 }
 
 void es1521(tag_t group) {

@@ -423,6 +423,47 @@ TEST(WeldSymbols, TheCollectorListsEachTopGroupOnceAndCatchesHostErrors) {
   SM_free(groups);
 }
 
+// Each allocation of the step fails in turn: the tail-text list raises the host's
+// out-of-memory error and the collector hands out nothing; the step never writes
+// through a null list, and the state and the storage are as they were.
+TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
+  int out_of_memory = 0;
+  for (int nth = 1; nth <= 40; ++nth) {
+    SCOPED_TRACE(nth);
+    zjhost::testing::reset();
+    Weld w = make_weld();
+    attr(w.text_group, "f1_text", "A");
+    attr(w.text_group, "f2_text", "B");
+    std::size_t blocks = zjhost::live_blocks();
+    zjhost::faults().fail_allocation(nth);
+    try {
+      ann_convert_weld_symbols();
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 900001);
+      ++out_of_memory;
+    }
+    zjhost::faults().clear();
+    EXPECT_FALSE(zjhost::part_transient(w.part));
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+  EXPECT_GE(out_of_memory, 1);
+  // The collector's own list: refused with the code, a count only with a list.
+  bool refused = false;
+  for (int nth = 1; nth <= 20 && !refused; ++nth) {
+    zjhost::testing::reset();
+    Weld w = make_weld();
+    int count = 7;
+    tag_t* groups = nullptr;
+    zjhost::faults().fail_allocation(nth);
+    const int code = WELD_collect_old_weld_symbols(w.part, &count, &groups);
+    zjhost::faults().clear();
+    EXPECT_EQ(count > 0, groups != nullptr) << nth;
+    refused = code == 900001 && count == 0;
+    if (groups != nullptr) SM_free(groups);
+  }
+  EXPECT_TRUE(refused);
+}
+
 // Every host call of the step fails in turn: the error reaches the caller stamped
 // (the collector's own errors are swallowed), and the transient mark, the text angle
 // and the storage are as they were.
