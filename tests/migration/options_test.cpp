@@ -166,6 +166,8 @@ TEST(MigrationOptions, ParsersTakeTheirValuesOrTheirFallbacks) {
       {"SMGapTolerance", "1e-3", "0.001"},
       {"SMGapTolerance", "x", "0"},
       {"SMGapTolerance", "1e999", "0"},
+      {"SMGapTolerance", "nan", "0"},
+      {"SMGapTolerance", "-Infinity", "0"},
       {"DrawingsMigrate", "picture", "Picture"},
       {"DrawingsMigrate", "none", "Partial"},
       {"DrawingEvaluationMethod", "custom", "Custom"},

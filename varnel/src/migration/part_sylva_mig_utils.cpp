@@ -4,9 +4,10 @@
 // options files.
 #include <strings.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -60,14 +61,15 @@ void parse_integer(const char*, const char* value, void* member) {
   *static_cast<int*>(member) = result;
 }
 
-// "%lf": no number, or one outside double's range, gives 0.0.
+// "%lf": no number, or one outside double's range, gives 0.0; "nan" and "inf" name
+// no number in range either.
 void parse_real(const char*, const char* value, void* member) {
   double result = 0.0;
   if (value != nullptr) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(value, &end);
-    if (end != value && errno == 0) result = v;
+    if (end != value && errno == 0 && std::isfinite(v)) result = v;
   }
   *static_cast<double*>(member) = result;
 }
