@@ -321,6 +321,22 @@ TEST(PartsLists, ModeOneWithBothListsKeepsTheSourcesAndDropsTheTargetsLayer0List
   EXPECT_EQ(zjhost::journal().count("Orv::Note::Table::TabnotFixupPmtextReferences"), 1u);
 }
 
+// A target whose only parts list (T1) is on layer 4 and a source whose only one (S0)
+// is on layer 0.
+struct TargetOnlyList {
+  tag_t target, source, t1, s0;
+};
+TargetOnlyList make_target_only_list() {
+  zjhost::testing::PartBuilder t;
+  t.workPart().fileName("t.prt").entity(165, 11).as("t1");
+  zjhost::testing::PartBuilder s;
+  s.fileName("s.prt").entity(165, 11).as("s0");
+  TargetOnlyList r{t.build(), s.build(), t.tag("t1"), s.tag("s0")};
+  ES_set_layer(r.t1, 4);
+  ES_set_layer(r.s0, 0);
+  return r;
+}
+
 TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATargetList) {
   {
     zjhost::testing::PartBuilder t;
@@ -347,21 +363,14 @@ TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATarg
   }
   zjhost::testing::reset();
   {
-    zjhost::testing::PartBuilder t;
-    t.workPart().fileName("t.prt").entity(165, 11).as("t1");
-    tag_t target = t.build();
-    zjhost::testing::PartBuilder s;
-    s.fileName("s.prt").entity(165, 11).as("s0");
-    tag_t source = s.build();
-    ES_set_layer(t.tag("t1"), 4);
-    ES_set_layer(s.tag("s0"), 0);
+    const TargetOnlyList r = make_target_only_list();
     const double at[3] = {7, 8, 9};
-    PLIST_set_position(t.tag("t1"), at);
+    PLIST_set_position(r.t1, at);
     PART_import_modes_s modes = default_modes();
     modes.parts_list_mode = 1;
     unsigned g = 0;
-    PART_merge_part(target, source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
-    EXPECT_EQ(zjhost::rm::find_entity(t.tag("t1")), nullptr);
+    PART_merge_part(r.target, r.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
+    EXPECT_EQ(zjhost::rm::find_entity(r.t1), nullptr);
     ASSERT_EQ(calls("PLIST_create_from_legacy_format").size(), 1u);
     bool placed = false;
     for (const std::string& c : calls("PLIST_set_position")) placed = placed || c.find(", 7, 8, 9)") != std::string::npos;
@@ -374,16 +383,9 @@ TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATarg
 TEST(PartsLists, ModeOneGivesTheLegacyListAndItsFirstSectionTheSourcePreferences) {
   for (bool fail : {false, true}) {
     zjhost::testing::reset();
-    zjhost::testing::PartBuilder t;
-    t.workPart().fileName("t.prt").entity(165, 11).as("t1");
-    tag_t target = t.build();
-    zjhost::testing::PartBuilder s;
-    s.fileName("s.prt").entity(165, 11).as("s0");
-    tag_t source = s.build();
-    ES_set_layer(t.tag("t1"), 4);
-    ES_set_layer(s.tag("s0"), 0);
+    const TargetOnlyList r = make_target_only_list();
     PLIST_prefs_s prefs{1, 7};
-    PLIST_set_prefs(s.tag("s0"), &prefs);
+    PLIST_set_prefs(r.s0, &prefs);
     PART_import_modes_s modes = default_modes();
     modes.parts_list_mode = 1;
     unsigned g = 0;
@@ -391,7 +393,7 @@ TEST(PartsLists, ModeOneGivesTheLegacyListAndItsFirstSectionTheSourcePreferences
     if (fail) zjhost::faults().raise("PLIST_set_section_prefs", 9990777);
     int code = 0;
     try {
-      PART_merge_part(target, source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
+      PART_merge_part(r.target, r.source, "s", &modes, &g, kIdentity, kZero, 1.0, EXP_DECLASH_DEFAULT, false, false);
     } catch (const Orv::Error::Exception& e) {
       code = e.askCode();
     }
