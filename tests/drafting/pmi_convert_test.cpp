@@ -214,6 +214,34 @@ TEST(PmiProductDefinitions, AnOccurrenceTakesItsPrototypesDefinitions) {
   EXPECT_TRUE(attributes_of(proto.model).empty());
 }
 
+// Each allocation of an occurrence's conversion fails in turn: the list of converted
+// definitions it cannot hand out raises out of memory, never a write through null, and
+// the update lock and the storage are as they were.
+TEST(PmiProductDefinitions, AFailedAllocationRestoresTheUpdateLock) {
+  int out_of_memory = 0;
+  for (int nth = 1; nth <= 30; ++nth) {
+    SCOPED_TRACE(nth);
+    zjhost::testing::reset();
+    Model proto = make_model(2, 0);
+    zjhost::pmi::add_product_definition(proto.part, false, {proto.attributes[0]}, false);
+    tag_t occurrence = zjhost::pmi::add_product_definition(proto.part, true, {}, false);
+    zjhost::occ::set_occurrence(occurrence, true);
+    zjhost::occ::set_prototype(occurrence, proto.model);
+    std::size_t blocks = zjhost::live_blocks();
+    zjhost::faults().fail_allocation(nth);
+    try {
+      pmi_convert_product_definition(occurrence);
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 900001);
+      ++out_of_memory;
+    }
+    zjhost::faults().clear();
+    EXPECT_FALSE(UPDATE_ask_lock_state());
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+  EXPECT_GE(out_of_memory, 1);
+}
+
 TEST(PmiProductDefinitions, AHostErrorRestoresTheUpdateLockAndIsStamped) {
   for (bool locked_before : {false, true}) {
     SCOPED_TRACE(locked_before);

@@ -3,6 +3,11 @@
 #pragma once
 #include "zjhost/types.h"
 
+namespace varnel {
+// Code of the host error a step raises when storage it must hand out cannot be had.
+constexpr int kOutOfMemory = 900001;
+}  // namespace varnel
+
 // Whether `key` is among the first `count` tags.
 bool pmi_tag_in_list(tag_t key, int count, const tag_t* tags);
 

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr const char* kSourceFile = "varnel/no/ind/weld_symbol_edit_pc";
-constexpr int kOutOfMemory = 900001;
 constexpr int kWeldMemberSubtype = 7;
 // Buffer of the a, d and e texts as the old symbols store them.
 constexpr int kAttrTextSize = 133;
@@ -172,7 +171,7 @@ void WELD__read_tail_texts(tag_t member, int* count, char*** texts) {
   if (kept.empty() && read_allocated(member, "f3_text", &f[2]) && f[2].get()[0] != '\0') kept.push_back(f[2].get());
   if (kept.empty()) return;
   char** list = static_cast<char**>(SM_alloc(kept.size() * sizeof(char*)));
-  if (list == nullptr) ERROR_raise(kSourceFile, __LINE__, kOutOfMemory, "out of memory");
+  if (list == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     for (HostText& t : f)
       if (t.get() == kept[i]) list[i] = t.release();
@@ -364,7 +363,7 @@ int WELD_collect_old_weld_symbols(tag_t part, int* count, tag_t** groups) {
   }
   if (!list.empty()) {
     *groups = static_cast<tag_t*>(SM_alloc(list.size() * sizeof(tag_t)));
-    if (*groups == nullptr) return code != 0 ? code : kOutOfMemory;  // nothing to hand out
+    if (*groups == nullptr) return code != 0 ? code : varnel::kOutOfMemory;  // nothing to hand out
     std::copy(list.begin(), list.end(), *groups);
     *count = static_cast<int>(list.size());
   }
