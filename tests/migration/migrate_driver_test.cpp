@@ -276,6 +276,7 @@ TEST(MigrationDriver, MigratedGeometryReferenceSet) {
   tag_t rm = zjhost::rm_part_of(f.part);
   tag_t body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0);
   tag_t old_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0, RM_STATE_CONDEMNED);
+  tag_t condemned_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0, RM_STATE_CONDEMNED);
   tag_t live_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0);
   tag_t curve = zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
   tag_t feature_curve = zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
@@ -284,12 +285,13 @@ TEST(MigrationDriver, MigratedGeometryReferenceSet) {
   TEXT_free(title);
   tag_t model = zjhost::occ::create_reference_set(f.part, 1, {old_body, live_body});
   zjhost::occ::set_model_reference_set(f.part, model);
-  zjhost::mig::set_migrated_bodies({body});
+  zjhost::mig::set_migrated_bodies({body, condemned_body});
   zjhost::mig::set_construction_curves(f.part, {curve, feature_curve});
   EXPECT_EQ(f.migrate(nullptr), 0);
   tag_t set = zjhost::occ::reference_set_named(f.part, "MIGRATEDGEOMETRY");
   ASSERT_NE(set, NULL_TAG);
-  EXPECT_EQ(zjhost::occ::members(set), (std::vector<tag_t>{body, old_body, curve}));
+  // A condemned migrated body leaves the model set as the old condemned one does.
+  EXPECT_EQ(zjhost::occ::members(set), (std::vector<tag_t>{body, condemned_body, old_body, curve}));
   EXPECT_EQ(zjhost::occ::members(model), (std::vector<tag_t>{live_body, body}));
 
   // Not a piece part, or nothing migrated: no set.
