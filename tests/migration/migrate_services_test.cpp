@@ -98,22 +98,16 @@ TEST(MigrationInfo, AFailingHostCallIsNotedAndTheAnswerStands) {
     zjhost::mig::set_task_texts(12, {{"a", "b"}});
     return new_part();  // the work part
   };
-  std::vector<std::string> calls;
-  {
-    zjhost::testing::reset();
-    tag_t part = NULL_TAG;
-    prepare(&part);
-    zjhost::journal().watch_all(true);
+  zjhost::testing::reset();
+  tag_t clean = NULL_TAG;
+  prepare(&clean);
+  auto calls = migtest::host_calls([&] {
     ZF_SYLVA_migration_info_s info{};
-    ASSERT_TRUE(PART_sylva_migrate_ask_migration_info(part, &info));
+    ASSERT_TRUE(PART_sylva_migrate_ask_migration_info(clean, &info));
     PART_sylva_migrate_free_migration_info(&info);
-    for (const auto& c : zjhost::journal().calls())
-      if (c.name.rfind("SM_", 0) != 0) calls.push_back(c.name);
-  }
+  });
   ASSERT_GT(calls.size(), 10u);
-  std::map<std::string, int> seen;
-  for (const std::string& name : calls) {
-    int nth = ++seen[name];
+  for (const auto& [name, nth] : calls) {
     SCOPED_TRACE(name + " #" + std::to_string(nth));
     zjhost::testing::reset();
     tag_t part = NULL_TAG;
