@@ -4,7 +4,9 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -53,6 +55,8 @@ struct MigState {
   std::vector<int> tasks;
   std::map<int, std::vector<std::pair<std::string, std::string>>> task_texts;
   std::map<std::string, KORAXML_resolved_s> references;
+  std::map<std::string, std::vector<tag_t>> reference_entities;
+  std::vector<std::vector<std::string>> attribute_map;
   zjhost::mig::ReportState report;
   std::vector<std::unique_ptr<SYLVA_MIG_section>> sections;
   zjhost::mig::PreferenceState prefs;
@@ -89,6 +93,8 @@ void reset_migration() {
   s.tasks.clear();
   s.task_texts.clear();
   s.references.clear();
+  s.reference_entities.clear();
+  s.attribute_map.clear();
   s.report = {};
   s.sections.clear();
   if (s.prefs.session != nullptr) SM_free(s.prefs.session);
@@ -148,6 +154,21 @@ void gw_identity(DocumentBase* doc, char** first, char** second) {
   pugi::xml_node root = doc->doc.document_element();
   if (first != nullptr) *first = attr_copy(root, "document");
   if (second != nullptr) *second = attr_copy(root, "instance");
+}
+bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag_t** entities) {
+  if (count != nullptr) *count = 0;
+  if (entities != nullptr) *entities = nullptr;
+  if (auto s = zjhost::enter("SYLVA_ask_pvtbl[58]")) return *s != 0;
+  if (reference == nullptr || reference->text == nullptr || count == nullptr || entities == nullptr) return false;
+  auto it = st().reference_entities.find(reference->text);
+  if (it == st().reference_entities.end()) return false;
+  if (!it->second.empty()) {
+    *entities = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
+    if (*entities == nullptr) return false;
+    std::memcpy(*entities, it->second.data(), sizeof(tag_t) * it->second.size());
+  }
+  *count = static_cast<int>(it->second.size());
+  return true;
 }
 const char* gw_release() {
   if (zjhost::enter("SYLVA_ask_pvtbl[94]")) return nullptr;
@@ -237,35 +258,39 @@ void mig_init_description(SYLVA_MIG_item_description_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[11]");
   if (d != nullptr) *d = {};
 }
+// The releases give storage back: an error injected into them comes after their work.
 void mig_release_description(SYLVA_MIG_item_description_s* d) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[17]");
-  if (d == nullptr) return;
-  char* texts[] = {d->name, d->number, d->revision, d->text4, d->text5, d->item_id, d->item_version_id, d->location,
-                   d->format};
-  for (char* t : texts) SM_free(t);
-  *d = {};
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[17]", [&] {
+    if (d == nullptr) return;
+    char* texts[] = {d->name,    d->number,          d->revision, d->text4, d->text5,
+                     d->item_id, d->item_version_id, d->location, d->format};
+    for (char* t : texts) SM_free(t);
+    *d = {};
+  });
 }
 void mig_init_message(SYLVA_MIG_report_message_s* m) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[12]");
   if (m != nullptr) *m = {};
 }
 void mig_release_message(SYLVA_MIG_report_message_s* m) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[18]");
-  if (m == nullptr) return;
-  free_texts(m->texts, m->n_texts);
-  m->status = 0;
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[18]", [&] {
+    if (m == nullptr) return;
+    free_texts(m->texts, m->n_texts);
+    m->status = 0;
+  });
 }
 void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[13]");
   if (d != nullptr) *d = {};
 }
 void mig_release_detail(SYLVA_MIG_detail_entry_s* d) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[19]");
-  if (d == nullptr) return;
-  SM_free(d->name);
-  SM_free(d->category);
-  free_texts(d->texts, d->n_texts);
-  *d = {};
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[19]", [&] {
+    if (d == nullptr) return;
+    SM_free(d->name);
+    SM_free(d->category);
+    free_texts(d->texts, d->n_texts);
+    *d = {};
+  });
 }
 int mig_part_geometry(const char* package, DocumentBase*) {
   if (auto s = zjhost::enter_j("SYLVA_MIG_ask_pvtbl[22]", package)) return *s;
@@ -412,6 +437,116 @@ void kx_set_attribute(Element* e, const char* name, const char* text) {
   if (!a) a = n.append_attribute(name);
   a.set_value(text);
 }
+Element* kx_product_definition(DocumentBase* d) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[10]")) return nullptr;
+  if (d == nullptr) return nullptr;
+  pugi::xml_node n = d->doc.document_element().child("ProductDefinition");
+  return n ? to_element(n) : nullptr;
+}
+bool kx_wide_attribute(Element* e, const char* name, UString* text) {
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[16]", name)) return *s != 0;
+  if (e == nullptr || name == nullptr || text == nullptr) return false;
+  pugi::xml_attribute a = to_node(e).attribute(name);
+  if (!a) return false;
+  *text = UString(a.value());
+  return true;
+}
+void kx_release_number_list(KORAXML_number_list_s* list) {
+  zjhost::releasing("ZJKORAXML_ask_pvtbl[22]", [&] {
+    if (list == nullptr) return;
+    SM_free(list->values);
+    SM_free(list);
+  });
+}
+Element* kx_first_child(Element* e, const char* name) {
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[28]", name)) return nullptr;
+  if (e == nullptr || name == nullptr) return nullptr;
+  pugi::xml_node c = to_node(e).child(name);
+  return c ? to_element(c) : nullptr;
+}
+void kx_parse_number_list(const char* text, int flags, KORAXML_number_list_s** list) {
+  if (list != nullptr) *list = nullptr;
+  if (zjhost::enter("ZJKORAXML_ask_pvtbl[32]", text, flags)) return;
+  if (text == nullptr || list == nullptr) return;
+  std::vector<double> values;
+  int words = 0;
+  bool numbers = true;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    ++words;
+    char* end = nullptr;
+    double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) numbers = false;
+    values.push_back(v);
+  }
+  if (words == 0) return;
+  auto* l = static_cast<KORAXML_number_list_s*>(SM_alloc(sizeof(KORAXML_number_list_s)));
+  if (l == nullptr) return;
+  *l = {};
+  l->count = words;
+  l->kind = numbers ? 3 : 1;
+  if (numbers) {
+    l->values = static_cast<double*>(SM_alloc(sizeof(double) * values.size()));
+    if (l->values == nullptr) {
+      SM_free(l);
+      return;
+    }
+    std::memcpy(l->values, values.data(), sizeof(double) * values.size());
+  }
+  *list = l;
+}
+bool kx_identity(Element* e, KORAXML_identity_s* identity) {
+  if (identity != nullptr) *identity = {};
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[33]")) return *s != 0;
+  if (e == nullptr || identity == nullptr) return false;
+  pugi::xml_node n = to_node(e);
+  pugi::xml_attribute id = n.attribute("id");
+  if (!id) return false;
+  std::snprintf(identity->first, sizeof identity->first, "%s", n.name());
+  std::snprintf(identity->second, sizeof identity->second, "%s", id.value());
+  return true;
+}
+bool kx_resolve_attribute(Element* e, const char* name, KORAXML_reference_s** reference) {
+  if (reference != nullptr) *reference = nullptr;
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[37]", name)) return false;
+  if (e == nullptr || name == nullptr || reference == nullptr) return false;
+  pugi::xml_attribute a = to_node(e).attribute(name);
+  if (!a || *a.value() == '\0') return false;
+  KORAXML_reference_s r{};
+  const char* value = a.value();
+  if (value[0] == '#') {
+    pugi::xml_node target = to_node(e).root().find_node([&](pugi::xml_node n) {
+      return n.type() == pugi::node_element && std::strcmp(n.attribute("id").value(), value + 1) == 0;
+    });
+    if (!target) return false;
+    r.kind = 1;
+    r.element = to_element(target);
+  } else {
+    auto it = st().references.find(value);
+    if (it == st().references.end()) return false;
+    r.kind = it->second.kind;
+    r.object = it->second.object;
+  }
+  auto* out = static_cast<KORAXML_reference_s*>(SM_alloc(sizeof(KORAXML_reference_s)));
+  if (out == nullptr) return false;
+  *out = r;
+  out->text = SM_string_copy(value);
+  *reference = out;
+  return true;
+}
+void kx_release_reference(KORAXML_reference_s* reference) {
+  zjhost::releasing("ZJKORAXML_ask_pvtbl[42]", [&] {
+    if (reference == nullptr) return;
+    SM_free(reference->text);
+    SM_free(reference);
+  });
+}
+bool kx_has_attribute(Element* e, const char* name) {
+  if (auto s = zjhost::enter("ZJKORAXML_ask_pvtbl[75]", name)) return *s != 0;
+  if (e == nullptr || name == nullptr) return false;
+  return static_cast<bool>(to_node(e).attribute(name));
+}
 char* kx_part_uri(tag_t part, int flag1, int flag2) {
   if (zjhost::enter("ZJKORAXML_ask_pvtbl[67]", part, flag1, flag2)) return nullptr;
   return SM_sprintf("part:%s", PART_ask_filename_of_part(part));
@@ -435,6 +570,7 @@ const Table<100>& gateway_table() {
     x.set(SYLVA_ASK_ITEM_DATA, &gw_item_data);
     x.set(SYLVA_ASK_IDENTITY, &gw_identity);
     x.set(SYLVA_ASK_RELEASE, &gw_release);
+    x.set(SYLVA_REFERENCE_ENTITIES, &gw_reference_entities);
     return x;
   }();
   return t;
@@ -516,6 +652,15 @@ const Table<80>& koraxml_table() {
     x.set(ZJKORAXML_RESOLVE, &kx_resolve);
     x.set(ZJKORAXML_SET_ATTRIBUTE, &kx_set_attribute);
     x.set(ZJKORAXML_PART_URI, &kx_part_uri);
+    x.set(ZJKORAXML_PRODUCT_DEFINITION, &kx_product_definition);
+    x.set(ZJKORAXML_ASK_WIDE_ATTRIBUTE, &kx_wide_attribute);
+    x.set(ZJKORAXML_RELEASE_NUMBER_LIST, &kx_release_number_list);
+    x.set(ZJKORAXML_FIRST_CHILD, &kx_first_child);
+    x.set(ZJKORAXML_PARSE_NUMBER_LIST, &kx_parse_number_list);
+    x.set(ZJKORAXML_IDENTITY, &kx_identity);
+    x.set(ZJKORAXML_RESOLVE_ATTRIBUTE, &kx_resolve_attribute);
+    x.set(ZJKORAXML_RELEASE_REFERENCE, &kx_release_reference);
+    x.set(ZJKORAXML_HAS_ATTRIBUTE, &kx_has_attribute);
     return x;
   }();
   return t;
@@ -578,6 +723,36 @@ void DWG_MIGRATION_delete_migration_data_from_part_impl(tag_t part) {
 }
 void EXT2ZJ_delete_assembly_data(OCC_update_migrate_assy_data_s* data) {
   zjhost::enter_j("EXT2ZJ_delete_assembly_data", static_cast<const void*>(data));
+}
+
+RT_HASH_table_t PART_sylva_ask_attr_map_table() {
+  if (zjhost::enter("PART_sylva_ask_attr_map_table")) return nullptr;
+  if (st().attribute_map.empty()) return nullptr;
+  auto free_entry = [](void* data) {
+    auto* e = static_cast<PART_sylva_attr_map_entry_s*>(data);
+    if (e == nullptr) return;
+    SM_free(e->part_title);
+    SM_free(e->action);
+    SM_free(e);
+  };
+  RT_HASH_table_t table = RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_POINTER, free_entry);
+  if (table == nullptr) return nullptr;
+  for (const auto& row : st().attribute_map) {
+    auto* e = static_cast<PART_sylva_attr_map_entry_s*>(SM_alloc(sizeof(PART_sylva_attr_map_entry_s)));
+    if (e == nullptr) continue;
+    e->part_title = SM_string_copy(row[1].c_str());
+    e->action = SM_string_copy(row[2].c_str());
+    bool kept = false;
+    try {
+      kept = RT_HASH_insert(table, row[0].c_str(), e);
+    } catch (...) {
+      free_entry(e);
+      RT_HASH_delete_table(table);
+      throw;
+    }
+    if (!kept) free_entry(e);
+  }
+  return table;
 }
 
 koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document) {
@@ -729,6 +904,13 @@ void set_task_texts(int task, std::vector<std::pair<std::string, std::string>> p
 }
 void set_reference(const std::string& reference, int kind, tag_t object) {
   st().references[reference] = KORAXML_resolved_s{kind, object};
+}
+
+void set_reference_entities(const std::string& reference, std::vector<tag_t> entities) {
+  st().reference_entities[reference] = std::move(entities);
+}
+void set_attribute_map(const std::string& sylva_title, const std::string& part_title, const std::string& action) {
+  st().attribute_map.push_back({sylva_title, part_title, action});
 }
 
 const ReportState& report() { return st().report; }

@@ -314,6 +314,22 @@ void GROUP_add_member_without_refresh(tag_t group, tag_t member) {
   if (zjhost::enter("GROUP_add_member_without_refresh", group, member)) return;
   mm().group_members[group].push_back(member);
 }
+tag_t GROUP_create(int count, const tag_t* members) {
+  if (zjhost::enter_j("GROUP_create", count)) return NULL_TAG;
+  tag_t part = CONTEXT_ask_work_part();
+  if (part == NULL_TAG) return NULL_TAG;
+  tag_t g = zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_GROUP, 0);
+  auto& list = mm().group_members[g];
+  for (int i = 0; i < count && members != nullptr; ++i) list.push_back(members[i]);
+  return g;
+}
+int GROUP_add_member(tag_t group, tag_t member) {
+  if (auto st = zjhost::enter_j("GROUP_add_member", group, member)) return *st;
+  auto& list = mm().group_members[group];
+  if (std::find(list.begin(), list.end(), member) != list.end()) return 1;
+  list.push_back(member);
+  return 0;
+}
 void GROUP_refresh_group_and_owner_in_partnav(tag_t group) {
   zjhost::enter_j("GROUP_refresh_group_and_owner_in_partnav", group);
 }

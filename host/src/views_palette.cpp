@@ -1,4 +1,5 @@
 // Palette labels, canned views, shading and display regeneration.
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -10,7 +11,15 @@ namespace {
 
 struct PaletteState {
   std::map<int, std::string> labels;
+  std::map<int, std::array<double, 3>> colours;  // slots set since the reset
 };
+
+constexpr int kSlots = 216;
+
+std::array<double, 3> cube_colour(int index) {
+  int i = index - 1;
+  return {(i / 36) * 0.2, ((i / 6) % 6) * 0.2, (i % 6) * 0.2};
+}
 
 PaletteState& ps() {
   static PaletteState* s = new PaletteState;
@@ -31,6 +40,54 @@ char* COLOR_ask_color_label(int index, int kind) {
   return SM_sprintf("Color %d", index);
 }
 
+static std::array<double, 3> slot_colour(int index) {
+  auto it = ps().colours.find(index);
+  return it != ps().colours.end() ? it->second : cube_colour(index);
+}
+
+int UICO_ask_closest_color(int kind, const double rgb[3], int flag) {
+  if (auto st = zjhost::enter("UICO_ask_closest_color", kind, flag)) return *st;
+  if (rgb == nullptr) return 1;
+  int best = 1;
+  double best_d = 0;
+  for (int i = 1; i <= kSlots; ++i) {
+    std::array<double, 3> c = slot_colour(i);
+    double d = 0;
+    for (int k = 0; k < 3; ++k) d += (c[k] - rgb[k]) * (c[k] - rgb[k]);
+    if (i == 1 || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+void UICO_ask_color(int index, int kind, char** name, double rgb[3]) {
+  if (name != nullptr) *name = nullptr;
+  if (zjhost::enter("UICO_ask_color", index, kind)) return;
+  if (index < 1 || index > kSlots) return;
+  if (rgb != nullptr) {
+    std::array<double, 3> c = slot_colour(index);
+    for (int k = 0; k < 3; ++k) rgb[k] = c[k];
+  }
+  if (name == nullptr) return;
+  auto it = ps().labels.find(index);
+  if (it == ps().labels.end())
+    *name = SM_sprintf("Color %d", index);
+  else if (!it->second.empty())
+    *name = SM_string_copy(it->second.c_str());
+}
+
+void UICO_set_color(int index, int kind, const char* name, const double rgb[3]) {
+  if (zjhost::enter_j("UICO_set_color", index, kind, name)) return;
+  if (index < 1 || index > kSlots) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "UICO_set_color: slot %d outside the palette", index);
+    return;
+  }
+  if (rgb != nullptr) ps().colours[index] = {rgb[0], rgb[1], rgb[2]};
+  if (name != nullptr) ps().labels[index] = name;
+}
+
 void ES_set_shading_type(tag_t view, int type) { zjhost::enter_j("ES_set_shading_type", view, type); }
 
 void DSS_REGEN_regenerate_display(int mode, void* data) {
@@ -39,4 +96,8 @@ void DSS_REGEN_regenerate_display(int mode, void* data) {
 
 namespace zjhost::views {
 void set_color_label(int index, const std::string& label) { ps().labels[index] = label; }
+std::vector<double> palette_colour(int index) {
+  std::array<double, 3> c = slot_colour(index);
+  return {c[0], c[1], c[2]};
+}
 }  // namespace zjhost::views

@@ -26,7 +26,7 @@ std::vector<std::string> stage_marks() {
       "PART__sylva_migrate_assembly_handler", "SYLVA_MIG_ask_pvtbl[22]",
       "ZJKORAXML_CGEOM_ask_pvtbl[5]",         "SYLVA_FEAT_ask_pvtbl[1]",
       "ZJKORAXML_HARN_ask_pvtbl[1]",          "ZJKORAXML_ANN3D_ask_pvtbl[2]",
-      "DMMGRTableGetItem[0]",                 "PART__sylva_migrate_org_data_handler",
+      "DMMGRTableGetItem[0]",                 "ZJKORAXML_ask_pvtbl[10]",
       "PART__sylva_migrate_assembly_final_handler", "EXT2ZJ_delete_assembly_data",
       "KMC_migrate_sylva_mechanism"};
   std::vector<std::string> out;
@@ -69,6 +69,7 @@ void expect_clean(tag_t work, tag_t root, const std::string& failed = {}) {
 
 TEST(MigrationDriver, RunsTheSlotsInOrderAndStampsThePart) {
   Fixture f;
+  zjhost::journal().watch("ZJKORAXML_ask_pvtbl[10]");  // each organisation step asks for the product
   zjhost::answers().push_real("CLOCK_read_timer", 75.5);
   ZF_SYLVA_migration_error_s* errors = reinterpret_cast<ZF_SYLVA_migration_error_s*>(1);
   EXPECT_EQ(f.migrate(&errors), 0);
@@ -77,7 +78,8 @@ TEST(MigrationDriver, RunsTheSlotsInOrderAndStampsThePart) {
             (std::vector<std::string>{"PART__sylva_migrate_assembly_handler", "SYLVA_MIG_ask_pvtbl[22]",
                                       "ZJKORAXML_CGEOM_ask_pvtbl[5]", "SYLVA_FEAT_ask_pvtbl[1]",
                                       "ZJKORAXML_HARN_ask_pvtbl[1]", "ZJKORAXML_ANN3D_ask_pvtbl[2]",
-                                      "DMMGRTableGetItem[0]", "PART__sylva_migrate_org_data_handler",
+                                      "DMMGRTableGetItem[0]", "ZJKORAXML_ask_pvtbl[10]",
+                                      "ZJKORAXML_ask_pvtbl[10]", "ZJKORAXML_ask_pvtbl[10]",
                                       "PART__sylva_migrate_assembly_final_handler", "EXT2ZJ_delete_assembly_data",
                                       "KMC_migrate_sylva_mechanism"}));
   EXPECT_EQ(f.attribute("ZJII_DATA_MIG_ITEM_ID"), "ID-7");
@@ -276,6 +278,7 @@ TEST(MigrationDriver, MigratedGeometryReferenceSet) {
   tag_t rm = zjhost::rm_part_of(f.part);
   tag_t body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0);
   tag_t old_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0, RM_STATE_CONDEMNED);
+  tag_t condemned_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0, RM_STATE_CONDEMNED);
   tag_t live_body = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0);
   tag_t curve = zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
   tag_t feature_curve = zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
@@ -284,12 +287,13 @@ TEST(MigrationDriver, MigratedGeometryReferenceSet) {
   TEXT_free(title);
   tag_t model = zjhost::occ::create_reference_set(f.part, 1, {old_body, live_body});
   zjhost::occ::set_model_reference_set(f.part, model);
-  zjhost::mig::set_migrated_bodies({body});
+  zjhost::mig::set_migrated_bodies({body, condemned_body});
   zjhost::mig::set_construction_curves(f.part, {curve, feature_curve});
   EXPECT_EQ(f.migrate(nullptr), 0);
   tag_t set = zjhost::occ::reference_set_named(f.part, "MIGRATEDGEOMETRY");
   ASSERT_NE(set, NULL_TAG);
-  EXPECT_EQ(zjhost::occ::members(set), (std::vector<tag_t>{body, old_body, curve}));
+  // A condemned migrated body leaves the model set as the old condemned one does.
+  EXPECT_EQ(zjhost::occ::members(set), (std::vector<tag_t>{body, condemned_body, old_body, curve}));
   EXPECT_EQ(zjhost::occ::members(model), (std::vector<tag_t>{live_body, body}));
 
   // Not a piece part, or nothing migrated: no set.
@@ -389,19 +393,11 @@ TEST(MigrationDriver, ForeignPartHandlersAnswerDuringAMigrationOnly) {
 // Every host call of a fixture migration, failed in turn: whatever fails, the
 // migration leaves nothing behind and the first error reaches the caller.
 TEST(MigrationDriver, AFailingHostCallLeavesNothingBehind) {
-  std::vector<std::string> calls;
-  {
-    Fixture f;
-    zjhost::mig::set_migrated_bodies({zjhost::rm::create_entity(zjhost::rm_part_of(f.part), RM_TYPE_SOLID, 0)});
-    zjhost::journal().watch_all(true);
-    ASSERT_EQ(f.migrate(nullptr), 0);
-    for (const auto& c : zjhost::journal().calls())
-      if (c.name.rfind("SM_", 0) != 0) calls.push_back(c.name);
-  }
+  Fixture clean;
+  zjhost::mig::set_migrated_bodies({zjhost::rm::create_entity(zjhost::rm_part_of(clean.part), RM_TYPE_SOLID, 0)});
+  auto calls = migtest::host_calls([&] { ASSERT_EQ(clean.migrate(nullptr), 0); });
   ASSERT_GT(calls.size(), 50u);
-  std::map<std::string, int> seen;
-  for (const std::string& name : calls) {
-    int nth = ++seen[name];
+  for (const auto& [name, nth] : calls) {
     zjhost::testing::reset();
     std::size_t persistent = zjhost::live_persistent_blocks();
     Fixture f;

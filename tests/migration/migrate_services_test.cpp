@@ -86,6 +86,70 @@ TEST(MigrationInfo, StatusFromEitherTitleAndPendingTasks) {
   PART_sylva_migrate_free_migration_info(&info);
 }
 
+// Every host call of an answer with pending tasks, failed in turn: the answer is
+// still true with what was read, the work part comes back and nothing leaks.
+TEST(MigrationInfo, AFailingHostCallIsNotedAndTheAnswerStands) {
+  auto prepare = [](tag_t* part) {
+    *part = new_part();
+    PART_sylva_set_part_attribute_value(*part, "ZJII_DATA_MIG_ITEM_ID", "ID-2");
+    PART_sylva_set_part_attribute_value(*part, "ZJII_DATA_MIG_ITEM_NAME", "Name");
+    PART_sylva_set_part_attribute_value(*part, "ZJII_DATA_MIG_ITEM_STATUS", "Incomplete - Tasks are pending");
+    zjhost::mig::set_pending_tasks({11, 12});
+    zjhost::mig::set_task_texts(12, {{"a", "b"}});
+    return new_part();  // the work part
+  };
+  zjhost::testing::reset();
+  tag_t clean = NULL_TAG;
+  prepare(&clean);
+  auto calls = migtest::host_calls([&] {
+    ZF_SYLVA_migration_info_s info{};
+    ASSERT_TRUE(PART_sylva_migrate_ask_migration_info(clean, &info));
+    PART_sylva_migrate_free_migration_info(&info);
+  });
+  ASSERT_GT(calls.size(), 10u);
+  for (const auto& [name, nth] : calls) {
+    SCOPED_TRACE(name + " #" + std::to_string(nth));
+    zjhost::testing::reset();
+    tag_t part = NULL_TAG;
+    tag_t work = prepare(&part);
+    std::size_t blocks = zjhost::live_blocks();
+    zjhost::faults().raise(name, 777001, nth);
+    ZF_SYLVA_migration_info_s info{};
+    bool answer = false;
+    EXPECT_EQ(zjhost::testing::error_code([&] { answer = PART_sylva_migrate_ask_migration_info(part, &info); }), 0);
+    bool item_id_read = name != "PART_sylva_ask_part_attribute_value_utf8" || nth > 1;
+    EXPECT_EQ(answer, item_id_read);
+    if (item_id_read) {
+      EXPECT_STREQ(info.item_id, "ID-2");
+    }
+    if (name.rfind("CONTEXT_set_work_part", 0) != 0 || nth == 1) {  // not the restore itself
+      EXPECT_EQ(zjhost::work_part(), work);
+    }
+    ASSERT_FALSE(zjhost::notes().empty());
+    PART_sylva_migrate_free_migration_info(&info);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+}
+
+// A release attribute that cannot be set: its code, with the report line.
+TEST(MigrationInfo, EmptyPartStampingReportsAFailingReleaseAttribute) {
+  for (bool raise : {false, true}) {
+    zjhost::testing::reset();
+    tag_t part = new_part();
+    zjhost::set_error_text(5, "attribute refused");
+    if (raise)
+      zjhost::faults().raise("PART_sylva_set_part_attribute_value", 5);
+    else
+      zjhost::faults().status("PART_sylva_set_part_attribute_value", 5);
+    ZF_SYLVA_migration_info_s info{};
+    EXPECT_EQ(PART_sylva_migrate_set_empty_part_info(part, &info), 5) << raise;
+    ASSERT_EQ(zjhost::notes().size(), 1u) << raise;
+    EXPECT_NE(zjhost::notes().back().text.find("attribute refused"), std::string::npos) << zjhost::notes().back().text;
+    EXPECT_EQ(attribute(part, "ZJII_DATA_MIG_ITEM_STATUS"), "<none>");
+  }
+}
+
 TEST(MigrationInfo, EmptyPartStampingReleaseRemovalAndItemMap) {
   tag_t part = new_part();
   ZF_SYLVA_migration_info_s info{};

@@ -2,7 +2,11 @@
 // options with a report location in a fresh temporary directory.
 #pragma once
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "migration/sylva.h"
 #include "varnel/migration.h"
@@ -21,6 +25,19 @@ constexpr const char* kPackage =
 inline void write_text(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// Every host call a run makes (the storage manager's left out), in order, each with
+// its count so far: a test injects a fault into exactly that call of a new run.
+inline std::vector<std::pair<std::string, int>> host_calls(const std::function<void()>& run) {
+  zjhost::journal().watch_all(true);
+  run();
+  zjhost::journal().watch_all(false);
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> seen;
+  for (const auto& c : zjhost::journal().calls())
+    if (c.name.rfind("SM_", 0) != 0) calls.emplace_back(c.name, ++seen[c.name]);
+  return calls;
 }
 
 inline std::string read_text(const std::string& path) {

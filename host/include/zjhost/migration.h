@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 namespace koraxml60 {
@@ -66,11 +67,16 @@ using SYLVA_ask_item_data_fn = void (*)(const char* package_file, koraxml60::Doc
 using SYLVA_ask_identity_fn = void (*)(koraxml60::DocumentBase* document, char** first, char** second);
 // 94: the release of the source product (host-owned, null when unknown).
 using SYLVA_ask_release_fn = const char* (*)();
+struct KORAXML_reference_s;
+// 58: the host entities of a resolved reference (those a test registered for the
+// reference's text): true with an SM_alloc'ed array, false when it names none.
+using SYLVA_reference_entities_fn = bool (*)(const KORAXML_reference_s* reference, int* count, tag_t** entities);
 enum : int {
   SYLVA_UNLOAD_DOCUMENT = 9,
   SYLVA_LOAD_DOCUMENT = 14,
   SYLVA_ASK_ITEM_DATA = 15,
   SYLVA_ASK_IDENTITY = 16,
+  SYLVA_REFERENCE_ENTITIES = 58,
   SYLVA_ASK_RELEASE = 94,
 };
 
@@ -247,6 +253,28 @@ struct KORAXML_resolved_s {
   int kind;
   tag_t object;
 };
+// A reference attribute resolved by entry 37 (released by entry 42): kind 1 is an
+// element of the same document ("#" and the value of its "id"), any other kind what
+// a test registered for the text (set_reference).
+struct KORAXML_reference_s {
+  int kind;
+  koraxml60::Element* element;
+  tag_t object;
+  char* text;  // the attribute's text
+};
+// A list of numbers parsed from a text by entry 32 (released by entry 22): kind 3
+// when every blank-separated word is a finite number, else kind 1 with the count of
+// words and no values.
+struct KORAXML_number_list_s {
+  int kind;
+  int count;
+  double* values;
+};
+// The identity of an element (entry 33): the element's name and its "id".
+struct KORAXML_identity_s {
+  char first[257];
+  char second[257];
+};
 using KORAXML_visitor_fn = int (*)(koraxml60::Element* element, void* context);
 
 ZJHOST_API void ZJKORAXML_init();
@@ -262,6 +290,22 @@ using ZJKORAXML_ask_name_fn = char* (*)(koraxml60::Element* element);
 // 27: the children of an element with a name: their number and an SM_alloc'ed array.
 using ZJKORAXML_children_by_name_fn = int (*)(koraxml60::Element* element, const char* name,
                                              koraxml60::Element*** children);
+// 10: the product definition of a document: the root's first "ProductDefinition" child, or null.
+using ZJKORAXML_product_definition_fn = koraxml60::Element* (*)(koraxml60::DocumentBase* document);
+// 16: an attribute's text as a host string; false (the string untouched) when there is none.
+using ZJKORAXML_ask_wide_attribute_fn = bool (*)(koraxml60::Element* element, const char* name, UString* text);
+using ZJKORAXML_release_number_list_fn = void (*)(KORAXML_number_list_s* list);  // 22 (null is ignored)
+// 28: the first child of a name, or null.
+using ZJKORAXML_first_child_fn = koraxml60::Element* (*)(koraxml60::Element* element, const char* name);
+// 32: parses a text into a number list (null for a null or blank text).
+using ZJKORAXML_parse_number_list_fn = void (*)(const char* text, int flags, KORAXML_number_list_s** list);
+// 33: the element's identity; false (the record emptied) when it has no "id".
+using ZJKORAXML_identity_fn = bool (*)(koraxml60::Element* element, KORAXML_identity_s* identity);
+// 37: resolves a reference attribute; false (null out) when it has none or it resolves to nothing.
+using ZJKORAXML_resolve_attribute_fn = bool (*)(koraxml60::Element* element, const char* name,
+                                               KORAXML_reference_s** reference);
+using ZJKORAXML_release_reference_fn = void (*)(KORAXML_reference_s* reference);  // 42 (null is ignored)
+using ZJKORAXML_has_attribute_fn = bool (*)(koraxml60::Element* element, const char* name);  // 75
 // 29: calls the visitor for every element of the document in document order.
 using ZJKORAXML_visit_fn = void (*)(koraxml60::DocumentBase* document, KORAXML_visitor_fn visitor, void* context);
 // 38: resolves a reference text a test registered.
@@ -273,17 +317,35 @@ using ZJKORAXML_part_uri_fn = char* (*)(tag_t part, int flag1, int flag2);
 enum : int {
   ZJKORAXML_DELETE_DOCUMENT = 2,
   ZJKORAXML_LOAD_DOCUMENT = 3,
+  ZJKORAXML_PRODUCT_DEFINITION = 10,
   ZJKORAXML_ASK_ATTRIBUTE = 15,
+  ZJKORAXML_ASK_WIDE_ATTRIBUTE = 16,
+  ZJKORAXML_RELEASE_NUMBER_LIST = 22,
   ZJKORAXML_ASK_NAME = 23,
   ZJKORAXML_CHILDREN_BY_NAME = 27,
+  ZJKORAXML_FIRST_CHILD = 28,
   ZJKORAXML_VISIT = 29,
+  ZJKORAXML_PARSE_NUMBER_LIST = 32,
+  ZJKORAXML_IDENTITY = 33,
+  ZJKORAXML_RESOLVE_ATTRIBUTE = 37,
   ZJKORAXML_RESOLVE = 38,
+  ZJKORAXML_RELEASE_REFERENCE = 42,
   ZJKORAXML_SET_ATTRIBUTE = 55,
   ZJKORAXML_PART_URI = 67,
+  ZJKORAXML_HAS_ATTRIBUTE = 75,
 };
 // The root element of a document (the interface gives it no entry number); null
 // for a null or empty document.
 ZJHOST_API koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document);
+
+// The map from a Sylva system attribute title to the host part attribute it becomes:
+// a table of string keys whose data is an entry (null when the host has no map; the
+// caller deletes it with RT_HASH_delete_table, which frees the entries).
+struct PART_sylva_attr_map_entry_s {
+  char* part_title;
+  char* action;  // "Map" maps; other actions leave the attribute alone
+};
+ZJHOST_API RT_HASH_table_t PART_sylva_ask_attr_map_table();
 
 // ---------------------------------------------------------------------------
 // Preference object (QJG_PREF_ask_pvtbl entry 2)
@@ -326,8 +388,13 @@ ZJHOST_API void set_construction_curves(tag_t part, std::vector<tag_t> curves);
 // Pending tasks of the work part and the text pairs of a task.
 ZJHOST_API void set_pending_tasks(std::vector<int> ids);
 ZJHOST_API void set_task_texts(int task, std::vector<std::pair<std::string, std::string>> pairs);
-// A reference text that Kora XML entry 38 resolves.
+// A reference text that Kora XML entries 37 and 38 resolve.
 ZJHOST_API void set_reference(const std::string& reference, int kind, tag_t object);
+// The host entities gateway entry 58 gives for a reference text.
+ZJHOST_API void set_reference_entities(const std::string& reference, std::vector<tag_t> entities);
+// One row of the attribute map table (the table exists once a row is set).
+ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::string& part_title,
+                                  const std::string& action);
 
 // The report as the library filled it.
 struct ZJHOST_API ReportDescription {

@@ -243,6 +243,10 @@ ZJHOST_API void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketc
 // Groups: entities of type 15 with their members in order.
 ZJHOST_API tag_t ES_create_group(tag_t part);
 ZJHOST_API void GROUP_add_member_without_refresh(tag_t group, tag_t member);
+// A group of the work part holding the members in order (null tag when there is no
+// work part); adding a member: 0, or a status (a member twice: 1).
+ZJHOST_API tag_t GROUP_create(int count, const tag_t* members);
+ZJHOST_API int GROUP_add_member(tag_t group, tag_t member);
 ZJHOST_API void GROUP_refresh_group_and_owner_in_partnav(tag_t group);
 ZJHOST_API void at019(const tag_t* entity, const tag_t* group);
 ZJHOST_API void at020(const tag_t* entity, const char* name);

@@ -615,6 +615,16 @@ ZJHOST_API void set_display_ineligible(tag_t entity, bool on);
 // The label of a palette colour (index 1..216, kind 2): "Color <index>" unless a
 // test set another. SM_alloc'ed; null for an index outside the palette.
 ZJHOST_API char* COLOR_ask_color_label(int index, int kind);
+// Palette colours: 216 slots whose red, green and blue (each 0 to 1) start as the
+// steps 0, 0.2, ... 1 of a colour cube (slot 1 black, slot 216 white: slot - 1 =
+// 36 red step + 6 green step + blue step) and whose names start as their labels.
+// The slot nearest a colour (kind 0; the first of equal distances; flag ignored).
+ZJHOST_API int UICO_ask_closest_color(int kind, const double rgb[3], int flag);
+// A slot's name (SM_alloc'ed, null when the slot has none or is outside the
+// palette) and colour.
+ZJHOST_API void UICO_ask_color(int index, int kind, char** name, double rgb[3]);
+// Sets a slot's name (its label too) and colour; a null name keeps the slot's own.
+ZJHOST_API void UICO_set_color(int index, int kind, const char* name, const double rgb[3]);
 // Shading type of a view (recorded).
 ZJHOST_API void ES_set_shading_type(tag_t view, int type);
 // Regenerates the display (recorded).
@@ -622,6 +632,8 @@ ZJHOST_API void DSS_REGEN_regenerate_display(int mode, void* data);
 
 namespace zjhost::views {
 ZJHOST_API void set_color_label(int index, const std::string& label);
+// A slot's colour as it stands.
+ZJHOST_API std::vector<double> palette_colour(int index);
 // Makes a view canned (view data of class VIEW_canned) or a modeling view again.
 ZJHOST_API void set_canned(tag_t view, bool on);
 }  // namespace zjhost::views

@@ -114,7 +114,7 @@ void set_attribute(tag_t part, const char* title, const char* value) {
   if (value != nullptr) PART_sylva_set_part_attribute_value(part, title, value);
 }
 
-void date_string(char buffer[257]) {
+void PART__sylva_migrate_date_string(char buffer[257]) {
   CLOCK_decoded_time_s now{};
   CLOCK_local_decoded_time(&now);
   buffer[0] = '\0';
@@ -164,7 +164,7 @@ struct ReportMessage {
   ReportMessage& operator=(const ReportMessage&) = delete;
 };
 
-void set_item_attributes(tag_t part, const char* item_id, const char* version_id, const char* name,
+void PART__sylva_migrate_set_item_attributes(tag_t part, const char* item_id, const char* version_id, const char* name,
                          const char* number) {
   if (item_id != nullptr) {
     set_attribute(part, kAttrItemId, item_id);
@@ -178,7 +178,7 @@ void set_item_attributes(tag_t part, const char* item_id, const char* version_id
   set_attribute(part, kAttrItemNumber, number);
 }
 
-void report_item(tag_t part, const char* package_file, SYLVA_MIG_report* report, koraxml60::DocumentBase* document,
+void PART__sylva_migrate_report_item(tag_t part, const char* package_file, SYLVA_MIG_report* report, koraxml60::DocumentBase* document,
                  SYLVA_MIG_report_item** out) {
   *out = nullptr;
   DescriptionPair d;
@@ -195,7 +195,7 @@ void report_item(tag_t part, const char* package_file, SYLVA_MIG_report* report,
   }
   d.source.format = text_copy(nat110("Item in XPK format"));
   d.source.location = PART_ask_uri_for_filename(package_file);
-  set_item_attributes(part, d.source.item_id, d.source.item_version_id, d.source.name, d.source.number);
+  PART__sylva_migrate_set_item_attributes(part, d.source.item_id, d.source.item_version_id, d.source.name, d.source.number);
   if (RTENV_ask_zjmanager_active()) {
     char number[129] = {}, revision[129] = {}, type[43] = {}, name[129] = {};
     ZJMGR_decode_part_filename(PART_ask_filename_of_part(part), number, revision, type, name);
@@ -221,7 +221,7 @@ void report_item(tag_t part, const char* package_file, SYLVA_MIG_report* report,
 int answer_three() { return 3; }
 int answer_two() { return 2; }
 
-void reg_foreign_handlers() {
+void PART__sylva_migrate_reg_foreign_handlers() {
   PART_foreign_file_type_fns_s& h = module_state().handlers;
   PART_foreign_init_fns(&h);
   h.load_stub = &PART__sylva_migrate_no_op_foreign;
@@ -233,13 +233,13 @@ void reg_foreign_handlers() {
 }
 
 // ---- stage preparation, completion and clean-up ----------------------------
-void set_default_refset() {
+void PART__sylva_migrate_set_default_refset() {
   const char* names[] = {kRefSetName};
   ASSY_set_default_ref_sets(1, names);
   ASSY_set_ref_set_override(1);
 }
 
-void shade_canned_views(tag_t part, bool shaded) {
+void PART__sylva_migrate_shade_canned_views(tag_t part, bool shaded) {
   Orv::Part::TypeIterator views(part, RM_TYPE_VIEW);
   for (tag_t view = views.Begin(); view != NULL_TAG; view = views.Next())
     if (VIEW_is_canned(view)) ES_set_shading_type(view, shaded ? 4 : 1);
@@ -265,7 +265,7 @@ bool is_feature_curve(tag_t curve) {
   return ES_find_att_seq_number(curve, ES_ATT_STRING, title.text) != 0;
 }
 
-void create_geometry_refset(SYLVA_MIG_module* module, tag_t part) {
+void PART__sylva_migrate_create_geometry_refset(SYLVA_MIG_module* module, tag_t part) {
   if (!ASSY_is_piece_part(part)) return;
   ZJKORAXML_init();
   varnel::HostArray<tag_t> bodies;
@@ -285,6 +285,9 @@ void create_geometry_refset(SYLVA_MIG_module* module, tag_t part) {
     OCC_add_to_reference_set(set, bodies[i], false);
     if (model != NULL_TAG && !holds(model_members, bodies[i])) OCC_add_to_reference_set(model, bodies[i], false);
   }
+  // The model set as it stands now, migrated bodies included: a condemned one moves too.
+  model_members.reset();
+  if (model != NULL_TAG) ES_ask_members_of_reference_set(model, model_members.count_out(), model_members.out());
   for (int i = 0; i < model_members.count(); ++i) {
     tag_t m = model_members[i];
     if (!RM_is_rm_entity(m) || !RM_is_entity_displayable(m)) continue;
@@ -303,11 +306,11 @@ void create_geometry_refset(SYLVA_MIG_module* module, tag_t part) {
   UPDATE_do_update_no_message();
 }
 
-void set_status_attributes(PART_sylva_migration_handler_data_s& data) {
+void PART__sylva_migrate_set_status_attributes(PART_sylva_migration_handler_data_s& data) {
   int report_status = data.report != nullptr ? data.report->AskOverallStatus() : 3;
   int pending = varnel::mig::support<SYLVA_MIG_pending_tasks_fn>(SYLVA_MIG_PENDING_TASKS)(nullptr);
   char date[257];
-  date_string(date);
+  PART__sylva_migrate_date_string(date);
   set_attribute(data.part, kAttrMigrateDate, date);
   set_attribute(data.part, kAttrQjVersion, ENV_ask_version());
   PART_sylva_migrate_set_sylva_relase_info(data.part,
@@ -324,8 +327,8 @@ void set_status_attributes(PART_sylva_migration_handler_data_s& data) {
   UPDATE_do_update_no_message();
 }
 
-void write_report(PART_sylva_migration_handler_data_s& data) {
-  set_status_attributes(data);
+void PART__sylva_migrate_write_report(PART_sylva_migration_handler_data_s& data) {
+  PART__sylva_migrate_set_status_attributes(data);
   if (data.report == nullptr || data.report_options == nullptr) return;
   // The location is a character array of its own size; read no further than that.
   char location[ZF_SYLVA_REPORT_LOCATION_SIZE + 1];
@@ -343,7 +346,7 @@ void write_report(PART_sylva_migration_handler_data_s& data) {
   data.report->WriteToFile(expanded.get());
 }
 
-void cleanup(PART_sylva_migration_handler_data_s& data, Progress& p) {
+void PART__sylva_migrate_cleanup(PART_sylva_migration_handler_data_s& data, Progress& p) {
   if (data.package_file != nullptr && !p.document_unloaded) {
     varnel::mig::gateway<SYLVA_unload_document_fn>(SYLVA_UNLOAD_DOCUMENT)(data.package_file);
     p.document_unloaded = true;
@@ -360,17 +363,22 @@ void cleanup(PART_sylva_migration_handler_data_s& data, Progress& p) {
   }
 }
 
-void complete(PART_sylva_migration_handler_data_s& data) {
-  create_geometry_refset(data.module, data.part);
+void PART__sylva_migrate_report_and_cleanup(PART_sylva_migration_handler_data_s& data, Progress& p) {
+  PART__sylva_migrate_write_report(data);
+  PART__sylva_migrate_cleanup(data, p);
+}
+
+void PART__sylva_migrate_complete(PART_sylva_migration_handler_data_s& data) {
+  PART__sylva_migrate_create_geometry_refset(data.module, data.part);
   if (data.module != nullptr) data.module->Complete(data.part, data.document);
   int flags = data.session_options != nullptr ? data.session_options->check_flags : 0;
   if ((flags & SYLVA_MIG_CHECK_WORLD) != 0) OM_check_world();
   if ((flags & SYLVA_MIG_CHECK_GEOMETRY_VALIDITY) != 0)
     varnel::mig::support<SYLVA_MIG_validity_checks_fn>(SYLVA_MIG_VALIDITY_CHECKS)();
-  write_report(data);
+  PART__sylva_migrate_write_report(data);
 }
 
-void init_handler_data(char* expanded, ZF_SYLVA_migration_options_s* options,
+void PART__sylva_migrate_init_handler_data(char* expanded, ZF_SYLVA_migration_options_s* options,
                        PART_sylva_migration_handler_data_s& data) {
   QJG_PREF_preferences* prefs = varnel::mig::preferences();
   data.package_file = expanded;
@@ -396,15 +404,15 @@ int run_stages(tag_t part, ZF_SYLVA_migration_options_s* options, ZF_SYLVA_migra
   CONTEXT_set_work_part_quiet(part);
   data.module = varnel::mig::support<SYLVA_MIG_ask_module_fn>(SYLVA_MIG_ASK_MODULE)();
   data.report = data.module != nullptr ? data.module->AskReport() : nullptr;
-  init_handler_data(p.expanded, options, data);
-  report_item(part, p.expanded, data.report, data.document, &data.report_item);
+  PART__sylva_migrate_init_handler_data(p.expanded, options, data);
+  PART__sylva_migrate_report_item(part, p.expanded, data.report, data.document, &data.report_item);
   if (data.module != nullptr) data.module->Start();
   UPDATE_set_report_failures(false);
   p.reports_off = true;
   MONIKER_set_moniker_allowed(true);
   p.monikers_changed = true;
   if (data.session_options->create_default_views) PART_create_views_for_sylva_part(part);
-  shade_canned_views(part, data.session_options->shaded_views);
+  PART__sylva_migrate_shade_canned_views(part, data.session_options->shaded_views);
 
   int result = 0;
   bool stage0_failed = false;
@@ -423,11 +431,10 @@ int run_stages(tag_t part, ZF_SYLVA_migration_options_s* options, ZF_SYLVA_migra
   UPDATE_set_report_failures(true);
   p.reports_off = false;
   if (stage0_failed) {
-    write_report(data);
-    cleanup(data, p);
+    PART__sylva_migrate_report_and_cleanup(data, p);
   } else {
-    complete(data);
-    cleanup(data, p);
+    PART__sylva_migrate_complete(data);
+    PART__sylva_migrate_cleanup(data, p);
   }
   return result;
 }
@@ -438,7 +445,7 @@ int report_failure(Orv::Error::Exception& e, tag_t part, PART_sylva_migration_ha
   int code = e.askCode();
   {
     ReportMessage m;
-    report_item(part, p.expanded, data.report, data.document, &data.report_item);
+    PART__sylva_migrate_report_item(part, p.expanded, data.report, data.document, &data.report_item);
     m.message.status = 2;
     const char* decoded = ERROR_decode(code);
     const char* text = decoded != nullptr ? decoded : e.askText().c_str();
@@ -452,8 +459,7 @@ int report_failure(Orv::Error::Exception& e, tag_t part, PART_sylva_migration_ha
   clear_module_state();
   OCC_set_sylva_migration_in_progress(false);
   PART_sylva_remove_overriding_foreign_part_handlers();
-  write_report(data);
-  cleanup(data, p);
+  PART__sylva_migrate_report_and_cleanup(data, p);
   UPDATE_set_report_failures(true);
   p.reports_off = false;
   MONIKER_set_moniker_allowed(p.monikers);
@@ -474,7 +480,7 @@ void finish(PART_sylva_migration_handler_data_s& data, Progress& p, FirstError& 
       MONIKER_set_moniker_allowed(p.monikers);
       p.monikers_changed = false;
     });
-  first.run([&] { cleanup(data, p); });
+  first.run([&] { PART__sylva_migrate_cleanup(data, p); });
   if (p.timer_live) first.run([&] {
       CLOCK_delete_timer(data.timer);
       p.timer_live = false;
@@ -495,6 +501,14 @@ void finish(PART_sylva_migration_handler_data_s& data, Progress& p, FirstError& 
     first.run([&] {
       ERROR_raise(kSourceFile, __LINE__, kUndoMarkNotDeleted, "Couldn't delete UNDO mark, status = %d", mark_status);
     });
+}
+
+// The migration data of every body of the work part.
+void PART__sylva_migrate_delete_body_data() {
+  auto delete_body = varnel::mig::support<SYLVA_MIG_delete_body_data_fn>(SYLVA_MIG_DELETE_BODY_DATA);
+  Orv::Part::TypeIterator solids(CONTEXT_ask_work_part(), RM_TYPE_SOLID);
+  for (tag_t solid = solids.Begin(); solid != NULL_TAG; solid = solids.Next())
+    if (RM_ask_entity_subtype(solid) == 0) delete_body(ES_solid_ask_kernix_tag(solid));
 }
 
 bool record_empty(const ZF_SYLVA_migration_error_s* r) {
@@ -565,9 +579,9 @@ int PART__sylva_migrate_item(tag_t part, const char* package_file, ZF_SYLVA_migr
     p.timer_live = true;
     data.report_options = options;
     data.part = part;
-    reg_foreign_handlers();
+    PART__sylva_migrate_reg_foreign_handlers();
     PART__sylva_migrate_register_handlers();
-    set_default_refset();
+    PART__sylva_migrate_set_default_refset();
     int mark_status = UNDO_ZJ_set_mark(UNDO_VISIBLE, "SYLVA item migration", &p.mark);
     if (mark_status != 0) ERROR_raise_internal(kSourceFile, __LINE__, "Failed to set mark - code  %d", mark_status);
     p.mark_set = true;
@@ -627,34 +641,51 @@ int PART_sylva_migrate_free_error_info(ZF_SYLVA_migration_error_s* record) {
 }
 
 bool PART_sylva_migrate_ask_migration_info(tag_t part, ZF_SYLVA_migration_info_s* info) {
-  HostText item_id = get_attribute(part, kAttrItemId);
+  // Never fails: a host error is noted and the record keeps what was read.
+  HostText item_id;
+  try {
+    item_id = get_attribute(part, kAttrItemId);
+  } catch (Orv::Error::Exception& e) {
+    ERROR_note(kSourceFile, __LINE__, "%s", e.what());
+    return false;
+  }
   if (!item_id || info == nullptr) return false;
-  HostText status = get_attribute(part, kAttrStatus);
-  if (!status) status = get_attribute(part, kAttrStatusMisspelt);
   *info = {};
   info->status = ZF_SYLVA_MIG_INCOMPLETE;
   info->item_id = item_id.release();
-  info->item_version_id = get_attribute(part, kAttrItemVersionId).release();
-  info->qj_version = get_attribute(part, kAttrQjVersion).release();
-  info->migrate_date = get_attribute(part, kAttrMigrateDate).release();
-  info->item_name = get_attribute(part, kAttrItemName).release();
-  info->item_number = get_attribute(part, kAttrItemNumber).release();
-  info->source_release = get_attribute(part, kAttrSylvaVersion).release();
-  if (status) {
-    if (strcasecmp(status.get(), kStatusComplete) == 0) info->status = ZF_SYLVA_MIG_COMPLETE;
-    if (strcasecmp(status.get(), kStatusIncomplete) == 0) info->status = ZF_SYLVA_MIG_INCOMPLETE;
-    if (strcasecmp(status.get(), kStatusPending) == 0) info->status = ZF_SYLVA_MIG_TASKS_PENDING;
+  try {
+    HostText status = get_attribute(part, kAttrStatus);
+    if (!status) status = get_attribute(part, kAttrStatusMisspelt);
+    info->item_version_id = get_attribute(part, kAttrItemVersionId).release();
+    info->qj_version = get_attribute(part, kAttrQjVersion).release();
+    info->migrate_date = get_attribute(part, kAttrMigrateDate).release();
+    info->item_name = get_attribute(part, kAttrItemName).release();
+    info->item_number = get_attribute(part, kAttrItemNumber).release();
+    info->source_release = get_attribute(part, kAttrSylvaVersion).release();
+    if (status) {
+      if (strcasecmp(status.get(), kStatusComplete) == 0) info->status = ZF_SYLVA_MIG_COMPLETE;
+      if (strcasecmp(status.get(), kStatusIncomplete) == 0) info->status = ZF_SYLVA_MIG_INCOMPLETE;
+      if (strcasecmp(status.get(), kStatusPending) == 0) info->status = ZF_SYLVA_MIG_TASKS_PENDING;
+    }
+  } catch (Orv::Error::Exception& e) {
+    ERROR_note(kSourceFile, __LINE__, "%s", e.what());
+    return true;
   }
-  status.reset();
   if (info->status != ZF_SYLVA_MIG_TASKS_PENDING) return true;
 
-  mtSetStatusArea("Initializing migration modules");
-  SYLVA_init();
-  SYLVA_MIG_init();
-  mtClearStatusArea();
-  tag_t work = CONTEXT_ask_work_part();
-  CONTEXT_set_work_part_quiet(part);
+  tag_t work = NULL_TAG;
+  bool status_shown = false;
+  bool switched = false;
   try {
+    mtSetStatusArea("Initializing migration modules");
+    status_shown = true;
+    SYLVA_init();
+    SYLVA_MIG_init();
+    status_shown = false;
+    mtClearStatusArea();
+    work = CONTEXT_ask_work_part();
+    CONTEXT_set_work_part_quiet(part);
+    switched = true;
     varnel::HostArray<int> ids;
     int n = varnel::mig::support<SYLVA_MIG_pending_tasks_fn>(SYLVA_MIG_PENDING_TASKS)(ids.out());
     if (n <= 0 || ids.get() == nullptr) {
@@ -676,7 +707,17 @@ bool PART_sylva_migrate_ask_migration_info(tag_t part, ZF_SYLVA_migration_info_s
   } catch (Orv::Error::Exception& e) {
     ERROR_note(kSourceFile, __LINE__, "%s", e.what());
   }
-  CONTEXT_set_work_part_quiet(work);
+  // The status area and the work part as they were, whatever ended the listing.
+  try {
+    if (status_shown) mtClearStatusArea();
+  } catch (Orv::Error::Exception& e) {
+    ERROR_note(kSourceFile, __LINE__, "%s", e.what());
+  }
+  try {
+    if (switched) CONTEXT_set_work_part_quiet(work);
+  } catch (Orv::Error::Exception& e) {
+    ERROR_note(kSourceFile, __LINE__, "%s", e.what());
+  }
   return true;
 }
 
@@ -700,12 +741,16 @@ int PART_sylva_migrate_set_empty_part_info(tag_t part, ZF_SYLVA_migration_info_s
     if (item_id)
       ERROR_raise_internal(kSourceFile, __LINE__, "Migration info is being set on a part that is already has some");
     int status = PART_sylva_migrate_set_sylva_relase_info(part, release);
-    if (status != 0) return status;
+    if (status != 0) {
+      const char* text = ERROR_decode(status);
+      ERROR_note(kSourceFile, __LINE__, "%s", text != nullptr ? text : "");
+      return status;
+    }
     set_attribute(part, kAttrStatus, kStatusIncomplete);
-    if (info != nullptr) set_item_attributes(part, info->item_id, info->item_version_id, info->item_name, info->item_number);
+    if (info != nullptr) PART__sylva_migrate_set_item_attributes(part, info->item_id, info->item_version_id, info->item_name, info->item_number);
     set_attribute(part, kAttrQjVersion, ENV_ask_version());
     char date[257];
-    date_string(date);
+    PART__sylva_migrate_date_string(date);
     set_attribute(part, kAttrMigrateDate, date);
     return 0;
   } catch (Orv::Error::Exception& e) {
@@ -742,11 +787,7 @@ int PART_sylva_migrate_delete_data_in_part(tag_t part) {
       module->FinishRemoval();
     }
     PART_sylva_migrate_remove_attributes(part);
-    // The migration data of every body of the work part.
-    auto delete_body = varnel::mig::support<SYLVA_MIG_delete_body_data_fn>(SYLVA_MIG_DELETE_BODY_DATA);
-    Orv::Part::TypeIterator solids(CONTEXT_ask_work_part(), RM_TYPE_SOLID);
-    for (tag_t solid = solids.Begin(); solid != NULL_TAG; solid = solids.Next())
-      if (RM_ask_entity_subtype(solid) == 0) delete_body(ES_solid_ask_kernix_tag(solid));
+    PART__sylva_migrate_delete_body_data();
     CONTEXT_set_work_part(work);
     return 0;
   } catch (Orv::Error::Exception& e) {

@@ -12,12 +12,6 @@ int PART__sylva_migrate_assembly_handler(PART_sylva_migration_handler_data_s* da
 }
 VARNEL_PENDING(PART__sylva_migrate_assembly_handler);
 
-int PART__sylva_migrate_org_data_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s*) {
-  zjhost::enter_j("PART__sylva_migrate_org_data_handler", data != nullptr ? data->part : NULL_TAG);
-  return 0;
-}
-VARNEL_PENDING(PART__sylva_migrate_org_data_handler);
-
 int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data_s* data,
                                                ZF_SYLVA_migration_error_s*) {
   zjhost::enter_j("PART__sylva_migrate_assembly_final_handler", data != nullptr ? data->part : NULL_TAG);

@@ -2,6 +2,7 @@
 // error-record helpers, the option keyword tables and the option log.
 #pragma once
 #include <string>
+#include <unordered_set>
 
 #include "varnel/migration.h"
 #include "zjhost/part.h"
@@ -77,6 +78,18 @@ int PART__sylva_migrate_assembly_handler(PART_sylva_migration_handler_data_s* da
 int PART__sylva_migrate_org_data_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
 int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data_s* data,
                                                ZF_SYLVA_migration_error_s* errors);
+
+// Organisation data (slot 10): its three steps and their parts.
+void PART__sylva_migrate_attributes(koraxml60::DocumentBase* document);
+void PART__sylva_migrate_design_groups(koraxml60::DocumentBase* document);
+void PART__sylva_migrate_colour_table(koraxml60::DocumentBase* document);
+void PART__sylva_migrate_design_group(koraxml60::Element* element, int* group_status, int* severity);
+bool PART__sylva_migrate_check_entity_type(koraxml60::Element* reference, SYLVA_MIG_section* sub, int* skipped,
+                                           int* severity);
+bool PART__sylva_migrate_is_face_or_edge(const char* type);
+int PART__sylva_migrate_create_group(tag_t first, const char* name, const char* identity, tag_t* group);
+bool PART__sylva_migrate_map_colour(const char* name, const double rgb[3], std::unordered_set<int>& slots,
+                                    std::string* out);
 
 // Delete handlers.
 int PART__sylva_migrate_cgeom_delete_handler(tag_t part);
