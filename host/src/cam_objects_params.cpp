@@ -674,4 +674,9 @@ void set_current_setup(tag_t part, Orv::SETUP* setup) {
     state().current_setup[part] = setup->GetTag();
 }
 
+tag_t current_setup(tag_t part) {
+  auto it = state().current_setup.find(part);
+  return it == state().current_setup.end() || param_of(it->second) == nullptr ? NULL_TAG : it->second;
+}
+
 }  // namespace zjhost::cam

@@ -403,4 +403,6 @@ ZJHOST_API bool kind_of_name(const std::string& name, Orv::ParamKind* kind);
 ZJHOST_API void put_value(Orv::PARAM* object, int index, Orv::ParamValue value);
 // Makes a setup the current one of its part (null: none).
 ZJHOST_API void set_current_setup(tag_t part, Orv::SETUP* setup);
+// The current setup of a part (0 when none).
+ZJHOST_API tag_t current_setup(tag_t part);
 }  // namespace zjhost::cam
