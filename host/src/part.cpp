@@ -319,8 +319,18 @@ const char* PART_ask_filename_of_part(tag_t part) {
   return p == nullptr ? "" : p->file_name_.c_str();
 }
 
+namespace {
+int& live_history_lists_count() {
+  static int n = 0;
+  return n;
+}
+}  // namespace
+
+int zjhost::live_history_lists() { return live_history_lists_count(); }
+
 PART_history_list_t PART_create_history_list() {
   if (auto st = zjhost::enter("PART_create_history_list")) return nullptr;
+  ++live_history_lists_count();
   return new PART_history_list_s;
 }
 
@@ -361,8 +371,15 @@ void PART_ask_info_of_nth_history(PART_history_list_t list, int n, const char** 
 }
 
 void PART_delete_history_list(PART_history_list_t list) {
-  if (auto st = zjhost::enter("PART_delete_history_list", static_cast<const void*>(list))) return;
-  delete list;
+  // The list is freed even when the call reports an error.
+  zjhost::releasing(
+      "PART_delete_history_list",
+      [list] {
+        if (list == nullptr) return;
+        --live_history_lists_count();
+        delete list;
+      },
+      static_cast<const void*>(list));
 }
 
 logical AP_is_type(tag_t part, AP_type_t type) {

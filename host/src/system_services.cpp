@@ -231,38 +231,136 @@ bool EnvironmentVariable::IsSet() const {
 namespace {
 struct Pool {
   std::string label;
+  std::vector<void*> blocks;  // zeroed storage handed out from the pool
+  ~Pool() {
+    for (void* b : blocks) std::free(b);
+  }
 };
 std::set<Pool*>& pools() {
   static std::set<Pool*> p;
+  return p;
+}
+std::set<void*>& persistent_objects() {
+  static std::set<void*> p;
   return p;
 }
 [[maybe_unused]] const bool kPoolsReset = (zjhost::register_reset_hook("system.pools",
                                                                         [] {
                                                                           for (Pool* p : pools()) delete p;
                                                                           pools().clear();
+                                                                          for (void* b : persistent_objects()) std::free(b);
+                                                                          persistent_objects().clear();
                                                                         }),
                                            true);
+
+// Zeroed storage of count * size bytes (at least one byte); null for a negative or
+// overflowing request or when an allocation failure is injected.
+void* zeroed(int count, int size) {
+  if (count < 0 || size < 0) return nullptr;
+  std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(size);
+  if (size != 0 && bytes / static_cast<std::size_t>(size) != static_cast<std::size_t>(count)) return nullptr;
+  if (zjhost::hooks_armed != 0 && zjhost::faults().allocation_fails()) return nullptr;
+  return std::calloc(bytes == 0 ? 1 : bytes, 1);
+}
+
+Pool* known_pool(const char* service, void* pool) {
+  auto* p = static_cast<Pool*>(pool);
+  if (pool == nullptr || pools().count(p) == 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: unknown pool", service);
+    return nullptr;
+  }
+  return p;
+}
 }  // namespace
 
 void* CMEM_private_create_pool(const char* label, int alignment) {
   if (zjhost::enter("CMEM_private_create_pool", label, alignment)) return nullptr;
-  auto* pool = new Pool{label != nullptr ? label : ""};
+  auto* pool = new Pool{label != nullptr ? label : "", {}};
   pools().insert(pool);
   return pool;
 }
 
 void CMEM_private_delete_pool(void* pool) {
-  if (zjhost::enter("CMEM_private_delete_pool", pool)) return;
-  if (pool == nullptr) return;
-  auto* p = static_cast<Pool*>(pool);
-  if (pools().erase(p) == 0) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "CMEM_private_delete_pool: unknown pool");
-    return;
+  // The pool is given back even when the call reports an error.
+  zjhost::releasing(
+      "CMEM_private_delete_pool",
+      [pool] {
+        if (pool == nullptr) return;
+        auto* p = static_cast<Pool*>(pool);
+        if (pools().erase(p) == 0) {
+          zjhost::misuse(zjhost::kStrictBadArgument, "CMEM_private_delete_pool: unknown pool");
+          return;
+        }
+        delete p;
+      },
+      pool);
+}
+
+void* CMEM_private_alloc_in_pool(void* pool, int count, int size) {
+  if (zjhost::enter("CMEM_private_alloc_in_pool", pool, count, size)) return nullptr;
+  Pool* p = known_pool("CMEM_private_alloc_in_pool", pool);
+  if (p == nullptr) return nullptr;
+  void* block = zeroed(count, size);
+  if (block != nullptr) p->blocks.push_back(block);
+  return block;
+}
+
+void* CMEM_private_alloc_persistent(int count, int size) {
+  if (zjhost::enter("CMEM_private_alloc_persistent", count, size)) return nullptr;
+  void* block = zeroed(count, size);
+  if (block != nullptr) persistent_objects().insert(block);
+  return block;
+}
+
+void CMEM_private_delete_object(void* block) {
+  zjhost::releasing(
+      "CMEM_private_delete_object",
+      [block] {
+        if (block == nullptr) return;
+        if (persistent_objects().erase(block) == 0) {
+          zjhost::misuse(zjhost::kStrictUnknownPointer, "CMEM_private_delete_object: unknown block");
+          return;
+        }
+        std::free(block);
+      },
+      block);
+}
+
+RING_list_s* RING_create_in_pool_private(int kind, void* pool) {
+  if (zjhost::enter("RING_create_in_pool_private", kind, pool)) return nullptr;
+  Pool* p = known_pool("RING_create_in_pool_private", pool);
+  if (p == nullptr) return nullptr;
+  auto* list = static_cast<RING_list_s*>(zeroed(1, sizeof(RING_list_s)));
+  if (list == nullptr) return nullptr;
+  p->blocks.push_back(list);
+  list->kind = kind;
+  list->pool = pool;
+  return list;
+}
+
+RING_node_s* RING_insert_after(RING_list_s* list, RING_node_s* node, void* element) {
+  if (zjhost::enter("RING_insert_after", static_cast<const void*>(list), static_cast<const void*>(node), element))
+    return nullptr;
+  if (list == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "RING_insert_after: null list");
+    return nullptr;
   }
-  delete p;
+  Pool* p = known_pool("RING_insert_after", list->pool);
+  if (p == nullptr) return nullptr;
+  auto* n = static_cast<RING_node_s*>(zeroed(1, sizeof(RING_node_s)));
+  if (n == nullptr) return nullptr;
+  p->blocks.push_back(n);
+  n->element = element;
+  n->prev = node;
+  n->next = node != nullptr ? node->next : list->head;
+  if (n->next != nullptr) n->next->prev = n; else list->tail = n;
+  if (node != nullptr) node->next = n; else list->head = n;
+  ++list->count;
+  return n;
 }
 
 int zjhost::cmem_live_pools() { return static_cast<int>(pools().size()); }
+int zjhost::cmem_live_objects() { return static_cast<int>(persistent_objects().size()); }
 
 // ---------------------------------------------------------------------------
 // Growable arrays of the CAM libraries

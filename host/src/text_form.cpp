@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zjhost/modeling.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/fem.h"
 #include "zjhost/om.h"
@@ -166,6 +167,7 @@ class Writer {
     json objs = json::array();
     for (tag_t t : objects) objs.push_back(object(t));
     out["objects"] = std::move(objs);
+    if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG) out["cam_setup"] = tag_ref(setup);
     std::string text;
     print(out, 0, text);
     return text + "\n";
@@ -231,6 +233,10 @@ class Writer {
       json atts = attributes(t);
       if (!atts.empty()) j["attributes"] = std::move(atts);
     }
+    if (const auto* p = dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t))) {
+      json c = cam_object(*p);
+      if (!c.empty()) j["cam"] = std::move(c);
+    }
     if (e->display_) j["display"] = e->display();
     // Entity attributes by title (ES_add_attribute) and the members of a group.
     std::vector<zjhost::rm::EsAttribute> es = zjhost::rm::attributes_of(t);
@@ -273,6 +279,65 @@ class Writer {
     }
     j["records"] = std::move(codes);
     return j;
+  }
+
+  // A CAM object: its own values by index (kind, unit kind of lengths), its place in
+  // the setup tree, supplier, status and operation data, and its dialog item list as
+  // read from its records (shown, not read back: the records carry it).
+  json cam_object(const Orv::PARAM& p) const {
+    json c = json::object();
+    json values = json::array();
+    for (const auto& [index, v] : p.values_) {
+      json e;
+      e["index"] = index;
+      e["kind"] = zjhost::cam::kind_name(v.kind);
+      switch (v.kind) {
+        case Orv::ParamKind::Text: e["value"] = text(v.text); break;
+        case Orv::ParamKind::Int: case Orv::ParamKind::Logical: case Orv::ParamKind::IntList: e["value"] = v.ints; break;
+        case Orv::ParamKind::Tag: case Orv::ParamKind::Object: case Orv::ParamKind::TagList: {
+          json tags = json::array();
+          for (tag_t t : v.tags) tags.push_back(tag_ref(t));
+          e["value"] = std::move(tags);
+          break;
+        }
+        default: e["value"] = v.reals;
+      }
+      if (v.kind == Orv::ParamKind::Length || v.kind == Orv::ParamKind::LengthList) e["unit"] = v.unit;
+      values.push_back(std::move(e));
+    }
+    if (!values.empty()) c["values"] = std::move(values);
+    if (p.parent_ != NULL_TAG) c["parent"] = tag_ref(p.parent_);
+    if (!p.groups_.empty()) {
+      json groups = json::array();
+      for (const auto& [kind, g] : p.groups_) groups.push_back(json::array({kind, tag_ref(g)}));
+      c["groups"] = std::move(groups);
+    }
+    if (!p.members_.empty()) {
+      json members = json::array();
+      for (tag_t m : p.members_) members.push_back(tag_ref(m));
+      c["members"] = std::move(members);
+    }
+    if (p.supplier_ != NULL_TAG) c["supplier"] = tag_ref(p.supplier_);
+    if (p.status_ != 0) c["status"] = p.status_;
+    if (p.type_code_ != 0) c["type_code"] = p.type_code_;
+    if (p.tool_ != NULL_TAG) c["tool"] = tag_ref(p.tool_);
+    if (p.path_ != NULL_TAG) c["path"] = tag_ref(p.path_);
+    if (p.accept_ >= 0) c["accept"] = p.accept_ != 0;
+    int count = 0;
+    CAM_item_id_s* items = nullptr;
+    try {
+      OPER_read_dialog_custom_data(p.GetTag(), &count, &items);
+    } catch (const Orv::Error::Exception&) {
+      count = 0;  // records that hold no readable list show as none
+      items = nullptr;
+    }
+    if (count > 0) {
+      json list = json::array();
+      for (int i = 0; i < count; ++i) list.push_back(json::array({items[i].code, text(items[i].text)}));
+      c["items"] = std::move(list);
+    }
+    SM_free(items);
+    return c;
   }
 
   // The entity's images of the CAM parameter blocks: per block its runs of non-zero
@@ -521,6 +586,11 @@ class Reader {
     // Second pass: names, records, attributes.
     for (std::size_t i = 0; i < ents.size(); ++i) entity_body(ents[i], "entity " + std::to_string(i + 1));
     for (std::size_t i = 0; i < objs.size(); ++i) object_body(objs[i], "object " + std::to_string(i + 1));
+    if (doc.contains("cam_setup")) {
+      auto* setup = dynamic_cast<Orv::SETUP*>(zjhost::object_of_tag(resolve(doc["cam_setup"], "cam_setup")));
+      if (setup == nullptr) fail("cam_setup", "expected a link to a setup");
+      zjhost::cam::set_current_setup(part_, setup);
+    }
 
     revins = rev;
     CONTEXT_set_work_part(part_);
@@ -590,6 +660,66 @@ class Reader {
     }
   }
 
+  // A CAM object's values, tree links and operation data (its "items" are shown only).
+  void cam_object(tag_t t, const json& c, const std::string& where) {
+    auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
+    if (p == nullptr) fail(where, "cam data on an entity that is no CAM object");
+    if (!c.is_object()) fail(where, "cam must be an object");
+    auto link = [&](const char* key) { return c.contains(key) ? resolve(c[key], where + " " + key) : NULL_TAG; };
+    if (c.contains("values")) {
+      if (!c["values"].is_array()) fail(where, "cam values must be a list");
+      for (const json& e : c["values"]) {
+        if (!e.is_object() || !e.contains("index") || !e.contains("kind") || !e.contains("value"))
+          fail(where, "a cam value is {\"index\", \"kind\", \"value\"}");
+        Orv::ParamValue v;
+        if (!e["kind"].is_string() || !zjhost::cam::kind_of_name(e["kind"].get<std::string>(), &v.kind))
+          fail(where, "unknown cam value kind");
+        const json& value = e["value"];
+        if (v.kind == Orv::ParamKind::Text) {
+          v.text = need_text(value, where, "a text value is a text");
+        } else {
+          if (!value.is_array()) fail(where, "a cam value is a list");
+          for (const json& x : value) {
+            switch (v.kind) {
+              case Orv::ParamKind::Int: case Orv::ParamKind::Logical: case Orv::ParamKind::IntList:
+                v.ints.push_back(need_int(x, where));
+                break;
+              case Orv::ParamKind::Tag: case Orv::ParamKind::Object: case Orv::ParamKind::TagList:
+                v.tags.push_back(resolve(x, where));
+                break;
+              default:
+                if (!x.is_number()) fail(where, "a real value is a number");
+                v.reals.push_back(x.get<double>());
+            }
+          }
+        }
+        if (e.contains("unit")) v.unit = need_int(e["unit"], where + " unit");
+        zjhost::cam::put_value(p, need_int(e["index"], where + " index"), std::move(v));
+      }
+    }
+    p->parent_ = link("parent");
+    if (c.contains("groups")) {
+      if (!c["groups"].is_array()) fail(where, "cam groups must be a list");
+      for (const json& g : c["groups"]) {
+        if (!g.is_array() || g.size() != 2) fail(where, "a cam group is [kind, link]");
+        p->groups_[need_int(g[0], where)] = resolve(g[1], where);
+      }
+    }
+    if (c.contains("members")) {
+      if (!c["members"].is_array()) fail(where, "cam members must be a list of links");
+      for (const json& m : c["members"]) p->members_.push_back(resolve(m, where + " member"));
+    }
+    p->supplier_ = link("supplier");
+    p->tool_ = link("tool");
+    p->path_ = link("path");
+    if (c.contains("status")) p->status_ = need_int(c["status"], where + " status");
+    if (c.contains("type_code")) p->type_code_ = need_int(c["type_code"], where + " type_code");
+    if (c.contains("accept")) {
+      if (!c["accept"].is_boolean()) fail(where, "accept must be true or false");
+      p->accept_ = c["accept"].get<bool>() ? 1 : 0;
+    }
+  }
+
   void entity_body(const json& e, const std::string& where) {
     tag_t t = tags_.at(e["id"].get<int>());
     if (e.contains("name")) {
@@ -637,6 +767,7 @@ class Reader {
       }
     }
     if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
+    if (e.contains("cam")) cam_object(t, e["cam"], where);
     if (!e.contains("records")) return;
     const json& codes = e["records"];
     if (!codes.is_array()) fail(where, "records must be a list");

@@ -179,7 +179,8 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->Kc252d(&t3); }, "kc252d(&13)"},
       {[&] { root->Kc16shb(51, 52, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error); },
        "kc16shb(51, 52, -1, 0.5, &1.5, 1, 0, &31, &32, &3.25, &33)"},
-      {[&] { root->K160CamConvertTask(static_cast<Orv::NCTASK*>(any), 42); }, "K160_cam_convert_task(ptr, 42)"},
+      // A task needs no conversion: the converter makes no host call.
+      {[&] { root->K160CamConvertTask(static_cast<Orv::NCTASK*>(any), 42); }, ""},
       {[&] { root->K160CamConvertOpr(static_cast<Orv::OPR*>(any), 43); }, "K160_cam_convert_opr(ptr, 43)"},
       {[&] { root->K160CamConvertOprData(static_cast<Orv::OPR_data*>(any), 44); },
        "K160_cam_convert_opr_data(ptr, 44)"},
@@ -197,7 +198,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
-    EXPECT_EQ(zjhost::journal().lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(zjhost::journal().lines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
   }
   // F0009 hands the 16-bit reader copies of its file specifications and ints and the
   // caller's status cell: a file that is not there gives the open's negative status,

@@ -376,3 +376,17 @@ TEST(VarnelConvert, TheRoutingSampleShowsConvertedPortsRcpsAndPositions) {
 }
 
 }  // namespace
+
+// The shipped QJ7.0 CAM part: its CAM objects with their values, setup tree and item
+// lists come out of a conversion; --diff lists only what the steps changed.
+TEST(VarnelConvert, TheObjectEraCamSampleShowsItsCamObjects) {
+  const std::string part = std::string(VARNEL_FIXTURES) + "/cam-v47.json";
+  Outcome r = convert(part);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"\"class\": \"Orv::PMOP_pm\",", "\"class\": \"Orv::SETUP\",", "[1001, \"FACE_MILLING\"]",
+                           "\"kind\": \"pair2\","})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  Outcome d = convert(part + " --diff");
+  EXPECT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.out.find("\"class\": \"Orv::PMOP_pm\""), std::string::npos) << d.out;
+}

@@ -10,7 +10,9 @@
 // methods "Orv::DPM" 100 .. "Orv::DPMCM" 200 are record-manager entity classes.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "zjhost/om.h"
 #include "zjhost/types.h"
@@ -147,3 +149,260 @@ ZJHOST_API void MERCAM__transform_cam_objects(const double* legacy_transform, co
 // *curve is then a new temporary B-curve (type 9) in the work part with the edge's
 // end data (e7009), which the caller disposes of. False and a null curve otherwise.
 ZJHOST_API logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve);
+
+// ---------------------------------------------------------------------------
+// CAM object model: parameter objects, operations, data objects, tools, groups,
+// the setup tree, the session's parameter map and dialog item lists
+// ---------------------------------------------------------------------------
+// Every CAM object is a parameter object (class "Orv::PARAM" or a subclass) and a
+// record-manager entity of the type its class registers (operations 100, groups 105,
+// tools 109, operation data 115, tasks 121). See STANDIN.md, "CAM objects".
+
+// One item of a dialog item list: its code and its text (terminated; empty for items
+// without text).
+constexpr int CAM_ITEM_TEXT_SIZE = 132;
+struct CAM_item_id_s {
+  int code;
+  char text[CAM_ITEM_TEXT_SIZE];
+};
+
+namespace Orv {
+
+// Kinds of parameter values.
+enum class ParamKind : int {
+  Int, Real, Length, Logical, Text, Tag, Object, Pair, Pair2, Vector, Point,
+  RealList, IntList, TagList, LengthList,
+};
+// Unit kinds of lengths: 0 absolute, 4 percent (others are the host's).
+enum : int { PARAM_UNIT_ABSOLUTE = 0, PARAM_UNIT_PERCENT = 4 };
+// Parameter states: 0 the object's own value, 1 inherited from its parent chain,
+// 2 no value anywhere, 3 supplied by its supplier.
+enum : int { PARAM_STATE_OWN = 0, PARAM_STATE_INHERITED = 1, PARAM_STATE_NONE = 2, PARAM_STATE_SUPPLIED = 3 };
+// Group kinds of the setup tree (the views): program, method, geometry, machine.
+enum : int { CAM_GROUP_PROGRAM = 0, CAM_GROUP_METHOD = 1, CAM_GROUP_GEOMETRY = 2, CAM_GROUP_MACHINE = 3 };
+
+// One value of a parameter object.
+struct ZJHOST_API ParamValue {
+  ParamKind kind = ParamKind::Int;
+  int unit = PARAM_UNIT_ABSOLUTE;  // lengths
+  std::vector<double> reals;       // real, length, pair, vector, point, real and length lists
+  std::vector<int> ints;           // int, logical, int lists
+  std::vector<tag_t> tags;         // tag, object, tag lists
+  std::string text;
+};
+
+class ZJHOST_API PARAM : public OM::TaggedObject {
+ public:
+  ~PARAM() override;
+  tag_t ask_tag() const { return tag_; }
+
+  // Values by attribute index. A read gives the own value, else the supplied or
+  // inherited one, else the kind's default (0, false, empty, null, zeros). Every
+  // setter is journaled ("PARAM::Set": tag, index, kind, value, unit).
+  virtual int AskInt(int index) const;
+  virtual void SetInt(int index, int value);
+  virtual double AskReal(int index) const;
+  virtual void SetReal(int index, double value);
+  virtual double AskLength(int index) const;
+  virtual void SetLength(int index, double value);
+  virtual int AskLengthUnit(int index) const;
+  virtual void SetLengthUnit(int index, int unit);
+  virtual bool AskLogical(int index) const;
+  virtual void SetLogical(int index, bool value);
+  // The text into `buffer` (CAM_ITEM_TEXT_SIZE bytes, at most 131 characters kept).
+  virtual void AskText(int index, char* buffer) const;
+  virtual void SetText(int index, const char* text);
+  virtual tag_t AskTag(int index) const;
+  virtual void SetTag(int index, tag_t value);
+  virtual PARAM* AskObject(int index) const;
+  virtual void SetObject(int index, PARAM* object);
+  virtual void AskPair(int index, double values[2]) const;
+  virtual void SetPair(int index, const double values[2]);
+  virtual void AskPair2(int index, double values[2]) const;
+  virtual void SetPair2(int index, const double values[2]);
+  virtual void AskVector(int index, double values[3]) const;
+  virtual void SetVector(int index, const double values[3]);
+  virtual void AskPoint(int index, double values[3]) const;
+  virtual void SetPoint(int index, const double values[3]);
+  // Lists: the count and an SM_alloc array (null when empty) the caller frees.
+  virtual void AskRealList(int index, int* count, double** values) const;
+  virtual void SetRealList(int index, int count, const double* values);
+  virtual void AskIntList(int index, int* count, int** values) const;
+  virtual void SetIntList(int index, int count, const int* values);
+  virtual void AskTagList(int index, int* count, tag_t** values) const;
+  virtual void SetTagList(int index, int count, const tag_t* values);
+  virtual void AskLengthList(int index, int* count, double** values) const;
+  virtual void SetLengthList(int index, int count, const double* values);
+  virtual int AskState(int index) const;
+  // Gives up the own value of the index (journaled "PARAM::Reset").
+  virtual void Reset(int index);
+  // The indexes of the object's class (and its parents), ascending; SM_alloc array.
+  virtual void AskClassIndexes(int* count, int** indexes) const;
+
+  // Object tree. Attach hangs the object under the group (position 2: last; the view
+  // is accepted and recorded). Members and the roots are SM_alloc arrays.
+  virtual void Attach(PARAM* parent, int position, OM::Object* view);
+  virtual PARAM* AskParent() const;
+  virtual PARAM* AskGroupOfKind(int kind) const;
+  virtual void AskMembers(PARAM*** members, int* count) const;
+  virtual bool Accept(PARAM* object, void* placement) const;
+  virtual void Remove(PARAM* object);
+  // Puts the object into this group (position 1: first; any other: last); it leaves
+  // the group it had of this group's kind.
+  virtual void Add(int position, PARAM* object);
+  // Deletes the object (an empty group, an orphan tool); a group with members is a misuse.
+  virtual void Delete();
+  virtual int AskStatus() const;
+  virtual void SetStatus(int status);
+  virtual void Update(int code);  // journaled "PARAM::Update"
+  virtual void SetName(const char* name);
+
+  // Operations: type code (the old operation subtype), tool and path.
+  virtual int AskTypeCode() const;
+  virtual tag_t AskTool() const;
+  virtual tag_t AskPath() const;
+
+  // The dialog item list of the object's entity (the same records as
+  // OPER_read_dialog_custom_data / OPER_write_dialog_custom_data).
+  virtual void AskItemList(int* count, CAM_item_id_s** items) const;
+  virtual void SetItemList(int count, const CAM_item_id_s* items);
+
+  // Stand-in state (read by the text form and the test API).
+  std::map<int, ParamValue> values_;
+  tag_t parent_ = NULL_TAG;          // the group it hangs under last
+  std::map<int, tag_t> groups_;      // its group per kind
+  tag_t supplier_ = NULL_TAG;
+  std::vector<tag_t> members_;
+  int status_ = 0;
+  int type_code_ = 0;
+  tag_t tool_ = NULL_TAG;
+  tag_t path_ = NULL_TAG;
+  int accept_ = -1;  // -1: by kind; 0 refuses, 1 accepts everything
+
+ private:
+  const ParamValue* find_value(int index, int* state) const;
+  const ParamValue* read(int index, ParamKind kind) const;
+  void write(int index, ParamValue value);
+};
+
+// C++ types of the CAM classes that the library's converters take by pointer; every
+// other CAM class is built as the nearest of these it derives from.
+class ZJHOST_API OPR : public PARAM { public: ~OPR() override; };
+class ZJHOST_API OPR_data : public PARAM { public: ~OPR_data() override; };
+class ZJHOST_API PMOP_pm_data : public OPR_data { public: ~PMOP_pm_data() override; };
+class ZJHOST_API PMOP_cv_data : public OPR_data { public: ~PMOP_cv_data() override; };
+class ZJHOST_API OLDOPR_data : public OPR_data { public: ~OLDOPR_data() override; };
+class ZJHOST_API SCOPR_data : public OPR_data { public: ~SCOPR_data() override; };
+class ZJHOST_API UDMOP_data : public OPR_data { public: ~UDMOP_data() override; };
+class ZJHOST_API CUTTER : public PARAM { public: ~CUTTER() override; };
+class ZJHOST_API NCTASK : public PARAM { public: ~NCTASK() override; };
+class ZJHOST_API SETUP : public PARAM {
+ public:
+  ~SETUP() override;
+  // The four roots (program, method, geometry, machine), made with the setup.
+  PARAM* AskRoot(int kind) const;
+};
+
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(PARAM) ZJ_CAM_CLASS(OPR) ZJ_CAM_CLASS(PMOP) ZJ_CAM_CLASS(PMOP_pm) ZJ_CAM_CLASS(PMOP_pme)
+ZJ_CAM_CLASS(PMOP_fc) ZJ_CAM_CLASS(PMOP_cv) ZJ_CAM_CLASS(PMOP_zl) ZJ_CAM_CLASS(PMOP_pl) ZJ_CAM_CLASS(SCOPR)
+ZJ_CAM_CLASS(OLDOPR) ZJ_CAM_CLASS(WEOP) ZJ_CAM_CLASS(UDMOP) ZJ_CAM_CLASS(MMCOP) ZJ_CAM_CLASS(LMCOP)
+ZJ_CAM_CLASS(WEMCOP) ZJ_CAM_CLASS(UDLOP) ZJ_CAM_CLASS(UDWOP) ZJ_CAM_CLASS(UDOP) ZJ_CAM_CLASS(HMOP)
+ZJ_CAM_CLASS(MEOP) ZJ_CAM_CLASS(TOPR) ZJ_CAM_CLASS(TROPR) ZJ_CAM_CLASS(TFOPR) ZJ_CAM_CLASS(TCDOPR)
+ZJ_CAM_CLASS(TTDOPR) ZJ_CAM_CLASS(TTMOPR)
+ZJ_CAM_CLASS(OPR_data) ZJ_CAM_CLASS(PMOP_data) ZJ_CAM_CLASS(PMOP_pm_data) ZJ_CAM_CLASS(PMOP_cv_data)
+ZJ_CAM_CLASS(PMOP_fc_data) ZJ_CAM_CLASS(SCOPR_data) ZJ_CAM_CLASS(OLDOPR_data) ZJ_CAM_CLASS(WEOP_data)
+ZJ_CAM_CLASS(UDMOP_data) ZJ_CAM_CLASS(MMCOP_data) ZJ_CAM_CLASS(LMCOP_data) ZJ_CAM_CLASS(WEMCOP_data)
+ZJ_CAM_CLASS(UDLOP_data) ZJ_CAM_CLASS(UDWOP_data) ZJ_CAM_CLASS(HMOP_data)
+ZJ_CAM_CLASS(CUTTER) ZJ_CAM_CLASS(NCGROUP) ZJ_CAM_CLASS(NCTASK) ZJ_CAM_CLASS(NCMTHD) ZJ_CAM_CLASS(MILL_mthd)
+ZJ_CAM_CLASS(LATHE_mthd) ZJ_CAM_CLASS(DRILL_mthd) ZJ_CAM_CLASS(WEDM_mthd) ZJ_CAM_CLASS(TURN_mthd)
+ZJ_CAM_CLASS(NCGEOM) ZJ_CAM_CLASS(MILL_orient) ZJ_CAM_CLASS(TURN_orient) ZJ_CAM_CLASS(MILL_area)
+ZJ_CAM_CLASS(MILL_bnd) ZJ_CAM_CLASS(NCMCT) ZJ_CAM_CLASS(SETUP)
+#undef ZJ_CAM_CLASS
+
+// Record types of CAM objects.
+enum : int {
+  RM_TYPE_CAM_OPERATION = 100,
+  RM_TYPE_CAM_GROUP = 105,
+  RM_TYPE_CAM_TOOL = 109,
+  RM_TYPE_CAM_OPERATION_DATA = 115,
+  RM_TYPE_CAM_TASK = 121,
+};
+
+class ZJHOST_API SETUPFactory {
+ public:
+  // The part's current setup; when it has none (or `forced`), a new setup with its
+  // four roots, made the current one.
+  static SETUP* object(tag_t part, bool forced);
+};
+
+namespace Cam {
+// The session's parameter map: its allow-mapping flag and the direct mapping.
+class ZJHOST_API ParamMap {
+ public:
+  virtual ~ParamMap();
+  virtual bool GetAllowMapping() const;
+  virtual void SetAllowMapping(bool allow);
+  virtual void DoDirectMapping(PARAM* object);  // journaled
+  bool allow_ = true;
+};
+}  // namespace Cam
+
+}  // namespace Orv
+
+// The session's parameter map, or null when the session has none.
+ZJHOST_API Orv::Cam::ParamMap* CAM_session_ask_ParamMap();
+// While false, parameter changes do not mark objects for update.
+ZJHOST_API void PARAM_set_need_update(logical on);
+// Removes the object's own value of the index; true when there was one.
+ZJHOST_API logical PARAM_delete_index(Orv::PARAM* object, int index);
+// The description of an index of the object's class: its fifth int is the parameter
+// type code (0 logical, 3 int, 6 real, 9 tag, 14 int list, 15 tag list, 16 length,
+// 19 real list). False (and zeros) when the class has no such index.
+struct PARAM_attribute_s {
+  int index;
+  int kind;
+  int flags;
+  int cls;
+  int type_code;
+};
+ZJHOST_API logical PARAM_ask_att_by_index(const Orv::PARAM* object, int index, PARAM_attribute_s* description);
+// The current setup of the work part, or null.
+ZJHOST_API Orv::SETUP* SETUP_ask_current_setup();
+// The object of a tag (null for the null tag or a tag that names no object).
+ZJHOST_API Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag);
+// The operation at `position` (from 1) of the list record (code index 1360) of an
+// operation-data entity; *status non-zero and a null tag when there is none.
+ZJHOST_API void et0148(const tag_t* entity, const int* position, tag_t* result, int* status);
+// The dialog item list of an entity (records of code indexes 1710 and 1712; texts on
+// the items of codes 1001, 1010, 1011, 1017, 1018, 1019, 4118 and 4119): count and an
+// SM_alloc array (0 and null when none); the writer replaces both records.
+ZJHOST_API void OPER_read_dialog_custom_data(tag_t entity, int* count, CAM_item_id_s** items);
+ZJHOST_API void OPER_write_dialog_custom_data(tag_t entity, int count, const CAM_item_id_s* items);
+
+namespace zjhost::cam {
+// Record code indexes of dialog item lists and of the operation list of data entities.
+constexpr int kItemCodesIndex = 1710;
+constexpr int kItemTextsIndex = 1712;
+constexpr int kDataOperationsIndex = 1360;
+// Whether parameter update is on (it starts on).
+ZJHOST_API bool need_update();
+// Gives the session a parameter map (flag true) or takes it away.
+ZJHOST_API void set_session_param_map(bool present);
+// Creates a CAM object of the class as an entity of the part, of its class's record
+// type and subtype (the subtype given when 0 or more); null when the class is none.
+ZJHOST_API Orv::PARAM* create_object(tag_t part, Orv::OM::ClassId cls, int subtype = -1);
+// Declares an index of a class with its parameter type code.
+ZJHOST_API void declare_index(Orv::OM::ClassId cls, int index, int type_code);
+// The group kind of a class (-1: no group).
+ZJHOST_API int group_kind(Orv::OM::ClassId cls);
+// The name of a parameter kind ("int", "real", ...) and the kind of a name.
+ZJHOST_API const char* kind_name(Orv::ParamKind kind);
+ZJHOST_API bool kind_of_name(const std::string& name, Orv::ParamKind* kind);
+// Sets a value as the text form and the test API do (not journaled).
+ZJHOST_API void put_value(Orv::PARAM* object, int index, Orv::ParamValue value);
+// Makes a setup the current one of its part (null: none).
+ZJHOST_API void set_current_setup(tag_t part, Orv::SETUP* setup);
+// The current setup of a part (0 when none).
+ZJHOST_API tag_t current_setup(tag_t part);
+}  // namespace zjhost::cam

@@ -222,6 +222,8 @@ ZJHOST_API void load_length_unit(tag_t part);
 ZJHOST_API void set_partially_loaded(tag_t part, bool on);
 ZJHOST_API void set_part_file_name(tag_t part, const std::string& name);
 ZJHOST_API void set_save_history(tag_t part, std::vector<std::string> program_texts);
+// Save-history lists created and not yet deleted.
+ZJHOST_API int live_history_lists();
 ZJHOST_API bool part_transient(tag_t part);
 ZJHOST_API bool part_modified(tag_t part);
 ZJHOST_API void set_part_modified(tag_t part, bool on);

@@ -167,6 +167,31 @@ ZJHOST_API SM_mark_t SM_set_mark();
 // deleted whole (null is ignored).
 ZJHOST_API void* CMEM_private_create_pool(const char* label, int alignment);
 ZJHOST_API void CMEM_private_delete_pool(void* pool);
+// Storage in a pool: `count` elements of `size` bytes, zeroed, living until the pool is
+// deleted; null when the pool is null or the storage fails.
+ZJHOST_API void* CMEM_private_alloc_in_pool(void* pool, int count, int size);
+// Single zeroed blocks outside pools, deleted one by one (null is ignored).
+ZJHOST_API void* CMEM_private_alloc_persistent(int count, int size);
+ZJHOST_API void CMEM_private_delete_object(void* block);
+// Doubly linked lists of pointers kept in a pool: a head and a tail node, each node
+// pointing to its element. The list and its nodes go with the pool.
+struct RING_node_s {
+  RING_node_s* next;
+  RING_node_s* prev;
+  void* element;
+};
+struct RING_list_s {
+  int kind;
+  void* pool;
+  RING_node_s* head;
+  RING_node_s* tail;
+  int count;
+};
+// A new empty list of the kind in the pool; null when the pool is null or storage fails.
+ZJHOST_API RING_list_s* RING_create_in_pool_private(int kind, void* pool);
+// Inserts a node for `element` after `node` (null: at the head); the new node, or null
+// when storage fails.
+ZJHOST_API RING_node_s* RING_insert_after(RING_list_s* list, RING_node_s* node, void* element);
 ZJHOST_API void SM_free_to_mark(SM_mark_t mark);
 // Strings taken from the storage manager (freed with SM_free); null when storage fails.
 ZJHOST_API char* SM_string_copy(const char* text);
@@ -403,6 +428,8 @@ ZJHOST_API std::string vformat_host(const char* format, va_list ap);
 
 // Private memory pools of the CAM libraries that are live.
 ZJHOST_API int cmem_live_pools();
+// Persistent blocks of the CAM libraries not yet deleted.
+ZJHOST_API int cmem_live_objects();
 
 // Storage accounting.
 ZJHOST_API std::size_t live_blocks();                       // blocks not yet freed (persistent ones excluded)

@@ -44,4 +44,6 @@ VARNEL_EXPORT void KQJ5_cam_convert();
 VARNEL_EXPORT void KQJ6_cam_convert();
 VARNEL_EXPORT void KQJ70_cam_convert();
 VARNEL_EXPORT void KQJ7_cam_convert();
+// The step prepared for the release after QJ7.5 (no caller runs it yet).
+VARNEL_EXPORT void KQJX_cam_convert();
 }

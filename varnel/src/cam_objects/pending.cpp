@@ -6,11 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K160_cam_convert_task(Orv::NCTASK* task, unsigned old_task) {
-  zjhost::enter_j("K160_cam_convert_task", task, old_task);
-}
-VARNEL_PENDING(K160_cam_convert_task);
-
 void K160_cam_convert_opr(Orv::OPR* opr, unsigned old_operation) {
   zjhost::enter_j("K160_cam_convert_opr", opr, old_operation);
 }

@@ -1,0 +1,61 @@
+// Test-side builder of CAM parts: operations with their data entities, groups, tools,
+// the setup tree, parameter values, dialog item lists (in any stored layout) and
+// save histories, on a part a PartBuilder made.
+//
+//   PartBuilder b;
+//   b.workPart().history({"ZJ QJ 7.0", "ZJ QJ X pre"});
+//   CamPartBuilder cam(b.part());
+//   Orv::PARAM* mill = cam.group(Orv::MILL_mthdClassId, cam.root(Orv::CAM_GROUP_METHOD));
+//   Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, mill);
+//   cam.intValue(op, 291, 120).items(op, {{1001, "NAME"}, {1010, ""}});
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zjhost/cam_objects.h"
+#include "zjhost/types.h"
+
+namespace zjhost::testing {
+
+class CamPartBuilder {
+ public:
+  explicit CamPartBuilder(tag_t part) : part_(part) {}
+
+  // The part's setup (made, with its four roots, on first use) and a root.
+  Orv::SETUP* setup();
+  Orv::PARAM* root(int kind);
+
+  // A CAM object of the class (an entity of its class's type), hung under `parent`
+  // when one is given.
+  Orv::PARAM* object(Orv::OM::ClassId cls, Orv::PARAM* parent = nullptr, int subtype = -1);
+  Orv::PARAM* group(Orv::OM::ClassId cls, Orv::PARAM* parent) { return object(cls, parent); }
+  // An operation with its data entity (of `data_class`, 0: none), whose operation list
+  // (code index 1360) names the operation.
+  Orv::PARAM* operation(Orv::OM::ClassId cls, Orv::OM::ClassId data_class = 0, Orv::PARAM* parent = nullptr);
+  // The data entity made with an operation (0 when none).
+  tag_t data_of(const Orv::PARAM* operation) const;
+  // Adds an operation to a data entity's operation list.
+  CamPartBuilder& uses(tag_t data, const Orv::PARAM* operation);
+
+  // Values set as the part holds them (not journaled).
+  CamPartBuilder& value(Orv::PARAM* object, int index, Orv::ParamValue value);
+  CamPartBuilder& intValue(Orv::PARAM* object, int index, int v);
+  CamPartBuilder& realValue(Orv::PARAM* object, int index, double v);
+  CamPartBuilder& lengthValue(Orv::PARAM* object, int index, double v, int unit);
+  CamPartBuilder& textValue(Orv::PARAM* object, int index, const std::string& v);
+  CamPartBuilder& supplier(Orv::PARAM* object, Orv::PARAM* supplier);
+
+  // A dialog item list written as the host writes it (full layout).
+  CamPartBuilder& items(const Orv::PARAM* object, const std::vector<std::pair<int, std::string>>& items);
+  // A dialog item list stored as given: the codes and the text records, any layout.
+  CamPartBuilder& storedItems(tag_t entity, const std::vector<int>& codes, const std::vector<std::string>& texts);
+
+  tag_t part() const { return part_; }
+
+ private:
+  tag_t part_;
+  std::vector<std::pair<tag_t, tag_t>> data_;  // operation, data entity
+};
+
+}  // namespace zjhost::testing

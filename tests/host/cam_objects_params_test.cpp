@@ -1,0 +1,117 @@
+// The stand-in's CAM parameter objects: own, supplied and inherited values with their
+// states, journaled setters, class indexes and the setup tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zjhost/cam_objects.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
+#include "zjhost/testing/part_builder.h"
+
+namespace {
+
+using zjhost::testing::CamPartBuilder;
+using zjhost::testing::PartBuilder;
+
+TEST(CamParams, StatesAndReadsAfterAReset) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  Orv::PARAM* group = cam.group(Orv::MILL_mthdClassId, cam.root(Orv::CAM_GROUP_METHOD));
+  Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  Orv::PARAM* pset = cam.object(Orv::OPR_dataClassId);
+  cam.intValue(group, 10, 7).intValue(pset, 11, 8).supplier(op, pset).lengthValue(group, 12, 25.0, Orv::PARAM_UNIT_PERCENT);
+
+  op->SetInt(10, -1);
+  op->SetInt(10, 3);
+  EXPECT_EQ(op->AskState(10), Orv::PARAM_STATE_OWN);
+  EXPECT_EQ(op->AskInt(10), 3);
+  EXPECT_TRUE(PARAM_delete_index(op, 10));
+  EXPECT_FALSE(PARAM_delete_index(op, 10));
+  EXPECT_EQ(op->AskState(10), Orv::PARAM_STATE_INHERITED);
+  EXPECT_EQ(op->AskInt(10), 7);
+  EXPECT_EQ(op->AskState(11), Orv::PARAM_STATE_SUPPLIED);
+  EXPECT_EQ(op->AskInt(11), 8);
+  EXPECT_EQ(op->AskState(12), Orv::PARAM_STATE_INHERITED);
+  EXPECT_EQ(op->AskLengthUnit(12), Orv::PARAM_UNIT_PERCENT);
+  EXPECT_EQ(op->AskState(99), Orv::PARAM_STATE_NONE);
+  EXPECT_EQ(op->AskInt(99), 0);
+  // Placeholder writes show in the journal with index, kind, value and unit.
+  std::vector<std::string> sets;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Set")) sets.push_back(c.line());
+  std::string t = std::to_string(op->GetTag());
+  EXPECT_EQ(sets, (std::vector<std::string>{"PARAM::Set(" + t + ", 10, \"int\", \"-1\", 0)",
+                                            "PARAM::Set(" + t + ", 10, \"int\", \"3\", 0)"}));
+  // A value read as another kind is a misuse.
+  op->SetReal(13, 1.5);
+  EXPECT_EQ(zjhost::testing::error_code([&] { op->AskInt(13); }), zjhost::kStrictWrongKind);
+
+  zjhost::cam::declare_index(Orv::PMOP_pmClassId, 291, 3);
+  zjhost::cam::declare_index(Orv::OPRClassId, 265, 16);
+  PARAM_attribute_s d{};
+  ASSERT_TRUE(PARAM_ask_att_by_index(op, 265, &d));
+  EXPECT_EQ(d.type_code, 16);
+  EXPECT_FALSE(PARAM_ask_att_by_index(group, 291, &d));
+  int count = 0;
+  int* indexes = nullptr;
+  op->AskClassIndexes(&count, &indexes);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(indexes[0], 265);
+  SM_free(indexes);
+}
+
+TEST(CamParams, SetupTreeMembersGroupsAndClasses) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  Orv::SETUP* setup = cam.setup();
+  EXPECT_EQ(SETUP_ask_current_setup(), setup);
+  EXPECT_EQ(Orv::SETUPFactory::object(b.part(), false), setup);
+  Orv::PARAM* program = setup->AskRoot(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* geometry = setup->AskRoot(Orv::CAM_GROUP_GEOMETRY);
+  Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+  Orv::PARAM* orient = cam.group(Orv::MILL_orientClassId, geometry);
+  EXPECT_TRUE(orient->Accept(op, nullptr));
+  EXPECT_FALSE(orient->Accept(program, nullptr));
+  op->Attach(orient, 2, nullptr);
+  EXPECT_EQ(op->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY), orient);
+  EXPECT_EQ(op->AskGroupOfKind(Orv::CAM_GROUP_PROGRAM), program);
+  EXPECT_EQ(op->AskParent(), orient);
+  EXPECT_EQ(op->AskTypeCode(), 210);
+  EXPECT_EQ(RM_ask_entity_type(op->GetTag()), 100);
+  EXPECT_TRUE(Orv::OM::IsSubClass(op->GetClassId(), Orv::OPRClassId));
+  EXPECT_TRUE(dynamic_cast<Orv::SCOPR_data*>(CSO_ask_object_of_tag(cam.data_of(op))) != nullptr);
+
+  tag_t data = cam.data_of(op), found = NULL_TAG;
+  int one = 1, two = 2, status = 0;
+  et0148(&data, &one, &found, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(found, op->GetTag());
+  et0148(&data, &two, &found, &status);
+  EXPECT_NE(status, 0);
+
+  orient->Remove(op);
+  EXPECT_EQ(op->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY), nullptr);
+  EXPECT_EQ(zjhost::testing::error_code([&] { program->Delete(); }), zjhost::kStrictBadArgument);
+  tag_t orient_tag = orient->GetTag();
+  orient->Delete();
+  EXPECT_EQ(TAG_ask_pointer_of_tag(orient_tag), nullptr);
+  Orv::PARAM** members = nullptr;
+  int count = 0;
+  geometry->AskMembers(&members, &count);
+  EXPECT_EQ(count, 0);
+
+  // The object's item list is the entity's list records.
+  cam.items(op, {{1001, "NAME"}, {7, ""}, {1017, "T"}});
+  CAM_item_id_s* items = nullptr;
+  op->AskItemList(&count, &items);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(items[2].text, "T");
+  SM_free(items);
+}
+
+}  // namespace

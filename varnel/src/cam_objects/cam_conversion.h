@@ -1,0 +1,113 @@
+// What every CAM release step of the object era shares: the step frame, the walk over
+// the live entities of a record type, the reader and writer of dialog item lists, the
+// pre-release save-history test and the environment switches of the CAM steps.
+#pragma once
+#include <exception>
+#include <initializer_list>
+#include <vector>
+
+#include "support/support.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/types.h"
+
+namespace varnel::cam {
+
+// Record types of the CAM entities the steps walk.
+constexpr int kTypeOperation = 100;
+constexpr int kTypeGroup = 105;
+constexpr int kTypeTool = 109;
+constexpr int kTypeOperationData = 115;
+constexpr int kTypeTask = 121;
+
+// Record code indexes of a dialog item list: the item codes and the texts.
+constexpr int kItemCodesIndex = 1710;
+constexpr int kItemTextsIndex = 1712;
+
+// A set of item codes that carry a text in a dialog item list.
+class ItemCodeSet {
+ public:
+  ItemCodeSet(std::initializer_list<int> codes) : codes_(codes) {}
+  bool contains(int code) const;
+
+ private:
+  std::vector<int> codes_;
+};
+// The text-carrying item codes, and the smaller set the V18 step reads and writes with.
+extern const ItemCodeSet kTextCarryingItems;
+extern const ItemCodeSet kV18TextCarryingItems;
+
+// Advances the cursor to the next entity of the type that is not logged for deletion;
+// 0 when there is none.
+void cam_cycle_live_entities(tag_t part, int type, tag_t* cursor);
+
+// Reads the entity's dialog item list into a new array in the pool: count 0 and no
+// array when the entity has no list.
+void cam_read_dialog_custom_data(tag_t entity, void* pool, int* count, CAM_item_id_s** items,
+                                 const ItemCodeSet& text_carrying = kTextCarryingItems);
+// Replaces the entity's list records by the list (always in the full layout); with a
+// count of 0 or less the entity keeps no list.
+void cam_write_dialog_custom_data(tag_t entity, int count, const CAM_item_id_s* items,
+                                  const ItemCodeSet& text_carrying = kTextCarryingItems);
+
+// The order in which a step switches the host's modes off: parameter mapping, then
+// parameter update (steps up to QJ5); update, then mapping (QJ6 on); mapping only.
+enum class FrameOrder { MappingThenUpdate, UpdateThenMapping, MappingOnly };
+
+// The frame of a CAM release step: switches parameter mapping (when the session has a
+// map) and parameter update off in the step's order, and on every exit deletes the
+// step's pools, switches update back on and gives the map its remembered flag. An
+// error of these restoring calls reaches the caller on an ordinary exit, after every
+// restoring call has run; while another error passes it is recorded only.
+class CamStepFrame {
+ public:
+  explicit CamStepFrame(FrameOrder order);
+  ~CamStepFrame() noexcept(false);
+  CamStepFrame(const CamStepFrame&) = delete;
+  CamStepFrame& operator=(const CamStepFrame&) = delete;
+
+  // The session's map (null when there is none).
+  Orv::Cam::ParamMap* map() const { return map_; }
+  // A pool of the step, deleted when the frame ends (null when the host gives none).
+  void* pool(const char* label, int alignment = 8);
+  // Deletes one of the step's pools before the frame ends.
+  void delete_pool(void* pool);
+  // Switches parameter update on before the frame ends, for work that must run with
+  // update on (the mapping flag is still given back at the end).
+  void update_on();
+
+ private:
+  std::exception_ptr restore() noexcept;
+  FrameOrder order_;
+  int uncaught_;
+  Orv::Cam::ParamMap* map_ = nullptr;
+  bool map_remembered_ = false;
+  bool allow_mapping_ = false;
+  bool update_off_ = false;
+  std::vector<void*> pools_;
+};
+
+// The pre-release save-history test. Form A looks at every entry from 1 on and
+// answers true for a null part; form B looks at entry 1 only and answers false for a
+// null part. The history list is deleted on every path.
+enum class HistoryForm { A, B };
+bool cam_saved_by_release(tag_t part, const char* release_text, HistoryForm form);
+
+// The pre-release tests of the release steps (each in its step's file).
+bool KQJ4_cam_saved_by_release(tag_t part);
+bool KQJ5_cam_saved_by_release(tag_t part);
+bool KQJ6_cam_saved_by_release(tag_t part);
+bool KQJ7_cam_saved_by_release(tag_t part);
+bool KQJX_cam_saved_by_release(tag_t part);
+
+// Environment switches of the CAM steps, each read once per process.
+extern OnceEnv kEnvUseToolchangeSpindleUde;     // ZJII_CAM_USE_TOOLCHANGE_SPINDLE_UDE
+extern OnceEnv kEnvUseFeedsSpeedsData;          // ZJII_CAM_USE_FEEDS_SPEEDS_DATA
+extern OnceEnv kEnvQj5DefPercRegionDistance;    // ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE
+extern OnceEnv kEnvQj5DefValRegionDistance;     // ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE
+extern OnceEnv kEnvClrMoveRapidAboveBlankPlane; // ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE
+extern OnceEnv kEnvSwingAngleRightHandRule;     // ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE
+extern OnceEnv kEnvPreqj5RapidRetractFeedrate;  // ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE
+extern OnceEnv kEnvNoConvertActiveRange;        // ZJII_CAM_NO_CONVERT_ACTIVE_RANGE_TO_FINISH_PASSES
+extern OnceEnv kEnvAllowNoUndercutOptionInPm;   // ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM
+
+}  // namespace varnel::cam

@@ -1,0 +1,9 @@
+// The QJ6 release step of CAM data: its pre-release save-history test.
+#include "cam_objects/cam_conversion.h"
+
+namespace varnel::cam {
+
+// Whether a build of the release saved the part already.
+bool KQJ6_cam_saved_by_release(tag_t part) { return cam_saved_by_release(part, "QJ 6", HistoryForm::B); }
+
+}  // namespace varnel::cam
