@@ -1229,6 +1229,17 @@ void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind) {
   if (info != nullptr) array_kinds()[info->id] = kind;
 }
 
+void declare_attribute_kind(const Orv::OM::AttributeId& att, std::size_t kind) {
+  const AttributeInfo* info = resolve(att);
+  if (info != nullptr) registry().attributes[static_cast<std::size_t>(info->id) - 1].kind = static_cast<int>(kind);
+}
+
+void wrong_cell_kind(const char* fn, int attribute) {
+  const AttributeInfo* info = attribute_info(attribute);
+  const std::string name = info == nullptr ? std::to_string(attribute) : info->cls + "::" + info->member;
+  throw Orv::Error::Exception(kStrictWrongKind, std::string(fn) + ": attribute " + name + " holds another kind");
+}
+
 tag_t tagged_owner(tag_t object) {
   auto it = tagged_owners().find(object);
   return it == tagged_owners().end() ? NULL_TAG : it->second;

@@ -193,6 +193,19 @@ const AttributeId kDescriptors[3] = {member("descriptors"), member("load_descrip
 const AttributeId kPropertyDescriptors = member("property_descriptors");
 const AttributeId kLbcPropertyDescriptors = member("lbc_property_descriptors");
 
+// The kinds of the members the services read directly: a part in the text form
+// that gives one of them a value of another kind is refused.
+const bool kKindsDeclared = [] {
+  for (const AttributeId* att : {&kOwner, &kValueExp, &kParamGeometry, &kLimitGeometry, &kVis})
+    zjhost::declare_attribute_kind<tag_t>(*att);
+  for (const AttributeId* att : {&kValueType, &kRecipeKind, &kKeyId}) zjhost::declare_attribute_kind<int>(*att);
+  for (const AttributeId* att : {&kProperties, &kNodeParams, &kGeometries, &kEdgeLimits})
+    zjhost::declare_attribute_kind<std::vector<tag_t>>(*att);
+  zjhost::declare_attribute_kind<double>(kEdgeParameter);
+  zjhost::declare_attribute_kind<std::vector<int>>(kGeometryKinds);
+  return true;
+}();
+
 struct State {
   std::unordered_map<tag_t, tag_t> masters;           // part -> master
   std::unordered_map<tag_t, tag_t> mesh_geometries;   // geometry -> mesh geometry
@@ -376,7 +389,7 @@ tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, d
     }
     if (!match) continue;
     auto vt = prop->attributes_.find(kValueType.id);
-    if (type != nullptr && vt != prop->attributes_.end()) *type = std::get<int>(vt->second);
+    if (type != nullptr && vt != prop->attributes_.end()) *type = zjhost::cell_value<int>(vt->second, "SFOM_locate_property", kValueType.id);
     auto vp = prop->attributes_.find(ATT_value__SFEM1281.id);
     const Object* v = nullptr;
     if (vp != prop->attributes_.end())
@@ -389,7 +402,7 @@ tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, d
         if (auto* s = std::get_if<std::string>(&val->second); s && text) *text = SM_string_copy(s->c_str());
       }
       auto exp = v->attributes_.find(kValueExp.id);
-      if (exp != v->attributes_.end() && expression != nullptr) *expression = std::get<tag_t>(exp->second);
+      if (exp != v->attributes_.end() && expression != nullptr) *expression = zjhost::cell_value<tag_t>(exp->second, "SFOM_locate_property", kValueExp.id);
     }
     return p;
   }
@@ -420,7 +433,8 @@ void SFOM_remove_property(tag_t property) {
   Object* p = object("SFOM_remove_property", property);
   if (p == nullptr) return;
   auto owner = p->attributes_.find(kOwner.id);
-  if (owner != p->attributes_.end()) remove_from_list(std::get<tag_t>(owner->second), kProperties, property);
+  if (owner != p->attributes_.end())
+    remove_from_list(zjhost::cell_value<tag_t>(owner->second, "SFOM_remove_property", kOwner.id), kProperties, property);
   auto vp = p->attributes_.find(ATT_value__SFEM1281.id);
   if (vp != p->attributes_.end())
     if (auto* ptr = std::get_if<void*>(&vp->second)) {
@@ -467,7 +481,7 @@ void SFMESH_VIS_ask_mesh_vis_obj(tag_t mesh, tag_t* vis) {
   const Object* o = object("SFMESH_VIS_ask_mesh_vis_obj", mesh);
   if (o == nullptr || vis == nullptr) return;
   auto it = o->attributes_.find(kVis.id);
-  if (it != o->attributes_.end()) *vis = std::get<tag_t>(it->second);
+  if (it != o->attributes_.end()) *vis = zjhost::cell_value<tag_t>(it->second, "SFMESH_VIS_ask_mesh_vis_obj", kVis.id);
 }
 
 void SFMESH_VIS_set_color(tag_t vis, int color) {
@@ -485,21 +499,21 @@ tag_t SFOM_ask_node_param_geometry(tag_t param) {
   if (zjhost::enter("SFOM_ask_node_param_geometry", param)) return NULL_TAG;
   const Object* o = object("SFOM_ask_node_param_geometry", param);
   if (o == nullptr || !has(o, kParamGeometry)) return NULL_TAG;
-  return std::get<tag_t>(o->attributes_.at(kParamGeometry.id));
+  return zjhost::cell_value<tag_t>(o->attributes_.at(kParamGeometry.id), "SFOM_ask_node_param_geometry", kParamGeometry.id);
 }
 
 double SFOM_ask_edge_node_param(tag_t param) {
   if (zjhost::enter("SFOM_ask_edge_node_param", param)) return 0.0;
   const Object* o = object("SFOM_ask_edge_node_param", param);
   if (o == nullptr || !has(o, kEdgeParameter)) return 0.0;
-  return std::get<double>(o->attributes_.at(kEdgeParameter.id));
+  return zjhost::cell_value<double>(o->attributes_.at(kEdgeParameter.id), "SFOM_ask_edge_node_param", kEdgeParameter.id);
 }
 
 int SFOM_ask_mesh_recipe_kind(tag_t recipe) {
   if (zjhost::enter("SFOM_ask_mesh_recipe_kind", recipe)) return 0;
   const Object* o = object("SFOM_ask_mesh_recipe_kind", recipe);
   if (o == nullptr || !has(o, kRecipeKind)) return 0;
-  return std::get<int>(o->attributes_.at(kRecipeKind.id));
+  return zjhost::cell_value<int>(o->attributes_.at(kRecipeKind.id), "SFOM_ask_mesh_recipe_kind", kRecipeKind.id);
 }
 
 void SFOM_locate_geometry(tag_t recipe, int selector, int* count, tag_t** geometries, void*) {
@@ -512,7 +526,7 @@ void SFOM_locate_geometry(tag_t recipe, int selector, int* count, tag_t** geomet
   for (std::size_t i = 0; i < all.size(); ++i) {
     int kind = 0;
     if (kinds != o->attributes_.end()) {
-      const auto& k = std::get<std::vector<int>>(kinds->second);
+      const auto& k = zjhost::cell_value<std::vector<int>>(kinds->second, "SFOM_locate_geometry", kGeometryKinds.id);
       if (i < k.size()) kind = k[i];
     }
     if (kind == selector) out.push_back(all[i]);
@@ -529,7 +543,7 @@ void SFOM_locate_edge_limit(tag_t owner, tag_t geometry, int* count, tag_t** lim
   for (tag_t l : tags_of(o, kEdgeLimits)) {
     const Object* limit = zjhost::object_of_tag(l);
     if (limit != nullptr && has(limit, kLimitGeometry) &&
-        std::get<tag_t>(limit->attributes_.at(kLimitGeometry.id)) == geometry)
+        zjhost::cell_value<tag_t>(limit->attributes_.at(kLimitGeometry.id), "SFOM_locate_edge_limit", kLimitGeometry.id) == geometry)
       out.push_back(l);
   }
   zjhost::detail::hand_out(out, count, limits);
@@ -588,7 +602,7 @@ const char* SFOM_ask_section_name(tag_t section) {
   if (zjhost::enter("SFOM_ask_section_name", section)) return "";
   const Object* o = object("SFOM_ask_section_name", section);
   if (o == nullptr || !has(o, ATT_name__SFEM8887)) return "";
-  return std::get<std::string>(o->attributes_.at(ATT_name__SFEM8887.id)).c_str();
+  return zjhost::cell_value<std::string>(o->attributes_.at(ATT_name__SFEM8887.id), "SFOM_ask_section_name", ATT_name__SFEM8887.id).c_str();
 }
 
 void SFSEC_get_section_prop_types(int kind, int* count, SFOM_prop_key_t** keys) {

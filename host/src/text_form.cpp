@@ -2,10 +2,13 @@
 #include "zjhost/text_form.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "zjhost/modeling.h"
@@ -459,11 +462,23 @@ std::string need_text(const json& j, const std::string& where, const char* what 
   return out;
 }
 
-int need_int(const json& j, const std::string& where) {
+// An integer of the range [lo, hi]; a number JSON reads as unsigned (2^63 and above)
+// is compared as such, never wrapped.
+std::int64_t need_integer(const json& j, const std::string& where, std::int64_t lo, std::int64_t hi) {
   if (!j.is_number_integer()) fail(where, "expected an integer");
-  auto v = j.get<long long>();
-  if (v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) fail(where, "integer out of range");
-  return static_cast<int>(static_cast<std::int64_t>(v));
+  const bool in_range = j.is_number_unsigned()
+                            ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                            : j.get<std::int64_t>() >= lo && j.get<std::int64_t>() <= hi;
+  if (!in_range) fail(where, "integer outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  return j.is_number_unsigned() ? static_cast<std::int64_t>(j.get<std::uint64_t>()) : j.get<std::int64_t>();
+}
+
+int need_int(const json& j, const std::string& where) {
+  return static_cast<int>(need_integer(j, where, INT32_MIN, INT32_MAX));
+}
+
+unsigned need_unsigned(const json& j, const std::string& where) {
+  return static_cast<unsigned>(need_integer(j, where, 0, UINT32_MAX));
 }
 
 int parse_code(const json& j, const std::string& where) {
@@ -483,6 +498,14 @@ int parse_code(const json& j, const std::string& where) {
   return code;
 }
 
+// What a kind of attribute value (an alternative of AttributeValue) is called.
+const char* kind_name(std::size_t kind) {
+  static const char* const kNames[] = {"an integer", "a real", "a link", "a pointer", "integers", "reals", "links",
+                                       "a text"};
+  static_assert(std::variant_size_v<Orv::OM::AttributeValue> == std::size(kNames));
+  return kind < std::size(kNames) ? kNames[kind] : "a value";
+}
+
 class Reader {
  public:
   tag_t run(const std::string& text) {
@@ -499,6 +522,9 @@ class Reader {
       fail("version", "version " + std::to_string(version) + " is outside 1.." +
                           std::to_string(ZJ_ask_current_part_revision()));
     int rev = doc.contains("revins") ? need_int(doc["revins"], "revins") : version;
+    if (rev < 1 || rev > ZJ_ask_current_part_revision())
+      fail("revins", "revins " + std::to_string(rev) + " is outside 1.." +
+                         std::to_string(ZJ_ask_current_part_revision()));
 
     std::string file_name;
     if (doc.contains("file_name")) {
@@ -522,7 +548,7 @@ class Reader {
       zjhost::set_scenario_part(part_, doc["scenario"].get<bool>());
     }
     if (doc.contains("fem_legacy_data"))
-      zjhost::fem::set_legacy_data(part_, static_cast<unsigned>(need_int(doc["fem_legacy_data"], "fem_legacy_data")));
+      zjhost::fem::set_legacy_data(part_, need_unsigned(doc["fem_legacy_data"], "fem_legacy_data"));
     if (doc.contains("gfem_data")) {
       if (!doc["gfem_data"].is_boolean()) fail("gfem_data", "expected true or false");
       zjhost::fem::set_gfem_data(part_, doc["gfem_data"].get<bool>());
@@ -732,21 +758,29 @@ class Reader {
       for (const json& a : list) {
         if (!a.is_object() || !a.contains("title") || !a.contains("value"))
           fail(where, "an entity attribute is {\"title\": text, \"value\": integer, real or text}");
-        TEXT_t title = TEXT_init_string(need_text(a["title"], where, "an attribute title is a text").c_str());
+        // The title and the value are read whole before the host's title is made.
+        const std::string chars = need_text(a["title"], where, "an attribute title is a text");
         const json& v = a["value"];
+        int type = 0, i = 0;
+        double d = 0.0;
+        std::string value_text;
+        const void* value = nullptr;
         if (v.is_number_integer()) {
-          int i = need_int(v, where);
-          ES_add_attribute(t, title, ES_ATT_INTEGER, &i);
+          type = ES_ATT_INTEGER;
+          i = need_int(v, where);
+          value = &i;
         } else if (v.is_number_float()) {
-          double d = v.get<double>();
-          ES_add_attribute(t, title, ES_ATT_REAL, &d);
+          type = ES_ATT_REAL;
+          d = v.get<double>();
+          value = &d;
         } else if (is_text(v)) {
-          ES_add_attribute(t, title, ES_ATT_STRING, need_text(v, where).c_str());
+          type = ES_ATT_STRING;
+          value_text = need_text(v, where);
+          value = value_text.c_str();
         } else {
-          TEXT_free(title);
           fail(where, "an attribute value is an integer, a real or a text");
         }
-        TEXT_free(title);
+        add_entity_attribute(t, chars, type, value);
       }
     }
     if (e.contains("members")) {
@@ -792,6 +826,23 @@ class Reader {
     }
   }
 
+  // Adds an entity attribute; the host's title is the reader's until the host has
+  // taken the attribute, and is given back also when the host refuses it.
+  static void add_entity_attribute(tag_t entity, const std::string& chars, int type, const void* value) {
+    TEXT_t title = TEXT_init_string(chars.c_str());
+    try {
+      ES_add_attribute(entity, title, type, value);
+    } catch (...) {
+      try {
+        TEXT_free(title);
+      } catch (const Orv::Error::Exception&) {
+        // The first error is the one to report.
+      }
+      throw;
+    }
+    TEXT_free(title);
+  }
+
   void complex(const json& c, tag_t entity, int code, int index, const std::string& where) {
     if (!c.is_object()) fail(where, "expected an object");
     int cls = need_int(need(c, "class", where), where + " class");
@@ -813,7 +864,12 @@ class Reader {
         fail(where, "attribute \"" + key + "\" must be written class::member");
       std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
       const int id = zjhost::attribute_of_part(cls, member);
-      if (!zjhost::set_object_attribute(t, id, attribute(value, where + " " + key)))
+      Orv::OM::AttributeValue v = attribute(value, where + " " + key);
+      const zjhost::AttributeInfo* info = zjhost::attribute_info(id);
+      if (info != nullptr && info->kind >= 0 && static_cast<std::size_t>(info->kind) != v.index())
+        fail(where, "attribute \"" + key + "\" holds " + kind_name(static_cast<std::size_t>(info->kind)) + ", not " +
+                        kind_name(v.index()));
+      if (!zjhost::set_object_attribute(t, id, std::move(v)))
         fail(where, "attribute \"" + key + "\" could not be set");
     }
   }

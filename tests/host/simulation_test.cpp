@@ -103,6 +103,30 @@ TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
   EXPECT_EQ(SFOM_locate_property(owner, &by_id, nullptr, nullptr, nullptr, nullptr, nullptr), NULL_TAG);
 }
 
+// A member holding another kind than a service reads is a host error of the
+// stand-in's misuse range, also outside strict mode, never a standard exception.
+TEST_F(HostSimulation, AMemberOfAnotherKindIsAHostError) {
+  const tag_t owner = zjhost::sim::create(Orv::SFEM_mesh_recipeClassId);
+  const tag_t property = zjhost::sim::add_property(owner, nullptr, -41, SFOM_FEM_VALUE_SCALAR, 1.0);
+  const int owner_member = zjhost::find_attribute("Orv::SFEM_object", "owner");
+  const int kind_member = zjhost::find_attribute("Orv::SFEM_object", "kind");
+  ASSERT_TRUE(zjhost::set_object_attribute(property, owner_member, 5));
+  ASSERT_TRUE(zjhost::set_object_attribute(owner, kind_member, 2.5));
+  for (bool strict : {true, false}) {
+    zjhost::set_strict(strict);
+    for (auto* service : {+[](tag_t p, tag_t) { SFOM_remove_property(p); },
+                          +[](tag_t, tag_t o) { SFOM_ask_mesh_recipe_kind(o); }}) {
+      try {
+        service(property, owner);
+        ADD_FAILURE() << "no error";
+      } catch (const Orv::Error::Exception& e) {
+        EXPECT_EQ(e.askCode(), zjhost::kStrictWrongKind);
+      }
+    }
+  }
+  zjhost::set_strict(true);
+}
+
 TEST_F(HostSimulation, TextSetsAndSystemExpressions) {
   const int tables = zjhost::live_hash_tables();
   RT_HASH_table_t t = RT_HASH_create_table(500);

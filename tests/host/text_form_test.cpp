@@ -167,6 +167,20 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "name": {"bytes": "abc"}}]})", "two hex digits"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "name": {"bytes": "zz"}}]})", "two hex digits"},
       {R"({"version": 30, "file_name": {"bytes": 7}})", "expected a string"},
+      // revins gates the conversion steps as the version does
+      {R"({"version": 30, "revins": 0})", "revins 0 is outside 1..48"},
+      {R"({"version": 30, "revins": 1000})", "revins 1000 is outside 1..48"},
+      // integers outside their type's range, never wrapped
+      {R"({"version": 18446744073709551615})", "integer outside"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": 5, "records": [[2147483648]]}]}]})",
+       "integer outside"},
+      {R"({"version": 30, "fem_legacy_data": -1})", "integer outside 0..4294967295"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "entity_attributes": [{"title": "T", "value": [1]}]}]})",
+       "an attribute value is an integer, a real or a text"},
+      // a value of another kind than its member holds
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::SFEM_generic_property",
+          "attributes": {"Orv::SFEM_object::owner": 1}}]})",
+       "attribute \"Orv::SFEM_object::owner\" holds a link, not an integer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -178,6 +192,23 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_EQ(zjhost::all_parts().size(), parts_before);
+  }
+}
+
+// The host's title of an entity attribute goes back whether the host takes the
+// attribute or refuses it.
+TEST(TextForm, AnEntityAttributeTitleIsGivenBackWhenTheHostRefusesIt) {
+  const std::string text = R"({"version": 30, "entities": [{"id": 1, "type": 60,
+      "entity_attributes": [{"title": "A", "value": 1}, {"title": "B", "value": "b"}]}]})";
+  const int texts = zjhost::rm::live_texts();
+  zjhost::text_form::read(text);
+  EXPECT_EQ(zjhost::rm::live_texts(), texts);
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    zjhost::faults().raise("ES_add_attribute", 7770001, nth);
+    EXPECT_THROW(zjhost::text_form::read(text), zjhost::text_form::Error);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::rm::live_texts(), texts);
   }
 }
 

@@ -2,6 +2,7 @@
 // diff of what the merge added, unit dialogs in the log, and bad options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -47,6 +48,28 @@ TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   Outcome missing = convert(kTarget + " --merge " + scratch("none.json"));
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("failed to load part"), std::string::npos) << missing.err;
+}
+
+// A source the part reader refuses is bad input: exit 1, the reader's reason on the line.
+TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"{\"version\": ", "not valid JSON"},
+      {R"({"version": 48, "revins": 1000})", "revins 1000 is outside 1..48"},
+      {R"({"version": 48, "entities": [{"id": 1, "type": 3, "state": 9}]})", "state must be 3 or 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string source = scratch("refused.json");
+    std::ofstream(source) << c.text;
+    Outcome r = convert(kTarget + " --merge " + source + " --log " + scratch("log"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   std::string random = temp_file("random.prt", std::string("\x13\x8f\xee\x00\x42\x99\x07\xd1\x5a\xc3", 10));
   std::string future = temp_file("future.json", R"({"version": 49, "entities": []})");
   std::string ancient = temp_file("ancient.json", R"({"version": 0, "entities": []})");
+  std::string revins = temp_file("revins.json", R"({"version": 30, "revins": 1000, "entities": []})");
+  std::string huge = temp_file("huge.json", R"({"version": 30, "units": 18446744073709551615})");
+  std::string kind = temp_file("kind.json", R"({"version": 32, "objects": [{"id": 1,
+      "class": "Orv::SFEM_generic_property", "attributes": {"Orv::SFEM_object::owner": 1}}]})");
   std::string wide = scratch("wide.prt");
   HwFileBuilder().revision(32767).write(wide);
   std::string dir = scratch("dir");
@@ -76,6 +80,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {empty + "/part.prt", 1, "cannot read"},  // below a file: unreadable whoever runs it
       {future, 1, "version 49"},
       {ancient, 1, "version 0"},
+      {revins, 1, "revins 1000 is outside 1..48"},
+      {huge, 1, "integer outside"},
+      {kind, 1, "holds a link, not an integer"},
       {wide, 1, "revision 32767"},
       {"-o " + scratch("no/such/dir/out.json"), 1, "cannot write"},
       {"--frobnicate", 2, "unknown option --frobnicate"},

@@ -75,6 +75,19 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
   return true;
 }
 
+// Why the part reader refused `source` while the merge loaded it: its line in the
+// system log written since `from` ("PART_load: <file>: <reason>"), empty when none.
+std::string refusal(const std::string& source, std::size_t from) {
+  const std::string& log = zjhost::system_log();
+  const std::string mark = "PART_load: " + source + ": ";
+  for (std::size_t at = log.find(mark, from); at != std::string::npos; at = log.find(mark, at + 1)) {
+    if (at != 0 && log[at - 1] != '\n') continue;
+    const std::size_t end = log.find('\n', at);
+    return log.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+  }
+  return {};
+}
+
 }  // namespace
 
 bool take_merge_option(int argc, char** argv, int& i, MergeRequest* request, std::string* error) {
@@ -116,12 +129,18 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   const double origin[3] = {0, 0, 0};
   unsigned group = 0;
   const std::size_t shown = zjhost::dialogs().size();
+  const std::size_t logged = zjhost::system_log().size();
   std::string failure;
   try {
     const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
     failure = std::string("merge failed: ") + e.what();
+    // A source the part reader refused is bad input, told with the reader's reason.
+    if (std::string why = refusal(request.source, logged); !why.empty()) {
+      failure += ": " + why;
+      *bad_input = true;
+    }
     for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
   }
   const auto& dialogs = zjhost::dialogs();

@@ -349,11 +349,29 @@ struct ZJHOST_API AttributeInfo {
   std::string cls, member;
   bool optional = false;
   int om_type = 3;  // OM_ask_attribute_type's answer (int unless the family sets another)
+  int kind = -1;    // the AttributeValue alternative the member holds; -1 when not declared
 };
 ZJHOST_API const AttributeInfo* attribute_info(int id);  // null when unknown
 // The kind an array member takes when OM_set_array_length meets it unset.
 enum class ArrayKind { Tags, Ints, Bytes };
 ZJHOST_API void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind);
+// Declares the kind of value a member holds (T one of AttributeValue's alternatives):
+// a part in the text form that gives the member a value of another kind is refused.
+ZJHOST_API void declare_attribute_kind(const Orv::OM::AttributeId& att, std::size_t kind);
+template <class T>
+void declare_attribute_kind(const Orv::OM::AttributeId& att) {
+  declare_attribute_kind(att, Orv::OM::AttributeValue(T{}).index());
+}
+// A cell read as another kind than it holds: host error 9990001 (kStrictWrongKind)
+// whatever the strict mode, so that no standard exception of the stand-in's storage
+// leaves a service.
+[[noreturn]] ZJHOST_API void wrong_cell_kind(const char* fn, int attribute);
+// The value of an attribute cell as T; another kind raises (wrong_cell_kind).
+template <class T>
+const T& cell_value(const Orv::OM::AttributeValue& cell, const char* fn, int attribute) {
+  if (const T* v = std::get_if<T>(&cell)) return *v;
+  wrong_cell_kind(fn, attribute);
+}
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
 // Sets the type OM_ask_attribute_type answers for an attribute cell.
