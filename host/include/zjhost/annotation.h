@@ -1006,3 +1006,21 @@ ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
 ZJHOST_API void ANNOT_annotation_convert_to_qj6(Orv::OM::Object* annotation);
 ZJHOST_API void ANNOT_annotation_convert_to_qj75(Orv::OM::Object* annotation);
 ZJHOST_API void ANNOT_root_convert_to_qj75(Orv::OM::Object* root);
+
+// ===========================================================================
+// V11 associativity records: dimension kinds and the annotation retain parameters
+// ===========================================================================
+// Whether a dimension is a dimension of an RPO constraint or of a sketch (stand-in
+// state per dimension, default false).
+ZJHOST_API logical DIM_is_rpo_dimension(tag_t dimension);
+ZJHOST_API logical DIM_is_sketch_dimension(tag_t dimension);
+// "ANNOT_retain_parameter": the part's annotation retain parameters (entities of
+// type 53, subtype 40).
+extern ZJHOST_API Orv::OM::ClassId ANNOT_retain_parameterClassId;
+// Creates a general entity of the class in the part (its record-manager part),
+// of the type and subtype given; returns its tag.
+ZJHOST_API tag_t ES_create_gde_in_part(tag_t part, int type, int subtype, Orv::OM::ClassId cls);
+namespace zjhost::annot {
+ZJHOST_API void set_rpo_dimension(tag_t dimension, bool on);
+ZJHOST_API void set_sketch_dimension(tag_t dimension, bool on);
+}  // namespace zjhost::annot

@@ -25,3 +25,6 @@ void annot_change_member_list_class(Orv::OM::Object* container, int list_class);
 void ann_refresh_origin_cache(Orv::OM::Object* annotation);
 // Gives the callouts of the part the callout member-list class.
 void callout_convert_member_lists(tag_t part);
+// The old link records of a section line and of its segments into associativity
+// records (links of section lines never break).
+void ann_pc_v11_convert_section_line_links(tag_t line);

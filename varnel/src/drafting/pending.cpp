@@ -86,11 +86,6 @@ void ann_pc_v11_convert_drafting_aids() {
 }
 VARNEL_PENDING(ann_pc_v11_convert_drafting_aids);
 
-void ann_pc_v11_convert_assoc_records() {
-  zjhost::enter_j("ann_pc_v11_convert_assoc_records");
-}
-VARNEL_PENDING(ann_pc_v11_convert_assoc_records);
-
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
 }
