@@ -20,10 +20,9 @@
 
 namespace {
 
-const std::string kDataDir = [] {
-  std::string file = __FILE__;
-  return file.substr(0, file.find_last_of('/')) + "/ladder/";
-}();
+// The expectations live beside this file; the fixtures' path is absolute, whatever
+// directory the test runs in and however the compiler was handed this file's name.
+const std::string kDataDir = std::string(VARNEL_FIXTURES) + "/../core/ladder/";
 
 constexpr tag_t kCsysA = 9984;  // the tag at byte 4984 of acom
 constexpr tag_t kCsysB = 9952;  // the tag at byte 4952 of acom
