@@ -1,0 +1,101 @@
+// Helpers the routing steps of corners, stocks, connections and fix-ups share:
+// entity lists by type, link sub-records, and the steps below the drivers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app_modules/route_records.h"
+#include "support/support.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/routing.h"
+#include "zjhost/system.h"
+
+namespace varnel::route {
+
+// The entities of the type in the record part, in cycle order.
+inline std::vector<tag_t> entities_of(tag_t rm_part, int type) {
+  std::vector<tag_t> out;
+  RM_type_cursor_t cursor;
+  for (tag_t t = RM_start_type_cycle_in_part(rm_part, type, &cursor); t != NULL_TAG;
+       t = RM_next_entity_by_type(&cursor))
+    out.push_back(t);
+  return out;
+}
+
+inline int subtype_of(tag_t entity) {
+  int type = 0, subtype = 0;
+  rm515(&entity, &type, &subtype);
+  return subtype;
+}
+
+// The code at an index of the host's record-code table.
+inline int table_code(int index) { return RM__record_type_codes[index]; }
+
+// The entries of a link sub-record.
+inline std::vector<tag_t> link_refs(tag_t entity, int code) {
+  HostArray<tag_t> a;
+  ES_ROUTE__ask_refs_of_proto(entity, code, a.count_out(), a.out());
+  return std::vector<tag_t>(a.get(), a.get() + a.count());
+}
+inline std::vector<tag_t> occ_refs(tag_t entity, int code) {
+  HostArray<tag_t> a;
+  ES_ROUTE__ask_occ_refs_l(entity, code, a.count_out(), a.out());
+  return std::vector<tag_t>(a.get(), a.get() + a.count());
+}
+inline std::vector<tag_t> occ_forward_refs(tag_t entity, int code) {
+  HostArray<tag_t> a;
+  ES_ROUTE__ask_occ_forward_refs(entity, code, a.count_out(), a.out());
+  return std::vector<tag_t>(a.get(), a.get() + a.count());
+}
+
+// Writes the link pair (first code, partner).
+inline void write_link(tag_t entity, const std::vector<tag_t>& tags, int code, int partner) {
+  ES_ROUTE__write_link_values(entity, static_cast<int>(tags.size()), tags.empty() ? nullptr : tags.data(), code,
+                              partner);
+}
+// Clears a literal pair and a pair of the table (index N and N + 1).
+inline void clear_literal_link(tag_t entity, int code) {
+  ES_ROUTE__write_link_values(entity, 0, nullptr, code, partner_of(code));
+}
+inline void clear_table_link(tag_t entity, int index) {
+  ES_ROUTE__write_link_values(entity, 0, nullptr, table_code(index), table_code(index + 1));
+}
+
+inline bool logged_for_delete(tag_t t) { return UPDATE_is_entity_logged_to_delete(t); }
+
+// The object of a tag as the class expected: an object of another class is the
+// host's cast error 580014 at every checking level, so no field of a foreign object
+// is ever read or written.
+template <class T>
+T* checked_object(const char* file, int line, tag_t tag, Orv::OM::ClassId cls, const char* class_name) {
+  OM_check_tag_class(file, line, tag, cls);
+  Orv::OM::Object* o = TAG_ask_pointer_of_tag(tag);
+  T* t = o != nullptr && OM_IsSubClass(o->GetClassId(), cls) ? dynamic_cast<T*>(o) : nullptr;
+  if (t == nullptr) {
+    Orv::Error::Exception e(OM_ERROR_WRONG_CLASS, "tag " + std::to_string(tag) + " is not of type " + class_name);
+    e.AddFileAndLine(file, line);
+    throw e;
+  }
+  return t;
+}
+
+}  // namespace varnel::route
+
+// Corners.
+void ROUTE_convert_old_bend_corner(int version, tag_t corner);
+void ROUTE_convert_miter_corner(int version, tag_t corner);
+void ROUTE_convert_cope_corner(tag_t corner);
+void ROUTE_convert_discontinuity_corner(int version, tag_t corner);
+void ROUTE_update_bend_radius(tag_t segment, Orv::Routing::OldBendCorner* corner);
+void ROUTE_clear_bend_corner_link(tag_t corner);
+void ROUTE_convert_cope_corner_features(tag_t corner);
+
+// Connections.
+void ROUTE_convert_connection_ports(tag_t connection);
+
+// Stocks and cross sections.
+void ROUTE_link_stock_data_users(tag_t stock_data);
+void ROUTE_condemn_cross_curve_extracts(tag_t curve);
