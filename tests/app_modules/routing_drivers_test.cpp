@@ -18,7 +18,7 @@ using zjhost::testing::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 // The record pass in order: a step's arguments are "v" (version and record part),
-// "r" (record part) or "" (none); host steps carry their versions. A step marked
+// "r" (record part), "p" (the part) or "" (none); host steps carry their versions. A step marked
 // "-" is built and makes no host call on a part without routing entities.
 struct Expected {
   const char* name;
@@ -72,7 +72,7 @@ const Expected kModelingBracket[] = {
     {"ROUTE_convert_rcp_points", "-"},
     {"ROUTE_convert_segment_follow_links", "-"},
     {"ROUTE_convert_segments", "-"},
-    {"ROUTE_convert_stocks", "v"},
+    {"ROUTE_remove_unused_stock_data", "p"},  // the stock loop's host call after its loop
     {"ROUTE_convert_cope_features", "-"},
     {"ROUTE_convert_run_udos", "-"},
     {"ROUTE_check_old_bend_corners", "-"},
@@ -96,6 +96,7 @@ class RoutingDrivers : public ::testing::Test {
       if (v < s.first || v > s.last || s.args == std::string("-")) continue;
       std::string args = s.args == std::string("v")   ? std::to_string(v) + ", " + std::to_string(rm_)
                          : s.args == std::string("r") ? std::to_string(rm_)
+                         : s.args == std::string("p") ? std::to_string(part_)
                                                       : "";
       out.push_back(std::string(s.name) + "(" + args + ")");
     }
@@ -211,7 +212,7 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
 
 // An exception that is not a host error reaches the caller as one, stamped.
 TEST_F(RoutingDrivers, AForeignExceptionLeavesAsAStampedHostError) {
-  zjhost::faults().structured("ROUTE_convert_stocks", 0xC0000005u);
+  zjhost::faults().structured("ROUTE_remove_unused_stock_data", 0xC0000005u);
   try {
     ROUTE_cm_part_convert(40);
     ADD_FAILURE() << "no exception";

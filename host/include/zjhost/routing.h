@@ -116,6 +116,10 @@ class ZJHOST_API ROUTE_port : public ROUTE_position {
  public:
   ~ROUTE_port() override;
   void GetRotateVector(double vector[3]) const;
+  // The align vector (align_vectorAttId) and the rotate vector's setter.
+  void GetAlignVector(double vector[3]) const;
+  void SetRotateVector(const double vector[3]);
+  static OM::AttributeId align_vectorAttId;  // three reals
 
   static OM::AttributeId typeAttId;           // int: 1, 2, 4, 8, 16
   static OM::AttributeId rotate_flagAttId;    // int (a byte)
@@ -794,6 +798,26 @@ class FEATURE_RECORD;
 struct ZJHOST_API StockFields {
   static OM::AttributeId stockDataAttId;  // tag
   static OM::AttributeId slaveAttId;      // tag: the sweep definition
+  static OM::AttributeId updateStateAttId;      // int
+  static OM::AttributeId crossAttId;            // tag: the cross section
+  static OM::AttributeId portsAttId;            // two tags
+  static OM::AttributeId substockAttId;         // tag
+  static OM::AttributeId versionAttId;          // int: the stock version
+  static OM::AttributeId profileFlagAttId;      // int
+  static OM::AttributeId rotationAttId;         // real
+  static OM::AttributeId flipAttId;             // int (a logical)
+  static OM::AttributeId featuresAttId;         // tags: all its features
+  static OM::AttributeId lengthAttId;           // real
+  static OM::AttributeId originalLengthAttId;   // real
+  static OM::AttributeId overstockTypeAttId;    // int
+  static OM::AttributeId overstockLengthAttId;  // real
+  static OM::AttributeId wrappedLengthAttId;    // real
+  static OM::AttributeId bundledAttId;          // int (a logical)
+  static OM::AttributeId fillerAttId;           // int (a logical)
+  static OM::AttributeId overstockAttId;        // int (a logical)
+  static OM::AttributeId candidatesAttId;       // tags: merge candidates (at most two)
+  static OM::AttributeId circularAttId;         // int (a logical), of a cross section
+  static OM::AttributeId bundleAttId;           // int (a logical), of stock data: unset is a bundle
 };
 struct ZJHOST_API CrossSectionFields {
   static OM::AttributeId curvesAttId;  // tags: the cross curves
@@ -807,13 +831,21 @@ class ZJHOST_API ROUTE_sweep_def : public OM::TaggedObject {
   void SetSweeps(int count, const tag_t* sweeps);
   // Recorded as "Orv::ROUTE_sweep_def::RemoveObsoleteAttributesQJ6(<tag>)".
   void RemoveObsoleteAttributesQJ6();
+  // Its second object list and its transform list.
+  std::vector<tag_t> AskSecondList() const;
+  std::vector<tag_t> AskTransforms() const;
   static OM::AttributeId sweepsAttId;  // tags
+  static OM::AttributeId secondAttId;  // tags
+  static OM::AttributeId xformsAttId;  // tags
 };
 extern ZJHOST_API OM::ClassId ROUTE_stock_xform_parmsClassId;
 // Recorded as "Orv::ROUTE_stock_xform_parms::RemoveObsoleteAttributesQJ6(<parms>)".
 ZJHOST_API void RemoveObsoleteAttributesQJ6(SO_parms* stock_xform_parms);
 extern ZJHOST_API OM::ClassId ROUTE_sweepClassId;
 struct ZJHOST_API SweepFields {
+  static OM::AttributeId profilesAttId;          // tags: the profiles of a sweep feature
+  static OM::AttributeId algorithmVersionAttId;  // int (SWEEP_based_parms algorithm_version)
+  static OM::AttributeId tolAttId;               // real: element 0 of SWEEP_based_parms tol
   static OM::AttributeId routeSweepAttId;  // int: 1 for a route sweep
   static OM::AttributeId stockAttId;      // tag
   static OM::AttributeId guidesAttId;     // tags
@@ -838,6 +870,56 @@ ZJHOST_API void ROUTE_ask_sweep_guide(Orv::FEATURE_RECORD* sweep, int* count, ta
 ZJHOST_API tag_t ROUTE_sweep_ask_stock(Orv::FEATURE_RECORD* sweep);
 ZJHOST_API void ROUTE_sweep_set_stock(Orv::FEATURE_RECORD* sweep, tag_t stock);
 ZJHOST_API void ROUTE_sweep_set_tolerance(Orv::FEATURE_RECORD* sweep, double tolerance);
+// Stock services.
+ZJHOST_API int ROUTE_stock_ask_stock_update_state(tag_t stock);
+ZJHOST_API void ROUTE_stock_set_stock_update_state(tag_t stock, int state);
+ZJHOST_API int ROUTE_ask_overstock_type(tag_t stock);
+ZJHOST_API double ROUTE_ask_overstock_length(tag_t stock);
+ZJHOST_API void ROUTE_set_overstock_wrapped_length(tag_t stock, double length);
+ZJHOST_API tag_t ES_ROUTE_ask_stock_cross(tag_t stock);
+ZJHOST_API bool ES_ROUTE_is_cross_circular(tag_t cross_section);
+ZJHOST_API void ES_ROUTE_ask_stock_ports(tag_t stock, tag_t ports[2]);
+// The up vector of a port's align vector: the unit vector of the first axis among
+// Z, X not nearly parallel to it, made perpendicular to it.
+ZJHOST_API void ROUTE_compute_port_up_vector(const double align[3], double up[3]);
+ZJHOST_API void ROUTE_ask_sweep_profile(tag_t sweep, int* count, tag_t** profiles);
+ZJHOST_API void ES_ROUTE_set_sweep_stock(tag_t sweep, tag_t stock);
+ZJHOST_API void ROUTE_stock_ask_segments(tag_t stock, int* count, tag_t** segments);  // link 335617505
+ZJHOST_API int ROUTE_stock_ask_stock_version(tag_t stock);
+ZJHOST_API void ROUTE_stock_convert_prev19(tag_t stock);  // recorded
+ZJHOST_API tag_t ROUTE_stock_ask_substock(tag_t stock);
+ZJHOST_API int ROUTE_stock_ask_stock_profile_flag(tag_t stock);
+ZJHOST_API void ROUTE_stock_sync_sweep_def(tag_t stock);         // recorded
+ZJHOST_API void ROUTE_stock_sweep_update_so_objs(tag_t stock);   // recorded
+ZJHOST_API double ROUTE_stock_ask_stock_rotation(tag_t stock);
+ZJHOST_API void ROUTE_stock_set_stock_rotation(tag_t stock, double rotation);
+ZJHOST_API void ROUTE_stock_ask_stock_flip(tag_t stock, bool* flip);
+ZJHOST_API void ROUTE_stock_set_stock_flip(tag_t stock, bool flip);
+ZJHOST_API void ROUTE_set_default_length_tol();  // recorded
+ZJHOST_API void ROUTE_stock_ask_merge_candidates(tag_t stock, int* count, tag_t candidates[2]);
+ZJHOST_API bool ROUTE_are_segments_disconnected(tag_t segment1, tag_t segment2, tag_t rcp);  // answer, else false
+ZJHOST_API tag_t ROUTE_create_disc_corner_no_update(tag_t rcp, tag_t segment1, tag_t segment2);  // recorded
+ZJHOST_API void ROUTE_stock_ask_all_features(tag_t stock, int* count, tag_t** features);
+ZJHOST_API void ROUTE_stock_set_original_length(tag_t stock, double length);
+ZJHOST_API double ROUTE_ask_stock_length(tag_t stock);
+ZJHOST_API void ES_ROUTE_ask_stock_data_is_bundle(tag_t stock_data, bool* is_bundle);
+ZJHOST_API bool ROUTE_stock_is_bundled(tag_t stock);
+ZJHOST_API bool ROUTE_is_overstock(tag_t stock);
+ZJHOST_API bool ROUTE_is_stock_filler(tag_t stock);
+ZJHOST_API void ROUTE_fix_pr_1306342(tag_t stock);  // recorded
+ZJHOST_API bool ROUTE_is_stock_component_part(tag_t part);  // answer, else false
+ZJHOST_API void ROUTE_remove_unused_stock_data(tag_t part);  // recorded
+namespace Orv::Routing {
+// The mechanical stock device; its one operation, named `AddStock`, is recorded.
+class ZJHOST_API StockDevice {
+ public:
+  void AddStock(tag_t stock);
+};
+struct ZJHOST_API StockDeviceFactory {
+  static StockDevice* MechanicalGuidObject(OM::Object* stock, const char* name);
+};
+}  // namespace Orv::Routing
+
 namespace zjhost::routing {
 // A sweep definition for the stock with the sweeps.
 ZJHOST_API tag_t create_sweep_def(tag_t stock, std::vector<tag_t> sweeps);

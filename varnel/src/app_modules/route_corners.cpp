@@ -133,12 +133,12 @@ void ROUTE_convert_corners(int version, tag_t rm_part) {
     int subtype = subtype_of(corner);
     if (logged_for_delete(corner) || subtype == kCornerSkipped) continue;
     std::vector<tag_t> rcps = link_refs(corner, table_code(kIdxCornerRcp));
-    if (rcps.size() != 1 || subtype < 0 || subtype > kCornerDiscontinuity) {
+    if (rcps.size() != 1) {
       UPDATE_log_entity_to_delete(corner);
       continue;
     }
     OM_set_tag(any_corner(corner), Corner::m_rcpAttId, rcps.front());
-    kCornerSteps[subtype](version, corner);
+    if (subtype >= kCornerOldBend && subtype <= kCornerDiscontinuity) kCornerSteps[subtype](version, corner);
   }
 }
 
