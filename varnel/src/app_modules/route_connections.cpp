@@ -33,23 +33,6 @@ std::vector<tag_t> route_objects(tag_t rm_part, int subtype) {
   return out;
 }
 
-// Continuous paths of segments, destroyed on every path.
-class Paths {
- public:
-  Paths(int count, const tag_t* segments) { ROUTE_build_continuous_paths_from_segs(count, segments, &n_, &paths_); }
-  ~Paths() {
-    if (paths_ != nullptr) varnel::clean_up("ROUTE_destroy_path_array", [this] { ROUTE_destroy_path_array(n_, paths_); });
-  }
-  Paths(const Paths&) = delete;
-  Paths& operator=(const Paths&) = delete;
-  int count() const { return n_; }
-  const ROUTE_path_def_s& operator[](int i) const { return paths_[i]; }
-
- private:
-  int n_ = 0;
-  ROUTE_path_def_s* paths_ = nullptr;
-};
-
 // Old run data, freed on every path.
 struct RunUdoData {
   ROUTE_run_udo_data_s d{};

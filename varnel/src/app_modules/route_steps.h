@@ -66,6 +66,23 @@ inline void clear_table_link(tag_t entity, int index) {
 
 inline bool logged_for_delete(tag_t t) { return UPDATE_is_entity_logged_to_delete(t); }
 
+// Continuous paths of segments, destroyed on every path.
+class Paths {
+ public:
+  Paths(int count, const tag_t* segments) { ROUTE_build_continuous_paths_from_segs(count, segments, &n_, &paths_); }
+  ~Paths() {
+    if (paths_ != nullptr) clean_up("ROUTE_destroy_path_array", [this] { ROUTE_destroy_path_array(n_, paths_); });
+  }
+  Paths(const Paths&) = delete;
+  Paths& operator=(const Paths&) = delete;
+  int count() const { return n_; }
+  const ROUTE_path_def_s& operator[](int i) const { return paths_[i]; }
+
+ private:
+  int n_ = 0;
+  ROUTE_path_def_s* paths_ = nullptr;
+};
+
 // The object of a tag as the class expected: an object of another class is the
 // host's cast error 580014 at every checking level, so no field of a foreign object
 // is ever read or written.

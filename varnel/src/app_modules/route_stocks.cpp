@@ -74,25 +74,21 @@ std::string work_part_file_name() {
   return name == nullptr ? std::string() : std::string(name);
 }
 
-// Continuous paths of a stock's segments, destroyed on every path.
+// The continuous paths of a stock's segments.
 class StockPaths {
  public:
-  explicit StockPaths(tag_t stock) {
-    HostArray<tag_t> segments;
-    ROUTE_stock_ask_segments(stock, segments.count_out(), segments.out());
-    ROUTE_build_continuous_paths_from_segs(segments.count(), segments.get(), &n_, &paths_);
-  }
-  ~StockPaths() {
-    if (paths_ != nullptr) varnel::clean_up("ROUTE_destroy_path_array", [this] { ROUTE_destroy_path_array(n_, paths_); });
-  }
-  StockPaths(const StockPaths&) = delete;
-  StockPaths& operator=(const StockPaths&) = delete;
-  int count() const { return n_; }
+  explicit StockPaths(tag_t stock) : segments_(ask_segments(stock)), paths_(segments_.count(), segments_.get()) {}
+  int count() const { return paths_.count(); }
   const ROUTE_path_def_s& operator[](int i) const { return paths_[i]; }
 
  private:
-  int n_ = 0;
-  ROUTE_path_def_s* paths_ = nullptr;
+  static HostArray<tag_t> ask_segments(tag_t stock) {
+    HostArray<tag_t> segments;
+    ROUTE_stock_ask_segments(stock, segments.count_out(), segments.out());
+    return segments;
+  }
+  HostArray<tag_t> segments_;
+  Paths paths_;
 };
 
 tag_t first_segment(const ROUTE_path_def_s& p) { return p.n_segments > 0 ? p.segments[0] : NULL_TAG; }

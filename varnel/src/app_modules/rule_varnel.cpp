@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app_modules/route_records.h"
+#include "app_modules/route_steps.h"
 #include "varnel/app_modules.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -53,20 +54,8 @@ void move_objects(tag_t entity, RuleRecord r, Object* object) {
   object->SetObjects(n, items.data());
 }
 
-std::vector<tag_t> design_rule_entities(tag_t rm_part) {
-  std::vector<tag_t> out;
-  RM_type_cursor_t cursor;
-  for (tag_t t = RM_start_type_cycle_in_part(rm_part, kTypeDesignRule, &cursor); t != NULL_TAG;
-       t = RM_next_entity_by_type(&cursor))
-    out.push_back(t);
-  return out;
-}
-
-int subtype_of(tag_t entity) {
-  int type = 0, subtype = 0;
-  rm515(&entity, &type, &subtype);
-  return subtype;
-}
+std::vector<tag_t> design_rule_entities(tag_t rm_part) { return varnel::route::entities_of(rm_part, kTypeDesignRule); }
+using varnel::route::subtype_of;
 
 void RULE_remove_null_rule_objects(tag_t rm_part) {
   for (tag_t rule : design_rule_entities(rm_part)) {
