@@ -1,7 +1,10 @@
 // Evaluators and numeric routines of the host used by a part merge.
 #include "zjhost/evaluators.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
@@ -169,4 +172,79 @@ CurveGeometry curve(tag_t curve) {
   auto it = curves().find(curve);
   return it == curves().end() ? CurveGeometry{} : it->second;
 }
+}  // namespace zjhost::evc
+
+// ---------------------------------------------------------------------------
+// B-curve evaluation (routing)
+// ---------------------------------------------------------------------------
+struct EVC_evaluator_s {
+  std::vector<double> knots;
+  std::vector<double> controls;
+};
+
+namespace {
+struct BCurveData {
+  std::vector<double> knots, controls;
+};
+std::unordered_map<tag_t, BCurveData>& bcurves() {
+  static auto* m = new std::unordered_map<tag_t, BCurveData>;
+  return *m;
+}
+int& live_evaluator_count() {
+  static int n = 0;
+  return n;
+}
+[[maybe_unused]] const bool kBcurvesReset = (zjhost::register_reset_hook("B-curve data", [] {
+                                               bcurves().clear();
+                                               live_evaluator_count() = 0;
+                                             }),
+                                             true);
+}  // namespace
+
+EVC_t EVC_initialize(tag_t curve) {
+  if (zjhost::enter("EVC_initialize", curve)) return nullptr;
+  auto* e = new EVC_evaluator_s;
+  auto it = bcurves().find(curve);
+  if (it != bcurves().end()) {
+    e->knots = it->second.knots;
+    e->controls = it->second.controls;
+  }
+  ++live_evaluator_count();
+  return e;
+}
+
+void EVC_ask_bcurve_data(EVC_t evaluator, EVC_bcurve_data_s* data) {
+  data->count = 0;
+  if (zjhost::enter("EVC_ask_bcurve_data") || evaluator == nullptr) return;
+  data->count = static_cast<int>(std::min(evaluator->knots.size(), evaluator->controls.size()) / 3);
+}
+
+void EVC_ask_bcurve_knots(EVC_t evaluator, double* knots) {
+  if (zjhost::enter("EVC_ask_bcurve_knots") || evaluator == nullptr) return;
+  std::size_t n = std::min(evaluator->knots.size(), evaluator->controls.size()) / 3 * 3;
+  std::copy(evaluator->knots.begin(), evaluator->knots.begin() + static_cast<std::ptrdiff_t>(n), knots);
+}
+
+void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]) {
+  xyz[0] = xyz[1] = xyz[2] = 0.0;
+  if (zjhost::enter("EVC_ask_bcurve_control_3", i) || evaluator == nullptr) return;
+  if (i < 0 || static_cast<std::size_t>(3 * i + 3) > evaluator->controls.size()) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "EVC_ask_bcurve_control_3: point %d of %zu", i,
+                   evaluator->controls.size() / 3);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) xyz[k] = evaluator->controls[static_cast<std::size_t>(3 * i + k)];
+}
+
+void EVC_free(EVC_t evaluator) {
+  if (evaluator == nullptr) return;
+  delete evaluator;
+  --live_evaluator_count();
+}
+
+namespace zjhost::evc {
+void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std::vector<double>& controls) {
+  bcurves()[curve] = BCurveData{knot_triples, controls};
+}
+int live_evaluators() { return live_evaluator_count(); }
 }  // namespace zjhost::evc

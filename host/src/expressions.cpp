@@ -2,6 +2,7 @@
 #include "zjhost/expressions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,23 @@ tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag) {
   if (zjhost::enter("SCALAR_create_double", owner, kind, value, flag)) return NULL_TAG;
   static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::SCALAR", "Orv::OM::TaggedObject");
   tag_t scalar = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  scalars()[scalar] = value;
+  return scalar;
+}
+
+double SCALAR_ask_double(tag_t scalar) {
+  if (zjhost::enter("SCALAR_ask_double", scalar)) return 0.0;
+  auto it = scalars().find(scalar);
+  return it == scalars().end() ? 0.0 : it->second;
+}
+
+tag_t SCALAR_create_exp(tag_t owner, int kind, tag_t expression, int flag) {
+  if (zjhost::enter_j("SCALAR_create_exp", owner, kind, expression, flag)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::SCALAR", "Orv::OM::TaggedObject");
+  tag_t scalar = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  std::string text;
+  double value = 0.0;
+  if (zjhost::expr::expression_text(expression, &text)) value = std::strtod(text.c_str(), nullptr);
   scalars()[scalar] = value;
   return scalar;
 }

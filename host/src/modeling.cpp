@@ -531,6 +531,18 @@ Orv::CM_part* CM__ask_part_ptr_of_tag(tag_t cm_part) {
   return dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(cm_part));
 }
 
+Orv::CM_part* PART_ask_cm_part_of_part_p(tag_t part) {
+  if (zjhost::enter("PART_ask_cm_part_of_part_p", part)) return nullptr;
+  auto it = mm().cm_of_part.find(part);
+  return it == mm().cm_of_part.end() ? nullptr : dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(it->second));
+}
+
+void FREC_cycle_frecs(Orv::CM_part* cm_part, bool (*visit)(Orv::FEATURE_RECORD* frec)) {
+  if (zjhost::enter("FREC_cycle_frecs", cm_part ? cm_part->tag_ : 0u) || cm_part == nullptr) return;
+  for (Orv::FEATURE_RECORD* frec : cm_part->FeatureRecords())
+    if (visit(frec)) return;
+}
+
 Orv::FEATURE_RECORD* FREC_create_frec(Orv::CM_part* cm_part) {
   if (zjhost::enter("FREC_create_frec", cm_part ? cm_part->tag_ : 0u)) return nullptr;
   auto frec = std::make_unique<Orv::FEATURE_RECORD>();

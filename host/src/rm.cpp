@@ -1145,6 +1145,19 @@ void RM_delete_all_relationships(tag_t entity, int code) {
   touch(*e);
 }
 
+void RM_delete_relationships(tag_t entity, int code, int first, int count) {
+  if (auto st = zjhost::enter("RM_delete_relationships", entity, code, first, count)) return;
+  if (!need_count("RM_delete_relationships", count)) return;
+  Entity* e = need_entity("RM_delete_relationships", &entity);
+  if (e == nullptr || !need_code("RM_delete_relationships", &code) || count == 0) return;
+  if (need_record("RM_delete_relationships", *e, code, first) == nullptr) return;
+  CodeRecords* a = area_of(*e, code);
+  std::size_t end = std::min(a->records.size(), static_cast<std::size_t>(first - 1) + static_cast<std::size_t>(count));
+  for (std::size_t i = static_cast<std::size_t>(first - 1); i < end; ++i) tombstone(*e, *a, i);
+  settle(*e);
+  touch(*e);
+}
+
 void rm222(const tag_t* entity, const int* code, const int* first, const int* count) {
   if (auto st = zjhost::enter("rm222", entity, code, first, count)) return;
   if (!need_args("rm222", {first, count}) || !need_count("rm222", *count)) return;

@@ -48,6 +48,8 @@ namespace Orv {
 OM::ClassId ROUTE_part_typeClassId = zjhost::register_host_class("Orv::ROUTE_part_type", "Orv::RM_entity");
 OM::AttributeId ROUTE_part_type::formboardPartAttId =
     zjhost::attribute_id("Orv::ROUTE_part_type", "formboardPart", true);
+OM::AttributeId ROUTE_part_type::downDirectionAttId =
+    zjhost::attribute_id("Orv::ROUTE_part_type", "downDirection", true);
 
 namespace {
 OM::Object* create_part_type(void* memory, int, void*) {
@@ -63,6 +65,13 @@ tag_t ROUTE_part_type::GetFormboardPart() const {
   zjhost::enter("Orv::ROUTE_part_type::GetFormboardPart", GetTag());
   return OM_ask_tag(this, formboardPartAttId);
 }
+
+tag_t ROUTE_part_type::GetDownDirection() const {
+  if (zjhost::enter("Orv::ROUTE_part_type::GetDownDirection", GetTag())) return NULL_TAG;
+  return OM_ask_tag(this, downDirectionAttId);
+}
+
+void ROUTE_part_type::UpdateQJ6() { zjhost::enter_j("Orv::ROUTE_part_type::UpdateQJ6", GetTag()); }
 
 namespace Routing {
 void ReplaceSegmentStubs(int version, tag_t rm_part) {

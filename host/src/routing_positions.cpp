@@ -119,6 +119,22 @@ void ROUTE_port::GetRotateVector(double vector[3]) const {
     for (std::size_t i = 0; i < 3 && i < v->size(); ++i) vector[i] = (*v)[i];
 }
 
+OM::AttributeId ROUTE_port::align_vectorAttId = att("Orv::ROUTE_port", "align_vector");
+
+void ROUTE_port::GetAlignVector(double vector[3]) const {
+  vector[0] = vector[1] = vector[2] = 0;
+  if (zjhost::enter("Orv::ROUTE_port::GetAlignVector", GetTag())) return;
+  auto it = attributes_.find(align_vectorAttId.id);
+  if (it == attributes_.end()) return;
+  if (const auto* v = std::get_if<std::vector<double>>(&it->second))
+    for (std::size_t i = 0; i < 3 && i < v->size(); ++i) vector[i] = (*v)[i];
+}
+
+void ROUTE_port::SetRotateVector(const double vector[3]) {
+  if (zjhost::enter("Orv::ROUTE_port::SetRotateVector", GetTag(), vector[0], vector[1], vector[2])) return;
+  OM_set_reals(this, rotate_vectorAttId, 0, 3, vector);
+}
+
 bool ROUTE_pos_parms::CheckParents(OM::TagSet* parents, OM::TagSet* extra) {
   if (auto st = zjhost::enter_j("Orv::ROUTE_pos_parms::CheckParents", GetTag())) return *st != 0;
   (void)parents;

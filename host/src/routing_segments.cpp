@@ -64,6 +64,9 @@ void point_at(const zjhost::evc::CurveGeometry& g, double u, double xyz[3]) {
 namespace Orv {
 OM::ClassId ROUTE_routeClassId = zjhost::register_host_class("Orv::ROUTE_route", "Orv::RM_entity");
 OM::AttributeId ROUTE_route::segmentsAttId = att("Orv::ROUTE_route", "segments");
+OM::AttributeId ROUTE_route::startAttId = att("Orv::ROUTE_route", "start");
+OM::AttributeId ROUTE_route::endAttId = att("Orv::ROUTE_route", "end");
+OM::AttributeId ROUTE_route::wiresAttId = att("Orv::ROUTE_route", "wires");
 namespace {
 OM::Object* construct_route(void* memory, int, void*) {
   return memory == nullptr ? nullptr : new (memory) ROUTE_route;

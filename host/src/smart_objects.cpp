@@ -1,5 +1,6 @@
 // Smart objects of the host stand-in.
 #include "zjhost/smart_objects.h"
+#include "zjhost/evaluators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,30 @@ void VEC3_unitize(const double v[3], double tolerance, double* magnitude, double
   for (int i = 0; i < 3; ++i) unit[i] = m > tolerance ? v[i] / m : 0.0;
 }
 
+bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance) {
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) <= tolerance * la * lb;
+}
+
+double VEC3_angle_between(const double from[3], const double to[3], const double axis[3]) {
+  double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (n == 0.0) return 0.0;
+  const double z[3] = {axis[0] / n, axis[1] / n, axis[2] / n};
+  auto cross = [](const double* a, const double* b, double* c) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  double c[3];
+  cross(from, to, c);
+  double angle = std::atan2(dot(c, z), dot(from, to) - dot(from, z) * dot(to, z));
+  const double two_pi = 2.0 * std::acos(-1.0);
+  return angle < 0.0 ? angle + two_pi : angle;
+}
+
 tag_t DIRR_create_doubles(tag_t part, int option, const double point[3], const double direction[3]) {
   if (auto st = zjhost::enter("DIRR_create_doubles", part, option)) return NULL_TAG;
   static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::DIRR", "Orv::OM::TaggedObject");
@@ -194,11 +219,12 @@ tag_t DIRR_create_doubles(tag_t part, int option, const double point[3], const d
   return tag;
 }
 
-tag_t ES_create_point_condemned(const double xyz[3]) {
-  if (auto st = zjhost::enter("ES_create_point_condemned")) return NULL_TAG;
-  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+namespace {
+// A condemned point of the part at the position; 0 (a misuse) without a part.
+tag_t condemned_point(const char* fn, tag_t part, const double xyz[3]) {
+  tag_t rm_part = zjhost::rm_part_of(part);
   if (rm_part == NULL_TAG) {
-    zjhost::misuse(zjhost::kStrictBadArgument, "ES_create_point_condemned: no work part");
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: no part", fn);
     return NULL_TAG;
   }
   tag_t point = zjhost::rm::create_entity(rm_part, RM_TYPE_POINT, 0, RM_STATE_CONDEMNED);
@@ -206,6 +232,38 @@ tag_t ES_create_point_condemned(const double xyz[3]) {
   for (int i = 0; i < 3; ++i) r.elements.push_back(zjhost::rm::Element::Real(xyz[i]));
   zjhost::rm::add_record(point, kPointCoordinates, std::move(r));
   return point;
+}
+}  // namespace
+
+tag_t ES_create_point_condemned(const double xyz[3]) {
+  if (auto st = zjhost::enter("ES_create_point_condemned")) return NULL_TAG;
+  return condemned_point("ES_create_point_condemned", zjhost::work_part(), xyz);
+}
+
+tag_t ES_create_point_in_part_condemn(tag_t part, const double xyz[3]) {
+  if (auto st = zjhost::enter_j("ES_create_point_in_part_condemn", part, xyz[0], xyz[1], xyz[2])) return NULL_TAG;
+  return condemned_point("ES_create_point_in_part_condemn", part, xyz);
+}
+
+void POINT_set_coordinates(tag_t point, const double xyz[3]) {
+  zjhost::enter_j("POINT_set_coordinates", point, xyz[0], xyz[1], xyz[2]);
+}
+
+void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t** children) {
+  *count = 0;
+  *children = nullptr;
+  if (zjhost::enter("SO_ask_children", smart_object, mode)) return;
+  // The children are the objects that have the smart object among their parents (any mode).
+  std::vector<tag_t> out;
+  for (const auto& [key, parents] : geometry().parents)
+    if (std::find(parents.begin(), parents.end(), smart_object) != parents.end()) out.push_back(key.first);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.empty()) return;
+  *children = static_cast<tag_t*>(SM_alloc(out.size() * sizeof(tag_t)));
+  if (*children == nullptr) return;
+  std::memcpy(*children, out.data(), out.size() * sizeof(tag_t));
+  *count = static_cast<int>(out.size());
 }
 
 tag_t ES_create_csys(const double origin[3], const double matrix[9]) {
@@ -370,6 +428,46 @@ int elem_int(const OM::Object* o, const OM::AttributeId& att, int i) {
 }  // namespace
 
 BCURVE_fixed_length_parms::~BCURVE_fixed_length_parms() = default;
+
+OM::AttributeId BCURVE_fixed_length_parms::thruPointsAttId =
+    zjhost::attribute_id("BCURVE_fixed_length_parms", "thru_points", true);
+OM::AttributeId BCURVE_fixed_length_parms::fixedLengthAttId =
+    zjhost::attribute_id("BCURVE_fixed_length_parms", "fixed_length", true);
+OM::AttributeId BCURVE_fixed_length_parms::lengthScalarAttId =
+    zjhost::attribute_id("BCURVE_fixed_length_parms", "length_scalar", true);
+
+std::vector<tag_t> BCURVE_fixed_length_parms::AskPoints() const {
+  std::vector<tag_t> out;
+  if (zjhost::enter("BCURVE_fixed_length_parms::AskPoints", GetTag())) return out;
+  out.resize(static_cast<std::size_t>(OM_ask_array_length(this, pointsAttId)));
+  if (!out.empty()) OM_ask_tags(this, pointsAttId, 0, static_cast<int>(out.size()), out.data());
+  return out;
+}
+void BCURVE_fixed_length_parms::SetPoints(const std::vector<tag_t>& points) {
+  if (zjhost::enter("BCURVE_fixed_length_parms::SetPoints", GetTag(), static_cast<int>(points.size()))) return;
+  OM_set_array_length(this, pointsAttId, 0, nullptr, nullptr);
+  if (!points.empty()) OM_set_tags(this, pointsAttId, 0, static_cast<int>(points.size()), points.data());
+}
+bool BCURVE_fixed_length_parms::IsThroughPoints() const {
+  if (zjhost::enter("BCURVE_fixed_length_parms::IsThroughPoints", GetTag())) return false;
+  return OM_ask_int(this, thruPointsAttId) != 0;
+}
+bool BCURVE_fixed_length_parms::IsFixedLength() const {
+  if (zjhost::enter("BCURVE_fixed_length_parms::IsFixedLength", GetTag())) return false;
+  return OM_ask_int(this, fixedLengthAttId) != 0;
+}
+void BCURVE_fixed_length_parms::SetFixedLength(bool on) {
+  if (zjhost::enter("BCURVE_fixed_length_parms::SetFixedLength", GetTag(), on)) return;
+  OM_set_int(this, fixedLengthAttId, on ? 1 : 0);
+}
+tag_t BCURVE_fixed_length_parms::AskLengthScalar() const {
+  if (zjhost::enter("BCURVE_fixed_length_parms::AskLengthScalar", GetTag())) return NULL_TAG;
+  return OM_ask_tag(this, lengthScalarAttId);
+}
+void BCURVE_fixed_length_parms::SetLengthScalar(tag_t scalar) {
+  if (zjhost::enter("BCURVE_fixed_length_parms::SetLengthScalar", GetTag(), scalar)) return;
+  OM_set_tag(this, lengthScalarAttId, scalar);
+}
 
 int BCURVE_fixed_length_parms::AskPointCount() const { return OM_ask_array_length(this, pointsAttId); }
 
@@ -542,6 +640,20 @@ tag_t POINT_ask_on_curve(tag_t point) {
 
 void LINE_set_end_points(tag_t line, const double start[3], const double end[3]) {
   zjhost::enter_j("LINE_set_end_points", line, start[0], start[1], start[2], end[0], end[1], end[2]);
+}
+
+void LINE_set_start_point(tag_t line, const double xyz[3]) {
+  if (zjhost::enter_j("LINE_set_start_point", line, xyz[0], xyz[1], xyz[2])) return;
+  zjhost::evc::CurveGeometry g = zjhost::evc::curve(line);
+  for (int i = 0; i < 3; ++i) g.start[i] = xyz[i];
+  zjhost::evc::set_curve(line, g);
+}
+
+void LINE_set_end_point(tag_t line, const double xyz[3]) {
+  if (zjhost::enter_j("LINE_set_end_point", line, xyz[0], xyz[1], xyz[2])) return;
+  zjhost::evc::CurveGeometry g = zjhost::evc::curve(line);
+  for (int i = 0; i < 3; ++i) g.end[i] = xyz[i];
+  zjhost::evc::set_curve(line, g);
 }
 
 // ---------------------------------------------------------------------------

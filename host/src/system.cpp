@@ -1,5 +1,6 @@
 // System services of the stand-in: errors, logs, journal, faults, answers,
 // environment, customer defaults, storage, global blocks and the old routines.
+#include <cmath>
 #include "zjhost/system.h"
 
 #include "zjhost/rm.h"
@@ -220,6 +221,22 @@ void RDEBUG_print_message(const char* format, ...) {
 }
 
 // ---------------------------------------------------------------------------
+int GENPOS_get_double_from_string(const char* text, double min, double max, double* value) {
+  if (auto st = zjhost::enter("GENPOS_get_double_from_string", text == nullptr ? "" : text, min, max)) return *st;
+  if (text == nullptr) return 1;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '\0') return 1;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(p, &end);
+  if (end == p || errno == ERANGE) return 1;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0' || !std::isfinite(v) || v < min || v > max) return 1;
+  *value = v;
+  return 0;
+}
+
 const char* ENV_translate_variable(const char* name) {
   if (name == nullptr) return nullptr;
   zjhost::enter("ENV_translate_variable", name);

@@ -18,7 +18,7 @@ using zjhost::testing::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 // The record pass in order: a step's arguments are "v" (version and record part),
-// "r" (record part) or "" (none); host steps carry their versions. A step marked
+// "r" (record part), "p" (the part) or "" (none); host steps carry their versions. A step marked
 // "-" is built and makes no host call on a part without routing entities.
 struct Expected {
   const char* name;
@@ -31,39 +31,39 @@ const Expected kRecordPass[] = {
     {"ROUTE_check_segment_rcps", "-"},
     {"ROUTE_convert_rcps", "-"},
     {"ROUTE_convert_positions", "-"},
-    {"ROUTE_convert_corners", "v"},
+    {"ROUTE_convert_corners", "-"},
     {"ROUTE_fix_corner_rcps", "-"},
-    {"ROUTE_convert_connections", "v"},
-    {"ROUTE_convert_stock_data", "v"},
-    {"ROUTE_convert_cross_sections", "v"},
-    {"route_convert_routing_lists", "v"},
-    {"ROUTE_delete_null_port_connections", "r"},
-    {"ROUTE_convert_formboard_route_objects", "r"},
-    {"ROUTE_delete_empty_harnesses", "r"},
-    {"ROUTE_delete_stocks_without_data", "v"},
-    {"ROUTE_set_wire_route_ends", "r"},
-    {"ROUTE_fix_fixed_length_segment_ends", "r"},
-    {"ROUTE_snap_line_segment_ends", "r"},
-    {"ROUTE_fix_points_on_curves", "v"},
-    {"ROUTE_localize_fixed_length_curve_points", "r"},
-    {"ROUTE_delete_obsolete_route_objects", "r"},
-    {"ROUTE_delete_part_type_down_direction_parms", "r"},
-    {"ROUTE_dcm3_attach_segment_ends", "v"},
-    {"ROUTE_clear_piggyback_dcm3", "v"},
-    {"ROUTE_clear_interior_segment_links", "v"},
-    {"ROUTE_fix_logical_connections", "v"},
-    {"ROUTE_delete_fixed_length_point_parms", "r"},
-    {"ROUTE_dcm3_fix_attachments", "v"},
-    {"ROUTE_dcm3_release_rcp_parms", "r"},
-    {"ROUTE_remove_obsolete_stock_attributes_qj6", "v"},
-    {"ROUTE_update_part_type_qj6", "v"},
-    {"ROUTE_dcm3_delete_unconstrained_extensions", "v"},
+    {"ROUTE_convert_connections", "-"},
+    {"ROUTE_convert_stock_data", "-"},
+    {"ROUTE_convert_cross_sections", "-"},
+    {"route_convert_routing_lists", "-"},
+    {"ROUTE_delete_null_port_connections", "-"},
+    {"ROUTE_convert_formboard_route_objects", "-"},
+    {"ROUTE_delete_empty_harnesses", "-"},
+    {"ROUTE_delete_stocks_without_data", "-"},
+    {"ROUTE_set_wire_route_ends", "-"},
+    {"ROUTE_fix_fixed_length_segment_ends", "-"},
+    {"ROUTE_snap_line_segment_ends", "-"},
+    {"ROUTE_fix_points_on_curves", "-"},
+    {"ROUTE_localize_fixed_length_curve_points", "-"},
+    {"ROUTE_delete_obsolete_route_objects", "-"},
+    {"ROUTE_delete_part_type_down_direction_parms", "-"},
+    {"ROUTE_dcm3_attach_segment_ends", "-"},
+    {"ROUTE_clear_piggyback_dcm3", "-"},
+    {"ROUTE_clear_interior_segment_links", "-"},
+    {"ROUTE_fix_logical_connections", "-"},
+    {"ROUTE_delete_fixed_length_point_parms", "-"},
+    {"ROUTE_dcm3_fix_attachments", "-"},
+    {"ROUTE_dcm3_release_rcp_parms", "-"},
+    {"ROUTE_remove_obsolete_stock_attributes_qj6", "-"},
+    {"ROUTE_update_part_type_qj6", "-"},
+    {"ROUTE_dcm3_delete_unconstrained_extensions", "-"},
     {"ROUTE_dcm3_fixup_bond_and_fix_proto_geometry", "", 0, 46},
-    {"ROUTE_update_electrical_data_root", ""},
+    {"ROUTE_update_electrical_data_root", "-"},
     {"ROUTE_dcm3_fixup_BIP_bonds", "r", 46, 46},
-    {"ROUTE_convert_fixed_length_scalars", "r"},
-    {"ROUTE_update_segment_parms", "v"},
-    {"ROUTE_convert_bom_parts_lists", "v"},
+    {"ROUTE_convert_fixed_length_scalars", "-"},
+    {"ROUTE_update_segment_parms", "-"},
+    {"ROUTE_convert_bom_parts_lists", "-"},
 };
 const Expected kModelingBracket[] = {
     {"Orv::Routing::ReplaceSegmentStubs", "v"},
@@ -72,12 +72,12 @@ const Expected kModelingBracket[] = {
     {"ROUTE_convert_rcp_points", "-"},
     {"ROUTE_convert_segment_follow_links", "-"},
     {"ROUTE_convert_segments", "-"},
-    {"ROUTE_convert_stocks", "v"},
-    {"ROUTE_convert_cope_features", "v"},
-    {"ROUTE_convert_run_udos", "v"},
-    {"ROUTE_check_old_bend_corners", "r"},
+    {"ROUTE_remove_unused_stock_data", "p"},  // the stock loop's host call after its loop
+    {"ROUTE_convert_cope_features", "-"},
+    {"ROUTE_convert_run_udos", "-"},
+    {"ROUTE_check_old_bend_corners", "-"},
     {"ROUTE_detach_segment_follow_segments", "-"},
-    {"ROUTE_cycle_route_sweeps", "r"},
+    {"ROUTE_cycle_route_sweeps", "-"},
 };
 
 class RoutingDrivers : public ::testing::Test {
@@ -96,6 +96,7 @@ class RoutingDrivers : public ::testing::Test {
       if (v < s.first || v > s.last || s.args == std::string("-")) continue;
       std::string args = s.args == std::string("v")   ? std::to_string(v) + ", " + std::to_string(rm_)
                          : s.args == std::string("r") ? std::to_string(rm_)
+                         : s.args == std::string("p") ? std::to_string(part_)
                                                       : "";
       out.push_back(std::string(s.name) + "(" + args + ")");
     }
@@ -124,7 +125,7 @@ TEST_F(RoutingDrivers, RecordPassRunsItsStepsInOrderWithTheHostGates) {
   // Version 31 runs every step but the host fix of version 46 alone.
   zjhost::journal().clear();
   ROUTE_part_convert(31);
-  EXPECT_EQ(journal().size(), 31u);  // 36 calls, 5 of them built steps
+  EXPECT_EQ(journal().size(), 1u);  // 36 calls, 35 of them built steps
 }
 
 TEST_F(RoutingDrivers, OldPartsAreLeftAlone) {
@@ -211,7 +212,7 @@ TEST_F(RoutingDrivers, AFailingBracketStepSwitchesTheModeOffAndIsRaisedStamped) 
 
 // An exception that is not a host error reaches the caller as one, stamped.
 TEST_F(RoutingDrivers, AForeignExceptionLeavesAsAStampedHostError) {
-  zjhost::faults().structured("ROUTE_convert_stocks", 0xC0000005u);
+  zjhost::faults().structured("ROUTE_remove_unused_stock_data", 0xC0000005u);
   try {
     ROUTE_cm_part_convert(40);
     ADD_FAILURE() << "no exception";

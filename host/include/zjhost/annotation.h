@@ -71,6 +71,49 @@ ZJHOST_API void PLIST_ask_objects(tag_t plist, int* count, tag_t** objects);
 ZJHOST_API void PLIST_reset_columns(tag_t plist);
 ZJHOST_API tag_t PLIST_create_from_legacy_format(tag_t part);
 ZJHOST_API void TABNOT_log_for_edit_operation(tag_t tabnot);
+// Routing bill-of-materials parts lists. The routing settings, in the order they
+// are set (setting, value), and the routing BOM default preferences (SM_alloc; free
+// with PLIST_free_prefs: state flag 1, style 7).
+enum : int {
+  PLIST_ROUTING_FIRST = 0,
+  PLIST_ROUTING_LENGTH = 1,
+  PLIST_ROUTING_FABRICATION = 2,
+  PLIST_ROUTING_QUANTITY = 3,
+  PLIST_ROUTING_EXTRA1 = 4,
+  PLIST_ROUTING_EXTRA2 = 5,
+  PLIST_ROUTING_EXTRA3 = 6,
+  PLIST_ROUTING_USER_OBJECTS = 7,
+  PLIST_ROUTING_LAST = 8,
+};
+ZJHOST_API void PLIST_set_routing_setting(tag_t plist, int setting, int value);
+ZJHOST_API PLIST_prefs_s* PLIST_routing_bom_ask_default_prefs();
+// Columns of a parts list are objects of class "Orv::PLIST_general_col" or
+// "Orv::PLIST_qty_col" (or another column class); rows hold objects and one text
+// cell per column. Rows in order (SM_alloc array), the objects of a row (SM_alloc
+// array), the text of a row's cell in a column (SM_alloc, null when none).
+namespace Orv {
+extern ZJHOST_API OM::ClassId PLIST_general_colClassId;
+extern ZJHOST_API OM::ClassId PLIST_qty_colClassId;
+}  // namespace Orv
+ZJHOST_API void PLIST_ask_rows(tag_t plist, int* count, tag_t** rows);
+ZJHOST_API void PLIST_ask_row_objects(tag_t row, int* count, tag_t** objects);
+ZJHOST_API char* PLIST_ask_cell_text(tag_t row, tag_t column);
+namespace Orv::Routing {
+// The length and item columns of a routing parts list (0 when none).
+ZJHOST_API tag_t Routing_GetLengthColumn(tag_t plist);
+ZJHOST_API tag_t Routing_GetItemColumn(tag_t plist);
+}  // namespace Orv::Routing
+// The attribute a cell text names ("<W$=NAME>" or "$NAME"; SM_alloc, null when none).
+ZJHOST_API char* PMTEXT_get_attribute_from_string(const char* text);
+namespace zjhost::annotation {
+// The routing settings of a parts list in the order set.
+ZJHOST_API std::vector<std::pair<int, int>> routing_settings(tag_t plist);
+// A column of the class (length column when `role` is 1, item column when 2).
+ZJHOST_API tag_t add_plist_column(tag_t plist, Orv::OM::ClassId cls, int role);
+// A row with its objects and cell texts by column.
+ZJHOST_API tag_t add_plist_row(tag_t plist, std::vector<tag_t> objects,
+                               std::vector<std::pair<tag_t, std::string>> cells);
+}  // namespace zjhost::annotation
 ZJHOST_API tag_t TABNOT_copy(tag_t tabnot, tag_t part);
 namespace Orv {
 struct ZJHOST_API PLISTFactory {

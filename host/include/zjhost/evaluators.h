@@ -2,6 +2,7 @@
 // composition, the legacy transform, identity and equality tests, 4 x 4 matrices,
 // and the host's legacy transform machinery.
 #pragma once
+#include <vector>
 #include "zjhost/occurrences.h"
 #include "zjhost/types.h"
 
@@ -54,4 +55,24 @@ struct ZJHOST_API CurveGeometry {
 };
 ZJHOST_API void set_curve(tag_t curve, const CurveGeometry& geometry);
 ZJHOST_API CurveGeometry curve(tag_t curve);  // the default when never set
+}  // namespace zjhost::evc
+
+// B-curve evaluation: an evaluator of a curve (freed with EVC_free), the count of
+// its data points, its knots as three doubles per point and its control points.
+// A curve without B-curve data (zjhost::evc::set_bcurve) has count 0.
+struct EVC_evaluator_s;
+using EVC_t = EVC_evaluator_s*;
+struct EVC_bcurve_data_s {
+  int count;
+};
+ZJHOST_API EVC_t EVC_initialize(tag_t curve);
+ZJHOST_API void EVC_ask_bcurve_data(EVC_t evaluator, EVC_bcurve_data_s* data);
+// Fills 3 * count doubles.
+ZJHOST_API void EVC_ask_bcurve_knots(EVC_t evaluator, double* knots);
+ZJHOST_API void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]);
+ZJHOST_API void EVC_free(EVC_t evaluator);
+namespace zjhost::evc {
+// B-curve data of a curve: knot triples and control points, one each per data point.
+ZJHOST_API void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std::vector<double>& controls);
+ZJHOST_API int live_evaluators();
 }  // namespace zjhost::evc

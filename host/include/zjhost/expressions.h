@@ -11,6 +11,11 @@
 // A scalar of a value (kind 2: a plain number) owned by `owner`; 0 when it cannot
 // be made. `flag` is the host's option word (0).
 ZJHOST_API tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag);
+// The value of a scalar (0 when the tag is no scalar).
+ZJHOST_API double SCALAR_ask_double(tag_t scalar);
+// A scalar of an expression owned by `owner` (kind and flag as the host's); 0 when it
+// cannot be made.
+ZJHOST_API tag_t SCALAR_create_exp(tag_t owner, int kind, tag_t expression, int flag);
 
 // The text of a number as an expression formula ("%.15g"), taken with SM_alloc and
 // freed by the caller with SM_free; null when storage fails.

@@ -94,6 +94,11 @@ ZJHOST_API OM::ClassId CM_ask_class_id(const char* name);
 ZJHOST_API Orv::CM_part* CM__ask_part_ptr_of_tag(tag_t cm_part);
 // A new feature record of the CM part (null part: a record of no part).
 ZJHOST_API Orv::FEATURE_RECORD* FREC_create_frec(Orv::CM_part* cm_part);
+// The concept-model part of a part (null when it has none).
+ZJHOST_API Orv::CM_part* PART_ask_cm_part_of_part_p(tag_t part);
+// Calls `visit` with every feature record of the CM part in creation order until it
+// answers true.
+ZJHOST_API void FREC_cycle_frecs(Orv::CM_part* cm_part, bool (*visit)(Orv::FEATURE_RECORD* frec));
 // A new concept-model object of the named class (e.g. "FACE_REFERENCE",
 // "BLOCK_PARMS", "CM_matrix"), kept by the CM part (may be null) by kind.
 ZJHOST_API Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name);

@@ -521,3 +521,33 @@ ZJHOST_API void OM_flatten_tag_map_keys(const Orv::OM::TagMap* map, int* count, 
 ZJHOST_API void OM_ask_referencing_objects(const Orv::OM::Object* object, int* count, tag_t** tags);
 // Prints the object to the system log (recorded).
 ZJHOST_API void OM_error_print_object(const Orv::OM::Object* object);
+
+// ---------------------------------------------------------------------------
+// Integer maps and string-object maps (routing lists), string hashes, tag ranges
+// ---------------------------------------------------------------------------
+namespace Orv::OM {
+// Class "OM_int_map_c": int -> int. Built with OM_create_object of OM_int_map_cClassId
+// and given an owner with OM_init_tagged_object.
+class ZJHOST_API IntMap : public TaggedObject {
+ public:
+  ~IntMap() override;
+  std::unordered_map<int, int> values;
+};
+// Class "OM_string_object_map_c": (key 1, key 2) -> object tag; a pair met again
+// keeps its first object.
+class ZJHOST_API StringObjectMap : public TaggedObject {
+ public:
+  ~StringObjectMap() override;
+  std::vector<std::pair<std::pair<std::string, std::string>, tag_t>> entries;
+};
+}  // namespace Orv::OM
+extern ZJHOST_API Orv::OM::ClassId OM_int_map_cClassId;
+extern ZJHOST_API Orv::OM::ClassId OM_string_object_map_cClassId;
+ZJHOST_API void OM_int_map_insert(Orv::OM::IntMap* map, int key, int value);
+// The value of a key; false when absent.
+ZJHOST_API bool OM_int_map_find(const Orv::OM::IntMap* map, int key, int* value);
+// The hash of a text (the same text always gives the same value).
+ZJHOST_API int OM_hash_string(const char* text);
+// Replaces `n_old` elements of a tag array from `first` (0-based) by the `n_new` tags given.
+ZJHOST_API void OM_replace_tag_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int n_old,
+                                     int n_new, const tag_t* tags);

@@ -259,6 +259,9 @@ ZJHOST_API void rm221(const tag_t* entity, const int* code);
 // Removes every entry (record) of the relationship code of the entity, with the
 // back-references they made.
 ZJHOST_API void RM_delete_all_relationships(tag_t entity, int code);
+// Removes `count` entries (records) of the relationship code from position `first`
+// (1-based) on, with their back-references; later entries move down.
+ZJHOST_API void RM_delete_relationships(tag_t entity, int code, int first, int count);
 // Records first .. first+count-1 (a count above those present deletes those present).
 ZJHOST_API void rm222(const tag_t* entity, const int* code, const int* first, const int* count);
 // One record (rm310 is used for link records and single items; all three delete one record).

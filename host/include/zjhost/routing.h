@@ -36,8 +36,13 @@ class ZJHOST_API ROUTE_part_type : public OM::TaggedObject {
   ~ROUTE_part_type() override;
   // The formboard part of the route part (0 when none), kept in formboardPartAttId.
   tag_t GetFormboardPart() const;
+  // The down direction (0 when none), kept in downDirectionAttId.
+  tag_t GetDownDirection() const;
+  // The part type's QJ6 update (recorded as "Orv::ROUTE_part_type::UpdateQJ6(<tag>)").
+  void UpdateQJ6();
 
   static OM::AttributeId formboardPartAttId;  // optional tag
+  static OM::AttributeId downDirectionAttId;  // optional tag
 };
 
 namespace Routing {
@@ -111,6 +116,10 @@ class ZJHOST_API ROUTE_port : public ROUTE_position {
  public:
   ~ROUTE_port() override;
   void GetRotateVector(double vector[3]) const;
+  // The align vector (align_vectorAttId) and the rotate vector's setter.
+  void GetAlignVector(double vector[3]) const;
+  void SetRotateVector(const double vector[3]);
+  static OM::AttributeId align_vectorAttId;  // three reals
 
   static OM::AttributeId typeAttId;           // int: 1, 2, 4, 8, 16
   static OM::AttributeId rotate_flagAttId;    // int (a byte)
@@ -286,7 +295,10 @@ class ZJHOST_API ROUTE_route : public OM::TaggedObject {
   ~ROUTE_route() override;
   std::vector<tag_t> AskSegments() const;
   void SetSegments(const std::vector<tag_t>& segments);
-  static OM::AttributeId segmentsAttId;  // tags
+  static OM::AttributeId segmentsAttId;  // tags (the wire segments of a wire route)
+  static OM::AttributeId startAttId;     // tag: start RCP of a wire route
+  static OM::AttributeId endAttId;       // tag: end RCP of a wire route
+  static OM::AttributeId wiresAttId;     // tags: the wires of a harness
 };
 }  // namespace Orv
 
@@ -368,4 +380,547 @@ ZJHOST_API void set_old_segment_points(tag_t segment, const double start[3], con
 ZJHOST_API std::pair<double, double> segment_follow_parms(tag_t segment);
 // Makes a route object (type 168) with the segment list.
 ZJHOST_API tag_t create_route(tag_t part_or_rm_part, int subtype, std::vector<tag_t> segments);
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Design rules
+//
+// Design-rule entities (type 188) are objects of class "Orv::Routing::DesignRule"
+// (subtype 0) or "Orv::Routing::DesignRuleViolation" (subtype 1); rule functions
+// and overrides are entities of the same type whose objects are of class
+// "Orv::Routing::DesignRuleFunction" and "Orv::Routing::DesignRuleOverride". The
+// object lists live in the objects' attribute cells.
+// ---------------------------------------------------------------------------
+namespace Orv::Routing {
+extern ZJHOST_API OM::ClassId DesignRuleClassId;
+extern ZJHOST_API OM::ClassId DesignRuleViolationClassId;
+extern ZJHOST_API OM::ClassId DesignRuleFunctionClassId;
+extern ZJHOST_API OM::ClassId DesignRuleOverrideClassId;
+
+class ZJHOST_API DesignRuleFunction : public OM::TaggedObject {
+ public:
+  ~DesignRuleFunction() override;
+};
+class ZJHOST_API DesignRuleOverride : public OM::TaggedObject {
+ public:
+  ~DesignRuleOverride() override;
+};
+class ZJHOST_API DesignRule : public OM::TaggedObject {
+ public:
+  ~DesignRule() override;
+  // The object-list setter: the list becomes the tags given.
+  void SetObjects(int count, const tag_t* tags);
+  std::vector<tag_t> AskObjects() const;
+  static OM::AttributeId m_functionAttId;  // tag (two-way pointer)
+  static OM::AttributeId objectsAttId;     // tags
+};
+class ZJHOST_API DesignRuleViolation : public OM::TaggedObject {
+ public:
+  ~DesignRuleViolation() override;
+  void SetObjects(int count, const tag_t* tags);
+  std::vector<tag_t> AskObjects() const;
+  static OM::AttributeId m_overrideAttId;  // tag (two-way pointer)
+  static OM::AttributeId objectsAttId;     // tags
+};
+}  // namespace Orv::Routing
+
+// The object of a design-rule tag; a tag of another class is the host's cast error
+// 580014, the null tag gives null.
+ZJHOST_API Orv::Routing::DesignRule* RULE_tag_to_rule(tag_t tag);
+ZJHOST_API Orv::Routing::DesignRuleViolation* RULE_tag_to_violation(tag_t tag);
+ZJHOST_API Orv::Routing::DesignRuleFunction* RULE_tag_to_function(tag_t tag);
+ZJHOST_API Orv::Routing::DesignRuleOverride* RULE_tag_to_override(tag_t tag);
+
+namespace zjhost::routing {
+// A design-rule entity of type 188: subtype 0 rule, 1 violation; `kind` 2 makes a
+// rule function, 3 an override (subtype 0 both).
+ZJHOST_API tag_t create_design_rule(tag_t part_or_rm_part, int kind);
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Corners and cope features
+//
+// Corner entities (type 228) are objects of class "Orv::Routing::Corner" or of
+// its subclasses "OldBendCorner", "MiterCorner", "CopeCorner" and
+// "DiscontinuityCorner" (namespace Orv::Routing); create_entity of type 228 makes
+// a plain Corner. Every field is an attribute cell. Cope features are objects of
+// class "Orv::ROUTE_cope".
+// ---------------------------------------------------------------------------
+namespace Orv::Routing {
+extern ZJHOST_API OM::ClassId CornerClassId;
+extern ZJHOST_API OM::ClassId OldBendCornerClassId;
+extern ZJHOST_API OM::ClassId MiterCornerClassId;
+extern ZJHOST_API OM::ClassId CopeCornerClassId;
+extern ZJHOST_API OM::ClassId DiscontinuityCornerClassId;
+
+class ZJHOST_API Corner : public OM::TaggedObject {
+ public:
+  ~Corner() override;
+  tag_t GetRCP() const;
+  // The object list (segments of miter and discontinuity corners, stocks of cope
+  // corners): query and setter.
+  std::vector<tag_t> AskObjects() const;
+  void SetObjects(const std::vector<tag_t>& objects);
+  static OM::AttributeId m_rcpAttId;      // tag (two-way pointer)
+  static OM::AttributeId objectsAttId;    // tags
+  // Old bend corners.
+  tag_t GetBendSegment() const;
+  static OM::AttributeId m_bendSegmentAttId;  // tag (two-way pointer)
+  static OM::AttributeId bendRadiusAttId;     // real
+  static OM::AttributeId bendValueAttId;      // real: the second bend value
+  static OM::AttributeId radiusCheckAttId;    // int (a byte)
+};
+using OldBendCorner = Corner;
+}  // namespace Orv::Routing
+
+namespace Orv {
+extern ZJHOST_API OM::ClassId ROUTE_copeClassId;
+// Feature parameters of a cope.
+class ZJHOST_API ROUTE_cope : public OM::TaggedObject {
+ public:
+  ~ROUTE_cope() override;
+  static OM::AttributeId parentsAttId;         // tags
+  static OM::AttributeId target_featureAttId;  // tag
+  static OM::AttributeId tool_featuresAttId;   // tags
+  static OM::AttributeId update_stateAttId;    // int
+};
+}  // namespace Orv
+
+// The radius of an arc's stand-in geometry (zjhost::routing::set_arc_radius; 0 when unset).
+ZJHOST_API double ES_ask_radius_of_arc(tag_t arc);
+// The radius of a bend segment for the bend value: 0 and the radius when the stand-in
+// knows one (set_seg_radius), else 1.
+ZJHOST_API int ROUTE_ask_seg_radius(tag_t segment, double bend_value, double* radius);
+// The point and direction (end minus start of the curve's geometry) at end 0 or 1.
+ZJHOST_API void ROUTE_ask_segment_end_props(tag_t segment, int end, double point[3], double direction[3]);
+// The sweep feature of a stock and its cope feature at a corner (0 when none).
+ZJHOST_API tag_t ES_ROUTE_ask_stock_feature(tag_t stock);
+ZJHOST_API tag_t ES_ROUTE_ask_stock_cope_feature(tag_t stock, tag_t corner);
+
+namespace zjhost::routing {
+// A corner of the subtype (0 old bend, 1 miter, 2 cope, 3 discontinuity, other: a plain Corner).
+ZJHOST_API tag_t create_corner(tag_t part_or_rm_part, int subtype);
+ZJHOST_API tag_t create_cope_feature(tag_t part_or_rm_part);
+ZJHOST_API void set_arc_radius(tag_t arc, double radius);
+ZJHOST_API void set_seg_radius(tag_t segment, double radius);
+ZJHOST_API void set_stock_feature(tag_t stock, tag_t feature);
+ZJHOST_API void set_stock_cope_feature(tag_t stock, tag_t corner, tag_t feature);
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Connections, route ends, continuous paths, runs and the electrical data root
+// ---------------------------------------------------------------------------
+// The two ports of a connection: the entries of its current port link (table pair
+// 1932/1933) when it has one, else of its old port link (67180417); 0 where absent.
+ZJHOST_API void ES_ROUTE_ask_conn_ports_l(tag_t connection, tag_t ports[2]);
+// Start and end RCP of a wire route (0 when unset).
+ZJHOST_API tag_t ROUTE_ask_route_start(tag_t route);
+ZJHOST_API tag_t ROUTE_ask_route_end(tag_t route);
+ZJHOST_API void ROUTE_set_route_start(tag_t route, tag_t rcp);
+ZJHOST_API void ROUTE_set_route_end(tag_t route, tag_t rcp);
+// The wire segments of a wire route and the wires of a harness (SM_alloc arrays).
+ZJHOST_API void ES_ROUTE_ask_wire_segments(tag_t route, int* count, tag_t** segments);
+ZJHOST_API void ES_ROUTE_ask_harness_wires(tag_t harness, int* count, tag_t** wires);
+
+// A continuous path of segments joined end to end at RCPs.
+struct ROUTE_path_def_s {
+  tag_t start_rcp;
+  tag_t end_rcp;
+  int n_segments;
+  tag_t* segments;
+};
+// Joins the segments into continuous paths through their end objects (a segment
+// joins a path at an end RCP that no third segment of the list shares); the array
+// and each path's segments are freed with ROUTE_destroy_path_array.
+ZJHOST_API void ROUTE_build_continuous_paths_from_segs(int count, const tag_t* segments, int* n_paths,
+                                                       ROUTE_path_def_s** paths);
+ZJHOST_API void ROUTE_destroy_path_array(int n_paths, ROUTE_path_def_s* paths);
+
+// Formboard part attribute of a part with obsolete formboard objects (recorded).
+ZJHOST_API void FMBD_add_fmbd_part_attribute(tag_t rm_part);
+
+// Runs: objects of class "Orv::ROUTE_run" kept per part, each with a GUID.
+namespace Orv {
+extern ZJHOST_API OM::ClassId ROUTE_runClassId;
+class ZJHOST_API ROUTE_run : public OM::TaggedObject {
+ public:
+  ~ROUTE_run() override;
+  std::string GetGUID() const;
+  void SetGUID(const std::string& guid);
+  static OM::AttributeId guidAttId;     // text
+  static OM::AttributeId idAttId;       // text
+  static OM::AttributeId typeAttId;     // text
+  static OM::AttributeId fromAttId;     // tags
+  static OM::AttributeId toAttId;       // tags
+  static OM::AttributeId membersAttId;  // tags
+};
+}  // namespace Orv
+// An old run object (user-defined object of class "ROUTE_run_udo"): its id and type
+// (SM_alloc texts) and its from, to and member items (SM_alloc arrays).
+struct ROUTE_run_udo_data_s {
+  char* id;
+  char* type;
+  int n_from;
+  tag_t* from;
+  int n_to;
+  tag_t* to;
+  int n_members;
+  tag_t* members;
+};
+ZJHOST_API void ROUTE_run_ask_run_udo_data(tag_t udo, ROUTE_run_udo_data_s* data);
+ZJHOST_API void ROUTE_run_free_run_udo_data(ROUTE_run_udo_data_s* data);
+ZJHOST_API void ROUTE_run_remove_run_udo(tag_t udo);  // deletes it
+ZJHOST_API tag_t ROUTE_run_create_run(const char* id, const char* type, int n_from, const tag_t* from, int n_to,
+                                      const tag_t* to, int n_members, const tag_t* members);
+// The runs of a part (SM_alloc array), in creation order.
+ZJHOST_API void ROUTE_run_ask_runs_in_part(tag_t part, int* count, tag_t** runs);
+// A new GUID text (SM_alloc).
+ZJHOST_API char* ROUTE_run_create_guid();
+// The QJ4 run object of that GUID in the part (0 when none), and a new one.
+ZJHOST_API tag_t ROUTE_run_find_udo_qj4(tag_t part, const char* guid);
+ZJHOST_API tag_t ROUTE_run_create_udo_qj4(tag_t part, const char* guid);
+
+// User-defined objects (type 191): class name (host-owned text) and strings added.
+ZJHOST_API const char* UDOBJ_ask_udo_class_name(tag_t udo);
+ZJHOST_API void UDOBJ_add_strings(tag_t udo, int count, const char* const* strings);
+// Compares texts without regard to case: 0 when equal.
+ZJHOST_API int STR_compare_i(const char* a, const char* b);
+
+namespace Orv::Routing {
+extern ZJHOST_API OM::ClassId LogicalConnectionClassId;
+extern ZJHOST_API OM::ClassId PathConnectionClassId;  // a subclass of LogicalConnection
+extern ZJHOST_API OM::ClassId DataRootClassId;
+extern ZJHOST_API OM::ClassId DataRootListClassId;
+class ZJHOST_API PathConnection : public OM::TaggedObject {
+ public:
+  ~PathConnection() override;
+  // Its objects (SM_alloc array).
+  void AskObjects(int* count, tag_t** objects) const;
+  // The operation for an object a connector device accepts (recorded as
+  // "Orv::Routing::PathConnection::FixObject(<connection>, <object>)").
+  void FixObject(tag_t object);
+  static OM::AttributeId objectsAttId;  // tags
+};
+class ZJHOST_API DataRootList : public OM::TaggedObject {
+ public:
+  ~DataRootList() override;
+  // Recorded as "Orv::Routing::DataRootList::Update(<tag>)".
+  void Update();
+};
+class ZJHOST_API DataRoot : public OM::TaggedObject {
+ public:
+  ~DataRoot() override;
+  // Its objects of the class or a subclass (SM_alloc array).
+  void AskObjectsOfClass(OM::ClassId cls, int* count, tag_t** objects) const;
+  // Its list object of the kind (1 or 2), null when none.
+  DataRootList* AskListObject(int kind) const;
+  static OM::AttributeId objectsAttId;  // tags
+  static OM::AttributeId list1AttId;    // tag
+  static OM::AttributeId list2AttId;    // tag
+};
+namespace Electrical {
+extern ZJHOST_API OM::ClassId ConnectorDeviceClassId;
+class ZJHOST_API ConnectorDevice : public OM::TaggedObject {
+ public:
+  ~ConnectorDevice() override;
+  // The device's query (its answer is the acceptsAttId cell; the argument is recorded).
+  bool Accepts(int argument) const;
+  static OM::AttributeId objectsAttId;  // tags: the objects it references
+  static OM::AttributeId acceptsAttId;  // int
+};
+}  // namespace Electrical
+}  // namespace Orv::Routing
+// The electrical data root of a record part, of the work part (null when none).
+ZJHOST_API Orv::Routing::DataRoot* ELEC_ask_data_root_p(tag_t rm_part);
+ZJHOST_API Orv::Routing::DataRoot* ELEC_ask_data_root();
+// Whether an object is a stock, and a part fabrication (stand-in facts).
+ZJHOST_API bool ROUTE_is_stock(tag_t object);
+ZJHOST_API bool ROUTE_is_part_fabrication(tag_t object);
+
+namespace zjhost::routing {
+ZJHOST_API tag_t create_connection(tag_t part_or_rm_part);
+// A run object of the old kind (entity 191 of class name `class_name`).
+ZJHOST_API tag_t create_run_udo(tag_t part_or_rm_part, const std::string& class_name, const std::string& id,
+                                const std::string& type, std::vector<tag_t> from, std::vector<tag_t> to,
+                                std::vector<tag_t> members);
+// The strings added to a user-defined object (UDOBJ_add_strings).
+ZJHOST_API std::vector<std::string> udo_strings(tag_t udo);
+// The electrical data root of the part, made on first ask; its list objects of kinds 1, 2.
+ZJHOST_API Orv::Routing::DataRoot* create_data_root(tag_t part_or_rm_part);
+ZJHOST_API tag_t create_data_root_list(Orv::Routing::DataRoot* root, int kind);
+ZJHOST_API void set_stock_object(tag_t object, bool on);
+ZJHOST_API void set_fabrication(tag_t object, bool on);
+// Path arrays built and not yet destroyed.
+ZJHOST_API int live_path_arrays();
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Routing lists (type 167): table objects of class "Orv::RLIST" with named, typed
+// fields and records (objects of class "Orv::TBL_record")
+// ---------------------------------------------------------------------------
+// A field value: type 1 double, 2 nothing, 3 integer, 4 text (SM_alloc, the
+// reader's to free), 5 tag.
+struct TBL_field_s {
+  int type;
+  double d;
+  int i;
+  char* s;
+  tag_t t;
+};
+namespace Orv {
+extern ZJHOST_API OM::ClassId RLISTClassId;
+extern ZJHOST_API OM::ClassId TBL_recordClassId;
+class ZJHOST_API RLIST : public OM::TaggedObject {
+ public:
+  ~RLIST() override;
+  int AskKind() const;
+  // The field names (SM_alloc array of SM_alloc texts; RLIST_free_string_array).
+  void AskFieldNames(int* count, char*** names) const;
+  void AddReferenceTag(tag_t tag);
+  static OM::AttributeId kindAttId;       // int
+  static OM::AttributeId namesAttId;      // the field names, one text per column
+  static OM::AttributeId recordsAttId;    // tags: the records in order
+  static OM::AttributeId refTagsAttId;    // tags: the reference tags
+  static OM::AttributeId hashedAttId;     // tags: the records in the list's record hash
+};
+class ZJHOST_API TBL_record : public OM::TaggedObject {
+ public:
+  ~TBL_record() override;
+  std::vector<TBL_field_s> fields;  // texts owned by the record
+};
+}  // namespace Orv
+// Attribute cells of routing lists.
+extern ZJHOST_API Orv::OM::AttributeId ATT_field_table__RLIST9229;     // pointer: the field table
+extern ZJHOST_API Orv::OM::AttributeId ATT_from_comp_table__RLIST5335; // pointer
+extern ZJHOST_API Orv::OM::AttributeId ATT_to_comp_table__RLIST7606;   // pointer
+extern ZJHOST_API Orv::OM::AttributeId ATT_tbl_field_types__RLIST1463; // ints
+extern ZJHOST_API Orv::OM::AttributeId ATT_tbl_forwardlinks__RLIST1689; // tags
+ZJHOST_API void RLIST_free_string_array(int count, char** names);
+// Inserts the record into the string-object map under (key 1, key 2).
+ZJHOST_API void RLIST_insert_record_into_hash_of_hash(const char* key1, const char* key2, Orv::OM::StringObjectMap* table,
+                                                     tag_t record);
+// The 1-based column of a field name (compared exactly), -1 when absent.
+ZJHOST_API int RLIST_ask_list_fld_offset(tag_t list, const char* name);
+ZJHOST_API void RLIST_ask_list_records(tag_t list, int* count, tag_t** records);
+ZJHOST_API void RLIST_delete_record(tag_t list, tag_t record);
+ZJHOST_API bool RLIST_find_obj_in_ref_tags(tag_t list, tag_t tag);
+ZJHOST_API void RLIST_insert_record_into_list_hash(tag_t list, tag_t record);
+// The field of a record at a 1-based column (type 2 when absent); a text comes as a copy.
+ZJHOST_API void TBL_ask_field(tag_t record, int column, TBL_field_s* value);
+// The field itself, for a write in place (null when absent).
+ZJHOST_API TBL_field_s* TBL_ask_field_ptr(tag_t record, int column);
+// Cycles the records of a list: 0 starts, 0 on return ends.
+ZJHOST_API tag_t TBL_cycle_records(tag_t list, tag_t record);
+ZJHOST_API void TBL_ask_table_field_names(tag_t list, int* count, char*** names);
+ZJHOST_API tag_t TBL_create_record(tag_t list);
+ZJHOST_API void TBL_append_double(tag_t record, double value);
+ZJHOST_API void TBL_append_int(tag_t record, int value);
+ZJHOST_API void TBL_append_string(tag_t record, const char* value);
+ZJHOST_API void TBL_append_tag(tag_t record, tag_t value);
+ZJHOST_API void TBL_append_record(tag_t list, tag_t record);
+namespace zjhost::routing {
+// A routing list (entity 167 of the subtype) of the kind with the field names.
+ZJHOST_API tag_t create_rlist(tag_t part_or_rm_part, int subtype, int kind, const std::vector<std::string>& names);
+// A record of the list with the fields (texts copied), appended to it.
+ZJHOST_API tag_t add_rlist_record(tag_t list, const std::vector<TBL_field_s>& fields);
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Segment fix-ups: fixed-length and interior segments, characteristics of the part
+// type, DCM3 constraint data, spline path extensions, segment parameter updates
+// ---------------------------------------------------------------------------
+// The position of an RCP (its position cell).
+ZJHOST_API void ES_ROUTE_ask_rcp_position(tag_t rcp, double xyz[3]);
+// Whether a segment curve has fixed length (its follow curve has fixed-length
+// parameters with the flag set), is interior, is piggy-back (stand-in facts for
+// the last two).
+ZJHOST_API bool ES_ROUTE_is_segment_fixed_length(tag_t segment);
+ZJHOST_API bool ES_ROUTE_is_segment_interior(tag_t segment);
+ZJHOST_API bool ROUTE_is_segment_piggy_back(tag_t segment);
+// Follow parameters of a new segment (t0, t1 cells) and its end points (setter).
+ZJHOST_API void ES_ROUTE_ask_segment_follow_parms(tag_t segment, double* t0, double* t1);
+ZJHOST_API void ES_ROUTE_set_segment_end_pnts(tag_t segment, const double points[6]);
+// Integer characteristics of a part type: false when it has none of that name.
+ZJHOST_API bool ROUTE_ask_charx_int_value(tag_t part_type, const char* name, int* value);
+ZJHOST_API void ROUTE_set_charx_int_value(tag_t part_type, const char* name, int value);
+// DCM3: whether the part uses it (a stand-in fact), the constraints joining an end
+// object to a segment (count), attaching (recorded), the host's fix-ups (recorded),
+// the counts of a part's constraints by type for an object (stand-in facts).
+ZJHOST_API bool ROUTE_is_dcm3_active(tag_t part);
+ZJHOST_API int ROUTE_dcm3_find_joining_constraints(tag_t segment, tag_t end_object);
+ZJHOST_API void ROUTE_dcm3_attach_obj_to_segment(tag_t end_object, tag_t segment, int flag);
+ZJHOST_API void ROUTE_dcm3_fixup_system_attachments(tag_t segment);
+ZJHOST_API void ROUTE_fixup_bend_corner_constraints(tag_t corner);
+ZJHOST_API std::vector<int> ROUTE_dcm3_get_count_of_constraint_types(tag_t object);
+namespace Orv {
+extern ZJHOST_API OM::ClassId ROUTE_segment_setClassId;
+extern ZJHOST_API OM::ClassId ROUTE_part_anchorClassId;
+// The control-point flag byte of an RCP.
+struct ZJHOST_API ControlPointFields {
+  static OM::AttributeId flagAttId;  // int (a byte)
+};
+namespace Routing {
+extern ZJHOST_API OM::ClassId SplinePathExtensionClassId;
+// A spline path extension: two object arrays.
+struct ZJHOST_API SplinePathExtension {
+  static OM::AttributeId objects1AttId;  // tags
+  static OM::AttributeId objects2AttId;  // tags
+};
+struct ZJHOST_API BCurveSegmentFields {
+  static OM::AttributeId m_splineDataConstraintAttId;  // tag (two-way)
+};
+// The segment parameters' update operations (recorded): of QJ7.0 parts, and the
+// older one with its argument.
+ZJHOST_API void UpdateSegmentParmsQJ70(SegmentParms* parms);
+ZJHOST_API void UpdateSegmentParms(SegmentParms* parms, int argument);
+// The spline path extensions of a part type (filled into the set).
+ZJHOST_API void AskSplinePathExtensions(const ROUTE_part_type* type, std::vector<tag_t>* extensions);
+}  // namespace Routing
+}  // namespace Orv
+namespace zjhost::routing {
+ZJHOST_API void set_interior(tag_t segment, bool on);
+ZJHOST_API void set_piggy_back(tag_t segment, bool on);
+ZJHOST_API void set_dcm3_active(tag_t part, bool on);
+ZJHOST_API void set_joining_constraints(tag_t segment, tag_t end_object, int count);
+ZJHOST_API void set_constraint_counts(tag_t object, std::vector<int> counts);
+ZJHOST_API void set_spline_path_extensions(tag_t part_type, std::vector<tag_t> extensions);
+}  // namespace zjhost::routing
+
+// ---------------------------------------------------------------------------
+// Stocks, stock data, cross sections, sweep definitions and route sweeps
+//
+// Stocks (type 224, class "Orv::ROUTE_stock"), stock data (227) and cross sections
+// (226) keep their fields in attribute cells. Route sweeps are feature records of
+// the concept-model part whose route-sweep cell is 1 (cells of "Orv::ROUTE_sweep").
+// ---------------------------------------------------------------------------
+namespace Orv {
+class FEATURE_RECORD;
+struct ZJHOST_API StockFields {
+  static OM::AttributeId stockDataAttId;  // tag
+  static OM::AttributeId slaveAttId;      // tag: the sweep definition
+  static OM::AttributeId updateStateAttId;      // int
+  static OM::AttributeId crossAttId;            // tag: the cross section
+  static OM::AttributeId portsAttId;            // two tags
+  static OM::AttributeId substockAttId;         // tag
+  static OM::AttributeId versionAttId;          // int: the stock version
+  static OM::AttributeId profileFlagAttId;      // int
+  static OM::AttributeId rotationAttId;         // real
+  static OM::AttributeId flipAttId;             // int (a logical)
+  static OM::AttributeId featuresAttId;         // tags: all its features
+  static OM::AttributeId lengthAttId;           // real
+  static OM::AttributeId originalLengthAttId;   // real
+  static OM::AttributeId overstockTypeAttId;    // int
+  static OM::AttributeId overstockLengthAttId;  // real
+  static OM::AttributeId wrappedLengthAttId;    // real
+  static OM::AttributeId bundledAttId;          // int (a logical)
+  static OM::AttributeId fillerAttId;           // int (a logical)
+  static OM::AttributeId overstockAttId;        // int (a logical)
+  static OM::AttributeId candidatesAttId;       // tags: merge candidates (at most two)
+  static OM::AttributeId circularAttId;         // int (a logical), of a cross section
+  static OM::AttributeId bundleAttId;           // int (a logical), of stock data: unset is a bundle
+};
+struct ZJHOST_API CrossSectionFields {
+  static OM::AttributeId curvesAttId;  // tags: the cross curves
+};
+extern ZJHOST_API OM::ClassId ROUTE_sweep_defClassId;
+// The sweep definition of a stock: its sweeps (query and setter).
+class ZJHOST_API ROUTE_sweep_def : public OM::TaggedObject {
+ public:
+  ~ROUTE_sweep_def() override;
+  std::vector<tag_t> AskSweeps() const;
+  void SetSweeps(int count, const tag_t* sweeps);
+  // Recorded as "Orv::ROUTE_sweep_def::RemoveObsoleteAttributesQJ6(<tag>)".
+  void RemoveObsoleteAttributesQJ6();
+  // Its second object list and its transform list.
+  std::vector<tag_t> AskSecondList() const;
+  std::vector<tag_t> AskTransforms() const;
+  static OM::AttributeId sweepsAttId;  // tags
+  static OM::AttributeId secondAttId;  // tags
+  static OM::AttributeId xformsAttId;  // tags
+};
+extern ZJHOST_API OM::ClassId ROUTE_stock_xform_parmsClassId;
+// Recorded as "Orv::ROUTE_stock_xform_parms::RemoveObsoleteAttributesQJ6(<parms>)".
+ZJHOST_API void RemoveObsoleteAttributesQJ6(SO_parms* stock_xform_parms);
+extern ZJHOST_API OM::ClassId ROUTE_sweepClassId;
+struct ZJHOST_API SweepFields {
+  static OM::AttributeId profilesAttId;          // tags: the profiles of a sweep feature
+  static OM::AttributeId algorithmVersionAttId;  // int (SWEEP_based_parms algorithm_version)
+  static OM::AttributeId tolAttId;               // real: element 0 of SWEEP_based_parms tol
+  static OM::AttributeId routeSweepAttId;  // int: 1 for a route sweep
+  static OM::AttributeId stockAttId;      // tag
+  static OM::AttributeId guidesAttId;     // tags
+  static OM::AttributeId toleranceAttId;  // real (set by the tolerance setter)
+};
+namespace WireFrame {
+extern ZJHOST_API OM::ClassId CurveExtractParmsClassId;
+}  // namespace WireFrame
+}  // namespace Orv
+ZJHOST_API tag_t ROUTE_stock_ask_stock_data(tag_t stock);
+ZJHOST_API void ROUTE_stock_set_stock_data(tag_t stock, tag_t stock_data);
+ZJHOST_API Orv::ROUTE_sweep_def* ROUTE_stock_ask_stock_slave(tag_t stock);
+// Host conversions of stock data and cross sections (recorded).
+ZJHOST_API void ES_ROUTE_convert_stock_data(tag_t stock_data);
+ZJHOST_API void ES_ROUTE_convert_cross(tag_t cross_section);
+// The cross curves of a cross section (SM_alloc array).
+ZJHOST_API void ES_ROUTE_ask_cross_curves(tag_t cross_section, int* count, tag_t** curves);
+// Route sweeps: the test, the guides (SM_alloc array), the stock and its setter,
+// the tolerance setter.
+ZJHOST_API bool ROUTE_is_route_sweep(Orv::FEATURE_RECORD* feature);
+ZJHOST_API void ROUTE_ask_sweep_guide(Orv::FEATURE_RECORD* sweep, int* count, tag_t** guides);
+ZJHOST_API tag_t ROUTE_sweep_ask_stock(Orv::FEATURE_RECORD* sweep);
+ZJHOST_API void ROUTE_sweep_set_stock(Orv::FEATURE_RECORD* sweep, tag_t stock);
+ZJHOST_API void ROUTE_sweep_set_tolerance(Orv::FEATURE_RECORD* sweep, double tolerance);
+// Stock services.
+ZJHOST_API int ROUTE_stock_ask_stock_update_state(tag_t stock);
+ZJHOST_API void ROUTE_stock_set_stock_update_state(tag_t stock, int state);
+ZJHOST_API int ROUTE_ask_overstock_type(tag_t stock);
+ZJHOST_API double ROUTE_ask_overstock_length(tag_t stock);
+ZJHOST_API void ROUTE_set_overstock_wrapped_length(tag_t stock, double length);
+ZJHOST_API tag_t ES_ROUTE_ask_stock_cross(tag_t stock);
+ZJHOST_API bool ES_ROUTE_is_cross_circular(tag_t cross_section);
+ZJHOST_API void ES_ROUTE_ask_stock_ports(tag_t stock, tag_t ports[2]);
+// The up vector of a port's align vector: the unit vector of the first axis among
+// Z, X not nearly parallel to it, made perpendicular to it.
+ZJHOST_API void ROUTE_compute_port_up_vector(const double align[3], double up[3]);
+ZJHOST_API void ROUTE_ask_sweep_profile(tag_t sweep, int* count, tag_t** profiles);
+ZJHOST_API void ES_ROUTE_set_sweep_stock(tag_t sweep, tag_t stock);
+ZJHOST_API void ROUTE_stock_ask_segments(tag_t stock, int* count, tag_t** segments);  // link 335617505
+ZJHOST_API int ROUTE_stock_ask_stock_version(tag_t stock);
+ZJHOST_API void ROUTE_stock_convert_prev19(tag_t stock);  // recorded
+ZJHOST_API tag_t ROUTE_stock_ask_substock(tag_t stock);
+ZJHOST_API int ROUTE_stock_ask_stock_profile_flag(tag_t stock);
+ZJHOST_API void ROUTE_stock_sync_sweep_def(tag_t stock);         // recorded
+ZJHOST_API void ROUTE_stock_sweep_update_so_objs(tag_t stock);   // recorded
+ZJHOST_API double ROUTE_stock_ask_stock_rotation(tag_t stock);
+ZJHOST_API void ROUTE_stock_set_stock_rotation(tag_t stock, double rotation);
+ZJHOST_API void ROUTE_stock_ask_stock_flip(tag_t stock, bool* flip);
+ZJHOST_API void ROUTE_stock_set_stock_flip(tag_t stock, bool flip);
+ZJHOST_API void ROUTE_set_default_length_tol();  // recorded
+ZJHOST_API void ROUTE_stock_ask_merge_candidates(tag_t stock, int* count, tag_t candidates[2]);
+ZJHOST_API bool ROUTE_are_segments_disconnected(tag_t segment1, tag_t segment2, tag_t rcp);  // answer, else false
+ZJHOST_API tag_t ROUTE_create_disc_corner_no_update(tag_t rcp, tag_t segment1, tag_t segment2);  // recorded
+ZJHOST_API void ROUTE_stock_ask_all_features(tag_t stock, int* count, tag_t** features);
+ZJHOST_API void ROUTE_stock_set_original_length(tag_t stock, double length);
+ZJHOST_API double ROUTE_ask_stock_length(tag_t stock);
+ZJHOST_API void ES_ROUTE_ask_stock_data_is_bundle(tag_t stock_data, bool* is_bundle);
+ZJHOST_API bool ROUTE_stock_is_bundled(tag_t stock);
+ZJHOST_API bool ROUTE_is_overstock(tag_t stock);
+ZJHOST_API bool ROUTE_is_stock_filler(tag_t stock);
+ZJHOST_API void ROUTE_fix_pr_1306342(tag_t stock);  // recorded
+ZJHOST_API bool ROUTE_is_stock_component_part(tag_t part);  // answer, else false
+ZJHOST_API void ROUTE_remove_unused_stock_data(tag_t part);  // recorded
+namespace Orv::Routing {
+// The mechanical stock device; its one operation, named `AddStock`, is recorded.
+class ZJHOST_API StockDevice {
+ public:
+  void AddStock(tag_t stock);
+};
+struct ZJHOST_API StockDeviceFactory {
+  static StockDevice* MechanicalGuidObject(OM::Object* stock, const char* name);
+};
+}  // namespace Orv::Routing
+
+namespace zjhost::routing {
+// A sweep definition for the stock with the sweeps.
+ZJHOST_API tag_t create_sweep_def(tag_t stock, std::vector<tag_t> sweeps);
 }  // namespace zjhost::routing

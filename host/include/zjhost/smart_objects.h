@@ -47,6 +47,12 @@ ZJHOST_API void SO_filter_associativities(tag_t smart_object, tag_t view, SO_fil
 // Unit vector of v and its length; a vector not longer than `tolerance` gives the
 // zero vector.
 ZJHOST_API void VEC3_unitize(const double v[3], double tolerance, double* magnitude, double unit[3]);
+// Whether two vectors are parallel (either sense): the length of their cross
+// product is not above `tolerance` times the product of their lengths.
+ZJHOST_API bool VEC3_is_parallel(const double a[3], const double b[3], double tolerance);
+// The angle (0 to 2 pi) that turns `from` into `to` about `axis` (right hand), both
+// projected onto the plane normal to the axis.
+ZJHOST_API double VEC3_angle_between(const double from[3], const double to[3], const double axis[3]);
 // A direction through a point (an object of class "Orv::DIRR" in the part); option 2
 // is a fixed direction. 0 when it cannot be made.
 ZJHOST_API tag_t DIRR_create_doubles(tag_t part, int option, const double point[3], const double direction[3]);
@@ -166,6 +172,18 @@ class ZJHOST_API BCURVE_fixed_length_parms : public SO_parms {
   static OM::AttributeId directionsAttId;  // tags, one per point
   static OM::AttributeId secondAttId;      // ints, one per point
   static OM::AttributeId thirdAttId;       // ints, one per point
+  // The defining points and their setter; whether the curve is defined through its
+  // points; the fixed-length flag and the length scalar, with their setters.
+  std::vector<tag_t> AskPoints() const;
+  void SetPoints(const std::vector<tag_t>& points);
+  bool IsThroughPoints() const;
+  bool IsFixedLength() const;
+  void SetFixedLength(bool on);
+  tag_t AskLengthScalar() const;
+  void SetLengthScalar(tag_t scalar);
+  static OM::AttributeId thruPointsAttId;    // int (a logical)
+  static OM::AttributeId fixedLengthAttId;   // int (a logical)
+  static OM::AttributeId lengthScalarAttId;  // tag
 };
 }  // namespace Orv
 
@@ -179,6 +197,16 @@ ZJHOST_API tag_t POINT_create_extract(tag_t point, int mode, tag_t xform);
 ZJHOST_API tag_t POINT_ask_on_curve(tag_t point);
 // Sets the end points of a line (recorded with the six coordinates).
 ZJHOST_API void LINE_set_end_points(tag_t line, const double start[3], const double end[3]);
+// Moves a point (its coordinates), a line's start or end point (recorded with the
+// coordinates; the stand-in geometry of the line follows).
+ZJHOST_API void POINT_set_coordinates(tag_t point, const double xyz[3]);
+ZJHOST_API void LINE_set_start_point(tag_t line, const double xyz[3]);
+ZJHOST_API void LINE_set_end_point(tag_t line, const double xyz[3]);
+// The children of a smart object for a mode (objects whose parameters name it; SM_alloc array).
+ZJHOST_API void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t** children);
+// A point at the position in the part, condemned (deleted with the part's next
+// clean-up unless something takes it up; recorded).
+ZJHOST_API tag_t ES_create_point_in_part_condemn(tag_t part, const double xyz[3]);
 
 // ---------------------------------------------------------------------------
 // Segment-end and extract parameters, curve extracts (routing segments)

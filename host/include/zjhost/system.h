@@ -135,6 +135,9 @@ extern ZJHOST_API int MACH__checking_level;
 // ---------------------------------------------------------------------------
 // The value of an environment variable, or null when it is not set (empty is distinct).
 ZJHOST_API const char* ENV_translate_variable(const char* name);
+// Reads a number from the whole text (no other characters, surrounding blanks
+// allowed) that lies within [min, max]: 0 and the value, else non-zero (value untouched).
+ZJHOST_API int GENPOS_get_double_from_string(const char* text, double min, double max, double* value);
 
 // Kinds of customer default value, with what `out` points to:
 //   0 an int;  1 a distance, a double, for the unit system of `index` (1 metric,

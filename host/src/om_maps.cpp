@@ -1,0 +1,77 @@
+// Object manager of the stand-in: integer maps and string-object maps (routing
+// lists), the string hash and the replacement of a range of a tag array.
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/system.h"
+
+namespace {
+template <class T>
+Orv::OM::Object* construct(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) T;
+}
+}  // namespace
+
+Orv::OM::IntMap::~IntMap() = default;
+Orv::OM::StringObjectMap::~StringObjectMap() = default;
+
+Orv::OM::ClassId OM_int_map_cClassId = zjhost::register_host_class("OM_int_map_c", "Orv::OM::TaggedObject");
+Orv::OM::ClassId OM_string_object_map_cClassId =
+    zjhost::register_host_class("OM_string_object_map_c", "Orv::OM::TaggedObject");
+
+namespace {
+[[maybe_unused]] const bool kMapClasses =
+    (zjhost::set_host_class_constructor(OM_int_map_cClassId, &construct<Orv::OM::IntMap>, sizeof(Orv::OM::IntMap)),
+     zjhost::set_host_class_constructor(OM_string_object_map_cClassId, &construct<Orv::OM::StringObjectMap>,
+                                        sizeof(Orv::OM::StringObjectMap)),
+     true);
+}  // namespace
+
+void OM_int_map_insert(Orv::OM::IntMap* map, int key, int value) {
+  if (zjhost::enter("OM_int_map_insert", key, value)) return;
+  if (map == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_int_map_insert: no map");
+    return;
+  }
+  map->values[key] = value;
+}
+
+bool OM_int_map_find(const Orv::OM::IntMap* map, int key, int* value) {
+  if (zjhost::enter("OM_int_map_find", key)) return false;
+  if (map == nullptr) return false;
+  auto it = map->values.find(key);
+  if (it == map->values.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+int OM_hash_string(const char* text) {
+  zjhost::enter("OM_hash_string", text == nullptr ? "" : text);
+  // FNV-1a over the bytes, folded into a non-negative int.
+  unsigned h = 2166136261u;
+  for (const char* p = text == nullptr ? "" : text; *p != '\0'; ++p) {
+    h ^= static_cast<unsigned char>(*p);
+    h *= 16777619u;
+  }
+  return static_cast<int>(h & 0x7fffffffu);
+}
+
+void OM_replace_tag_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int n_old, int n_new,
+                          const tag_t* tags) {
+  if (zjhost::enter("OM_replace_tag_elems", first, n_old, n_new)) return;
+  int length = OM_ask_array_length(object, att);
+  if (first < 0 || n_old < 0 || n_new < 0 || first + n_old > length || (n_new > 0 && tags == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_replace_tag_elems: range %d+%d of %d", first, n_old, length);
+    return;
+  }
+  std::vector<tag_t> all(static_cast<std::size_t>(length));
+  if (length > 0) OM_ask_tags(object, att, 0, length, all.data());
+  std::vector<tag_t> out(all.begin(), all.begin() + first);
+  out.insert(out.end(), tags, tags + n_new);
+  out.insert(out.end(), all.begin() + first + n_old, all.end());
+  OM_set_array_length(object, att, 0, nullptr, nullptr);
+  if (!out.empty()) OM_set_tags(object, att, 0, static_cast<int>(out.size()), out.data());
+}
