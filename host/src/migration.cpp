@@ -57,6 +57,7 @@ struct MigState {
   std::map<std::string, KORAXML_resolved_s> references;
   std::map<std::string, std::vector<tag_t>> reference_entities;
   std::vector<std::vector<std::string>> attribute_map;
+  std::vector<std::string> notices;
   zjhost::mig::ReportState report;
   std::vector<std::unique_ptr<SYLVA_MIG_section>> sections;
   zjhost::mig::PreferenceState prefs;
@@ -95,6 +96,7 @@ void reset_migration() {
   s.references.clear();
   s.reference_entities.clear();
   s.attribute_map.clear();
+  s.notices.clear();
   s.report = {};
   s.sections.clear();
   if (s.prefs.session != nullptr) SM_free(s.prefs.session);
@@ -334,6 +336,10 @@ int mig_pending_tasks(int** ids) {
   return n;
 }
 void mig_validity() { zjhost::enter_j("SYLVA_MIG_ask_pvtbl[37]"); }
+void mig_component_notice(bool found, tag_t part, const char* reference) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[38]", found, part, reference)) return;
+  st().notices.push_back(std::string(found ? "true" : "false") + "|" + std::to_string(part) + "|" + str(reference));
+}
 void mig_delete_body(int kernel_tag) { zjhost::enter_j("SYLVA_MIG_ask_pvtbl[48]", kernel_tag); }
 
 // ---- feature migration and translators ----------------------------------
@@ -598,6 +604,7 @@ const Table<50>& mig_table() {
     x.set(SYLVA_MIG_TASK_TEXTS, &mig_task_texts);
     x.set(SYLVA_MIG_PENDING_TASKS, &mig_pending_tasks);
     x.set(SYLVA_MIG_VALIDITY_CHECKS, &mig_validity);
+    x.set(SYLVA_MIG_COMPONENT_NOTICE, &mig_component_notice);
     x.set(SYLVA_MIG_ASK_STATUS, &mig_ask_status);
     x.set(SYLVA_MIG_DELETE_BODY_DATA, &mig_delete_body);
     return x;
@@ -913,6 +920,7 @@ void set_attribute_map(const std::string& sylva_title, const std::string& part_t
   st().attribute_map.push_back({sylva_title, part_title, action});
 }
 
+const std::vector<std::string>& resolution_notices() { return st().notices; }
 const ReportState& report() { return st().report; }
 std::string report_text() {
   const ReportState& r = st().report;

@@ -31,11 +31,6 @@ void reset_assy() { as() = AssyState{}; }
 
 }  // namespace
 
-void OCC_update_init_assy_data(OCC_update_migrate_assy_data_s* data) {
-  if (zjhost::enter("OCC_update_init_assy_data") || data == nullptr) return;
-  *data = {};
-  data->initialised = 1;
-}
 void OCC_set_sylva_migration_in_progress(bool on) {
   if (zjhost::enter("OCC_set_sylva_migration_in_progress", on)) return;
   as().in_progress = on;

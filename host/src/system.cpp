@@ -5,6 +5,7 @@
 
 #include "zjhost/rm.h"
 
+#include <cctype>
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -872,6 +873,17 @@ void wf215(int* count) {
   if (count == nullptr) return;
   zjhost::GlobalBlock* b = zjhost::block("patern");
   *count = b == nullptr ? 0 : b->get_int(zjhost::kPaternCountOffset);
+}
+
+int STR_compare_i(const char* a, const char* b) {
+  if (auto st = zjhost::enter("STR_compare_i", a, b)) return *st;
+  if (a == nullptr || b == nullptr) return (a == nullptr ? 0 : 1) - (b == nullptr ? 0 : 1);
+  for (;; ++a, ++b) {
+    int x = std::tolower(static_cast<unsigned char>(*a));
+    int y = std::tolower(static_cast<unsigned char>(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
 }
 
 void ZJ_STRING_remove_end_blanks(char* text) {

@@ -23,11 +23,11 @@ using migtest::Fixture;
 // The journal lines that mark the stages, in the order they ran.
 std::vector<std::string> stage_marks() {
   static const std::set<std::string> kMarks = {
-      "PART__sylva_migrate_assembly_handler", "SYLVA_MIG_ask_pvtbl[22]",
+      "EXT2ZJ_load_structure_sdk_data_mig",    "SYLVA_MIG_ask_pvtbl[22]",
       "ZJKORAXML_CGEOM_ask_pvtbl[5]",         "SYLVA_FEAT_ask_pvtbl[1]",
       "ZJKORAXML_HARN_ask_pvtbl[1]",          "ZJKORAXML_ANN3D_ask_pvtbl[2]",
       "DMMGRTableGetItem[0]",                 "ZJKORAXML_ask_pvtbl[10]",
-      "PART__sylva_migrate_assembly_final_handler", "EXT2ZJ_delete_assembly_data",
+      "EXT2ZJ_delete_assembly_data",
       "KMC_migrate_sylva_mechanism"};
   std::vector<std::string> out;
   for (const auto& c : zjhost::journal().calls())
@@ -75,12 +75,12 @@ TEST(MigrationDriver, RunsTheSlotsInOrderAndStampsThePart) {
   EXPECT_EQ(f.migrate(&errors), 0);
   EXPECT_EQ(errors, nullptr);
   EXPECT_EQ(stage_marks(),
-            (std::vector<std::string>{"PART__sylva_migrate_assembly_handler", "SYLVA_MIG_ask_pvtbl[22]",
+            (std::vector<std::string>{"EXT2ZJ_load_structure_sdk_data_mig", "SYLVA_MIG_ask_pvtbl[22]",
                                       "ZJKORAXML_CGEOM_ask_pvtbl[5]", "SYLVA_FEAT_ask_pvtbl[1]",
                                       "ZJKORAXML_HARN_ask_pvtbl[1]", "ZJKORAXML_ANN3D_ask_pvtbl[2]",
                                       "DMMGRTableGetItem[0]", "ZJKORAXML_ask_pvtbl[10]",
                                       "ZJKORAXML_ask_pvtbl[10]", "ZJKORAXML_ask_pvtbl[10]",
-                                      "PART__sylva_migrate_assembly_final_handler", "EXT2ZJ_delete_assembly_data",
+                                      "EXT2ZJ_load_structure_sdk_data_mig", "EXT2ZJ_delete_assembly_data",
                                       "KMC_migrate_sylva_mechanism"}));
   EXPECT_EQ(f.attribute("ZJII_DATA_MIG_ITEM_ID"), "ID-7");
   EXPECT_EQ(f.attribute("SYLVA ITEM ID"), "ID-7");
@@ -250,7 +250,7 @@ TEST(MigrationDriver, UndoMarkFailures) {
     Fixture f;
     tag_t other = zjhost::create_part("other.prt");
     CONTEXT_set_work_part(other);
-    zjhost::faults().status("UNDO_ZJ_delete_mark", 3);
+    zjhost::faults().status("UNDO_ZJ_delete_mark", 3, 3);  // after the marks of the two assembly passes
     try {
       f.migrate(nullptr);
       ADD_FAILURE() << "no error";

@@ -187,6 +187,8 @@ using SYLVA_MIG_pending_tasks_fn = int (*)(int** ids);
 using SYLVA_MIG_validity_checks_fn = void (*)();                                             // 37
 using SYLVA_MIG_ask_status_fn = bool (*)(SYLVA_MIG_section* sub, SYLVA_MIG_section_status_s* status);  // 46
 using SYLVA_MIG_delete_body_data_fn = void (*)(int kernel_tag);                              // 48
+// 38: notice of a component reference resolved (found, part) or not (false, 0).
+using SYLVA_MIG_component_notice_fn = void (*)(bool found, tag_t part, const char* reference);
 enum : int {
   SYLVA_MIG_ASK_MODULE = 1,
   SYLVA_MIG_ASK_SECTION = 2,
@@ -208,6 +210,7 @@ enum : int {
   SYLVA_MIG_TASK_TEXTS = 33,
   SYLVA_MIG_PENDING_TASKS = 35,
   SYLVA_MIG_VALIDITY_CHECKS = 37,
+  SYLVA_MIG_COMPONENT_NOTICE = 38,
   SYLVA_MIG_ASK_STATUS = 46,
   SYLVA_MIG_DELETE_BODY_DATA = 48,
 };
@@ -395,6 +398,9 @@ ZJHOST_API void set_reference_entities(const std::string& reference, std::vector
 // One row of the attribute map table (the table exists once a row is set).
 ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::string& part_title,
                                   const std::string& action);
+
+// The component-resolution notices (entry 38) in order: "<found>|<part>|<reference>".
+ZJHOST_API const std::vector<std::string>& resolution_notices();
 
 // The report as the library filled it.
 struct ZJHOST_API ReportDescription {

@@ -7,6 +7,7 @@
 // order. The automatic-component default of a set is applied through the set's
 // method applyAutoAddComponents (a recorded call that keeps the value given).
 #pragma once
+#include <string>
 #include <vector>
 
 #include "zjhost/om.h"
@@ -169,12 +170,92 @@ ZJHOST_API void set_child(tag_t instance, tag_t child_occ_part, bool loaded);
 // ---------------------------------------------------------------------------
 // What the structure loader keeps for an assembly migration (persistent block the
 // migration allocates; OCC_update_init_assy_data prepares it).
+// The structure loader's results record: the messages the loader, the component
+// locator and the fidelity checks add, in order (type 0 and 4 error, 1 warning, 2
+// information; context 0 structure, 1 constraints, 2 arrangements, 3 sequences).
+struct OCC_update_results_s;
+using OCC_update_results_t = OCC_update_results_s*;
+struct OCC_update_message_s {
+  int type;
+  int context;
+  const char* text;  // owned by the results record
+};
 struct OCC_update_migrate_assy_data_s {
   int initialised;
-  int n_components;
-  void* loader_data;
+  // Written by the migration before a pass.
+  int n_instances;
+  int n_product_views;
+  int n_motions;
+  char** motion_names;  // n_motions storage-manager texts (each may be null), the array from SM_alloc
+  int n_mig_constraints;
+  int counter;
+  bool constraints_wanted;
+  bool constraint_names_wanted;
+  bool constraints_complete;
+  double constraint_tolerance;
+  int mode;
+  bool second_pass;
+  // Filled by the loader.
+  OCC_update_results_t results;
+  bool failed;
+  int n_created_components;  // the count of the loader's map of created components
+  bool positioning_constraints;
+  int n_suppressed_constraints;  // suppressed for position fidelity
 };
+// Empties the record and gives it a results record of its own (the host keeps it).
 ZJHOST_API void OCC_update_init_assy_data(OCC_update_migrate_assy_data_s* data);
+ZJHOST_API void OCC_update_record_message(OCC_update_results_t results, int type, const char* text);
+ZJHOST_API void OCC_update_record_message_with_context(OCC_update_results_t results, int type, int context,
+                                                       const char* text);
+// The messages of a results record in order (valid until the next one is added).
+ZJHOST_API int OCC_update_ask_messages(OCC_update_results_t results, const OCC_update_message_s** messages);
+
+// The structure loader's callbacks and its run over a migration's document: the
+// stand-in calls the locator for every reference a test scripted (resolve flag
+// true), the action callback with "Create" and the occurrence callback for every
+// component it makes, then records the scripted messages, the created count, the
+// constraint kind and the failure flag (raising first when a test scripted an error).
+namespace koraxml60 {
+class DocumentBase;
+}
+using OCC_update_locator_fn = bool (*)(const char* reference, bool resolve, void* user_data);
+using OCC_update_action_fn = int (*)(const char* text);
+using OCC_update_occ_action_fn = int (*)(tag_t occurrence, bool flag);
+ZJHOST_API void EXT2ZJ_load_structure_sdk_data_mig(tag_t part, koraxml60::DocumentBase* document, const char* file,
+                                                   OCC_update_locator_fn locator, OCC_update_action_fn action,
+                                                   OCC_update_occ_action_fn occ_action,
+                                                   OCC_update_migrate_assy_data_s* data);
+
+// The assembly model of a part, as far as a migration's report reads it. Components
+// are a count; arrangements, sequences, constraints and mating conditions are
+// objects with tags. Names are the object's own texts (valid while it lives).
+ZJHOST_API bool PART_is_leaf(tag_t part);
+ZJHOST_API void OCC_ask_arrangements(tag_t part, int* count, tag_t** arrangements);  // SM_alloc array
+ZJHOST_API const char* OCC_ask_arrangement_name(tag_t arrangement);
+ZJHOST_API bool OCC_arrangement_is_active(tag_t arrangement);
+ZJHOST_API bool OCC_arrangement_in_sequence(tag_t arrangement);
+ZJHOST_API void OCC_ask_seq_motions(tag_t part, int* count, tag_t** sequences);  // SM_alloc array
+ZJHOST_API const char* MSEQ_ask_name(tag_t sequence);
+ZJHOST_API int MSEQ_ask_number_of_frames(tag_t sequence);
+ZJHOST_API tag_t MSEQ_ask_sequence_of_name(tag_t part, const char* name);
+// Positioning constraints.
+ZJHOST_API void OccRegAskConstraintsInPart(tag_t part, int* count, tag_t** constraints);  // SM_alloc array
+ZJHOST_API int GENPOS_ask_num_constraint_types();  // 12
+ZJHOST_API int OCC_REG_QJPOS_ask_constraint_type(tag_t constraint);
+ZJHOST_API const char* OCC_REG_QJPOS_ask_constraint_type_name(int type);  // "Type <n>"
+ZJHOST_API char* OCC_ask_name_for_constraint_report(tag_t constraint);    // SM_alloc'ed
+ZJHOST_API bool OccRegIsInheritedConstraint(tag_t constraint);
+// Mating conditions and their constraints (mate types 0 .. 11, OCC_FIX the last).
+constexpr int OCC_FIX = 11;
+ZJHOST_API void OCC_ask_mcs_of_part(tag_t part, int* count, tag_t** mcs);  // SM_alloc array
+ZJHOST_API bool OCC_is_override_mc(tag_t mc);
+// Whether the override of the mating condition's mated instance is explicit.
+ZJHOST_API bool OCC_override_is_explicit(tag_t mc);
+ZJHOST_API int OCC_ask_num_constraints_of_mc(tag_t mc);
+ZJHOST_API void OCC_ask_constraints_of_mc(tag_t mc, int* count, tag_t** constraints);  // SM_alloc array
+ZJHOST_API int OCC_ask_mate_type(tag_t constraint);
+ZJHOST_API char* OCC_ask_name_of_constraint(tag_t constraint);  // SM_alloc'ed, null when unnamed
+ZJHOST_API const char* ASSY_ask_name_of_mate_type(int type);   // "Mate <n>"
 // Whether a Sylva migration is in progress (occurrence services read it).
 ZJHOST_API void OCC_set_sylva_migration_in_progress(bool on);
 ZJHOST_API bool OCC_ask_sylva_migration_in_progress();
@@ -197,6 +278,28 @@ ZJHOST_API void OCC_remove_from_reference_set(tag_t set, tag_t entity);
 ZJHOST_API tag_t ES_create_matrix_in_part(tag_t part, const double* values, int rows, int columns);
 
 namespace zjhost::occ {
+// What the structure loader does on its next run (the test's script).
+struct ZJHOST_API LoaderScript {
+  std::vector<std::string> references;  // handed to the locator in order
+  struct Message {
+    int type;
+    int context;
+    std::string text;
+  };
+  std::vector<Message> messages;
+  int created = 0;
+  bool failed = false;
+  bool positioning = true;
+  int suppressed_constraints = 0;
+  int raise = 0;  // a host error the loader raises after calling the locator
+};
+ZJHOST_API void set_loader_script(LoaderScript script);
+ZJHOST_API void set_components(tag_t part, int count);
+ZJHOST_API tag_t add_arrangement(tag_t part, const std::string& name, bool active, bool in_sequence);
+ZJHOST_API tag_t add_sequence(tag_t part, const std::string& name, int frames);
+ZJHOST_API tag_t add_constraint(tag_t part, int type, const std::string& name, bool inherited);
+ZJHOST_API tag_t add_mating_condition(tag_t part, bool override_mc, bool explicit_override);
+ZJHOST_API tag_t add_mate(tag_t mc, int mate_type, const std::string& name);
 ZJHOST_API void set_piece_part(tag_t part, bool on);
 ZJHOST_API void set_model_reference_set(tag_t part, tag_t set);
 // The reference set of that name in a part (0 when none).

@@ -97,6 +97,9 @@ ZJHOST_API void ERROR_assertion_failed(const char* file, int line, const char* e
 
 // Cuts trailing blanks off a terminated text in place.
 ZJHOST_API void ZJ_STRING_remove_end_blanks(char* text);
+// Compares two texts without regard to (ASCII) case: 0 when equal, else the sign of
+// the first difference; a null text sorts before any other.
+ZJHOST_API int STR_compare_i(const char* a, const char* b);
 
 // A host text value (UTF-8).
 class ZJHOST_API UString {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "migration/sylva.h"
+#include "migration/sylva_report.h"
 #include "support/support.h"
 #include "zjhost/files.h"
 #include "zjhost/migration.h"
@@ -151,19 +152,6 @@ struct DescriptionPair {
     }
   }
 };
-struct ReportMessage {
-  SYLVA_MIG_report_message_s message{};
-  ReportMessage() { varnel::mig::support<SYLVA_MIG_report_message_fn>(SYLVA_MIG_INIT_REPORT_MESSAGE)(&message); }
-  ~ReportMessage() {
-    try {
-      varnel::mig::support<SYLVA_MIG_report_message_fn>(SYLVA_MIG_RELEASE_REPORT_MESSAGE)(&message);
-    } catch (...) {
-    }
-  }
-  ReportMessage(const ReportMessage&) = delete;
-  ReportMessage& operator=(const ReportMessage&) = delete;
-};
-
 void PART__sylva_migrate_set_item_attributes(tag_t part, const char* item_id, const char* version_id, const char* name,
                          const char* number) {
   if (item_id != nullptr) {
@@ -394,6 +382,8 @@ void PART__sylva_migrate_init_handler_data(char* expanded, ZF_SYLVA_migration_op
   data.session_options = session;
   data.assembly_data = static_cast<OCC_update_migrate_assy_data_s*>(SM_alloc_persistent(sizeof(OCC_update_migrate_assy_data_s)));
   if (data.assembly_data == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "Unable to allocate the assembly data");
+  // Empty before the host fills it: released whatever happens next.
+  std::memset(static_cast<void*>(data.assembly_data), 0, sizeof(OCC_update_migrate_assy_data_s));
   OCC_update_init_assy_data(data.assembly_data);
 }
 
@@ -444,17 +434,12 @@ int report_failure(Orv::Error::Exception& e, tag_t part, PART_sylva_migration_ha
   e.AddFileAndLine(kSourceFile, __LINE__);
   int code = e.askCode();
   {
-    ReportMessage m;
+    varnel::mig::ReportMessage m;
     PART__sylva_migrate_report_item(part, p.expanded, data.report, data.document, &data.report_item);
-    m.message.status = 2;
+    m.set_status(2);
     const char* decoded = ERROR_decode(code);
-    const char* text = decoded != nullptr ? decoded : e.askText().c_str();
-    m.message.texts = static_cast<char**>(SM_alloc(sizeof(char*)));
-    if (m.message.texts != nullptr) {
-      m.message.texts[0] = SM_string_copy(text);
-      m.message.n_texts = m.message.texts[0] != nullptr ? 1 : 0;
-    }
-    if (data.report != nullptr) data.report->AddMessage(&m.message);
+    m.add(decoded != nullptr ? decoded : e.askText().c_str());
+    if (data.report != nullptr) data.report->AddMessage(m.get());
   }
   clear_module_state();
   OCC_set_sylva_migration_in_progress(false);
@@ -495,7 +480,7 @@ void finish(PART_sylva_migration_handler_data_s& data, Progress& p, FirstError& 
   SM_free(p.expanded);
   p.expanded = nullptr;
   data.package_file = nullptr;
-  SM_free(data.assembly_data);
+  varnel::mig::release_assembly_data(data.assembly_data);
   data.assembly_data = nullptr;
   if (mark_status != 0)
     first.run([&] {

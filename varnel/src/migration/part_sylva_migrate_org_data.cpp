@@ -46,40 +46,16 @@ constexpr int kSeverityWarning = 1;
 constexpr int kSeverityFailure = 4;
 constexpr int kIncomplete = 3;
 
-struct SmFree {
-  void operator()(void* p) const { SM_free(p); }
-};
-using HostText = std::unique_ptr<char, SmFree>;
+using varnel::mig::HostText;
 
-HostText attribute(Element* element, const char* name) {
-  return HostText(koraxml<ZJKORAXML_ask_attribute_fn>(ZJKORAXML_ASK_ATTRIBUTE)(element, name));
-}
-
+HostText attribute(Element* element, const char* name) { return varnel::mig::element_attribute(element, name); }
 varnel::HostArray<Element*> children(Element* element, const char* name) {
-  Element** raw = nullptr;
-  int n = koraxml<ZJKORAXML_children_by_name_fn>(ZJKORAXML_CHILDREN_BY_NAME)(element, name, &raw);
-  return varnel::HostArray<Element*>(raw, raw == nullptr ? 0 : n);
+  return varnel::mig::element_children(element, name);
 }
 
 Element* product_definition(DocumentBase* document) {
   return koraxml<ZJKORAXML_product_definition_fn>(ZJKORAXML_PRODUCT_DEFINITION)(document);
 }
-
-// A resolved reference, released on every path.
-struct Reference {
-  KORAXML_reference_s* p = nullptr;
-  Reference() = default;
-  Reference(const Reference&) = delete;
-  Reference& operator=(const Reference&) = delete;
-  ~Reference() {
-    if (p != nullptr)
-      varnel::clean_up("releasing a reference",
-                       [this] { koraxml<ZJKORAXML_release_reference_fn>(ZJKORAXML_RELEASE_REFERENCE)(p); });
-  }
-  bool resolve(Element* element, const char* name) {
-    return koraxml<ZJKORAXML_resolve_attribute_fn>(ZJKORAXML_RESOLVE_ATTRIBUTE)(element, name, &p) && p != nullptr;
-  }
-};
 
 // The decoded text of a host error (the exception's own text when the host has none).
 std::string decoded(int code, const std::string& fallback = {}) {
@@ -243,11 +219,11 @@ void PART__sylva_migrate_design_group(Element* element, int* group_status, int* 
   for (int i = 0; i < references.count(); ++i) {
     Element* reference = references[i];
     if (!PART__sylva_migrate_check_entity_type(reference, sub, &skipped, severity)) continue;
-    Reference resolved;
+    varnel::mig::ResolvedReference resolved;
     varnel::HostArray<tag_t> entities;
     bool found = resolved.resolve(reference, "locationRef") &&
                  varnel::mig::gateway<SYLVA_reference_entities_fn>(SYLVA_REFERENCE_ENTITIES)(
-                     resolved.p, entities.count_out(), entities.out());
+                     resolved.get(), entities.count_out(), entities.out());
     if (!found) {
       HostText location = attribute(reference, "locationRef");
       detail(kFailure,
@@ -313,10 +289,10 @@ void PART__sylva_migrate_design_groups(DocumentBase* document) {
   for (int i = 0; i < data_refs.count(); ++i) {
     HostText role = attribute(data_refs[i], "role");
     if (!same_text(role.get(), "DesignGroups")) continue;
-    Reference resolved;
+    varnel::mig::ResolvedReference resolved;
     if (!resolved.resolve(data_refs[i], "dataRef")) continue;
-    if (resolved.p->kind == kDocumentObject)
-      holder = resolved.p->element;
+    if (resolved.get()->kind == kDocumentObject)
+      holder = resolved.get()->element;
     else
       ERROR_note(kSourceFile, __LINE__, "%s", "Data ref does not resolve to a KORAXML object");
   }
@@ -369,7 +345,7 @@ bool PART__sylva_migrate_map_colour(const char* name, const double rgb[3], std::
 void PART__sylva_migrate_colour_table(DocumentBase* document) {
   Element* product = product_definition(document);
   if (product == nullptr) return;
-  Element* table = koraxml<ZJKORAXML_first_child_fn>(ZJKORAXML_FIRST_CHILD)(product, "ColourTable");
+  Element* table = varnel::mig::element_first_child(product, "ColourTable");
   if (table == nullptr) return;
   varnel::HostArray<Element*> colours = children(table, "Colour");
   const int n = colours.count();

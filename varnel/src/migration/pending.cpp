@@ -6,18 +6,11 @@
 #include "support/pending.h"
 #include "zjhost/system.h"
 
-int PART__sylva_migrate_assembly_handler(PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s*) {
-  zjhost::enter_j("PART__sylva_migrate_assembly_handler", data != nullptr ? data->part : NULL_TAG);
-  return 0;
+void PART__sylva_assy_fidelity_check(tag_t work, const ZF_SYLVA_migration_session_options_internal_s*,
+                                     PART_sylva_migration_handler_data_s*, ZF_SYLVA_migration_error_s*) {
+  zjhost::enter_j("PART__sylva_assy_fidelity_check", work);
 }
-VARNEL_PENDING(PART__sylva_migrate_assembly_handler);
-
-int PART__sylva_migrate_assembly_final_handler(PART_sylva_migration_handler_data_s* data,
-                                               ZF_SYLVA_migration_error_s*) {
-  zjhost::enter_j("PART__sylva_migrate_assembly_final_handler", data != nullptr ? data->part : NULL_TAG);
-  return 0;
-}
-VARNEL_PENDING(PART__sylva_migrate_assembly_final_handler);
+VARNEL_PENDING(PART__sylva_assy_fidelity_check);
 
 void PART__sylva_convert_import_packages(int version, Orv::CM_part* cm) {
   zjhost::enter_j("PART__sylva_convert_import_packages", version, cm);

@@ -91,6 +91,25 @@ int PART__sylva_migrate_create_group(tag_t first, const char* name, const char* 
 bool PART__sylva_migrate_map_colour(const char* name, const double rgb[3], std::unordered_set<int>& slots,
                                     std::string* out);
 
+// Assembly passes (slots 0 and 11): the loader's callback results, the counting of
+// the document's assembly data, the report and its summary tables, and the fidelity
+// checks of the second pass.
+enum OCC_update_action_t : int { OCC_UPDATE_ACTION_CREATE = 2 };
+enum OCC_update_occ_action_t : int { OCC_UPDATE_OCC_ACTION_NONE = 0 };
+bool PART__sylva_migrate_locate_component(const char* reference, bool resolve, void* user_data);
+void PART__sylva_migrate_count_assembly_data(OCC_update_migrate_assy_data_s* assy, koraxml60::DocumentBase* document,
+                                             const ZF_SYLVA_migration_session_options_internal_s* options);
+void PART__sylva_migrate_assembly_report(tag_t work, const ZF_SYLVA_migration_session_options_internal_s* options,
+                                         const OCC_update_migrate_assy_data_s* assy);
+void PART__sylva_migrate_summary_table(SYLVA_MIG_section* sub, const char* title, const char* first_caption,
+                                       int first_count, const char* second_caption, int second_count);
+void PART__sylva_assy_fidelity_check(tag_t work, const ZF_SYLVA_migration_session_options_internal_s* options,
+                                     PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+namespace varnel::mig {
+// Frees the assembly data of a migration with what it holds (the motion names).
+void release_assembly_data(OCC_update_migrate_assy_data_s* assy);
+}  // namespace varnel::mig
+
 // Delete handlers.
 int PART__sylva_migrate_cgeom_delete_handler(tag_t part);
 int PART__sylva_migrate_drawing_delete_handler(tag_t part);

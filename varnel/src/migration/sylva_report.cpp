@@ -24,6 +24,29 @@ void append_text(char**& texts, int& count, const std::string& text) {
 
 }  // namespace
 
+HostText element_attribute(koraxml60::Element* element, const char* name) {
+  return HostText(koraxml<ZJKORAXML_ask_attribute_fn>(ZJKORAXML_ASK_ATTRIBUTE)(element, name));
+}
+koraxml60::Element* element_first_child(koraxml60::Element* element, const char* name) {
+  return element == nullptr ? nullptr : koraxml<ZJKORAXML_first_child_fn>(ZJKORAXML_FIRST_CHILD)(element, name);
+}
+HostArray<koraxml60::Element*> element_children(koraxml60::Element* element, const char* name) {
+  if (element == nullptr) return {};
+  koraxml60::Element** raw = nullptr;
+  int n = koraxml<ZJKORAXML_children_by_name_fn>(ZJKORAXML_CHILDREN_BY_NAME)(element, name, &raw);
+  return HostArray<koraxml60::Element*>(raw, raw == nullptr ? 0 : n);
+}
+
+ResolvedReference::~ResolvedReference() {
+  if (reference_ != nullptr)
+    clean_up("releasing a reference",
+             [this] { koraxml<ZJKORAXML_release_reference_fn>(ZJKORAXML_RELEASE_REFERENCE)(reference_); });
+}
+bool ResolvedReference::resolve(koraxml60::Element* element, const char* name) {
+  return koraxml<ZJKORAXML_resolve_attribute_fn>(ZJKORAXML_RESOLVE_ATTRIBUTE)(element, name, &reference_) &&
+         reference_ != nullptr;
+}
+
 std::string format_text(const char* format, ...) {
   va_list ap;
   va_start(ap, format);

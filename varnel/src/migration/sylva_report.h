@@ -1,13 +1,43 @@
-// Filling the migration report from the stages: report messages and detail entries
-// that own their texts until the migration support releases them, sub-sections,
-// tables and statuses.
+// What the stages share: reading the item's document (attribute texts, children,
+// reference attributes) and filling the migration report (report messages and detail
+// entries that own their texts until the migration support releases them,
+// sub-sections, tables and statuses).
 #pragma once
+#include <memory>
 #include <string>
 
 #include "migration/sylva.h"
+#include "support/support.h"
 #include "zjhost/migration.h"
 
 namespace varnel::mig {
+
+struct SmFree {
+  void operator()(void* p) const { SM_free(p); }
+};
+// A text of the storage manager, freed on every path.
+using HostText = std::unique_ptr<char, SmFree>;
+
+// An attribute's text (null when the element has none), the first child of a name
+// (null for a null element or none) and the children of a name.
+HostText element_attribute(koraxml60::Element* element, const char* name);
+koraxml60::Element* element_first_child(koraxml60::Element* element, const char* name);
+HostArray<koraxml60::Element*> element_children(koraxml60::Element* element, const char* name);
+
+// A reference attribute resolved through the Kora XML interface, released on every path.
+class ResolvedReference {
+ public:
+  ResolvedReference() = default;
+  ~ResolvedReference();
+  ResolvedReference(const ResolvedReference&) = delete;
+  ResolvedReference& operator=(const ResolvedReference&) = delete;
+  // Whether the element's reference attribute resolves.
+  bool resolve(koraxml60::Element* element, const char* name);
+  const KORAXML_reference_s* get() const { return reference_; }
+
+ private:
+  KORAXML_reference_s* reference_ = nullptr;
+};
 
 // A text formatted like printf (document texts enter only through "%s").
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,293 @@
+// The assembly model a migrated assembly leaves in a part (components, arrangements,
+// sequences, positioning constraints and mating conditions) and the structure
+// loader that builds it from a test's script.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zjhost/occurrences.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+struct OCC_update_results_s {
+  std::vector<std::unique_ptr<std::string>> texts;
+  std::vector<OCC_update_message_s> messages;
+};
+
+namespace {
+
+struct Arrangement {
+  std::string name;
+  bool active = false;
+  bool in_sequence = false;
+};
+struct Sequence {
+  std::string name;
+  int frames = 0;
+};
+struct Constraint {
+  int type = 0;
+  std::string name;
+  bool inherited = false;
+};
+struct MatingCondition {
+  bool override_mc = false;
+  bool explicit_override = false;
+  std::vector<tag_t> mates;
+};
+struct PartModel {
+  int components = 0;
+  std::vector<tag_t> arrangements;
+  std::vector<tag_t> sequences;
+  std::vector<tag_t> constraints;
+  std::vector<tag_t> mcs;
+};
+
+struct ModelState {
+  std::map<tag_t, PartModel> parts;
+  std::map<tag_t, Arrangement> arrangements;
+  std::map<tag_t, Sequence> sequences;
+  std::map<tag_t, Constraint> constraints;  // positioning constraints and mates alike
+  std::map<tag_t, MatingCondition> mcs;
+  std::vector<std::unique_ptr<OCC_update_results_s>> results;
+  zjhost::occ::LoaderScript script;
+};
+ModelState& ms() {
+  static ModelState* s = new ModelState;
+  return *s;
+}
+[[maybe_unused]] const bool kRegistered =
+    (zjhost::register_reset_hook("assembly model", [] { ms() = ModelState{}; }), true);
+
+tag_t new_object(const char* cls) {
+  Orv::OM::ClassId id = zjhost::register_host_class(cls, "Orv::OM::TaggedObject");
+  return zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), id);
+}
+
+void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
+  if (count != nullptr) *count = 0;
+  if (out != nullptr) *out = nullptr;
+  if (tags.empty() || count == nullptr || out == nullptr) return;
+  *out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * tags.size()));
+  if (*out == nullptr) return;
+  std::memcpy(*out, tags.data(), sizeof(tag_t) * tags.size());
+  *count = static_cast<int>(tags.size());
+}
+
+template <class Map>
+auto* find(Map& map, tag_t tag) {
+  auto it = map.find(tag);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+void record(OCC_update_results_t results, int type, int context, const char* text) {
+  if (results == nullptr) return;
+  results->texts.push_back(std::make_unique<std::string>(text != nullptr ? text : ""));
+  results->messages.push_back({type, context, nullptr});
+  for (std::size_t i = 0; i < results->messages.size(); ++i) results->messages[i].text = results->texts[i]->c_str();
+}
+
+}  // namespace
+
+void OCC_update_init_assy_data(OCC_update_migrate_assy_data_s* data) {
+  if (zjhost::enter("OCC_update_init_assy_data") || data == nullptr) return;
+  *data = {};
+  data->initialised = 1;
+  ms().results.push_back(std::make_unique<OCC_update_results_s>());
+  data->results = ms().results.back().get();
+}
+void OCC_update_record_message(OCC_update_results_t results, int type, const char* text) {
+  if (zjhost::enter("OCC_update_record_message", type, text)) return;
+  record(results, type, 0, text);
+}
+void OCC_update_record_message_with_context(OCC_update_results_t results, int type, int context, const char* text) {
+  if (zjhost::enter("OCC_update_record_message_with_context", type, context, text)) return;
+  record(results, type, context, text);
+}
+int OCC_update_ask_messages(OCC_update_results_t results, const OCC_update_message_s** messages) {
+  if (messages != nullptr) *messages = nullptr;
+  if (zjhost::enter("OCC_update_ask_messages")) return 0;
+  if (results == nullptr || messages == nullptr || results->messages.empty()) return 0;
+  *messages = results->messages.data();
+  return static_cast<int>(results->messages.size());
+}
+
+void EXT2ZJ_load_structure_sdk_data_mig(tag_t part, koraxml60::DocumentBase*, const char* file,
+                                        OCC_update_locator_fn locator, OCC_update_action_fn action,
+                                        OCC_update_occ_action_fn occ_action, OCC_update_migrate_assy_data_s* data) {
+  if (zjhost::enter_j("EXT2ZJ_load_structure_sdk_data_mig", part, file, data != nullptr && data->second_pass))
+    return;
+  const zjhost::occ::LoaderScript script = ms().script;
+  if (locator != nullptr)
+    for (const std::string& r : script.references) locator(r.c_str(), true, data);
+  if (script.raise != 0)
+    ERROR_raise("zjhost/occurrences", __LINE__, script.raise, "%s", "the structure loader failed");
+  if (action != nullptr) action("Create");
+  if (occ_action != nullptr)
+    for (int i = 0; i < script.created; ++i) occ_action(part, false);
+  if (data == nullptr) return;
+  if (!data->second_pass)
+    for (const auto& m : script.messages) record(data->results, m.type, m.context, m.text.c_str());
+  data->n_created_components = script.created;
+  data->failed = script.failed;
+  data->positioning_constraints = script.positioning;
+  data->n_suppressed_constraints = script.suppressed_constraints;
+}
+
+bool PART_is_leaf(tag_t part) {
+  if (auto st = zjhost::enter("PART_is_leaf", part)) return *st != 0;
+  auto* p = find(ms().parts, part);
+  return p == nullptr || p->components == 0;
+}
+void OCC_ask_arrangements(tag_t part, int* count, tag_t** arrangements) {
+  if (zjhost::enter("OCC_ask_arrangements", part)) return hand_out({}, count, arrangements);
+  auto* p = find(ms().parts, part);
+  hand_out(p != nullptr ? p->arrangements : std::vector<tag_t>{}, count, arrangements);
+}
+const char* OCC_ask_arrangement_name(tag_t arrangement) {
+  if (zjhost::enter("OCC_ask_arrangement_name", arrangement)) return nullptr;
+  auto* a = find(ms().arrangements, arrangement);
+  return a != nullptr ? a->name.c_str() : nullptr;
+}
+bool OCC_arrangement_is_active(tag_t arrangement) {
+  if (auto st = zjhost::enter("OCC_arrangement_is_active", arrangement)) return *st != 0;
+  auto* a = find(ms().arrangements, arrangement);
+  return a != nullptr && a->active;
+}
+bool OCC_arrangement_in_sequence(tag_t arrangement) {
+  if (auto st = zjhost::enter("OCC_arrangement_in_sequence", arrangement)) return *st != 0;
+  auto* a = find(ms().arrangements, arrangement);
+  return a != nullptr && a->in_sequence;
+}
+void OCC_ask_seq_motions(tag_t part, int* count, tag_t** sequences) {
+  if (zjhost::enter("OCC_ask_seq_motions", part)) return hand_out({}, count, sequences);
+  auto* p = find(ms().parts, part);
+  hand_out(p != nullptr ? p->sequences : std::vector<tag_t>{}, count, sequences);
+}
+const char* MSEQ_ask_name(tag_t sequence) {
+  if (zjhost::enter("MSEQ_ask_name", sequence)) return nullptr;
+  auto* q = find(ms().sequences, sequence);
+  return q != nullptr ? q->name.c_str() : nullptr;
+}
+int MSEQ_ask_number_of_frames(tag_t sequence) {
+  if (auto st = zjhost::enter("MSEQ_ask_number_of_frames", sequence)) return *st;
+  auto* q = find(ms().sequences, sequence);
+  return q != nullptr ? q->frames : 0;
+}
+tag_t MSEQ_ask_sequence_of_name(tag_t part, const char* name) {
+  if (auto st = zjhost::enter("MSEQ_ask_sequence_of_name", part, name)) return static_cast<tag_t>(*st);
+  auto* p = find(ms().parts, part);
+  if (p == nullptr || name == nullptr) return NULL_TAG;
+  for (tag_t t : p->sequences)
+    if (ms().sequences[t].name == name) return t;
+  return NULL_TAG;
+}
+void OccRegAskConstraintsInPart(tag_t part, int* count, tag_t** constraints) {
+  if (zjhost::enter("OccRegAskConstraintsInPart", part)) return hand_out({}, count, constraints);
+  auto* p = find(ms().parts, part);
+  hand_out(p != nullptr ? p->constraints : std::vector<tag_t>{}, count, constraints);
+}
+int GENPOS_ask_num_constraint_types() {
+  if (auto st = zjhost::enter("GENPOS_ask_num_constraint_types")) return *st;
+  return 12;
+}
+int OCC_REG_QJPOS_ask_constraint_type(tag_t constraint) {
+  if (auto st = zjhost::enter("OCC_REG_QJPOS_ask_constraint_type", constraint)) return *st;
+  auto* c = find(ms().constraints, constraint);
+  return c != nullptr ? c->type : -1;
+}
+const char* OCC_REG_QJPOS_ask_constraint_type_name(int type) {
+  static const char* const kNames[] = {"Type 0", "Type 1", "Type 2", "Type 3", "Type 4",  "Type 5",
+                                       "Type 6", "Type 7", "Type 8", "Type 9", "Type 10", "Type 11"};
+  if (zjhost::enter("OCC_REG_QJPOS_ask_constraint_type_name", type)) return nullptr;
+  return type >= 0 && type < 12 ? kNames[type] : nullptr;
+}
+char* OCC_ask_name_for_constraint_report(tag_t constraint) {
+  if (zjhost::enter("OCC_ask_name_for_constraint_report", constraint)) return nullptr;
+  auto* c = find(ms().constraints, constraint);
+  return c != nullptr ? SM_string_copy(c->name.c_str()) : nullptr;
+}
+bool OccRegIsInheritedConstraint(tag_t constraint) {
+  if (auto st = zjhost::enter("OccRegIsInheritedConstraint", constraint)) return *st != 0;
+  auto* c = find(ms().constraints, constraint);
+  return c != nullptr && c->inherited;
+}
+void OCC_ask_mcs_of_part(tag_t part, int* count, tag_t** mcs) {
+  if (zjhost::enter("OCC_ask_mcs_of_part", part)) return hand_out({}, count, mcs);
+  auto* p = find(ms().parts, part);
+  hand_out(p != nullptr ? p->mcs : std::vector<tag_t>{}, count, mcs);
+}
+bool OCC_is_override_mc(tag_t mc) {
+  if (auto st = zjhost::enter("OCC_is_override_mc", mc)) return *st != 0;
+  auto* m = find(ms().mcs, mc);
+  return m != nullptr && m->override_mc;
+}
+bool OCC_override_is_explicit(tag_t mc) {
+  if (auto st = zjhost::enter("OCC_override_is_explicit", mc)) return *st != 0;
+  auto* m = find(ms().mcs, mc);
+  return m != nullptr && m->explicit_override;
+}
+int OCC_ask_num_constraints_of_mc(tag_t mc) {
+  if (auto st = zjhost::enter("OCC_ask_num_constraints_of_mc", mc)) return *st;
+  auto* m = find(ms().mcs, mc);
+  return m != nullptr ? static_cast<int>(m->mates.size()) : 0;
+}
+void OCC_ask_constraints_of_mc(tag_t mc, int* count, tag_t** constraints) {
+  if (zjhost::enter("OCC_ask_constraints_of_mc", mc)) return hand_out({}, count, constraints);
+  auto* m = find(ms().mcs, mc);
+  hand_out(m != nullptr ? m->mates : std::vector<tag_t>{}, count, constraints);
+}
+int OCC_ask_mate_type(tag_t constraint) {
+  if (auto st = zjhost::enter("OCC_ask_mate_type", constraint)) return *st;
+  auto* c = find(ms().constraints, constraint);
+  return c != nullptr ? c->type : -1;
+}
+char* OCC_ask_name_of_constraint(tag_t constraint) {
+  if (zjhost::enter("OCC_ask_name_of_constraint", constraint)) return nullptr;
+  auto* c = find(ms().constraints, constraint);
+  return c != nullptr && !c->name.empty() ? SM_string_copy(c->name.c_str()) : nullptr;
+}
+const char* ASSY_ask_name_of_mate_type(int type) {
+  static const char* const kNames[] = {"Mate 0", "Mate 1", "Mate 2", "Mate 3", "Mate 4",  "Mate 5",
+                                       "Mate 6", "Mate 7", "Mate 8", "Mate 9", "Mate 10", "Mate 11"};
+  if (zjhost::enter("ASSY_ask_name_of_mate_type", type)) return nullptr;
+  return type >= 0 && type <= OCC_FIX ? kNames[type] : nullptr;
+}
+
+namespace zjhost::occ {
+void set_loader_script(LoaderScript script) { ms().script = std::move(script); }
+void set_components(tag_t part, int count) { ms().parts[part].components = count; }
+tag_t add_arrangement(tag_t part, const std::string& name, bool active, bool in_sequence) {
+  tag_t t = new_object("Orv::Assemblies::Arrangement");
+  ms().arrangements[t] = {name, active, in_sequence};
+  ms().parts[part].arrangements.push_back(t);
+  return t;
+}
+tag_t add_sequence(tag_t part, const std::string& name, int frames) {
+  tag_t t = new_object("Orv::Motion::Sequence");
+  ms().sequences[t] = {name, frames};
+  ms().parts[part].sequences.push_back(t);
+  return t;
+}
+tag_t add_constraint(tag_t part, int type, const std::string& name, bool inherited) {
+  tag_t t = new_object("Orv::Positioning::Constraint");
+  ms().constraints[t] = {type, name, inherited};
+  ms().parts[part].constraints.push_back(t);
+  return t;
+}
+tag_t add_mating_condition(tag_t part, bool override_mc, bool explicit_override) {
+  tag_t t = new_object("Orv::Assemblies::MatingCondition");
+  ms().mcs[t] = {override_mc, explicit_override, {}};
+  ms().parts[part].mcs.push_back(t);
+  return t;
+}
+tag_t add_mate(tag_t mc, int mate_type, const std::string& name) {
+  tag_t t = new_object("Orv::Assemblies::MateConstraint");
+  ms().constraints[t] = {mate_type, name, false};
+  ms().mcs[mc].mates.push_back(t);
+  return t;
+}
+}  // namespace zjhost::occ
