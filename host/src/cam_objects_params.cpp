@@ -428,8 +428,10 @@ void PARAM::Add(int position, PARAM* object) {
   int kind = parent_kind_of(this);
   // An object hangs in one group per kind: it leaves the group it had of this kind.
   if (PARAM* old = object->AskGroupOfKind(kind); old != nullptr && old != this) old->Remove(object);
-  auto it = std::find(members_.begin(), members_.end(), object->tag_);
-  if (it != members_.end()) members_.erase(it);
+  if (object->AskGroupOfKind(kind) == this) {  // a member already: it moves
+    auto it = std::find(members_.begin(), members_.end(), object->tag_);
+    if (it != members_.end()) members_.erase(it);
+  }
   std::size_t at = members_.size();
   if (position == 1) at = 0;
   members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(at), object->tag_);
