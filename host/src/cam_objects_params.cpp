@@ -545,28 +545,6 @@ Orv::SETUP* SETUP_ask_current_setup() {
   return it == state().current_setup.end() ? nullptr : dynamic_cast<Orv::SETUP*>(param_of(it->second));
 }
 
-Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag) {
-  if (zjhost::enter("CSO_ask_object_of_tag", tag)) return nullptr;
-  return TAG_ask_pointer_of_tag(tag);
-}
-
-void et0148(const tag_t* entity, const int* position, tag_t* result, int* status) {
-  *result = NULL_TAG;
-  *status = 1;
-  if (auto st = zjhost::enter("et0148", entity, position)) {
-    *status = *st;
-    return;
-  }
-  int code = zjhost::rm::rtc(zjhost::cam::kDataOperationsIndex), count = 0;
-  rm503(entity, &code, &count);
-  if (*position < 1 || *position > count) return;
-  tag_t t = NULL_TAG;
-  rm424(entity, &code, position, &t);
-  if (t == NULL_TAG) return;
-  *result = t;
-  *status = 0;
-}
-
 void OPER_read_dialog_custom_data(tag_t entity, int* count, CAM_item_id_s** items) {
   *count = 0;
   *items = nullptr;
