@@ -428,8 +428,10 @@ void PARAM::Add(int position, PARAM* object) {
   int kind = parent_kind_of(this);
   // An object hangs in one group per kind: it leaves the group it had of this kind.
   if (PARAM* old = object->AskGroupOfKind(kind); old != nullptr && old != this) old->Remove(object);
-  auto it = std::find(members_.begin(), members_.end(), object->tag_);
-  if (it != members_.end()) members_.erase(it);
+  if (object->AskGroupOfKind(kind) == this) {  // a member already: it moves
+    auto it = std::find(members_.begin(), members_.end(), object->tag_);
+    if (it != members_.end()) members_.erase(it);
+  }
   std::size_t at = members_.size();
   if (position == 1) at = 0;
   members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(at), object->tag_);
@@ -541,28 +543,6 @@ Orv::SETUP* SETUP_ask_current_setup() {
   if (zjhost::enter("SETUP_ask_current_setup")) return nullptr;
   auto it = state().current_setup.find(CONTEXT_ask_work_part());
   return it == state().current_setup.end() ? nullptr : dynamic_cast<Orv::SETUP*>(param_of(it->second));
-}
-
-Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag) {
-  if (zjhost::enter("CSO_ask_object_of_tag", tag)) return nullptr;
-  return TAG_ask_pointer_of_tag(tag);
-}
-
-void et0148(const tag_t* entity, const int* position, tag_t* result, int* status) {
-  *result = NULL_TAG;
-  *status = 1;
-  if (auto st = zjhost::enter("et0148", entity, position)) {
-    *status = *st;
-    return;
-  }
-  int code = zjhost::rm::rtc(zjhost::cam::kDataOperationsIndex), count = 0;
-  rm503(entity, &code, &count);
-  if (*position < 1 || *position > count) return;
-  tag_t t = NULL_TAG;
-  rm424(entity, &code, position, &t);
-  if (t == NULL_TAG) return;
-  *result = t;
-  *status = 0;
 }
 
 void OPER_read_dialog_custom_data(tag_t entity, int* count, CAM_item_id_s** items) {

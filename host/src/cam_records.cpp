@@ -463,3 +463,20 @@ std::vector<std::string> zjhost::cam::entity_block_names(tag_t entity) {
     if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
   return out;
 }
+
+void et0148(const tag_t* entity, const int* position, tag_t* result, int* status) {
+  *result = NULL_TAG;
+  *status = 1;
+  if (auto st = zjhost::enter("et0148", entity, position)) {
+    *status = *st;
+    return;
+  }
+  int code = zjhost::rm::rtc(1360), count = 0;
+  rm503(entity, &code, &count);
+  if (*position < 1 || *position > count) return;
+  tag_t t = NULL_TAG;
+  rm424(entity, &code, position, &t);
+  if (t == NULL_TAG) return;
+  *result = t;
+  *status = 0;
+}

@@ -14,6 +14,7 @@
 
 #include "chunked_vector.h"
 #include "flat_map.h"
+#include "zjhost/cam_objects.h"
 #include "hand_out.h"
 #include "place_pool.h"
 #include "tag_rows.h"
@@ -728,6 +729,11 @@ Object* TAG_ask_pointer_of_tag(tag_t tag) {
   if (tag == NULL_TAG) return nullptr;
   // A tag that names no object (never given, or its object deleted) answers null.
   return lookup(tag);
+}
+
+Object* CSO_ask_object_of_tag(tag_t tag) {
+  if (zjhost::enter("CSO_ask_object_of_tag", tag)) return nullptr;
+  return TAG_ask_pointer_of_tag(tag);
 }
 
 tag_t OM_ask_object_tag(const Object* object) {

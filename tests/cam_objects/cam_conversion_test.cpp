@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -306,6 +308,71 @@ TEST(CamTask, TheTaskConverterMakesNoHostCall) {
   K160_cam_convert_task(nullptr, 42);
   EXPECT_TRUE(zjhost::journal().lines().empty());
   EXPECT_TRUE(zjhost::faults().call_counts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A step in each frame order that reads, writes and reads an operation's list and
+// asks both forms of the save-history test.
+void list_and_history_step(FrameOrder order, tag_t op, tag_t part) {
+  CamStepFrame frame(order);
+  void* pool = frame.pool("lists");
+  int count = 0;
+  CAM_item_id_s* items = nullptr;
+  cam_read_dialog_custom_data(op, pool, &count, &items);
+  cam_write_dialog_custom_data(op, count, items);
+  cam_read_dialog_custom_data(op, pool, &count, &items);
+  KQJ5_cam_saved_by_release(part);
+  KQJ7_cam_saved_by_release(part);
+}
+
+TEST(CamStepFrame, AHostErrorAtAnyCallOfReaderWriterAndHistoryReachesTheCaller) {
+  auto build = [] {
+    PartBuilder b;
+    b.workPart().history({"ZJ QJ 4", "ZJ QJ 5", "ZJ QJ 7"});
+    b.entity(kTypeOperation).as("op").simpleInts(rtc(kItemCodesIndex), {1001, 1010, 4119});
+    b.text(rtc(kItemTextsIndex), "A").text(rtc(kItemTextsIndex), "B");
+    b.build();
+    return std::make_pair(b.tag("op"), b.part());
+  };
+  for (FrameOrder order : {FrameOrder::MappingThenUpdate, FrameOrder::UpdateThenMapping, FrameOrder::MappingOnly}) {
+    zjhost::testing::reset();
+    auto [op, part] = build();
+    zjhost::faults().count_calls(true);
+    list_and_history_step(order, op, part);
+    std::map<std::string, int, std::less<>> counts = zjhost::faults().call_counts();
+    zjhost::faults().clear();
+    ASSERT_GT(counts.count("rm405"), 0u);
+    for (const auto& [call, n] : counts) {
+      for (int nth : {1, n}) {
+        SCOPED_TRACE(call + " #" + std::to_string(nth));
+        zjhost::testing::reset();
+        auto [op2, part2] = build();
+        zjhost::faults().raise(call, 5250, nth);
+        EXPECT_EQ(zjhost::testing::error_code([&, o = op2, p = part2] { list_and_history_step(order, o, p); }), 5250);
+        zjhost::faults().clear();
+        EXPECT_TRUE(zjhost::cam::need_update());
+        EXPECT_TRUE(CAM_session_ask_ParamMap()->GetAllowMapping());
+        EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+        EXPECT_EQ(zjhost::cmem_live_objects(), 0);
+        EXPECT_EQ(zjhost::live_history_lists(), 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CamDialogItems, AWriterWithoutStorageLeavesTheListWhole) {
+  tag_t op = entity_with({{1001, 1010}, {"A", "B"}});
+  zjhost::faults().status("CMEM_private_alloc_persistent", 0);
+  CAM_item_id_s item{1001, "NEW"};
+  EXPECT_EQ(zjhost::testing::error_code([&] { cam_write_dialog_custom_data(op, 1, &item); }), ERROR_INTERNAL_RAISED);
+  EXPECT_EQ(read(op), (std::vector<Item>{{1001, "A"}, {1010, "B"}}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/cam_records.h"
 #include "zjhost/om.h"
 #include "zjhost/types.h"
 
@@ -369,11 +370,9 @@ struct PARAM_attribute_s {
 ZJHOST_API logical PARAM_ask_att_by_index(const Orv::PARAM* object, int index, PARAM_attribute_s* description);
 // The current setup of the work part, or null.
 ZJHOST_API Orv::SETUP* SETUP_ask_current_setup();
-// The object of a tag (null for the null tag or a tag that names no object).
+// The object of a tag, as TAG_ask_pointer_of_tag (an object-manager service, defined
+// beside it).
 ZJHOST_API Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag);
-// The operation at `position` (from 1) of the list record (code index 1360) of an
-// operation-data entity; *status non-zero and a null tag when there is none.
-ZJHOST_API void et0148(const tag_t* entity, const int* position, tag_t* result, int* status);
 // The dialog item list of an entity (records of code indexes 1710 and 1712; texts on
 // the items of codes 1001, 1010, 1011, 1017, 1018, 1019, 4118 and 4119): count and an
 // SM_alloc array (0 and null when none); the writer replaces both records.

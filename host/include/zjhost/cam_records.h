@@ -80,6 +80,10 @@ ZJHOST_API void CAM_add_attr(tag_t entity, int number);
 ZJHOST_API int um0815(const tag_t* operation);
 ZJHOST_API tag_t et014b(const tag_t* operation);
 ZJHOST_API tag_t et0136(const tag_t* operation, const int* which);
+// The operation at `position` (from 1) of the operation list (link records of code
+// index 1360) of an operation-data entity; *status non-zero and a null tag when there
+// is none.
+ZJHOST_API void et0148(const tag_t* entity, const int* position, tag_t* result, int* status);
 
 // Rings of an old boundary entity are its group members (code index 1512): et11b0 gives
 // their number, et0122 ring i (0 when absent).

@@ -82,13 +82,17 @@ void cam_write_dialog_custom_data(tag_t entity, int count, const CAM_item_id_s* 
                                   const ItemCodeSet& text_carrying) {
   int codes_code = RM__record_type_codes[kItemCodesIndex];
   int texts_code = RM__record_type_codes[kItemTextsIndex];
-  rm221(&entity, &codes_code);
-  rm221(&entity, &texts_code);
-  if (count <= 0 || items == nullptr) return;
-
+  if (count <= 0 || items == nullptr) {
+    rm221(&entity, &codes_code);
+    rm221(&entity, &texts_code);
+    return;
+  }
+  // The storage is taken before the old list goes, so that a failure leaves it whole.
   auto* codes = static_cast<int*>(CMEM_private_alloc_persistent(count, sizeof(int)));
   if (codes == nullptr) ERROR_raise_internal(kSource, __LINE__, "no storage for %d dialog item codes", count);
   try {
+    rm221(&entity, &codes_code);
+    rm221(&entity, &texts_code);
     for (int i = 0; i < count; ++i) {
       codes[i] = items[i].code;
       if (!text_carrying.contains(items[i].code)) continue;

@@ -1,0 +1,86 @@
+// The object-era CAM steps' shared walk and the next-release step: cost per entity of
+// cam_cycle_live_entities over parts of 10^3 to 10^6 operation entities, half of
+// them logged for deletion, and of KQJX_cam_convert over 10^3 to 10^5 operations
+// (each with its data entity, in groups of a setup tree), next to the floor of one
+// plain copy of the part's records. The cost per entity must stay flat as the part
+// grows (at most 1.5 times from the smallest size measured to the largest).
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+
+#include <vector>
+
+#include "cam_objects/cam_conversion.h"
+#include "varnel/cam_objects.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
+
+namespace {
+
+struct Built {
+  tag_t part = NULL_TAG;
+};
+
+// n operation entities, every other one logged for deletion.
+Built walk_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_walk.prt")};
+  tag_t rm = PART_ask_rm_part_of_part(b.part);
+  for (int k = 0; k < n; ++k) {
+    tag_t e = zjhost::rm::create_entity(rm, varnel::cam::kTypeOperation, 110);
+    if (k % 2 == 1) UPDATE_log_entity_to_delete(e);
+  }
+  return b;
+}
+
+// n operations with their data entities, in groups of 100 under the program root.
+Built mapping_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_kqjx.prt")};
+  zjhost::set_part_version(b.part, 47);
+  zjhost::set_save_history(b.part, {"ZJ QJ 7.0", "ZJ QJ 7.0.1"});
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* group = nullptr;
+  for (int k = 0; k < n; ++k) {
+    if (k % 100 == 0) group = cam.group(Orv::NCTASKClassId, program);
+    cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  }
+  return b;
+}
+
+void BM_CamCycleLiveEntities(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, walk_part, [](const Built& b) {
+    int live = 0;
+    tag_t cursor = NULL_TAG;
+    for (varnel::cam::cam_cycle_live_entities(b.part, varnel::cam::kTypeOperation, &cursor); cursor != NULL_TAG;
+         varnel::cam::cam_cycle_live_entities(b.part, varnel::cam::kTypeOperation, &cursor))
+      ++live;
+    benchmark::DoNotOptimize(live);
+  });
+}
+
+void BM_KqjxCamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, mapping_part, [](const Built&) { KQJX_cam_convert(); });
+}
+
+void BM_PlainCopyOfRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::plain_copy_of_records(state, walk_part(n).part, n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  varnel_bench::at_sizes("BM_CamCycleLiveEntities", &BM_CamCycleLiveEntities);
+  varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
