@@ -945,6 +945,28 @@ ZJHOST_API std::vector<tag_t> drawing_views(tag_t drawing);
 // (a family's typed complex record); other codes get a plain RM_complex_record.
 using ComplexFactory = std::unique_ptr<Orv::RM_complex_record> (*)();
 ZJHOST_API void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory make);
+// Makes RM_ask_complex_record refresh the object view of a code's complex records
+// from the items of their record each time it hands one out.
+using ComplexView = void (*)(Orv::RM_complex_record* object, const Record& record);
+ZJHOST_API void register_complex_view(int code, ComplexView fill);
+}  // namespace zjhost::rm
+
+// Section-line geometry records as complex records: code 7230178 of class "PBSXL",
+// 7298402 and 9661314 of class "PBSXL3". Their array attributes sxlflt (reals) and
+// sxlint (ints) are the record's values: the object view holds the reals first, the
+// item view (rm422 / rm423) numbers the ints first (7230178: ints 1-6, reals 7-32;
+// 7298402: ints 1-7, reals 8-33; 9661314: ints 1-7, reals 8-42). Writing an array
+// writes the items; handing the object out reads them.
+struct ZJHOST_API PBSXL {
+  static Orv::OM::AttributeId sxlfltAttId;
+  static Orv::OM::AttributeId sxlintAttId;
+};
+struct ZJHOST_API PBSXL3 {
+  static Orv::OM::AttributeId sxlfltAttId;
+  static Orv::OM::AttributeId sxlintAttId;
+};
+
+namespace zjhost::rm {
 
 // The complex record of a record as an object, or null (no misuse).
 ZJHOST_API Orv::RM_complex_record* complex_record(tag_t entity, int code, int record);
