@@ -13,6 +13,26 @@ Orv::OM::AttributeId PBSXL::sxlintAttId = zjhost::attribute_id("PBSXL", "sxlint"
 Orv::OM::AttributeId PBSXL3::sxlfltAttId = zjhost::attribute_id("PBSXL3", "sxlflt");
 Orv::OM::AttributeId PBSXL3::sxlintAttId = zjhost::attribute_id("PBSXL3", "sxlint");
 
+#define ZJ_PLIST_ATT(cls, member) Orv::OM::AttributeId cls::member##AttId = zjhost::attribute_id(#cls, #member, true)
+ZJ_PLIST_ATT(RPMODS, stitle);
+ZJ_PLIST_ATT(RPMODS, value);
+ZJ_PLIST_ATT(RPMODS, ints);
+ZJ_PLIST_ATT(RPFLDS, lin1);
+ZJ_PLIST_ATT(RPFLDS, lin2);
+ZJ_PLIST_ATT(RPFLDS, atitle);
+ZJ_PLIST_ATT(RPFLDS, frmt);
+ZJ_PLIST_ATT(RPFLDS, ints);
+ZJ_PLIST_ATT(RPMEM, iqty);
+ZJ_PLIST_ATT(RPMEM, rqty);
+ZJ_PLIST_ATT(RPMEM, rplnk);
+ZJ_PLIST_ATT(RPMEM, sqty);
+ZJ_PLIST_ATT(RPMEMB, iqty);
+ZJ_PLIST_ATT(RPMEMB, rqty);
+ZJ_PLIST_ATT(RPMEMB, ival);
+ZJ_PLIST_ATT(RPMEMB, sqty);
+ZJ_PLIST_ATT(RPMEMB, rplnk);
+#undef ZJ_PLIST_ATT
+
 namespace zjhost::rm {
 namespace detail {
 namespace {
@@ -84,7 +104,17 @@ void write_items(Orv::OM::Object* object, int attribute) {
   touch(*e);
 }
 
+// The parts-list records: plain objects of their class.
+struct PlistClass {
+  int code;
+  const char* cls;
+};
+const PlistClass kPlistClasses[] = {
+    {1055654, "RPMODS"}, {1776510, "RPFLDS"}, {135011207, "RPMEM"}, {135095271, "RPMEMB"}};
+
 [[maybe_unused]] const bool kCellsRegistered = [] {
+  for (const PlistClass& p : kPlistClasses)
+    register_complex_factory(p.code, register_host_class(p.cls, "Orv::RM_complex_record"), make_record);
   for (const CellLayout& l : kLayouts) {
     Orv::OM::ClassId cls = register_host_class(l.cls, "Orv::RM_complex_record");
     register_complex_factory(l.code, cls, make_record);

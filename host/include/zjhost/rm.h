@@ -481,6 +481,8 @@ ZJHOST_API const char* TEXT_ask_chars(TEXT_t text);  // "" for null
 ZJHOST_API TEXT_t TEXT_format_string(const char* format, ...);
 // Appends to a text in place.
 ZJHOST_API void TEXT_append(TEXT_t text, const char* more);
+// Cuts a text in place to at most `max_bytes` bytes, never inside a UTF-8 character.
+ZJHOST_API void TEXT_truncate(TEXT_t text, int max_bytes);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };
@@ -964,6 +966,34 @@ struct ZJHOST_API PBSXL {
 struct ZJHOST_API PBSXL3 {
   static Orv::OM::AttributeId sxlfltAttId;
   static Orv::OM::AttributeId sxlintAttId;
+};
+// Parts-list records as complex records (attributes optional, zero while absent):
+// the mode record 1055654 (class "RPMODS": title text, the 64-bit value as a real,
+// six ints), a column record 1776510 ("RPFLDS": header lines 1 and 2, attribute
+// title and format texts, three ints), an old member record 135011207 ("RPMEM") and
+// a new one 135095271 ("RPMEMB": int and real quantity, the further int, quantity
+// text, pointer).
+struct ZJHOST_API RPMODS {
+  static Orv::OM::AttributeId stitleAttId;  // text
+  static Orv::OM::AttributeId valueAttId;   // real
+  static Orv::OM::AttributeId intsAttId;    // six ints
+};
+struct ZJHOST_API RPFLDS {
+  static Orv::OM::AttributeId lin1AttId, lin2AttId, atitleAttId, frmtAttId;  // texts
+  static Orv::OM::AttributeId intsAttId;                                     // three ints
+};
+struct ZJHOST_API RPMEM {
+  static Orv::OM::AttributeId iqtyAttId;   // int
+  static Orv::OM::AttributeId rqtyAttId;   // real
+  static Orv::OM::AttributeId rplnkAttId;  // pointer
+  static Orv::OM::AttributeId sqtyAttId;   // text
+};
+struct ZJHOST_API RPMEMB {
+  static Orv::OM::AttributeId iqtyAttId;   // int
+  static Orv::OM::AttributeId rqtyAttId;   // real
+  static Orv::OM::AttributeId ivalAttId;   // int, the further int
+  static Orv::OM::AttributeId sqtyAttId;   // text
+  static Orv::OM::AttributeId rplnkAttId;  // pointer
 };
 
 namespace zjhost::rm {

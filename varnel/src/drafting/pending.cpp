@@ -126,36 +126,11 @@ void kc_margin() {
 }
 VARNEL_PENDING(kc_margin);
 
-void plist_truncate_attribute_title() {
-  zjhost::enter_j("plist_truncate_attribute_title");
-}
-VARNEL_PENDING(plist_truncate_attribute_title);
 
-void plist_offset_callout_symbol() {
-  zjhost::enter_j("plist_offset_callout_symbol");
-}
-VARNEL_PENDING(plist_offset_callout_symbol);
 
-void plist_trim_column_records() {
-  zjhost::enter_j("plist_trim_column_records");
-}
-VARNEL_PENDING(plist_trim_column_records);
 
-int plist_convert_member_records(unsigned parts_list) {
-  zjhost::enter_j("plist_convert_member_records", parts_list);
-  return 0;
-}
-VARNEL_PENDING(plist_convert_member_records);
 
-void plist_convert_callout_title(unsigned parts_list) {
-  zjhost::enter_j("plist_convert_callout_title", parts_list);
-}
-VARNEL_PENDING(plist_convert_callout_title);
 
-void plist_convert_callout_style() {
-  zjhost::enter_j("plist_convert_callout_style");
-}
-VARNEL_PENDING(plist_convert_callout_style);
 
 void SL_convert_v9_silhouettes() {
   zjhost::enter_j("SL_convert_v9_silhouettes");
