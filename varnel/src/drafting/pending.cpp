@@ -147,21 +147,12 @@ void SL_offset_old_silhouette_types() {
 }
 VARNEL_PENDING(SL_offset_old_silhouette_types);
 
-void SX_convert_section_line_records_v16() {
-  zjhost::enter_j("SX_convert_section_line_records_v16");
-}
-VARNEL_PENDING(SX_convert_section_line_records_v16);
 
 void SX_validate_section_lines() {
   zjhost::enter_j("SX_validate_section_lines");
 }
 VARNEL_PENDING(SX_validate_section_lines);
 
-bool SX_fix_section_member_dependencies() {
-  zjhost::enter_j("SX_fix_section_member_dependencies");
-  return false;
-}
-VARNEL_PENDING(SX_fix_section_member_dependencies);
 
 bool SX_convert_section_edge_display() {
   zjhost::enter_j("SX_convert_section_edge_display");
@@ -180,11 +171,6 @@ bool SX_convert_xhatch() {
 }
 VARNEL_PENDING(SX_convert_xhatch);
 
-bool SX_convert_type200_records_v27() {
-  zjhost::enter_j("SX_convert_type200_records_v27");
-  return false;
-}
-VARNEL_PENDING(SX_convert_type200_records_v27);
 
 void kc252d(unsigned* entity) {
   zjhost::enter_j("kc252d", entity);
