@@ -125,6 +125,38 @@ TEST(SxFixSectionMemberDependencies, CurvesWithoutAViewFollowTheirLineOrSection)
   EXPECT_EQ(ES_VDG_ask_first_view(b.tag("edge_curve")), b.tag("view"));
 }
 
+TEST(SxCopySxlineFieldsV29, OldVectorsMoveToTheirNewFieldsBelowVersion30) {
+  for (int version : {29, 30}) {
+    SCOPED_TRACE(version);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(version);
+    b.entity(202).as("line");
+    b.entity(202).as("unset");
+    b.build();
+    const double v7[2] = {1.5, -2.0};
+    const double v8[2] = {0.25, 4.0};
+    SX_set_sxline_field(b.tag("line"), 7, 2, v7);
+    SX_set_sxline_field(b.tag("line"), 8, 2, v8);
+    const std::size_t blocks = zjhost::live_blocks();
+
+    SX_copy_sxline_fields_v29(version);
+
+    auto field = [](tag_t line, int f) {
+      int n = 0;
+      double* v = nullptr;
+      SX_ask_sxline_field(line, f, &n, &v);
+      std::vector<double> out(v, v + n);
+      if (v != nullptr) SM_free(v);
+      return out;
+    };
+    EXPECT_EQ(field(b.tag("line"), 12), version == 29 ? std::vector<double>({1.5, -2.0}) : std::vector<double>{});
+    EXPECT_EQ(field(b.tag("line"), 13), version == 29 ? std::vector<double>({0.25, 4.0}) : std::vector<double>{});
+    EXPECT_TRUE(field(b.tag("unset"), 12).empty());
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+}
+
 TEST(SxConvertSectionLineRecordsV16, AHostErrorAtAnyCallReachesTheCallerCleanly) {
   drafting_test::sweep_host_errors(
       [] {

@@ -160,10 +160,6 @@ bool SX_convert_section_edge_display() {
 }
 VARNEL_PENDING(SX_convert_section_edge_display);
 
-void SX_copy_sxline_fields_v29(int version) {
-  zjhost::enter_j("SX_copy_sxline_fields_v29", version);
-}
-VARNEL_PENDING(SX_copy_sxline_fields_v29);
 
 bool SX_convert_xhatch() {
   zjhost::enter_j("SX_convert_xhatch");

@@ -120,7 +120,27 @@ void make_members_dependent(tag_t owner, int members_index) {
       make_curve_dependent(link_of(member, kSegmentCurve, 1), view);
 }
 
+// Copies section-line field `from` into field `to`; a field never set stays unset.
+void copy_field(tag_t line, int from, int to) {
+  varnel::HostArray<double> values;
+  SX_ask_sxline_field(line, from, values.count_out(), values.out());
+  if (values.get() != nullptr) SX_set_sxline_field(line, to, values.count(), values.get());
+}
+
 }  // namespace
+
+void SX_copy_sxline_fields_v29(int version) {
+  if (version >= 30) return;
+  varnel::StorageMark mark;
+  try {
+    for_each_entity(kSectionLineType, [](tag_t line) {
+      copy_field(line, 7, 12);
+      copy_field(line, 8, 13);
+    });
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
 
 void SX_convert_section_line_records_v16() {
   try {
