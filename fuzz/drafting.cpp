@@ -7,6 +7,12 @@
 //      empty) and integer attributes on a weld member, read by WELD__read_text_member
 //      and WELD__split_prefix_text, and the strings trimmed by WELD__trim_blanks:
 //      every field of the weld data stays terminated, nothing is written past a buffer.
+//   2: a parts list whose mode and column texts (any length and bytes, titles that
+//      may begin with "CALLOUT") go through the parts-list writers, then
+//      plist_convert_callout_title and plist_truncate_attribute_title; and drafting
+//      aids and dimensions with any number of old link and [1726] records of any
+//      content through ann_pc_v11_convert_assoc_records: no stored text over 133
+//      bytes, the old title an argument of the log line (never its format).
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "drafting/ann_data_access.h"
+#include "drafting/plist.h"
 #include "drafting/weld_symbol.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -334,13 +341,90 @@ void weld_texts(Bytes& in) {
   }
 }
 
+// Parts-list texts: up to 600 bytes without NUL (the records hold C strings).
+std::string plist_text(Bytes& in) {
+  std::string s = (in.u8() & 1) ? "CALLOUT" : "";
+  return s + weld_text(in);
+}
+
+bool fits(const Orv::OM::Object* record, const Orv::OM::AttributeId& att) {
+  const char* t = OM_ask_string(record, att);
+  return t == nullptr || std::strlen(t) <= 133;
+}
+
+void plist_and_links(Bytes& in) {
+  constexpr int kMode = 1055654;
+  constexpr int kColumn = 1776510;
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(27);
+  b.entity(3).as("other");
+  b.entity(RM_TYPE_PARTS_LIST).as("plist").complex(kMode, 0, 0);
+  const int columns = in.u8() % 5;
+  for (int j = 0; j < columns; ++j) b.complex(kColumn, 0, 0);
+  const int owners = in.u8() % 4;
+  for (int k = 0; k < owners; ++k) {
+    int t = in.u8();
+    b.entity(t & 1 ? RM_TYPE_DIMENSION : RM_TYPE_DRAFTING_AID, (t >> 1) % 40).sleeping((t & 0x80) != 0);
+  }
+  tag_t part = b.build();
+  tag_t plist = b.tag("plist");
+  tag_t other = b.tag("other");
+  MACH__checking_level = in.u8() % 2;
+  int ints[6];
+  for (int& v : ints) v = in.i16();
+  guarded([&] { plist_write_mode_record(plist, plist_text(in), ints, in.real()); });
+  for (int j = 1; j <= columns; ++j) {
+    int c[3] = {in.i16(), in.i16(), in.i16()};
+    std::string l1 = plist_text(in), l2 = plist_text(in), title = plist_text(in), format = plist_text(in);
+    guarded([&] { plist_write_column(plist, j, l1, l2, title, format, c); });
+  }
+  std::vector<std::string> titles;
+  for (int j = 1; j <= columns; ++j) {
+    std::string l1, l2, title, format;
+    int c[3];
+    guarded([&] { plist_read_column(plist, j, &l1, &l2, &title, &format, c); });
+    titles.push_back(title);
+  }
+  zjhost::clear_system_log();
+  guarded([&] { plist_convert_callout_title(plist); });
+  guarded([&] { plist_truncate_attribute_title(); });
+  const std::string& log = zjhost::system_log();
+  if (log.find("*** Setting old attribute title") != std::string::npos) {
+    bool found = false;
+    for (const std::string& t : titles) found = found || log.find("title '" + t + "'\n") != std::string::npos;
+    if (!found) __builtin_trap();
+  }
+  if (Orv::RM_complex_record* mode = RM_ask_complex_record(plist, kMode, 1, 0, 1))
+    if (!fits(mode, RPMODS::stitleAttId)) __builtin_trap();
+  for (int j = 1; j <= columns; ++j) {
+    Orv::RM_complex_record* r = RM_ask_complex_record(plist, kColumn, j, 0, 1);
+    if (r == nullptr) continue;
+    for (const Orv::OM::AttributeId* att : {&RPFLDS::lin1AttId, &RPFLDS::lin2AttId, &RPFLDS::atitleAttId, &RPFLDS::frmtAttId})
+      if (!fits(r, *att)) __builtin_trap();
+  }
+  // Old links and associativity records of any count and content on the owners.
+  constexpr int kLinkIndexes[] = {38, 1328, 1330, 1726, 1727, 986, 1358};
+  std::vector<tag_t> entities;
+  for (tag_t e = NULL_TAG; ES_cycle_entities_by_type(part, RM_TYPE_DIMENSION, &e) != NULL_TAG;) entities.push_back(e);
+  for (tag_t e = NULL_TAG; ES_cycle_entities_by_type(part, RM_TYPE_DRAFTING_AID, &e) != NULL_TAG;) entities.push_back(e);
+  while (!in.empty() && !entities.empty()) {
+    tag_t owner = entities[static_cast<std::size_t>(in.u8()) % entities.size()];
+    int index = kLinkIndexes[static_cast<std::size_t>(in.u8()) % std::size(kLinkIndexes)];
+    tag_t target = in.u8() % 2 ? other : entities[static_cast<std::size_t>(in.u8()) % entities.size()];
+    raw_record(in, owner, rtc(index), target);
+  }
+  guarded([&] { ann_pc_v11_convert_assoc_records(); });
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 2) {
+  switch (in.u8() % 3) {
     case 1: weld_texts(in); break;
+    case 2: plist_and_links(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

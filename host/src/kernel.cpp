@@ -262,6 +262,14 @@ void KI_idcoen(const int* entity, const int* class_token, int* count, int** enti
   *count = static_cast<int>(out.size());
 }
 
+void KI_gttgli(const int* list, const int* count, const int* index, int* item, int* ifail) {
+  *item = 0;
+  if (auto st = zjhost::enter("KI_gttgli", *count, *index)) { *ifail = *st; return; }
+  if (list == nullptr || *index < 1 || *index > *count) { *ifail = 1; return; }
+  *item = list[*index - 1];
+  *ifail = 0;
+}
+
 int CM_ATTR_ask_ptag_attribute() { return definition_of("ptag"); }
 int CM_ATTR_ask_dumy_attribute() { return definition_of("dumy"); }
 int CM_ATTR_ask_fref_attribute() { return definition_of("fref"); }

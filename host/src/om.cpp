@@ -488,6 +488,36 @@ void set(const char* fn, Object* object, const AttributeId& att, T value) {
   if (AttributeValue* cell = prepare_write(fn, object, att, AttributeValue(T{}).index())) *cell = value;
 }
 
+std::unordered_map<ClassId, zjhost::ArrayWriteHook>& array_write_hooks() {
+  static auto* m = new std::unordered_map<ClassId, zjhost::ArrayWriteHook>;  // families register once
+  return *m;
+}
+
+template <class T>
+void read_many(const char* fn, const Object* object, const AttributeId& att, int first, int count, T* values) {
+  if (zjhost::enter(fn, tag_of(object), att.member, first, count)) return;
+  if (first < 0 || count < 0 || (count > 0 && values == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
+    return;
+  }
+  std::fill(values, values + count, T{});
+  if (!check_object(fn, object)) return;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return;
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) return;
+  const auto* array = std::get_if<std::vector<T>>(&it->second);
+  if (array == nullptr) {
+    zjhost::misuse(zjhost::kStrictWrongKind, "%s: attribute %s::%s of tag %u holds another kind", fn,
+                   info->cls.c_str(), info->member.c_str(), object->tag_);
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    std::size_t at = static_cast<std::size_t>(first) + static_cast<std::size_t>(k);
+    if (at < array->size()) values[k] = (*array)[at];
+  }
+}
+
 template <class T>
 void set_many(const char* fn, Object* object, const AttributeId& att, int first, int count, const T* values) {
   if (zjhost::enter(fn, tag_of(object), att.member, first, count)) return;
@@ -502,6 +532,10 @@ void set_many(const char* fn, Object* object, const AttributeId& att, int first,
   std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);
   if (array.size() < end) array.resize(end, T{});
   std::copy(values, values + count, array.begin() + first);
+  if (!array_write_hooks().empty()) {
+    auto hook = array_write_hooks().find(object->GetClassId());
+    if (hook != array_write_hooks().end()) hook->second(object, resolve(att)->id);
+  }
 }
 
 }  // namespace
@@ -791,6 +825,9 @@ void OM_set_ints(Object* object, const AttributeId& att, int first, int count, c
 }
 void OM_set_reals(Object* object, const AttributeId& att, int first, int count, const double* values) {
   set_many("OM_set_reals", object, att, first, count, values);
+}
+void OM_ask_ints(const Object* object, const AttributeId& att, int first, int count, int* values) {
+  read_many("OM_ask_ints", object, att, first, count, values);
 }
 
 namespace {
@@ -1200,6 +1237,8 @@ Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool opti
   const AttributeInfo& info = reg.attributes[static_cast<std::size_t>(id) - 1];
   return {id, info.cls.c_str(), info.member.c_str()};
 }
+
+void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook) { array_write_hooks()[cls] = hook; }
 
 void set_class_attribute_defaults(const std::string& cls, int om_type) {
   registry().class_defaults[cls] = om_type;

@@ -46,6 +46,19 @@ void TEXT_append(TEXT_t text, const char* more) {
   if (more != nullptr) text->chars += more;
 }
 
+void TEXT_truncate(TEXT_t text, int max_bytes) {
+  if (auto st = zjhost::enter("TEXT_truncate", static_cast<const void*>(text), max_bytes)) return;
+  if (text == nullptr || max_bytes < 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "TEXT_truncate: null text or negative length %d", max_bytes);
+    return;
+  }
+  std::size_t n = static_cast<std::size_t>(max_bytes);
+  if (text->chars.size() <= n) return;
+  // Back off continuation bytes so that no character is cut in two.
+  while (n > 0 && (static_cast<unsigned char>(text->chars[n]) & 0xC0) == 0x80) --n;
+  text->chars.resize(n);
+}
+
 void TEXT_free(TEXT_t text) {
   zjhost::releasing("TEXT_free", [text] {
     if (text != nullptr) --live_text_count;

@@ -131,6 +131,22 @@ void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory mak
   complex_factories()[code] = {cls, make};
 }
 
+namespace {
+std::map<int, ComplexView>& complex_views() {
+  static auto* m = new std::map<int, ComplexView>;
+  return *m;
+}
+// Brings the object view of a complex record up to its record's items.
+Orv::RM_complex_record* viewed(Orv::RM_complex_record* c, int code, const Record& r) {
+  if (c == nullptr || complex_views().empty()) return c;
+  auto view = complex_views().find(code);
+  if (view != complex_views().end()) view->second(c, r);
+  return c;
+}
+}  // namespace
+
+void register_complex_view(int code, ComplexView fill) { complex_views()[code] = fill; }
+
 Orv::RM_complex_record* complex_record(tag_t entity, int code, int record) {
   Entity* e = lookup(entity);
   if (e == nullptr) return nullptr;
@@ -169,8 +185,9 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   Record* r = need_record("RM_ask_complex_record", *e, code, index);
   if (r == nullptr) return nullptr;
   if (r->complex != NULL_TAG)
-    if (auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(r->complex))) return c;
-  if (access != 0) return nullptr;
+    if (auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(r->complex))) return viewed(c, code, *r);
+  // A record whose items are its complex record's values has one for reading too.
+  if (access != 0 && complex_views().count(code) == 0) return nullptr;
   std::unique_ptr<Orv::RM_complex_record> owned;
   Orv::OM::ClassId object_class = complex_class();
   auto factory = complex_factories().find(code);
@@ -194,7 +211,7 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   }
   r->complex = t;
   touch(*e);
-  return c;
+  return viewed(c, code, *r);
 }
 
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varnel/core.h"
+#include "zjhost/annotation.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
 #include "zjhost/occurrences.h"
@@ -279,10 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "ANN_SUBENT_convert(<t>, 18)"}},
         DispatchRow{26, 0, 35, false, {"ANN_SUBENT_convert(<t>, 35)"}},
         DispatchRow{26, 0, 35, true, {}},
-        DispatchRow{48, 0, 20, true,
-                    {"RM_fix_line_width(<t>)", "plist_convert_member_records(<t>)",
-                     "plist_convert_callout_title(<t>)"}},
-        DispatchRow{48, 0, 27, true, {"plist_convert_callout_title(<t>)"}},
+        // The parts-list steps journal nothing; PartsListSteps checks their effect.
+        DispatchRow{48, 0, 20, true, {"RM_fix_line_width(<t>)"}},
+        DispatchRow{48, 0, 27, true, {}},
         DispatchRow{55, 0, 48, true, {"MATRIX_ortho_normalize_single(<t>, 48)"}},
         DispatchRow{60, 0, 19, true,
                     {"RM_fix_line_width(<t>)", "es6059(&<t>)", "ES_VIEW_ortho_normalize(<t>)",
@@ -317,6 +317,31 @@ INSTANTIATE_TEST_SUITE_P(
       return "type" + std::to_string(r.type) + "_sub" + std::to_string(r.subtype) + "_v" + std::to_string(r.v) +
              (r.fully_loaded ? "_full" : "_partial") + "_" + std::to_string(info.index);
     });
+
+// Parts lists: member records up to version 20 (the header record made), the
+// callout title up to 27, at both load states.
+TEST(Dispatch, PartsListStepsActUpToTheirVersions) {
+  struct Case {
+    int v;
+    bool fully_loaded;
+    bool header, renamed;
+  };
+  for (const Case& c : {Case{20, true, true, true}, Case{20, false, true, true}, Case{27, false, false, true},
+                        Case{28, true, false, false}}) {
+    SCOPED_TRACE(c.v);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(c.v).partiallyLoaded(!c.fully_loaded);
+    b.entity(48).complex(1776510, 0, 0);
+    b.build();
+    tag_t plist = b.last();
+    Orv::RM_complex_record* column = RM_ask_complex_record(plist, 1776510, 1, 0, 0);
+    OM_set_string(column, RPFLDS::atitleAttId, "CALLOUT-NUMBER");
+    PART__convert_single_object(plist, c.v);
+    EXPECT_EQ(zjhost::rm::records(plist, rtc(1600)).size(), c.header ? 1u : 0u);
+    EXPECT_EQ(std::string(OM_ask_string(column, RPFLDS::atitleAttId)), c.renamed ? "CALLOUT" : "CALLOUT-NUMBER");
+  }
+}
 
 TEST(Dispatch, TypesOutsideTheTableGetNothing) {
   PartBuilder b;

@@ -1067,3 +1067,26 @@ namespace zjhost::annot {
 ZJHOST_API void set_rpo_dimension(tag_t dimension, bool on);
 ZJHOST_API void set_sketch_dimension(tag_t dimension, bool on);
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Parts lists: the annotation temporary data and old drafting sub-items
+// ===========================================================================
+// Blocks "dimswa" (4352 bytes) and "dimstc" (6912 bytes), registered by the family.
+// The type of the annotation temporary data (recorded).
+ZJHOST_API void ANN_TMP_set_type(int type);
+// Loads the annotation temporary data of an object into the block "dimswa" (the
+// settings block given, "dimstc", is journaled): int 2116 the callout symbol style,
+// doubles 280 and 32 (their product the text height), as a test set them for the
+// object (zjhost::annot::set_tmp_data); zeros otherwise.
+ZJHOST_API void ANN_TMP_init_from_object(tag_t object, const char* settings_block);
+// Old drafting sub-items of the current drafting entity (du100): du180 starts at the
+// first sub-item of a kind, du181 goes to the next; *status is 3 while a sub-item is
+// current, 0 past the last. du182 gives the draft type of the current sub-item.
+ZJHOST_API void du180(const int* handle, const int* kind, int* status);
+ZJHOST_API void du181(const int* handle, const int* kind, int* status);
+ZJHOST_API void du182(const int* handle, int* draft_type);
+namespace zjhost::annot {
+ZJHOST_API void set_tmp_data(tag_t object, int symbol_style, double size280, double size32);
+// The sub-items of a drafting entity: (kind, draft type) in order.
+ZJHOST_API void set_sub_items(tag_t entity, std::vector<std::pair<int, int>> items);
+}  // namespace zjhost::annot

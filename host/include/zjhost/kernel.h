@@ -82,6 +82,9 @@ ZJHOST_API void KI_delent(const int* count, const int* entities, int* ifail);
 // edges; a group its members), in insertion order; the array (null when none) is
 // freed with SM_free.
 ZJHOST_API void KI_idcoen(const int* entity, const int* class_token, int* count, int** entities, int* ifail);
+// Item `index` (1-based) of a list of `count` entities that KI_idcoen handed out;
+// ifail 1 (and item 0) for an index outside the list.
+ZJHOST_API void KI_gttgli(const int* list, const int* count, const int* index, int* item, int* ifail);
 // Attribute definitions of the concept model: "ptag" (an old persistent tag), "dumy"
 // (a group's dummy marker), "fref", "eref", "caps", "curv" of old face groups.
 ZJHOST_API int CM_ATTR_ask_ptag_attribute();

@@ -234,6 +234,11 @@ ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId&
                             const int* values);
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                              const double* values);
+// Reads `count` values of an int array attribute from `first` (0-based); values
+// past the end of the array read as 0 (OM_ask_reals, its sibling for reals, is
+// declared with the annotation family).
+ZJHOST_API void OM_ask_ints(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                            int* values);
 // Texts, logicals and arrays of tags, pointers (kept as the objects' tags), ints
 // and bytes. OM_ask_string gives the object's own text (valid until it changes).
 ZJHOST_API const char* OM_ask_string(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
@@ -372,6 +377,11 @@ const T& cell_value(const Orv::OM::AttributeValue& cell, const char* fn, int att
   if (const T* v = std::get_if<T>(&cell)) return *v;
   wrong_cell_kind(fn, attribute);
 }
+// Calls `hook` after OM_set_ints or OM_set_reals wrote an array attribute of an
+// object of exactly this class, so that a family keeps a second view of the values
+// in step (the record items of a complex record).
+using ArrayWriteHook = void (*)(Orv::OM::Object* object, int attribute);
+ZJHOST_API void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
 // Sets the type OM_ask_attribute_type answers for an attribute cell.

@@ -484,6 +484,8 @@ ZJHOST_API const char* TEXT_ask_chars(TEXT_t text);  // "" for null
 ZJHOST_API TEXT_t TEXT_format_string(const char* format, ...);
 // Appends to a text in place.
 ZJHOST_API void TEXT_append(TEXT_t text, const char* more);
+// Cuts a text in place to at most `max_bytes` bytes, never inside a UTF-8 character.
+ZJHOST_API void TEXT_truncate(TEXT_t text, int max_bytes);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };
@@ -948,6 +950,56 @@ ZJHOST_API std::vector<tag_t> drawing_views(tag_t drawing);
 // (a family's typed complex record); other codes get a plain RM_complex_record.
 using ComplexFactory = std::unique_ptr<Orv::RM_complex_record> (*)();
 ZJHOST_API void register_complex_factory(int code, Orv::OM::ClassId cls, ComplexFactory make);
+// Makes RM_ask_complex_record refresh the object view of a code's complex records
+// from the items of their record each time it hands one out.
+using ComplexView = void (*)(Orv::RM_complex_record* object, const Record& record);
+ZJHOST_API void register_complex_view(int code, ComplexView fill);
+}  // namespace zjhost::rm
+
+// Section-line geometry records as complex records: code 7230178 of class "PBSXL",
+// 7298402 and 9661314 of class "PBSXL3". Their array attributes sxlflt (reals) and
+// sxlint (ints) are the record's values: the object view holds the reals first, the
+// item view (rm422 / rm423) numbers the ints first (7230178: ints 1-6, reals 7-32;
+// 7298402: ints 1-7, reals 8-33; 9661314: ints 1-7, reals 8-42). Writing an array
+// writes the items; handing the object out reads them.
+struct ZJHOST_API PBSXL {
+  static Orv::OM::AttributeId sxlfltAttId;
+  static Orv::OM::AttributeId sxlintAttId;
+};
+struct ZJHOST_API PBSXL3 {
+  static Orv::OM::AttributeId sxlfltAttId;
+  static Orv::OM::AttributeId sxlintAttId;
+};
+// Parts-list records as complex records (attributes optional, zero while absent):
+// the mode record 1055654 (class "RPMODS": title text, the 64-bit value as a real,
+// six ints), a column record 1776510 ("RPFLDS": header lines 1 and 2, attribute
+// title and format texts, three ints), an old member record 135011207 ("RPMEM") and
+// a new one 135095271 ("RPMEMB": int and real quantity, the further int, quantity
+// text, pointer).
+struct ZJHOST_API RPMODS {
+  static Orv::OM::AttributeId stitleAttId;  // text
+  static Orv::OM::AttributeId valueAttId;   // real
+  static Orv::OM::AttributeId intsAttId;    // six ints
+};
+struct ZJHOST_API RPFLDS {
+  static Orv::OM::AttributeId lin1AttId, lin2AttId, atitleAttId, frmtAttId;  // texts
+  static Orv::OM::AttributeId intsAttId;                                     // three ints
+};
+struct ZJHOST_API RPMEM {
+  static Orv::OM::AttributeId iqtyAttId;   // int
+  static Orv::OM::AttributeId rqtyAttId;   // real
+  static Orv::OM::AttributeId rplnkAttId;  // pointer
+  static Orv::OM::AttributeId sqtyAttId;   // text
+};
+struct ZJHOST_API RPMEMB {
+  static Orv::OM::AttributeId iqtyAttId;   // int
+  static Orv::OM::AttributeId rqtyAttId;   // real
+  static Orv::OM::AttributeId ivalAttId;   // int, the further int
+  static Orv::OM::AttributeId sqtyAttId;   // text
+  static Orv::OM::AttributeId rplnkAttId;  // pointer
+};
+
+namespace zjhost::rm {
 
 // The complex record of a record as an object, or null (no misuse).
 ZJHOST_API Orv::RM_complex_record* complex_record(tag_t entity, int code, int record);

@@ -265,6 +265,12 @@ ZJHOST_API void VIEW_set_anchor_point(tag_t view, tag_t point);
 ZJHOST_API logical SX_is_sxview(tag_t view);
 ZJHOST_API tag_t SX_ask_sxline_of_sxview(tag_t view);
 ZJHOST_API tag_t SX_ask_parent_view_of_sxline(tag_t line);
+// Numbered fields of a section line (0 its kind, 7 and 8 its old vectors, 12 and 13
+// their new places ...): each a list of reals kept per line and field. The ask hands
+// out an array from SM_alloc (null and count 0 for a field never set) that the caller
+// frees with SM_free.
+ZJHOST_API void SX_ask_sxline_field(tag_t line, int field, int* count, double** values);
+ZJHOST_API void SX_set_sxline_field(tag_t line, int field, int count, const double* values);
 ZJHOST_API logical DSS_VIEW_is_displayed(tag_t view);
 ZJHOST_API void DSS_VIEW_set_front_clip(tag_t view, logical on, double distance);
 ZJHOST_API void DSS_VIEW_set_back_clip(tag_t view, logical on, double distance);

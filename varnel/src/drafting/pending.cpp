@@ -126,36 +126,11 @@ void kc_margin() {
 }
 VARNEL_PENDING(kc_margin);
 
-void plist_truncate_attribute_title() {
-  zjhost::enter_j("plist_truncate_attribute_title");
-}
-VARNEL_PENDING(plist_truncate_attribute_title);
 
-void plist_offset_callout_symbol() {
-  zjhost::enter_j("plist_offset_callout_symbol");
-}
-VARNEL_PENDING(plist_offset_callout_symbol);
 
-void plist_trim_column_records() {
-  zjhost::enter_j("plist_trim_column_records");
-}
-VARNEL_PENDING(plist_trim_column_records);
 
-int plist_convert_member_records(unsigned parts_list) {
-  zjhost::enter_j("plist_convert_member_records", parts_list);
-  return 0;
-}
-VARNEL_PENDING(plist_convert_member_records);
 
-void plist_convert_callout_title(unsigned parts_list) {
-  zjhost::enter_j("plist_convert_callout_title", parts_list);
-}
-VARNEL_PENDING(plist_convert_callout_title);
 
-void plist_convert_callout_style() {
-  zjhost::enter_j("plist_convert_callout_style");
-}
-VARNEL_PENDING(plist_convert_callout_style);
 
 void SL_convert_v9_silhouettes() {
   zjhost::enter_j("SL_convert_v9_silhouettes");
@@ -172,21 +147,12 @@ void SL_offset_old_silhouette_types() {
 }
 VARNEL_PENDING(SL_offset_old_silhouette_types);
 
-void SX_convert_section_line_records_v16() {
-  zjhost::enter_j("SX_convert_section_line_records_v16");
-}
-VARNEL_PENDING(SX_convert_section_line_records_v16);
 
 void SX_validate_section_lines() {
   zjhost::enter_j("SX_validate_section_lines");
 }
 VARNEL_PENDING(SX_validate_section_lines);
 
-bool SX_fix_section_member_dependencies() {
-  zjhost::enter_j("SX_fix_section_member_dependencies");
-  return false;
-}
-VARNEL_PENDING(SX_fix_section_member_dependencies);
 
 bool SX_convert_section_edge_display() {
   zjhost::enter_j("SX_convert_section_edge_display");
@@ -194,10 +160,6 @@ bool SX_convert_section_edge_display() {
 }
 VARNEL_PENDING(SX_convert_section_edge_display);
 
-void SX_copy_sxline_fields_v29(int version) {
-  zjhost::enter_j("SX_copy_sxline_fields_v29", version);
-}
-VARNEL_PENDING(SX_copy_sxline_fields_v29);
 
 bool SX_convert_xhatch() {
   zjhost::enter_j("SX_convert_xhatch");
@@ -205,11 +167,6 @@ bool SX_convert_xhatch() {
 }
 VARNEL_PENDING(SX_convert_xhatch);
 
-bool SX_convert_type200_records_v27() {
-  zjhost::enter_j("SX_convert_type200_records_v27");
-  return false;
-}
-VARNEL_PENDING(SX_convert_type200_records_v27);
 
 void kc252d(unsigned* entity) {
   zjhost::enter_j("kc252d", entity);

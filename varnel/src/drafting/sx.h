@@ -1,0 +1,18 @@
+// Section lines: the record layout step of the drafting fix-up pass and the
+// section-line steps of the drafting conversion.
+#pragma once
+#include "zjhost/types.h"
+
+namespace Orv {
+class RM_complex_record;
+}
+
+// Rewrites the geometry records of the section lines of the work part (versions 30
+// and below, and lines that still carry the old record) into the current layout and
+// computes their direction; converts their old link records.
+void SX_convert_sxline_records(int version);
+// The record `from_code` of a section line copied into a new record `to_code`; the
+// old records deleted. Null (with an internal error) when it cannot be done.
+Orv::RM_complex_record* sx_cnv_sxline_record(tag_t line, int from_code, int to_code);
+// Copies the values of an old section-line record (by its code) into a new one.
+void copy_record_elements(Orv::RM_complex_record* old_record, int old_code, Orv::RM_complex_record* new_record);
