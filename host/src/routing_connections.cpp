@@ -1,7 +1,6 @@
 // Routing library of the host stand-in: connection ports, route ends, continuous
 // paths, runs and old run objects, the electrical data root and its classes.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -286,14 +285,6 @@ const char* UDOBJ_ask_udo_class_name(tag_t udo) {
 void UDOBJ_add_strings(tag_t udo, int count, const char* const* strings) {
   if (zjhost::enter("UDOBJ_add_strings", udo, count)) return;
   for (int i = 0; i < count; ++i) facts().udo_strings[udo].emplace_back(strings[i] == nullptr ? "" : strings[i]);
-}
-
-int STR_compare_i(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int ca = std::tolower(static_cast<unsigned char>(*a)), cb = std::tolower(static_cast<unsigned char>(*b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) return 0;
-  }
 }
 
 // Electrical data.

@@ -583,8 +583,6 @@ ZJHOST_API tag_t ROUTE_run_create_udo_qj4(tag_t part, const char* guid);
 // User-defined objects (type 191): class name (host-owned text) and strings added.
 ZJHOST_API const char* UDOBJ_ask_udo_class_name(tag_t udo);
 ZJHOST_API void UDOBJ_add_strings(tag_t udo, int count, const char* const* strings);
-// Compares texts without regard to case: 0 when equal.
-ZJHOST_API int STR_compare_i(const char* a, const char* b);
 
 namespace Orv::Routing {
 extern ZJHOST_API OM::ClassId LogicalConnectionClassId;
