@@ -237,35 +237,39 @@ void mig_init_description(SYLVA_MIG_item_description_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[11]");
   if (d != nullptr) *d = {};
 }
+// The services that give something back report an error only after their work.
 void mig_release_description(SYLVA_MIG_item_description_s* d) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[17]");
-  if (d == nullptr) return;
-  char* texts[] = {d->name, d->number, d->revision, d->text4, d->text5, d->item_id, d->item_version_id, d->location,
-                   d->format};
-  for (char* t : texts) SM_free(t);
-  *d = {};
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[17]", [d] {
+    if (d == nullptr) return;
+    char* texts[] = {d->name,    d->number,          d->revision, d->text4, d->text5,
+                     d->item_id, d->item_version_id, d->location, d->format};
+    *d = {};
+    for (char* t : texts) SM_free(t);
+  });
 }
 void mig_init_message(SYLVA_MIG_report_message_s* m) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[12]");
   if (m != nullptr) *m = {};
 }
 void mig_release_message(SYLVA_MIG_report_message_s* m) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[18]");
-  if (m == nullptr) return;
-  free_texts(m->texts, m->n_texts);
-  m->status = 0;
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[18]", [m] {
+    if (m == nullptr) return;
+    m->status = 0;
+    free_texts(m->texts, m->n_texts);
+  });
 }
 void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[13]");
   if (d != nullptr) *d = {};
 }
 void mig_release_detail(SYLVA_MIG_detail_entry_s* d) {
-  zjhost::enter("SYLVA_MIG_ask_pvtbl[19]");
-  if (d == nullptr) return;
-  SM_free(d->name);
-  SM_free(d->category);
-  free_texts(d->texts, d->n_texts);
-  *d = {};
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[19]", [d] {
+    if (d == nullptr) return;
+    SM_free(d->name);
+    SM_free(d->category);
+    free_texts(d->texts, d->n_texts);
+    *d = {};
+  });
 }
 int mig_part_geometry(const char* package, DocumentBase*) {
   if (auto s = zjhost::enter_j("SYLVA_MIG_ask_pvtbl[22]", package)) return *s;
@@ -341,8 +345,7 @@ int dmmgr_migrate(PART_sylva_migration_handler_data_s*) { return translator("DMM
 
 // ---- Kora XML -----------------------------------------------------------
 void kx_delete(DocumentBase* d) {
-  zjhost::enter("ZJKORAXML_ask_pvtbl[2]");
-  delete_doc(d);
+  zjhost::releasing("ZJKORAXML_ask_pvtbl[2]", [d] { delete_doc(d); });
 }
 DocumentBase* kx_load(const char* file, int flags, bool* shared) {
   if (shared != nullptr) *shared = false;

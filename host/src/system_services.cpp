@@ -182,12 +182,14 @@ void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key) {
 }
 
 void RT_HASH_delete_table(RT_HASH_table_t table) {
-  zjhost::enter("RT_HASH_delete_table");
-  if (table == nullptr) return;
-  if (table->free_data != nullptr)
-    for (auto& [key, data] : table->entries) table->free_data(data);
-  delete table;
-  --ss().hash_tables;
+  // A service that gives something back reports an error only after its work.
+  zjhost::releasing("RT_HASH_delete_table", [table] {
+    if (table == nullptr) return;
+    if (table->free_data != nullptr)
+      for (auto& [key, data] : table->entries) table->free_data(data);
+    delete table;
+    --ss().hash_tables;
+  });
 }
 
 namespace zjhost {

@@ -30,8 +30,16 @@ constexpr int kPaletteFirst = 1;
 constexpr int kPaletteLast = 216;
 constexpr int kColourLabelKind = 2;
 
+// SM_free gives the text back before it reports an error; a destructor does not
+// pass that error on (it would end the process).
 struct SmFree {
-  void operator()(void* p) const { SM_free(p); }
+  void operator()(void* p) const noexcept {
+    try {
+      SM_free(p);
+    } catch (const Orv::Error::Exception&) {
+      // given back all the same
+    }
+  }
 };
 using HostText = std::unique_ptr<char, SmFree>;
 
