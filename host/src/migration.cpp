@@ -4,12 +4,15 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -225,13 +228,27 @@ bool mig_ask_status(SYLVA_MIG_section* sub, SYLVA_MIG_section_status_s* s) {
   s->severity = sub->data->severity;
   return true;
 }
+// Gives every block back, then reports the first error a release raised.
+void give_back(std::vector<void*> blocks) {
+  std::exception_ptr first;
+  for (void* b : blocks) {
+    try {
+      SM_free(b);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 void free_texts(char**& texts, int& n) {
+  std::vector<void*> blocks;
   if (texts != nullptr) {
-    for (int i = 0; i < n; ++i) SM_free(texts[i]);
-    SM_free(texts);
+    blocks.assign(texts, texts + std::max(n, 0));
+    blocks.push_back(texts);
   }
   texts = nullptr;
   n = 0;
+  give_back(std::move(blocks));
 }
 void mig_init_description(SYLVA_MIG_item_description_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[11]");
@@ -241,10 +258,10 @@ void mig_init_description(SYLVA_MIG_item_description_s* d) {
 void mig_release_description(SYLVA_MIG_item_description_s* d) {
   zjhost::releasing("SYLVA_MIG_ask_pvtbl[17]", [d] {
     if (d == nullptr) return;
-    char* texts[] = {d->name,    d->number,          d->revision, d->text4, d->text5,
-                     d->item_id, d->item_version_id, d->location, d->format};
+    std::vector<void*> texts = {d->name,    d->number,          d->revision, d->text4, d->text5,
+                                d->item_id, d->item_version_id, d->location, d->format};
     *d = {};
-    for (char* t : texts) SM_free(t);
+    give_back(std::move(texts));
   });
 }
 void mig_init_message(SYLVA_MIG_report_message_s* m) {
@@ -265,10 +282,13 @@ void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
 void mig_release_detail(SYLVA_MIG_detail_entry_s* d) {
   zjhost::releasing("SYLVA_MIG_ask_pvtbl[19]", [d] {
     if (d == nullptr) return;
-    SM_free(d->name);
-    SM_free(d->category);
-    free_texts(d->texts, d->n_texts);
+    std::vector<void*> blocks = {d->name, d->category};
+    if (d->texts != nullptr) {
+      blocks.insert(blocks.end(), d->texts, d->texts + std::max(d->n_texts, 0));
+      blocks.push_back(d->texts);
+    }
     *d = {};
+    give_back(std::move(blocks));
   });
 }
 int mig_part_geometry(const char* package, DocumentBase*) {
