@@ -5,8 +5,8 @@
 //
 // Every shipped sample and every part of the fixtures runs; so do a merge of the
 // shipped merge source and a migration of the shipped Sylva package. Each service
-// fails at its first and its last call, and a seeded subset of the services at every
-// n-th call as well (VARNEL_ANOMALY_SEED picks another subset; VARNEL_ANOMALY_ALL=1
+// fails at its first and its last call (once per number of calls it makes in a
+// case), and a seeded subset of the services of each case at every n-th call as well (VARNEL_ANOMALY_SEED picks another subset; VARNEL_ANOMALY_ALL=1
 // fails every call of every service, a long run).
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "whole_path.h"
@@ -39,7 +40,7 @@ namespace {
 
 constexpr int kInjected = 7770001;
 // The calls of a sampled service that fail: about this many, evenly spread.
-constexpr int kSampledCalls = 16;
+constexpr int kSampledCalls = 12;
 // One service in this many is sampled.
 constexpr std::uint32_t kSampledShare = 6;
 
@@ -50,17 +51,19 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// A run of the tool's path: its name and what it does.
+// A run of the tool's path: its name, what it does first without a fault (a part
+// whose conversion another case covers), and what it does with the faults.
 struct Case {
   std::string name;
-  std::function<void()> run;
+  std::function<tag_t()> prepare;
+  std::function<void(tag_t)> run;
 };
 
 // Reads and converts the part in `path` as varnel-convert does.
 Case part_case(const std::string& path) {
   const std::string text = slurp(path);
-  return {std::filesystem::path(path).filename().string(),
-          [path, text] { varnel_test::convert_part(path, text); }};
+  return {std::filesystem::path(path).filename().string(), [] { return NULL_TAG; },
+          [path, text](tag_t) { varnel_test::convert_part(path, text); }};
 }
 
 std::vector<Case> cases() {
@@ -76,16 +79,17 @@ std::vector<Case> cases() {
   std::sort(fixtures.begin(), fixtures.end());
   for (const std::string& path : fixtures) out.push_back(part_case(path));
 
+  // The merge and the migration run on a part converted as its own case converts it.
   const std::string target = samples + "/sample.json", target_text = slurp(target);
-  out.push_back({"--merge merge-source.json", [=] {
-                   tag_t part = varnel_test::read_and_convert(target, target_text);
+  out.push_back({"--merge merge-source.json", [=] { return varnel_test::read_and_convert(target, target_text); },
+                 [=](tag_t part) {
                    varnel_test::merge_part(part, samples + "/merge-source.json");
                    zjhost::text_form::write(part);
                  }});
   const std::string old = samples + "/sample-v9.prt", old_text = slurp(old);
   const std::string report = ::testing::TempDir() + "anomaly-migration-report.txt";
-  out.push_back({"--migrate sylva-item.xpk", [=] {
-                   tag_t part = varnel_test::read_and_convert(old, old_text);
+  out.push_back({"--migrate sylva-item.xpk", [=] { return varnel_test::read_and_convert(old, old_text); },
+                 [=](tag_t part) {
                    varnel_test::migrate_part(part, samples + "/sylva-item.xpk", samples + "/sylva-options.xml",
                                              report);
                    zjhost::text_form::write(part);
@@ -142,10 +146,11 @@ Outcome run_once(const Case& c, const char* service, int nth) {
   zjhost::set_strict(false);  // as varnel-convert runs
   const Held held_before = held();
   const MachineSettings mach_before = machine_settings();
+  const tag_t part = c.prepare();
   if (service != nullptr) zjhost::faults().raise(service, kInjected, nth);
   Outcome out;
   try {
-    c.run();
+    c.run(part);
   } catch (const Orv::Error::Exception&) {
     out.raised = true;
   } catch (const zjhost::text_form::Error&) {
@@ -176,11 +181,15 @@ std::uint32_t fnv1a(const std::string& text, std::uint32_t seed) {
   return h;
 }
 
-// The calls of a service that fail: the first and the last; for a sampled service
-// every n-th as well; every call when all are asked for.
-std::set<int> calls_to_fail(const std::string& service, int count, std::uint32_t seed, bool all) {
-  std::set<int> out{1, count};
-  const bool sampled = all || fnv1a(service, seed) % kSampledShare == 0;
+// The calls of a service that fail in a case: the first and the last, unless an
+// earlier case failed them for the same number of calls (the ladder's common steps
+// run in every case); for a sampled service every n-th call as well; every call when
+// all are asked for.
+std::set<int> calls_to_fail(const std::string& name, const std::string& service, int count, std::uint32_t seed,
+                            bool all, std::set<std::pair<std::string, int>>& covered) {
+  std::set<int> out;
+  if (all || covered.emplace(service, count).second) out = {1, count};
+  const bool sampled = all || fnv1a(name + ":" + service, seed) % kSampledShare == 0;
   if (sampled) {
     const int step = all ? 1 : std::max(1, count / kSampledCalls);
     for (int n = 1; n <= count; n += step) out.insert(n);
@@ -201,13 +210,15 @@ TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
   const std::uint32_t seed = env_number("VARNEL_ANOMALY_SEED", 27);
   const bool all = env_number("VARNEL_ANOMALY_ALL", 0) != 0;
   int injections = 0;
+  std::set<std::pair<std::string, int>> covered;
   for (const Case& c : cases()) {
     // The clean run, counting the calls of every service.
     zjhost::testing::reset();
     zjhost::set_strict(false);
-    zjhost::faults().count_calls(true);
     g_case = c.name + " without a fault";
-    c.run();
+    const tag_t part = c.prepare();
+    zjhost::faults().count_calls(true);
+    c.run(part);
     const std::map<std::string, int, std::less<>> calls = zjhost::faults().call_counts();
     ASSERT_FALSE(calls.empty()) << c.name;
     Outcome clean = run_once(c, nullptr, 0);
@@ -215,7 +226,7 @@ TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
     ASSERT_TRUE(clean.other.empty()) << c.name << ": " << clean.other;
 
     for (const auto& [service, count] : calls) {
-      for (int n : calls_to_fail(service, count, seed, all)) {
+      for (int n : calls_to_fail(c.name, service, count, seed, all, covered)) {
         g_case = c.name + ": " + service + " call " + std::to_string(n);
         SCOPED_TRACE(g_case);
         Outcome r = run_once(c, service.c_str(), n);

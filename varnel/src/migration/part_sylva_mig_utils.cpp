@@ -375,10 +375,10 @@ bool insert(RT_HASH_table_t table, const char* key, void* member, Parser parse, 
   auto* entry = static_cast<OptionEntry*>(SM_alloc_persistent(sizeof(OptionEntry)));
   if (entry == nullptr) return false;
   *entry = {member, parse, format};
-  if (!RT_HASH_insert(table, key, entry)) {
-    SM_free(entry);
-    return false;
-  }
+  // The entry is the table's once inserted; until then it goes back on every path.
+  std::unique_ptr<OptionEntry, SmFree> owned(entry);
+  if (!RT_HASH_insert(table, key, entry)) return false;
+  owned.release();
   return true;
 }
 
