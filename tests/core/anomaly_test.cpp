@@ -29,6 +29,7 @@
 #include "zjhost/files.h"
 #include "zjhost/migration.h"
 #include "zjhost/motion.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/release_steps.h"
 #include "zjhost/rm.h"
@@ -118,12 +119,13 @@ MachineSettings machine_settings() {
 // What the host holds for a caller that must give it back.
 struct Held {
   std::size_t blocks;
-  int texts, arrays, hash_tables, timers, documents, lists, migrators, pools;
+  int texts, arrays, hash_tables, timers, documents, lists, migrators, pools, maps;
 };
 Held held() {
   return {zjhost::live_blocks(),         zjhost::rm::live_texts(),   zjhost::carr_live_arrays(),
           zjhost::live_hash_tables(),    zjhost::live_timers(),      zjhost::mig::live_documents(),
-          zjhost::kbl::live_lists(),     zjhost::motion::live_migrators(), zjhost::cmem_live_pools()};
+          zjhost::kbl::live_lists(),     zjhost::motion::live_migrators(), zjhost::cmem_live_pools(),
+          zjhost::live_tag_int_maps()};
 }
 
 void compare(const Held& before, const Held& after, std::vector<std::string>& faults) {
@@ -139,6 +141,7 @@ void compare(const Held& before, const Held& after, std::vector<std::string>& fa
   check("lists", before.lists, after.lists);
   check("migrators", before.migrators, after.migrators);
   check("memory pools", before.pools, after.pools);
+  check("tag maps", before.maps, after.maps);
 }
 
 Outcome run_once(const Case& c, const char* service, int nth) {
