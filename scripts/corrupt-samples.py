@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs varnel-convert on seeded corrupted copies of the shipped binary samples.
+"""Runs varnel-convert on seeded corrupted copies of every binary part of samples/
+and tests/fixtures/ (every file there that is not a part in the text form).
 
 Each copy is one sample with a few corruptions (a truncation, flipped bytes, 16-bit
 fields set to 0x7fff / 0xffff / 0x8000, a run of random bytes, a cut-out or
@@ -20,7 +21,25 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLES = [os.path.join(HERE, "..", "samples", n) for n in ("sample-v9.prt", "sample-v9-big-endian.prt")]
+
+
+def binary_parts():
+    """The binary part files of samples/ and tests/fixtures/: every file whose first
+    non-blank byte is not the '{' of the text form (nor the '<' of an XML document)."""
+    out = []
+    for folder in (os.path.join(HERE, "..", "samples"), os.path.join(HERE, "..", "tests", "fixtures")):
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if not os.path.isfile(path):
+                continue
+            with open(path, "rb") as f:
+                head = f.read(4096).lstrip()
+            if head and head[:1] not in (b"{", b"<"):
+                out.append(path)
+    return out
+
+
+SAMPLES = binary_parts()
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: UndefinedBehavior")
 
 

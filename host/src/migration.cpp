@@ -5,13 +5,16 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -248,26 +251,40 @@ bool mig_ask_status(SYLVA_MIG_section* sub, SYLVA_MIG_section_status_s* s) {
   s->severity = sub->data->severity;
   return true;
 }
+// Gives every block back, then reports the first error a release raised.
+void give_back(std::vector<void*> blocks) {
+  std::exception_ptr first;
+  for (void* b : blocks) {
+    try {
+      SM_free(b);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 void free_texts(char**& texts, int& n) {
+  std::vector<void*> blocks;
   if (texts != nullptr) {
-    for (int i = 0; i < n; ++i) SM_free(texts[i]);
-    SM_free(texts);
+    blocks.assign(texts, texts + std::max(n, 0));
+    blocks.push_back(texts);
   }
   texts = nullptr;
   n = 0;
+  give_back(std::move(blocks));
 }
 void mig_init_description(SYLVA_MIG_item_description_s* d) {
   zjhost::enter("SYLVA_MIG_ask_pvtbl[11]");
   if (d != nullptr) *d = {};
 }
-// The releases give storage back: an error injected into them comes after their work.
+// The services that give something back report an error only after their work.
 void mig_release_description(SYLVA_MIG_item_description_s* d) {
-  zjhost::releasing("SYLVA_MIG_ask_pvtbl[17]", [&] {
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[17]", [d] {
     if (d == nullptr) return;
-    char* texts[] = {d->name,    d->number,          d->revision, d->text4, d->text5,
-                     d->item_id, d->item_version_id, d->location, d->format};
-    for (char* t : texts) SM_free(t);
+    std::vector<void*> texts = {d->name,    d->number,          d->revision, d->text4, d->text5,
+                                d->item_id, d->item_version_id, d->location, d->format};
     *d = {};
+    give_back(std::move(texts));
   });
 }
 void mig_init_message(SYLVA_MIG_report_message_s* m) {
@@ -275,10 +292,10 @@ void mig_init_message(SYLVA_MIG_report_message_s* m) {
   if (m != nullptr) *m = {};
 }
 void mig_release_message(SYLVA_MIG_report_message_s* m) {
-  zjhost::releasing("SYLVA_MIG_ask_pvtbl[18]", [&] {
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[18]", [m] {
     if (m == nullptr) return;
-    free_texts(m->texts, m->n_texts);
     m->status = 0;
+    free_texts(m->texts, m->n_texts);
   });
 }
 void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
@@ -286,12 +303,15 @@ void mig_init_detail(SYLVA_MIG_detail_entry_s* d) {
   if (d != nullptr) *d = {};
 }
 void mig_release_detail(SYLVA_MIG_detail_entry_s* d) {
-  zjhost::releasing("SYLVA_MIG_ask_pvtbl[19]", [&] {
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[19]", [d] {
     if (d == nullptr) return;
-    SM_free(d->name);
-    SM_free(d->category);
-    free_texts(d->texts, d->n_texts);
+    std::vector<void*> blocks = {d->name, d->category};
+    if (d->texts != nullptr) {
+      blocks.insert(blocks.end(), d->texts, d->texts + std::max(d->n_texts, 0));
+      blocks.push_back(d->texts);
+    }
     *d = {};
+    give_back(std::move(blocks));
   });
 }
 int mig_part_geometry(const char* package, DocumentBase*) {
@@ -372,8 +392,7 @@ int dmmgr_migrate(PART_sylva_migration_handler_data_s*) { return translator("DMM
 
 // ---- Kora XML -----------------------------------------------------------
 void kx_delete(DocumentBase* d) {
-  zjhost::enter("ZJKORAXML_ask_pvtbl[2]");
-  delete_doc(d);
+  zjhost::releasing("ZJKORAXML_ask_pvtbl[2]", [d] { delete_doc(d); });
 }
 DocumentBase* kx_load(const char* file, int flags, bool* shared) {
   if (shared != nullptr) *shared = false;

@@ -2,7 +2,9 @@
 // and files, and the routing conversion's tag maps, referencers and object printing.
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -72,11 +74,22 @@ void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value) {
 }
 int OM_tag_int_map_size(OM_tag_int_map_t map) { return map == nullptr ? 0 : static_cast<int>(map->values.size()); }
 void OM_delete_tag_int_map(OM_tag_int_map_t map) {
-  zjhost::enter_j("OM_delete_tag_int_map");
-  if (map == nullptr) return;
-  --merge_om().open_maps;
-  delete map;
+  // A service that gives something back reports an error only after its work.
+  std::optional<int> status;
+  std::exception_ptr error;
+  try {
+    status = zjhost::enter_j("OM_delete_tag_int_map");
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!status && map != nullptr) {
+    --merge_om().open_maps;
+    delete map;
+  }
+  if (error) std::rethrow_exception(error);
 }
+
+int zjhost::live_tag_int_maps() { return merge_om().open_maps; }
 
 Orv::OM::AutoSet* Orv::OM::AutoSetFactory::create() {
   if (zjhost::enter_j("Orv::OM::AutoSetFactory::create")) return nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -182,12 +183,22 @@ void RT_HASH_add_key_quietly(RT_HASH_table_t table, const char* key) {
 }
 
 void RT_HASH_delete_table(RT_HASH_table_t table) {
+  // A service that gives something back reports an error only after its work.
   zjhost::releasing("RT_HASH_delete_table", [table] {
     if (table == nullptr) return;
+    // Every entry and the table go, whatever freeing one entry reports.
+    std::exception_ptr first;
     if (table->free_data != nullptr)
-      for (auto& [key, data] : table->entries) table->free_data(data);
+      for (auto& [key, data] : table->entries) {
+        try {
+          table->free_data(data);
+        } catch (...) {
+          if (!first) first = std::current_exception();
+        }
+      }
     delete table;
     --ss().hash_tables;
+    if (first) std::rethrow_exception(first);
   });
 }
 

@@ -1,6 +1,8 @@
 // Reader and writer of the JSON text form of a part.
 #include "zjhost/text_form.h"
 
+#include "text_form_internal.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -22,10 +24,36 @@
 #include "zjhost/system.h"
 
 namespace zjhost::text_form {
+
+namespace detail {
+
+std::string one_line(const json& j) {
+  // dump() writes lists without spaces; give them the usual ", " for reading.
+  std::string out;
+  bool in_string = false, escaped = false;
+  for (char c : j.dump()) {
+    out += c;
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == ',' || c == ':') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
 namespace {
 
-using nlohmann::ordered_json;
-using json = nlohmann::ordered_json;
+using detail::json;
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -103,24 +131,7 @@ bool flat(const json& j) {
 // that changed.
 void print(const json& j, int indent, std::string& out) {
   if (flat(j)) {
-    // dump() writes lists without spaces; give them the usual ", " for reading.
-    std::string compact = j.dump();
-    bool in_string = false, escaped = false;
-    for (char c : compact) {
-      out += c;
-      if (in_string) {
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == ',' || c == ':') {
-        out += ' ';
-      }
-    }
+    out += detail::one_line(j);
     return;
   }
   std::string pad(static_cast<std::size_t>(indent + 1), ' ');
@@ -143,6 +154,35 @@ class Writer {
   explicit Writer(tag_t part) : part_(part) {}
 
   std::string run() {
+    json out = header();
+    json ents = json::array();
+    for (tag_t t : entities_) ents.push_back(entity(t));
+    out["entities"] = std::move(ents);
+    json objs = json::array();
+    for (tag_t t : objects_) objs.push_back(object(t));
+    out["objects"] = std::move(objs);
+    if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG) out["cam_setup"] = tag_ref(setup);
+    std::string text;
+    print(out, 0, text);
+    return text + "\n";
+  }
+
+  // The part as written, and each entity and object once more with its links given
+  // as host tags, which stay the same however the ids move.
+  detail::SnapshotData snapshot() {
+    detail::SnapshotData data;
+    data.part = header();
+    for (tag_t t : entities_) data.entities.push_back({t, ids_.at(t), entity(t), json()});
+    for (tag_t t : objects_) data.objects.push_back({t, ids_.at(t), object(t), json()});
+    for (auto& [t, id] : ids_) id = static_cast<int>(t);
+    for (auto& item : data.entities) item.same = entity(item.tag);
+    for (auto& item : data.objects) item.same = object(item.tag);
+    return data;
+  }
+
+ private:
+  // The part's own members, and the ids of its entities and objects.
+  json header() {
     Orv::PART_part* p = zjhost::find_part(part_);
     if (p == nullptr) throw Error("no part with tag " + std::to_string(part_));
     json out;
@@ -158,25 +198,14 @@ class Writer {
     if (unsigned word = zjhost::fem::legacy_data(part_)) out["fem_legacy_data"] = word;
     if (zjhost::fem::gfem_data(part_)) out["gfem_data"] = true;
 
-    std::vector<tag_t> entities = zjhost::rm::entities_of_part(p->rm_part_);
-    std::vector<tag_t> objects = part_objects();
+    entities_ = zjhost::rm::entities_of_part(p->rm_part_);
+    objects_ = part_objects();
     int next = 1;
-    for (tag_t t : entities) ids_[t] = next++;
-    for (tag_t t : objects) ids_[t] = next++;
-
-    json ents = json::array();
-    for (tag_t t : entities) ents.push_back(entity(t));
-    out["entities"] = std::move(ents);
-    json objs = json::array();
-    for (tag_t t : objects) objs.push_back(object(t));
-    out["objects"] = std::move(objs);
-    if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG) out["cam_setup"] = tag_ref(setup);
-    std::string text;
-    print(out, 0, text);
-    return text + "\n";
+    for (tag_t t : entities_) ids_[t] = next++;
+    for (tag_t t : objects_) ids_[t] = next++;
+    return out;
   }
 
- private:
   // Objects that belong to the part's data: everything the object manager holds
   // that is not an entity, a part, a record-manager or occurrence part, or a root
   // object a plug-in registered for itself.
@@ -422,6 +451,7 @@ class Writer {
   }
 
   tag_t part_;
+  std::vector<tag_t> entities_, objects_;
   std::unordered_map<tag_t, int> ids_;
 };
 
@@ -944,6 +974,12 @@ tag_t read(const std::string& text) {
 }
 
 std::string write(tag_t part) { return Writer(part).run(); }
+
+Snapshot snapshot(tag_t part) {
+  Snapshot s;
+  s.data = std::make_shared<const detail::SnapshotData>(Writer(part).snapshot());
+  return s;
+}
 
 std::string diff(const std::string& before, const std::string& after) {
   // Longest common subsequence over lines; parts are small enough for the

@@ -1,19 +1,35 @@
-// A host error at any call of the loader's whole path (open, read, ladder, record
-// pass, link repair, update log, text form) reaches the caller or is handled, and
-// leaves no file or stream open, no storage taken and the host's modes as they were.
+// A host error at a call of the loader's whole path (open, read, section readers,
+// ladder, record pass, modeling steps, link repair, update log, text form, and the
+// tool's merge and migration) reaches the caller or is handled, and leaves no file or
+// stream open, no storage, text or host array taken and the host's modes as they were.
+//
+// Every shipped sample and every part of the fixtures runs; so do a merge of the
+// shipped merge source and a migration of the shipped Sylva package. Each service
+// fails at its first and its last call (once per number of calls it makes in a
+// case), and a seeded subset of the services of each case at every n-th call as well (VARNEL_ANOMALY_SEED picks another subset; VARNEL_ANOMALY_ALL=1
+// fails every call of every service, a long run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "whole_path.h"
 #include "zjhost/files.h"
+#include "zjhost/migration.h"
+#include "zjhost/motion.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/release_steps.h"
 #include "zjhost/rm.h"
@@ -24,6 +40,10 @@
 namespace {
 
 constexpr int kInjected = 7770001;
+// The calls of a sampled service that fail: about this many, evenly spread.
+constexpr int kSampledCalls = 12;
+// One service in this many is sampled.
+constexpr std::uint32_t kSampledShare = 6;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,15 +52,58 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// The tool's path on one shipped sample, as varnel-convert runs it.
-void convert_sample(const std::string& path, const std::string& text) { varnel_test::convert_part(path, text); }
+// A run of the tool's path: its name, what it does first without a fault (a part
+// whose conversion another case covers), and what it does with the faults.
+struct Case {
+  std::string name;
+  std::function<tag_t()> prepare;
+  std::function<void(tag_t)> run;
+};
+
+// Reads and converts the part in `path` as varnel-convert does.
+Case part_case(const std::string& path) {
+  const std::string text = slurp(path);
+  return {std::filesystem::path(path).filename().string(), [] { return NULL_TAG; },
+          [path, text](tag_t) { varnel_test::convert_part(path, text); }};
+}
+
+std::vector<Case> cases() {
+  const std::string samples = VARNEL_SAMPLES;
+  std::vector<Case> out;
+  for (const char* name : {"sample-v9.prt", "sample-v9-big-endian.prt", "sample.json"})
+    out.push_back(part_case(samples + "/" + name));
+  std::vector<std::string> fixtures;
+  for (const auto& entry : std::filesystem::directory_iterator(VARNEL_FIXTURES)) {
+    const std::string ext = entry.path().extension().string();
+    if (entry.is_regular_file() && (ext == ".json" || ext == ".prt")) fixtures.push_back(entry.path().string());
+  }
+  std::sort(fixtures.begin(), fixtures.end());
+  for (const std::string& path : fixtures) out.push_back(part_case(path));
+
+  // The merge and the migration run on a part converted as its own case converts it.
+  const std::string target = samples + "/sample.json", target_text = slurp(target);
+  out.push_back({"--merge merge-source.json", [=] { return varnel_test::read_and_convert(target, target_text); },
+                 [=](tag_t part) {
+                   varnel_test::merge_part(part, samples + "/merge-source.json");
+                   zjhost::text_form::write(part);
+                 }});
+  const std::string old = samples + "/sample-v9.prt", old_text = slurp(old);
+  const std::string report = ::testing::TempDir() + "anomaly-migration-report.txt";
+  out.push_back({"--migrate sylva-item.xpk", [=] { return varnel_test::read_and_convert(old, old_text); },
+                 [=](tag_t part) {
+                   varnel_test::migrate_part(part, samples + "/sylva-item.xpk", samples + "/sylva-options.xml",
+                                             report);
+                   zjhost::text_form::write(part);
+                 }});
+  return out;
+}
 
 // The case being run, for the message of a process end.
 std::string g_case;
 
 struct Outcome {
-  bool raised = false;       // a host error reached the caller
-  std::string other;         // an exception of another kind reached the caller
+  bool raised = false;              // a host error reached the caller
+  std::string other;                // an exception of another kind reached the caller
   std::vector<std::string> faults;  // what the run left behind
 };
 
@@ -53,19 +116,50 @@ MachineSettings machine_settings() {
   return m;
 }
 
-Outcome run_once(const std::string& path, const std::string& text, const char* service, int nth) {
+// What the host holds for a caller that must give it back.
+struct Held {
+  std::size_t blocks;
+  int texts, arrays, hash_tables, timers, documents, lists, migrators, pools, maps;
+};
+Held held() {
+  return {zjhost::live_blocks(),         zjhost::rm::live_texts(),   zjhost::carr_live_arrays(),
+          zjhost::live_hash_tables(),    zjhost::live_timers(),      zjhost::mig::live_documents(),
+          zjhost::kbl::live_lists(),     zjhost::motion::live_migrators(), zjhost::cmem_live_pools(),
+          zjhost::live_tag_int_maps()};
+}
+
+void compare(const Held& before, const Held& after, std::vector<std::string>& faults) {
+  auto check = [&](const char* what, long long b, long long a) {
+    if (a != b) faults.push_back(std::string(what) + " taken and not given back (" + std::to_string(a - b) + ")");
+  };
+  check("storage", static_cast<long long>(before.blocks), static_cast<long long>(after.blocks));
+  check("texts", before.texts, after.texts);
+  check("host arrays", before.arrays, after.arrays);
+  check("hash tables", before.hash_tables, after.hash_tables);
+  check("timers", before.timers, after.timers);
+  check("documents", before.documents, after.documents);
+  check("lists", before.lists, after.lists);
+  check("migrators", before.migrators, after.migrators);
+  check("memory pools", before.pools, after.pools);
+  check("tag maps", before.maps, after.maps);
+}
+
+Outcome run_once(const Case& c, const char* service, int nth) {
   zjhost::testing::reset();
   zjhost::set_strict(false);  // as varnel-convert runs
-  const std::size_t blocks_before = zjhost::live_blocks();
+  const Held held_before = held();
   const MachineSettings mach_before = machine_settings();
+  const tag_t part = c.prepare();
   if (service != nullptr) zjhost::faults().raise(service, kInjected, nth);
   Outcome out;
   try {
-    convert_sample(path, text);
+    c.run(part);
   } catch (const Orv::Error::Exception&) {
     out.raised = true;
   } catch (const zjhost::text_form::Error&) {
     out.raised = true;  // the text form's reader reports a host error as its own
+  } catch (const zjhost::StructuredException&) {
+    out.raised = true;
   } catch (const std::exception& e) {
     out.other = e.what();
   } catch (...) {
@@ -80,9 +174,35 @@ Outcome run_once(const std::string& path, const std::string& text, const char* s
   for (tag_t part : zjhost::all_parts())
     if (zjhost::part_transient(part)) out.faults.push_back("a part left transiently modified");
   if (machine_settings() != mach_before) out.faults.push_back("the machine-representation settings changed");
-  if (zjhost::live_blocks() != blocks_before)
-    out.faults.push_back("storage taken and not given back (" + std::to_string(zjhost::live_blocks() - blocks_before) + ")");
+  compare(held_before, held(), out.faults);
   return out;
+}
+
+std::uint32_t fnv1a(const std::string& text, std::uint32_t seed) {
+  std::uint32_t h = 2166136261u ^ seed;
+  for (unsigned char ch : text) h = (h ^ ch) * 16777619u;
+  return h;
+}
+
+// The calls of a service that fail in a case: the first and the last, unless an
+// earlier case failed them for the same number of calls (the ladder's common steps
+// run in every case); for a sampled service every n-th call as well; every call when
+// all are asked for.
+std::set<int> calls_to_fail(const std::string& name, const std::string& service, int count, std::uint32_t seed,
+                            bool all, std::set<std::pair<std::string, int>>& covered) {
+  std::set<int> out;
+  if (all || covered.emplace(service, count).second) out = {1, count};
+  const bool sampled = all || fnv1a(name + ":" + service, seed) % kSampledShare == 0;
+  if (sampled) {
+    const int step = all ? 1 : std::max(1, count / kSampledCalls);
+    for (int n = 1; n <= count; n += step) out.insert(n);
+  }
+  return out;
+}
+
+std::uint32_t env_number(const char* name, std::uint32_t fallback) {
+  const char* v = std::getenv(name);
+  return v == nullptr || *v == '\0' ? fallback : static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10));
 }
 
 TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
@@ -90,36 +210,36 @@ TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
     std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
     std::abort();
   });
-  const std::string samples = VARNEL_SAMPLES;
+  const std::uint32_t seed = env_number("VARNEL_ANOMALY_SEED", 27);
+  const bool all = env_number("VARNEL_ANOMALY_ALL", 0) != 0;
   int injections = 0;
-  for (const char* name : {"sample-v9.prt", "sample-v9-big-endian.prt", "sample.json"}) {
-    const std::string path = samples + "/" + name;
-    const std::string text = slurp(path);
-    ASSERT_FALSE(text.empty()) << path;
-
+  std::set<std::pair<std::string, int>> covered;
+  for (const Case& c : cases()) {
     // The clean run, counting the calls of every service.
     zjhost::testing::reset();
     zjhost::set_strict(false);
+    g_case = c.name + " without a fault";
+    const tag_t part = c.prepare();
     zjhost::faults().count_calls(true);
-    g_case = std::string(name) + " without a fault";
-    convert_sample(path, text);
+    c.run(part);
     const std::map<std::string, int, std::less<>> calls = zjhost::faults().call_counts();
-    ASSERT_FALSE(calls.empty());
-    Outcome clean = run_once(path, text, nullptr, 0);
-    ASSERT_TRUE(clean.faults.empty()) << name << ": " << clean.faults.front();
+    ASSERT_FALSE(calls.empty()) << c.name;
+    Outcome clean = run_once(c, nullptr, 0);
+    ASSERT_TRUE(clean.faults.empty()) << c.name << ": " << clean.faults.front();
+    ASSERT_TRUE(clean.other.empty()) << c.name << ": " << clean.other;
 
     for (const auto& [service, count] : calls) {
-      for (int n = 1; n <= count; ++n) {
-        g_case = std::string(name) + ": " + service + " call " + std::to_string(n);
+      for (int n : calls_to_fail(c.name, service, count, seed, all, covered)) {
+        g_case = c.name + ": " + service + " call " + std::to_string(n);
         SCOPED_TRACE(g_case);
-        Outcome r = run_once(path, text, service.c_str(), n);
+        Outcome r = run_once(c, service.c_str(), n);
         ++injections;
         EXPECT_TRUE(r.other.empty()) << r.other;
         for (const std::string& f : r.faults) ADD_FAILURE() << f;
       }
     }
   }
-  std::printf("host errors injected: %d\n", injections);
+  std::printf("host errors injected: %d (seed %u)\n", injections, seed);
   RecordProperty("injections", injections);
 }
 

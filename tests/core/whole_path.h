@@ -1,12 +1,16 @@
 // The path varnel-convert runs, on the plug-in's objects linked into the test: read
 // an old part (binary part file or text form), convert it on load, write its text form.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "varnel-convert/loader.h"
+#include "varnel-convert/merge.h"
 #include "varnel/conversion_root.h"
 #include "varnel/core.h"
+#include "varnel/geometry.h"
 #include "varnel/legacy.h"
+#include "varnel/migration.h"
 #include "zjhost/text_form.h"
 
 namespace varnel_test {
@@ -19,18 +23,51 @@ inline varnel_convert::EntryPoints linked_plugin() {
   e.ladder = &f3509;
   e.record_pass = &PART__convert_all_rm_data;
   e.link_repair = &RM_fixup_bad_iplinks;
+  e.cm_section = &CM_part_convert;
+  e.ess_section = &ESS_part_convert;
+  e.modeling = &cm_ftn_part_convert;
   return e;
 }
 
-// Converts the part in `path` (whose contents are `contents`) and returns its text
-// form; host errors pass out.
-inline std::string convert_part(const std::string& path, const std::string& contents) {
+// Reads the part in `path` (whose contents are `contents`) and converts it on load.
+inline tag_t read_and_convert(const std::string& path, const std::string& contents) {
   const varnel_convert::EntryPoints plugin = linked_plugin();
   const std::size_t first = contents.find_first_not_of(" \t\r\n");
   const bool json = first != std::string::npos && contents[first] == '{';
   tag_t part = json ? zjhost::text_form::read(contents) : varnel_convert::read_binary_part(plugin, path);
   varnel_convert::convert_on_load(plugin, part);
-  return zjhost::text_form::write(part);
+  return part;
+}
+
+// Converts the part in `path` (whose contents are `contents`) and returns its text
+// form; host errors pass out.
+inline std::string convert_part(const std::string& path, const std::string& contents) {
+  return zjhost::text_form::write(read_and_convert(path, contents));
+}
+
+// varnel-convert --merge SOURCE with the default import modes; host errors pass out.
+inline void merge_part(tag_t part, const std::string& source) {
+  const PART_import_modes_s modes = varnel_convert::default_import_modes();
+  const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double origin[3] = {0, 0, 0};
+  unsigned group = 0;
+  PART_merge_part_file(source.c_str(), part, &modes, &group, matrix, origin, 1.0, true, true);
+}
+
+// varnel-convert --migrate PACKAGE --options OPTIONS --report REPORT: the migration's
+// result; host errors of the options pass out.
+inline int migrate_part(tag_t part, const std::string& package, const std::string& options,
+                        const std::string& report) {
+  ZF_SYLVA_migration_session_options_internal_s session{};
+  PART_sylva_migrate_init_session_options(&session);
+  PART_sylva_mig_read_import_options_from_file(options.c_str(), &session);
+  PART_sylva_migrate_set_session_options(&session);
+  ZF_SYLVA_migration_options_s request{};
+  std::snprintf(request.report_location, sizeof request.report_location, "%s", report.c_str());
+  ZF_SYLVA_migration_error_s* errors = nullptr;
+  const int result = PART_sylva_migrate(part, package.c_str(), &request, &errors);
+  PART_sylva_migrate_free_error_info(errors);
+  return result;
 }
 
 }  // namespace varnel_test

@@ -360,3 +360,24 @@ TEST(Reset, ClearsLogsJournalFaultsAndGlobals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hash table is deleted with all its entries whether its own call or the freeing
+// of an entry reports an error: the error comes after the work.
+TEST(HostHashTables, DeletingGivesEverythingBackBeforeAnError) {
+  for (const char* failing : {"RT_HASH_delete_table", "SM_free"}) {
+    SCOPED_TRACE(failing);
+    const int tables = zjhost::live_hash_tables();
+    const std::size_t blocks = zjhost::live_blocks();
+    RT_HASH_table_t table = RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_POINTER, &SM_free);
+    for (const char* key : {"a", "b", "c"}) RT_HASH_insert(table, key, SM_alloc(8));
+    zjhost::faults().raise(failing, 7770001, 1);
+    EXPECT_THROW(RT_HASH_delete_table(table), Orv::Error::Exception);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::live_hash_tables(), tables);
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+}
+
+}  // namespace

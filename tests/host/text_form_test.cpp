@@ -212,6 +212,45 @@ TEST(TextForm, AnEntityAttributeTitleIsGivenBackWhenTheHostRefusesIt) {
   }
 }
 
+// Entities keep their identity though a new one ahead of them moves their ids: only
+// what changed in each is listed, under its ids before and after.
+TEST(TextForm, DiffPairsEntitiesByIdentity) {
+  tag_t part = zjhost::text_form::read(R"({"version": 30, "entities": [
+      {"id": 1, "type": 60, "name": "KEEP", "records": [{"code": 5, "records": [[1, {"tag": 2}], [2, {"tag": 2}]]}]},
+      {"id": 2, "type": 60, "records": [{"code": 6, "records": [[7]]}]},
+      {"id": 3, "type": 61, "name": "GONE"}],
+    "objects": [{"id": 4, "class": "Orv::SFEM_generic_property", "attributes": {"Orv::SFEM_object::key_id": 1}}]})");
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+  const std::vector<tag_t> old = zjhost::rm::entities_of_part(zjhost::rm_part_of(part));
+  ASSERT_EQ(old.size(), 3u);
+  const tag_t object = zjhost::all_object_tags().back();  // the part's one object, made last
+  zjhost::rm::create_entity(zjhost::rm_part_of(part), 55, 2);  // written first: every id moves
+  Orv::OM::UserObjectName::Set(old[1], "NEW");
+  zjhost::rm::Record third;
+  third.elements = {zjhost::rm::Element::Int(3), zjhost::rm::Element::Tag(old[1])};
+  zjhost::rm::add_record(old[0], 5, std::move(third), false);
+  zjhost::rm::delete_entity(old[2]);
+  zjhost::set_object_attribute(object, zjhost::find_attribute("Orv::SFEM_object", "key_id"), 2);
+  zjhost::set_part_version(part, 48);
+  EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
+            "entity created -> 1 type 55 subtype 2\n"
+            "  state: + 3\n"
+            "entity 1 -> 2 type 60 subtype 0\n"
+            "  record 5 changed\n"
+            "    + [3, {\"tag\": 3}]\n"
+            "entity 2 -> 3 type 60 subtype 0\n"
+            "  name: + \"NEW\"\n"
+            "entity 3 -> deleted type 61 subtype 0\n"
+            "  state: - 3\n"
+            "  name: - \"GONE\"\n"
+            "object 4 -> 4 class Orv::SFEM_generic_property\n"
+            "  attribute Orv::SFEM_object::key_id: 1 -> 2\n"
+            "part version: 30 -> 48\n"
+            "part revins: + 30\n");
+  const zjhost::text_form::Snapshot now = zjhost::text_form::snapshot(part);
+  EXPECT_EQ(zjhost::text_form::diff(now, now), "");
+}
+
 TEST(TextForm, DiffShowsOnlyChangedLines) {
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nb\nc\n"), "");
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nx\nc\nd\n"), "-b\n+x\n+d\n");

@@ -255,12 +255,17 @@ namespace {
 TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/motion-v37.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+   \"name\": \"In001\",", "+   \"name\": \"Me001\",", "+   \"name\": \"Tr001\",",
-                           "+   \"name\": \"J1_MOTION\",", "+   \"attributes\": {\"KMC_function::text\": \"SIN(TIME)*10\"}",
-                           "+   \"name\": \"PUSH_MAG\",", "+   \"class\": \"KMC_link_init_vel\",",
-                           "+   \"class\": \"KMC_connecting_object\","})
+  for (const char* line : {"entity 10 -> 10 type 211 subtype 0\n  name: + \"In001\"\n",
+                           "entity 8 -> 8 type 209 subtype 0\n  name: + \"Me001\"\n",
+                           "entity 9 -> 9 type 210 subtype 0\n  name: + \"Tr001\"\n",
+                           "object created -> 11 class KMC_function\n  name: + \"J1_MOTION\"\n"
+                           "  attribute KMC_function::text: + \"SIN(TIME)*10\"\n",
+                           "  name: + \"PUSH_MAG\"\n", "object created -> 14 class KMC_link_init_vel\n",
+                           "object created -> 15 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_NE(r.out.find("-      [1, \"SIN(TIME)*10   \"]"), std::string::npos);  // the old driver record goes
+  // the old driver record goes
+  EXPECT_NE(r.out.find("entity 1 -> 1 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
+            std::string::npos);
 }
 
 // The shipped revision-12 sample carries a concept-model and an expression section:
@@ -277,10 +282,13 @@ TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
 TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+    \"SFEM::mesher\": 10", "+        \"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
-                           "+    \"SFEM::ntype\": 1,", "+    \"SFEM::name\": \"Trans/Rotation\",",
-                           "+    \"SFEM::name\": \"Coefficient of Friction\",", "+   \"class\": \"Orv::PHYS_material\",",
-                           "+   \"class\": \"Orv::SFMAT_material_iso\",", "+    \"SFEM::dc_type\": 3"})
+  for (const char* line : {"  attribute SFEM::mesher: 0 -> 10\n", "\"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
+                           "  attribute SFEM::ntype: 0 -> 1\n", "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
+                           "  attribute SFEM::name: \"Coeffecient of Friction\" -> \"Coefficient of Friction\"\n",
+                           "entity created -> 2 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
+                           "object created -> 16 class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
+                           // the old property values go
+                           "object 13 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -289,12 +297,14 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
 TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsNodeRecordsAndGfemLoads) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-v03.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+     \"code\": 860582,", "+      [\"Plane42     \", null, null, null, null, null, 31, 10,",
-                           "+     \"code\": 14885346,", "+      [2, 0, 7, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 0.0,",
-                           "+      [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
-                           "+      [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]",
+  for (const char* line : {"  record 860582 added\n    + [\"Plane42     \", null, null, null, null, null, 31, 10,",
+                           "  record 14885346 added\n", "    + [2, 0, 7, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 0.0,",
+                           "  record 3416774 changed\n",
+                           "    + [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
+                           "    + [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]\n",
                            // the old load becomes a GFEM force with its direction record
-                           "+   \"class\": \"Orv::GFEM_load_force\",", "+      [250.0, 0.0, -1.0, 0.0]"})
+                           "entity 1 -> deleted type 31 subtype 1\n", "  class: + \"Orv::GFEM_load_force\"\n",
+                           "  record 202384032 added\n    + [250.0, 0.0, -1.0, 0.0]\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("Bogus       \", null"), std::string::npos);  // no table entry: dropped
 }
@@ -323,8 +333,12 @@ namespace {
 TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"-     \"code\": \"#40\",", "-     \"code\": \"#1728\",", "-     \"code\": \"#796\",",
-                           "-     \"code\": \"#1180\",", "-     \"code\": \"#42\",", "-     \"code\": \"#108\","})
+  for (const char* line : {"entity 1 -> 1 type 25 subtype 1\n  record #40 removed\n    - [1]\n    - [2]\n"
+                           "  record #1728 removed\n",
+                           "entity 2 -> 2 type 25 subtype 2\n  record #796 removed\n",
+                           "entity 3 -> 3 type 25 subtype 6\n  record #1180 removed\n",
+                           "entity 5 -> 4 type 26 subtype 6\n  record #42 removed\n",
+                           "entity 6 -> 5 type 26 subtype 15\n  record #108 removed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   const std::string journal = testing::TempDir() + "/drafting-journal.txt";
@@ -346,8 +360,11 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   const std::string journal = testing::TempDir() + "/weld-journal.txt";
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/weld-v37.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"-     \"value\": \"ws\"", "-     \"value\": \"ws_ref_line\"", "-     \"value\": \"ws_text\"",
-                           "-   \"members\": [", "-   \"subtype\": 7,", "+   \"subtype\": 18,"})
+  for (const char* line : {"entity 3 -> deleted type 15 subtype 0\n  state: - 3\n  entity attribute \"SG_symbol_type\": - \"ws\"\n"
+                           "  members: - [{\"tag\": 1}, {\"tag\": 2}]\n",
+                           "  entity attribute \"SG_symbol_type\": - \"ws_ref_line\"\n",
+                           "  entity attribute \"SG_symbol_type\": - \"ws_text\"\n",
+                           "entity 4 -> deleted type 25 subtype 7\n", "entity created -> 1 type 25 subtype 18\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   const std::string calls = slurp(journal);
   std::size_t at = calls.find("WELD_SYM_create_weld_symbol(0, \"ISO\", 19, \"3 (5)\")\n");
@@ -360,8 +377,9 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+   \"name\": \"CAM-TASK\",", "+   \"class\": \"Orv::DPBD_om\",",
-                           "+   \"class\": \"Orv::DPSA_om\",", "+   \"class\": \"Orv::CAMGM_item\","})
+  for (const char* line : {"entity created -> 10 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
+                           "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
+                           "entity 4 -> 18 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;
@@ -374,11 +392,14 @@ TEST(VarnelConvert, TheRoutingSampleShowsConvertedPortsRcpsAndPositions) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/routing-v38.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"+   \"class\": \"ROUTE_pos_at_pt_parms\",", "+   \"class\": \"ROUTE_pos_at_port_parms\",",
-        "+   \"class\": \"ROUTE_pos_at_seg_end_parms\",", "+   \"class\": \"ROUTE_pos_on_axis_parms\",",
-        "+    \"ROUTE_pos_parms::seg_end\": 1", "+    \"Orv::ROUTE_position::old_derive_method\": -1,",
-        "+    \"Orv::ROUTE_port::type\": 1,", "+    \"Orv::ROUTE_port::rotate_flag\": 0,",
-        "-   \"class\": \"Orv::ROUTE_segment\","})
+       {"object created -> 10 class ROUTE_pos_at_pt_parms\n", "object created -> 11 class ROUTE_pos_at_port_parms\n",
+        "object created -> 12 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
+        "object created -> 13 class ROUTE_pos_on_axis_parms\n",
+        "entity 6 -> 6 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
+        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 10}\n"
+        "  attribute Orv::ROUTE_position::old_derive_method: 1 -> -1\n",
+        "  attribute Orv::ROUTE_port::type: + 1\n  attribute Orv::ROUTE_port::rotate_flag: 1 -> 0\n",
+        "entity 8 -> deleted type 222 subtype 0\n  state: - 3\n  class: - \"Orv::ROUTE_segment\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 

@@ -197,7 +197,8 @@ void run(const Options& opt, int& phase) {
   } catch (const Orv::Error::Exception& e) {
     fail(kBadInput, opt.input + ": " + describe(e));
   }
-  std::string before = opt.diff ? zjhost::text_form::write(part) : std::string();
+  zjhost::text_form::Snapshot before;
+  if (opt.diff) before = zjhost::text_form::snapshot(part);
 
   phase = kConversionFailed;
   try {
@@ -214,10 +215,10 @@ void run(const Options& opt, int& phase) {
     std::string why;
     if (const int status = varnel_convert::migrate(plugin, part, opt.migrate, &why); status != 0) fail(status, why);
   }
-  std::string after = zjhost::text_form::write(part);
+  std::string result =
+      opt.diff ? zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)) : zjhost::text_form::write(part);
 
   phase = kBadInput;
-  std::string result = opt.diff ? zjhost::text_form::diff(before, after) : after;
   if (opt.output.empty()) {
     std::cout << result << std::flush;
     if (!std::cout) fail(kBadInput, "cannot write the standard output");

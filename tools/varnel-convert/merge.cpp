@@ -16,15 +16,6 @@
 namespace varnel_convert {
 namespace {
 
-PART_import_modes_s default_modes() {
-  PART_import_modes_s m{};
-  m.layer_mode = 1;
-  m.parts_list_mode = 2;
-  m.import_views = 1;
-  m.layer = 1;
-  return m;
-}
-
 // Reads the modes by member name; unknown members and values of the wrong kind are errors.
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
@@ -120,7 +111,7 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
                             const double*, double, bool, bool);
   auto merge = reinterpret_cast<MergeFile>(plugin.symbol("PART_merge_part_file"));
   if (merge == nullptr) return "the library has no PART_merge_part_file";
-  PART_import_modes_s modes = default_modes();
+  PART_import_modes_s modes = default_import_modes();
   std::string display_name, error;
   if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
   *bad_input = !std::ifstream(request.source).good();

@@ -3,9 +3,20 @@
 #include <string>
 
 #include "varnel-convert/loader.h"
+#include "varnel/migration.h"
 #include "zjhost/types.h"
 
 namespace varnel_convert {
+
+// The import modes a merge takes when no modes file gives others.
+inline PART_import_modes_s default_import_modes() {
+  PART_import_modes_s m{};
+  m.layer_mode = 1;
+  m.parts_list_mode = 2;
+  m.import_views = 1;
+  m.layer = 1;
+  return m;
+}
 
 struct MergeRequest {
   std::string source;      // the part file to merge; empty: no merge

@@ -431,6 +431,10 @@ ZJHOST_API OM_tag_int_map_t OM_create_tag_int_map();
 ZJHOST_API void OM_tag_int_map_insert(OM_tag_int_map_t map, tag_t tag, int value);
 ZJHOST_API int OM_tag_int_map_size(OM_tag_int_map_t map);
 ZJHOST_API void OM_delete_tag_int_map(OM_tag_int_map_t map);
+namespace zjhost {
+// Tag-to-integer maps created and not yet deleted.
+ZJHOST_API int live_tag_int_maps();
+}  // namespace zjhost
 
 namespace Orv::OM {
 // A set of objects that removes members that go away (here: a tag set).

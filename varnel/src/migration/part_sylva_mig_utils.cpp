@@ -31,8 +31,16 @@ constexpr int kPaletteFirst = 1;
 constexpr int kPaletteLast = 216;
 constexpr int kColourLabelKind = 2;
 
+// SM_free gives the text back before it reports an error; a destructor does not
+// pass that error on (it would end the process).
 struct SmFree {
-  void operator()(void* p) const { SM_free(p); }
+  void operator()(void* p) const noexcept {
+    try {
+      SM_free(p);
+    } catch (const Orv::Error::Exception&) {
+      // given back all the same
+    }
+  }
 };
 using HostText = std::unique_ptr<char, SmFree>;
 
@@ -369,10 +377,10 @@ bool insert(RT_HASH_table_t table, const char* key, void* member, Parser parse, 
   auto* entry = static_cast<OptionEntry*>(SM_alloc_persistent(sizeof(OptionEntry)));
   if (entry == nullptr) return false;
   *entry = {member, parse, format};
-  if (!RT_HASH_insert(table, key, entry)) {
-    SM_free(entry);
-    return false;
-  }
+  // The entry is the table's once inserted; until then it goes back on every path.
+  std::unique_ptr<OptionEntry, SmFree> owned(entry);
+  if (!RT_HASH_insert(table, key, entry)) return false;
+  owned.release();
   return true;
 }
 

@@ -79,8 +79,16 @@ void clear_module_state() {
 }
 
 // ---- small helpers -------------------------------------------------------
+// SM_free gives the text back before it reports an error; a destructor does not
+// pass that error on (it would end the process).
 struct SmFree {
-  void operator()(void* p) const { SM_free(p); }
+  void operator()(void* p) const noexcept {
+    try {
+      SM_free(p);
+    } catch (const Orv::Error::Exception&) {
+      // given back all the same
+    }
+  }
 };
 using HostText = std::unique_ptr<char, SmFree>;
 
@@ -144,11 +152,12 @@ struct DescriptionPair {
   SYLVA_MIG_item_description_s source{};
   SYLVA_MIG_item_description_s target{};
   ~DescriptionPair() {
-    try {
-      auto release = varnel::mig::support<SYLVA_MIG_item_description_fn>(SYLVA_MIG_RELEASE_ITEM_DESCRIPTION);
-      release(&source);
-      release(&target);
-    } catch (...) {
+    // Each description is released, also when releasing the other one failed.
+    for (SYLVA_MIG_item_description_s* d : {&source, &target}) {
+      try {
+        varnel::mig::support<SYLVA_MIG_item_description_fn>(SYLVA_MIG_RELEASE_ITEM_DESCRIPTION)(d);
+      } catch (...) {
+      }
     }
   }
 };

@@ -85,7 +85,14 @@ class TransientMark {
  public:
   explicit TransientMark(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
   ~TransientMark() {
-    if (!was_set_) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
+    if (was_set_) return;
+    // Clearing the mark is idempotent: a failed attempt is made once more.
+    bool cleared = false;
+    clean_up(kStampFrame, __LINE__, [&] {
+      PART_clear_transient_mod(part_);
+      cleared = true;
+    });
+    if (!cleared) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
   }
   TransientMark(const TransientMark&) = delete;
   TransientMark& operator=(const TransientMark&) = delete;
