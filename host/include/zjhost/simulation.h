@@ -7,9 +7,9 @@
 // Simulation objects are objects of the object manager whose classes derive from
 // "Orv::SFEM_object"; their data are attributes read and written through the cells
 // below. Objects that are entities of the work part have these record types:
-// mesh recipes 233, meshes 234, mesh geometries 236, loads 237, boundary conditions 238, properties 239
-// (subtype 1 generic properties, 2 material property sets), property names 240 and
-// materials 136.
+// mesh recipes 233, meshes 234, mesh geometries 235 (every subtype), loads 237,
+// boundary conditions 238, properties 239 (subtype 1 generic properties, 2 material
+// property sets), property names 240 and materials 136.
 #pragma once
 #include <string>
 #include <vector>
