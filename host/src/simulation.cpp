@@ -109,6 +109,15 @@ OM::ClassId SFEM_sectionClassId = sim("Orv::SFEM_section");
 OM::ClassId PHYS_materialClassId = sim("Orv::PHYS_material", "Orv::SFEM_object", RM_TYPE_MATERIAL, 0);
 OM::ClassId SFMAT_material_isoClassId = sim("Orv::SFMAT_material_iso");
 OM::ClassId SFMAT_property_expClassId = sim("Orv::SFMAT_property_exp");
+OM::ClassId SFMAT_material_orthoClassId = sim("Orv::SFMAT_material_ortho");
+OM::ClassId SFMAT_material_anisoClassId = sim("Orv::SFMAT_material_aniso");
+OM::ClassId SFMAT_property_tableClassId = sim("Orv::SFMAT_property_table");
+OM::ClassId SFEM_amClassId = sim("Orv::SFEM_am");
+OM::ClassId SFEM_am_glueClassId = sim("Orv::SFEM_am_glue", "Orv::SFEM_am");
+OM::ClassId SFEM_sect_propertyClassId =
+    sim("Orv::SFEM_sect_property", "Orv::SFEM_object", RM_TYPE_SIM_PROPERTY, 3);
+OM::ClassId SFEM_weld_mesh_recipeClassId =
+    sim("Orv::SFEM_weld_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 1);
 
 OM::AttributeId ATT_name__SFEM8887 = cell("name");
 OM::AttributeId ATT_value__SFEM1281 = cell("value");
@@ -151,6 +160,10 @@ OM::AttributeId ATT_constraints__SFEM6874 = cell("constraints");
 OM::AttributeId ATT_plastic_strain_r__SFMAT1204 = cell("plastic_strain_r");
 OM::AttributeId ATT_library_referenc__SFMAT2607 = cell("library_referenc");
 OM::AttributeId ATT_material__PHYS_material9343 = cell("material");
+OM::AttributeId ATT_components__SFEM3190 = cell("components");
+OM::AttributeId ATT_seed_mesh_fl__SFEM_mate5756 = cell("seed_mesh_fl");
+OM::AttributeId ATT_original_see__SFEM_mate9536 = cell("original_see");
+OM::AttributeId ATT_update_pending__SFEM2621 = cell("update_pending");
 }  // namespace Orv
 
 namespace {
@@ -163,10 +176,13 @@ const bool kArraysDeclared = [] {
   // Names read empty while unset, and a set's material link null.
   zjhost::attribute_id("SFEM", "name", true);
   zjhost::attribute_id("SFEM", "material_link", true);
+  // A mesh geometry's geometry reads null while unset.
+  zjhost::attribute_id("SFEM", "geometry", true);
   zjhost::declare_array(ATT_load_class__SFEM_lang9779, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_bc_class__SFEM_lang8714, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_range__SFEM6597, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_nNameLink__SFEM_lang8239, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(ATT_components__SFEM3190, zjhost::ArrayKind::Tags);
   return true;
 }();
 
@@ -548,7 +564,7 @@ tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner) {
   if (it != known.end() && zjhost::object_of_tag(it->second) != nullptr) return it->second;
   tag_t mg = zjhost::sim::create(SFEM_mesh_geometryClassId);
   if (mg == NULL_TAG) return NULL_TAG;
-  OM_set_tag(zjhost::object_of_tag(mg), ATT_geometry__SFEM3830, geometry);
+  OM_set_pointer(zjhost::object_of_tag(mg), ATT_geometry__SFEM3830, zjhost::object_of_tag(geometry));
   known[geometry] = mg;
   return mg;
 }

@@ -1,5 +1,5 @@
-// The version ladder runs the real V14, V15 and V16 steps on simulation parts of
-// versions 32 to 35.
+// The version ladder runs the real simulation steps on simulation parts of versions
+// 32 to 37.
 #include <gtest/gtest.h>
 
 #include "sim_fixture.h"
@@ -12,11 +12,11 @@ class SimulationLadder : public simtest::SimPart {};
 TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
   struct Case {
     int version;
-    bool v14, v15, v16;
+    bool v14, v15, v16, v17;
   };
   const Case cases[] = {
-      {32, true, true, true}, {33, false, true, true}, {34, false, false, true},
-      {35, false, false, true}, {36, false, false, false},
+      {32, true, true, true, true},    {33, false, true, true, true},   {34, false, false, true, true},
+      {35, false, false, true, true},  {36, false, false, false, true}, {37, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -36,12 +36,15 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     OM_set_string(obj(name), Orv::ATT_name__SFEM8887, "Damping Coeffecient");
     OM_set_tag(obj(name), Orv::ATT_descriptor__SFEM7423, NULL_TAG);
     OM_set_tag(obj(master_), Orv::ATT_language__SFEM3544, NULL_TAG);
+    const tag_t glue = make(Orv::SFEM_am_glueClassId);
+    OM_set_int(obj(glue), Orv::ATT_seed_mesh_fl__SFEM_mate5756, 5);
     PART_set_transient_mod(part_);
     revins = c.version;
     f3509(c.version);
     EXPECT_EQ(ask_int(recipe, Orv::ATT_mesher__SFEM8606), c.v14 ? 10 : 0);
     EXPECT_EQ(ask_int(load, Orv::ATT_arrow_count__SFEM3421), c.v15 ? 1 : 0);
     EXPECT_EQ(ask_string(name, Orv::ATT_name__SFEM8887), c.v16 ? "Damping Coefficient" : "Damping Coeffecient");
+    EXPECT_EQ(OM_is_opt_att_present(obj(glue), Orv::ATT_original_see__SFEM_mate9536), c.v17);
     EXPECT_TRUE(zjhost::part_transient(part_));  // a mark set before stays set
   }
 }

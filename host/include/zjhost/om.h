@@ -356,6 +356,8 @@ enum class ArrayKind { Tags, Ints, Bytes };
 ZJHOST_API void declare_array(const Orv::OM::AttributeId& att, ArrayKind kind);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
+// What OM_ask_referencing_top_objects answers, without storage of the host.
+ZJHOST_API std::vector<tag_t> referencing_top_objects(const Orv::OM::Object* object, Orv::OM::ClassId cls);
 // Sets the type OM_ask_attribute_type answers for an attribute cell.
 ZJHOST_API void set_attribute_type(const Orv::OM::AttributeId& att, int om_type);
 // Attributes of the class defined from now on are optional and of that type.

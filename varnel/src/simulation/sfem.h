@@ -17,6 +17,8 @@ constexpr const char* kStampFrame = "varnel/no/ind/sfem_step_frame";
 constexpr const char* kStampV14 = "varnel/no/ind/sfem_convert_v14";
 constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
 constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
+constexpr const char* kStampV17 = "varnel/no/ind/sfem_convert_v17";
+constexpr const char* kStampV18 = "varnel/no/ind/sfem_convert_v18";
 
 // Host error of a step whose storage request the storage manager refused.
 constexpr int kNoStorage = 9991101;
@@ -151,3 +153,27 @@ void sfem_convert_design_variables_v16();
 void sfem_convert_constraints_v16();
 void sfem_convert_materials_v16();
 void sfem_fix_property_names_v16();
+
+// V17 step: the record cycle, mesh-geometry links and trees.
+logical sfem_cycle_entities_v17(tag_t part, int type, int subtype, SFOM_traverse_cb_t callback, void* data);
+void sfem_convert_mesh_geometry_links_v17();
+void sfem_rebuild_mesh_geometry_trees_v17();
+// V17 solver-language switch.
+void sfem_convert_solver_languages_v17();
+int sfem_switch_environment_v17(const char* target, int* count, char*** lines);
+// V17 mesh-recipe passes.
+logical sfem_convert_recipe_features_and_vectors_v17(tag_t recipe, void* data);
+logical sfem_reset_recipe_node_uvs_v17(tag_t recipe, void* data);
+void sfem_reset_face_node_uvs_v17(tag_t face);
+logical sfem_align_recipe_element_normals_v17(tag_t recipe, void* data);
+void sfem_align_face_element_normals_v17(tag_t recipe, tag_t face);
+logical sfem_convert_recipe_mesh_type_v17(tag_t recipe, void* data);
+tag_t sfem_convert_recipe_property_v17(tag_t property, Orv::OM::Object* name);
+logical sfem_default_recipe_property_v17(tag_t recipe, void* data);
+logical sfem_mark_recipe_tiny_edges_v17(tag_t recipe, void* data);
+// V17 beam sections and design variables.
+logical sfem_convert_beam_section_v17(tag_t section_property, void* data);
+int sfem_section_dimension_keys_v17(int kind, int* count, SFOM_prop_key_t** keys);
+Orv::OM::Object* sfem_create_section_object_v17(int kind, Orv::OM::Object* section_property);
+void sfem_rename_design_variable_v17(tag_t dimension_property, tag_t section_property, const char* text,
+                                     const char* label);
