@@ -100,6 +100,10 @@ void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members)
   *count = static_cast<int>(live.size());
 }
 bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag) { return set != nullptr && set->index.count(tag) != 0; }
+logical OM_is_member_of_tag_set(Orv::OM::TagSet* set, tag_t tag) {
+  if (auto st = zjhost::enter("OM_is_member_of_tag_set", tag)) return *st != 0;
+  return OM_is_in_tag_set(set, tag);
+}
 
 void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part) {
   zjhost::enter_j("OM_merge_rogs", target_occ_part, source_occ_part);

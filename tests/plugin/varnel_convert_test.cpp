@@ -267,10 +267,12 @@ TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
   EXPECT_NE(r.out.find("\"BLOCK\""), std::string::npos) << r.out;
 }
 
-TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
+TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"+    \"SFEM::mesher\": 10", "+        \"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
+  // The recipe's item (its V14 mesh direction 1) ends as mesh-geometry information.
+  for (const char* line : {"+    \"SFEM::mesher\": 10", "+   \"class\": \"Orv::SFEM_mr_mg_info\",",
+                           "+    \"SFEM::mg_meshdir\": 1",
                            "+    \"SFEM::ntype\": 1,", "+    \"SFEM::name\": \"Trans/Rotation\",",
                            "+    \"SFEM::name\": \"Coefficient of Friction\",", "+   \"class\": \"Orv::PHYS_material\",",
                            "+   \"class\": \"Orv::SFMAT_material_iso\",", "+    \"SFEM::dc_type\": 3"})
@@ -302,7 +304,7 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
   for (std::size_t at = text.find("SFOM__uncache_sfem_main()"); at != std::string::npos;
        at = text.find("SFOM__uncache_sfem_main()", at + 1))
     ++frames;
-  EXPECT_EQ(frames, 4u) << text;
+  EXPECT_EQ(frames, 5u) << text;
   EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
 }
 

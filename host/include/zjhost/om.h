@@ -418,6 +418,8 @@ ZJHOST_API Orv::OM::AutoSet* OM_create_auto_set();
 // The members of an auto set that still name objects (SM_alloc array, null when none).
 ZJHOST_API void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members);
 ZJHOST_API bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag);
+// The same test as the host names it for simulation data.
+ZJHOST_API logical OM_is_member_of_tag_set(Orv::OM::TagSet* set, tag_t tag);
 
 ZJHOST_API void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part);
 // Calls the visitor on every entity tag of the record-manager part's file until it returns false.

@@ -54,16 +54,6 @@ logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
 }
 VARNEL_PENDING(sfem_convert_beam_section_v17);
 
-void SFEM_convert_material() {
-  zjhost::enter_j("SFEM_convert_material");
-}
-VARNEL_PENDING(SFEM_convert_material);
-
-void SFEM_convert_v18() {
-  zjhost::enter_j("SFEM_convert_v18");
-}
-VARNEL_PENDING(SFEM_convert_v18);
-
 void SFEM_convert_v19() {
   zjhost::enter_j("SFEM_convert_v19");
 }

@@ -25,11 +25,13 @@ constexpr int kNoStorage = 9991101;
 
 // Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
 // set). A host error it raises is recorded in the system log and goes no further,
-// so an error that is already on its way out passes on unchanged.
+// so an error that is already on its way out passes on unchanged. Answers whether
+// the call went through.
 template <class F>
-void clean_up(const char* stamp, int line, F&& call) noexcept {
+bool clean_up(const char* stamp, int line, F&& call) noexcept {
   try {
     call();
+    return true;
   } catch (const Orv::Error::Exception& e) {
     try {
       ERROR_note(stamp, line, "clean-up call failed with host error %d", e.askCode());
@@ -41,6 +43,13 @@ void clean_up(const char* stamp, int line, F&& call) noexcept {
     } catch (...) {
     }
   }
+  return false;
+}
+
+// Restores a mode (idempotent): a failing call is recorded and tried once more.
+template <class F>
+void restore(const char* stamp, int line, F&& call) noexcept {
+  if (!clean_up(stamp, line, call)) clean_up(stamp, line, call);
 }
 
 // Frees storage the storage manager gave, recording a failure of the free.
@@ -87,7 +96,7 @@ class TransientMark {
  public:
   explicit TransientMark(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
   ~TransientMark() {
-    if (!was_set_) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
+    if (!was_set_) restore(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
   }
   TransientMark(const TransientMark&) = delete;
   TransientMark& operator=(const TransientMark&) = delete;
@@ -95,6 +104,22 @@ class TransientMark {
  private:
   tag_t part_;
   bool was_set_;
+};
+
+// Deletes a tag set on every path.
+class TagSetOwner {
+ public:
+  explicit TagSetOwner(Orv::OM::TagSet* set) : set_(set) {}
+  ~TagSetOwner() {
+    Orv::OM::TagSet* set = std::exchange(set_, nullptr);
+    if (set != nullptr) clean_up(kStampFrame, __LINE__, [set] { OM_delete_object(set); });
+  }
+  TagSetOwner(const TagSetOwner&) = delete;
+  TagSetOwner& operator=(const TagSetOwner&) = delete;
+  Orv::OM::TagSet* get() const { return set_; }
+
+ private:
+  Orv::OM::TagSet* set_;
 };
 
 // Runs `work` in the step frame: on the work part, when it is of application type 1
@@ -177,3 +202,31 @@ int sfem_section_dimension_keys_v17(int kind, int* count, SFOM_prop_key_t** keys
 Orv::OM::Object* sfem_create_section_object_v17(int kind, Orv::OM::Object* section_property);
 void sfem_rename_design_variable_v17(tag_t dimension_property, tag_t section_property, const char* text,
                                      const char* label);
+
+// Material clean-up before V18: a property slot of an isotropic material (kind 1 an
+// expression property with its expression, 0 a table property).
+struct sfem_property_slot_t {
+  int kind;
+  tag_t expression;
+};
+// Kinds of a material's property set.
+enum : int { kSetIsotropic = 0, kSetOrthotropic = 1, kSetAnisotropic = 2, kSetOther = -1 };
+void sfem_convert_one_material(tag_t material);
+bool sfem_read_material(tag_t material, int* kind, logical* library, sfem_property_slot_t slots[8]);
+void sfem_localize_property_expression(sfem_property_slot_t* slot);
+bool sfem_expression_part_loaded(tag_t expression);
+void sfem_replace_property_expression(Orv::OM::Object* property, tag_t expression);
+
+// V18 step.
+void sfem_convert_mesh_geometries_v18();
+void sfem_set_composite_children_v18(tag_t composite, Orv::OM::ClassId cls);
+void sfem_clear_tiny_edge_v18(tag_t edge);
+logical sfem_convert_recipe_geometry_v18(tag_t recipe, void* data);
+logical sfem_convert_load_geometry_v18(tag_t load, void* data);
+logical sfem_convert_bc_geometry_v18(tag_t bc, void* data);
+Orv::OM::Object* sfem_find_mesh_geom_info(Orv::OM::Object* owner, tag_t geometry);
+void sfem_convert_objective_v18();
+void sfem_convert_constraints_v18();
+// The category a constraint takes from the mesh recipes on its mesh geometries;
+// false when it has none (the category stays).
+bool sfem_recipe_category(Orv::OM::Object* constraint, int* category);

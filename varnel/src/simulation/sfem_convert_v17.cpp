@@ -141,7 +141,7 @@ class LanguageUpdatesOff {
  public:
   LanguageUpdatesOff() { SFOM_LANG_set_do_update_switch(0); }
   ~LanguageUpdatesOff() {
-    varnel::sim::clean_up(kStampV17, __LINE__, [] { SFOM_LANG_set_do_update_switch(1); });
+    varnel::sim::restore(kStampV17, __LINE__, [] { SFOM_LANG_set_do_update_switch(1); });
   }
   LanguageUpdatesOff(const LanguageUpdatesOff&) = delete;
   LanguageUpdatesOff& operator=(const LanguageUpdatesOff&) = delete;
