@@ -21,10 +21,20 @@ std::unordered_map<tag_t, std::string>& formulas() {
   static auto* m = new std::unordered_map<tag_t, std::string>;
   return *m;
 }
+// The part of each system expression, and the file of those whose part is not loaded.
+struct ExpressionHomes {
+  std::unordered_map<tag_t, tag_t> parts;
+  std::unordered_map<tag_t, std::string> files;
+};
+ExpressionHomes& homes() {
+  static auto* m = new ExpressionHomes;
+  return *m;
+}
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("expressions",
                                                                        [] {
                                                                          scalars().clear();
                                                                          formulas().clear();
+                                                                         homes() = ExpressionHomes{};
                                                                        }),
                                            true);
 }  // namespace
@@ -73,11 +83,49 @@ int EXP_create_system_exp_tag(tag_t part, const char* text, tag_t* expression) {
   tag_t tag = zjhost::adopt_object(std::move(object), cls);
   raw->attributes_[formula.id] = std::string(text);
   formulas()[tag] = text;
+  homes().parts[tag] = part;
   *expression = tag;
   return 0;
 }
 
+double EXP_ask_value_of_exp_tag(tag_t expression) {
+  if (auto st = zjhost::enter("EXP_ask_value_of_exp_tag", expression)) return 0.0;
+  auto it = formulas().find(expression);
+  if (it == formulas().end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "EXP_ask_value_of_exp_tag: tag %u is no expression", expression);
+    return 0.0;
+  }
+  return std::strtod(it->second.c_str(), nullptr);
+}
+
+void EXP_delete_exp_tag(tag_t expression) {
+  if (zjhost::enter("EXP_delete_exp_tag", expression)) return;
+  if (formulas().erase(expression) == 0) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "EXP_delete_exp_tag: tag %u is no expression", expression);
+    return;
+  }
+  homes().parts.erase(expression);
+  homes().files.erase(expression);
+  zjhost::destroy_object(expression);
+}
+
 namespace zjhost::expr {
+tag_t part_of(tag_t expression) {
+  auto it = homes().parts.find(expression);
+  return it == homes().parts.end() ? NULL_TAG : it->second;
+}
+const std::string* unloaded_file_of(tag_t expression) {
+  auto it = homes().files.find(expression);
+  return it == homes().files.end() || part_of(expression) != NULL_TAG ? nullptr : &it->second;
+}
+void set_unloaded(tag_t expression, const std::string& file_name) {
+  homes().parts[expression] = NULL_TAG;
+  homes().files[expression] = file_name;
+}
+void part_loaded(const std::string& file_name, tag_t part) {
+  for (auto& [expression, file] : homes().files)
+    if (file == file_name) homes().parts[expression] = part;
+}
 bool expression_text(tag_t expression, std::string* text) {
   auto it = formulas().find(expression);
   if (it == formulas().end()) return false;

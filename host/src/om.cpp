@@ -1136,11 +1136,8 @@ void OM_flatten_tag_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
   zjhost::detail::hand_out(set->members, count, tags);
 }
 
-void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* count, tag_t** tags) {
-  if (count != nullptr) *count = 0;
-  if (tags != nullptr) *tags = nullptr;
-  if (zjhost::enter("OM_ask_referencing_top_objects", tag_of(object), cls)) return;
-  if (!check_object("OM_ask_referencing_top_objects", object)) return;
+namespace zjhost {
+std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {
   bring_index_up_to_date();
   std::vector<tag_t> found;
   const auto& holders = reference_index().holders;
@@ -1153,7 +1150,16 @@ void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* coun
   // In creation (tag) order, each holder once.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  zjhost::detail::hand_out(found, count, tags);
+  return found;
+}
+}  // namespace zjhost
+
+void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_ask_referencing_top_objects", tag_of(object), cls)) return;
+  if (!check_object("OM_ask_referencing_top_objects", object)) return;
+  zjhost::detail::hand_out(zjhost::referencing_top_objects(object, cls), count, tags);
 }
 
 tag_t OM_check_tag_class(const char* file, int line, tag_t tag, ClassId cls) {

@@ -113,6 +113,10 @@ void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members)
   *count = static_cast<int>(live.size());
 }
 bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag) { return set != nullptr && set->index.count(tag) != 0; }
+logical OM_is_member_of_tag_set(Orv::OM::TagSet* set, tag_t tag) {
+  if (auto st = zjhost::enter("OM_is_member_of_tag_set", tag)) return *st != 0;
+  return OM_is_in_tag_set(set, tag);
+}
 
 void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part) {
   zjhost::enter_j("OM_merge_rogs", target_occ_part, source_occ_part);
@@ -130,11 +134,12 @@ int TAG_ask_sub_file_id_of_tag(tag_t tag) {
 void PN_notify_object_created(tag_t object) { zjhost::enter_j("PN_notify_object_created", object); }
 int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls) {
   if (auto st = zjhost::enter("OM_count_referencing_top_objects", object, cls)) return *st;
-  int count = 0;
-  tag_t* tags = nullptr;
-  OM_ask_referencing_top_objects(lookup(object), cls, &count, &tags);
-  if (tags != nullptr) SM_free(tags);
-  return count;
+  const Orv::OM::Object* o = lookup(object);
+  if (o == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "OM_count_referencing_top_objects: tag %u names no object", object);
+    return 0;
+  }
+  return static_cast<int>(zjhost::referencing_top_objects(o, cls).size());
 }
 void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value) {
   zjhost::enter_j("OM_set_two_way_tag", object, attribute, value);

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "tag_flags.h"
+#include "zjhost/expressions.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -27,6 +29,8 @@ struct PartStore {
   int current_revision = 48;
   std::vector<tag_t> to_delete;
   zjhost::TagFlags logged;
+  zjhost::TagFlags dies_with_links;
+  std::map<std::string, tag_t> loadable;  // file -> the part loading it gives
   std::vector<tag_t> to_update;
   tag_t root = NULL_TAG;  // set apart from the work part by tests; 0: the work part
   tag_t wcs = NULL_TAG;
@@ -59,6 +63,8 @@ void reset_parts() {
   s.current_revision = 48;
   s.to_delete.clear();
   s.logged.clear();
+  s.dies_with_links.clear();
+  s.loadable.clear();
   s.to_update.clear();
   s.root = NULL_TAG;
   s.wcs = NULL_TAG;
@@ -170,6 +176,21 @@ int open_update_iterators() { return parts().open_iterators; }
 
 const std::vector<tag_t>& logged_to_delete() { return parts().to_delete; }
 const std::vector<tag_t>& logged_to_update() { return parts().to_update; }
+
+void set_loadable(const std::string& file_name, tag_t part) { parts().loadable[file_name] = part; }
+
+void set_dies_with_links(tag_t entity, bool on) {
+  if (on)
+    parts().dies_with_links.insert(entity);
+  else
+    parts().dies_with_links.erase(entity);
+}
+
+void note_link_removed(tag_t target) {
+  auto& s = parts();
+  if (target == NULL_TAG || !s.dies_with_links.count(target) || TAG_ask_pointer_of_tag(target) == nullptr) return;
+  if (s.logged.insert(target)) s.to_delete.push_back(target);
+}
 
 }  // namespace zjhost
 
@@ -285,8 +306,48 @@ tag_t PART_ask_part_of_object(tag_t object) {
   if (const auto* e = zjhost::rm::find_entity(object)) return zjhost::rm::owner_of_rm_part(e->rm_part());
   for (tag_t t : zjhost::parts().order)
     if (zjhost::find_part(t)->occ_part_ == object) return t;
+  // A system expression knows its part (none while that part is not loaded).
+  if (tag_t part = zjhost::expr::part_of(object)) return part;
   // An object of no part, or a tag that names no object: no part.
   return NULL_TAG;
+}
+
+char* PART_ask_filename_of_tag(tag_t object) {
+  if (zjhost::enter("PART_ask_filename_of_tag", object)) return nullptr;
+  if (const std::string* file = zjhost::expr::unloaded_file_of(object)) return SM_sprintf("%s", file->c_str());
+  const tag_t part = PART_ask_part_of_object(object);
+  const Orv::PART_part* p = zjhost::find_part(part);
+  return p == nullptr ? nullptr : SM_sprintf("%s", p->file_name_.c_str());
+}
+
+void PART_ensure_parts_fully_loaded(int options, int count, tag_t* parts, const char* const* file_names,
+                                    int* statuses, ZF_PART_load_status_s* load_status) {
+  if (load_status != nullptr) PART_init_load_status(load_status);
+  if (zjhost::enter("PART_ensure_parts_fully_loaded", options, count)) return;
+  if (count < 0 || (count > 0 && (parts == nullptr || file_names == nullptr))) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "PART_ensure_parts_fully_loaded: bad arguments");
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (parts[i] == NULL_TAG && file_names[i] != nullptr) {
+      auto it = zjhost::parts().loadable.find(file_names[i]);
+      if (it != zjhost::parts().loadable.end()) {
+        parts[i] = it->second;
+        zjhost::expr::part_loaded(file_names[i], parts[i]);
+      }
+    }
+    Orv::PART_part* p = zjhost::find_part(parts[i]);
+    if (p != nullptr) {
+      p->partially_loaded_ = false;
+      if (statuses != nullptr) statuses[i] = 0;
+      continue;
+    }
+    if (statuses != nullptr) statuses[i] = 641110;
+    if (load_status != nullptr) {
+      load_status->failed = true;
+      if (load_status->n_statuses < 16) load_status->statuses[load_status->n_statuses++] = 641110;
+    }
+  }
 }
 
 int PART_ask_release_number(tag_t part) {
@@ -442,6 +503,14 @@ void UPDATE_log_object_to_delete(tag_t object) {
 logical UPDATE_is_entity_logged_to_delete(tag_t entity) {
   if (auto st = zjhost::enter("UPDATE_is_entity_logged_to_delete", entity)) return false;
   return zjhost::parts().logged.count(entity) != 0;
+}
+
+void UPDATE_unlog_entity_from_delete(tag_t entity) {
+  if (auto st = zjhost::enter("UPDATE_unlog_entity_from_delete", entity)) return;
+  auto& s = zjhost::parts();
+  if (!s.logged.count(entity)) return;
+  s.logged.erase(entity);
+  s.to_delete.erase(std::remove(s.to_delete.begin(), s.to_delete.end(), entity), s.to_delete.end());
 }
 
 void UPDATE_log_entity_to_update(tag_t entity) {

@@ -646,9 +646,14 @@ void delete_one(const char* fn, const tag_t* entity, const int* code, const int*
   if (!need_args(fn, {record})) return;
   Entity* e = need_entity(fn, entity);
   if (e == nullptr || !need_code(fn, code)) return;
-  if (need_record(fn, *e, *code, *record) == nullptr) return;
+  const Record* r = need_record(fn, *e, *code, *record);
+  if (r == nullptr) return;
+  std::vector<tag_t> targets;
+  for (const Element& el : r->elements)
+    if (el.as_tag() != NULL_TAG) targets.push_back(el.as_tag());
   erase_record(*e, *code, *record);
   touch(*e);
+  for (tag_t t : targets) note_link_removed(t);
 }
 
 Element make_int(int v) { return Element::Int(v); }

@@ -109,6 +109,26 @@ OM::ClassId SFEM_sectionClassId = sim("Orv::SFEM_section");
 OM::ClassId PHYS_materialClassId = sim("Orv::PHYS_material", "Orv::SFEM_object", RM_TYPE_MATERIAL, 0);
 OM::ClassId SFMAT_material_isoClassId = sim("Orv::SFMAT_material_iso");
 OM::ClassId SFMAT_property_expClassId = sim("Orv::SFMAT_property_exp");
+OM::ClassId SFMAT_material_orthoClassId = sim("Orv::SFMAT_material_ortho");
+OM::ClassId SFMAT_material_anisoClassId = sim("Orv::SFMAT_material_aniso");
+OM::ClassId SFMAT_property_tableClassId = sim("Orv::SFMAT_property_table");
+OM::ClassId SFEM_MG_edgeClassId = sim("Orv::SFEM_MG_edge", "Orv::SFEM_mesh_geometry", RM_TYPE_SIM_MESH_GEOMETRY, 1);
+OM::ClassId SFEM_MG_curveClassId = sim("Orv::SFEM_MG_curve", "Orv::SFEM_mesh_geometry", RM_TYPE_SIM_MESH_GEOMETRY, 2);
+OM::ClassId SFEM_MG_faceClassId = sim("Orv::SFEM_MG_face", "Orv::SFEM_mesh_geometry", RM_TYPE_SIM_MESH_GEOMETRY, 3);
+OM::ClassId SFEM_MG_composite_edgeClassId =
+    sim("Orv::SFEM_MG_composite_edge", "Orv::SFEM_mesh_geometry", RM_TYPE_SIM_MESH_GEOMETRY, 4);
+OM::ClassId SFEM_MG_composite_faceClassId =
+    sim("Orv::SFEM_MG_composite_face", "Orv::SFEM_mesh_geometry", RM_TYPE_SIM_MESH_GEOMETRY, 5);
+OM::ClassId SFEM_mr_mg_infoClassId = sim("Orv::SFEM_mr_mg_info");
+OM::ClassId SFEM_ld_mg_infoClassId = sim("Orv::SFEM_ld_mg_info");
+OM::ClassId SFEM_bc_mg_infoClassId = sim("Orv::SFEM_bc_mg_info");
+OM::ClassId SFEM_objectiveClassId = sim("Orv::SFEM_objective");
+OM::ClassId SFEM_amClassId = sim("Orv::SFEM_am");
+OM::ClassId SFEM_am_glueClassId = sim("Orv::SFEM_am_glue", "Orv::SFEM_am");
+OM::ClassId SFEM_sect_propertyClassId =
+    sim("Orv::SFEM_sect_property", "Orv::SFEM_object", RM_TYPE_SIM_PROPERTY, 3);
+OM::ClassId SFEM_weld_mesh_recipeClassId =
+    sim("Orv::SFEM_weld_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 1);
 
 OM::AttributeId ATT_name__SFEM8887 = cell("name");
 OM::AttributeId ATT_value__SFEM1281 = cell("value");
@@ -151,6 +171,25 @@ OM::AttributeId ATT_constraints__SFEM6874 = cell("constraints");
 OM::AttributeId ATT_plastic_strain_r__SFMAT1204 = cell("plastic_strain_r");
 OM::AttributeId ATT_library_referenc__SFMAT2607 = cell("library_referenc");
 OM::AttributeId ATT_material__PHYS_material9343 = cell("material");
+OM::AttributeId ATT_components__SFEM3190 = cell("components");
+OM::AttributeId ATT_seed_mesh_fl__SFEM_mate5756 = cell("seed_mesh_fl");
+OM::AttributeId ATT_original_see__SFEM_mate9536 = cell("original_see");
+OM::AttributeId ATT_update_pending__SFEM2621 = cell("update_pending");
+OM::AttributeId ATT_geometry__RM_complex3830 = cell("geometry");
+OM::AttributeId ATT_child_entities__SFEM_MG4708 = cell("child_entities");
+OM::AttributeId ATT_mesh_geom_info__SFEM3247 = cell("mesh_geom_info");
+OM::AttributeId ATT_mg_usage__SFEM_mginfo4996 = cell("mg_usage");
+OM::AttributeId ATT_mg_meshdir__SFEM_mginfo9779 = cell("mg_meshdir");
+OM::AttributeId ATT_objectiv_function__SFEM5523 = cell("objectiv_function");
+OM::AttributeId ATT_obj_function__SFEM8152 = cell("obj_function");
+OM::AttributeId ATT_obj_type__SFEM3470 = cell("obj_type");
+OM::AttributeId ATT_obj_goal__SFEM9903 = cell("obj_goal");
+OM::AttributeId ATT_target_value__SFEM2459 = cell("target_value");
+OM::AttributeId ATT_stress_location__SFEM8544 = cell("stress_location");
+OM::AttributeId ATT_geometry_type__SFEM7923 = cell("geometry_type");
+OM::AttributeId ATT_mode__SFEM9167 = cell("mode");
+OM::AttributeId ATT_limit_type__SFEM3666 = cell("limit_type");
+OM::AttributeId ATT_limit_value__SFEM7089 = cell("limit_value");
 }  // namespace Orv
 
 namespace {
@@ -163,10 +202,21 @@ const bool kArraysDeclared = [] {
   // Names read empty while unset, and a set's material link null.
   zjhost::attribute_id("SFEM", "name", true);
   zjhost::attribute_id("SFEM", "material_link", true);
+  // A mesh geometry's geometry reads null while unset.
+  zjhost::attribute_id("SFEM", "geometry", true);
   zjhost::declare_array(ATT_load_class__SFEM_lang9779, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_bc_class__SFEM_lang8714, zjhost::ArrayKind::Bytes);
   zjhost::declare_array(ATT_range__SFEM6597, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_nNameLink__SFEM_lang8239, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(ATT_components__SFEM3190, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(ATT_child_entities__SFEM_MG4708, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(ATT_mesh_geom_info__SFEM3247, zjhost::ArrayKind::Tags);
+  // Members a part of an older release does not have yet read 0 / null while unset.
+  // An empty property slot of a material reads null.
+  for (const char* m : {"objectiv_function", "stress_location", "geometry_type", "mode", "library_material",
+                        "mass_density", "reference_tempera", "plastic_strain_r", "youngs_modulus", "poissons_ratio",
+                        "shear_modulus", "thermal_coeff", "thermal_conduct"})
+    zjhost::attribute_id("SFEM", m, true);
   return true;
 }();
 
@@ -562,9 +612,16 @@ tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner) {
   if (it != known.end() && zjhost::object_of_tag(it->second) != nullptr) return it->second;
   tag_t mg = zjhost::sim::create(SFEM_mesh_geometryClassId);
   if (mg == NULL_TAG) return NULL_TAG;
-  OM_set_tag(zjhost::object_of_tag(mg), ATT_geometry__SFEM3830, geometry);
+  OM_set_pointer(zjhost::object_of_tag(mg), ATT_geometry__SFEM3830, zjhost::object_of_tag(geometry));
   known[geometry] = mg;
   return mg;
+}
+
+tag_t SFOM__find_mesh_geometry(tag_t geometry, tag_t owner) {
+  if (zjhost::enter("SFOM__find_mesh_geometry", geometry, owner)) return NULL_TAG;
+  auto it = state().mesh_geometries.find(geometry);
+  if (it != state().mesh_geometries.end() && zjhost::object_of_tag(it->second) != nullptr) return it->second;
+  return NULL_TAG;
 }
 
 // ---------------------------------------------------------------------------

@@ -279,7 +279,7 @@ TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
   EXPECT_NE(r.out.find("\"BLOCK\""), std::string::npos) << r.out;
 }
 
-TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV16Steps) {
+TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"  attribute SFEM::mesher: 0 -> 10\n", "\"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
@@ -319,7 +319,7 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
   for (std::size_t at = text.find("SFOM__uncache_sfem_main()"); at != std::string::npos;
        at = text.find("SFOM__uncache_sfem_main()", at + 1))
     ++frames;
-  EXPECT_EQ(frames, 3u) << text;
+  EXPECT_EQ(frames, 5u) << text;
   EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
 }
 

@@ -247,6 +247,18 @@ TEST_F(V15Materials, LongNamesAndSetsWithoutNames) {
   EXPECT_EQ(ask_tags(master_, Orv::ATT_material_link__SFEM8110).size(), 3u);
 }
 
+// A material made from a set without a name has no name at all; a later named set
+// compares its name with it and still gets a material of its own.
+TEST_F(V15Materials, AnUnnamedSetBeforeANamedOneConvertsBoth) {
+  const tag_t unnamed = old_set("", ""), named = old_set("Steel");
+  run();
+  ASSERT_NE(material_of(unnamed), nullptr);
+  ASSERT_NE(material_of(named), nullptr);
+  EXPECT_NE(material_of(unnamed), material_of(named));
+  EXPECT_STREQ(OM_ask_string(material_of(named), Orv::ATT_name__SFEM8887), "Steel");
+  EXPECT_EQ(ask_tags(master_, Orv::ATT_material_link__SFEM8110).size(), 2u);
+}
+
 TEST_F(V15Materials, ManySetsAreAllCollected) {
   for (int i = 0; i < 250; ++i) make(Orv::SFEM_mat_propertyClassId);
   int count = 0;

@@ -76,8 +76,10 @@ inline std::vector<std::pair<std::string, int>> host_calls(const std::function<v
 // Fails each host call of the step in turn and checks that the error comes out
 // unchanged, the transient mark is as before, and no storage block or hash set is
 // left behind. A failing clean-up call (clearing the mark, freeing storage, deleting
-// a set) is recorded in the system log and the step goes on to its end.
-inline void fail_each_host_call(const std::function<void()>& build, const std::function<void()>& step) {
+// a set, or a call `also_clean_up` names) is recorded in the system log and the step
+// goes on to its end.
+inline void fail_each_host_call(const std::function<void()>& build, const std::function<void()>& step,
+                                const std::function<bool(const std::string&, int)>& also_clean_up = {}) {
   constexpr int kFailure = 4242;
   zjhost::testing::reset();
   const auto calls = host_calls(build, step);
@@ -87,7 +89,8 @@ inline void fail_each_host_call(const std::function<void()>& build, const std::f
     // their owners), so that failure would leave a real leak behind: not injected.
     if (name == "RT_HASH_delete_table") continue;
     SCOPED_TRACE(name + " #" + std::to_string(nth));
-    const bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object";
+    const bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
+                          (also_clean_up && also_clean_up(name, nth));
     zjhost::testing::reset();
     build();
     const tag_t part = zjhost::work_part();

@@ -22,8 +22,20 @@ ZJHOST_API tag_t SCALAR_create_exp(tag_t owner, int kind, tag_t expression, int 
 ZJHOST_API char* EXP_format_value(double value);
 // A new system expression of the part with the formula `text`; 0 ok, with its tag.
 ZJHOST_API int EXP_create_system_exp_tag(tag_t part, const char* text, tag_t* expression);
+// The value of a system expression (its formula read as a number).
+ZJHOST_API double EXP_ask_value_of_exp_tag(tag_t expression);
+// Deletes a system expression.
+ZJHOST_API void EXP_delete_exp_tag(tag_t expression);
 
 namespace zjhost::expr {
+// The part of a system expression (0 when its part is not loaded).
+ZJHOST_API tag_t part_of(tag_t expression);
+// The file of a system expression whose part is not loaded (null otherwise).
+ZJHOST_API const std::string* unloaded_file_of(tag_t expression);
+// Makes a system expression one of a part that is not loaded, kept in that file.
+ZJHOST_API void set_unloaded(tag_t expression, const std::string& file_name);
+// The part of the file is loaded now: its expressions belong to it.
+ZJHOST_API void part_loaded(const std::string& file_name, tag_t part);
 // The formula of a system expression; false when the tag is none.
 ZJHOST_API bool expression_text(tag_t expression, std::string* text);
 // The value of a scalar; false when the tag is no scalar.

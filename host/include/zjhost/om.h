@@ -384,6 +384,8 @@ using ArrayWriteHook = void (*)(Orv::OM::Object* object, int attribute);
 ZJHOST_API void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
+// What OM_ask_referencing_top_objects answers, without storage of the host.
+ZJHOST_API std::vector<tag_t> referencing_top_objects(const Orv::OM::Object* object, Orv::OM::ClassId cls);
 // Sets the type OM_ask_attribute_type answers for an attribute cell.
 ZJHOST_API void set_attribute_type(const Orv::OM::AttributeId& att, int om_type);
 // Attributes of the class defined from now on are optional and of that type.
@@ -448,6 +450,8 @@ ZJHOST_API Orv::OM::AutoSet* OM_create_auto_set();
 // The members of an auto set that still name objects (SM_alloc array, null when none).
 ZJHOST_API void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members);
 ZJHOST_API bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag);
+// The same test as the host names it for simulation data.
+ZJHOST_API logical OM_is_member_of_tag_set(Orv::OM::TagSet* set, tag_t tag);
 
 ZJHOST_API void OM_merge_rogs(tag_t target_occ_part, tag_t source_occ_part);
 // Calls the visitor on every entity tag of the record-manager part's file until it returns false.

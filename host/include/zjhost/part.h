@@ -162,6 +162,8 @@ ZJHOST_API tag_t WCS_ask_tag();
 // object as nothing to log (not logged, lists unchanged).
 ZJHOST_API void UPDATE_log_entity_to_delete(tag_t entity);
 ZJHOST_API logical UPDATE_is_entity_logged_to_delete(tag_t entity);
+// Takes an entity off the deletion log (nothing when it is not on it).
+ZJHOST_API void UPDATE_unlog_entity_from_delete(tag_t entity);
 // Logs an object that is no entity for deletion (the same log).
 ZJHOST_API void UPDATE_log_object_to_delete(tag_t object);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
@@ -241,6 +243,13 @@ ZJHOST_API void note_part_change(tag_t rm_part);
 // The update log as it stands.
 ZJHOST_API const std::vector<tag_t>& logged_to_delete();
 ZJHOST_API const std::vector<tag_t>& logged_to_update();
+// An entity that lives only through links to it: when a record linking to it is
+// deleted (rm310, rm311, rm312), the host logs it for deletion.
+ZJHOST_API void set_dies_with_links(tag_t entity, bool on = true);
+// A file that PART_ensure_parts_fully_loaded can load, giving that part.
+ZJHOST_API void set_loadable(const std::string& file_name, tag_t part);
+// Called by the record manager for each tag of a deleted record.
+ZJHOST_API void note_link_removed(tag_t target);
 
 }  // namespace zjhost
 
@@ -255,6 +264,15 @@ struct ZF_PART_load_status_s {
   int statuses[16];
 };
 ZJHOST_API void PART_init_load_status(ZF_PART_load_status_s* status);
+// Makes parts fully loaded: a loaded part (its tag given) is; a part not loaded
+// (tag 0) is loaded from its file when the stand-in may load that file
+// (zjhost::set_loadable), its tag then given back. Another file fails: status
+// 641110 and the failure flag.
+ZJHOST_API void PART_ensure_parts_fully_loaded(int options, int count, tag_t* parts, const char* const* file_names,
+                                               int* statuses, ZF_PART_load_status_s* load_status);
+// The file name of the part of an object, or of the file that holds an object of
+// a part not loaded (SM_alloc text, null when none).
+ZJHOST_API char* PART_ask_filename_of_tag(tag_t object);
 // Loads a part file in the stand-in's text form. A file whose name a loaded part
 // already has gives that part. A file that cannot be read or parsed gives part 0,
 // the failure flag and code 641110 (the work part stays). Tests queue further

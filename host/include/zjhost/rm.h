@@ -124,7 +124,7 @@ enum : int {
   RM_TYPE_ROUTE_PART_TYPE = 229,
   RM_TYPE_233 = 233,  // mesh recipes
   RM_TYPE_SIM_MESH = 234,
-  RM_TYPE_SIM_MESH_GEOMETRY = 236,
+  RM_TYPE_SIM_MESH_GEOMETRY = 235,  // every subtype
   RM_TYPE_SIM_LOAD = 237,
   RM_TYPE_SIM_BNDCOND = 238,
   RM_TYPE_SIM_PROPERTY = 239,  // subtype 1 generic properties, 2 material property sets

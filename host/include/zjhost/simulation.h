@@ -7,9 +7,10 @@
 // Simulation objects are objects of the object manager whose classes derive from
 // "Orv::SFEM_object"; their data are attributes read and written through the cells
 // below. Objects that are entities of the work part have these record types:
-// mesh recipes 233, meshes 234, mesh geometries 236, loads 237, boundary conditions 238, properties 239
-// (subtype 1 generic properties, 2 material property sets), property names 240 and
-// materials 136.
+// mesh recipes 233 (weld recipes subtype 1), meshes 234, mesh geometries 235 (every
+// subclass), loads 237, boundary conditions 238, properties 239 (subtype 1 generic
+// properties, 2 material property sets, 3 section properties), property names 240
+// and materials 136.
 #pragma once
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ extern ZJHOST_API OM::ClassId SFEM_sectionClassId;
 extern ZJHOST_API OM::ClassId PHYS_materialClassId;
 extern ZJHOST_API OM::ClassId SFMAT_material_isoClassId;
 extern ZJHOST_API OM::ClassId SFMAT_property_expClassId;
+extern ZJHOST_API OM::ClassId SFEM_amClassId;
+extern ZJHOST_API OM::ClassId SFEM_am_glueClassId;
+extern ZJHOST_API OM::ClassId SFEM_sect_propertyClassId;
+extern ZJHOST_API OM::ClassId SFEM_weld_mesh_recipeClassId;
+extern ZJHOST_API OM::ClassId SFMAT_material_orthoClassId;
+extern ZJHOST_API OM::ClassId SFMAT_material_anisoClassId;
+extern ZJHOST_API OM::ClassId SFMAT_property_tableClassId;
+extern ZJHOST_API OM::ClassId SFEM_MG_edgeClassId;
+extern ZJHOST_API OM::ClassId SFEM_MG_curveClassId;
+extern ZJHOST_API OM::ClassId SFEM_MG_faceClassId;
+extern ZJHOST_API OM::ClassId SFEM_MG_composite_edgeClassId;
+extern ZJHOST_API OM::ClassId SFEM_MG_composite_faceClassId;
+extern ZJHOST_API OM::ClassId SFEM_mr_mg_infoClassId;
+extern ZJHOST_API OM::ClassId SFEM_ld_mg_infoClassId;
+extern ZJHOST_API OM::ClassId SFEM_bc_mg_infoClassId;
+// The optimisation objective the master's `objectiv_function` points to.
+extern ZJHOST_API OM::ClassId SFEM_objectiveClassId;
 
 // Attribute cells (one cell per member, whatever class carries it).
 extern ZJHOST_API OM::AttributeId ATT_name__SFEM8887;
@@ -97,6 +115,26 @@ extern ZJHOST_API OM::AttributeId ATT_constraints__SFEM6874;
 extern ZJHOST_API OM::AttributeId ATT_plastic_strain_r__SFMAT1204;
 extern ZJHOST_API OM::AttributeId ATT_library_referenc__SFMAT2607;
 extern ZJHOST_API OM::AttributeId ATT_material__PHYS_material9343;
+extern ZJHOST_API OM::AttributeId ATT_components__SFEM3190;
+extern ZJHOST_API OM::AttributeId ATT_seed_mesh_fl__SFEM_mate5756;
+extern ZJHOST_API OM::AttributeId ATT_original_see__SFEM_mate9536;
+extern ZJHOST_API OM::AttributeId ATT_update_pending__SFEM2621;
+// The same member as ATT_geometry__SFEM3830.
+extern ZJHOST_API OM::AttributeId ATT_geometry__RM_complex3830;
+extern ZJHOST_API OM::AttributeId ATT_child_entities__SFEM_MG4708;
+extern ZJHOST_API OM::AttributeId ATT_mesh_geom_info__SFEM3247;
+extern ZJHOST_API OM::AttributeId ATT_mg_usage__SFEM_mginfo4996;
+extern ZJHOST_API OM::AttributeId ATT_mg_meshdir__SFEM_mginfo9779;
+extern ZJHOST_API OM::AttributeId ATT_objectiv_function__SFEM5523;
+extern ZJHOST_API OM::AttributeId ATT_obj_function__SFEM8152;
+extern ZJHOST_API OM::AttributeId ATT_obj_type__SFEM3470;
+extern ZJHOST_API OM::AttributeId ATT_obj_goal__SFEM9903;
+extern ZJHOST_API OM::AttributeId ATT_target_value__SFEM2459;
+extern ZJHOST_API OM::AttributeId ATT_stress_location__SFEM8544;
+extern ZJHOST_API OM::AttributeId ATT_geometry_type__SFEM7923;
+extern ZJHOST_API OM::AttributeId ATT_mode__SFEM9167;
+extern ZJHOST_API OM::AttributeId ATT_limit_type__SFEM3666;
+extern ZJHOST_API OM::AttributeId ATT_limit_value__SFEM7089;
 }  // namespace Orv
 
 // A property key: a name text (null for built-in properties), a property
@@ -218,6 +256,41 @@ ZJHOST_API tag_t RM_init_entity(Orv::OM::Object* object, tag_t owner);
 ZJHOST_API void ES_add_entity_name(tag_t entity, const char* name, int length);
 
 // ---------------------------------------------------------------------------
+// Mesh geometries, assembly meshes and geometry trees
+// ---------------------------------------------------------------------------
+// Visit the work part's assembly meshes (SFEM_am and subclasses) in creation order,
+// until the callback answers true.
+ZJHOST_API void SFOM_traverse_assembly_meshes(void* reserved, void* reserved2, SFOM_traverse_cb_t callback,
+                                             void* data);
+// The host's mesh-geometry class of a geometry object (0 unless set).
+ZJHOST_API int SFOM__classify_mesh_geometry(tag_t geometry);
+// Whether a point is a hard point of the scenario.
+ZJHOST_API logical SFEM_HPT_is_scenario_hpt(tag_t point);
+// The children of a geometry object in the host's order (a body's faces and edges);
+// the array (null when none) is freed with SM_free.
+ZJHOST_API void SFOM__get_all_children(tag_t object, int* count, tag_t** children);
+// Adds the object to the geometry tree under the parent node (0: a root) and
+// answers the object's node.
+ZJHOST_API tag_t SFOM__geom_tree_add_mesh_geom(tag_t object, tag_t parent_node, tag_t geometry, int flags);
+// Components of a composite edge's or face's geometry, in the host's order (freed
+// with SM_free); none unless a test sets them.
+ZJHOST_API void SFCOMP_edge_ask_component_edges(tag_t geometry, int* count, tag_t** edges, int reserved);
+ZJHOST_API void SFCOMP_face_ask_component_faces(tag_t geometry, int* count, tag_t** faces, int reserved);
+// The mesh geometry of a geometry, 0 when none was made (the owner may be 0).
+ZJHOST_API tag_t SFOM__find_mesh_geometry(tag_t geometry, tag_t owner);
+// Tiny-edge status of an edge's geometry (0 unless set).
+ZJHOST_API void SFOM_set_tiny_status(tag_t geometry, int status);
+ZJHOST_API logical SFOM_ask_is_tiny_edge(tag_t edge);
+ZJHOST_API void SFOM_set_is_tiny_edge(tag_t edge);
+// The work part's mesh recipes whose mesh-geometry information names the mesh
+// geometry, in creation order (freed with SM_free); the selector is the host's.
+ZJHOST_API void SFOM_locate_mrs_on_mg(tag_t mesh_geometry, int selector, int* count, tag_t** recipes);
+// The first and second limit values a design constraint held before V18 (0.0 unless set).
+ZJHOST_API void SFOM_ask_constraint_old_limits(tag_t constraint, double* first, double* second);
+// The host's language updating (1 on, 0 off; on until switched).
+ZJHOST_API void SFOM_LANG_set_do_update_switch(int on);
+
+// ---------------------------------------------------------------------------
 // Stand-in machinery: building simulation parts
 // ---------------------------------------------------------------------------
 namespace zjhost::sim {
@@ -243,4 +316,18 @@ ZJHOST_API void set_design_variables(tag_t master, std::vector<tag_t> variables)
 ZJHOST_API void set_sections(tag_t recipe, std::vector<tag_t> sections);
 ZJHOST_API void set_section_prop_types(int kind, std::vector<int> ids);
 ZJHOST_API void set_mesh_vis(tag_t mesh, tag_t vis);
+ZJHOST_API void set_mesh_geometry_class(tag_t geometry, int cls);
+ZJHOST_API void set_scenario_hpt(tag_t point, bool on);
+ZJHOST_API void set_children(tag_t object, std::vector<tag_t> children);
+// The geometry tree as added: per node, its object and its parent node's object
+// (0 for a root), in the order of addition.
+struct TreeNode {
+  tag_t object;
+  tag_t parent;
+};
+ZJHOST_API std::vector<TreeNode> geometry_tree();
+ZJHOST_API int language_update_switch();
+ZJHOST_API void set_components(tag_t geometry, std::vector<tag_t> parts);
+ZJHOST_API int tiny_status(tag_t geometry);
+ZJHOST_API void set_old_limits(tag_t constraint, double first, double second);
 }  // namespace zjhost::sim

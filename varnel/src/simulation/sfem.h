@@ -17,17 +17,21 @@ constexpr const char* kStampFrame = "varnel/no/ind/sfem_step_frame";
 constexpr const char* kStampV14 = "varnel/no/ind/sfem_convert_v14";
 constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
 constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
+constexpr const char* kStampV17 = "varnel/no/ind/sfem_convert_v17";
+constexpr const char* kStampV18 = "varnel/no/ind/sfem_convert_v18";
 
 // Host error of a step whose storage request the storage manager refused.
 constexpr int kNoStorage = 9991101;
 
 // Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
 // set). A host error it raises is recorded in the system log and goes no further,
-// so an error that is already on its way out passes on unchanged.
+// so an error that is already on its way out passes on unchanged. Answers whether
+// the call went through.
 template <class F>
-void clean_up(const char* stamp, int line, F&& call) noexcept {
+bool clean_up(const char* stamp, int line, F&& call) noexcept {
   try {
     call();
+    return true;
   } catch (const Orv::Error::Exception& e) {
     try {
       ERROR_note(stamp, line, "clean-up call failed with host error %d", e.askCode());
@@ -39,6 +43,13 @@ void clean_up(const char* stamp, int line, F&& call) noexcept {
     } catch (...) {
     }
   }
+  return false;
+}
+
+// Restores a mode (idempotent): a failing call is recorded and tried once more.
+template <class F>
+void restore(const char* stamp, int line, F&& call) noexcept {
+  if (!clean_up(stamp, line, call)) clean_up(stamp, line, call);
 }
 
 // Frees storage the storage manager gave, recording a failure of the free.
@@ -85,14 +96,7 @@ class TransientMark {
  public:
   explicit TransientMark(tag_t part) : part_(part), was_set_(PART_set_transient_mod(part)) {}
   ~TransientMark() {
-    if (was_set_) return;
-    // Clearing the mark is idempotent: a failed attempt is made once more.
-    bool cleared = false;
-    clean_up(kStampFrame, __LINE__, [&] {
-      PART_clear_transient_mod(part_);
-      cleared = true;
-    });
-    if (!cleared) clean_up(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
+    if (!was_set_) restore(kStampFrame, __LINE__, [this] { PART_clear_transient_mod(part_); });
   }
   TransientMark(const TransientMark&) = delete;
   TransientMark& operator=(const TransientMark&) = delete;
@@ -100,6 +104,22 @@ class TransientMark {
  private:
   tag_t part_;
   bool was_set_;
+};
+
+// Deletes a tag set on every path.
+class TagSetOwner {
+ public:
+  explicit TagSetOwner(Orv::OM::TagSet* set) : set_(set) {}
+  ~TagSetOwner() {
+    Orv::OM::TagSet* set = std::exchange(set_, nullptr);
+    if (set != nullptr) clean_up(kStampFrame, __LINE__, [set] { OM_delete_object(set); });
+  }
+  TagSetOwner(const TagSetOwner&) = delete;
+  TagSetOwner& operator=(const TagSetOwner&) = delete;
+  Orv::OM::TagSet* get() const { return set_; }
+
+ private:
+  Orv::OM::TagSet* set_;
 };
 
 // Runs `work` in the step frame: on the work part, when it is of application type 1
@@ -158,3 +178,55 @@ void sfem_convert_design_variables_v16();
 void sfem_convert_constraints_v16();
 void sfem_convert_materials_v16();
 void sfem_fix_property_names_v16();
+
+// V17 step: the record cycle, mesh-geometry links and trees.
+logical sfem_cycle_entities_v17(tag_t part, int type, int subtype, SFOM_traverse_cb_t callback, void* data);
+void sfem_convert_mesh_geometry_links_v17();
+void sfem_rebuild_mesh_geometry_trees_v17();
+// V17 solver-language switch.
+void sfem_convert_solver_languages_v17();
+int sfem_switch_environment_v17(const char* target, int* count, char*** lines);
+// V17 mesh-recipe passes.
+logical sfem_convert_recipe_features_and_vectors_v17(tag_t recipe, void* data);
+logical sfem_reset_recipe_node_uvs_v17(tag_t recipe, void* data);
+void sfem_reset_face_node_uvs_v17(tag_t face);
+logical sfem_align_recipe_element_normals_v17(tag_t recipe, void* data);
+void sfem_align_face_element_normals_v17(tag_t recipe, tag_t face);
+logical sfem_convert_recipe_mesh_type_v17(tag_t recipe, void* data);
+tag_t sfem_convert_recipe_property_v17(tag_t property, Orv::OM::Object* name);
+logical sfem_default_recipe_property_v17(tag_t recipe, void* data);
+logical sfem_mark_recipe_tiny_edges_v17(tag_t recipe, void* data);
+// V17 beam sections and design variables.
+logical sfem_convert_beam_section_v17(tag_t section_property, void* data);
+int sfem_section_dimension_keys_v17(int kind, int* count, SFOM_prop_key_t** keys);
+Orv::OM::Object* sfem_create_section_object_v17(int kind, Orv::OM::Object* section_property);
+void sfem_rename_design_variable_v17(tag_t dimension_property, tag_t section_property, const char* text,
+                                     const char* label);
+
+// Material clean-up before V18: a property slot of an isotropic material (kind 1 an
+// expression property with its expression, 0 a table property).
+struct sfem_property_slot_t {
+  int kind;
+  tag_t expression;
+};
+// Kinds of a material's property set.
+enum : int { kSetIsotropic = 0, kSetOrthotropic = 1, kSetAnisotropic = 2, kSetOther = -1 };
+void sfem_convert_one_material(tag_t material);
+bool sfem_read_material(tag_t material, int* kind, logical* library, sfem_property_slot_t slots[8]);
+void sfem_localize_property_expression(sfem_property_slot_t* slot);
+bool sfem_expression_part_loaded(tag_t expression);
+void sfem_replace_property_expression(Orv::OM::Object* property, tag_t expression);
+
+// V18 step.
+void sfem_convert_mesh_geometries_v18();
+void sfem_set_composite_children_v18(tag_t composite, Orv::OM::ClassId cls);
+void sfem_clear_tiny_edge_v18(tag_t edge);
+logical sfem_convert_recipe_geometry_v18(tag_t recipe, void* data);
+logical sfem_convert_load_geometry_v18(tag_t load, void* data);
+logical sfem_convert_bc_geometry_v18(tag_t bc, void* data);
+Orv::OM::Object* sfem_find_mesh_geom_info(Orv::OM::Object* owner, tag_t geometry);
+void sfem_convert_objective_v18();
+void sfem_convert_constraints_v18();
+// The category a constraint takes from the mesh recipes on its mesh geometries;
+// false when it has none (the category stays).
+bool sfem_recipe_category(Orv::OM::Object* constraint, int* category);

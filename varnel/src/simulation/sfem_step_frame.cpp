@@ -27,23 +27,6 @@ void run_step(void (*work)()) {
   work();
 }
 
-namespace {
-// Deletes a tag set on every path.
-class TagSetOwner {
- public:
-  explicit TagSetOwner(Orv::OM::TagSet* set) : set_(set) {}
-  ~TagSetOwner() {
-    Orv::OM::TagSet* set = std::exchange(set_, nullptr);
-    if (set != nullptr) clean_up(kStampFrame, __LINE__, [set] { OM_delete_object(set); });
-  }
-  TagSetOwner(const TagSetOwner&) = delete;
-  TagSetOwner& operator=(const TagSetOwner&) = delete;
-  Orv::OM::TagSet* get() const { return set_; }
-
- private:
-  Orv::OM::TagSet* set_;
-};
-}  // namespace
 
 void run_material_step(void (*convert)(tag_t material), bool* delete_mark) {
   const tag_t part = CONTEXT_ask_work_part();

@@ -1,0 +1,209 @@
+// The V17 simulation step: mesh geometries point to their CAD object and list their
+// components, weld recipes refer to mesh geometries and recipes get their V17 form,
+// assembly-mesh glue keeps its seed flag, the analysis environment leaves the host's
+// own solver, beam sections become section objects, and the mesh-geometry trees of
+// solid bodies are built again.
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "simulation/sfem.h"
+#include "support/support.h"
+#include "varnel/simulation.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/smart_objects.h"
+#include "zjhost/system.h"
+
+using varnel::sim::Owned;
+using varnel::sim::kStampV17;
+using varnel::sim::object_of;
+
+namespace {
+
+const int& code(int index) { return RM__record_type_codes[index]; }
+constexpr int kGeometryLinks = 1782;   // a mesh geometry's old links to its CAD object
+constexpr int kComponentLinks = 1784;  // a mesh geometry's old links to its components
+constexpr int kSmartMeshGeometryClass = 9;
+
+tag_t rm_part_of_work_part() { return PART_ask_rm_part_of_part(CONTEXT_ask_work_part()); }
+
+// The tags of every record of a link code of the entity (from item 1).
+Owned<tag_t> read_links(tag_t entity, int index) {
+  int count = 0;
+  rm503(&entity, &code(index), &count);
+  if (count <= 0) return Owned<tag_t>();
+  Owned<tag_t> links(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t))), count);
+  if (links.get() == nullptr)
+    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for %d links of a mesh geometry", count);
+  const int first = 1;
+  rm407(&entity, &code(index), &first, &count, links.get());
+  return links;
+}
+
+// Deletes one link record; an object that only the removal of its link put on the
+// deletion log is taken off it again, so removing the old link never deletes it.
+void remove_link(tag_t entity, int index, int record, tag_t target) {
+  const bool logged_before = UPDATE_is_entity_logged_to_delete(target);
+  rm311(&entity, &code(index), &record);
+  if (!logged_before && UPDATE_is_entity_logged_to_delete(target)) UPDATE_unlog_entity_from_delete(target);
+}
+
+// Geometry link: the first link into the work part becomes the mesh geometry's
+// `geometry`, and only that link goes.
+logical convert_geometry_link(tag_t mesh_geometry, void*) {
+  Owned<tag_t> links = read_links(mesh_geometry, kGeometryLinks);
+  if (links.count() == 0) return false;
+  const tag_t part = CONTEXT_ask_work_part();
+  for (int i = 0; i < links.count(); ++i) {
+    if (links[i] == NULL_TAG || PART_ask_part_of_object(links[i]) != part) continue;
+    Orv::OM::Object* m = object_of(kStampV17, __LINE__, mesh_geometry, Orv::SFEM_mesh_geometryClassId);
+    OM_set_pointer(m, Orv::ATT_geometry__SFEM3830, TAG_ask_pointer_of_tag(links[i]));
+    remove_link(mesh_geometry, kGeometryLinks, i + 1, links[i]);
+    break;
+  }
+  return false;
+}
+
+// Component links: components that have a geometry, except smart objects of the
+// smart mesh-geometry class that are no scenario hard points, become `components`;
+// every old component link goes, the last first.
+logical convert_component_links(tag_t mesh_geometry, void*) {
+  Owned<tag_t> links = read_links(mesh_geometry, kComponentLinks);
+  if (links.count() == 0) return false;
+  std::vector<Orv::OM::Object*> taken;
+  for (int i = 0; i < links.count(); ++i) {
+    Orv::OM::Object* component = object_of(kStampV17, __LINE__, links[i], Orv::SFEM_mesh_geometryClassId);
+    if (component == nullptr) continue;
+    auto* geometry = static_cast<Orv::OM::Object*>(OM_ask_pointer(component, Orv::ATT_geometry__SFEM3830));
+    if (geometry == nullptr) continue;
+    const tag_t g = OM_ask_object_tag(geometry);
+    if (SFOM__classify_mesh_geometry(g) == kSmartMeshGeometryClass && SO_is_so(g) && !SFEM_HPT_is_scenario_hpt(g))
+      continue;
+    taken.push_back(component);
+  }
+  if (!taken.empty()) {
+    Orv::OM::Object* m = object_of(kStampV17, __LINE__, mesh_geometry, Orv::SFEM_mesh_geometryClassId);
+    OM_set_pointers(m, Orv::ATT_components__SFEM3190, 0, static_cast<int>(taken.size()), taken.data());
+  }
+  for (int i = links.count(); i >= 1; --i) remove_link(mesh_geometry, kComponentLinks, i, links[i - 1]);
+  return false;
+}
+
+// Assembly-mesh glue keeps its seed-mesh flag as the original one and has no update
+// pending.
+logical convert_assembly_mesh_glue(tag_t assembly_mesh, void*) {
+  Orv::OM::Object* glue = object_of(kStampV17, __LINE__, assembly_mesh, Orv::SFEM_am_glueClassId);
+  const int seed = OM_ask_int(glue, Orv::ATT_seed_mesh_fl__SFEM_mate5756);
+  OM_set_int(glue, Orv::ATT_original_see__SFEM_mate9536, seed);
+  OM_set_logical(glue, Orv::ATT_update_pending__SFEM2621, false);
+  return false;
+}
+
+// The children of a geometry object, in the host's order.
+std::vector<tag_t> children_of(tag_t object) {
+  Owned<tag_t> children;
+  SFOM__get_all_children(object, children.count_out(), children.out());
+  return std::vector<tag_t>(children.get(), children.get() + children.count());
+}
+
+// Empties the components of the first mesh geometry that refers to the object, one
+// element at a time from the last.
+void clear_components(tag_t object) {
+  Owned<tag_t> referring;
+  OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(object), Orv::SFEM_mesh_geometryClassId,
+                                 referring.count_out(), referring.out());
+  if (referring.count() == 0) return;
+  Orv::OM::Object* m = object_of(kStampV17, __LINE__, referring[0], Orv::SFEM_mesh_geometryClassId);
+  for (int i = OM_ask_array_length(m, Orv::ATT_components__SFEM3190) - 1; i >= 0; --i)
+    OM_vremove_elems(m, Orv::ATT_components__SFEM3190, i, 1);
+}
+
+// Visits the body and its descendants depth first, children in the host's order,
+// with the value `visit` gives each parent handed to its children. A descendant met
+// twice (a host that answers a cycle) is visited once.
+template <class Visit>
+void walk_tree(tag_t body, Visit visit) {
+  std::vector<std::pair<tag_t, tag_t>> stack{{body, NULL_TAG}};
+  std::unordered_set<tag_t> seen;
+  while (!stack.empty()) {
+    const auto [object, parent] = stack.back();
+    stack.pop_back();
+    if (object == NULL_TAG || !seen.insert(object).second) continue;
+    const tag_t handed = visit(object, parent);
+    const std::vector<tag_t> children = children_of(object);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, handed);
+  }
+}
+
+// Switches the host's language updating off for its life and on again on every path.
+class LanguageUpdatesOff {
+ public:
+  LanguageUpdatesOff() { SFOM_LANG_set_do_update_switch(0); }
+  ~LanguageUpdatesOff() {
+    varnel::sim::restore(kStampV17, __LINE__, [] { SFOM_LANG_set_do_update_switch(1); });
+  }
+  LanguageUpdatesOff(const LanguageUpdatesOff&) = delete;
+  LanguageUpdatesOff& operator=(const LanguageUpdatesOff&) = delete;
+};
+
+}  // namespace
+
+void SFEM_convert_v17() {
+  varnel::sim::run_step([] {
+    sfem_convert_mesh_geometry_links_v17();
+    SFOM_traverse_mesh_recipes(nullptr, sfem_convert_recipe_features_and_vectors_v17, nullptr);
+    SFOM_traverse_mesh_recipes(nullptr, sfem_reset_recipe_node_uvs_v17, nullptr);
+    SFOM_traverse_mesh_recipes(nullptr, sfem_align_recipe_element_normals_v17, nullptr);
+    SFOM_traverse_assembly_meshes(nullptr, nullptr, convert_assembly_mesh_glue, nullptr);
+    sfem_cycle_entities_v17(rm_part_of_work_part(), RM_TYPE_233, 0, sfem_convert_recipe_mesh_type_v17, nullptr);
+    SFOM_traverse_mesh_recipes(nullptr, sfem_default_recipe_property_v17, nullptr);
+    SFOM_traverse_mesh_recipes(nullptr, sfem_mark_recipe_tiny_edges_v17, nullptr);
+    {
+      LanguageUpdatesOff updates_off;
+      sfem_convert_solver_languages_v17();
+    }
+    sfem_cycle_entities_v17(rm_part_of_work_part(), RM_TYPE_SIM_PROPERTY, 3, sfem_convert_beam_section_v17,
+                            nullptr);
+    sfem_rebuild_mesh_geometry_trees_v17();
+  });
+}
+
+logical sfem_cycle_entities_v17(tag_t part, int type, int subtype, SFOM_traverse_cb_t callback, void* data) {
+  if (part == NULL_TAG) part = rm_part_of_work_part();
+  RM_type_cursor_t cursor;
+  tag_t entity = NULL_TAG;
+  logical answer = false;
+  for (bool more = RM_cycle_entities_by_type(part, type, &entity, &cursor); more && entity != NULL_TAG;
+       more = RM_next_entity_of_type(&cursor, &entity)) {
+    int entity_type = 0, entity_subtype = 0;
+    RM_ask_entity_type_and_subtype(entity, &entity_type, &entity_subtype);
+    if (entity_type != type) continue;
+    // Mesh geometries of every subclass qualify.
+    if (type != RM_TYPE_SIM_MESH_GEOMETRY && entity_subtype != subtype) continue;
+    answer = callback(entity, data);
+    if (answer) break;
+  }
+  return answer;
+}
+
+void sfem_convert_mesh_geometry_links_v17() {
+  const tag_t rm_part = rm_part_of_work_part();
+  sfem_cycle_entities_v17(rm_part, RM_TYPE_SIM_MESH_GEOMETRY, 0, convert_geometry_link, nullptr);
+  sfem_cycle_entities_v17(rm_part, RM_TYPE_SIM_MESH_GEOMETRY, 0, convert_component_links, nullptr);
+}
+
+void sfem_rebuild_mesh_geometry_trees_v17() {
+  const tag_t part = CONTEXT_ask_work_part();
+  tag_t body = NULL_TAG;
+  while (ES_cycle_entities_by_subtype(part, RM_TYPE_SOLID, 0, &body) != NULL_TAG) {
+    if (OM_count_referencing_top_objects(body, Orv::SFEM_mesh_geometryClassId) <= 0) continue;
+    walk_tree(body, [](tag_t object, tag_t) {
+      clear_components(object);
+      return NULL_TAG;
+    });
+    walk_tree(body, [](tag_t object, tag_t parent_node) {
+      return SFOM__geom_tree_add_mesh_geom(object, parent_node, object, 0);
+    });
+  }
+}
