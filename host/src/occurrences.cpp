@@ -226,6 +226,19 @@ void ES__reject_occurrence(tag_t object) {
   }
 }
 
+int occ_ftn_is_occurrence(const tag_t* object) {
+  if (auto st = zjhost::enter("occ_ftn_is_occurrence", object)) return *st;
+  return object != nullptr && OCC_is_occurrence(*object) ? 1 : 0;
+}
+void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype) {
+  if (zjhost::enter("es__ftn_find_prototype_of_occ", object)) return;
+  if (object != nullptr && prototype != nullptr) *prototype = ES__find_prototype_of_occ(*object);
+}
+void es__ftn_reject_occurrence(const tag_t* object) {
+  if (zjhost::enter("es__ftn_reject_occurrence", object)) return;
+  if (object != nullptr) ES__reject_occurrence(*object);
+}
+
 namespace zjhost::occ {
 
 void set_transform(tag_t occurrence, const Transform& transform) { store().transforms[occurrence] = transform; }

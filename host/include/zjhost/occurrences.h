@@ -76,6 +76,11 @@ ZJHOST_API tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object);
 // Raises host error OCC_ERROR_OCCURRENCE_REJECTED for an occurrence; nothing otherwise.
 ZJHOST_API void ES__reject_occurrence(tag_t object);
 constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
+// The old-routine forms of the three above (arguments by pointer): whether a tag is
+// an occurrence (1 or 0), the prototype of an occurrence, the rejection.
+ZJHOST_API int occ_ftn_is_occurrence(const tag_t* object);
+ZJHOST_API void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype);
+ZJHOST_API void es__ftn_reject_occurrence(const tag_t* object);
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery

@@ -77,31 +77,6 @@ void SKETCH_pre_v15_convert_dims() {
 }
 VARNEL_PENDING(SKETCH_pre_v15_convert_dims);
 
-void ensure_type53_subtype32() {
-  zjhost::enter_j("ensure_type53_subtype32");
-}
-VARNEL_PENDING(ensure_type53_subtype32);
-
-void fix_pre_v8_type140_records() {
-  zjhost::enter_j("fix_pre_v8_type140_records");
-}
-VARNEL_PENDING(fix_pre_v8_type140_records);
-
-void purge_pre_v8_type111_entities() {
-  zjhost::enter_j("purge_pre_v8_type111_entities");
-}
-VARNEL_PENDING(purge_pre_v8_type111_entities);
-
-void purge_v9_obsolete_types() {
-  zjhost::enter_j("purge_v9_obsolete_types");
-}
-VARNEL_PENDING(purge_v9_obsolete_types);
-
-void set_type155_default_texts() {
-  zjhost::enter_j("set_type155_default_texts");
-}
-VARNEL_PENDING(set_type155_default_texts);
-
 void convert_pre_v11_features() {
   zjhost::enter_j("convert_pre_v11_features");
 }
