@@ -238,6 +238,18 @@ void es__ftn_reject_occurrence(const tag_t* object) {
   if (zjhost::enter("es__ftn_reject_occurrence", object)) return;
   if (object != nullptr) ES__reject_occurrence(*object);
 }
+void es6468(const tag_t* entity) { zjhost::enter_j("es6468", entity); }
+void es6401(const tag_t* set, const tag_t* entity) {
+  if (zjhost::enter("es6401", set, entity) || set == nullptr || entity == nullptr) return;
+  Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(*set);
+  if (s == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "es6401: tag %u is no reference set", *set);
+    return;
+  }
+  std::vector<tag_t> members;
+  Orv::AskMembers(s, 7, &members);
+  if (std::find(members.begin(), members.end(), *entity) == members.end()) Orv::AddMember(s, *entity);
+}
 
 namespace zjhost::occ {
 

@@ -88,3 +88,20 @@ void es0710(const tag_t* list, const int* i, double entry[5]) {
   const int code = kPointPairs, first = 1, five = 5;
   rm423(list, &code, i, &first, &five, entry);
 }
+
+void es0003(const tag_t* entity, int* layer) {
+  const int word = 1;
+  rmrdsp(entity, &word, layer);
+}
+void es0033(const tag_t* entity, const int* layer) {
+  const int word = 1;
+  rmwdsp(entity, &word, layer);
+}
+void es0004(const tag_t* entity, int* value) {
+  const int word = 2;
+  rmrdsp(entity, &word, value);
+}
+void es0034(const tag_t* entity, const int* value) {
+  const int word = 2;
+  rmwdsp(entity, &word, value);
+}

@@ -243,6 +243,13 @@ ZJHOST_API void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketc
 // Groups: entities of type 15 with their members in order.
 ZJHOST_API tag_t ES_create_group(tag_t part);
 ZJHOST_API void GROUP_add_member_without_refresh(tag_t group, tag_t member);
+// Group membership of old entities: es6312 the group an entity is in (0 none),
+// es6313 takes it out of that group, es6368 commits the removal (recorded), es6301
+// puts it into a group.
+ZJHOST_API void es6312(const tag_t* entity, tag_t* group);
+ZJHOST_API void es6313(const tag_t* entity);
+ZJHOST_API void es6368(const tag_t* entity);
+ZJHOST_API void es6301(const tag_t* group, const tag_t* entity);
 ZJHOST_API void GROUP_refresh_group_and_owner_in_partnav(tag_t group);
 ZJHOST_API void at019(const tag_t* entity, const tag_t* group);
 ZJHOST_API void at020(const tag_t* entity, const char* name);

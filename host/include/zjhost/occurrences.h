@@ -81,6 +81,10 @@ constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
 ZJHOST_API int occ_ftn_is_occurrence(const tag_t* object);
 ZJHOST_API void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype);
 ZJHOST_API void es__ftn_reject_occurrence(const tag_t* object);
+// Prepares an entity for reference-set membership (recorded) and adds it to a
+// reference set (nothing when it is a member already).
+ZJHOST_API void es6468(const tag_t* entity);
+ZJHOST_API void es6401(const tag_t* set, const tag_t* entity);
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery

@@ -1065,3 +1065,8 @@ ZJHOST_API void es0730(const tag_t* list, int* count);
 ZJHOST_API void es0710(const tag_t* list, const int* i, double entry[5]);
 // Whether a text is null or empty.
 ZJHOST_API logical TEXT_is_null_text(TEXT_t text);
+// The layer (display word 1) and the second display word of an entity: ask and set.
+ZJHOST_API void es0003(const tag_t* entity, int* layer);
+ZJHOST_API void es0033(const tag_t* entity, const int* layer);
+ZJHOST_API void es0004(const tag_t* entity, int* word);
+ZJHOST_API void es0034(const tag_t* entity, const int* word);

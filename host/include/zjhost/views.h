@@ -493,6 +493,11 @@ ZJHOST_API tag_t estt32(const tag_t* entity);
 ZJHOST_API tag_t es0152(const tag_t* entity);
 ZJHOST_API tag_t estt31(const tag_t* sketch);
 ZJHOST_API void es0131(const tag_t* entity);  // revives a condemned entity
+// Owners of solid faces and edges: es0009 answers 1 when the entity has an owner (0
+// otherwise), es0150 makes `owner` the entity's owner, es0159 takes it away.
+ZJHOST_API int es0009(const tag_t* entity);
+ZJHOST_API void es0150(const tag_t* entity, const tag_t* owner);
+ZJHOST_API void es0159(const tag_t* entity);
 
 ZJHOST_API int VIEW_ask_type(tag_t view);
 ZJHOST_API void VIEW_change_type(tag_t view, int type);

@@ -89,3 +89,16 @@ inline constexpr int kEdgeCheckCode = 134561443;
 inline constexpr int kListedEntitiesCode = 1208041057;
 inline constexpr CodePair kFaceMatrix{73665, 536944577};
 }  // namespace varnel::geo
+
+// Bookkeeping of kernel changes: reads the kernel's events since the bulletin board
+// started and brings the host faces and edges in line; raises host error 900 (through
+// pxerr) when a host entity was missing or already there.
+void px_process_bulletin_board();
+// Handlers of the current row of the board's tables, and the copies of owner and
+// memberships from a body to one of its entities.
+void px_bb_create_entity();
+void px_bb_delete_entity();
+void px_bb_update_entity();
+void px_bb_update_pair_entity();
+void px_bb_copy_owner(tag_t entity, tag_t body);
+void px_bb_copy_memberships(tag_t entity, tag_t body);

@@ -77,10 +77,6 @@ void SKETCH_pre_v15_convert_dims() {
 }
 VARNEL_PENDING(SKETCH_pre_v15_convert_dims);
 
-void convert_pre_v11_features() {
-  zjhost::enter_j("convert_pre_v11_features");
-}
-VARNEL_PENDING(convert_pre_v11_features);
 
 void SKELETON_convert_v19(int version) {
   zjhost::enter_j("SKELETON_convert_v19", version);
