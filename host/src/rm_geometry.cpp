@@ -105,3 +105,9 @@ void es0034(const tag_t* entity, const int* value) {
   const int word = 2;
   rmwdsp(entity, &word, value);
 }
+
+logical RM_ask_alive_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_alive_state", entity)) return *st != 0;
+  const Entity* e = lookup(entity);
+  return e != nullptr && (e->state_ & 3) == 3;
+}

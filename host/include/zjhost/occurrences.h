@@ -81,6 +81,16 @@ constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
 ZJHOST_API int occ_ftn_is_occurrence(const tag_t* object);
 ZJHOST_API void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype);
 ZJHOST_API void es__ftn_reject_occurrence(const tag_t* object);
+// Classes of lightweight occurrences, and whether an object is one (of either class,
+// or marked by a test).
+namespace Orv {
+extern ZJHOST_API OM::ClassId OCC_light_weight_occClassId;
+extern ZJHOST_API OM::ClassId OCC_shadow_light_weight_occClassId;
+}  // namespace Orv
+ZJHOST_API logical OCC_is_lw_occurrence(tag_t object);
+namespace zjhost::occ {
+ZJHOST_API void set_lw_occurrence(tag_t object, bool on);
+}  // namespace zjhost::occ
 // Prepares an entity for reference-set membership (recorded) and adds it to a
 // reference set (nothing when it is a member already).
 ZJHOST_API void es6468(const tag_t* entity);

@@ -1065,6 +1065,8 @@ ZJHOST_API void es0730(const tag_t* list, int* count);
 ZJHOST_API void es0710(const tag_t* list, const int* i, double entry[5]);
 // Whether a text is null or empty.
 ZJHOST_API logical TEXT_is_null_text(TEXT_t text);
+// Whether an entity is alive (its state has both low bits set).
+ZJHOST_API logical RM_ask_alive_state(tag_t entity);
 // The layer (display word 1) and the second display word of an entity: ask and set.
 ZJHOST_API void es0003(const tag_t* entity, int* layer);
 ZJHOST_API void es0033(const tag_t* entity, const int* layer);

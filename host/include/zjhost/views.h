@@ -630,3 +630,45 @@ ZJHOST_API void set_color_label(int index, const std::string& label);
 // Makes a view canned (view data of class VIEW_canned) or a modeling view again.
 ZJHOST_API void set_canned(tag_t view, bool on);
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Display properties of solid bodies and their faces
+// ---------------------------------------------------------------------------
+// Encodings: colour 0x7fff inherited; translucency 254 inherited; partial shading
+// 1 on, 2 inherited; face analysis 2 on, 1 inherited.
+ZJHOST_API int ES_ask_color_with_inheritance(tag_t face);
+ZJHOST_API int ES_read_solid_color(tag_t body);
+ZJHOST_API void ES_write_face_color_inherit_conv(tag_t face);
+// 1 when *value is valid (a test can make it answer 0), else 0.
+ZJHOST_API int ES_ask_translucency_with_inheritance(tag_t face, int* value);
+ZJHOST_API void ES_write_translucency_inherit_conv(tag_t face);
+ZJHOST_API void ES_write_translucency_conv(tag_t body, int value);
+ZJHOST_API int ES_read_translucency(tag_t body, int* value);
+ZJHOST_API int ES_ask_partial_shading_with_inheritance(tag_t face);
+ZJHOST_API void ES_set_partial_shading_with_inheritance(tag_t face, int value);
+ZJHOST_API void ES_write_shaded(tag_t body, int value);
+ZJHOST_API int ES_read_shaded(tag_t body);
+ZJHOST_API int ES_ask_face_analysis_with_inheritance(tag_t face);
+ZJHOST_API void ES_set_face_analysis_with_inheritance(tag_t face, int value);
+ZJHOST_API void ES_write_srfanl(tag_t body, int value);
+ZJHOST_API int ES_read_srfanl(tag_t body);
+ZJHOST_API void ES_read_grid_counts(tag_t entity, int counts[2]);
+ZJHOST_API void ES_write_grid_counts(tag_t entity, const int counts[2]);
+// Faces of a body (kind 1: all): an array from SM_alloc (null when none).
+ZJHOST_API void ES_solid_ask_faces(tag_t body, int kind, int* count, tag_t** faces);
+// Brings the facet display of a body in line with its properties (recorded).
+ZJHOST_API void FACET_synchronize_display_props(tag_t body, int mode);
+namespace zjhost::views {
+struct ZJHOST_API DisplayProps {
+  int color = 0;
+  int translucency = 0;
+  int translucency_valid = 1;
+  int partial_shading = 0;
+  int face_analysis = 0;
+  int grid[2] = {0, 0};
+  int shaded = 0;  // bodies
+  int srfanl = 0;  // bodies
+};
+ZJHOST_API DisplayProps& display_props(tag_t entity);
+ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
+}  // namespace zjhost::views

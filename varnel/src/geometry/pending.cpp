@@ -56,17 +56,6 @@ void check_bad_splines() {
 }
 VARNEL_PENDING(check_bad_splines);
 
-void MODL_convert_face_disp_props(int version) {
-  zjhost::enter_j("MODL_convert_face_disp_props", version);
-}
-VARNEL_PENDING(MODL_convert_face_disp_props);
-
-bool MODL_convert_body_disp_props(int version, unsigned body) {
-  zjhost::enter_j("MODL_convert_body_disp_props", version, body);
-  return false;
-}
-VARNEL_PENDING(MODL_convert_body_disp_props);
-
 void SKETCH_pre_v15_convert() {
   zjhost::enter_j("SKETCH_pre_v15_convert");
 }
