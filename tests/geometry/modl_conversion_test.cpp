@@ -169,3 +169,11 @@ TEST_F(DisplayProps, UnusableFacesAreReportedAndTracesWritten) {
 }
 
 }  // namespace
+
+namespace {
+TEST(PhysicalMaterials, BothArgumentsGoToTheHostsMigration) {
+  PHYMAT_part_conv(39, 77u);
+  EXPECT_EQ(zjhost::journal().lines(),
+            (std::vector<std::string>{"Orv::Part::PhysMat::Migration::MigrateMatls(39, 77)"}));
+}
+}  // namespace
