@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 void KI_oulerr(const int* request, int* number, char* text, int* ifail) {
@@ -302,7 +304,13 @@ void del_attrs(int entity, const char* name) {
   if (a != it->second.attributes.end()) drop_attribute(a->second);
 }
 
-void pxerr(int status) { zjhost::enter_j("pxerr", status); }
+void pxerr(int status) {
+  zjhost::enter_j("pxerr", status);
+  if (vkierr == 14) {
+    vkierr = 0;
+    ERROR_raise(__FILE__, __LINE__, 900, "kernel interface error %d", status);
+  }
+}
 
 tag_t pxlook(int body) {
   if (zjhost::enter("pxlook", body)) return NULL_TAG;
@@ -496,4 +504,114 @@ void KI_enbyfa(const int* face, int* body, int* ifail) {
 }
 namespace zjhost::kernel {
 void set_modelling_tolerance(double value) { modelling_tolerance() = value; }
+}  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel features, the kernel-to-host table and the bulletin board
+// ---------------------------------------------------------------------------
+int vkierr = 0;
+namespace {
+struct Board {
+  std::vector<zjhost::kernel::BoardEvent> queued;
+  std::map<tag_t, int> kernel_tags;
+};
+Board& board() {
+  static auto* b = new Board;
+  return *b;
+}
+[[maybe_unused]] const bool kBoardReset = (zjhost::register_reset_hook("kernel board", [] {
+  board() = Board{};
+  vkierr = 0;
+}), true);
+int make_list(const std::vector<int>& values) {
+  const int token = 10001, n = static_cast<int>(values.size());
+  int list = 0, ifail = 0;
+  KI_crlist(&token, &n, values.data(), &list, &ifail);
+  return list;
+}
+}  // namespace
+
+void cofeat(const int* feature, int* count, int* ifail) {
+  *count = 0;
+  if (auto st = zjhost::enter("cofeat", *feature)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*feature);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  *ifail = 0;
+  *count = static_cast<int>(it->second.contents.size());
+}
+void oufeat(const int* feature, int* list, int* ifail) {
+  *list = 0;
+  if (auto st = zjhost::enter("oufeat", *feature)) { *ifail = *st; return; }
+  auto it = kx().entities.find(*feature);
+  if (it == kx().entities.end()) { *ifail = 1; return; }
+  *ifail = 0;
+  *list = make_list(it->second.contents);
+}
+void gttgli(const int* list, const int* index, int* value, int* ifail) {
+  *value = 0;
+  if (auto st = zjhost::enter("gttgli", *list, *index)) { *ifail = *st; return; }
+  std::vector<int> v = zjhost::kernel::list_values(*list);
+  if (*index < 1 || static_cast<std::size_t>(*index) > v.size()) { *ifail = 1; return; }
+  *ifail = 0;
+  *value = v[static_cast<std::size_t>(*index - 1)];
+}
+void pxadtb(const int* kernel, const tag_t* host) {
+  if (zjhost::enter("pxadtb", *kernel, *host)) return;
+  kx().solids[*kernel] = *host;
+}
+void pxibul() {
+  if (zjhost::enter_j("pxibul")) return;
+}
+void KI_oubbev(int* count, int* kinds, int* entries, int* classes, int* ifail) {
+  *count = *kinds = *entries = *classes = 0;
+  if (auto st = zjhost::enter("KI_oubbev")) { *ifail = *st; return; }
+  *ifail = 0;
+  std::vector<zjhost::kernel::BoardEvent> events;
+  events.swap(board().queued);
+  if (events.empty()) return;
+  std::vector<int> k, e, c;
+  for (const auto& ev : events) {
+    k.push_back(ev.kind);
+    for (const auto& entry : ev.entries) {
+      e.push_back(entry.tag);
+      c.push_back(entry.class_token);
+    }
+  }
+  *count = static_cast<int>(events.size());
+  *kinds = make_list(k);
+  *entries = make_list(e);
+  *classes = make_list(c);
+}
+void mergen(const int* body, int* ifail) { KI_mergen(body, ifail); }
+void delent(const int* entity, int* ifail) {
+  const int one = 1;
+  KI_delent(&one, entity, ifail);
+}
+int es7010(const tag_t* entity) {
+  if (auto st = zjhost::enter("es7010", entity)) return *st;
+  auto it = board().kernel_tags.find(*entity);
+  if (it != board().kernel_tags.end()) return it->second;
+  for (const auto& [kernel, host] : kx().solids)
+    if (host == *entity) return kernel;
+  return 0;
+}
+void es7006(const int* kernel, const int* class_token, tag_t* entity) {
+  *entity = NULL_TAG;
+  if (zjhost::enter_j("es7006", *kernel, *class_token)) return;
+  const int subtype = *class_token == KI_CLASS_EDGE ? 3 : 2;
+  *entity = zjhost::rm::create_entity(zjhost::rm_part_of(zjhost::work_part()), 70, subtype);
+  auto it = kx().entities.find(*kernel);
+  if (it != kx().entities.end()) {
+    auto body = kx().solids.find(it->second.owner);
+    if (body != kx().solids.end()) zjhost::kernel::set_owner(*entity, body->second);
+  }
+}
+namespace zjhost::kernel {
+void queue_board_events(std::vector<BoardEvent> events) { board().queued = std::move(events); }
+int add_feature(int body, std::vector<int> members) {
+  int f = add_entity(body, KI_CLASS_GROUP);
+  for (int m : members) kx().entities[f].contents.push_back(m);
+  return f;
+}
+void set_kernel_tag(tag_t host, int kernel) { board().kernel_tags[host] = kernel; }
 }  // namespace zjhost::kernel

@@ -330,6 +330,24 @@ int GROUP_add_member(tag_t group, tag_t member) {
   list.push_back(member);
   return 0;
 }
+void es6312(const tag_t* entity, tag_t* group) {
+  *group = NULL_TAG;
+  if (zjhost::enter("es6312", entity)) return;
+  for (const auto& [g, members] : mm().group_members)
+    if (std::find(members.begin(), members.end(), *entity) != members.end()) {
+      *group = g;
+      return;
+    }
+}
+void es6313(const tag_t* entity) {
+  if (zjhost::enter("es6313", entity)) return;
+  for (auto& [g, members] : mm().group_members) members.erase(std::remove(members.begin(), members.end(), *entity), members.end());
+}
+void es6368(const tag_t* entity) { zjhost::enter_j("es6368", entity); }
+void es6301(const tag_t* group, const tag_t* entity) {
+  if (zjhost::enter("es6301", group, entity)) return;
+  mm().group_members[*group].push_back(*entity);
+}
 void GROUP_refresh_group_and_owner_in_partnav(tag_t group) {
   zjhost::enter_j("GROUP_refresh_group_and_owner_in_partnav", group);
 }

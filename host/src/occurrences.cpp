@@ -226,6 +226,55 @@ void ES__reject_occurrence(tag_t object) {
   }
 }
 
+int occ_ftn_is_occurrence(const tag_t* object) {
+  if (auto st = zjhost::enter("occ_ftn_is_occurrence", object)) return *st;
+  return object != nullptr && OCC_is_occurrence(*object) ? 1 : 0;
+}
+void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype) {
+  if (zjhost::enter("es__ftn_find_prototype_of_occ", object)) return;
+  if (object != nullptr && prototype != nullptr) *prototype = ES__find_prototype_of_occ(*object);
+}
+void es__ftn_reject_occurrence(const tag_t* object) {
+  if (zjhost::enter("es__ftn_reject_occurrence", object)) return;
+  if (object != nullptr) ES__reject_occurrence(*object);
+}
+void es6468(const tag_t* entity) { zjhost::enter_j("es6468", entity); }
+namespace Orv {
+OM::ClassId OCC_light_weight_occClassId = zjhost::register_host_class("Orv::OCC_light_weight_occ", "Orv::RM_entity");
+OM::ClassId OCC_shadow_light_weight_occClassId =
+    zjhost::register_host_class("Orv::OCC_shadow_light_weight_occ", "Orv::RM_entity");
+}  // namespace Orv
+namespace {
+std::set<tag_t>& lw_marked() {
+  static auto* s = new std::set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kLwReset = (zjhost::register_reset_hook("lw occurrences", [] { lw_marked().clear(); }), true);
+}  // namespace
+logical OCC_is_lw_occurrence(tag_t object) {
+  if (auto st = zjhost::enter("OCC_is_lw_occurrence", object)) return *st != 0;
+  if (lw_marked().count(object) != 0) return true;
+  const Orv::OM::Object* o = TAG_ask_pointer_of_tag(object);
+  return o != nullptr && (o->GetClassId() == Orv::OCC_light_weight_occClassId ||
+                          o->GetClassId() == Orv::OCC_shadow_light_weight_occClassId);
+}
+namespace zjhost::occ {
+void set_lw_occurrence(tag_t object, bool on) {
+  if (on) lw_marked().insert(object); else lw_marked().erase(object);
+}
+}  // namespace zjhost::occ
+void es6401(const tag_t* set, const tag_t* entity) {
+  if (zjhost::enter("es6401", set, entity) || set == nullptr || entity == nullptr) return;
+  Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(*set);
+  if (s == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "es6401: tag %u is no reference set", *set);
+    return;
+  }
+  std::vector<tag_t> members;
+  Orv::AskMembers(s, 7, &members);
+  if (std::find(members.begin(), members.end(), *entity) == members.end()) Orv::AddMember(s, *entity);
+}
+
 namespace zjhost::occ {
 
 void set_transform(tag_t occurrence, const Transform& transform) { store().transforms[occurrence] = transform; }

@@ -520,6 +520,16 @@ void UPDATE_log_entity_to_update(tag_t entity) {
   zjhost::parts().to_update.push_back(entity);
 }
 
+void UPDATE_unlog_entity(tag_t entity) {
+  if (auto st = zjhost::enter("UPDATE_unlog_entity", entity)) return;
+  auto& u = zjhost::parts().to_update;
+  u.erase(std::remove(u.begin(), u.end(), entity), u.end());
+}
+
+void UPDATE_log_entity_int_app_data(tag_t entity, int first, int second) {
+  zjhost::enter_j("UPDATE_log_entity_int_app_data", entity, first, second);
+}
+
 int UPDATE_do_update() {
   if (auto st = zjhost::enter("UPDATE_do_update")) return *st;
   auto& s = zjhost::parts();

@@ -364,6 +364,10 @@ void Orv::Part::PhysMat::MigrateToQJ6() {
   zjhost::enter_j("Orv::Part::PhysMat::MigrateToQJ6");
 }
 
+void Orv::Part::PhysMat::Migration::MigrateMatls(int version, unsigned part) {
+  zjhost::enter_j("Orv::Part::PhysMat::Migration::MigrateMatls", version, part);
+}
+
 void DRAWINGS_upgrade_to_qj75(int revision) {
   zjhost::enter_j("DRAWINGS_upgrade_to_qj75", revision);
 }

@@ -198,3 +198,8 @@ int out_of_date_state(tag_t entity) {
   return e == nullptr || e->extra_ == nullptr ? 0 : e->extra_->out_of_date;
 }
 }  // namespace zjhost::rm
+
+logical TEXT_is_null_text(TEXT_t text) {
+  if (auto st = zjhost::enter("TEXT_is_null_text")) return *st != 0;
+  return text == nullptr || text->chars.empty();
+}

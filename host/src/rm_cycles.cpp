@@ -251,3 +251,24 @@ void RM_ask_all_entities_by_type(tag_t rm_part, int type, int* count, tag_t** en
   *count = static_cast<int>(all.size());
   *entities = out;
 }
+
+void rm600(const tag_t* previous, tag_t* next) {
+  if (auto st = zjhost::enter("rm600", previous)) return;
+  if (!need_args("rm600", {previous, next})) return;
+  int type = 1;
+  Entity* e = nullptr;
+  if (*previous != NULL_TAG) {
+    const Entity* p = lookup(*previous);
+    if (p == nullptr) {
+      zjhost::misuse(zjhost::kStrictUnknownTag, "rm600: entity %u is gone or unknown", *previous);
+      *next = NULL_TAG;
+      return;
+    }
+    type = p->type_;
+    e = next_by_tag("rm600", type, *previous);
+  } else {
+    e = next_by_tag("rm600", type, NULL_TAG);
+  }
+  while (e == nullptr && ++type <= 255) e = next_by_tag("rm600", type, NULL_TAG);
+  *next = e == nullptr ? NULL_TAG : e->tag_;
+}

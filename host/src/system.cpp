@@ -221,6 +221,27 @@ void RDEBUG_print_message(const char* format, ...) {
   va_end(ap);
 }
 
+namespace {
+int& trace_indent() {
+  static int* i = new int(0);
+  return *i;
+}
+[[maybe_unused]] const bool kIndentReset = (zjhost::register_reset_hook("trace indent", [] { trace_indent() = 0; }), true);
+void trace_line(const std::string& text) { sys().trace_log += std::string(static_cast<std::size_t>(trace_indent()), ' ') + text + "\n"; }
+}  // namespace
+int DEBUG_routine(const char* file, const char* routine) {
+  return static_cast<int>(zjhost::recorded_answer("DEBUG_routine", 1, file, routine));
+}
+void RDEBUG_print_enter(const char* routine) { trace_line(std::string("enter ") + (routine ? routine : "")); }
+void RDEBUG_print_note(const char* routine, int line) {
+  trace_line(std::string(routine ? routine : "") + ":" + std::to_string(line));
+}
+void RDEBUG_print_returning(const char* routine, const char* message) {
+  trace_line(std::string("return ") + (routine ? routine : "") + ": " + (message ? message : ""));
+}
+int RDEBUG_ask_indent() { return trace_indent(); }
+void RDEBUG_set_indent(int indent) { trace_indent() = indent; }
+
 // ---------------------------------------------------------------------------
 int GENPOS_get_double_from_string(const char* text, double min, double max, double* value) {
   if (auto st = zjhost::enter("GENPOS_get_double_from_string", text == nullptr ? "" : text, min, max)) return *st;

@@ -61,6 +61,18 @@ tag_t estt32(const tag_t* entity) {
   return it == mv().owners.end() ? NULL_TAG : it->second;
 }
 tag_t es0152(const tag_t* entity) { return estt32(entity); }
+int es0009(const tag_t* entity) {
+  if (auto st = zjhost::enter("es0009", entity)) return *st;
+  return entity != nullptr && mv().owners.count(*entity) != 0 ? 1 : 0;
+}
+void es0150(const tag_t* entity, const tag_t* owner) {
+  if (zjhost::enter("es0150", entity, owner) || entity == nullptr || owner == nullptr) return;
+  mv().owners[*entity] = *owner;
+}
+void es0159(const tag_t* entity) {
+  if (zjhost::enter("es0159", entity) || entity == nullptr) return;
+  mv().owners.erase(*entity);
+}
 tag_t estt31(const tag_t* sketch) {
   return static_cast<tag_t>(recorded_answer("estt31", 0, sketch));
 }

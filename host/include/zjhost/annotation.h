@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 namespace Orv::Annot {
@@ -1089,4 +1090,34 @@ namespace zjhost::annot {
 ZJHOST_API void set_tmp_data(tag_t object, int symbol_style, double size280, double size32);
 // The sub-items of a drafting entity: (kind, draft type) in order.
 ZJHOST_API void set_sub_items(tag_t entity, std::vector<std::pair<int, int>> items);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Type-155 subtype-4 objects: a base type text, a kind text and an int property
+// ===========================================================================
+namespace Orv::Annot {
+// The properties of one type-155 subtype-4 object (a view over its tag). The getters
+// hand out a new text that the caller frees (TEXT_free); the setters copy the text.
+class ZJHOST_API BaseTypeObject {
+ public:
+  explicit BaseTypeObject(tag_t object) : object_(object) {}
+  TEXT_t AskBaseType() const;
+  void SetBaseType(TEXT_t text);
+  TEXT_t AskKind() const;
+  void SetKind(TEXT_t text);
+  int AskValue() const;
+  void SetValue(int value);
+
+ private:
+  tag_t object_;
+};
+}  // namespace Orv::Annot
+namespace zjhost::annot {
+struct BaseTypeData {
+  std::string base_type;
+  std::string kind;
+  int value = 0;
+};
+ZJHOST_API void set_base_type_data(tag_t object, const BaseTypeData& data);
+ZJHOST_API BaseTypeData base_type_data(tag_t object);
 }  // namespace zjhost::annot

@@ -3,6 +3,9 @@
 // and the host's legacy transform machinery.
 #pragma once
 #include <vector>
+#include <cstddef>
+#include <string>
+
 #include "zjhost/occurrences.h"
 #include "zjhost/types.h"
 
@@ -76,3 +79,89 @@ namespace zjhost::evc {
 ZJHOST_API void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std::vector<double>& controls);
 ZJHOST_API int live_evaluators();
 }  // namespace zjhost::evc
+// ---------------------------------------------------------------------------
+// Old evaluator structures, labelled allocation and curve evaluation
+// ---------------------------------------------------------------------------
+// A B-curve of the evaluator library: order k, n poles (x·w, y·w, z·w, w each),
+// n + k knots; extend 1 extends the curve linearly beyond its knot range.
+struct EVC_bcurve_s {
+  int order = 0;
+  int n_poles = 0;
+  double* knots = nullptr;
+  double* poles = nullptr;
+  int extend = 0;
+};
+// A spline as the evaluator library holds it (a B-curve with its parameter range).
+struct EVC_spline_s {
+  EVC_bcurve_s bcurve;
+  double range[2] = {0.0, 1.0};
+};
+// A curve of an old surface: a point when kind is 2, else a B-curve. Its parameter
+// for a surface parameter u in [0, 1] is start + scale·u.
+struct ZF_CURVE_struct_s {
+  int kind = 0;
+  double point[3] = {0.0, 0.0, 0.0};
+  EVC_bcurve_s* bcurve = nullptr;
+  double start = 0.0;
+  double scale = 1.0;
+};
+// An old surface as the evaluators see it: its kind (21 ruled, 22 blend, ...), its
+// defining curves (ruled: two, blend: the splines A, B, C) and, for surfaces made
+// over another one, that surface one level down.
+struct SURF {
+  int kind = 0;
+  ZF_CURVE_struct_s* curves[3] = {nullptr, nullptr, nullptr};
+  SURF* inner = nullptr;
+};
+// The entries of a spline parameter curve: `count` entries of five doubles
+// (parameter t, point u, v, span values su, sv).
+struct SPCURVE_data {
+  int count = 0;
+  int order = 0;
+  double* entries = nullptr;
+  double range[2] = {0.0, 0.0};
+  double spare[3] = {0.0, 0.0, 0.0};
+};
+// A spline parameter curve: its kind word, two further words, its entries and a
+// trailing double.
+struct SPCURVE {
+  int kind = 0;
+  int words[2] = {0, 0};
+  SPCURVE_data* data = nullptr;
+  double trailing = 0.0;
+};
+
+// Labelled allocation of the evaluator library: `bytes` bytes under a label (the
+// label text is kept), zeroed by evallz. Null when the storage is refused (an
+// allocation fault, or a fault injected into the routine). evfree gives a block back
+// (null is ignored; an unknown block is a misuse).
+ZJHOST_API void* evallo(const char* label, const std::size_t* bytes);
+ZJHOST_API void* evallz(const char* label, const std::size_t* bytes);
+ZJHOST_API void evfree(void* block);
+
+// A point of a curve of an old surface at curve parameter t (Cartesian).
+ZJHOST_API void ev0800(const ZF_CURVE_struct_s* curve, const double* t, double point[3]);
+// The homogeneous point (x·w, y·w, z·w, w) of a B-curve at t inside its knot range.
+ZJHOST_API void ev090h(const EVC_bcurve_s* curve, const double* t, double point[4]);
+// Point and first derivative (Cartesian) of a B-curve at t, clamped to its knot range.
+ZJHOST_API void evcrve(const EVC_bcurve_s* curve, const double* t, double point[3], double derivative[3]);
+// Splits a Bézier span of order n (homogeneous poles, four doubles each) into
+// `pieces` equal parameter pieces, written one after the other (n poles each) into
+// the block bsmxmn. *status 0, or 1 when the pieces do not fit the block.
+ZJHOST_API void em0924(const int* order, const double* poles, const int* pieces, int* status);
+// Byte size of the block bsmxmn (room for 8 pieces of order 32).
+inline constexpr std::size_t kBsmxmnBytes = 8 * 32 * 4 * sizeof(double);
+// Takes a 2-D point into the frame of a conic: subtracts the origin and rotates by
+// minus the angle whose cosine and sine are given.
+ZJHOST_API void h270(const double point[2], const double origin[2], const double* cos_angle,
+                     const double* sin_angle, double out[2]);
+// The distance of two 2-D points.
+ZJHOST_API double h200(const double a[2], const double b[2]);
+
+namespace zjhost::ev {
+// Labelled blocks not yet given back, in all and under one label.
+ZJHOST_API int live_blocks();
+ZJHOST_API int live_blocks(const std::string& label);
+// Allocations made so far under a label (since the last reset).
+ZJHOST_API int allocations(const std::string& label);
+}  // namespace zjhost::ev

@@ -344,3 +344,22 @@ class ZJHOST_API PSLOAD_data {
 }  // namespace Orv
 using PSLOAD_body_fn = void (*)(int body, void* context);
 ZJHOST_API void PSLOAD_for_all_bodies(Orv::PSLOAD_data* data, PSLOAD_body_fn fn, void* context);
+
+// ---------------------------------------------------------------------------
+// Work files of the old routines: named lists of tags ("SRFFIL", "ELSCR   " ...)
+// ---------------------------------------------------------------------------
+// Opens the work file of that name, empty, and gives its identifier (>= 1).
+// Opening a name that is open already is a misuse.
+ZJHOST_API void wf101(const char* name, int* file);
+// Appends a tag.
+ZJHOST_API void wf224(const int* file, const tag_t* value);
+// Entry `index` (1-based) of the work file; 0 past the end.
+ZJHOST_API void wf214(const int* file, const int* index, tag_t* value);
+// The number of entries.
+ZJHOST_API void wf230(const int* file, int* count);
+// Closes the work file; its entries are gone.
+ZJHOST_API void wf131(const int* file);
+namespace zjhost::files {
+// Work files open now.
+ZJHOST_API int open_work_files();
+}  // namespace zjhost::files

@@ -196,3 +196,54 @@ ZJHOST_API void KI_enbyfa(const int* face, int* body, int* ifail);
 namespace zjhost::kernel {
 ZJHOST_API void set_modelling_tolerance(double value);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel features, the kernel-to-host table and the bulletin board of kernel changes
+// ---------------------------------------------------------------------------
+// The kernel-interface error word: pxerr raises host error 900 when it is 14 (and
+// clears it).
+extern ZJHOST_API int vkierr;
+// A kernel feature's number of members, and its members as a kernel list (token
+// 10001). *ifail 1 for a feature that does not exist.
+ZJHOST_API void cofeat(const int* feature, int* count, int* ifail);
+ZJHOST_API void oufeat(const int* feature, int* list, int* ifail);
+// Item `index` (1-based) of a kernel list; *ifail 1 past its end.
+ZJHOST_API void gttgli(const int* list, const int* index, int* value, int* ifail);
+// Enters a kernel entity and its host entity in the table pxlook reads.
+ZJHOST_API void pxadtb(const int* kernel, const tag_t* host);
+// Starts the bulletin board (recorded): the events queued afterwards are read by KI_oubbev.
+ZJHOST_API void pxibul();
+// The events since the board started: their number, a list of their kinds, a list of
+// the entry tags and a list of the entry classes (kernel lists, 0 when there are no
+// events). The events are gone once read.
+ZJHOST_API void KI_oubbev(int* count, int* kinds, int* entries, int* classes, int* ifail);
+// Merges redundant topology (the same as KI_mergen).
+ZJHOST_API void mergen(const int* body, int* ifail);
+// Deletes a kernel entity (a feature, a list ...).
+ZJHOST_API void delent(const int* entity, int* ifail);
+// The kernel tag of a host entity (0 when none).
+ZJHOST_API int es7010(const tag_t* entity);
+// Creates the host entity of a kernel edge (class 5002: type 70 subtype 3) or face
+// (5004: type 70 subtype 2) in the work part, owned by the host body of the kernel
+// entity's body; its tag in *entity.
+ZJHOST_API void es7006(const int* kernel, const int* class_token, tag_t* entity);
+namespace zjhost::kernel {
+constexpr int KI_EVENT_CREATED = 14401;
+constexpr int KI_EVENT_DELETED = 14402;
+constexpr int KI_EVENT_CHANGED = 14403;
+constexpr int KI_EVENT_PAIR = 14406;
+constexpr int KI_CLASS_BODY = 5006;
+struct BoardEntry {
+  int tag = 0;
+  int class_token = 0;
+};
+struct BoardEvent {
+  int kind = 0;
+  std::vector<BoardEntry> entries;
+};
+// Queues events for the next KI_oubbev after pxibul.
+ZJHOST_API void queue_board_events(std::vector<BoardEvent> events);
+// Makes a kernel feature of the body with the members given.
+ZJHOST_API int add_feature(int body, std::vector<int> members);
+ZJHOST_API void set_kernel_tag(tag_t host, int kernel);
+}  // namespace zjhost::kernel

@@ -252,6 +252,13 @@ ZJHOST_API void GROUP_add_member_without_refresh(tag_t group, tag_t member);
 // work part); adding a member: 0, or a status (a member twice: 1).
 ZJHOST_API tag_t GROUP_create(int count, const tag_t* members);
 ZJHOST_API int GROUP_add_member(tag_t group, tag_t member);
+// Group membership of old entities: es6312 the group an entity is in (0 none),
+// es6313 takes it out of that group, es6368 commits the removal (recorded), es6301
+// puts it into a group.
+ZJHOST_API void es6312(const tag_t* entity, tag_t* group);
+ZJHOST_API void es6313(const tag_t* entity);
+ZJHOST_API void es6368(const tag_t* entity);
+ZJHOST_API void es6301(const tag_t* group, const tag_t* entity);
 ZJHOST_API void GROUP_refresh_group_and_owner_in_partnav(tag_t group);
 ZJHOST_API void at019(const tag_t* entity, const tag_t* group);
 ZJHOST_API void at020(const tag_t* entity, const char* name);

@@ -77,6 +77,25 @@ ZJHOST_API tag_t OCC_establish_occurrence(tag_t occurrence, tag_t object);
 // Raises host error OCC_ERROR_OCCURRENCE_REJECTED for an occurrence; nothing otherwise.
 ZJHOST_API void ES__reject_occurrence(tag_t object);
 constexpr int OCC_ERROR_OCCURRENCE_REJECTED = 660012;
+// The old-routine forms of the three above (arguments by pointer): whether a tag is
+// an occurrence (1 or 0), the prototype of an occurrence, the rejection.
+ZJHOST_API int occ_ftn_is_occurrence(const tag_t* object);
+ZJHOST_API void es__ftn_find_prototype_of_occ(const tag_t* object, tag_t* prototype);
+ZJHOST_API void es__ftn_reject_occurrence(const tag_t* object);
+// Classes of lightweight occurrences, and whether an object is one (of either class,
+// or marked by a test).
+namespace Orv {
+extern ZJHOST_API OM::ClassId OCC_light_weight_occClassId;
+extern ZJHOST_API OM::ClassId OCC_shadow_light_weight_occClassId;
+}  // namespace Orv
+ZJHOST_API logical OCC_is_lw_occurrence(tag_t object);
+namespace zjhost::occ {
+ZJHOST_API void set_lw_occurrence(tag_t object, bool on);
+}  // namespace zjhost::occ
+// Prepares an entity for reference-set membership (recorded) and adds it to a
+// reference set (nothing when it is a member already).
+ZJHOST_API void es6468(const tag_t* entity);
+ZJHOST_API void es6401(const tag_t* set, const tag_t* entity);
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery

@@ -167,6 +167,10 @@ ZJHOST_API void UPDATE_unlog_entity_from_delete(tag_t entity);
 // Logs an object that is no entity for deletion (the same log).
 ZJHOST_API void UPDATE_log_object_to_delete(tag_t object);
 ZJHOST_API void UPDATE_log_entity_to_update(tag_t entity);
+// Takes an entity off the update list when it is on it (nothing otherwise).
+ZJHOST_API void UPDATE_unlog_entity(tag_t entity);
+// Integer application data of an entity on the update list (recorded).
+ZJHOST_API void UPDATE_log_entity_int_app_data(tag_t entity, int first, int second);
 // Deletes every entity logged for deletion (in log order) and empties both lists; 0.
 ZJHOST_API int UPDATE_do_update();
 

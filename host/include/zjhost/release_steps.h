@@ -129,6 +129,11 @@ namespace Orv::Part {
 class ZJHOST_API PhysMat {
  public:
   static void MigrateToQJ6();
+  // Migration of the physical materials of a part (recorded with both arguments).
+  class ZJHOST_API Migration {
+   public:
+    static void MigrateMatls(int version, unsigned part);
+  };
 };
 }  // namespace Orv::Part
 

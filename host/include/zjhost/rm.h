@@ -1097,3 +1097,33 @@ ZJHOST_API void set_transformable_type(int type, bool on);
 ZJHOST_API void RM_set_modified(tag_t entity);
 // The out-of-date mark of an entity (1 out of date, 0 not).
 ZJHOST_API int RM_ask_out_of_date_state(tag_t entity);
+
+// ---------------------------------------------------------------------------
+// Entity services of the old geometry routines
+// ---------------------------------------------------------------------------
+// The next entity of the work part after *previous (0 starts), by record type and
+// then in creation order, in *next (0 at the end).
+ZJHOST_API void rm600(const tag_t* previous, tag_t* next);
+// The subtype of an entity (0 when the tag names none).
+ZJHOST_API int es0002(const tag_t* entity);
+// Creates the system data entity of type 53, subtype 32, in the work part.
+ZJHOST_API void es5353();
+// The matrix entity of a face or arc: the link of its record 1 of code 73665 (0 when
+// none).
+ZJHOST_API tag_t es7111(const tag_t* entity);
+// A copy of a matrix entity in its part: the same type and subtype and a copy of its
+// records, the records of its users (code 536944577) and other link records aside.
+ZJHOST_API void k710c(const tag_t* matrix, tag_t* copy);
+// 2-D point lists (code 202643200, five reals per entry: t, u, v, su, sv): the number
+// of entries, and entry i (1-based; zeros past the end).
+ZJHOST_API void es0730(const tag_t* list, int* count);
+ZJHOST_API void es0710(const tag_t* list, const int* i, double entry[5]);
+// Whether a text is null or empty.
+ZJHOST_API logical TEXT_is_null_text(TEXT_t text);
+// Whether an entity is alive (its state has both low bits set).
+ZJHOST_API logical RM_ask_alive_state(tag_t entity);
+// The layer (display word 1) and the second display word of an entity: ask and set.
+ZJHOST_API void es0003(const tag_t* entity, int* layer);
+ZJHOST_API void es0033(const tag_t* entity, const int* layer);
+ZJHOST_API void es0004(const tag_t* entity, int* word);
+ZJHOST_API void es0034(const tag_t* entity, const int* word);

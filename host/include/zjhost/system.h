@@ -129,6 +129,16 @@ class ZJHOST_API TemporaryNameString {
 // Debug flags switched by name; trace printers write to the trace log.
 ZJHOST_API int RDEBUG_ask_flag(const char* name);
 ZJHOST_API void RDEBUG_print_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Routine tracing into the trace log: whether a routine of a source file is traced
+// (1 unless a test queues 0 under "DEBUG_routine"); its entry, a note's place and its
+// return, each on a line of its own, indented by the current indentation, which a
+// caller moves (RDEBUG_ask_indent / RDEBUG_set_indent).
+ZJHOST_API int DEBUG_routine(const char* file, const char* routine);
+ZJHOST_API void RDEBUG_print_enter(const char* routine);
+ZJHOST_API void RDEBUG_print_note(const char* routine, int line);
+ZJHOST_API void RDEBUG_print_returning(const char* routine, const char* message);
+ZJHOST_API int RDEBUG_ask_indent();
+ZJHOST_API void RDEBUG_set_indent(int indent);
 
 // The host's checking level: above 0, class checks and assertions run.
 extern ZJHOST_API int MACH__checking_level;

@@ -499,6 +499,11 @@ ZJHOST_API tag_t estt32(const tag_t* entity);
 ZJHOST_API tag_t es0152(const tag_t* entity);
 ZJHOST_API tag_t estt31(const tag_t* sketch);
 ZJHOST_API void es0131(const tag_t* entity);  // revives a condemned entity
+// Owners of solid faces and edges: es0009 answers 1 when the entity has an owner (0
+// otherwise), es0150 makes `owner` the entity's owner, es0159 takes it away.
+ZJHOST_API int es0009(const tag_t* entity);
+ZJHOST_API void es0150(const tag_t* entity, const tag_t* owner);
+ZJHOST_API void es0159(const tag_t* entity);
 
 ZJHOST_API int VIEW_ask_type(tag_t view);
 ZJHOST_API void VIEW_change_type(tag_t view, int type);
@@ -642,4 +647,46 @@ ZJHOST_API void set_color_label(int index, const std::string& label);
 ZJHOST_API std::vector<double> palette_colour(int index);
 // Makes a view canned (view data of class VIEW_canned) or a modeling view again.
 ZJHOST_API void set_canned(tag_t view, bool on);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Display properties of solid bodies and their faces
+// ---------------------------------------------------------------------------
+// Encodings: colour 0x7fff inherited; translucency 254 inherited; partial shading
+// 1 on, 2 inherited; face analysis 2 on, 1 inherited.
+ZJHOST_API int ES_ask_color_with_inheritance(tag_t face);
+ZJHOST_API int ES_read_solid_color(tag_t body);
+ZJHOST_API void ES_write_face_color_inherit_conv(tag_t face);
+// 1 when *value is valid (a test can make it answer 0), else 0.
+ZJHOST_API int ES_ask_translucency_with_inheritance(tag_t face, int* value);
+ZJHOST_API void ES_write_translucency_inherit_conv(tag_t face);
+ZJHOST_API void ES_write_translucency_conv(tag_t body, int value);
+ZJHOST_API int ES_read_translucency(tag_t body, int* value);
+ZJHOST_API int ES_ask_partial_shading_with_inheritance(tag_t face);
+ZJHOST_API void ES_set_partial_shading_with_inheritance(tag_t face, int value);
+ZJHOST_API void ES_write_shaded(tag_t body, int value);
+ZJHOST_API int ES_read_shaded(tag_t body);
+ZJHOST_API int ES_ask_face_analysis_with_inheritance(tag_t face);
+ZJHOST_API void ES_set_face_analysis_with_inheritance(tag_t face, int value);
+ZJHOST_API void ES_write_srfanl(tag_t body, int value);
+ZJHOST_API int ES_read_srfanl(tag_t body);
+ZJHOST_API void ES_read_grid_counts(tag_t entity, int counts[2]);
+ZJHOST_API void ES_write_grid_counts(tag_t entity, const int counts[2]);
+// Faces of a body (kind 1: all): an array from SM_alloc (null when none).
+ZJHOST_API void ES_solid_ask_faces(tag_t body, int kind, int* count, tag_t** faces);
+// Brings the facet display of a body in line with its properties (recorded).
+ZJHOST_API void FACET_synchronize_display_props(tag_t body, int mode);
+namespace zjhost::views {
+struct ZJHOST_API DisplayProps {
+  int color = 0;
+  int translucency = 0;
+  int translucency_valid = 1;
+  int partial_shading = 0;
+  int face_analysis = 0;
+  int grid[2] = {0, 0};
+  int shaded = 0;  // bodies
+  int srfanl = 0;  // bodies
+};
+ZJHOST_API DisplayProps& display_props(tag_t entity);
+ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
 }  // namespace zjhost::views

@@ -55,6 +55,8 @@ extern "C" {
 VARNEL_EXPORT void SKELETON_convert_v19(int version);
 VARNEL_EXPORT void SKELETON_convert_v20(int version);
 VARNEL_EXPORT void SKELETON_convert_to_qj6(int revision);
+// Physical materials of a part: both arguments go to the host's material migration.
+VARNEL_EXPORT void PHYMAT_part_conv(int version, unsigned part);
 // Ruled sheet or cylinder from two conic curves (ConversionRoot::Kc16shb).
 VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix,
                            int offset_face, int untrimmed, int* surface, int* body, double* centre_distance,

@@ -56,17 +56,6 @@ void check_bad_splines() {
 }
 VARNEL_PENDING(check_bad_splines);
 
-void MODL_convert_face_disp_props(int version) {
-  zjhost::enter_j("MODL_convert_face_disp_props", version);
-}
-VARNEL_PENDING(MODL_convert_face_disp_props);
-
-bool MODL_convert_body_disp_props(int version, unsigned body) {
-  zjhost::enter_j("MODL_convert_body_disp_props", version, body);
-  return false;
-}
-VARNEL_PENDING(MODL_convert_body_disp_props);
-
 void SKETCH_pre_v15_convert() {
   zjhost::enter_j("SKETCH_pre_v15_convert");
 }
@@ -77,35 +66,6 @@ void SKETCH_pre_v15_convert_dims() {
 }
 VARNEL_PENDING(SKETCH_pre_v15_convert_dims);
 
-void ensure_type53_subtype32() {
-  zjhost::enter_j("ensure_type53_subtype32");
-}
-VARNEL_PENDING(ensure_type53_subtype32);
-
-void fix_pre_v8_type140_records() {
-  zjhost::enter_j("fix_pre_v8_type140_records");
-}
-VARNEL_PENDING(fix_pre_v8_type140_records);
-
-void purge_pre_v8_type111_entities() {
-  zjhost::enter_j("purge_pre_v8_type111_entities");
-}
-VARNEL_PENDING(purge_pre_v8_type111_entities);
-
-void purge_v9_obsolete_types() {
-  zjhost::enter_j("purge_v9_obsolete_types");
-}
-VARNEL_PENDING(purge_v9_obsolete_types);
-
-void set_type155_default_texts() {
-  zjhost::enter_j("set_type155_default_texts");
-}
-VARNEL_PENDING(set_type155_default_texts);
-
-void convert_pre_v11_features() {
-  zjhost::enter_j("convert_pre_v11_features");
-}
-VARNEL_PENDING(convert_pre_v11_features);
 
 void SKELETON_convert_v19(int version) {
   zjhost::enter_j("SKELETON_convert_v19", version);

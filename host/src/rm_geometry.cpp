@@ -1,0 +1,113 @@
+// Entity services of the old geometry routines: subtypes, the system data entity,
+// matrices of faces and arcs and their copies, and 2-D point lists.
+#include <vector>
+
+#include "rm_internal.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+
+using namespace zjhost::rm;          // NOLINT
+using namespace zjhost::rm::detail;  // NOLINT
+
+namespace {
+constexpr int kMatrixLink = 73665;
+constexpr int kMatrixUsers = 536944577;
+constexpr int kPointPairs = 202643200;
+}  // namespace
+
+int es0002(const tag_t* entity) {
+  if (auto st = zjhost::enter("es0002", entity)) return *st;
+  const Entity* e = need_entity("es0002", entity);
+  return e == nullptr ? 0 : e->subtype_;
+}
+
+void es5353() {
+  if (auto st = zjhost::enter_j("es5353")) return;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "es5353: no work part");
+    return;
+  }
+  create_entity(rm_part, 53, 32);
+}
+
+tag_t es7111(const tag_t* entity) {
+  if (auto st = zjhost::enter("es7111", entity)) return NULL_TAG;
+  Entity* e = need_entity("es7111", entity);
+  if (e == nullptr || record_count(*e, kMatrixLink) < 1) return NULL_TAG;
+  tag_t link = NULL_TAG;
+  const int code = kMatrixLink, one = 1;
+  rm424(entity, &code, &one, &link);
+  return link;
+}
+
+void k710c(const tag_t* matrix, tag_t* copy) {
+  if (copy != nullptr) *copy = NULL_TAG;
+  if (auto st = zjhost::enter("k710c", matrix)) return;
+  if (!need_args("k710c", {matrix, copy})) return;
+  const Entity* m = need_entity("k710c", matrix);
+  if (m == nullptr) return;
+  // Gather first: creating the copy may move the store's entities.
+  struct Copied {
+    int code;
+    Record record;
+  };
+  std::vector<Copied> records;
+  for (const CodeRecords& a : m->codes()) {
+    if (a.code == kMatrixUsers) continue;
+    for (const Record& r : a.records) {
+      if (r.dead_ || r.partner != 0) continue;
+      Record c;
+      bool has_link = false;
+      for (const Element& el : r.elements) has_link = has_link || el.kind() == Kind::Tag;
+      if (has_link) continue;
+      c.elements = r.elements;
+      records.push_back({a.code, std::move(c)});
+    }
+  }
+  const tag_t rm_part = m->rm_part_;
+  const int type = m->type_, subtype = m->subtype_;
+  *copy = create_entity(rm_part, type, subtype);
+  for (Copied& c : records) add_record(*copy, c.code, std::move(c.record));
+}
+
+void es0730(const tag_t* list, int* count) {
+  if (count != nullptr) *count = 0;
+  if (auto st = zjhost::enter("es0730", list)) return;
+  if (!need_args("es0730", {list, count})) return;
+  const int code = kPointPairs;
+  rm503(list, &code, count);
+}
+
+void es0710(const tag_t* list, const int* i, double entry[5]) {
+  for (int k = 0; k < 5; ++k) entry[k] = 0.0;
+  if (auto st = zjhost::enter("es0710", list, i)) return;
+  if (!need_args("es0710", {list, i})) return;
+  Entity* e = need_entity("es0710", list);
+  if (e == nullptr || *i < 1 || *i > record_count(*e, kPointPairs)) return;
+  const int code = kPointPairs, first = 1, five = 5;
+  rm423(list, &code, i, &first, &five, entry);
+}
+
+void es0003(const tag_t* entity, int* layer) {
+  const int word = 1;
+  rmrdsp(entity, &word, layer);
+}
+void es0033(const tag_t* entity, const int* layer) {
+  const int word = 1;
+  rmwdsp(entity, &word, layer);
+}
+void es0004(const tag_t* entity, int* value) {
+  const int word = 2;
+  rmrdsp(entity, &word, value);
+}
+void es0034(const tag_t* entity, const int* value) {
+  const int word = 2;
+  rmwdsp(entity, &word, value);
+}
+
+logical RM_ask_alive_state(tag_t entity) {
+  if (auto st = zjhost::enter("RM_ask_alive_state", entity)) return *st != 0;
+  const Entity* e = lookup(entity);
+  return e != nullptr && (e->state_ & 3) == 3;
+}

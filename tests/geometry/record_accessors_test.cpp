@@ -1,0 +1,298 @@
+// Record accessors of faces, bounded planes and loops, the record clean-ups of old
+// solids and faces, and the small release steps of the oldest parts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "geometry/legacy_geometry.h"
+#include "varnel/geometry.h"
+#include "zjhost/annotation.h"
+#include "zjhost/files.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+
+using zjhost::rm::Element;
+using zjhost::testing::PartBuilder;
+namespace geo = varnel::geo;
+
+namespace {
+
+std::vector<Element> ints(std::vector<int> v) {
+  std::vector<Element> out;
+  for (int i : v) out.push_back(Element::Int(i));
+  return out;
+}
+
+TEST(FaceAccessors, FlagsAndIntFromTheFaceOrTheOccurrencesPrototype) {
+  PartBuilder b;
+  b.workPart().entity(18, 0).as("face").record(geo::kFaceFlagsCode, ints({0, 0, 0b101, 77}));
+  b.build();
+  const tag_t face = b.tag("face");
+  const tag_t occ = zjhost::occ::create_occurrence(face, b.part());
+  for (tag_t f : {face, occ}) {
+    EXPECT_EQ(es_ask_face_flag_1(&f), 1);
+    EXPECT_EQ(es_ask_face_flag_2(&f), 0);
+    EXPECT_EQ(es_ask_face_flag_3(&f), 1);
+    int value = 0;
+    es_ask_face_int(&f, &value);
+    EXPECT_EQ(value, 77);
+  }
+}
+
+TEST(BoundedPlaneAccessors, LoopsMembersAndValues) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(9, 0).as("curve");
+  b.entity(10, 0).as("loop");
+  std::vector<Element> member = {Element::Tag(0)};
+  for (int i = 2; i <= 11; ++i) member.push_back(Element::Real(i));
+  b.record(geo::kLoopMemberCode, member);
+  b.entity(12, 0).as("plane").link(geo::kBplaneLoopCode, 0, "loop").simpleReals(geo::kBplaneRealCode, {2.5})
+      .simpleInts(geo::kBplaneIntCode, {4});
+  b.build();
+  const tag_t plane = b.tag("plane"), loop = b.tag("loop");
+  EXPECT_EQ(es_count_bplane_loops(&plane), 1);
+  EXPECT_EQ(es_count_loop_members(&loop), 1);
+  const int one = 1;
+  tag_t got = 0;
+  es_ask_bplane_loop(&plane, &one, &got);
+  EXPECT_EQ(got, loop);
+  tag_t curve = 99;
+  double point[2], direction[2];
+  es_ask_loop_member(&loop, &one, &curve, point, direction);
+  EXPECT_EQ(curve, NULL_TAG);
+  EXPECT_EQ(point[0], 2.0);
+  EXPECT_EQ(point[1], 3.0);
+  EXPECT_EQ(direction[0], 10.0);
+  EXPECT_EQ(direction[1], 11.0);
+  double r = 0;
+  int i = 0;
+  es_ask_bplane_real(&plane, &r);
+  es_ask_bplane_int(&plane, &i);
+  EXPECT_EQ(r, 2.5);
+  EXPECT_EQ(i, 4);
+}
+
+TEST(RecordCleanUps, EdgeCheckRecordsAndListedEntities) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(73, 0).as("f1");
+  b.entity(73, 0).as("f2");
+  b.entity(70, 0).as("solid").simpleInts(geo::kEdgeCheckCode, {1, 2}).link(geo::kListedEntitiesCode, 0, "f1")
+      .link(geo::kListedEntitiesCode, 0, "f2");
+  b.build();
+  const tag_t solid = b.tag("solid");
+  es_remove_edge_check_records(&solid);
+  EXPECT_EQ(zjhost::testing::simple_ints(solid, geo::kEdgeCheckCode), (std::vector<int>{2}));
+  es_delete_listed_entities(&solid);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("f1")));
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("f2")));
+  // Nothing to remove: nothing happens.
+  const tag_t f1 = b.tag("f1");
+  es_remove_edge_check_records(&f1);
+}
+
+struct SurfaceFill : ::testing::Test {
+  PartBuilder b;
+  tag_t matrix = 0;
+  // A matrix shared by the face and users of the given subtypes.
+  void build(std::vector<int> user_subtypes) {
+    b.workPart();
+    b.entity(55, 0).as("matrix").simpleReals(201588768, {1, 0, 0});
+    b.entity(18, 1).as("face").link(geo::kFaceMatrix.code, geo::kFaceMatrix.partner, "matrix");
+    int n = 0;
+    for (int s : user_subtypes)
+      b.entity(18, s).as("user" + std::to_string(n++)).link(geo::kFaceMatrix.code, geo::kFaceMatrix.partner,
+                                                            "matrix");
+    b.build();
+    matrix = b.tag("matrix");
+  }
+  tag_t matrix_of(const std::string& label) {
+    const tag_t t = b.tag(label);
+    return es7111(&t);
+  }
+};
+
+TEST_F(SurfaceFill, TwoFillUsersBesideTheFaceKeepTheSharedMatrix) {
+  build({65, 65});
+  const tag_t face = b.tag("face");
+  es_rebuild_surface_fill(&face);
+  for (const char* l : {"face", "user0", "user1"}) EXPECT_EQ(matrix_of(l), matrix) << l;
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+}
+
+TEST_F(SurfaceFill, AnotherPlainUserGivesTheFaceAndTheFillUsersCopies) {
+  build({65, 2});
+  const tag_t face = b.tag("face");
+  es_rebuild_surface_fill(&face);
+  EXPECT_NE(matrix_of("face"), matrix);
+  EXPECT_NE(matrix_of("user0"), matrix);
+  EXPECT_NE(matrix_of("face"), matrix_of("user0"));
+  EXPECT_EQ(matrix_of("user1"), matrix);
+  EXPECT_EQ(zjhost::testing::simple_reals(matrix_of("face"), 201588768), (std::vector<double>{1, 0, 0}));
+  int users = 0;
+  rm503(&matrix, &geo::kFaceMatrix.partner, &users);
+  EXPECT_EQ(users, 1);
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+}
+
+TEST_F(SurfaceFill, WorkFileClosedWhenAHostCallRaises) {
+  build({65, 2});
+  const tag_t face = b.tag("face");
+  for (const char* service : {"wf224", "k710c", "rm417", "wf214"}) {
+    zjhost::faults().raise(service, 4711);
+    EXPECT_EQ(zjhost::testing::error_code([&] { es_rebuild_surface_fill(&face); }), 4711) << service;
+    EXPECT_EQ(zjhost::files::open_work_files(), 0) << service;
+    zjhost::faults().clear();
+  }
+}
+
+TEST(SurfaceFillOccurrence, AnOccurrenceIsRefused) {
+  PartBuilder b;
+  b.workPart().entity(18, 0).as("face");
+  b.build();
+  const tag_t occ = zjhost::occ::create_occurrence(b.tag("face"), b.part());
+  EXPECT_EQ(zjhost::testing::error_code([&] { es_rebuild_surface_fill(&occ); }), OCC_ERROR_OCCURRENCE_REJECTED);
+}
+
+TEST(SmallSteps, SystemDataEntityMadeOnlyWhenMissing) {
+  PartBuilder b;
+  b.workPart().entity(53, 5);
+  const tag_t part = b.build();
+  auto count_53_32 = [&] {
+    int n = 0;
+    for (tag_t t : zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 53))
+      n += zjhost::rm::find_entity(t)->subtype() == 32 ? 1 : 0;
+    return n;
+  };
+  ensure_type53_subtype32();
+  EXPECT_EQ(count_53_32(), 1);
+  ensure_type53_subtype32();
+  EXPECT_EQ(count_53_32(), 1);
+}
+
+TEST(SmallSteps, Type140RecordsReLaidOut) {
+  PartBuilder b;
+  b.workPart().entity(140, 0).as("e");
+  b.record(932354, {Element::Real(1.5), Element::Int(0), Element::Int(0), Element::Int(0), Element::Int(7),
+                    Element::Int(8), Element::Real(9.5), Element::Real(10.5)});
+  b.record(932354, {Element::Real(2.5), Element::Int(0), Element::Int(0), Element::Int(0), Element::Int(17),
+                    Element::Int(18), Element::Real(19.5), Element::Real(20.5)});
+  b.entity(140, 0).as("untouched").simpleInts(65600, {3});
+  b.build();
+  fix_pre_v8_type140_records();
+  const tag_t e = b.tag("e");
+  int n = 0;
+  EXPECT_EQ(rm503(&e, std::array<int, 1>{932354}.data(), &n), 0);
+  ASSERT_EQ(rm503(&e, std::array<int, 1>{1208957955}.data(), &n), 2);
+  const std::string first = zjhost::testing::record_text(e, 1208957955, 1);
+  EXPECT_NE(first.find("r:1.5"), std::string::npos) << first;
+  EXPECT_EQ(first.substr(0, 3), "t:0") << first;
+  // Items 2, 6, 7, 8 and 9 of the new record.
+  const int code = 1208957955, one = 1, two = 2, item2 = 2, item6 = 6, item8 = 8;
+  double real = 0, reals[2];
+  int is[2];
+  rm423(&e, &code, &two, &item2, &one, &real);
+  rm422(&e, &code, &two, &item6, &two, is);
+  rm423(&e, &code, &two, &item8, &two, reals);
+  EXPECT_EQ(real, 2.5);
+  EXPECT_EQ(is[0], 17);
+  EXPECT_EQ(is[1], 18);
+  EXPECT_EQ(reals[0], 19.5);
+  EXPECT_EQ(reals[1], 20.5);
+  EXPECT_EQ(zjhost::testing::dump_entity(b.tag("untouched")), "65600#1: i:3\n");
+}
+
+TEST(SmallSteps, Type111PurgedByUseAndTheRecordCountRule) {
+  constexpr int kCam = 69941411;
+  PartBuilder b;
+  b.workPart();
+  struct Row {
+    const char* label;
+    int subtype;
+    int records;
+    int last_item43;
+    bool goes;
+  };
+  const Row rows[] = {{"250 records stay", 4, 250, 5, false},
+                      {"251 records with 2 go", 4, 251, 2, true},
+                      {"251 records with 1 stay", 4, 251, 1, false},
+                      {"other subtype stays", 3, 251, 5, false}};
+  for (const Row& r : rows) {
+    b.entity(111, r.subtype).as(r.label);
+    for (int i = 1; i <= r.records; ++i) {
+      std::vector<int> items(43, 0);
+      if (i == r.records) items[42] = r.last_item43;
+      b.record(kCam, ints(items));
+    }
+  }
+  b.entity(111, 7).as("unused");
+  b.build();
+  // rm504 is asked once per entity in cycle order; the last one answers 0.
+  for (int i = 0; i < 4; ++i) zjhost::answers().push_int("rm504", 1);
+  zjhost::answers().push_int("rm504", 0);
+  purge_pre_v8_type111_entities();
+  for (const Row& r : rows) EXPECT_EQ(UPDATE_is_entity_logged_to_delete(b.tag(r.label)), r.goes) << r.label;
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("unused")));
+}
+
+TEST(SmallSteps, ObsoleteTypesLoseTheirRelationshipsAndAreLogged) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(3, 0).as("a");
+  b.entity(3, 0).as("b");
+  b.entity(8, 0).as("keeps");
+  for (int type : {7, 47, 72}) {
+    b.entity(type, 0).as("old" + std::to_string(type));
+    b.relationship(339562467, 2, 0, {b.tag("a"), b.tag("b")});
+  }
+  b.build();
+  purge_v9_obsolete_types();
+  for (int type : {7, 47, 72}) {
+    const tag_t t = b.tag("old" + std::to_string(type));
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(t)) << type;
+    EXPECT_EQ(zjhost::testing::dump_entity(t), "") << type;
+  }
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("keeps")));
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
+TEST(SmallSteps, ObsoleteTypesRelationshipCycleEndedWhenARemovalRaises) {
+  PartBuilder b;
+  b.workPart().entity(3, 0).as("a");
+  b.entity(7, 0).relationship(339562467, 2, 0, {b.tag("a")});
+  b.build();
+  zjhost::faults().raise("rm312", 4711);
+  EXPECT_EQ(zjhost::testing::error_code([] { purge_v9_obsolete_types(); }), 4711);
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
+TEST(SmallSteps, Type155DefaultsFillOnlyEmptyPropertiesAndSkipOccurrences) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(155, 4).as("empty");
+  b.entity(155, 4).as("set");
+  b.entity(155, 3).as("other");
+  const tag_t part = b.build();
+  zjhost::annot::set_base_type_data(b.tag("set"), {"Mine", "", 5});
+  const tag_t occ = zjhost::occ::create_occurrence(b.tag("empty"), part);
+  set_type155_default_texts();
+  auto empty = zjhost::annot::base_type_data(b.tag("empty"));
+  EXPECT_EQ(empty.base_type, "ZJ Base Type");
+  EXPECT_EQ(empty.kind, "User Defined");
+  EXPECT_EQ(empty.value, 32767);
+  auto set = zjhost::annot::base_type_data(b.tag("set"));
+  EXPECT_EQ(set.base_type, "Mine");
+  EXPECT_EQ(set.kind, "User Defined");
+  EXPECT_EQ(set.value, 5);
+  EXPECT_EQ(zjhost::annot::base_type_data(occ).base_type, "");
+  EXPECT_EQ(zjhost::annot::base_type_data(b.tag("other")).base_type, "");
+  EXPECT_EQ(zjhost::rm::live_texts(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Numeric routines and record accessors shared by the old curve and surface
+// converters: tolerance comparisons, Bézier step analysis, spline parameter curves,
+// blend and ruled surface evaluation, the nearest point of a conic, and the fixed-code
+// record accessors of bounded planes, loops, 2-D point lists and faces.
+#pragma once
+
+#include "zjhost/evaluators.h"
+#include "zjhost/types.h"
+
+// Tolerance comparisons with an absolute and a relative tolerance.
+bool tol_equal(double a, double b, double absolute, double relative);
+bool tol_less(double a, double b, double absolute, double relative);
+bool tol_greater(double a, double b, double absolute, double relative);
+bool tol_in_range(double value, double lo, double hi, double absolute, double relative);
+
+// Bézier spans of order n with homogeneous poles (x·w, y·w, z·w, w each).
+// The bound of the span's third derivative (0 below order 4).
+double bezier_third_difference_bound(int n, const double* poles);
+// The number of steps that keep the span within the tolerance (at least 2).
+int bezier_step_count(int n, const double* poles, double tolerance);
+
+// Every (u, v) of the curve's entries, points and span values alike, becomes
+// (a·u + b, c·v + d), stored swapped when `swap`.
+void SPCURVE_remap_parameters(SPCURVE* curve, const double map[4], bool swap);
+// A new curve, the given one reversed, from labelled evaluator storage; null when the
+// curve has fewer than two entries or the storage is refused.
+SPCURVE* ev07rev(const SPCURVE* curve);
+// Gives a curve made by ev07rev back.
+void ev07rev_free(SPCURVE* curve);
+
+// Blend surface over its splines A, B, C: homogeneous point (x·w, y·w, z·w, w).
+void blend_surface_eval(const SURF* surface, double u, double v, double point[4]);
+void blend_surface_eval_cb(const SURF* surface, const double* u, const double* v, double point[4]);
+// Ruled surface between its two defining curves: homogeneous point.
+void ruled_surface_eval_cb(const SURF* surface, const double* u, const double* v, double point[4]);
+
+// The nearest point of a conic (kind below 3 ellipse, 3 parabola, above 3 hyperbola;
+// origin, a, b and the angle of its axis) to a 2-D point.
+void conic_distance_estimate(int kind, const double origin[2], double a, double b, double cos_angle,
+                             double sin_angle, const double point[2], double out[2]);
+
+// Foot of a point on a surface: its parameters and the surface's first derivatives.
+struct SurfaceFoot {
+  double u = 0.0;
+  double v = 0.0;
+  double su[3] = {0.0, 0.0, 0.0};
+  double sv[3] = {0.0, 0.0, 0.0};
+};
+// The model-space length of the offset (du, dv) = point - foot.
+double plane_offset_length(const double point[2], const SurfaceFoot& foot);
+
+// Moves every entry of a 2-D point list (point and span values) by (du, dv).
+void es_translate_point_pairs(const tag_t* list, const double offset[2]);
+
+// Record accessors (arguments by pointer, as the old routines take them).
+void es_write_point_pair_record(const tag_t* tag, const int* i, const double* t, const double point[2],
+                                const double span[2]);
+void es_delete_point_pair_record(const tag_t* tag, const int* i);
+int es_count_bplane_loops(const tag_t* tag);
+int es_count_loop_members(const tag_t* tag);
+void es_ask_bplane_loop(const tag_t* tag, const int* i, tag_t* loop);
+void es_ask_loop_member(const tag_t* loop, const int* j, tag_t* curve, double point[2], double direction[2]);
+void es_ask_bplane_real(const tag_t* tag, double* value);
+void es_ask_bplane_int(const tag_t* tag, int* value);
+int es_ask_face_flag_1(const tag_t* face);
+int es_ask_face_flag_2(const tag_t* face);
+int es_ask_face_flag_3(const tag_t* face);
+void es_ask_face_int(const tag_t* face, int* value);
+
+// Record clean-ups of the old solids and faces.
+void es_remove_edge_check_records(const tag_t* tag);
+void es_delete_listed_entities(const tag_t* tag);
+void es_rebuild_surface_fill(const tag_t* face);
+
+// Record codes of these accessors, with their back-reference partners where they
+// have one (partner = code + 2^29).
+namespace varnel::geo {
+struct CodePair {
+  int code;
+  int partner;
+};
+inline constexpr int kPointPairCode = 202643200;
+inline constexpr int kBplaneLoopCode = 68065;
+inline constexpr int kLoopMemberCode = 1116739;
+inline constexpr int kBplaneRealCode = 201591200;
+inline constexpr int kBplaneIntCode = 68032;
+inline constexpr int kFaceFlagsCode = 1318466;
+inline constexpr int kEdgeCheckCode = 134561443;
+inline constexpr int kListedEntitiesCode = 1208041057;
+inline constexpr CodePair kFaceMatrix{73665, 536944577};
+}  // namespace varnel::geo
+
+// Bookkeeping of kernel changes: reads the kernel's events since the bulletin board
+// started and brings the host faces and edges in line; raises host error 900 (through
+// pxerr) when a host entity was missing or already there.
+void px_process_bulletin_board();
+// Handlers of the current row of the board's tables, and the copies of owner and
+// memberships from a body to one of its entities.
+void px_bb_create_entity();
+void px_bb_delete_entity();
+void px_bb_update_entity();
+void px_bb_update_pair_entity();
+void px_bb_copy_owner(tag_t entity, tag_t body);
+void px_bb_copy_memberships(tag_t entity, tag_t body);

@@ -1,0 +1,337 @@
+// Dissolution of the form-feature entities of parts before version 11, and the
+// bookkeeping of kernel changes: host faces and edges brought in line with what the
+// kernel created, deleted and changed.
+#include <cstddef>
+#include <vector>
+
+#include "geometry/legacy_geometry.h"
+#include "support/support.h"
+#include "varnel/geometry.h"
+#include "zjhost/kernel.h"
+#include "zjhost/modeling.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/views.h"
+
+using varnel::geo::CodePair;
+
+namespace {
+constexpr int kFeatureType = 73;
+// A feature's record naming its user entity is the back-reference of the user's
+// record naming the feature.
+constexpr CodePair kUserFeature{339562467, 872501217};
+constexpr int kObsoleteFeatureCode = 1208042593;
+constexpr int kErrorFlagVkierr = 14;
+const int kOne = 1;
+
+// A kernel list deleted on every path.
+class KernelList {
+ public:
+  KernelList() = default;
+  ~KernelList() { release(); }
+  KernelList(const KernelList&) = delete;
+  KernelList& operator=(const KernelList&) = delete;
+  int* out() { return &list_; }
+  const int* get() const { return &list_; }
+  void release() noexcept {
+    if (list_ == 0) return;
+    const int list = list_;
+    list_ = 0;
+    varnel::clean_up("delent", [list] {
+      int ifail = 0;
+      delent(&list, &ifail);
+    });
+  }
+
+ private:
+  int list_ = 0;
+};
+
+// The host face of a kernel feature's first member (0 when none).
+tag_t first_member_face(int feature) {
+  KernelList members;
+  int ifail = 0;
+  oufeat(&feature, members.out(), &ifail);
+  if (ifail != 0) {
+    pxerr(ifail);
+    return NULL_TAG;
+  }
+  int member = 0;
+  gttgli(members.get(), &kOne, &member, &ifail);
+  if (ifail != 0) return NULL_TAG;
+  return pxlook(member);
+}
+
+// Record number of the first record of the code on the entity that names `target` (0 none).
+int record_naming(tag_t entity, int code, tag_t target) {
+  int n = 0;
+  rm503(&entity, &code, &n);
+  for (int i = 1; i <= n; ++i) {
+    tag_t t = NULL_TAG;
+    rm407(&entity, &code, &i, &kOne, &t);
+    if (t == target) return i;
+  }
+  return 0;
+}
+
+// One row of the bulletin board: a kernel tag and its class (0 once taken out).
+struct Row {
+  int tag = 0;
+  int class_token = 0;
+};
+// The bulletin board of one px_process_bulletin_board call and the row its handlers work on.
+struct Board {
+  std::vector<Row> created, deleted, changed, pairs;
+  Row current;
+  bool has_reference_sets = false;
+  bool has_groups = false;
+  bool update_first = false;
+  bool error = false;
+};
+Board board;
+
+bool part_has(int type) {
+  tag_t t = NULL_TAG;
+  return es0064(&type, &t) != NULL_TAG;
+}
+bool is_edge_or_face(int class_token) {
+  return class_token == KI_CLASS_EDGE || class_token == KI_CLASS_FACE;
+}
+// Layer and second display word of an entity taken from its body.
+void copy_display(tag_t entity, tag_t body) {
+  int layer = 0, word = 0;
+  es0003(&body, &layer);
+  es0033(&entity, &layer);
+  es0004(&body, &word);
+  es0034(&entity, &word);
+}
+tag_t body_of(tag_t entity) {
+  tag_t body = NULL_TAG;
+  es7009(&entity, &body);
+  return body;
+}
+}  // namespace
+
+void px_bb_copy_memberships(tag_t entity, tag_t body) {
+  if (board.has_reference_sets) {
+    es6468(&entity);
+    for (tag_t set : Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject(body)) es6401(&set, &entity);
+  }
+  if (board.has_groups) {
+    tag_t group = NULL_TAG;
+    es6312(&entity, &group);
+    if (group != NULL_TAG) {
+      es6313(&entity);
+      es6368(&entity);
+    }
+    tag_t body_group = NULL_TAG;
+    es6312(&body, &body_group);
+    if (body_group != NULL_TAG) es6301(&body_group, &entity);
+  }
+}
+
+void px_bb_copy_owner(tag_t entity, tag_t body) {
+  const tag_t own = es0009(&entity) != 0 ? es0152(&entity) : NULL_TAG;
+  const tag_t bodys = es0009(&body) != 0 ? es0152(&body) : NULL_TAG;
+  if (bodys != NULL_TAG && own != bodys) {
+    if (own != NULL_TAG) es0159(&entity);
+    es0150(&entity, &bodys);
+  } else if (bodys == NULL_TAG && own != NULL_TAG) {
+    es0159(&entity);
+  }
+}
+
+void px_bb_create_entity() {
+  const Row row = board.current;
+  if (!is_edge_or_face(row.class_token)) return;
+  if (pxlook(row.tag) != NULL_TAG) {
+    board.error = true;
+    return;
+  }
+  tag_t entity = NULL_TAG;
+  es7006(&row.tag, &row.class_token, &entity);
+  UPDATE_log_entity_to_update(entity);
+  UPDATE_log_entity_int_app_data(entity, -1, 0);
+  pxadtb(&row.tag, &entity);
+  const tag_t body = body_of(entity);
+  copy_display(entity, body);
+  px_bb_copy_owner(entity, body);
+  if (board.has_reference_sets || board.has_groups) px_bb_copy_memberships(entity, body);
+}
+
+void px_bb_delete_entity() {
+  const Row row = board.current;
+  tag_t entity = pxlook(row.tag);
+  if (entity == NULL_TAG) return;
+  UPDATE_unlog_entity(entity);
+  UPDATE_log_entity_to_delete(entity);
+  board.update_first = true;
+  if (row.class_token == zjhost::kernel::KI_CLASS_BODY) es_delete_listed_entities(&entity);
+}
+
+void px_bb_update_entity() {
+  const Row row = board.current;
+  if (!is_edge_or_face(row.class_token)) return;
+  tag_t entity = pxlook(row.tag);
+  if (entity == NULL_TAG) {
+    board.error = true;
+    return;
+  }
+  UPDATE_log_entity_to_update(entity);
+  if (row.class_token == KI_CLASS_FACE) es_remove_edge_check_records(&entity);
+  const tag_t body = body_of(entity);
+  copy_display(entity, body);
+  if (board.has_reference_sets || board.has_groups) px_bb_copy_memberships(entity, body);
+  px_bb_copy_owner(entity, body);
+}
+
+void px_bb_update_pair_entity() {
+  const Row row = board.current;
+  const tag_t entity = pxlook(row.tag);
+  if (entity == NULL_TAG) return;
+  if (is_edge_or_face(row.class_token)) UPDATE_log_entity_to_update(entity);
+  const tag_t body = body_of(entity);
+  if (body == NULL_TAG) return;
+  copy_display(entity, body);
+  if (board.has_reference_sets || board.has_groups) px_bb_copy_memberships(entity, body);
+  px_bb_copy_owner(entity, body);
+}
+
+void px_process_bulletin_board() {
+  board = Board{};
+  int count = 0, ifail = 0;
+  KernelList kinds, entries, classes;
+  KI_oubbev(&count, kinds.out(), entries.out(), classes.out(), &ifail);
+  if (ifail != 0) pxerr(ifail);
+  if (count <= 0) return;
+  board.has_reference_sets = part_has(64);
+  board.has_groups = part_has(63);
+
+  {
+    // The event kinds, entry tags and classes copied out of the kernel lists.
+    varnel::HostArray<int> kind(static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(count))), count);
+    if (kind.get() == nullptr) return;
+    int wanted = 0;
+    for (int i = 1; i <= count; ++i) {
+      gttgli(kinds.get(), &i, &kind[i - 1], &ifail);
+      if (ifail != 0) kind[i - 1] = 0;
+      const int k = kind[i - 1];
+      wanted += k == zjhost::kernel::KI_EVENT_PAIR ? 2 : (k >= zjhost::kernel::KI_EVENT_CREATED && k <= zjhost::kernel::KI_EVENT_CHANGED) ? 1 : 0;
+    }
+    const auto bytes = sizeof(int) * static_cast<std::size_t>(wanted > 0 ? wanted : 1);
+    varnel::HostArray<int> tag(static_cast<int*>(SM_alloc(bytes)), wanted);
+    varnel::HostArray<int> cls(static_cast<int*>(SM_alloc(bytes)), wanted);
+    if (tag.get() == nullptr || cls.get() == nullptr) return;
+    int have = 0;
+    for (int i = 1; i <= wanted; ++i) {
+      int f1 = 0, f2 = 0;
+      gttgli(entries.get(), &i, &tag[i - 1], &f1);
+      gttgli(classes.get(), &i, &cls[i - 1], &f2);
+      if (f1 != 0 || f2 != 0) break;  // the lists hold fewer entries than the kinds call for
+      have = i;
+    }
+    int next = 0;
+    for (int i = 0; i < count; ++i) {
+      const int k = kind[i];
+      const int take = k == zjhost::kernel::KI_EVENT_PAIR ? 2 : (k >= zjhost::kernel::KI_EVENT_CREATED && k <= zjhost::kernel::KI_EVENT_CHANGED) ? 1 : 0;
+      if (take == 0) continue;
+      if (next + take > have) break;
+      const Row row{tag[next], cls[next]};
+      next += take;
+      switch (k) {
+        case zjhost::kernel::KI_EVENT_CREATED: board.created.push_back(row); break;
+        case zjhost::kernel::KI_EVENT_DELETED: board.deleted.push_back(row); break;
+        case zjhost::kernel::KI_EVENT_CHANGED: board.changed.push_back(row); break;
+        default: board.pairs.push_back(row); break;
+      }
+    }
+  }
+  // An entity that changed is handled as changed only.
+  for (const Row& c : board.changed)
+    for (Row& p : board.pairs)
+      if (p.tag == c.tag) p.class_token = 0;
+
+  for (const Row& r : board.created) {
+    board.current = r;
+    px_bb_create_entity();
+  }
+  for (const Row& r : board.deleted) {
+    board.current = r;
+    px_bb_delete_entity();
+  }
+  if (board.update_first) UPDATE_do_update();
+  for (const Row& r : board.changed) {
+    board.current = r;
+    px_bb_update_entity();
+  }
+  for (const Row& r : board.pairs) {
+    if (r.class_token == 0) continue;
+    board.current = r;
+    px_bb_update_pair_entity();
+  }
+  // The kernel lists go before the error is raised.
+  kinds.release();
+  entries.release();
+  classes.release();
+  if (board.error) {
+    vkierr = kErrorFlagVkierr;
+    pxerr(kErrorFlagVkierr);
+  }
+}
+
+void convert_pre_v11_features() {
+  tag_t previous = NULL_TAG;
+  for (;;) {
+    tag_t feature = NULL_TAG;
+    es0064(&kFeatureType, &feature);
+    if (feature == NULL_TAG) return;
+    // The update log removes each dissolved feature; one it kept would come back forever.
+    if (feature == previous) {
+      ERROR_lprintf("convert_pre_v11_features: feature %u was not removed, step ended\n", feature);
+      return;
+    }
+    previous = feature;
+
+    tag_t user = NULL_TAG;
+    int n = 0;
+    if (rm503(&feature, &kUserFeature.partner, &n) > 0) rm424(&feature, &kUserFeature.partner, &kOne, &user);
+    es_remove_edge_check_records(&feature);
+    rm503(&feature, &kObsoleteFeatureCode, &n);
+    for (int i = 0; i < n; ++i) rm310(&feature, &kObsoleteFeatureCode, &kOne);
+
+    const int kernel = es7010(&feature);
+    int members = 0, ifail = 0;
+    if (kernel != 0) {
+      cofeat(&kernel, &members, &ifail);
+      if (ifail != 0) pxerr(ifail);
+    }
+    const bool valid = kernel != 0 && ifail == 0;
+    if (valid) {
+      const tag_t face = first_member_face(kernel);
+      const tag_t body = face == NULL_TAG ? NULL_TAG : body_of(face);
+      if (body != NULL_TAG) {
+        int kernel_body = ES_solid_ask_kernix_tag(body);
+        if (cm_zj_solid(body)) {
+          cm_merge_body_topology(&kernel_body);
+        } else {
+          pxibul();
+          mergen(&kernel_body, &ifail);
+          if (ifail != 0) pxerr(ifail);
+          px_process_bulletin_board();
+        }
+        if (const int r = record_naming(body, varnel::geo::kListedEntitiesCode, feature))
+          rm310(&body, &varnel::geo::kListedEntitiesCode, &r);
+      }
+      if (user != NULL_TAG) {
+        const tag_t now = first_member_face(kernel);
+        if (const int r = record_naming(user, kUserFeature.code, feature))
+          rm417(&user, &kUserFeature.code, &kUserFeature.partner, &r, &kOne, &now);
+      }
+      delent(&kernel, &ifail);
+    }
+    UPDATE_log_entity_to_delete(feature);
+    UPDATE_do_update();
+  }
+}
