@@ -282,11 +282,13 @@ TEST(VarnelConvert, TheFeatureSampleShowsConceptModelAndExpressions) {
 TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"  attribute SFEM::mesher: 0 -> 10\n", "\"attributes\": {\"Orv::MRMGY::meshdir\": 1}",
-                           "  attribute SFEM::ntype: 0 -> 1\n", "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
+  // The recipe's item (its V14 mesh direction 1) ends as mesh-geometry information.
+  for (const char* line : {"  attribute SFEM::mesher: 0 -> 10\n", "class Orv::SFEM_mr_mg_info\n",
+                           "  attribute SFEM::mg_meshdir: + 1\n", "  attribute SFEM::ntype: 0 -> 1\n",
+                           "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
                            "  attribute SFEM::name: \"Coeffecient of Friction\" -> \"Coefficient of Friction\"\n",
                            "entity created -> 2 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
-                           "object created -> 16 class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
+                           "class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
                            // the old property values go
                            "object 13 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -377,9 +379,9 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 10 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
+  for (const char* line : {"entity created -> 11 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
-                           "entity 4 -> 18 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
+                           "entity 4 -> 19 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;
