@@ -255,8 +255,6 @@ TEST(OrgData, AFailingHostCallLeavesNothingBehind) {
   }
   ASSERT_GT(calls.size(), 50u);
   for (const auto& [name, nth] : calls) {
-    // The stand-in's table deletion raises an injected error before it frees the table.
-    if (name == "RT_HASH_delete_table") continue;
     SCOPED_TRACE(name + " #" + std::to_string(nth));
     zjhost::testing::reset();
     OrgFixture f(product);

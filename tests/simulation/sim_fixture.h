@@ -85,11 +85,9 @@ inline void fail_each_host_call(const std::function<void()>& build, const std::f
   const auto calls = host_calls(build, step);
   ASSERT_FALSE(calls.empty());
   for (const auto& [name, nth] : calls) {
-    // A hash table the host refused to delete outlives every reset (tables belong to
-    // their owners), so that failure would leave a real leak behind: not injected.
-    if (name == "RT_HASH_delete_table") continue;
     SCOPED_TRACE(name + " #" + std::to_string(nth));
     const bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
+                          name == "RT_HASH_delete_table" ||
                           (also_clean_up && also_clean_up(name, nth));
     zjhost::testing::reset();
     build();
