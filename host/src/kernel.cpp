@@ -615,3 +615,66 @@ int add_feature(int body, std::vector<int> members) {
 }
 void set_kernel_tag(tag_t host, int kernel) { board().kernel_tags[host] = kernel; }
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Face queries of the mesh-recipe conversion
+// ---------------------------------------------------------------------------
+namespace {
+struct FaceFacts {
+  std::unordered_map<int, int> surfaces;  // Kernix face -> surface
+  std::unordered_map<tag_t, int> types;   // host face -> host face type
+};
+FaceFacts& face_facts() {
+  static auto* f = new FaceFacts;
+  return *f;
+}
+[[maybe_unused]] const bool kFaceFactsRegistered =
+    (zjhost::register_reset_hook("kernel-face-facts", [] { face_facts() = FaceFacts{}; }), true);
+}  // namespace
+
+int PX_ask_ptag_of_zj_eid(tag_t entity) {
+  if (auto st = zjhost::enter("PX_ask_ptag_of_zj_eid", entity)) return *st;
+  auto it = board().kernel_tags.find(entity);
+  return it == board().kernel_tags.end() ? 0 : it->second;
+}
+
+void KI_face_ask_surf(const int* face, int* surface, int* ifail) {
+  *surface = 0;
+  *ifail = 0;
+  if (auto st = zjhost::enter("KI_face_ask_surf", *face)) {
+    *ifail = *st;
+    return;
+  }
+  if (kx().entities.count(*face) == 0) {
+    *ifail = 1;
+    return;
+  }
+  auto it = face_facts().surfaces.find(*face);
+  if (it != face_facts().surfaces.end()) *surface = it->second;
+}
+
+void KI_entity_ask_class(const int* entity, int* class_token, int* ifail) {
+  *class_token = 0;
+  *ifail = 0;
+  if (auto st = zjhost::enter("KI_entity_ask_class", *entity)) {
+    *ifail = *st;
+    return;
+  }
+  auto it = kx().entities.find(*entity);
+  if (it == kx().entities.end()) {
+    *ifail = 1;
+    return;
+  }
+  *class_token = it->second.class_token;
+}
+
+int PX_face_ask_type(tag_t face) {
+  if (auto st = zjhost::enter("PX_face_ask_type", face)) return *st;
+  auto it = face_facts().types.find(face);
+  return it == face_facts().types.end() ? 0 : it->second;
+}
+
+namespace zjhost::kernel {
+void set_face_surf(int face, int surface) { face_facts().surfaces[face] = surface; }
+void set_face_type(tag_t face, int type) { face_facts().types[face] = type; }
+}  // namespace zjhost::kernel

@@ -257,3 +257,18 @@ int UPDATE_allow_delete(tag_t object) {
 }
 
 void PART_load_on_demand(tag_t prototype, int option) { zjhost::enter_j("PART_load_on_demand", prototype, option); }
+
+namespace {
+int& current_application() {
+  static int application = 0;
+  return application;
+}
+[[maybe_unused]] const bool kApplicationRegistered =
+    (zjhost::register_reset_hook("current application", [] { current_application() = 0; }), true);
+}  // namespace
+
+int APP_ask_current_application() {
+  if (auto st = zjhost::enter("APP_ask_current_application")) return *st;
+  return current_application();
+}
+void zjhost::set_current_application(int application) { current_application() = application; }

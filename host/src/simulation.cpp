@@ -190,6 +190,30 @@ OM::AttributeId ATT_geometry_type__SFEM7923 = cell("geometry_type");
 OM::AttributeId ATT_mode__SFEM9167 = cell("mode");
 OM::AttributeId ATT_limit_type__SFEM3666 = cell("limit_type");
 OM::AttributeId ATT_limit_value__SFEM7089 = cell("limit_value");
+// V17 recipes and beam sections.
+OM::ClassId SFEM_csys_vectorClassId = sim("Orv::SFEM_csys_vector");
+OM::ClassId SFSEC_TW_rectangleClassId = sim("Orv::SFSEC_TW_rectangle");
+OM::ClassId SFSEC_hollow_circleClassId = sim("Orv::SFSEC_hollow_circle");
+OM::ClassId SFSEC_TW_channelClassId = sim("Orv::SFSEC_TW_channel");
+OM::ClassId SFSEC_TW_hatClassId = sim("Orv::SFSEC_TW_hat");
+OM::ClassId SFSEC_TW_I_beamClassId = sim("Orv::SFSEC_TW_I_beam");
+OM::ClassId SFSEC_solid_cylinderClassId = sim("Orv::SFSEC_solid_cylinder");
+OM::ClassId SFSEC_solid_rectangleClassId = sim("Orv::SFSEC_solid_rectangle");
+OM::ClassId SFSEC_user_keyinClassId = sim("Orv::SFSEC_user_keyin");
+OM::AttributeId ATT_feature__SFEM5298 = cell("feature");
+OM::AttributeId ATT_properties__SFEM1695 = zjhost::attribute_id("SFEM", "properties", true);
+OM::AttributeId ATT_breath__SFSEC9092 = zjhost::attribute_id("SFSEC", "breath");
+OM::AttributeId ATT_height__SFSEC6595 = zjhost::attribute_id("SFSEC", "height");
+OM::AttributeId ATT_thickness__SFSEC1476 = zjhost::attribute_id("SFSEC", "thickness");
+OM::AttributeId ATT_height1__SFSEC2450 = zjhost::attribute_id("SFSEC", "height1");
+OM::AttributeId ATT_web_thickness__SFSEC4625 = zjhost::attribute_id("SFSEC", "web_thickness");
+OM::AttributeId ATT_radius__SFSEC3294 = zjhost::attribute_id("SFSEC", "radius");
+OM::AttributeId ATT_area__SFSEC5181 = zjhost::attribute_id("SFSEC", "area");
+OM::AttributeId ATT_Ih__SFSEC2075 = zjhost::attribute_id("SFSEC", "Ih");
+OM::AttributeId ATT_Iv__SFSEC2089 = zjhost::attribute_id("SFSEC", "Iv");
+OM::AttributeId ATT_Ihv__SFSEC6143 = zjhost::attribute_id("SFSEC", "Ihv");
+OM::AttributeId ATT_K__SFSEC75 = zjhost::attribute_id("SFSEC", "K");
+OM::AttributeId ATT_Cw__SFSEC1928 = zjhost::attribute_id("SFSEC", "Cw");
 }  // namespace Orv
 
 namespace {
@@ -211,6 +235,7 @@ const bool kArraysDeclared = [] {
   zjhost::declare_array(ATT_components__SFEM3190, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_child_entities__SFEM_MG4708, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_mesh_geom_info__SFEM3247, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(ATT_feature__SFEM5298, zjhost::ArrayKind::Tags);
   // Members a part of an older release does not have yet read 0 / null while unset.
   // An empty property slot of a material reads null.
   for (const char* m : {"objectiv_function", "stress_location", "geometry_type", "mode", "library_material",
@@ -424,17 +449,35 @@ tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, d
   if (zjhost::enter("SFOM_locate_property", owner, key == nullptr ? 0 : key->id)) return NULL_TAG;
   const Object* o = object("SFOM_locate_property", owner);
   if (o == nullptr || key == nullptr) return NULL_TAG;
-  for (tag_t p : tags_of(o, kProperties)) {
+  // The owner's property list, then the properties linked to it as records (code
+  // index 1805), which carry their key as a link to a property name (code index 1802).
+  std::vector<std::pair<tag_t, const Object*>> candidates;
+  for (tag_t p : tags_of(o, kProperties)) candidates.emplace_back(p, nullptr);
+  if (zjhost::rm::find_entity(owner) != nullptr)
+    for (const zjhost::rm::Record& r : zjhost::rm::records(owner, RM__record_type_codes[1805])) {
+      if (r.elements.empty() || r.elements[0].kind() != zjhost::rm::Kind::Tag) continue;
+      const tag_t p = r.elements[0].as_tag();
+      const Object* name_object = nullptr;
+      if (zjhost::rm::find_entity(p) != nullptr)
+        for (const zjhost::rm::Record& n : zjhost::rm::records(p, RM__record_type_codes[1802]))
+          if (!n.elements.empty() && n.elements[0].kind() == zjhost::rm::Kind::Tag) {
+            name_object = zjhost::object_of_tag(n.elements[0].as_tag());
+            break;
+          }
+      if (name_object != nullptr) candidates.emplace_back(p, name_object);
+    }
+  for (const auto& [p, name_object] : candidates) {
     const Object* prop = zjhost::object_of_tag(p);
     if (prop == nullptr) continue;
-    auto name = prop->attributes_.find(kKeyName.id);
-    auto id = prop->attributes_.find(kKeyId.id);
+    const Object* keyed = name_object != nullptr ? name_object : prop;
+    auto name = keyed->attributes_.find(name_object != nullptr ? ATT_name__SFEM8887.id : kKeyName.id);
+    auto id = keyed->attributes_.find(name_object != nullptr ? ATT_internal_type__SFEM8696.id : kKeyId.id);
     bool match = false;
     if (key->name != nullptr) {
-      auto* s = name == prop->attributes_.end() ? nullptr : std::get_if<std::string>(&name->second);
+      auto* s = name == keyed->attributes_.end() ? nullptr : std::get_if<std::string>(&name->second);
       match = s != nullptr && *s == key->name;
     } else {
-      auto* i = id == prop->attributes_.end() ? nullptr : std::get_if<int>(&id->second);
+      auto* i = id == keyed->attributes_.end() ? nullptr : std::get_if<int>(&id->second);
       match = i != nullptr && *i == key->id;
     }
     if (!match) continue;

@@ -98,5 +98,9 @@ void set_mesh_geometry_class(tag_t geometry, int cls) { state().classes[geometry
 void set_scenario_hpt(tag_t point, bool on) { state().hard_points[point] = on; }
 void set_children(tag_t object, std::vector<tag_t> children) { state().children[object] = std::move(children); }
 std::vector<TreeNode> geometry_tree() { return state().tree; }
+std::vector<tag_t> children_facts(tag_t object) {
+  auto it = state().children.find(object);
+  return it == state().children.end() ? std::vector<tag_t>{} : it->second;
+}
 int language_update_switch() { return state().update_switch; }
 }  // namespace zjhost::sim

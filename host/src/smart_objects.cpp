@@ -763,3 +763,32 @@ tag_t DIRR_create_extract(tag_t owner, int mode, tag_t direction, tag_t xform) {
   }
   return d;
 }
+
+namespace {
+std::unordered_map<tag_t, zjhost::so::Xform>& xforms() {
+  static auto* m = new std::unordered_map<tag_t, zjhost::so::Xform>;
+  return *m;
+}
+[[maybe_unused]] const bool kXformsRegistered =
+    (zjhost::register_reset_hook("smart-object transforms", [] { xforms().clear(); }), true);
+}  // namespace
+
+tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x[3], const double y[3],
+                           double scale) {
+  if (zjhost::enter("XFORM_create_doubles", part, option, scale)) return NULL_TAG;
+  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::XFORM", "Orv::OM::TaggedObject");
+  const tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  zjhost::so::Xform& f = xforms()[tag];
+  f.part = part;
+  f.option = option;
+  std::memcpy(f.origin, origin, sizeof f.origin);
+  std::memcpy(f.x, x, sizeof f.x);
+  std::memcpy(f.y, y, sizeof f.y);
+  f.scale = scale;
+  return tag;
+}
+
+const zjhost::so::Xform* zjhost::so::find_xform(tag_t xform) {
+  auto it = xforms().find(xform);
+  return it == xforms().end() ? nullptr : &it->second;
+}

@@ -448,3 +448,40 @@ void CARR_free_array(CARR_array_t array) {
 }
 
 int zjhost::carr_live_arrays() { return static_cast<int>(arrays().size()); }
+
+namespace {
+int& handler_depth() {
+  static int depth = 0;
+  return depth;
+}
+[[maybe_unused]] const bool kHandlersRegistered =
+    (zjhost::register_reset_hook("error handlers", [] { handler_depth() = 0; }), true);
+}  // namespace
+
+void ERROR__default_handler() {}
+
+void ERROR_set_handler(ERROR_handler_t handler) {
+  if (zjhost::enter("ERROR_set_handler")) return;
+  if (handler == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ERROR_set_handler: no handler");
+    return;
+  }
+  ++handler_depth();
+}
+
+void ERROR_cancel_handler() {
+  if (zjhost::enter("ERROR_cancel_handler")) return;
+  if (handler_depth() == 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ERROR_cancel_handler: no handler set");
+    return;
+  }
+  --handler_depth();
+}
+
+void ERROR_reraise() {
+  if (handler_depth() > 0) --handler_depth();
+  if (std::exception_ptr error = std::current_exception()) std::rethrow_exception(error);
+  ERROR_raise_internal("ERROR_reraise", 0, "ERROR_reraise outside a handled error");
+}
+
+int zjhost::error_handler_depth() { return handler_depth(); }

@@ -103,3 +103,12 @@ void BASE_LISTWIN_close_device() {
 }
 void mtSetStatusArea(const char* text) { zjhost::enter_j("mtSetStatusArea", text); }
 void mtClearStatusArea() { zjhost::enter_j("mtClearStatusArea"); }
+
+void base_ListWin_OutputLine(const char* line) {
+  if (zjhost::enter("base_ListWin_OutputLine", line)) return;
+  if (!zjhost::listing_window().open) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "base_ListWin_OutputLine: the listing window is not open");
+    return;
+  }
+  zjhost::listing_window().lines.emplace_back(line != nullptr ? line : "");
+}

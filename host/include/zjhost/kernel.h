@@ -247,3 +247,19 @@ ZJHOST_API void queue_board_events(std::vector<BoardEvent> events);
 ZJHOST_API int add_feature(int body, std::vector<int> members);
 ZJHOST_API void set_kernel_tag(tag_t host, int kernel);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Face queries of the mesh-recipe conversion
+// ---------------------------------------------------------------------------
+// The Kernix tag of a host entity (the map es7010 reads), 0 when none.
+ZJHOST_API int PX_ask_ptag_of_zj_eid(tag_t entity);
+// The surface of a Kernix face (0 when none); ifail 1 for an entity that does not exist.
+ZJHOST_API void KI_face_ask_surf(const int* face, int* surface, int* ifail);
+// The class token of a Kernix entity; ifail 1 for an entity that does not exist.
+ZJHOST_API void KI_entity_ask_class(const int* entity, int* class_token, int* ifail);
+// The host's type of a face (0 unless a test set one).
+ZJHOST_API int PX_face_ask_type(tag_t face);
+namespace zjhost::kernel {
+ZJHOST_API void set_face_surf(int face, int surface);
+ZJHOST_API void set_face_type(tag_t face, int type);
+}  // namespace zjhost::kernel

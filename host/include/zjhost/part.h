@@ -421,3 +421,9 @@ ZJHOST_API void set_zjmanager_active(bool on);
 ZJHOST_API int UPDATE_allow_delete(tag_t object);
 // Loads a prototype on demand (recorded with the prototype and the option).
 ZJHOST_API void PART_load_on_demand(tag_t prototype, int option);
+
+// The number of the host's current application (0 unless a test set one).
+ZJHOST_API int APP_ask_current_application();
+namespace zjhost {
+ZJHOST_API void set_current_application(int application);
+}  // namespace zjhost

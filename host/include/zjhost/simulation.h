@@ -331,3 +331,186 @@ ZJHOST_API void set_components(tag_t geometry, std::vector<tag_t> parts);
 ZJHOST_API int tiny_status(tag_t geometry);
 ZJHOST_API void set_old_limits(tag_t constraint, double first, double second);
 }  // namespace zjhost::sim
+
+// ---------------------------------------------------------------------------
+// Solver languages: the analysis environments of a part, their descriptors and the
+// report lists of a switch
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::AttributeId ATT_solver__SFEM_lang8883;
+}  // namespace Orv
+// Size of the full-name buffer SFOM_LANG_ask_language_name fills (terminator included).
+constexpr int SFOM_LANG_NAME_BUFSIZE = 120;
+// A language's data (null: the work part's current one): its full name into a buffer
+// of SFOM_LANG_NAME_BUFSIZE bytes, its analysis-type name (same size), its analysis
+// type, its model kind (2 axisymmetric), two further words, and its solver name (an
+// SM_alloc copy the caller frees; null when the language has none). Every output may
+// be null. Without a language everything reads empty / 0.
+ZJHOST_API void SFOM_LANG_ask_language_name(tag_t language, char* full_name, char* type_name, int* analysis_type,
+                                            int* model_kind, int* reserved1, int* reserved2, char** solver);
+// Makes the host's language library available in the part (the library's languages
+// that no object carries yet become language objects).
+ZJHOST_API void SFOM_LANG_load_languages();
+// The names of the work part's analysis languages, the current one first; the array
+// and each name are freed with SM_free (SFOM_LANG_free_string_array does both).
+ZJHOST_API void SFOM_LANG_ask_anl_langs(int* count, char*** names);
+// Takes the language out of the part and deletes it with its descriptors.
+ZJHOST_API void SFOM_LANG_delete_language(tag_t language, void* reserved1, void* reserved2);
+// Non-zero when the language is not complete (cannot be made current).
+ZJHOST_API int SFOM_LANG_test_anl_lang(tag_t language);
+// Makes the language the master's current one (first of the part's languages).
+ZJHOST_API void SFOM_LANG__link_language_to_master(tag_t language, int mode, int flag);
+ZJHOST_API void SFOM_LANG__V13_patch_up();
+// Registers the axisymmetric axis (1 Z, 2 Y, 0 none); answers 0.
+ZJHOST_API int SFOM_reg_axisym_axis(int axis);
+// Pairs the descriptors of one kind (0 to 4) of the language named `old_name` with
+// those of the language named `new_name`: `count` pairs in the old language's order,
+// the new one of the same name (or the one a test paired), null when none. Both
+// arrays are freed with SM_free.
+ZJHOST_API void SFOM_LANG__match_desc(const char* old_name, const char* new_name, int kind, int* count,
+                                      tag_t** old_descriptors, tag_t** new_descriptors);
+// Deletes the objects that use the descriptor; answers how many went.
+ZJHOST_API int SFOM_LANG__delete_orphans(tag_t descriptor);
+// The descriptor's own operation that hands its objects over to another descriptor.
+ZJHOST_API void SFOM_LANG__hand_over_objects(tag_t old_descriptor, tag_t new_descriptor);
+// Checks the objects of the new environment and adds its findings to the list (the
+// stand-in adds the lines a test queued under "SFOM_LANG_validate").
+ZJHOST_API void SFOM_LANG_validate(int* count, char*** lines);
+// Appends a copy of the line to a growable list of lines (SM_alloc storage).
+ZJHOST_API void SFOM_LANG_add_string_array(int* count, char*** lines, const char* line);
+// Frees a list of lines and each line (null: nothing).
+ZJHOST_API void SFOM_LANG_free_string_array(int count, char** lines);
+// Tells the host that the analysis language changed (recorded).
+ZJHOST_API void SFOM_LANG_set_anl_lang_cb();
+
+// Materials of the work part (type-136 entities) in creation order (freed with SM_free).
+ZJHOST_API void PHYS_MAT_list_materials(void* reserved, int* count, tag_t** materials);
+// A material's name (SM_alloc copy; "" when none) and type (0 isotropic, 1
+// orthotropic, 2 anisotropic, -1 other), each output optional.
+ZJHOST_API void PHYS_MAT_ask_material_props(tag_t material, char** name, int* type);
+// The objects that use a material (freed with SM_free).
+ZJHOST_API void PHYS_MAT_list_objects(tag_t material, int* count, tag_t** objects);
+ZJHOST_API void PHYS_MAT_unlink_object(tag_t material, tag_t object);
+
+// ---------------------------------------------------------------------------
+// Mesh recipes of V17: recipe data, vectors, nodes and elements on geometry,
+// recipe topology and tiny edges
+// ---------------------------------------------------------------------------
+// A recipe's data: its kind field, its dimension byte, its element-type word, its
+// mesher byte and one further word (each output optional).
+ZJHOST_API void SFOM_ask_mesh_recipe(tag_t recipe, int* kind, int* dimension, int* element_type, int* mesher,
+                                     int* reserved);
+ZJHOST_API void SFOM_set_mesh_recipe(tag_t recipe, int kind, int dimension, int element_type, int mesher,
+                                     int reserved);
+// The recipe's extended data: six words; the third is its element-normal mode.
+ZJHOST_API void SFOM_ask_mesh_recipe_X(tag_t recipe, int* first, int* second, int* normal_mode, int* fourth,
+                                       int* fifth, int* sixth);
+// A recipe's vector, 0 when none; replacing sets it.
+ZJHOST_API tag_t SFOM_locate_vector(tag_t recipe);
+ZJHOST_API void SFOM_replace_vector(tag_t recipe, tag_t vector);
+struct SFOM_csys_data_t {
+  int kind = 0;
+  tag_t xform = NULL_TAG;
+};
+struct SFOM_vector_data_t {
+  int kind = 0;
+  tag_t csys = NULL_TAG;
+  unsigned char flag = 0;
+  int reserved = 0;
+  tag_t x = NULL_TAG, y = NULL_TAG, z = NULL_TAG;
+};
+// A coordinate system and a vector object (class SFEM_csys_vector) of the work part.
+ZJHOST_API tag_t SFOM_create_csys(const SFOM_csys_data_t* data);
+ZJHOST_API tag_t SFOM_create_vector(const SFOM_vector_data_t* data);
+// The faces of a body, the edges of a face and of a body (freed with SM_free).
+ZJHOST_API void SFTOPO_body_ask_faces(tag_t body, int* count, tag_t** faces);
+ZJHOST_API void SF_face_ask_edges(tag_t face, int* count, tag_t** edges);
+ZJHOST_API void SF_body_ask_edges(tag_t body, int* count, tag_t** edges);
+// The nodes on a geometry (the selector is the host's), freed with SM_free.
+ZJHOST_API void SFOM_locate_nodes_on_geometry(tag_t geometry, int selector, int* count, tag_t** nodes);
+// A node's parameters (u, v) on a face.
+ZJHOST_API void SFOM_set_node_uv(tag_t node, tag_t face, const double uv[2]);
+// The recipe's elements on a geometry and an element's nodes (freed with SM_free).
+ZJHOST_API void SFOM_locate_elems_on_geometry(tag_t recipe, tag_t geometry, int* count, tag_t** elements);
+ZJHOST_API void SFOM_locate_nodes_on_element(tag_t element, int* count, tag_t** nodes);
+// Whether elements whose first `count` nodes are these have normals against the face.
+ZJHOST_API logical SF_MM_are_element_normals_reversed(tag_t face, int count, const tag_t* nodes);
+// Reverses the order of an element's nodes.
+ZJHOST_API void SFOM_reverse_element_conn(tag_t element);
+// Drops what the normal check cached (recorded).
+ZJHOST_API void SF_MM_cleanup_element_normals();
+// Sets a property's value (an int value takes it truncated); the three further
+// arguments are the host's and may be null.
+ZJHOST_API void SFOM_set_property(tag_t property, double value, void* a, void* b, void* c);
+
+// ---------------------------------------------------------------------------
+// Beam sections of V17: section objects, attribute-editor entries, design
+// variables on a property
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId SFEM_csys_vectorClassId;
+extern ZJHOST_API OM::ClassId SFSEC_TW_rectangleClassId;
+extern ZJHOST_API OM::ClassId SFSEC_hollow_circleClassId;
+extern ZJHOST_API OM::ClassId SFSEC_TW_channelClassId;
+extern ZJHOST_API OM::ClassId SFSEC_TW_hatClassId;
+extern ZJHOST_API OM::ClassId SFSEC_TW_I_beamClassId;
+extern ZJHOST_API OM::ClassId SFSEC_solid_cylinderClassId;
+extern ZJHOST_API OM::ClassId SFSEC_solid_rectangleClassId;
+extern ZJHOST_API OM::ClassId SFSEC_user_keyinClassId;
+extern ZJHOST_API OM::AttributeId ATT_feature__SFEM5298;
+extern ZJHOST_API OM::AttributeId ATT_properties__SFEM1695;
+extern ZJHOST_API OM::AttributeId ATT_breath__SFSEC9092;
+extern ZJHOST_API OM::AttributeId ATT_height__SFSEC6595;
+extern ZJHOST_API OM::AttributeId ATT_thickness__SFSEC1476;
+extern ZJHOST_API OM::AttributeId ATT_height1__SFSEC2450;
+extern ZJHOST_API OM::AttributeId ATT_web_thickness__SFSEC4625;
+extern ZJHOST_API OM::AttributeId ATT_radius__SFSEC3294;
+extern ZJHOST_API OM::AttributeId ATT_area__SFSEC5181;
+extern ZJHOST_API OM::AttributeId ATT_Ih__SFSEC2075;
+extern ZJHOST_API OM::AttributeId ATT_Iv__SFSEC2089;
+extern ZJHOST_API OM::AttributeId ATT_Ihv__SFSEC6143;
+extern ZJHOST_API OM::AttributeId ATT_K__SFSEC75;
+extern ZJHOST_API OM::AttributeId ATT_Cw__SFSEC1928;
+}  // namespace Orv
+// The host's attribute-editor record of one property value.
+struct SFEM_AE_entry_t {
+  int value_kind;  // 2: a real number
+  int reserved;
+  double value;
+  tag_t expression;  // 0: no expression
+};
+// A new entry (SM_alloc; the caller frees it) for the property of the key, of the
+// value kind and value, with the texts and the word a property query answered.
+ZJHOST_API SFEM_AE_entry_t* SFEM_AE_make_table(int value_kind, const SFOM_prop_key_t* key, double value,
+                                               const char* text, const char* text2, tag_t last);
+// Locates the owner's property of the entry's key; fills the entry with its value
+// and expression and answers its tag (0 when the owner has none: the entry stays).
+ZJHOST_API tag_t SFEM_AE_locate_property(tag_t owner, void* reserved, SFEM_AE_entry_t* entry);
+// The master's design variables attached to the property (freed with SM_free).
+ZJHOST_API void SFOM_locate_des_vars_on_prop(tag_t property, int* count, tag_t** variables);
+
+namespace zjhost::sim {
+// Languages: the current one and the part's list are the master's; a language's
+// model kind and incompleteness, a descriptor's kind and its users are stand-in members.
+ZJHOST_API tag_t add_language(const std::string& full_name, const std::string& solver, int model_kind = 0);
+ZJHOST_API void set_language_incomplete(tag_t language, bool on);
+// Lists the language among the work part's (last; first and current when `current`).
+ZJHOST_API void add_part_language(tag_t language, bool current = false);
+// Puts a language on the host's library (SFOM_LANG_load_languages makes it).
+ZJHOST_API void add_library_language(const std::string& full_name, const std::string& solver, int model_kind = 0);
+ZJHOST_API tag_t add_descriptor(tag_t language, int kind, const std::string& name, std::vector<tag_t> users = {});
+ZJHOST_API void pair_descriptors(tag_t old_descriptor, tag_t new_descriptor);
+ZJHOST_API std::vector<tag_t> descriptor_users(tag_t descriptor);
+ZJHOST_API int axisym_axis();  // the last registered, -1 when none
+// Material data of PHYS_MAT_*: its users.
+ZJHOST_API void set_material_users(tag_t material, std::vector<tag_t> users);
+ZJHOST_API std::vector<tag_t> material_users(tag_t material);
+// Recipe data of SFOM_ask_mesh_recipe_X, nodes and elements on geometry, a face's
+// normal check, node parameters set.
+ZJHOST_API void set_recipe_normal_mode(tag_t recipe, int mode);
+ZJHOST_API void set_nodes_on_geometry(tag_t geometry, std::vector<tag_t> nodes);
+ZJHOST_API void set_elements_on_geometry(tag_t recipe, tag_t geometry, std::vector<tag_t> elements);
+ZJHOST_API void set_normals_reversed(tag_t face, bool on);
+ZJHOST_API bool node_uv(tag_t node, tag_t face, double uv[2]);  // false when none set
+// Design variables: the master's list (set_design_variables) attached to a property.
+}  // namespace zjhost::sim

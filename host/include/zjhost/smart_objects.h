@@ -248,3 +248,17 @@ ZJHOST_API void set_dumb(tag_t smart_object, bool on);
 ZJHOST_API tag_t make_point(Orv::OM::ClassId parms_class);
 ZJHOST_API tag_t make_direction(Orv::OM::ClassId parms_class);
 }  // namespace zjhost::so
+
+// A transform of the part from doubles: origin, X and Y directions and a scale
+// (option as the host's smart-object options).
+ZJHOST_API tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x[3],
+                                      const double y[3], double scale);
+namespace zjhost::so {
+struct ZJHOST_API Xform {
+  tag_t part = NULL_TAG;
+  int option = 0;
+  double origin[3] = {0, 0, 0}, x[3] = {0, 0, 0}, y[3] = {0, 0, 0};
+  double scale = 0;
+};
+ZJHOST_API const Xform* find_xform(tag_t xform);  // null when none
+}  // namespace zjhost::so

@@ -666,3 +666,20 @@ ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);
 
 // The host block of surface tolerances "srfc1" (a global block): its first double is
 // the distance tolerance of curve extracts (0.001 after a reset).
+
+// ---------------------------------------------------------------------------
+// Error handlers of the old style, on the host's exceptions
+// ---------------------------------------------------------------------------
+// A handler frame: a caller sets one before host calls it protects and cancels it on
+// success; on a host error it catches the exception, cleans up and re-raises it, which
+// also ends the frame.
+using ERROR_handler_t = void (*)();
+ZJHOST_API void ERROR__default_handler();
+ZJHOST_API void ERROR_set_handler(ERROR_handler_t handler);
+ZJHOST_API void ERROR_cancel_handler();
+// Ends the innermost frame and raises the host error being handled again, unchanged
+// (outside a handler of an exception: an internal error).
+[[noreturn]] ZJHOST_API void ERROR_reraise();
+namespace zjhost {
+ZJHOST_API int error_handler_depth();
+}  // namespace zjhost

@@ -53,3 +53,6 @@ ZJHOST_API int mtWarningDialog(const char* title, const char* const* lines, int 
 // The status area: a text shown and cleared (recorded).
 ZJHOST_API void mtSetStatusArea(const char* text);
 ZJHOST_API void mtClearStatusArea();
+
+// Writes one line into the open listing window (as base_ListWin_AddLine).
+ZJHOST_API void base_ListWin_OutputLine(const char* line);

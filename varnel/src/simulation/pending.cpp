@@ -7,11 +7,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-void sfem_convert_solver_languages_v17() {
-  zjhost::enter_j("sfem_convert_solver_languages_v17");
-}
-VARNEL_PENDING(sfem_convert_solver_languages_v17);
-
 logical sfem_convert_recipe_features_and_vectors_v17(tag_t recipe, void*) {
   zjhost::enter_j("sfem_convert_recipe_features_and_vectors_v17", recipe);
   return false;

@@ -67,6 +67,14 @@ class Owned {
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
   Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)), count_(std::exchange(o.count_, 0)) {}
+  Owned& operator=(Owned&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      count_ = std::exchange(o.count_, 0);
+    }
+    return *this;
+  }
   // Out-places for host calls that hand out an array and its count.
   T** out() {
     reset();

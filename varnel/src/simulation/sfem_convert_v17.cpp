@@ -3,6 +3,10 @@
 // assembly-mesh glue keeps its seed flag, the analysis environment leaves the host's
 // own solver, beam sections become section objects, and the mesh-geometry trees of
 // solid bodies are built again.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
+#include "zjhost/ui.h"
 
 using varnel::sim::Owned;
 using varnel::sim::kStampV17;
@@ -206,4 +211,258 @@ void sfem_rebuild_mesh_geometry_trees_v17() {
       return SFOM__geom_tree_add_mesh_geom(object, parent_node, object, 0);
     });
   }
+}
+
+// ---------------------------------------------------------------------------
+// Solver-language switch: the host's own solver gives way to NASTRAN
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr const char* kHostSolver = "ZJ/FEA";
+constexpr int kEnvironmentNotFound = 1775003;
+constexpr int kEnvironmentNotComplete = 1775004;
+// A target environment's name fits a 120-byte buffer with its terminator.
+constexpr std::size_t kTargetNameLimit = 119;
+// The application in which no report is shown.
+constexpr int kQuietApplication = 14;
+constexpr int kAxisymmetric = 2;
+const std::string kSeparator(119, '=');
+
+// The environments of the host's own solver and their NASTRAN counterparts, tried in
+// this order.
+struct EnvironmentRow {
+  const char* current;
+  const char* target;
+};
+constexpr EnvironmentRow kEnvironments[] = {
+    {"ZJ/FEA/Linear Statics Plus", "NASTRAN/Linear Statics Plus"},
+    {"ZJ/FEA/Linear Statics/Axisymmetric", "NASTRAN/Linear Statics/Axisymmetric"},
+    {"ZJ/FEA/Steady State Heat Transfer", "NASTRAN/Steady State Heat Transfer"},
+    {"ZJ/FEA/Steady State Heat Transfer/Axisymmetric", "NASTRAN/Steady State Heat Transfer/Axisymmetric"},
+    {"ZJ/FEA/Normal Modes", "NASTRAN/Normal Modes"},
+    {"ZJ/FEA/Nonlinear Statics", "NASTRAN/Nonlinear Statics"},
+    {"ZJ/FEA/Linear Buckling", "NASTRAN/Linear Buckling"},
+    {"ZJ/FEA/Linear Buckling/Axisymmetric", "NASTRAN/Linear Buckling/Axisymmetric"},
+};
+
+// The axisymmetric axis a solver registers and the two report lines that describe it;
+// any other solver registers 0 and adds no line.
+struct AxisRow {
+  const char* solver;
+  int axis;
+  const char* axis_line;
+  const char* plane_line;
+};
+constexpr AxisRow kAxes[] = {
+    {"Lorvane Suite", 1, "Axisymmetric axis is absolute Z", "Axisymmetric plane is absolute X-Z for positive X"},
+    {"NASTRAN", 1, "Axisymmetric axis is absolute Z", "Axisymmetric plane is absolute X-Z for positive X"},
+    {"ANSYS", 2, "Axisymmetric axis is absolute Y", "Axisymmetric plane is absolute X-Y for positive X"},
+    {"ABAQUS", 2, "Axisymmetric axis is absolute Y", "Axisymmetric plane is absolute X-Y for positive X"},
+};
+const AxisRow* axis_row(const char* solver) {
+  for (const AxisRow& row : kAxes)
+    if (std::strcmp(row.solver, solver) == 0) return &row;
+  return nullptr;
+}
+
+constexpr int kDescriptorKinds = 5;
+
+// A list of report lines in the host's storage, freed on every path.
+class ReportLines {
+ public:
+  ReportLines() = default;
+  ReportLines(const ReportLines&) = delete;
+  ReportLines& operator=(const ReportLines&) = delete;
+  ~ReportLines() {
+    char** lines = std::exchange(lines_, nullptr);
+    const int count = std::exchange(count_, 0);
+    if (lines != nullptr)
+      varnel::sim::clean_up(kStampV17, __LINE__, [&] { SFOM_LANG_free_string_array(count, lines); });
+  }
+  void add(const char* line) { SFOM_LANG_add_string_array(&count_, &lines_, line); }
+  int* count_out() { return &count_; }
+  char*** lines_out() { return &lines_; }
+  int count() const { return count_; }
+  const char* operator[](int i) const { return lines_[i]; }
+
+ private:
+  int count_ = 0;
+  char** lines_ = nullptr;
+};
+
+// Adds a line to a report that the caller owns.
+void add_line(int* count, char*** lines, const char* line) { SFOM_LANG_add_string_array(count, lines, line); }
+
+// The solver name of a language (null: the current one), and its full name and
+// model kind when asked.
+Owned<char> solver_of(tag_t language, char* full_name = nullptr, int* model_kind = nullptr) {
+  Owned<char> solver;
+  SFOM_LANG_ask_language_name(language, full_name, nullptr, nullptr, model_kind, nullptr, nullptr, solver.out());
+  return solver;
+}
+
+std::string descriptor_name(tag_t descriptor) {
+  Orv::OM::Object* d = object_of(kStampV17, __LINE__, descriptor, Orv::SFEM_FEA_DescriptorClassId);
+  const char* name = d == nullptr ? nullptr : OM_ask_string(d, Orv::ATT_name__SFEM8887);
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+// Anisotropic materials are not allowed in the new environment: objects that use one
+// are unlinked from it, and the report names it.
+void unlink_anisotropic_materials(int* count, char*** lines) {
+  Owned<tag_t> materials;
+  PHYS_MAT_list_materials(nullptr, materials.count_out(), materials.out());
+  for (int i = 0; i < materials.count(); ++i) {
+    Owned<char> name;
+    int type = -1;
+    PHYS_MAT_ask_material_props(materials[i], name.out(), &type);
+    if (type != kSetAnisotropic) continue;
+    Owned<tag_t> users;
+    PHYS_MAT_list_objects(materials[i], users.count_out(), users.out());
+    if (users.count() == 0) continue;
+    for (int u = 0; u < users.count(); ++u) PHYS_MAT_unlink_object(materials[i], users[u]);
+    add_line(count, lines, " ");
+    add_line(count, lines, "Unlink the following anisotropic material which is not allowed in this environment");
+    add_line(count, lines, name.get() != nullptr ? name.get() : "");
+  }
+}
+
+// Closes the listing window on every path.
+class ListingWindow {
+ public:
+  ListingWindow() : open_(BASE_LISTWIN_open_device() == 1) {}
+  ~ListingWindow() {
+    if (open_) varnel::sim::clean_up(kStampV17, __LINE__, [] { BASE_LISTWIN_close_device(); });
+  }
+  ListingWindow(const ListingWindow&) = delete;
+  ListingWindow& operator=(const ListingWindow&) = delete;
+  bool open() const { return open_; }
+
+ private:
+  bool open_;
+};
+
+}  // namespace
+
+void sfem_convert_solver_languages_v17() {
+  char full_name[SFOM_LANG_NAME_BUFSIZE] = {};
+  const Owned<char> solver = solver_of(NULL_TAG, full_name);
+  ReportLines report;
+  if (solver.get() != nullptr && std::strcmp(solver.get(), kHostSolver) == 0) {
+    for (const EnvironmentRow& row : kEnvironments) {
+      if (std::strcmp(full_name, row.current) != 0) continue;
+      if (SFOM_LANG_locate_anl_lang(row.target) == NULL_TAG) SFOM_LANG_load_languages();
+      sfem_switch_environment_v17(row.target, report.count_out(), report.lines_out());
+      break;
+    }
+  }
+
+  // No language of the host's own solver stays in the part, switched or not.
+  {
+    ReportLines names;
+    SFOM_LANG_ask_anl_langs(names.count_out(), names.lines_out());
+    for (int i = 0; i < names.count(); ++i) {
+      const tag_t language = SFOM_LANG_locate_anl_lang(names[i]);
+      if (language == NULL_TAG) continue;
+      const Owned<char> language_solver = solver_of(language);
+      if (language_solver.get() != nullptr && std::strcmp(language_solver.get(), kHostSolver) == 0)
+        SFOM_LANG_delete_language(language, nullptr, nullptr);
+    }
+  }
+
+  if (report.count() > 0 && APP_ask_current_application() != kQuietApplication) {
+    ListingWindow window;
+    if (window.open())
+      for (int i = 0; i < report.count(); ++i) base_ListWin_OutputLine(report[i]);
+  }
+}
+
+int sfem_switch_environment_v17(const char* target, int* count, char*** lines) {
+  *count = 0;
+  *lines = nullptr;
+  if (target == nullptr) return kEnvironmentNotFound;
+  if (std::strlen(target) > kTargetNameLimit)
+    ERROR_raise_internal(kStampV17, __LINE__, "Descriptor name %s is > %d characters.", target,
+                         static_cast<int>(kTargetNameLimit + 1));
+
+  ReportLines deleted, moved;
+  Owned<char> new_solver;
+  int result = 0;
+  std::string old_name = "Current Lang.  ";
+  {
+    ReportLines names;
+    SFOM_LANG_ask_anl_langs(names.count_out(), names.lines_out());
+    if (names.count() > 0 && names[0] != nullptr) old_name = names[0];
+  }
+
+  if (old_name != target) {
+    const tag_t language = SFOM_LANG_locate_anl_lang(target);
+    if (language == NULL_TAG) {
+      result = kEnvironmentNotFound;
+    } else if (SFOM_LANG_test_anl_lang(language) != 0) {
+      add_line(count, lines, "Environment not complete - ");
+      add_line(count, lines, target);
+      add_line(count, lines, "not made current");
+      result = kEnvironmentNotComplete;
+    } else {
+      SFOM_LANG__link_language_to_master(language, 0, 1);
+      SFOM_LANG__V13_patch_up();
+      char full_name[SFOM_LANG_NAME_BUFSIZE] = {};
+      int model_kind = 0;
+      new_solver = solver_of(language, full_name, &model_kind);
+      const char* solver = new_solver.get() != nullptr ? new_solver.get() : "";
+      const bool axisymmetric = model_kind == kAxisymmetric;
+      const AxisRow* axis = axis_row(solver);
+      if (axisymmetric) result = SFOM_reg_axisym_axis(axis != nullptr ? axis->axis : 0);
+
+      for (const char* line : {kSeparator.c_str(), "Environment", old_name.c_str(), "is replaced by current", target, " "})
+        add_line(count, lines, line);
+      if (axisymmetric && axis != nullptr) {
+        add_line(count, lines, axis->axis_line);
+        add_line(count, lines, axis->plane_line);
+      }
+
+      const bool validate = axisymmetric || std::strcmp(full_name, "ANSYS/Steady State Heat Transfer") == 0;
+      for (int kind = 0; kind < kDescriptorKinds; ++kind) {
+        Owned<tag_t> olds, news;
+        SFOM_LANG__match_desc(old_name.c_str(), target, kind, olds.count_out(), olds.out(), news.out());
+        for (int i = 0; i < olds.count(); ++i) {
+          const tag_t old_descriptor = olds[i];
+          const tag_t new_descriptor = news.get() != nullptr ? news[i] : NULL_TAG;
+          if (new_descriptor == NULL_TAG) {
+            const int gone = SFOM_LANG__delete_orphans(old_descriptor);
+            if (gone == 0) continue;
+            char line[120];
+            std::snprintf(line, sizeof line, "%i %s", gone, "of type");
+            deleted.add(" ");
+            deleted.add(line);
+            deleted.add(descriptor_name(old_descriptor).c_str());
+          } else if (validate) {
+            SFOM_LANG_validate(deleted.count_out(), deleted.lines_out());
+            SFOM_LANG__hand_over_objects(old_descriptor, new_descriptor);
+          } else {
+            SFOM_LANG__hand_over_objects(old_descriptor, new_descriptor);
+            const std::string from = descriptor_name(old_descriptor), to = descriptor_name(new_descriptor);
+            if (from != to) {
+              moved.add(" ");
+              moved.add(from.c_str());
+              moved.add(to.c_str());
+            }
+          }
+        }
+      }
+      if (axisymmetric || std::strcmp(solver, "ANSYS") == 0) unlink_anisotropic_materials(count, lines);
+    }
+  }
+
+  SFOM_LANG_set_anl_lang_cb();
+  const std::pair<const ReportLines*, const char*> summaries[] = {{&deleted, "Summary of deleted objects:"},
+                                                                 {&moved, "Objects types moved from/to -"}};
+  for (const auto& [list, title] : summaries) {
+    if (list->count() == 0) continue;
+    add_line(count, lines, kSeparator.c_str());
+    add_line(count, lines, title);
+    for (int i = 0; i < list->count(); ++i) add_line(count, lines, (*list)[i]);
+  }
+  return result;
 }
