@@ -7,42 +7,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-logical sfem_convert_recipe_features_and_vectors_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_convert_recipe_features_and_vectors_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_convert_recipe_features_and_vectors_v17);
-
-logical sfem_reset_recipe_node_uvs_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_reset_recipe_node_uvs_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_reset_recipe_node_uvs_v17);
-
-logical sfem_align_recipe_element_normals_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_align_recipe_element_normals_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_align_recipe_element_normals_v17);
-
-logical sfem_convert_recipe_mesh_type_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_convert_recipe_mesh_type_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_convert_recipe_mesh_type_v17);
-
-logical sfem_default_recipe_property_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_default_recipe_property_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_default_recipe_property_v17);
-
-logical sfem_mark_recipe_tiny_edges_v17(tag_t recipe, void*) {
-  zjhost::enter_j("sfem_mark_recipe_tiny_edges_v17", recipe);
-  return false;
-}
-VARNEL_PENDING(sfem_mark_recipe_tiny_edges_v17);
-
 logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
   zjhost::enter_j("sfem_convert_beam_section_v17", section_property);
   return false;

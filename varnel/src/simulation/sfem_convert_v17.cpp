@@ -14,6 +14,8 @@
 #include "simulation/sfem.h"
 #include "support/support.h"
 #include "varnel/simulation.h"
+#include "zjhost/expressions.h"
+#include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/smart_objects.h"
@@ -465,4 +467,319 @@ int sfem_switch_environment_v17(const char* target, int* count, char*** lines) {
     for (int i = 0; i < list->count(); ++i) add_line(count, lines, (*list)[i]);
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Mesh recipes: weld features, default vectors, node parameters, element normals,
+// mesher 8 with its properties, the default of property -119 and tiny edges
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr int kFaceSubtype = 2, kEdgeSubtype = 3, kBodySubtype = 0;
+constexpr int kPlaneSurfaceClass = 4001;  // the kernel class of faces whose nodes are reset
+constexpr int kResetFaceType = 4004;      // the host face type of faces whose nodes are reset
+constexpr double kUnsetParameter = -777777.0;
+constexpr int kOldMesher = 1, kNewMesher = 8;
+constexpr int kPropertyNameLink = 1802, kPropertyNameBack = 1803;
+constexpr int kPropertyOwnerLink = 1804, kRecipeProperties = 1805;
+
+// Runs host calls under the host's error handler: on a host error whatever the work
+// took is freed as it unwinds and the error is raised again, unchanged.
+template <class Work>
+void under_error_handler(Work&& work) {
+  ERROR_set_handler(ERROR__default_handler);
+  try {
+    work();
+    ERROR_cancel_handler();
+  } catch (...) {
+    ERROR_reraise();
+  }
+}
+
+bool entity_kind(tag_t entity, int* subtype) {
+  int type = 0;
+  RM_ask_entity_type_and_subtype(entity, &type, subtype);
+  return type == RM_TYPE_SOLID;
+}
+
+Owned<tag_t> recipe_geometry(tag_t recipe, int selector) {
+  Owned<tag_t> geometry;
+  SFOM_locate_geometry(recipe, selector, geometry.count_out(), geometry.out(), nullptr);
+  return geometry;
+}
+
+int mesher_of(tag_t recipe) {
+  int mesher = 0;
+  SFOM_ask_mesh_recipe(recipe, nullptr, nullptr, nullptr, &mesher, nullptr);
+  return mesher;
+}
+
+// Replacements of the old mesher-1 properties (by the identifier of their name).
+enum class Replace { Remove, Keep, New };
+struct PropertyRow {
+  int old_id;
+  Replace action;
+  int new_id;
+  int value_type;      // SFOM_FEM_VALUE_INT or SFOM_FEM_VALUE_SCALAR
+  bool reads_old;      // the new value depends on whether the old one is 1
+  double when_one;     // the value (when the old value is 1)
+  double otherwise;    // the value when the old one is not 1
+};
+constexpr PropertyRow kPropertyRows[] = {
+    {-12, Replace::Remove, 0, 0, false, 0, 0},
+    {-13, Replace::Keep, 0, 0, false, 0, 0},
+    {-14, Replace::Remove, 0, 0, false, 0, 0},
+    {-15, Replace::Remove, 0, 0, false, 0, 0},
+    {-16, Replace::New, -121, SFOM_FEM_VALUE_INT, true, 1, 0},
+    {-17, Replace::New, -120, SFOM_FEM_VALUE_SCALAR, false, 90.0, 90.0},
+    {-18, Replace::Remove, 0, 0, false, 0, 0},
+    {-19, Replace::Remove, 0, 0, false, 0, 0},
+    {-20, Replace::Remove, 0, 0, false, 0, 0},
+    {-21, Replace::Keep, 0, 0, false, 0, 0},
+    {-22, Replace::New, -122, SFOM_FEM_VALUE_INT, false, 1, 1},
+    {-23, Replace::Remove, 0, 0, false, 0, 0},
+    {-24, Replace::Remove, 0, 0, false, 0, 0},
+    {-25, Replace::New, -119, SFOM_FEM_VALUE_INT, true, 2, 0},
+};
+const PropertyRow* property_row(int id) {
+  for (const PropertyRow& row : kPropertyRows)
+    if (row.old_id == id) return &row;
+  return nullptr;
+}
+
+// Whether the old property's value is 1; a property without a value object has none.
+bool old_value_is_one(tag_t property) {
+  Orv::OM::Object* p = TAG_ask_pointer_of_tag(property);
+  if (p == nullptr || !OM_is_opt_att_present(p, Orv::ATT_value__SFEM1281)) return false;
+  auto* holder = static_cast<Orv::OM::Object*>(OM_ask_pointer(p, Orv::ATT_value__SFEM1281));
+  if (holder == nullptr || !OM_is_opt_att_present(holder, Orv::ATT_value__SFEM1281)) return false;
+  if (Orv::OM::IsSubClass(holder->GetClassId(), Orv::SFEM_int_valueClassId))
+    return OM_ask_int(holder, Orv::ATT_value__SFEM1281) == 1;
+  const double v = OM_ask_real(holder, Orv::ATT_value__SFEM1281);
+  return std::trunc(v) == 1.0;
+}
+
+// The first property name of the work part with the identifier, 0 when none.
+tag_t property_name_of(int id) {
+  const tag_t part = CONTEXT_ask_work_part();
+  tag_t name = NULL_TAG;
+  while (ES_cycle_entities_by_type(part, RM_TYPE_PROPERTY_NAME, &name) != NULL_TAG) {
+    Orv::OM::Object* o = TAG_ask_pointer_of_tag(name);
+    if (o != nullptr && OM_is_opt_att_present(o, Orv::ATT_internal_type__SFEM8696) &&
+        OM_ask_int(o, Orv::ATT_internal_type__SFEM8696) == id)
+      return name;
+  }
+  return NULL_TAG;
+}
+
+void link_records(tag_t from, int code_index, int partner_index, tag_t to) {
+  const int one = 1;
+  int record = 0;
+  rm241(&from, &code(code_index), &code(partner_index), &one, &to, &record);
+}
+
+}  // namespace
+
+logical sfem_convert_recipe_features_and_vectors_v17(tag_t recipe, void*) {
+  int subtype = 0;
+  entity_kind(recipe, &subtype);
+  if (subtype == 1) {
+    // A weld recipe refers to mesh geometries instead of features.
+    Orv::OM::Object* r = object_of(kStampV17, __LINE__, recipe, Orv::SFEM_weld_mesh_recipeClassId);
+    const int n = r == nullptr ? 0 : OM_ask_array_length(r, Orv::ATT_feature__SFEM5298);
+    if (n <= 0) return false;
+    std::vector<tag_t> features(static_cast<std::size_t>(n));
+    OM_ask_tags(r, Orv::ATT_feature__SFEM5298, 0, n, features.data());
+    for (tag_t& t : features) t = SFOM__get_mesh_geometry(t, NULL_TAG);
+    OM_replace_tag_elems(r, Orv::ATT_feature__SFEM5298, 0, n, n, features.data());
+    return false;
+  }
+  if (SFOM_locate_vector(recipe) != NULL_TAG) return false;
+  int kind = 0;
+  SFOM_ask_mesh_recipe(recipe, &kind, nullptr, nullptr, nullptr, nullptr);
+  if (kind != 6) return false;
+  // The default direction: Y in a coordinate system at the origin.
+  const tag_t part = CONTEXT_ask_work_part();
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  SFOM_csys_data_t csys;
+  csys.kind = 0;
+  csys.xform = XFORM_create_doubles(part, 2, origin, x, y, 1.0);
+  SFOM_vector_data_t vector;
+  vector.kind = 3;
+  vector.csys = SFOM_create_csys(&csys);
+  vector.flag = 0;
+  vector.reserved = 0;
+  vector.x = SCALAR_create_double(part, 2, 0.0, 0);
+  vector.y = SCALAR_create_double(part, 2, 1.0, 0);
+  vector.z = SCALAR_create_double(part, 2, 0.0, 0);
+  SFOM_replace_vector(recipe, SFOM_create_vector(&vector));
+  return false;
+}
+
+logical sfem_reset_recipe_node_uvs_v17(tag_t recipe, void*) {
+  under_error_handler([recipe] {
+    const int mesher = mesher_of(recipe);
+    if (mesher != 11 && mesher != 12) return;
+    Owned<tag_t> geometry = recipe_geometry(recipe, 1);
+    for (int i = 0; i < geometry.count(); ++i) {
+      int subtype = -1;
+      if (!entity_kind(geometry[i], &subtype)) continue;
+      if (subtype == kFaceSubtype && mesher == 12) {
+        sfem_reset_face_node_uvs_v17(geometry[i]);
+      } else if (subtype == kBodySubtype) {
+        Owned<tag_t> faces;
+        SFTOPO_body_ask_faces(geometry[i], faces.count_out(), faces.out());
+        for (int f = 0; f < faces.count(); ++f) sfem_reset_face_node_uvs_v17(faces[f]);
+      }
+    }
+  });
+  return false;
+}
+
+void sfem_reset_face_node_uvs_v17(tag_t face) {
+  under_error_handler([face] {
+    bool qualifies = false;
+    const int kernel_face = PX_ask_ptag_of_zj_eid(face);
+    int surface = 0, ifail = 0;
+    KI_face_ask_surf(&kernel_face, &surface, &ifail);
+    if (ifail == 0 && surface != 0) {
+      int cls = 0;
+      KI_entity_ask_class(&surface, &cls, &ifail);
+      qualifies = ifail == 0 && cls == kPlaneSurfaceClass;
+    }
+    if (!qualifies) qualifies = PX_face_ask_type(face) == kResetFaceType;
+    if (!qualifies) return;
+    Owned<tag_t> nodes;
+    SFOM_locate_nodes_on_geometry(face, 1, nodes.count_out(), nodes.out());
+    const double unset[2] = {kUnsetParameter, kUnsetParameter};
+    for (int i = 0; i < nodes.count(); ++i) SFOM_set_node_uv(nodes[i], face, unset);
+  });
+}
+
+logical sfem_align_recipe_element_normals_v17(tag_t recipe, void*) {
+  under_error_handler([recipe] {
+    int normal_mode = 0;
+    SFOM_ask_mesh_recipe_X(recipe, nullptr, nullptr, &normal_mode, nullptr, nullptr, nullptr);
+    if (normal_mode != 2) return;
+    Owned<tag_t> geometry = recipe_geometry(recipe, 1);
+    for (int i = 0; i < geometry.count(); ++i) {
+      int subtype = -1;
+      if (!entity_kind(geometry[i], &subtype)) continue;
+      if (subtype == kFaceSubtype) {
+        sfem_align_face_element_normals_v17(recipe, geometry[i]);
+      } else if (subtype == kBodySubtype) {
+        Owned<tag_t> faces;
+        SFTOPO_body_ask_faces(geometry[i], faces.count_out(), faces.out());
+        for (int f = 0; f < faces.count(); ++f) sfem_align_face_element_normals_v17(recipe, faces[f]);
+      }
+    }
+  });
+  return false;
+}
+
+void sfem_align_face_element_normals_v17(tag_t recipe, tag_t face) {
+  if (face == NULL_TAG) return;
+  ERROR_set_handler(ERROR__default_handler);
+  try {
+    Owned<tag_t> elements;
+    SFOM_locate_elems_on_geometry(recipe, face, elements.count_out(), elements.out());
+    if (elements.count() > 0) {
+      Owned<tag_t> nodes;
+      SFOM_locate_nodes_on_element(elements[0], nodes.count_out(), nodes.out());
+      // The element's corners decide: 6-node elements have 3, 8-node elements 4.
+      const int corners = nodes.count() == 6 ? 3 : nodes.count() == 8 ? 4 : nodes.count();
+      if (SF_MM_are_element_normals_reversed(face, corners, nodes.get()))
+        for (int i = 0; i < elements.count(); ++i) SFOM_reverse_element_conn(elements[i]);
+    }
+    SF_MM_cleanup_element_normals();
+    ERROR_cancel_handler();
+  } catch (...) {
+    varnel::sim::clean_up(kStampV17, __LINE__, [] { SF_MM_cleanup_element_normals(); });
+    ERROR_reraise();
+  }
+}
+
+logical sfem_convert_recipe_mesh_type_v17(tag_t recipe, void*) {
+  // A recipe entity without a recipe object is skipped; the cycle goes on.
+  Orv::OM::Object* r = TAG_ask_pointer_of_tag(recipe);
+  if (r == nullptr || !Orv::OM::IsSubClass(r->GetClassId(), Orv::SFEM_mesh_recipeClassId)) return false;
+  if (mesher_of(recipe) != kOldMesher) return false;
+  if ((r->stateFlags & Orv::OM::Object::kLogged) == 0) OM__log(r);
+  OM_set_int(r, Orv::ATT_mesher__SFEM8606, kNewMesher);
+
+  Owned<tag_t> properties = read_links(recipe, kRecipeProperties);
+  for (int i = 0; i < properties.count(); ++i) {
+    Owned<tag_t> names = read_links(properties[i], kPropertyNameLink);
+    if (names.count() == 0) continue;
+    Orv::OM::Object* name = TAG_ask_pointer_of_tag(names[0]);
+    if (name == nullptr) continue;
+    name = varnel::sim::checked(kStampV17, __LINE__, name, Orv::SFEM_property_nameClassId);
+    const int id = OM_ask_int(name, Orv::ATT_internal_type__SFEM8696);
+    if (id < -25 || id > -12) continue;
+    const tag_t replacement = sfem_convert_recipe_property_v17(properties[i], name);
+    if (replacement != NULL_TAG) link_records(replacement, kPropertyOwnerLink, kRecipeProperties, recipe);
+  }
+  return false;
+}
+
+tag_t sfem_convert_recipe_property_v17(tag_t property, Orv::OM::Object* name) {
+  const PropertyRow* row = property_row(OM_ask_int(name, Orv::ATT_internal_type__SFEM8696));
+  if (row == nullptr || row->action == Replace::Keep) return NULL_TAG;
+  if (row->action == Replace::Remove) {
+    SFOM_remove_property(property);
+    return NULL_TAG;
+  }
+  const double value = !row->reads_old || old_value_is_one(property) ? row->when_one : row->otherwise;
+  Orv::OM::Object* replacement = OM_create_object(Orv::SFEM_generic_propertyClassId);
+  if (replacement == nullptr)
+    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a recipe property");
+  const tag_t replacement_tag = RM_init_entity(replacement, CONTEXT_ask_work_part());
+  const bool scalar = row->value_type == SFOM_FEM_VALUE_SCALAR;
+  Orv::OM::Object* holder = OM_create_object(scalar ? Orv::SFEM_scalar_valueClassId : Orv::SFEM_int_valueClassId);
+  if (holder == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a value");
+  OM_set_pointer(holder, Orv::ATT_definition__SFEM9975, nullptr);
+  OM_set_pointer(replacement, Orv::ATT_value__SFEM1281, holder);
+  if (scalar)
+    OM_set_real(holder, Orv::ATT_value__SFEM1281, value);
+  else
+    OM_set_int(holder, Orv::ATT_value__SFEM1281, static_cast<int>(value));
+  const tag_t new_name = property_name_of(row->new_id);
+  if (new_name != NULL_TAG) link_records(replacement_tag, kPropertyNameLink, kPropertyNameBack, new_name);
+  SFOM_remove_property(property);
+  return replacement_tag;
+}
+
+logical sfem_default_recipe_property_v17(tag_t recipe, void*) {
+  if (mesher_of(recipe) != kNewMesher) return false;
+  const SFOM_prop_key_t key{nullptr, -119, 0};
+  double value = 0.0;
+  const tag_t property = SFOM_locate_property(recipe, &key, nullptr, &value, nullptr, nullptr, nullptr);
+  if (property != NULL_TAG && std::trunc(value) == 0.0) SFOM_set_property(property, 2.0, nullptr, nullptr, nullptr);
+  return false;
+}
+
+logical sfem_mark_recipe_tiny_edges_v17(tag_t recipe, void*) {
+  Owned<tag_t> geometry = recipe_geometry(recipe, 0);
+  for (int i = 0; i < geometry.count(); ++i) {
+    int subtype = -1;
+    if (!entity_kind(geometry[i], &subtype)) continue;
+    std::vector<tag_t> edges;
+    if (subtype == kEdgeSubtype) {
+      edges.push_back(geometry[i]);
+    } else if (subtype == kFaceSubtype || subtype == kBodySubtype) {
+      Owned<tag_t> found;
+      if (subtype == kFaceSubtype)
+        SF_face_ask_edges(geometry[i], found.count_out(), found.out());
+      else
+        SF_body_ask_edges(geometry[i], found.count_out(), found.out());
+      edges.assign(found.get(), found.get() + found.count());
+    }
+    for (tag_t edge : edges) {
+      if (SFOM_ask_is_tiny_edge(edge)) continue;
+      Owned<tag_t> nodes;
+      SFOM_locate_nodes_on_geometry(edge, 2, nodes.count_out(), nodes.out());
+      if (nodes.count() == 0) SFOM_set_is_tiny_edge(edge);
+    }
+  }
+  return false;
 }
