@@ -7,12 +7,6 @@
 #include "varnel/simulation.h"
 #include "zjhost/system.h"
 
-logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
-  zjhost::enter_j("sfem_convert_beam_section_v17", section_property);
-  return false;
-}
-VARNEL_PENDING(sfem_convert_beam_section_v17);
-
 void SFEM_convert_v19() {
   zjhost::enter_j("SFEM_convert_v19");
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -782,4 +783,179 @@ logical sfem_mark_recipe_tiny_edges_v17(tag_t recipe, void*) {
     }
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------
+// Beam sections: a section object of the kind's class with one expression per
+// dimension, and the dimensions' design variables attached to the section property
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr int kSectionTextId = -58, kSectionKindId = -59;
+constexpr std::size_t kSectionTextSize = 136;  // with the terminator
+constexpr std::size_t kDesignVariableNameSize = 134;
+constexpr int kNoDimensions = 2;
+constexpr int kRealValue = 2;
+
+struct Dimension {
+  const char* key_name;
+  int id;
+  const Orv::OM::AttributeId* attribute;
+  const char* label;  // null: the design variable keeps its name
+};
+struct SectionKind {
+  const Orv::OM::ClassId* cls;
+  int count;
+  Dimension dimensions[6];
+};
+const SectionKind kSectionKinds[] = {
+    {&Orv::SFSEC_TW_rectangleClassId, 3,
+     {{nullptr, -123, &Orv::ATT_breath__SFSEC9092, "b - Center"},
+      {nullptr, -124, &Orv::ATT_height__SFSEC6595, "h - Center"},
+      {nullptr, -125, &Orv::ATT_thickness__SFSEC1476, "t - Thickness"}}},
+    {&Orv::SFSEC_hollow_circleClassId, 2,
+     {{nullptr, -128, &Orv::ATT_radius__SFSEC3294, "r - Radius"},
+      {nullptr, -125, &Orv::ATT_thickness__SFSEC1476, "t - Thickness"}}},
+    {&Orv::SFSEC_TW_channelClassId, 3,
+     {{nullptr, -123, &Orv::ATT_breath__SFSEC9092, "b - Center"},
+      {nullptr, -124, &Orv::ATT_height__SFSEC6595, "h - Center"},
+      {nullptr, -125, &Orv::ATT_thickness__SFSEC1476, "t - Thickness"}}},
+    {&Orv::SFSEC_TW_hatClassId, 4,
+     {{nullptr, -123, &Orv::ATT_breath__SFSEC9092, "b - Center"},
+      {nullptr, -124, &Orv::ATT_height__SFSEC6595, "h - Center"},
+      {nullptr, -125, &Orv::ATT_thickness__SFSEC1476, "t - Thickness"},
+      {nullptr, -126, &Orv::ATT_height1__SFSEC2450, "b1 - Center"}}},
+    {&Orv::SFSEC_TW_I_beamClassId, 4,
+     {{"b - Dimension", -123, &Orv::ATT_breath__SFSEC9092, "b - Center"},
+      {nullptr, -124, &Orv::ATT_height__SFSEC6595, "h - Center"},
+      {nullptr, -125, &Orv::ATT_thickness__SFSEC1476, "t - Thickness"},
+      {nullptr, -127, &Orv::ATT_web_thickness__SFSEC4625, "tw - Thickness"}}},
+    {&Orv::SFSEC_solid_cylinderClassId, 1, {{nullptr, -128, &Orv::ATT_radius__SFSEC3294, "r - Radius"}}},
+    {&Orv::SFSEC_solid_rectangleClassId, 2,
+     {{"b - Dimension", -123, &Orv::ATT_breath__SFSEC9092, "b - Center"},
+      {"h - Dimension", -124, &Orv::ATT_height__SFSEC6595, "h - Center"}}},
+    {&Orv::SFSEC_user_keyinClassId, 6,
+     {{nullptr, -60, &Orv::ATT_area__SFSEC5181, nullptr},
+      {nullptr, -61, &Orv::ATT_Ih__SFSEC2075, nullptr},
+      {nullptr, -62, &Orv::ATT_Iv__SFSEC2089, nullptr},
+      {nullptr, -63, &Orv::ATT_Ihv__SFSEC6143, nullptr},
+      {nullptr, -64, &Orv::ATT_K__SFSEC75, nullptr},
+      {nullptr, -70, &Orv::ATT_Cw__SFSEC1928, nullptr}}},
+};
+constexpr int kSectionKindCount = static_cast<int>(sizeof kSectionKinds / sizeof kSectionKinds[0]);
+
+const SectionKind* section_kind(int kind) { return kind >= 0 && kind < kSectionKindCount ? &kSectionKinds[kind] : nullptr; }
+
+// The kind a real value names; a value that is no whole int of range names none.
+int kind_of(double value) {
+  const double whole = std::trunc(value);
+  if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) return -1;
+  return static_cast<int>(whole);
+}
+
+}  // namespace
+
+logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
+  Orv::OM::Object* s = object_of(kStampV17, __LINE__, section_property, Orv::SFEM_sect_propertyClassId);
+  if (s == nullptr || OM_ask_pointer(s, Orv::ATT_properties__SFEM1695) != nullptr) return false;
+
+  // The section text, cut to what its buffer holds.
+  char text[kSectionTextSize] = {};
+  {
+    const SFOM_prop_key_t key{nullptr, kSectionTextId, 0};
+    Owned<char> found, second;
+    SFOM_locate_property(section_property, &key, nullptr, nullptr, found.out(), second.out(), nullptr);
+    if (found.get() != nullptr) std::snprintf(text, sizeof text, "%s", found.get());
+  }
+
+  // The section property's value becomes a text value holding it.
+  auto* value = OM_is_opt_att_present(s, Orv::ATT_value__SFEM1281)
+                    ? static_cast<Orv::OM::Object*>(OM_ask_pointer(s, Orv::ATT_value__SFEM1281))
+                    : nullptr;
+  if (value != nullptr && !Orv::OM::IsSubClass(value->GetClassId(), Orv::SFEM_text_valueClassId)) {
+    OM_delete_object(value);
+    OM_set_pointer(s, Orv::ATT_value__SFEM1281, nullptr);
+    value = nullptr;
+  }
+  if (value == nullptr) {
+    value = OM_create_object(Orv::SFEM_text_valueClassId);
+    if (value == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a text value");
+    OM_set_pointer(s, Orv::ATT_value__SFEM1281, value);
+  }
+  OM_set_string(value, Orv::ATT_value__SFEM1281, text);
+
+  // The kind: a section property without one has no section object.
+  const SFOM_prop_key_t kind_key{nullptr, kSectionKindId, 0};
+  double kind_value = 0.0;
+  Owned<char> kind_text, kind_text2;
+  tag_t kind_last = NULL_TAG;
+  const tag_t kind_property = SFOM_locate_property(section_property, &kind_key, nullptr, &kind_value, kind_text.out(),
+                                                   kind_text2.out(), &kind_last);
+  const int kind = kind_property == NULL_TAG ? -1 : kind_of(kind_value);
+  Owned<SFOM_prop_key_t> keys;
+  sfem_section_dimension_keys_v17(kind, keys.count_out(), keys.out());
+  Orv::OM::Object* section = sfem_create_section_object_v17(kind, s);
+  const SectionKind* table = section_kind(kind);
+  if (table == nullptr || section == nullptr) return false;
+
+  for (int i = 0; i < keys.count() && i < table->count; ++i) {
+    const Dimension& dimension = table->dimensions[i];
+    Owned<SFEM_AE_entry_t> entry(
+        SFEM_AE_make_table(kRealValue, &keys[i], 0.0, kind_text.get(), kind_text2.get(), kind_last));
+    if (entry.get() == nullptr)
+      ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a section dimension");
+    const tag_t property = SFEM_AE_locate_property(section_property, nullptr, entry.get());
+    if (entry.get()->value_kind == kRealValue && entry.get()->expression == NULL_TAG) {
+      Owned<char> formatted(EXP_format_value(entry.get()->value));
+      tag_t expression = NULL_TAG;
+      const int status = EXP_create_system_exp_tag(CONTEXT_ask_work_part(), formatted.get(), &expression);
+      if (status != 0) ERROR_raise(kStampV17, __LINE__, status, "no expression for a section dimension");
+      entry.get()->expression = expression;
+    }
+    OM_set_tag(section, *dimension.attribute, entry.get()->expression);
+    entry.reset();
+    if (property == NULL_TAG) continue;
+    sfem_rename_design_variable_v17(property, section_property, text, dimension.label);
+    SFOM_remove_property(property);
+  }
+  return false;
+}
+
+int sfem_section_dimension_keys_v17(int kind, int* count, SFOM_prop_key_t** keys) {
+  *count = 0;
+  *keys = nullptr;
+  const SectionKind* table = section_kind(kind);
+  if (table == nullptr || table->count == 0) return kNoDimensions;
+  auto* out = static_cast<SFOM_prop_key_t*>(SM_alloc(static_cast<std::size_t>(table->count) * sizeof(SFOM_prop_key_t)));
+  if (out == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for section keys");
+  for (int i = 0; i < table->count; ++i)
+    out[i] = SFOM_prop_key_t{table->dimensions[i].key_name, table->dimensions[i].id, 0};
+  *keys = out;
+  *count = table->count;
+  return 0;
+}
+
+Orv::OM::Object* sfem_create_section_object_v17(int kind, Orv::OM::Object* section_property) {
+  const SectionKind* table = section_kind(kind);
+  Orv::OM::Object* section = table == nullptr ? nullptr : OM_create_object(*table->cls);
+  if (table != nullptr && section == nullptr)
+    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a section object");
+  OM_set_pointer(section_property, Orv::ATT_properties__SFEM1695, section);
+  return section;
+}
+
+void sfem_rename_design_variable_v17(tag_t dimension_property, tag_t section_property, const char* text,
+                                     const char* label) {
+  Owned<tag_t> variables;
+  SFOM_locate_des_vars_on_prop(dimension_property, variables.count_out(), variables.out());
+  for (int i = 0; i < variables.count(); ++i) {
+    Orv::OM::Object* v = object_of(kStampV17, __LINE__, variables[i], Orv::SFEM_des_varClassId);
+    if (v == nullptr) continue;
+    OM_set_tag(v, Orv::ATT_attached_entity_t__SFEM9265, section_property);
+    // A dimension without a label (a user key-in) keeps the variable's name.
+    if (label == nullptr) continue;
+    char name[kDesignVariableNameSize];
+    std::snprintf(name, sizeof name, "%s(%s)", text != nullptr ? text : "", label);
+    OM_set_string(v, Orv::ATT_des_var_name__SFEM624, name);
+  }
 }
