@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zjhost/files.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -329,6 +330,44 @@ void mig_start_table(SYLVA_MIG_section* sub, const char* const* title) {
   if (zjhost::enter("SYLVA_MIG_ask_pvtbl[27]")) return;
   if (sub != nullptr) sub->data->tables.push_back(title != nullptr ? str(*title) : std::string());
 }
+void mig_add_fidelity_check(SYLVA_MIG_section* sub, const SYLVA_MIG_report_message_s* m,
+                            const SYLVA_MIG_fidelity_check_s* c) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[8]")) return;
+  if (sub == nullptr) return;
+  if (m != nullptr) sub->data->messages.push_back(message_of(m));
+  if (c == nullptr) return;
+  sub->data->checks.push_back(std::to_string(c->state) + "|" + str(c->description) + "|" + std::to_string(c->n_items));
+  for (int i = 0; i < c->n_items && c->items != nullptr; ++i)
+    sub->data->failures.push_back(str(c->items[i].check) + "|" + str(c->items[i].caption) + "|" +
+                                  str(c->items[i].detail));
+}
+void mig_init_fidelity_check(SYLVA_MIG_fidelity_check_s* c) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[14]");
+  if (c != nullptr) *c = {};
+}
+void mig_init_failure_item(SYLVA_MIG_failure_item_s* item) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[16]");
+  if (item != nullptr) *item = {};
+}
+void mig_release_failure_item(SYLVA_MIG_failure_item_s* item) {
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[21]", [item] {
+    if (item == nullptr) return;
+    std::vector<void*> texts = {item->check, item->caption, item->detail};
+    *item = {};
+    give_back(std::move(texts));
+  });
+}
+void mig_start_table4(SYLVA_MIG_section* sub, const char* title) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[39]")) return;
+  if (sub != nullptr) sub->data->tables.push_back(str(title));
+}
+void mig_add_row4(SYLVA_MIG_section* sub, int cells, const char* const* texts, int header) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[40]", cells, header)) return;
+  if (sub == nullptr || texts == nullptr) return;
+  std::string row = header ? "h" : "d";
+  for (int i = 0; i < cells; ++i) row += "|" + str(texts[i]);
+  sub->data->rows.push_back(row);
+}
 int mig_task_texts(int task, char*** pairs, int flags) {
   if (pairs != nullptr) *pairs = nullptr;
   if (auto s = zjhost::enter("SYLVA_MIG_ask_pvtbl[33]", task, flags)) return 0;
@@ -626,6 +665,12 @@ const Table<50>& mig_table() {
     x.set(SYLVA_MIG_COMPONENT_NOTICE, &mig_component_notice);
     x.set(SYLVA_MIG_ASK_STATUS, &mig_ask_status);
     x.set(SYLVA_MIG_DELETE_BODY_DATA, &mig_delete_body);
+    x.set(SYLVA_MIG_ADD_FIDELITY_CHECK, &mig_add_fidelity_check);
+    x.set(SYLVA_MIG_INIT_FIDELITY_CHECK, &mig_init_fidelity_check);
+    x.set(SYLVA_MIG_INIT_FAILURE_ITEM, &mig_init_failure_item);
+    x.set(SYLVA_MIG_RELEASE_FAILURE_ITEM, &mig_release_failure_item);
+    x.set(SYLVA_MIG_START_TABLE4, &mig_start_table4);
+    x.set(SYLVA_MIG_ADD_TABLE_ROW4, &mig_add_row4);
     return x;
   }();
   return t;
@@ -718,6 +763,8 @@ void write_section(std::ostringstream& out, const zjhost::mig::ReportSection& s,
   for (const auto& d : s.details) out << indent << "  Detail: " << d << "\n";
   for (const auto& t : s.tables) out << indent << "  Table: " << t << "\n";
   for (const auto& r : s.rows) out << indent << "  Row: " << r << "\n";
+  for (const auto& c : s.checks) out << indent << "  Check: " << c << "\n";
+  for (const auto& f : s.failures) out << indent << "  Failure: " << f << "\n";
   for (const auto& sub : s.subs) write_section(out, sub, depth + 1);
 }
 
@@ -786,6 +833,28 @@ koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document) 
   if (document == nullptr) return nullptr;
   pugi::xml_node root = document->doc.document_element();
   return root ? to_element(root) : nullptr;
+}
+
+bool KORAXML_ask_transform(koraxml60::Element* transform, MTX4_s* matrix) {
+  if (auto st = zjhost::enter("KORAXML_ask_transform")) return *st != 0;
+  if (transform == nullptr || matrix == nullptr) return false;
+  const char* p = to_node(transform).child_value();
+  std::vector<double> values;
+  while (values.size() <= 16) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p == '\0') break;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    values.push_back(v);
+    p = end;
+  }
+  if (values.size() != 12 && values.size() != 16) return false;
+  MTX4_s m{};
+  for (std::size_t i = 0; i < values.size(); ++i) m.m[i] = values[i];
+  if (values.size() == 12) m.m[15] = 1.0;
+  *matrix = m;
+  return true;
 }
 
 // ---- module, report, item ------------------------------------------------
