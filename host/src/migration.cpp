@@ -2,6 +2,8 @@
 // Kora XML documents (pugixml DOMs) and the preference object.
 #include "zjhost/migration.h"
 
+#include <stdlib.h>
+
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -65,6 +69,11 @@ struct MigState {
   zjhost::mig::ReportState report;
   std::vector<std::unique_ptr<SYLVA_MIG_section>> sections;
   zjhost::mig::PreferenceState prefs;
+  // Gateway work folder: imposed by a test, or made fresh (and removed at the reset).
+  bool work_imposed = false;
+  bool work_none = false;
+  std::string work_folder;
+  bool work_made = false;
 };
 
 MigState& st() {
@@ -105,6 +114,12 @@ void reset_migration() {
   s.sections.clear();
   if (s.prefs.session != nullptr) SM_free(s.prefs.session);
   s.prefs = {};
+  if (s.work_made) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.work_folder, ec);
+  }
+  s.work_imposed = s.work_none = s.work_made = false;
+  s.work_folder.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("migration", &reset_migration), true);
@@ -175,6 +190,36 @@ bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag
   }
   *count = static_cast<int>(it->second.size());
   return true;
+}
+int gw_build_package(const char* input, const char* options, const char* package, const char* exported) {
+  if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[76]", input, options, package, exported)) return *s;
+  std::ifstream in(zjhost::files::native_name(input), std::ios::binary);
+  if (input == nullptr || CFI_ask_file_exist(input) != 0 || !in) return CFI_ERR_NOT_FOUND;
+  std::ofstream out(zjhost::files::native_name(package), std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  std::ofstream exp(zjhost::files::native_name(exported), std::ios::binary | std::ios::trunc);
+  exp << "<Export/>\n";
+  if (!out || !exp) return CFI_ERR_ACCESS;
+  return static_cast<int>(zjhost::answers().pop_int("SYLVA_ask_pvtbl[76]", 0));
+}
+void gw_set_mode(int flag) { zjhost::enter_j("SYLVA_ask_pvtbl[85]", flag); }
+void gw_set_folders(const char* text, const char* cmm) { zjhost::enter_j("SYLVA_ask_pvtbl[89]", text, cmm); }
+const char* gw_work_folder() {
+  if (zjhost::enter("SYLVA_ask_pvtbl[100]")) return nullptr;
+  auto& s = st();
+  if (s.work_imposed) return s.work_none ? nullptr : s.work_folder.c_str();
+  std::error_code ec;
+  if (!s.work_made || !std::filesystem::is_directory(s.work_folder, ec)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/sylvagw-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) return nullptr;
+    if (s.work_made) std::filesystem::remove_all(s.work_folder, ec);
+    s.work_folder = buffer.data();
+    s.work_made = true;
+  }
+  return s.work_folder.c_str();
 }
 const char* gw_release() {
   if (zjhost::enter("SYLVA_ask_pvtbl[94]")) return nullptr;
@@ -626,9 +671,13 @@ struct Table {
   }
 };
 
-const Table<100>& gateway_table() {
-  static const Table<100> t = [] {
-    Table<100> x;
+const Table<101>& gateway_table() {
+  static const Table<101> t = [] {
+    Table<101> x;
+    x.set(SYLVA_BUILD_PACKAGE, &gw_build_package);
+    x.set(SYLVA_SET_MODE, &gw_set_mode);
+    x.set(SYLVA_SET_FOLDERS, &gw_set_folders);
+    x.set(SYLVA_ASK_WORK_FOLDER, &gw_work_folder);
     x.set(SYLVA_UNLOAD_DOCUMENT, &gw_unload);
     x.set(SYLVA_LOAD_DOCUMENT, &gw_load);
     x.set(SYLVA_ASK_ITEM_DATA, &gw_item_data);
@@ -970,6 +1019,18 @@ void QJG_PREF_preferences::SetSessionOptions(ZF_SYLVA_migration_session_options_
 
 // ---------------------------------------------------------------------------
 namespace zjhost::mig {
+void set_gateway_work_folder(const std::string& path, bool none) {
+  auto& s = st();
+  if (s.work_made) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.work_folder, ec);
+    s.work_made = false;
+  }
+  s.work_imposed = true;
+  s.work_none = none;
+  s.work_folder = path;
+}
+std::string gateway_work_folder() { return st().work_none ? std::string() : st().work_folder; }
 
 koraxml60::DocumentBase* parse_document(const std::string& xml) {
   auto d = std::make_unique<DocumentBase>();

@@ -71,6 +71,24 @@ struct KORAXML_reference_s;
 // 58: the host entities of a resolved reference (those a test registered for the
 // reference's text): true with an SM_alloc'ed array, false when it names none.
 using SYLVA_reference_entities_fn = bool (*)(const KORAXML_reference_s* reference, int* count, tag_t** entities);
+// 76: packs a drawing file into a package: copies the input (an existing file) to the
+// package file and writes an export file; 0, or a host status (CFI_ERR_NOT_FOUND for a
+// missing input, or the int answer a test queued under "SYLVA_ask_pvtbl[76]" after the
+// files are written). Recorded with its four texts.
+using SYLVA_build_package_fn = int (*)(const char* input_file, const char* options_file, const char* package_file,
+                                       const char* export_file);
+// 85 (a flag) and 89 (a text and the cmm folder): set-up of the gateway (recorded).
+using SYLVA_set_mode_fn = void (*)(int flag);
+using SYLVA_set_folders_fn = void (*)(const char* text, const char* cmm_folder);
+// 100: the gateway's work folder (host-owned; null when it has none): a fresh folder
+// made under the temporary directory on first request, and again once it is gone.
+using SYLVA_ask_work_folder_fn = const char* (*)();
+enum : int {
+  SYLVA_BUILD_PACKAGE = 76,
+  SYLVA_SET_MODE = 85,
+  SYLVA_SET_FOLDERS = 89,
+  SYLVA_ASK_WORK_FOLDER = 100,
+};
 enum : int {
   SYLVA_UNLOAD_DOCUMENT = 9,
   SYLVA_LOAD_DOCUMENT = 14,
@@ -432,6 +450,11 @@ ZJHOST_API void set_reference_entities(const std::string& reference, std::vector
 // One row of the attribute map table (the table exists once a row is set).
 ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::string& part_title,
                                   const std::string& action);
+
+// The work folder gateway entry 100 gives: a test may impose a text instead of the
+// fresh folder (`none`: null); the folder given last ("" when none).
+ZJHOST_API void set_gateway_work_folder(const std::string& path, bool none = false);
+ZJHOST_API std::string gateway_work_folder();
 
 // The component-resolution notices (entry 38) in order: "<found>|<part>|<reference>".
 ZJHOST_API const std::vector<std::string>& resolution_notices();
