@@ -248,3 +248,31 @@ void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std:
 }
 int live_evaluators() { return live_evaluator_count(); }
 }  // namespace zjhost::evc
+
+void MTX4_fixup(const MTX4_s* in, MTX4_s* out) {
+  if (zjhost::enter("MTX4_fixup")) return;
+  double r[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r[i][j] = in->m[i * 4 + j];
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  auto normalise = [&](double* a) {
+    double l = std::sqrt(dot(a, a));
+    if (l < 1e-12) return false;
+    for (int k = 0; k < 3; ++k) a[k] /= l;
+    return true;
+  };
+  bool ok = normalise(r[0]);
+  double d = dot(r[1], r[0]);
+  for (int k = 0; k < 3; ++k) r[1][k] -= d * r[0][k];
+  ok = ok && normalise(r[1]);
+  r[2][0] = r[0][1] * r[1][2] - r[0][2] * r[1][1];
+  r[2][1] = r[0][2] * r[1][0] - r[0][0] * r[1][2];
+  r[2][2] = r[0][0] * r[1][1] - r[0][1] * r[1][0];
+  MTX4_s o{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) o.m[i * 4 + j] = ok ? r[i][j] : (i == j ? 1.0 : 0.0);
+    o.m[i * 4 + 3] = in->m[i * 4 + 3];
+  }
+  o.m[15] = 1.0;
+  *out = o;
+}

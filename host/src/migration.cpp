@@ -2,6 +2,8 @@
 // Kora XML documents (pugixml DOMs) and the preference object.
 #include "zjhost/migration.h"
 
+#include <stdlib.h>
+
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "zjhost/files.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -64,6 +69,11 @@ struct MigState {
   zjhost::mig::ReportState report;
   std::vector<std::unique_ptr<SYLVA_MIG_section>> sections;
   zjhost::mig::PreferenceState prefs;
+  // Gateway work folder: imposed by a test, or made fresh (and removed at the reset).
+  bool work_imposed = false;
+  bool work_none = false;
+  std::string work_folder;
+  bool work_made = false;
 };
 
 MigState& st() {
@@ -104,6 +114,12 @@ void reset_migration() {
   s.sections.clear();
   if (s.prefs.session != nullptr) SM_free(s.prefs.session);
   s.prefs = {};
+  if (s.work_made) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.work_folder, ec);
+  }
+  s.work_imposed = s.work_none = s.work_made = false;
+  s.work_folder.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("migration", &reset_migration), true);
@@ -174,6 +190,36 @@ bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag
   }
   *count = static_cast<int>(it->second.size());
   return true;
+}
+int gw_build_package(const char* input, const char* options, const char* package, const char* exported) {
+  if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[76]", input, options, package, exported)) return *s;
+  std::ifstream in(zjhost::files::native_name(input), std::ios::binary);
+  if (input == nullptr || CFI_ask_file_exist(input) != 0 || !in) return CFI_ERR_NOT_FOUND;
+  std::ofstream out(zjhost::files::native_name(package), std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  std::ofstream exp(zjhost::files::native_name(exported), std::ios::binary | std::ios::trunc);
+  exp << "<Export/>\n";
+  if (!out || !exp) return CFI_ERR_ACCESS;
+  return static_cast<int>(zjhost::answers().pop_int("SYLVA_ask_pvtbl[76]", 0));
+}
+void gw_set_mode(int flag) { zjhost::enter_j("SYLVA_ask_pvtbl[85]", flag); }
+void gw_set_folders(const char* text, const char* cmm) { zjhost::enter_j("SYLVA_ask_pvtbl[89]", text, cmm); }
+const char* gw_work_folder() {
+  if (zjhost::enter("SYLVA_ask_pvtbl[100]")) return nullptr;
+  auto& s = st();
+  if (s.work_imposed) return s.work_none ? nullptr : s.work_folder.c_str();
+  std::error_code ec;
+  if (!s.work_made || !std::filesystem::is_directory(s.work_folder, ec)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/sylvagw-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) return nullptr;
+    if (s.work_made) std::filesystem::remove_all(s.work_folder, ec);
+    s.work_folder = buffer.data();
+    s.work_made = true;
+  }
+  return s.work_folder.c_str();
 }
 const char* gw_release() {
   if (zjhost::enter("SYLVA_ask_pvtbl[94]")) return nullptr;
@@ -328,6 +374,44 @@ void mig_add_row(SYLVA_MIG_section* sub, int cells, const SYLVA_MIG_table_row_s*
 void mig_start_table(SYLVA_MIG_section* sub, const char* const* title) {
   if (zjhost::enter("SYLVA_MIG_ask_pvtbl[27]")) return;
   if (sub != nullptr) sub->data->tables.push_back(title != nullptr ? str(*title) : std::string());
+}
+void mig_add_fidelity_check(SYLVA_MIG_section* sub, const SYLVA_MIG_report_message_s* m,
+                            const SYLVA_MIG_fidelity_check_s* c) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[8]")) return;
+  if (sub == nullptr) return;
+  if (m != nullptr) sub->data->messages.push_back(message_of(m));
+  if (c == nullptr) return;
+  sub->data->checks.push_back(std::to_string(c->state) + "|" + str(c->description) + "|" + std::to_string(c->n_items));
+  for (int i = 0; i < c->n_items && c->items != nullptr; ++i)
+    sub->data->failures.push_back(str(c->items[i].check) + "|" + str(c->items[i].caption) + "|" +
+                                  str(c->items[i].detail));
+}
+void mig_init_fidelity_check(SYLVA_MIG_fidelity_check_s* c) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[14]");
+  if (c != nullptr) *c = {};
+}
+void mig_init_failure_item(SYLVA_MIG_failure_item_s* item) {
+  zjhost::enter("SYLVA_MIG_ask_pvtbl[16]");
+  if (item != nullptr) *item = {};
+}
+void mig_release_failure_item(SYLVA_MIG_failure_item_s* item) {
+  zjhost::releasing("SYLVA_MIG_ask_pvtbl[21]", [item] {
+    if (item == nullptr) return;
+    std::vector<void*> texts = {item->check, item->caption, item->detail};
+    *item = {};
+    give_back(std::move(texts));
+  });
+}
+void mig_start_table4(SYLVA_MIG_section* sub, const char* title) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[39]")) return;
+  if (sub != nullptr) sub->data->tables.push_back(str(title));
+}
+void mig_add_row4(SYLVA_MIG_section* sub, int cells, const char* const* texts, int header) {
+  if (zjhost::enter("SYLVA_MIG_ask_pvtbl[40]", cells, header)) return;
+  if (sub == nullptr || texts == nullptr) return;
+  std::string row = header ? "h" : "d";
+  for (int i = 0; i < cells; ++i) row += "|" + str(texts[i]);
+  sub->data->rows.push_back(row);
 }
 int mig_task_texts(int task, char*** pairs, int flags) {
   if (pairs != nullptr) *pairs = nullptr;
@@ -587,9 +671,13 @@ struct Table {
   }
 };
 
-const Table<100>& gateway_table() {
-  static const Table<100> t = [] {
-    Table<100> x;
+const Table<101>& gateway_table() {
+  static const Table<101> t = [] {
+    Table<101> x;
+    x.set(SYLVA_BUILD_PACKAGE, &gw_build_package);
+    x.set(SYLVA_SET_MODE, &gw_set_mode);
+    x.set(SYLVA_SET_FOLDERS, &gw_set_folders);
+    x.set(SYLVA_ASK_WORK_FOLDER, &gw_work_folder);
     x.set(SYLVA_UNLOAD_DOCUMENT, &gw_unload);
     x.set(SYLVA_LOAD_DOCUMENT, &gw_load);
     x.set(SYLVA_ASK_ITEM_DATA, &gw_item_data);
@@ -626,6 +714,12 @@ const Table<50>& mig_table() {
     x.set(SYLVA_MIG_COMPONENT_NOTICE, &mig_component_notice);
     x.set(SYLVA_MIG_ASK_STATUS, &mig_ask_status);
     x.set(SYLVA_MIG_DELETE_BODY_DATA, &mig_delete_body);
+    x.set(SYLVA_MIG_ADD_FIDELITY_CHECK, &mig_add_fidelity_check);
+    x.set(SYLVA_MIG_INIT_FIDELITY_CHECK, &mig_init_fidelity_check);
+    x.set(SYLVA_MIG_INIT_FAILURE_ITEM, &mig_init_failure_item);
+    x.set(SYLVA_MIG_RELEASE_FAILURE_ITEM, &mig_release_failure_item);
+    x.set(SYLVA_MIG_START_TABLE4, &mig_start_table4);
+    x.set(SYLVA_MIG_ADD_TABLE_ROW4, &mig_add_row4);
     return x;
   }();
   return t;
@@ -718,6 +812,8 @@ void write_section(std::ostringstream& out, const zjhost::mig::ReportSection& s,
   for (const auto& d : s.details) out << indent << "  Detail: " << d << "\n";
   for (const auto& t : s.tables) out << indent << "  Table: " << t << "\n";
   for (const auto& r : s.rows) out << indent << "  Row: " << r << "\n";
+  for (const auto& c : s.checks) out << indent << "  Check: " << c << "\n";
+  for (const auto& f : s.failures) out << indent << "  Failure: " << f << "\n";
   for (const auto& sub : s.subs) write_section(out, sub, depth + 1);
 }
 
@@ -786,6 +882,28 @@ koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document) 
   if (document == nullptr) return nullptr;
   pugi::xml_node root = document->doc.document_element();
   return root ? to_element(root) : nullptr;
+}
+
+bool KORAXML_ask_transform(koraxml60::Element* transform, MTX4_s* matrix) {
+  if (auto st = zjhost::enter("KORAXML_ask_transform")) return *st != 0;
+  if (transform == nullptr || matrix == nullptr) return false;
+  const char* p = to_node(transform).child_value();
+  std::vector<double> values;
+  while (values.size() <= 16) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p == '\0') break;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    values.push_back(v);
+    p = end;
+  }
+  if (values.size() != 12 && values.size() != 16) return false;
+  MTX4_s m{};
+  for (std::size_t i = 0; i < values.size(); ++i) m.m[i] = values[i];
+  if (values.size() == 12) m.m[15] = 1.0;
+  *matrix = m;
+  return true;
 }
 
 // ---- module, report, item ------------------------------------------------
@@ -901,6 +1019,18 @@ void QJG_PREF_preferences::SetSessionOptions(ZF_SYLVA_migration_session_options_
 
 // ---------------------------------------------------------------------------
 namespace zjhost::mig {
+void set_gateway_work_folder(const std::string& path, bool none) {
+  auto& s = st();
+  if (s.work_made) {
+    std::error_code ec;
+    std::filesystem::remove_all(s.work_folder, ec);
+    s.work_made = false;
+  }
+  s.work_imposed = true;
+  s.work_none = none;
+  s.work_folder = path;
+}
+std::string gateway_work_folder() { return st().work_none ? std::string() : st().work_folder; }
 
 koraxml60::DocumentBase* parse_document(const std::string& xml) {
   auto d = std::make_unique<DocumentBase>();

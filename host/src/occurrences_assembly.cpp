@@ -1,6 +1,7 @@
 // The assembly model a migrated assembly leaves in a part (components, arrangements,
 // sequences, positioning constraints and mating conditions) and the structure
 // loader that builds it from a test's script.
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 struct OCC_update_results_s {
@@ -19,14 +21,35 @@ struct OCC_update_results_s {
 
 namespace {
 
+struct ComponentState {
+  bool suppressed = false;
+  bool visible = true;
+  MTX4_s placement = zjhost::occ::identity();
+};
 struct Arrangement {
   std::string name;
   bool active = false;
   bool in_sequence = false;
+  std::map<tag_t, ComponentState> components;
 };
 struct Sequence {
   std::string name;
   int frames = 0;
+  std::vector<tag_t> frame_list;
+};
+struct Frame {
+  std::string name;
+  std::vector<tag_t> snapshots;
+};
+struct Snapshot {
+  std::vector<tag_t> order;
+  std::map<tag_t, ComponentState> components;
+};
+struct Occurrence {
+  tag_t parent = NULL_TAG;
+  bool part_occurrence = true;
+  std::vector<tag_t> children;
+  std::map<tag_t, std::size_t> position;  // of each child in `children`
 };
 struct Constraint {
   int type = 0;
@@ -52,6 +75,10 @@ struct ModelState {
   std::map<tag_t, Sequence> sequences;
   std::map<tag_t, Constraint> constraints;  // positioning constraints and mates alike
   std::map<tag_t, MatingCondition> mcs;
+  std::map<tag_t, Frame> frames;
+  std::map<tag_t, Snapshot> snapshots;
+  std::map<tag_t, Occurrence> occurrences;
+  std::map<tag_t, tag_t> roots;  // occurrence part -> root occurrence
   std::vector<std::unique_ptr<OCC_update_results_s>> results;
   zjhost::occ::LoaderScript script;
 };
@@ -175,7 +202,7 @@ const char* MSEQ_ask_name(tag_t sequence) {
 int MSEQ_ask_number_of_frames(tag_t sequence) {
   if (auto st = zjhost::enter("MSEQ_ask_number_of_frames", sequence)) return *st;
   auto* q = find(ms().sequences, sequence);
-  return q != nullptr ? q->frames : 0;
+  return q != nullptr ? q->frames + static_cast<int>(q->frame_list.size()) : 0;
 }
 tag_t MSEQ_ask_sequence_of_name(tag_t part, const char* name) {
   if (auto st = zjhost::enter("MSEQ_ask_sequence_of_name", part, name)) return static_cast<tag_t>(*st);
@@ -257,18 +284,97 @@ const char* ASSY_ask_name_of_mate_type(int type) {
   return type >= 0 && type <= OCC_FIX ? kNames[type] : nullptr;
 }
 
+tag_t OCC_ask_root_of_occ_part(tag_t occ_part) {
+  if (auto st = zjhost::enter("OCC_ask_root_of_occ_part", occ_part)) return static_cast<tag_t>(*st);
+  auto it = ms().roots.find(occ_part);
+  return it == ms().roots.end() ? NULL_TAG : it->second;
+}
+tag_t OCC_cycle_children_of_part_occ(tag_t part_occ, int traversal, tag_t previous) {
+  if (auto st = zjhost::enter("OCC_cycle_children_of_part_occ", part_occ, traversal, previous))
+    return static_cast<tag_t>(*st);
+  auto* o = find(ms().occurrences, part_occ);
+  if (o == nullptr || o->children.empty()) return NULL_TAG;
+  if (previous == NULL_TAG) return o->children.front();
+  auto it = o->position.find(previous);
+  if (it == o->position.end() || it->second + 1 >= o->children.size()) return NULL_TAG;
+  return o->children[it->second + 1];
+}
+bool OCC_is_part_occurrence(tag_t occurrence) {
+  if (auto st = zjhost::enter("OCC_is_part_occurrence", occurrence)) return *st != 0;
+  auto* o = find(ms().occurrences, occurrence);
+  return o != nullptr && o->part_occurrence;
+}
+char* OCC_ask_full_name(tag_t occurrence) {
+  if (zjhost::enter("OCC_ask_full_name", occurrence)) return nullptr;
+  std::string name;
+  for (tag_t t = occurrence; t != NULL_TAG;) {
+    auto* o = find(ms().occurrences, t);
+    if (o == nullptr) break;
+    std::string own = Orv::OM::UserObjectName::Get(t);
+    if (!own.empty()) name = name.empty() ? own : own + "/" + name;
+    t = o->parent;
+  }
+  return SM_string_copy(name.c_str());
+}
+bool CONFG_ask_suppression_state(tag_t arrangement, tag_t component) {
+  if (auto st = zjhost::enter("CONFG_ask_suppression_state", arrangement, component)) return *st != 0;
+  auto* a = find(ms().arrangements, arrangement);
+  auto* c = a != nullptr ? find(a->components, component) : nullptr;
+  return c != nullptr && c->suppressed;
+}
+void OCC_ask_position_in_arrangement(tag_t arrangement, tag_t component, MTX4_s* placement) {
+  if (zjhost::enter("OCC_ask_position_in_arrangement", arrangement, component) || placement == nullptr) return;
+  auto* a = find(ms().arrangements, arrangement);
+  auto* c = a != nullptr ? find(a->components, component) : nullptr;
+  *placement = c != nullptr ? c->placement : zjhost::occ::identity();
+}
+void MSEQ_ask_frames(tag_t sequence, int* count, tag_t** frames) {
+  if (zjhost::enter("MSEQ_ask_frames", sequence)) return hand_out({}, count, frames);
+  auto* q = find(ms().sequences, sequence);
+  hand_out(q != nullptr ? q->frame_list : std::vector<tag_t>{}, count, frames);
+}
+const char* MSEQ_ask_frame_name(tag_t frame) {
+  if (zjhost::enter("MSEQ_ask_frame_name", frame)) return nullptr;
+  auto* f = find(ms().frames, frame);
+  return f != nullptr ? f->name.c_str() : nullptr;
+}
+void MSEQ_ask_snapshots(tag_t frame, int* count, tag_t** snapshots) {
+  if (zjhost::enter("MSEQ_ask_snapshots", frame)) return hand_out({}, count, snapshots);
+  auto* f = find(ms().frames, frame);
+  hand_out(f != nullptr ? f->snapshots : std::vector<tag_t>{}, count, snapshots);
+}
+void MSEQ_ask_snapshot_components(tag_t snapshot, int* count, tag_t** components) {
+  if (zjhost::enter("MSEQ_ask_snapshot_components", snapshot)) return hand_out({}, count, components);
+  auto* n = find(ms().snapshots, snapshot);
+  hand_out(n != nullptr ? n->order : std::vector<tag_t>{}, count, components);
+}
+void MSEQ_ask_component_in_snapshot(tag_t snapshot, tag_t component, MTX4_s* placement, bool* visible) {
+  if (zjhost::enter("MSEQ_ask_component_in_snapshot", snapshot, component)) return;
+  auto* n = find(ms().snapshots, snapshot);
+  auto* c = n != nullptr ? find(n->components, component) : nullptr;
+  if (placement != nullptr) *placement = c != nullptr ? c->placement : zjhost::occ::identity();
+  if (visible != nullptr) *visible = c == nullptr || c->visible;
+}
+bool OCC_update_mtx_is_identity(const MTX4_s* matrix, double tolerance) {
+  if (auto st = zjhost::enter("OCC_update_mtx_is_identity", tolerance)) return *st != 0;
+  if (matrix == nullptr) return false;
+  for (int i = 0; i < 16; ++i)
+    if (std::fabs(matrix->m[i] - (i % 5 == 0 ? 1.0 : 0.0)) > tolerance) return false;
+  return true;
+}
+
 namespace zjhost::occ {
 void set_loader_script(LoaderScript script) { ms().script = std::move(script); }
 void set_components(tag_t part, int count) { ms().parts[part].components = count; }
 tag_t add_arrangement(tag_t part, const std::string& name, bool active, bool in_sequence) {
   tag_t t = new_object("Orv::Assemblies::Arrangement");
-  ms().arrangements[t] = {name, active, in_sequence};
+  ms().arrangements[t] = {name, active, in_sequence, {}};
   ms().parts[part].arrangements.push_back(t);
   return t;
 }
 tag_t add_sequence(tag_t part, const std::string& name, int frames) {
   tag_t t = new_object("Orv::Motion::Sequence");
-  ms().sequences[t] = {name, frames};
+  ms().sequences[t] = {name, frames, {}};
   ms().parts[part].sequences.push_back(t);
   return t;
 }
@@ -289,5 +395,56 @@ tag_t add_mate(tag_t mc, int mate_type, const std::string& name) {
   ms().constraints[t] = {mate_type, name, false};
   ms().mcs[mc].mates.push_back(t);
   return t;
+}
+MTX4_s identity() {
+  MTX4_s m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0;
+  return m;
+}
+tag_t root_occurrence(tag_t part) {
+  tag_t occ_part = PART_ask_occ_part_of_part(part);
+  tag_t& root = ms().roots[occ_part];
+  if (root == NULL_TAG) {
+    root = zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_63, 1);
+    set_occurrence(root, true);
+    ms().occurrences[root];
+  }
+  return root;
+}
+tag_t add_child_occurrence(tag_t parent, const std::string& name, bool part_occurrence) {
+  tag_t t = zjhost::rm::create_entity(zjhost::rm_part_of(PART_ask_part_of_object(parent)), RM_TYPE_63, 1);
+  set_occurrence(t, true);
+  Orv::OM::UserObjectName::Set(t, name);
+  Occurrence& o = ms().occurrences[t];
+  o.parent = parent;
+  o.part_occurrence = part_occurrence;
+  Occurrence& p = ms().occurrences[parent];
+  p.position[t] = p.children.size();
+  p.children.push_back(t);
+  return t;
+}
+void set_arrangement_state(tag_t arrangement, tag_t component, bool suppressed, const MTX4_s& placement) {
+  ComponentState& c = ms().arrangements[arrangement].components[component];
+  c.suppressed = suppressed;
+  c.placement = placement;
+}
+tag_t add_frame(tag_t sequence, const std::string& name) {
+  tag_t t = new_object("Orv::Motion::SnapshotSeries");
+  ms().frames[t].name = name;
+  ms().sequences[sequence].frame_list.push_back(t);
+  return t;
+}
+tag_t add_snapshot(tag_t frame) {
+  tag_t t = new_object("Orv::Motion::Snapshot");
+  ms().snapshots[t];
+  ms().frames[frame].snapshots.push_back(t);
+  return t;
+}
+void add_snapshot_component(tag_t snapshot, tag_t component, const MTX4_s& placement, bool visible) {
+  Snapshot& n = ms().snapshots[snapshot];
+  if (n.components.count(component) == 0) n.order.push_back(component);
+  ComponentState& c = n.components[component];
+  c.placement = placement;
+  c.visible = visible;
 }
 }  // namespace zjhost::occ

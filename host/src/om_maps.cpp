@@ -48,6 +48,37 @@ bool OM_int_map_find(const Orv::OM::IntMap* map, int key, int* value) {
   return true;
 }
 
+Orv::OM::StringObjectMap* OM_create_string_object_map() {
+  if (zjhost::enter("OM_create_string_object_map")) return nullptr;
+  return static_cast<Orv::OM::StringObjectMap*>(OM_create_object(OM_string_object_map_cClassId));
+}
+
+void OM_string_object_map_insert(Orv::OM::StringObjectMap* map, const char* key, tag_t object) {
+  if (zjhost::enter("OM_string_object_map_insert", key == nullptr ? "" : key, object)) return;
+  if (map == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_string_object_map_insert: no map");
+    return;
+  }
+  std::string k = key == nullptr ? "" : key;
+  if (OM_string_object_map_find(map, k.c_str()) != NULL_TAG) return;
+  map->entries.push_back({{k, std::string()}, object});
+  map->index_.emplace(k, object);
+  map->indexed_ = map->entries.size();
+}
+
+tag_t OM_string_object_map_find(Orv::OM::StringObjectMap* map, const char* key) {
+  if (zjhost::enter("OM_string_object_map_find", key == nullptr ? "" : key)) return NULL_TAG;
+  if (map == nullptr) return NULL_TAG;
+  if (map->indexed_ != map->entries.size()) {
+    map->index_.clear();
+    for (const auto& e : map->entries)
+      if (e.first.second.empty()) map->index_.emplace(e.first.first, e.second);
+    map->indexed_ = map->entries.size();
+  }
+  auto it = map->index_.find(key == nullptr ? "" : key);
+  return it == map->index_.end() ? NULL_TAG : it->second;
+}
+
 int OM_hash_string(const char* text) {
   zjhost::enter("OM_hash_string", text == nullptr ? "" : text);
   // FNV-1a over the bytes, folded into a non-negative int.

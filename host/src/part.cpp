@@ -555,6 +555,17 @@ tag_t CONTEXT_ask_root_part() {
   return s.root != NULL_TAG ? s.root : s.work;
 }
 
+void BASE_new_display_part(const char* name, bool inch, tag_t* part) {
+  if (part != nullptr) *part = NULL_TAG;
+  if (zjhost::enter_j("BASE_new_display_part", name, inch)) return;
+  if (name == nullptr || name[0] == '\0') ERROR_raise("zjhost/part", __LINE__, 641018, "%s", "no part name");
+  tag_t made = zjhost::create_part(name);
+  zjhost::find_part(made)->units_ = inch ? 1 : 0;
+  CONTEXT_set_work_part(made);
+  zjhost::parts().root = made;
+  if (part != nullptr) *part = made;
+}
+
 void CONTEXT_set_root_part(tag_t part) {
   if (auto st = zjhost::enter("CONTEXT_set_root_part", part)) return;
   if (part != NULL_TAG && zjhost::need_part("CONTEXT_set_root_part", part) == nullptr) return;

@@ -159,6 +159,28 @@ void ES_read_attribute_value(tag_t entity, int type, int seq, void* value) {
   if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
 }
 
+bool ES_read_att_by_title(tag_t entity, int type, const char* title, void* value) {
+  if (auto st = zjhost::enter("ES_read_att_by_title", entity, type, title)) return false;
+  if (value == nullptr || title == nullptr) {
+    misuse(zjhost::kStrictBadArgument, "ES_read_att_by_title: null title or value");
+    return false;
+  }
+  if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = 0;
+  if (type == ES_ATT_REAL) *static_cast<double*>(value) = 0.0;
+  if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = nullptr;
+  auto* list = attributes("ES_read_att_by_title", entity);
+  if (list == nullptr || !valid_att_type("ES_read_att_by_title", type)) return false;
+  auto it = by_title(*list, type, title);
+  if (it == list->end()) return false;
+  if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = it->int_value;
+  if (type == ES_ATT_REAL) *static_cast<double*>(value) = it->real_value;
+  if (type == ES_ATT_STRING) {
+    ++live_text_count;
+    *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+  }
+  return true;
+}
+
 TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq) {
   if (auto st = zjhost::enter("ES_read_attribute_title", entity, type, seq)) return nullptr;
   auto* list = attributes("ES_read_attribute_title", entity);

@@ -1280,3 +1280,26 @@ Orv::SHADNG_shade_record* shade_record(tag_t view, int record) {
 }
 
 }  // namespace zjhost::views
+
+// ---- drawing roots ----------------------------------------------------------
+namespace {
+std::unordered_map<tag_t, std::unique_ptr<DRAWINGS_root>>& drawing_roots() {
+  static auto* roots = new std::unordered_map<tag_t, std::unique_ptr<DRAWINGS_root>>;
+  return *roots;
+}
+[[maybe_unused]] const bool kDrawingRoots =
+    (zjhost::register_reset_hook("drawing roots", [] { drawing_roots().clear(); }), true);
+}  // namespace
+
+void DRAWINGS_root::Update(bool flag) { zjhost::enter_j("DRAWINGS_root::Update", part, flag); }
+
+DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part) {
+  if (zjhost::enter("DRAWINGS_ask_root_of_part", part)) return nullptr;
+  if (zjhost::find_part(part) == nullptr) return nullptr;
+  auto& root = drawing_roots()[part];
+  if (!root) {
+    root = std::make_unique<DRAWINGS_root>();
+    root->part = part;
+  }
+  return root.get();
+}

@@ -95,9 +95,11 @@ TEST(AssemblyPasses, CountsAndAnEmptyAssembly) {
   EXPECT_FALSE(a.second_pass);
   EXPECT_TRUE(zjhost::mig::report().sections.empty());  // the first pass reports only a failure
 
+  f.options.check_flags = SYLVA_MIG_CHECK_ASSEMBLY_FIDELITY;
+  zjhost::journal().watch("OCC_ask_root_of_occ_part");  // the fidelity checks look for components
   EXPECT_EQ(f.second(), 0);
   EXPECT_TRUE(a.second_pass);
-  EXPECT_EQ(zjhost::journal().count("PART__sylva_assy_fidelity_check"), 1u);
+  EXPECT_EQ(zjhost::journal().count("OCC_ask_root_of_occ_part"), 1u);
   EXPECT_TRUE(zjhost::undo_marks().empty());
   const auto* ps = sub("Product Structure");
   ASSERT_NE(ps, nullptr);

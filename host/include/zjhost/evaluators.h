@@ -22,6 +22,11 @@ ZJHOST_API int f7051(const double* block);
 ZJHOST_API int h805(const double* a, const double* b, const int* mode);
 ZJHOST_API void MTX4_invert(const MTX4_s* in, MTX4_s* out);
 ZJHOST_API void MTX4_multiply(const MTX4_s* a, const MTX4_s* b, MTX4_s* out);
+// Makes the rotation part (upper 3 x 3) of a placement orthonormal (rows by
+// Gram-Schmidt, the third the cross product of the first two); the translation is
+// kept and the last row becomes 0 0 0 1. Rows that cannot be made independent give
+// the identity rotation.
+ZJHOST_API void MTX4_fixup(const MTX4_s* in, MTX4_s* out);
 
 // The host's legacy transform machinery (recorded; s8004 answers from the work part).
 ZJHOST_API void s8052();

@@ -29,6 +29,7 @@
 //     ints {hi, lo}: halfword offset ((hi & 0xFFFF) << 16) | (lo & 0xFFFF).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "zjhost/types.h"
 
@@ -329,6 +330,23 @@ ZJHOST_API char* CFI_expand_filename(const char* name, int file_type);
 ZJHOST_API bool CFI_is_file(const char* name);
 // 0 when the name is an existing directory, else CFI_ERR_NOT_FOUND.
 ZJHOST_API int CFI_ask_directory_exist(const char* name);
+// The services below (and CFI_ask_directory_exist) take "\" as a folder separator
+// too, as the host does on every platform.
+// 0 when the name is an existing regular file, else CFI_ERR_NOT_FOUND.
+ZJHOST_API int CFI_ask_file_exist(const char* name);
+// The name without its folders (after the last "/" or "\"), SM_alloc'ed into *name;
+// CFI_ERR_NAME (null out) for a null name or one that ends in a separator or is empty.
+ZJHOST_API int CFI_get_simple_name(const char* path, int file_type, char** name);
+// Deletes a regular file: 0, or CFI_ERR_NOT_FOUND / CFI_ERR_ACCESS.
+ZJHOST_API int CFI_delete_file(const char* name, int file_type);
+// Deletes a folder with everything in it (recorded). Only an absolute folder strictly
+// inside the temporary directory is deleted: any other name gives CFI_ERR_ACCESS and
+// touches nothing; a folder that does not exist gives CFI_ERR_NOT_FOUND.
+ZJHOST_API int CFI_delete_directory_recursively(const char* name);
+namespace zjhost::files {
+// A name with "\" taken as "/" and "." and ".." folded (the form the services use).
+ZJHOST_API std::string native_name(const char* name);
+}  // namespace zjhost::files
 
 // ---------------------------------------------------------------------------
 // Load data of an old part: what the loader hands the section readers with a

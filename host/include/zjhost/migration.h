@@ -71,6 +71,24 @@ struct KORAXML_reference_s;
 // 58: the host entities of a resolved reference (those a test registered for the
 // reference's text): true with an SM_alloc'ed array, false when it names none.
 using SYLVA_reference_entities_fn = bool (*)(const KORAXML_reference_s* reference, int* count, tag_t** entities);
+// 76: packs a drawing file into a package: copies the input (an existing file) to the
+// package file and writes an export file; 0, or a host status (CFI_ERR_NOT_FOUND for a
+// missing input, or the int answer a test queued under "SYLVA_ask_pvtbl[76]" after the
+// files are written). Recorded with its four texts.
+using SYLVA_build_package_fn = int (*)(const char* input_file, const char* options_file, const char* package_file,
+                                       const char* export_file);
+// 85 (a flag) and 89 (a text and the cmm folder): set-up of the gateway (recorded).
+using SYLVA_set_mode_fn = void (*)(int flag);
+using SYLVA_set_folders_fn = void (*)(const char* text, const char* cmm_folder);
+// 100: the gateway's work folder (host-owned; null when it has none): a fresh folder
+// made under the temporary directory on first request, and again once it is gone.
+using SYLVA_ask_work_folder_fn = const char* (*)();
+enum : int {
+  SYLVA_BUILD_PACKAGE = 76,
+  SYLVA_SET_MODE = 85,
+  SYLVA_SET_FOLDERS = 89,
+  SYLVA_ASK_WORK_FOLDER = 100,
+};
 enum : int {
   SYLVA_UNLOAD_DOCUMENT = 9,
   SYLVA_LOAD_DOCUMENT = 14,
@@ -120,6 +138,22 @@ struct SYLVA_MIG_table_row_s {
 struct SYLVA_MIG_section_status_s {
   int status;    // 0, or 3 when incomplete
   int severity;  // 0 none, 1 warnings, 4 failures
+};
+
+// A fidelity check (entry 14 initialises it, entry 8 adds it with a message): a
+// description, the failure items with their count, and a state (0 no failure, 3
+// failures). The library owns its texts and the item array; entry 16 initialises a
+// failure item and entry 21 releases its three texts.
+struct SYLVA_MIG_failure_item_s {
+  char* check;
+  char* caption;
+  char* detail;
+};
+struct SYLVA_MIG_fidelity_check_s {
+  char* description;
+  SYLVA_MIG_failure_item_s* items;
+  int n_items;
+  int state;
 };
 
 class SYLVA_MIG_section;
@@ -186,6 +220,13 @@ using SYLVA_MIG_task_texts_fn = int (*)(int task, char*** pairs, int flags);
 using SYLVA_MIG_pending_tasks_fn = int (*)(int** ids);
 using SYLVA_MIG_validity_checks_fn = void (*)();                                             // 37
 using SYLVA_MIG_ask_status_fn = bool (*)(SYLVA_MIG_section* sub, SYLVA_MIG_section_status_s* status);  // 46
+using SYLVA_MIG_add_fidelity_check_fn = void (*)(SYLVA_MIG_section* sub, const SYLVA_MIG_report_message_s* message,
+                                                 const SYLVA_MIG_fidelity_check_s* check);          // 8
+using SYLVA_MIG_init_fidelity_check_fn = void (*)(SYLVA_MIG_fidelity_check_s* check);               // 14
+using SYLVA_MIG_failure_item_fn = void (*)(SYLVA_MIG_failure_item_s* item);                         // 16, 21
+using SYLVA_MIG_start_table4_fn = void (*)(SYLVA_MIG_section* sub, const char* title);              // 39
+using SYLVA_MIG_add_table_row4_fn = void (*)(SYLVA_MIG_section* sub, int cells, const char* const* texts,
+                                             int header);                                          // 40
 using SYLVA_MIG_delete_body_data_fn = void (*)(int kernel_tag);                              // 48
 // 38: notice of a component reference resolved (found, part) or not (false, 0).
 using SYLVA_MIG_component_notice_fn = void (*)(bool found, tag_t part, const char* reference);
@@ -196,13 +237,17 @@ enum : int {
   SYLVA_MIG_SET_MESSAGE = 5,
   SYLVA_MIG_SET_MESSAGE_DETAIL = 6,
   SYLVA_MIG_ADD_DETAIL = 7,
+  SYLVA_MIG_ADD_FIDELITY_CHECK = 8,
   SYLVA_MIG_SET_STATUS = 10,
   SYLVA_MIG_INIT_ITEM_DESCRIPTION = 11,
   SYLVA_MIG_INIT_REPORT_MESSAGE = 12,
   SYLVA_MIG_INIT_DETAIL_ENTRY = 13,
+  SYLVA_MIG_INIT_FIDELITY_CHECK = 14,
+  SYLVA_MIG_INIT_FAILURE_ITEM = 16,
   SYLVA_MIG_RELEASE_ITEM_DESCRIPTION = 17,
   SYLVA_MIG_RELEASE_REPORT_MESSAGE = 18,
   SYLVA_MIG_RELEASE_DETAIL_ENTRY = 19,
+  SYLVA_MIG_RELEASE_FAILURE_ITEM = 21,
   SYLVA_MIG_PART_GEOMETRY = 22,
   SYLVA_MIG_FIDELITY_CHECK = 23,
   SYLVA_MIG_ADD_TABLE_ROW = 26,
@@ -211,6 +256,8 @@ enum : int {
   SYLVA_MIG_PENDING_TASKS = 35,
   SYLVA_MIG_VALIDITY_CHECKS = 37,
   SYLVA_MIG_COMPONENT_NOTICE = 38,
+  SYLVA_MIG_START_TABLE4 = 39,
+  SYLVA_MIG_ADD_TABLE_ROW4 = 40,
   SYLVA_MIG_ASK_STATUS = 46,
   SYLVA_MIG_DELETE_BODY_DATA = 48,
 };
@@ -340,6 +387,11 @@ enum : int {
 // The root element of a document (the interface gives it no entry number); null
 // for a null or empty document.
 ZJHOST_API koraxml60::Element* KORAXML_ask_root_element(koraxml60::DocumentBase* document);
+// Reads a "Transform" element into a 4 x 4 placement (row by row): its text holds 16
+// numbers, or 12 (three rows; the fourth is 0 0 0 1), blank-separated. False (the
+// matrix untouched) for a null element or any other text.
+struct MTX4_s;
+ZJHOST_API bool KORAXML_ask_transform(koraxml60::Element* transform, MTX4_s* matrix);
 
 // The map from a Sylva system attribute title to the host part attribute it becomes:
 // a table of string keys whose data is an entry (null when the host has no map; the
@@ -399,6 +451,11 @@ ZJHOST_API void set_reference_entities(const std::string& reference, std::vector
 ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::string& part_title,
                                   const std::string& action);
 
+// The work folder gateway entry 100 gives: a test may impose a text instead of the
+// fresh folder (`none`: null); the folder given last ("" when none).
+ZJHOST_API void set_gateway_work_folder(const std::string& path, bool none = false);
+ZJHOST_API std::string gateway_work_folder();
+
 // The component-resolution notices (entry 38) in order: "<found>|<part>|<reference>".
 ZJHOST_API const std::vector<std::string>& resolution_notices();
 
@@ -416,6 +473,10 @@ struct ZJHOST_API ReportSection {
   std::vector<std::string> details;  // "category|name|kind|text;text"
   std::vector<std::string> rows;     // "h|a|b" for header rows, "d|a|b" for data rows
   std::vector<std::string> tables;
+  // Fidelity checks added with a message: "<state>|<description>|<items>", and their
+  // failure items "<check>|<caption>|<detail>" in order.
+  std::vector<std::string> checks;
+  std::vector<std::string> failures;
   int status = 0;
   int severity = 0;
   bool has_status = false;

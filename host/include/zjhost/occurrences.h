@@ -275,6 +275,29 @@ ZJHOST_API void OCC_ask_constraints_of_mc(tag_t mc, int* count, tag_t** constrai
 ZJHOST_API int OCC_ask_mate_type(tag_t constraint);
 ZJHOST_API char* OCC_ask_name_of_constraint(tag_t constraint);  // SM_alloc'ed, null when unnamed
 ZJHOST_API const char* ASSY_ask_name_of_mate_type(int type);   // "Mate <n>"
+// The occurrence tree of an assembly: the root occurrence of an occurrence part (0
+// when none), the children of a part occurrence in order (the one after `previous`,
+// 0 starts and ends; traversals 0 and 1 alike), whether an occurrence is a part
+// occurrence, and its full name (SM_alloc'ed, the path of names from the root
+// joined by "/"). Occurrences are entities of the part, so they bear attributes.
+ZJHOST_API tag_t OCC_ask_root_of_occ_part(tag_t occ_part);
+ZJHOST_API tag_t OCC_cycle_children_of_part_occ(tag_t part_occ, int traversal, tag_t previous);
+ZJHOST_API bool OCC_is_part_occurrence(tag_t occurrence);
+ZJHOST_API char* OCC_ask_full_name(tag_t occurrence);
+// A component's state in an arrangement: suppressed, and its placement (identity
+// unless set; lengths in part units).
+ZJHOST_API bool CONFG_ask_suppression_state(tag_t arrangement, tag_t component);
+ZJHOST_API void OCC_ask_position_in_arrangement(tag_t arrangement, tag_t component, MTX4_s* placement);
+// Frames of a sequence (SM_alloc array), a frame's name, its snapshots (SM_alloc
+// array), the components of a snapshot (SM_alloc array, in the order set), and a
+// component's placement and visibility in a snapshot.
+ZJHOST_API void MSEQ_ask_frames(tag_t sequence, int* count, tag_t** frames);
+ZJHOST_API const char* MSEQ_ask_frame_name(tag_t frame);
+ZJHOST_API void MSEQ_ask_snapshots(tag_t frame, int* count, tag_t** snapshots);
+ZJHOST_API void MSEQ_ask_snapshot_components(tag_t snapshot, int* count, tag_t** components);
+ZJHOST_API void MSEQ_ask_component_in_snapshot(tag_t snapshot, tag_t component, MTX4_s* placement, bool* visible);
+// Whether a placement is the identity within the tolerance (every element).
+ZJHOST_API bool OCC_update_mtx_is_identity(const MTX4_s* matrix, double tolerance);
 // Whether a Sylva migration is in progress (occurrence services read it).
 ZJHOST_API void OCC_set_sylva_migration_in_progress(bool on);
 ZJHOST_API bool OCC_ask_sylva_migration_in_progress();
@@ -319,6 +342,19 @@ ZJHOST_API tag_t add_sequence(tag_t part, const std::string& name, int frames);
 ZJHOST_API tag_t add_constraint(tag_t part, int type, const std::string& name, bool inherited);
 ZJHOST_API tag_t add_mating_condition(tag_t part, bool override_mc, bool explicit_override);
 ZJHOST_API tag_t add_mate(tag_t mc, int mate_type, const std::string& name);
+// The occurrence tree: the root occurrence of a part's occurrence part (made on
+// first request), a child occurrence under a part occurrence with its name (a part
+// occurrence unless `part_occurrence` is false), and the 4 x 4 identity.
+ZJHOST_API tag_t root_occurrence(tag_t part);
+ZJHOST_API tag_t add_child_occurrence(tag_t parent, const std::string& name, bool part_occurrence = true);
+ZJHOST_API MTX4_s identity();
+// A component's state in an arrangement.
+ZJHOST_API void set_arrangement_state(tag_t arrangement, tag_t component, bool suppressed, const MTX4_s& placement);
+// A frame of a sequence (the sequence's number of frames counts it), a snapshot of a
+// frame, and a component of a snapshot with its placement and visibility.
+ZJHOST_API tag_t add_frame(tag_t sequence, const std::string& name);
+ZJHOST_API tag_t add_snapshot(tag_t frame);
+ZJHOST_API void add_snapshot_component(tag_t snapshot, tag_t component, const MTX4_s& placement, bool visible);
 ZJHOST_API void set_piece_part(tag_t part, bool on);
 ZJHOST_API void set_model_reference_set(tag_t part, tag_t set);
 // The reference set of that name in a part (0 when none).

@@ -557,6 +557,10 @@ class ZJHOST_API StringObjectMap : public TaggedObject {
  public:
   ~StringObjectMap() override;
   std::vector<std::pair<std::pair<std::string, std::string>, tag_t>> entries;
+  // Index of the single-key entries (OM_string_object_map_find), rebuilt when
+  // entries were added around it.
+  std::unordered_map<std::string, tag_t> index_;
+  std::size_t indexed_ = 0;
 };
 }  // namespace Orv::OM
 extern ZJHOST_API Orv::OM::ClassId OM_int_map_cClassId;
@@ -564,6 +568,12 @@ extern ZJHOST_API Orv::OM::ClassId OM_string_object_map_cClassId;
 ZJHOST_API void OM_int_map_insert(Orv::OM::IntMap* map, int key, int value);
 // The value of a key; false when absent.
 ZJHOST_API bool OM_int_map_find(const Orv::OM::IntMap* map, int key, int* value);
+// String-to-object maps of one key (the second key empty): a new empty map (null
+// when storage fails; deleted with OM_delete_object), insertion (a key met again
+// keeps its first object) and lookup (0 when absent).
+ZJHOST_API Orv::OM::StringObjectMap* OM_create_string_object_map();
+ZJHOST_API void OM_string_object_map_insert(Orv::OM::StringObjectMap* map, const char* key, tag_t object);
+ZJHOST_API tag_t OM_string_object_map_find(Orv::OM::StringObjectMap* map, const char* key);
 // The hash of a text (the same text always gives the same value).
 ZJHOST_API int OM_hash_string(const char* text);
 // Replaces `n_old` elements of a tag array from `first` (0-based) by the `n_new` tags given.

@@ -137,6 +137,10 @@ ZJHOST_API int ZJ_ask_current_part_revision();
 // The displayed (root) part: the work part unless a test set another (0 when none).
 ZJHOST_API tag_t CONTEXT_ask_root_part();
 ZJHOST_API void CONTEXT_set_root_part(tag_t part);
+// Creates a new part of that name (inch when `inch`, else metric) and makes it the
+// displayed and work part; *part is its tag. Recorded as
+// "BASE_new_display_part(<name>, <inch>)"; a null or empty name raises 641018.
+ZJHOST_API void BASE_new_display_part(const char* name, bool inch, tag_t* part);
 // A part's name as the user sees it: the file name without its directories; `mode`
 // 0 is the only mode. Owned by the host until the next call.
 ZJHOST_API const char* PART_name_for_display(const char* name, int mode);

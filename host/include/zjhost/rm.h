@@ -501,6 +501,9 @@ ZJHOST_API int ES_find_att_seq_number(tag_t entity, int type, TEXT_t title);
 ZJHOST_API void ES_read_attribute_value(tag_t entity, int type, int seq, void* value);
 // The title of attribute `seq` of the type (a new text; the caller frees it).
 ZJHOST_API TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq);
+// The value of the entity's attribute of that type and title into `value` (as
+// ES_read_attribute_value gives it); false, with the value zeroed, when there is none.
+ZJHOST_API bool ES_read_att_by_title(tag_t entity, int type, const char* title, void* value);
 // Removes the attribute of that type and title (none: nothing).
 ZJHOST_API void ES_remove_attribute(tag_t entity, int type, TEXT_t title);
 

@@ -690,3 +690,16 @@ struct ZJHOST_API DisplayProps {
 ZJHOST_API DisplayProps& display_props(tag_t entity);
 ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// The drawing root of a part (drawing import)
+// ---------------------------------------------------------------------------
+// The root of a part's drawings; its update runs after a drawing import (recorded
+// as "DRAWINGS_root::Update(<part>, <flag>)").
+class ZJHOST_API DRAWINGS_root {
+ public:
+  void Update(bool flag);
+  tag_t part = NULL_TAG;
+};
+// The drawing root of a part (made on first request; null for a tag that is no part).
+ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part);

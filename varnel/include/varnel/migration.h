@@ -100,6 +100,9 @@ VARNEL_EXPORT void PART_sylva_migrate_remove_attributes(tag_t part);
 VARNEL_EXPORT int PART_sylva_migrate_delete_data_in_part(tag_t part);
 VARNEL_EXPORT int PART_sylva_migrate_set_sylva_relase_info(tag_t part, const char* release);
 VARNEL_EXPORT int PART_sylva_migrate_set_item_guid_map(const char* location);
+// Imports a Sylva drawing file into a new display part (inch for any non-zero
+// units, else millimetre); failures reach the caller as host exceptions.
+VARNEL_EXPORT void ImportSylvaDwg(const char* input_file, const char* new_part_name, int units);
 }
 
 // ===========================================================================

@@ -74,26 +74,8 @@ std::string shown(const char* name) {
   return name;
 }
 
-// The status of a sub-section as this pass finds it.
-struct SectionStatus {
-  int status = 0;
-  int severity = 0;
-  void fail() {
-    status = std::max(status, 3);
-    severity = std::max(severity, 4);
-  }
-  void warn() { severity = std::max(severity, 1); }
-};
-
-// Combines the status with what the sub-section has (each value the larger).
-SectionStatus combined(SYLVA_MIG_section* sub, SectionStatus s) {
-  SYLVA_MIG_section_status_s current{};
-  if (varnel::mig::support<SYLVA_MIG_ask_status_fn>(SYLVA_MIG_ASK_STATUS)(sub, &current)) {
-    s.status = std::max(s.status, current.status);
-    s.severity = std::max(s.severity, current.severity);
-  }
-  return s;
-}
+using varnel::mig::combined;
+using varnel::mig::SectionStatus;
 
 // Report messages: 0 information, 1 warning, 2 error.
 void message(SYLVA_MIG_section* sub, int status, const std::vector<std::string>& texts) {
@@ -163,7 +145,7 @@ void object_detail(SYLVA_MIG_section* sub, const char* kind_text, const std::str
   varnel::mig::add_detail(sub, d);
 }
 
-void set_section_status(SYLVA_MIG_section* sub, const SectionStatus& s) { varnel::mig::set_status(sub, s.status, s.severity); }
+using varnel::mig::set_section_status;
 
 const ZF_SYLVA_migration_session_options_internal_s& options_or_defaults(
     const ZF_SYLVA_migration_session_options_internal_s* options) {

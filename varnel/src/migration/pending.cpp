@@ -6,12 +6,6 @@
 #include "support/pending.h"
 #include "zjhost/system.h"
 
-void PART__sylva_assy_fidelity_check(tag_t work, const ZF_SYLVA_migration_session_options_internal_s*,
-                                     PART_sylva_migration_handler_data_s*, ZF_SYLVA_migration_error_s*) {
-  zjhost::enter_j("PART__sylva_assy_fidelity_check", work);
-}
-VARNEL_PENDING(PART__sylva_assy_fidelity_check);
-
 void PART__sylva_convert_import_packages(int version, Orv::CM_part* cm) {
   zjhost::enter_j("PART__sylva_convert_import_packages", version, cm);
 }

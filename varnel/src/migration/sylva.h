@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "varnel/migration.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -105,6 +106,11 @@ void PART__sylva_migrate_summary_table(SYLVA_MIG_section* sub, const char* title
                                        int first_count, const char* second_caption, int second_count);
 void PART__sylva_assy_fidelity_check(tag_t work, const ZF_SYLVA_migration_session_options_internal_s* options,
                                      PART_sylva_migration_handler_data_s* data, ZF_SYLVA_migration_error_s* errors);
+// Fidelity checks of the second pass: the summary table of a check and the comparison
+// of a recorded "Occurrence" placement (meters) with a placement in part units.
+void PART__sylva_assy_fidelity_summary(SYLVA_MIG_section* sub, const char* entity_type, int examined, int failing,
+                                       double tolerance);
+bool PART__sylva_assy_same_position(koraxml60::Element* occurrence, int units, double tolerance, MTX4_s placement);
 namespace varnel::mig {
 // Frees the assembly data of a migration with what it holds (the motion names).
 void release_assembly_data(OCC_update_migrate_assy_data_s* assy);

@@ -107,6 +107,15 @@ void set_status(SYLVA_MIG_section* sub, int status, int severity) {
   SYLVA_MIG_section_status_s s{status, severity};
   support<SYLVA_MIG_set_status_fn>(SYLVA_MIG_SET_STATUS)(sub, &s);
 }
+SectionStatus combined(SYLVA_MIG_section* sub, SectionStatus s) {
+  SYLVA_MIG_section_status_s current{};
+  if (support<SYLVA_MIG_ask_status_fn>(SYLVA_MIG_ASK_STATUS)(sub, &current)) {
+    s.status = std::max(s.status, current.status);
+    s.severity = std::max(s.severity, current.severity);
+  }
+  return s;
+}
+void set_section_status(SYLVA_MIG_section* sub, const SectionStatus& s) { set_status(sub, s.status, s.severity); }
 void start_table(SYLVA_MIG_section* sub, const char* title) {
   const char* t = title;
   support<SYLVA_MIG_start_table_fn>(SYLVA_MIG_START_TABLE)(sub, &t);

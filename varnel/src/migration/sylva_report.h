@@ -3,6 +3,7 @@
 // entries that own their texts until the migration support releases them,
 // sub-sections, tables and statuses).
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,20 @@ void set_message(SYLVA_MIG_section* sub, ReportMessage& message);
 void set_message(SYLVA_MIG_section* sub, ReportMessage& message, DetailEntry& detail);
 void add_detail(SYLVA_MIG_section* sub, DetailEntry& detail);
 void set_status(SYLVA_MIG_section* sub, int status, int severity);
+// The status of a sub-section as a stage finds it: a failure is (3, 4), a warning
+// raises the severity to at least 1.
+struct SectionStatus {
+  int status = 0;
+  int severity = 0;
+  void fail() {
+    status = std::max(status, 3);
+    severity = std::max(severity, 4);
+  }
+  void warn() { severity = std::max(severity, 1); }
+};
+// Combines the status with what the sub-section has (each value the larger).
+SectionStatus combined(SYLVA_MIG_section* sub, SectionStatus s);
+void set_section_status(SYLVA_MIG_section* sub, const SectionStatus& s);
 // Starts a table titled `title`; adds a row of two cells (header or data).
 void start_table(SYLVA_MIG_section* sub, const char* title);
 void add_row(SYLVA_MIG_section* sub, const char* first, const char* second, bool header);

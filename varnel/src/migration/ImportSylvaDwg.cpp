@@ -1,0 +1,215 @@
+// Import of a Sylva drawing into a new display part: the gateway packs the drawing
+// into a package in its work folder, the item migration brings the package into the
+// new part with the gateway's import file as its report, the migration attributes
+// are removed, and the work files and the gateway's work folder are deleted.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "migration/sylva.h"
+#include "migration/sylva_report.h"
+#include "support/support.h"
+#include "varnel/migration.h"
+#include "zjhost/files.h"
+#include "zjhost/migration.h"
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+#include "zjhost/views.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "varnel/no/ind/ImportSylvaDwg";
+constexpr int kNotADirectory = 3357519;
+constexpr int kCannotCreatePart = 641018;
+constexpr int kPackageFileType = 154;
+constexpr int kAnyFileType = -1;
+
+// One import: the gateway folder, an unused text, and the package, export and
+// import files in the gateway's work folder.
+struct SylvaDwgImporter {
+  std::string gateway_folder;
+  std::string unused;
+  std::string package_file;
+  std::string export_file;
+  std::string import_file;
+  std::string input_file;
+};
+
+// A folder the import may delete: an absolute path that is no filesystem root.
+bool deletable_folder(const char* folder) {
+  if (folder == nullptr || folder[0] == '\0') return false;
+  std::string f = folder;
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::size_t rest = 0;
+  if (separator(f[0])) {
+    rest = 1;
+  } else if (f.size() >= 3 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':' && separator(f[2])) {
+    rest = 3;  // a drive
+  } else {
+    return false;  // relative
+  }
+  for (std::size_t i = rest; i < f.size(); ++i)
+    if (!separator(f[i])) return true;
+  return false;
+}
+
+const char* work_folder() {
+  return varnel::mig::gateway<SYLVA_ask_work_folder_fn>(SYLVA_ASK_WORK_FOLDER)();
+}
+
+std::string SylvaDwgImporter_gateway_folder() {
+  const char* base = std::getenv("ZJII_BASE_DIR");
+  // Without an installation root there is no gateway folder.
+  if (base == nullptr) ERROR_raise(kSourceFile, __LINE__, kNotADirectory, "%s", "Specified Gateway path is not a directory.");
+  return std::string(base) + "\\linework\\sylvagateway\\sylva\\";
+}
+
+void SylvaDwgImporter_construct(SylvaDwgImporter& importer, const std::string& gateway_folder) {
+  importer.gateway_folder = gateway_folder;
+  if (CFI_ask_directory_exist(importer.gateway_folder.c_str()) != 0)
+    ERROR_raise(kSourceFile, __LINE__, kNotADirectory, "%s", "Specified Gateway path is not a directory.");
+}
+
+void SylvaDwgImporter_set_file_names(SylvaDwgImporter& importer, const char* input_file) {
+  char* simple = nullptr;
+  int status = CFI_get_simple_name(input_file, kAnyFileType, &simple);
+  varnel::mig::HostText simple_name(simple);
+  if (status != 0) ERROR_raise(kSourceFile, __LINE__, status, "%s", "Error getting base input file name.");
+  std::string base = simple_name ? simple_name.get() : "";
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  const char* work = work_folder();
+  // File names go into the gateway's work folder only.
+  if (!deletable_folder(work))
+    ERROR_raise_internal(kSourceFile, __LINE__, "%s", "The Sylva gateway gave no usable work folder");
+  importer.package_file = std::string(work) + "\\" + base + ".xpk";
+  importer.export_file = std::string(work) + "\\" + base + "_exp.xml";
+  importer.import_file = std::string(work) + "\\" + base + "_imp.xml";
+}
+
+void SylvaDwgImporter_setup_gateway(SylvaDwgImporter& importer) {
+  std::string cmm = importer.gateway_folder + "\\..\\cmm";
+  varnel::mig::gateway<SYLVA_set_folders_fn>(SYLVA_SET_FOLDERS)("", cmm.c_str());
+  varnel::mig::gateway<SYLVA_set_mode_fn>(SYLVA_SET_MODE)(1);
+}
+
+void SylvaDwgImporter_create_xpk(SylvaDwgImporter& importer, const char* input_file) {
+  std::string options = importer.gateway_folder + "\\..\\cmm\\cmmOptions.xml";
+  int status = varnel::mig::gateway<SYLVA_build_package_fn>(SYLVA_BUILD_PACKAGE)(
+      input_file, options.c_str(), importer.package_file.c_str(), importer.export_file.c_str());
+  if (status != 0) ERROR_raise(kSourceFile, __LINE__, status, "%s", "Could not create XPK file.");
+}
+
+tag_t SylvaDwgImporter_new_part(const char* name, int units) {
+  UNDO_mark_t mark = 0;
+  UNDO_ZJ_set_mark(UNDO_VISIBLE, "SYLVA item migration", &mark);
+  tag_t part = NULL_TAG;
+  std::exception_ptr error;
+  try {
+    bool important = false;
+    UNDO_ZJ_set_mark_importance(mark, nullptr, &important);
+    try {
+      BASE_new_display_part(name, units != 0, &part);
+    } catch (Orv::Error::Exception& e) {
+      e.AddFileAndLine(kSourceFile, __LINE__);
+      part = NULL_TAG;
+      UNDO_ZJ_undo_to_mark_no_status(mark);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) {
+    varnel::clean_up("deleting the undo mark", [mark] { UNDO_ZJ_delete_mark(mark); });
+    std::rethrow_exception(error);
+  }
+  UNDO_ZJ_delete_mark(mark);
+  return part;
+}
+
+// Writes what a failed migration handed back to the system log.
+void log_migration_failure(const SylvaDwgImporter& importer, int result, const ZF_SYLVA_migration_error_s* errors) {
+  if (result == 0 && errors == nullptr) return;
+  std::string line = varnel::mig::format_text("ImportSylvaDwg: migration of %s returned %d; error codes:",
+                                              importer.input_file.c_str(), result);
+  for (int i = 0; errors != nullptr && i < errors->n_codes; ++i) line += varnel::mig::format_text(" %d", errors->codes[i]);
+  ERROR_lprintf("%s\n", line.c_str());
+}
+
+void SylvaDwgImporter_migrate(SylvaDwgImporter& importer, const char* name, int units) {
+  tag_t part = SylvaDwgImporter_new_part(name, units);
+  if (part == NULL_TAG) ERROR_raise(kSourceFile, __LINE__, kCannotCreatePart, "%s", "Can't create new part.");
+  ZF_SYLVA_migration_options_s options{};
+  std::snprintf(options.report_location, sizeof options.report_location, "%s", importer.import_file.c_str());
+  ZF_SYLVA_migration_error_s* errors = nullptr;
+  bool migrated = false;
+  int result = 0;
+  try {
+    result = PART_sylva_migrate(part, importer.package_file.c_str(), &options, &errors);
+    migrated = true;
+    PART_sylva_migrate_remove_attributes(part);
+    if (DRAWINGS_root* root = DRAWINGS_ask_root_of_part(part)) root->Update(false);
+  } catch (...) {
+    varnel::clean_up("logging the drawing migration", [&] {
+      if (migrated) log_migration_failure(importer, result, errors);
+    });
+    varnel::clean_up("freeing the migration's error record", [errors] { PART_sylva_migrate_free_error_info(errors); });
+    throw;
+  }
+  std::exception_ptr error;
+  try {
+    log_migration_failure(importer, result, errors);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) {
+    varnel::clean_up("freeing the migration's error record", [errors] { PART_sylva_migrate_free_error_info(errors); });
+    std::rethrow_exception(error);
+  }
+  PART_sylva_migrate_free_error_info(errors);
+}
+
+void SylvaDwgImporter_delete_files(SylvaDwgImporter& importer) {
+  const std::pair<const std::string*, int> files[] = {
+      {&importer.package_file, kPackageFileType}, {&importer.export_file, kAnyFileType}, {&importer.import_file, kAnyFileType}};
+  for (const auto& [file, type] : files)
+    if (!file->empty() && CFI_ask_file_exist(file->c_str()) == 0) CFI_delete_file(file->c_str(), type);
+}
+
+void SylvaDwgImporter_run(SylvaDwgImporter& importer, const char* input_file, const char* name, int units) {
+  importer.input_file = input_file != nullptr ? input_file : "";
+  SylvaDwgImporter_set_file_names(importer, input_file);
+  SylvaDwgImporter_setup_gateway(importer);
+  SylvaDwgImporter_create_xpk(importer, input_file);
+  SylvaDwgImporter_migrate(importer, name, units);
+  SylvaDwgImporter_delete_files(importer);
+}
+
+// Deletes the gateway's work folder (only a path the import may delete) and the
+// three work files.
+void SylvaDwgImporter_destroy(SylvaDwgImporter& importer) {
+  const char* work = work_folder();
+  if (deletable_folder(work)) CFI_delete_directory_recursively(work);
+  SylvaDwgImporter_delete_files(importer);
+}
+
+}  // namespace
+
+void ImportSylvaDwg(const char* input_file, const char* new_part_name, int units) {
+  SYLVA_init();
+  SylvaDwgImporter importer;
+  SylvaDwgImporter_construct(importer, SylvaDwgImporter_gateway_folder());
+  try {
+    SylvaDwgImporter_run(importer, input_file, new_part_name, units);
+  } catch (Orv::Error::Exception& e) {
+    e.AddFileAndLine(kSourceFile, __LINE__);
+    varnel::clean_up("removing the drawing import's work files", [&importer] { SylvaDwgImporter_destroy(importer); });
+    throw;
+  } catch (...) {
+    varnel::clean_up("removing the drawing import's work files", [&importer] { SylvaDwgImporter_destroy(importer); });
+    throw;
+  }
+  SylvaDwgImporter_destroy(importer);
+}
