@@ -340,6 +340,33 @@ void ANN_BASE_ask_box_corners(tag_t annotation, double corners[2][3]) {
     for (int i = 0; i < 3; ++i) corners[c][i] = it == store().annotations.end() ? 0.0 : it->second.box[c][i];
 }
 
+void ANN_ask_box_corners(tag_t annotation, double corners[2][3]) {
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) corners[c][i] = 0.0;
+  if (zjhost::enter("ANN_ask_box_corners", annotation)) return;
+  auto it = store().annotations.find(annotation);
+  if (it == store().annotations.end()) return;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) corners[c][i] = it->second.box[c][i];
+}
+
+void ANN_set_box_corners(tag_t annotation, const double corners[2][3]) {
+  if (zjhost::enter("ANN_set_box_corners", annotation)) return;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) state_of(annotation).box[c][i] = corners[c][i];
+}
+
+tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n) {
+  if (zjhost::enter("ANN_ASSOC_ask_assoc_view", annotation, n)) return NULL_TAG;
+  int code = zjhost::rm::rtc(1382);
+  int count = 0;
+  rm503(&annotation, &code, &count);
+  if (n < 1 || n > count) return NULL_TAG;
+  tag_t view = NULL_TAG;
+  rm424(&annotation, &code, &n, &view);
+  return view;
+}
+
 int ANN_ARROW_ask_num_arrows(tag_t annotation) {
   if (auto st = zjhost::enter("ANN_ARROW_ask_num_arrows", annotation)) return *st;
   return count_of(annotation, 1116);

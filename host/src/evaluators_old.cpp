@@ -201,6 +201,13 @@ void h270(const double point[2], const double origin[2], const double* cos_angle
   out[1] = -*sin_angle * x + *cos_angle * y;
 }
 
+void h100(const double matrix[9], const double point[3], double out[3]) {
+  for (int r = 0; r < 3; ++r) out[r] = 0.0;
+  if (zjhost::enter("h100")) return;
+  for (int r = 0; r < 3; ++r)
+    out[r] = matrix[3 * r] * point[0] + matrix[3 * r + 1] * point[1] + matrix[3 * r + 2] * point[2];
+}
+
 double h200(const double a[2], const double b[2]) {
   if (auto st = zjhost::enter("h200")) return 0.0;
   return std::hypot(a[0] - b[0], a[1] - b[1]);

@@ -157,6 +157,8 @@ ZJHOST_API void h270(const double point[2], const double origin[2], const double
                      const double* sin_angle, double out[2]);
 // The distance of two 2-D points.
 ZJHOST_API double h200(const double a[2], const double b[2]);
+// A point times a 3x3 matrix given by rows: out = M p (out may not alias p).
+ZJHOST_API void h100(const double matrix[9], const double point[3], double out[3]);
 
 namespace zjhost::ev {
 // Labelled blocks not yet given back, in all and under one label.

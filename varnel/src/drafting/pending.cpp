@@ -148,24 +148,10 @@ void SL_offset_old_silhouette_types() {
 VARNEL_PENDING(SL_offset_old_silhouette_types);
 
 
-void SX_validate_section_lines() {
-  zjhost::enter_j("SX_validate_section_lines");
-}
-VARNEL_PENDING(SX_validate_section_lines);
 
 
-bool SX_convert_section_edge_display() {
-  zjhost::enter_j("SX_convert_section_edge_display");
-  return false;
-}
-VARNEL_PENDING(SX_convert_section_edge_display);
 
 
-bool SX_convert_xhatch() {
-  zjhost::enter_j("SX_convert_xhatch");
-  return false;
-}
-VARNEL_PENDING(SX_convert_xhatch);
 
 
 void kc252d(unsigned* entity) {
