@@ -1,5 +1,6 @@
 // Annotation services of the host stand-in.
 #include "zjhost/annotation.h"
+#include "zjhost/views.h"
 
 #include <cstring>
 #include <map>
@@ -365,6 +366,13 @@ tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n) {
   tag_t view = NULL_TAG;
   rm424(&annotation, &code, &n, &view);
   return view;
+}
+
+void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("ANN_map_point", view, setting) || view == NULL_TAG) return;
+  const double* m = zjhost::views::settings(view).matrix;
+  for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * point[0] + m[3 * r + 1] * point[1] + m[3 * r + 2] * point[2];
 }
 
 int ANN_ARROW_ask_num_arrows(tag_t annotation) {

@@ -488,6 +488,9 @@ ZJHOST_API void ANN_LINE_rewrite_segment(tag_t entity, int line, int segment, co
 // The view of association n (1-based) of an annotation: its record n of code index
 // 1382 (0 when it has none).
 ZJHOST_API tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n);
+// A model point seen in a view: the view's matrix (rows) times the point; the point
+// as it is without a view. The drafting setting given is accepted and not used.
+ZJHOST_API void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]);
 // Dimension text angle (degrees) and weld-symbol standard of the part's drafting
 // preferences (ANN_GBL_ask_dimension_text_angle reads the angle back).
 ZJHOST_API void ANN_GBL_set_dimension_text_angle(tag_t part, double angle);

@@ -81,11 +81,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void ann_pc_v11_convert_drafting_aids() {
-  zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
-}
-VARNEL_PENDING(ann_pc_v11_convert_drafting_aids);
-
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
 }
