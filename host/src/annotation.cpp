@@ -1,5 +1,6 @@
 // Annotation services of the host stand-in.
 #include "zjhost/annotation.h"
+#include "zjhost/views.h"
 
 #include <cstring>
 #include <map>
@@ -338,6 +339,40 @@ void ANN_BASE_ask_box_corners(tag_t annotation, double corners[2][3]) {
   auto it = store().annotations.find(annotation);
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 3; ++i) corners[c][i] = it == store().annotations.end() ? 0.0 : it->second.box[c][i];
+}
+
+void ANN_ask_box_corners(tag_t annotation, double corners[2][3]) {
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) corners[c][i] = 0.0;
+  if (zjhost::enter("ANN_ask_box_corners", annotation)) return;
+  auto it = store().annotations.find(annotation);
+  if (it == store().annotations.end()) return;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) corners[c][i] = it->second.box[c][i];
+}
+
+void ANN_set_box_corners(tag_t annotation, const double corners[2][3]) {
+  if (zjhost::enter("ANN_set_box_corners", annotation)) return;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) state_of(annotation).box[c][i] = corners[c][i];
+}
+
+tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n) {
+  if (zjhost::enter("ANN_ASSOC_ask_assoc_view", annotation, n)) return NULL_TAG;
+  int code = zjhost::rm::rtc(1382);
+  int count = 0;
+  rm503(&annotation, &code, &count);
+  if (n < 1 || n > count) return NULL_TAG;
+  tag_t view = NULL_TAG;
+  rm424(&annotation, &code, &n, &view);
+  return view;
+}
+
+void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("ANN_map_point", view, setting) || view == NULL_TAG) return;
+  const double* m = zjhost::views::settings(view).matrix;
+  for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * point[0] + m[3 * r + 1] * point[1] + m[3 * r + 2] * point[2];
 }
 
 int ANN_ARROW_ask_num_arrows(tag_t annotation) {

@@ -239,6 +239,23 @@ void ANN_LINE_ask_end_points(tag_t entity, int line, int segment, double start[3
   end[1] = real_at(r, 4);
 }
 
+void ANN_LINE_rewrite_segment(tag_t entity, int line, int segment, const double start[3], const double end[3]) {
+  if (zjhost::enter("ANN_LINE_rewrite_segment", entity, line, segment)) return;
+  const zjhost::rm::Record* l = record_of(entity, 44, line);
+  std::vector<const zjhost::rm::Record*> s = segments_of(entity, line);
+  if (l == nullptr || segment < 1 || static_cast<std::size_t>(segment) > s.size()) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "ANN_LINE_rewrite_segment: entity %u line %d has no segment %d", entity,
+                   line, segment);
+    return;
+  }
+  tag_t sub = l->elements[0].as_tag();
+  int code = zjhost::rm::rtc(100);
+  int first = 1;
+  int four = 4;
+  const double values[4] = {start[0], start[1], end[0], end[1]};
+  rm433(&sub, &code, &segment, &first, &four, values);
+}
+
 void ANN_GBL_set_dimension_text_angle(tag_t part, double angle) {
   if (zjhost::enter("ANN_GBL_set_dimension_text_angle", part, angle)) return;
   zjhost::annot::preferences(part).dimension_text_angle = angle;

@@ -201,6 +201,13 @@ void h270(const double point[2], const double origin[2], const double* cos_angle
   out[1] = -*sin_angle * x + *cos_angle * y;
 }
 
+void h100(const double matrix[9], const double point[3], double out[3]) {
+  for (int r = 0; r < 3; ++r) out[r] = 0.0;
+  if (zjhost::enter("h100")) return;
+  for (int r = 0; r < 3; ++r)
+    out[r] = matrix[3 * r] * point[0] + matrix[3 * r + 1] * point[1] + matrix[3 * r + 2] * point[2];
+}
+
 double h200(const double a[2], const double b[2]) {
   if (auto st = zjhost::enter("h200")) return 0.0;
   return std::hypot(a[0] - b[0], a[1] - b[1]);
@@ -216,5 +223,126 @@ int live_blocks(const std::string& label) {
 int allocations(const std::string& label) {
   auto it = labelled().made.find(label);
   return it == labelled().made.end() ? 0 : it->second;
+}
+}  // namespace zjhost::ev
+
+// ---------------------------------------------------------------------------
+// Old drafting evaluators
+// ---------------------------------------------------------------------------
+namespace {
+struct DraftingGeometry {
+  std::map<tag_t, std::vector<double>> data;
+  std::map<tag_t, std::vector<double>> axis_ends;
+  std::map<tag_t, std::vector<double>> display_ends;
+};
+DraftingGeometry& dg() {
+  static auto* g = new DraftingGeometry;
+  return *g;
+}
+[[maybe_unused]] const bool kDraftingGeometryReset =
+    (zjhost::register_reset_hook("evaluator drafting geometry", [] { dg() = DraftingGeometry{}; }), true);
+
+void data_of(tag_t object, double data[EU42_REALS]) {
+  std::fill(data, data + EU42_REALS, 0.0);
+  auto it = dg().data.find(object);
+  if (it == dg().data.end()) return;
+  std::copy(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min<std::size_t>(it->second.size(), EU42_REALS)),
+            data);
+}
+void ends_of(const std::map<tag_t, std::vector<double>>& m, tag_t object, double first[3], double second[3]) {
+  auto it = m.find(object);
+  if (it == m.end()) return;
+  std::copy(it->second.begin(), it->second.begin() + 3, first);
+  std::copy(it->second.begin() + 3, it->second.end(), second);
+}
+}  // namespace
+
+void eu42(const tag_t* object, double data[EU42_REALS]) {
+  std::fill(data, data + EU42_REALS, 0.0);
+  if (zjhost::enter("eu42", object) || object == nullptr) return;
+  data_of(*object, data);
+}
+void em21b(const double data[EU42_REALS], double first[3], double second[3]) {
+  for (int i = 0; i < 3; ++i) first[i] = second[i] = 0.0;
+  if (zjhost::enter("em21b")) return;
+  std::copy(data, data + 3, first);
+  std::copy(data + 3, data + 6, second);
+}
+void em21c(const double data[EU42_REALS], double centre[3]) {
+  for (int i = 0; i < 3; ++i) centre[i] = 0.0;
+  if (zjhost::enter("em21c")) return;
+  std::copy(data, data + 3, centre);
+}
+void em20(const tag_t* object, double first[3], double second[3]) {
+  for (int i = 0; i < 3; ++i) first[i] = second[i] = 0.0;
+  if (zjhost::enter("em20", object) || object == nullptr) return;
+  double data[EU42_REALS];
+  data_of(*object, data);
+  std::copy(data, data + 3, first);
+  std::copy(data + 3, data + 6, second);
+}
+void DAXIS_ask_end_points(tag_t axis, double first[3], double second[3]) {
+  for (int i = 0; i < 3; ++i) first[i] = second[i] = 0.0;
+  if (zjhost::enter("DAXIS_ask_end_points", axis)) return;
+  ends_of(dg().axis_ends, axis, first, second);
+}
+void em21d(const tag_t* object, double first[3], double second[3]) {
+  if (zjhost::enter("em21d", object) || object == nullptr) return;
+  ends_of(dg().display_ends, *object, first, second);
+}
+void e7000(const tag_t* object, const double* angle, double point[3]) {
+  for (int i = 0; i < 3; ++i) point[i] = 0.0;
+  if (zjhost::enter("e7000", object) || object == nullptr || angle == nullptr) return;
+  double data[EU42_REALS];
+  data_of(*object, data);
+  point[0] = data[0] + data[3] * std::cos(*angle);
+  point[1] = data[1] + data[3] * std::sin(*angle);
+  point[2] = data[2];
+}
+void em36(const tag_t* object, const double point[3], double nearest[3]) {
+  for (int i = 0; i < 3; ++i) nearest[i] = 0.0;
+  if (zjhost::enter("em36", object) || object == nullptr) return;
+  double data[EU42_REALS];
+  data_of(*object, data);
+  const bool arc = data[3] != 0.0 && data[4] == 0.0 && data[5] == 0.0;
+  if (arc) {
+    double d[3] = {point[0] - data[0], point[1] - data[1], point[2] - data[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int i = 0; i < 3; ++i) nearest[i] = data[i] + (len == 0.0 ? 0.0 : d[i] / len * data[3]);
+    return;
+  }
+  double d[3] = {data[3] - data[0], data[4] - data[1], data[5] - data[2]};
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  double t = 0.0;
+  if (dd > 0.0) t = ((point[0] - data[0]) * d[0] + (point[1] - data[1]) * d[1] + (point[2] - data[2]) * d[2]) / dd;
+  t = std::clamp(t, 0.0, 1.0);
+  for (int i = 0; i < 3; ++i) nearest[i] = data[i] + t * d[i];
+}
+void h272a(const double first[2], const double second[2], double line[3]) {
+  line[0] = line[1] = line[2] = 0.0;
+  if (zjhost::enter("h272a")) return;
+  const double dx = second[0] - first[0];
+  const double dy = second[1] - first[1];
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (len == 0.0) return;
+  line[0] = -dy / len;
+  line[1] = dx / len;
+  line[2] = -(line[0] * first[0] + line[1] * first[1]);
+}
+logical h272b(const double line[3], const double point[2], const int* mode) {
+  if (auto st = zjhost::enter("h272b")) return *st != 0;
+  if (line[0] == 0.0 && line[1] == 0.0) return false;
+  const double d = std::fabs(line[0] * point[0] + line[1] * point[1] + line[2]);
+  return mode != nullptr && *mode == 1 ? d <= 1e-6 : d == 0.0;
+}
+
+namespace zjhost::ev {
+void set_old_data(tag_t object, std::vector<double> data) { dg().data[object] = std::move(data); }
+void set_datum_axis_ends(tag_t axis, const double first[3], const double second[3]) {
+  dg().axis_ends[axis] = {first[0], first[1], first[2], second[0], second[1], second[2]};
+}
+void set_display_ends(tag_t object, const double first[3], const double second[3]) {
+  dg().display_ends[object] = {first[0], first[1], first[2], second[0], second[1], second[2]};
 }
 }  // namespace zjhost::ev

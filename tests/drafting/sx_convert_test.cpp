@@ -2,12 +2,15 @@
 // segment int records, and the view dependence of section curves.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "drafting/sx.h"
 #include "step_faults.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -170,3 +173,320 @@ TEST(SxConvertSectionLineRecordsV16, AHostErrorAtAnyCallReachesTheCallerCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> note_texts() {
+  std::vector<std::string> out;
+  for (const zjhost::Report& r : zjhost::notes()) {
+    EXPECT_EQ(r.file, "varnel/no/ind/sx_convert");
+    out.push_back(r.text);
+  }
+  return out;
+}
+
+std::size_t count_text(const std::vector<std::string>& texts, const std::string& text) {
+  std::size_t n = 0;
+  for (const std::string& t : texts) n += t == text ? 1 : 0;
+  return n;
+}
+
+// Section lines: "orphan" without a parent view and three section views (the first
+// the work view, shown under sequence 4); "lonely" with neither parent nor section
+// view; "nocut" with a parent view that cuts no solid and two section views; "cut"
+// with a parent view and a cut solid.
+PartBuilder build_validation_part() {
+  PartBuilder b;
+  b.workPart().version(28);
+  b.entity(60, 10).as("sheet_view").entity(62).as("drawing").link(rtc(178), rtc(179), "sheet_view");
+  b.entity(60, 1).as("parent").entity(70).as("solid");
+  for (const char* v : {"o1", "o2", "o3", "n1", "n2", "c1"}) b.entity(60, 6).as(v);
+  b.entity(202).as("orphan").entity(202).as("lonely");
+  b.entity(202).as("nocut").link(rtc(1457), 0, "parent");
+  b.entity(202).as("cut").link(rtc(1457), 0, "parent").link(rtc(1465), 0, "solid");
+  b.build();
+  for (const char* v : {"o1", "o2", "o3"}) zjhost::views::settings(b.tag(v)).sxline = b.tag("orphan");
+  for (const char* v : {"n1", "n2"}) zjhost::views::settings(b.tag(v)).sxline = b.tag("nocut");
+  zjhost::views::settings(b.tag("c1")).sxline = b.tag("cut");
+  zjhost::views::set_current_drawing(b.tag("drawing"));
+  zjhost::views::display().active = {{b.tag("sheet_view"), 1}, {b.tag("o1"), 4}, {b.tag("o2"), 5}};
+  zjhost::views::set_work_view(b.tag("o1"));
+  return b;
+}
+
+}  // namespace
+
+TEST(SxValidateSectionLines, LinesWithoutParentOrViewsGoAndViewsOfUncutLinesAreOutOfDate) {
+  zjhost::testing::reset();
+  PartBuilder b = build_validation_part();
+  zjhost::journal().watch("UPDATE_log_entity_to_delete");
+
+  SX_validate_section_lines();
+
+  const std::vector<std::string> notes = note_texts();
+  EXPECT_EQ(count_text(notes, " A section line was deleted because it had no parent view."), 2u);
+  EXPECT_EQ(count_text(notes, " A section line was deleted because it had no section view."), 1u);
+  EXPECT_EQ(count_text(notes, " A section view was deleted because its section line had no parent view."), 3u);
+  EXPECT_EQ(count_text(notes, " A section view was marked out of date because the section line did not cut any solids."),
+            2u);
+  // The line with neither parent nor views is logged once.
+  EXPECT_EQ(zjhost::journal().count("UPDATE_log_entity_to_delete"), 5u);
+  for (const char* gone : {"orphan", "lonely", "o1", "o2", "o3"})
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag(gone))) << gone;
+  for (const char* stays : {"nocut", "cut", "n1", "n2", "c1"})
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag(stays))) << stays;
+  EXPECT_EQ(SX_ask_status_of_sxview(b.tag("n1")), 1);
+  EXPECT_EQ(SX_ask_status_of_sxview(b.tag("n2")), 1);
+  EXPECT_EQ(SX_ask_status_of_sxview(b.tag("c1")), 0);
+  // The drawing's own view became the work view; the removed views left the display.
+  EXPECT_EQ(DSS_VIEW_ask_work_view(), b.tag("sheet_view"));
+  EXPECT_EQ(zjhost::views::display().active, (std::map<tag_t, int>{{b.tag("sheet_view"), 1}}));
+}
+
+TEST(SxValidateSectionLines, SectionEdgeMembersOfACrosshatchFollowItsSectionView) {
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart().version(28);
+  b.entity(60, 6).as("sxview").entity(60, 1).as("other");
+  b.entity(199).as("edge_source").entity(3).as("plain_source");
+  b.entity(3).as("m_edge").link(rtc(1357), 0, "edge_source");
+  b.entity(3).as("m_plain").link(rtc(1357), 0, "plain_source");
+  b.entity(3).as("m_elsewhere").link(rtc(1357), 0, "edge_source");
+  b.entity(3).as("m_none");
+  b.entity(14).as("boundary");
+  for (const char* m : {"m_edge", "m_plain", "m_elsewhere", "m_none"}) b.link(rtc(176), rtc(177), m);
+  b.entity(25, 6).as("xhatch").link(rtc(1382), 0, "other").link(rtc(1382), 0, "sxview").link(rtc(1328), 0, "boundary");
+  b.entity(25, 6).as("in_model_view").link(rtc(1382), 0, "other").link(rtc(1328), 0, "boundary");
+  b.build();
+  ES_VDG_make_dependent(b.tag("m_elsewhere"), b.tag("other"));
+
+  SX_validate_section_lines();
+
+  tag_t member = b.tag("m_edge");
+  EXPECT_EQ(ES_VDG_ask_first_view(member), b.tag("sxview"));
+  int word = 5;
+  int value = 0;
+  rmrdsp(&member, &word, &value);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ES_VDG_ask_first_view(b.tag("m_elsewhere")), b.tag("sxview"));
+  EXPECT_EQ(ES_VDG_ask_first_view(b.tag("m_plain")), NULL_TAG);
+  EXPECT_EQ(ES_VDG_ask_first_view(b.tag("m_none")), NULL_TAG);
+}
+
+TEST(SxValidateSectionLines, AHostErrorAtAnyCallReachesTheCallerCleanly) {
+  drafting_test::sweep_host_errors([] { build_validation_part(); }, [] { SX_validate_section_lines(); });
+}
+
+namespace {
+
+// A section of a solid of colour 7 with edges: one without a curve, one whose curve
+// has no view link (c1, colour 5), one whose curve names the view (c2, colour 7),
+// then c3 (colour 300), c4 (colour -1, erased in the view).
+PartBuilder build_edge_part(int solid_colour, bool with_view_link = true) {
+  PartBuilder b;
+  b.workPart().version(28);
+  b.entity(60, 6).as("view");
+  b.entity(70).as("solid").display(4, solid_colour);
+  b.entity(3).as("c1").display(1, 2).display(2, 3).display(4, 5);
+  b.entity(3).as("c2").display(4, 7);
+  if (with_view_link) b.link(rtc(25), rtc(24), "view");
+  b.entity(3).as("c3").display(4, 300);
+  b.entity(3).as("c4").display(4, -1);
+  b.entity(199).as("bare");
+  for (const char* c : {"c1", "c2", "c3", "c4"}) b.entity(199).as(std::string("e_") + c).link(rtc(1356), 0, c);
+  b.entity(198).as("section").link(rtc(1462), 0, "solid").link(rtc(1474), 0, "bare");
+  for (const char* c : {"c1", "c2", "c3", "c4"}) b.link(rtc(1474), 0, std::string("e_") + c);
+  b.entity(198).as("no_solid");
+  b.build();
+  zjhost::views::vde(b.tag("c1"), b.tag("view")).edits = {ES_VDE_edit_s{{1, 2, 3, 4, 5, 6, 7, 1}},
+                                                          ES_VDE_edit_s{{9, 9, 9, 9, 9, 9, 9, 0}}};
+  zjhost::views::vde(b.tag("c4"), b.tag("view")).erased = true;
+  return b;
+}
+
+int colour_of(tag_t entity) {
+  int word = 4;
+  int value = 0;
+  rmrdsp(&entity, &word, &value);
+  return value;
+}
+
+}  // namespace
+
+TEST(SxConvertSectionEdgeDisplay, EdgeCurvesTakeTheSolidColourAndKeepTheirOwnInTheSectionView) {
+  zjhost::testing::reset();
+  PartBuilder b = build_edge_part(7);
+  tag_t view = b.tag("view");
+
+  SX_convert_section_edge_display();
+
+  EXPECT_EQ(note_texts(), (std::vector<std::string>{"Section edge has no associated curve.",
+                                                    "Section entity has no associated solid."}));
+  EXPECT_EQ(colour_of(b.tag("c1")), 7);
+  const zjhost::views::SectionDisplay& d = zjhost::views::vde(b.tag("c1"), view);
+  ASSERT_TRUE(d.entire.has_value());
+  EXPECT_EQ(*d.entire, (std::array<int, 4>{5, 3, 2, 1}));
+  ASSERT_EQ(d.edits.size(), 1u);
+  EXPECT_EQ(d.edits[0].values[0], 1);
+  // Already the solid's colour; a colour outside the palette gets no view edit;
+  // erased in the view: untouched.
+  EXPECT_FALSE(zjhost::views::vde(b.tag("c2"), view).entire.has_value());
+  EXPECT_EQ(colour_of(b.tag("c3")), 7);
+  EXPECT_FALSE(zjhost::views::vde(b.tag("c3"), view).entire.has_value());
+  EXPECT_EQ(colour_of(b.tag("c4")), -1);
+}
+
+TEST(SxConvertSectionEdgeDisplay, ColourZeroOrNoViewLinkLeavesTheCurvesAlone) {
+  for (bool colour_zero : {true, false}) {
+    SCOPED_TRACE(colour_zero);
+    zjhost::testing::reset();
+    PartBuilder b = build_edge_part(colour_zero ? 0 : 7, false);
+
+    SX_convert_section_edge_display();
+
+    EXPECT_EQ(colour_of(b.tag("c1")), 5);
+    EXPECT_EQ(colour_of(b.tag("c3")), 300);
+    EXPECT_FALSE(zjhost::views::vde(b.tag("c1"), b.tag("view")).entire.has_value());
+    const std::vector<std::string> notes = note_texts();
+    EXPECT_EQ(count_text(notes, "Section edge curve has no view link."), colour_zero ? 0u : 1u);
+  }
+}
+
+TEST(SxConvertSectionEdgeDisplay, AHostErrorAtAnyCallReachesTheCallerCleanly) {
+  drafting_test::sweep_host_errors([] { build_edge_part(7); }, [] { SX_convert_section_edge_display(); });
+}
+
+namespace {
+
+// A crosshatch of a section (with a solid on layer 20) lying in the model view and
+// then its section view "sv" (a view of drawing "dwg", reference point (1, 1, 0),
+// matrix: a quarter turn about z), linked by [25] to the old view, with three
+// [1594] and two [798] records, a GENDAT record, one line of two segments, origin
+// (3, 5, 0) and box corners (1, 1, 9), (2, 3, 9).
+PartBuilder build_xhatch_part(double factor, bool with_moegv = true) {
+  PartBuilder b;
+  b.workPart().version(26);
+  b.entity(55).as("sv_csys");
+  b.entity(60, 6).as("sv").link(rtc(6), 0, "sv_csys");
+  b.entity(60, 1).as("model").entity(60, 1).as("old");
+  b.entity(62).as("dwg");
+  b.entity(70).as("solid");
+  b.entity(198).as("section").link(rtc(1462), 0, "solid");
+  b.entity(3).as("line").reals(rtc(100), {1, 1, 2, 1}).reals(rtc(100), {2, 1, 2, 3});
+  b.entity(25, 6).as("xhatch").link(rtc(1461), 0, "section");
+  b.link(rtc(1382), 0, "model").link(rtc(1382), 0, "sv");
+  if (with_moegv) b.link(rtc(25), rtc(24), "old");
+  b.link(rtc(6), 0, "sv_csys");
+  for (int i = 0; i < 3; ++i) b.ints(rtc(1594), {i});
+  for (int i = 0; i < 2; ++i) b.ints(rtc(798), {i});
+  b.ints(rtc(42), {0}).link(rtc(44), 0, "line");
+  b.entity(25, 6).as("no_views").link(rtc(1461), 0, "section").ints(rtc(1594), {1});
+  b.build();
+  for (const char* v : {"sv", "model", "old"}) zjhost::views::settings(b.tag(v));
+  zjhost::rm::set_drawing_views(b.tag("dwg"), {b.tag("sv")});
+  zjhost::views::set_part_to_drawing_factor(b.tag("dwg"), factor);
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  tag_t matrix = NULL_TAG;
+  ES_create_matrix(quarter, &matrix);
+  ES_set_matrix_of_entity(b.tag("sv"), matrix);
+  ES_set_matrix_of_entity(b.tag("xhatch"), b.tag("sv_csys"));
+  double* ref = zjhost::views::settings(b.tag("sv")).reference_point;
+  ref[0] = ref[1] = 1.0;
+  const double origin[3] = {3, 5, 0};
+  ANN_BASE_set_mapped_origin(b.tag("xhatch"), origin);
+  const double box[2][3] = {{1, 1, 9}, {2, 3, 9}};
+  ANN_set_box_corners(b.tag("xhatch"), box);
+  return b;
+}
+
+// (p f - (1, 1, 0)) turned a quarter about z: (x, y) -> (-y, x).
+std::vector<double> mapped(double x, double y, double f) { return {-(y * f - 1), x * f - 1, 0}; }
+
+std::vector<double> as_vector(const double* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+TEST(SxConvertXhatch, TheCrosshatchMovesIntoItsSectionView) {
+  for (double factor : {2.0, 0.0}) {
+    SCOPED_TRACE(factor);
+    zjhost::testing::reset();
+    PartBuilder b = build_xhatch_part(factor);
+    tag_t x = b.tag("xhatch");
+    const double f = factor == 0.0 ? 1.0 : factor;
+
+    SX_convert_xhatch();
+
+    EXPECT_EQ(zjhost::testing::simple_tags(x, rtc(25)), std::vector<tag_t>{b.tag("sv")});
+    EXPECT_EQ(zjhost::testing::simple_tags(x, rtc(1382)), std::vector<tag_t>{b.tag("model")});
+    EXPECT_TRUE(zjhost::rm::records(x, rtc(1594)).empty());
+    EXPECT_TRUE(zjhost::rm::records(x, rtc(798)).empty());
+    EXPECT_EQ(ES_ask_blank_status(x), 1);
+    EXPECT_EQ(ES_ask_matrix_tag_of_entity(x), ES_ask_matrix_tag_of_entity(b.tag("sv")));
+    double origin[3];
+    ANN_ask_origin(x, origin);
+    EXPECT_EQ(as_vector(origin), mapped(3, 5, f));
+    double box[2][3];
+    ANN_ask_box_corners(x, box);
+    EXPECT_EQ(as_vector(box[0]), mapped(1, 1, f));
+    EXPECT_EQ(as_vector(box[1]), mapped(2, 3, f));
+    double start[3];
+    double end[3];
+    ANN_LINE_ask_end_points(x, 1, 2, start, end);
+    EXPECT_EQ(as_vector(start), mapped(2, 1, f));
+    EXPECT_EQ(as_vector(end), mapped(2, 3, f));
+    // The crosshatch without views is left as it was.
+    EXPECT_EQ(zjhost::rm::records(b.tag("no_views"), rtc(1594)).size(), 1u);
+    // Each point mapped with the zero factor says so.
+    const std::vector<std::string> notes = note_texts();
+    const std::string text = "Drawing " + std::to_string(b.tag("dwg")) + " has no valid part-to-drawing factor; 1 used.";
+    EXPECT_EQ(count_text(notes, text), factor == 0.0 ? 7u : 0u);
+    EXPECT_EQ(notes.size(), count_text(notes, text));
+  }
+}
+
+TEST(SxConvertXhatch, MissingLinksAreReportedAndLeaveTheCrosshatch) {
+  zjhost::testing::reset();
+  PartBuilder b = build_xhatch_part(1.0, false);
+
+  SX_convert_xhatch();
+
+  ASSERT_EQ(zjhost::internal_errors().size(), 1u);
+  EXPECT_EQ(zjhost::internal_errors()[0].text, "Wrong MOEGV count in xhatch.");
+  EXPECT_EQ(zjhost::internal_errors()[0].file, "varnel/no/ind/sx_convert");
+  EXPECT_EQ(zjhost::rm::records(b.tag("xhatch"), rtc(1594)).size(), 3u);
+  EXPECT_EQ(zjhost::rm::records(b.tag("xhatch"), rtc(1382)).size(), 2u);
+}
+
+TEST(SxConvertXhatch, LayerFollowsTheViewMask) {
+  // Layer 3 is shown by the display but not by the view, which shows layer 20 of the
+  // section's solid: the crosshatch moves to layer 20. Layer 4, hidden by the display
+  // and shown by the view: the crosshatch is blanked.
+  for (int layer : {3, 4}) {
+    SCOPED_TRACE(layer);
+    zjhost::testing::reset();
+    PartBuilder b = build_xhatch_part(1.0);
+    tag_t x = b.tag("xhatch");
+    ES_set_layer(x, layer);
+    ES_set_layer(b.tag("solid"), 20);
+    const int view_mask[8] = {(1 << 3) | (1 << 19), 0, 0, 0, 0, 0, 0, 0};
+    VIEW_set_layer_mask(b.tag("sv"), 8, view_mask);
+    zjhost::views::set_current_layer_mask({1 << 2, 0, 0, 0, 0, 0, 0, 0});
+    int word = 6;
+    int zero = 0;
+    rmwdsp(&x, &word, &zero);
+    // No old records: only the layer rule can blank it.
+    int c = rtc(1594);
+    rm221(&x, &c);
+    c = rtc(798);
+    rm221(&x, &c);
+
+    SX_convert_xhatch();
+
+    EXPECT_EQ(ES_ask_layer(x), layer == 3 ? 20 : 4);
+    EXPECT_EQ(ES_ask_blank_status(x), layer == 3 ? 0 : 1);
+  }
+}
+
+TEST(SxConvertXhatch, AHostErrorAtAnyCallReachesTheCallerCleanly) {
+  drafting_test::sweep_host_errors([] { build_xhatch_part(2.0); }, [] { SX_convert_xhatch(); });
+}

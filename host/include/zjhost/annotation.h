@@ -185,6 +185,9 @@ ZJHOST_API void ANN_ask_origin(tag_t annotation, double origin[3]);
 ZJHOST_API void ANN_BASE_set_mapped_origin(tag_t annotation, const double origin[3]);
 // The two corners of the annotation's box: corners[0] lower left, corners[1] upper right.
 ZJHOST_API void ANN_BASE_ask_box_corners(tag_t annotation, double corners[2][3]);
+// The same two corners as the crosshatch conversion reads and writes them.
+ZJHOST_API void ANN_ask_box_corners(tag_t annotation, double corners[2][3]);
+ZJHOST_API void ANN_set_box_corners(tag_t annotation, const double corners[2][3]);
 // The number of arrows: the records of code index 1116 the annotation holds.
 ZJHOST_API int ANN_ARROW_ask_num_arrows(tag_t annotation);
 // The annotation's own text setting that the drafting text settings are prepared
@@ -479,6 +482,15 @@ ZJHOST_API void ANN_ARROW_ask_origin(tag_t entity, int arrow, double origin[3]);
 // the line is missing) and the end points of segment `segment` (1-based; z 0).
 ZJHOST_API int ANN_LINE_ask_segment_count(tag_t entity, int line);
 ZJHOST_API void ANN_LINE_ask_end_points(tag_t entity, int line, int segment, double start[3], double end[3]);
+// Writes the end points (x and y) of that segment back.
+ZJHOST_API void ANN_LINE_rewrite_segment(tag_t entity, int line, int segment, const double start[3],
+                                         const double end[3]);
+// The view of association n (1-based) of an annotation: its record n of code index
+// 1382 (0 when it has none).
+ZJHOST_API tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n);
+// A model point seen in a view: the view's matrix (rows) times the point; the point
+// as it is without a view. The drafting setting given is accepted and not used.
+ZJHOST_API void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]);
 // Dimension text angle (degrees) and weld-symbol standard of the part's drafting
 // preferences (ANN_GBL_ask_dimension_text_angle reads the angle back).
 ZJHOST_API void ANN_GBL_set_dimension_text_angle(tag_t part, double angle);

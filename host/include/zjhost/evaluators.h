@@ -162,8 +162,42 @@ ZJHOST_API void h270(const double point[2], const double origin[2], const double
                      const double* sin_angle, double out[2]);
 // The distance of two 2-D points.
 ZJHOST_API double h200(const double a[2], const double b[2]);
+// A point times a 3x3 matrix given by rows: out = M p (out may not alias p).
+ZJHOST_API void h100(const double matrix[9], const double point[3], double out[3]);
+
+// Old drafting evaluators. An object's evaluator data (eu42) is sixteen reals a test
+// sets (zeros otherwise): a line holds its two end points in reals 1-6; an arc or a
+// circular edge its centre in reals 1-3 and its radius in real 4.
+constexpr int EU42_REALS = 16;
+ZJHOST_API void eu42(const tag_t* object, double data[EU42_REALS]);
+// The two points of line data; the centre of arc data.
+ZJHOST_API void em21b(const double data[EU42_REALS], double first[3], double second[3]);
+ZJHOST_API void em21c(const double data[EU42_REALS], double centre[3]);
+// The end points of an object: the points of its evaluator data.
+ZJHOST_API void em20(const tag_t* object, double first[3], double second[3]);
+// The end points of a datum axis (a test sets them; zeros otherwise).
+ZJHOST_API void DAXIS_ask_end_points(tag_t axis, double first[3], double second[3]);
+// The end points of a datum object as displayed: display ends a test set replace the
+// points given, which stay otherwise.
+ZJHOST_API void em21d(const tag_t* object, double first[3], double second[3]);
+// The point of an arc at an angle (radians) from its x axis: centre + radius (cos,
+// sin, 0).
+ZJHOST_API void e7000(const tag_t* object, const double* angle, double point[3]);
+// The point of an object nearest to a point: on the segment of line data, else on the
+// circle of arc data (its centre for a radius of 0 or the centre itself).
+ZJHOST_API void em36(const tag_t* object, const double point[3], double nearest[3]);
+// The line through two 2-D points as a x + b y + c = 0 with (a, b) of unit length
+// (all 0 for equal points).
+ZJHOST_API void h272a(const double first[2], const double second[2], double line[3]);
+// Whether a 2-D point lies on such a line: within 1e-6 for mode 1, exactly otherwise;
+// never for a line of zeros.
+ZJHOST_API logical h272b(const double line[3], const double point[2], const int* mode);
 
 namespace zjhost::ev {
+// Evaluator data of the old drafting evaluators (up to EU42_REALS values).
+ZJHOST_API void set_old_data(tag_t object, std::vector<double> data);
+ZJHOST_API void set_datum_axis_ends(tag_t axis, const double first[3], const double second[3]);
+ZJHOST_API void set_display_ends(tag_t object, const double first[3], const double second[3]);
 // Labelled blocks not yet given back, in all and under one label.
 ZJHOST_API int live_blocks();
 ZJHOST_API int live_blocks(const std::string& label);

@@ -703,3 +703,64 @@ class ZJHOST_API DRAWINGS_root {
 };
 // The drawing root of a part (made on first request; null for a tag that is no part).
 ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part);
+
+// ---------------------------------------------------------------------------
+// Section lines, sections and crosshatch of the V10 to V12 steps
+// ---------------------------------------------------------------------------
+// The section views of a section line: the views whose section line
+// (SX_ask_sxline_of_sxview) it is, in tag order; es202u gives the n-th (1-based,
+// 0 past the end).
+ZJHOST_API void es202vn(const tag_t* line, int* count);
+ZJHOST_API void es202u(const tag_t* line, const int* n, tag_t* view);
+// The status of a section view (1 out of date; kept per view).
+ZJHOST_API void SX_set_status_of_sxview(tag_t view, int status);
+ZJHOST_API int SX_ask_status_of_sxview(tag_t view);
+// The current drawing of the display (zjhost::views::display().current_drawing).
+ZJHOST_API void dsp800(tag_t* drawing);
+// Makes the view shown under the display sequence the work view; removes a display
+// sequence (the view shown under it leaves the active views).
+ZJHOST_API void DSS_VIEW_set_work_vseq(int sequence);
+ZJHOST_API void dsp591(const int* sequence);
+// Layer masks: 256 layers, layer l is bit (l-1) % 32 of word (l-1) / 32. dsp454
+// gives the display's current mask (every layer until a test sets one); es6041 the
+// view's own mask (VIEW_set_layer_mask) and whether it has one.
+constexpr int LAYER_MASK_WORDS = 8;
+ZJHOST_API void dsp454(int mask[LAYER_MASK_WORDS]);
+ZJHOST_API void es6041(const tag_t* view, int mask[LAYER_MASK_WORDS], int* has_mask);
+// Display attributes of an entity: its layer (ES_ask_layer) and its display word 12.
+ZJHOST_API void ES_ask_display_atts(tag_t entity, int atts[2]);
+// Gives an entity a display value: what 1 is its colour (display word 4); the last
+// two values are accepted and not used.
+ZJHOST_API void es010(const tag_t* entity, const int* what, const int* value, const int* a, const int* b);
+// View-dependent edits of an entity, kept per entity and view: its erased flag, its
+// edit list (eight values each) and its whole-entity display {colour, font, width,
+// flag}. The list handed out comes from SM_alloc (null when empty).
+struct ES_VDE_edit_s {
+  int values[8];
+};
+ZJHOST_API logical ES_VDE_is_erased_in_view(tag_t entity, tag_t view);
+ZJHOST_API void ES_VDE_get_edits_in_view(tag_t entity, tag_t view, int* count, ES_VDE_edit_s** edits);
+ZJHOST_API void ES_VDE_modify_entire(tag_t entity, tag_t view, const int display[4]);
+ZJHOST_API void ES_VDE_insert(tag_t entity, tag_t view, const ES_VDE_edit_s* edit);
+// Boundary members: the entity's link records of table index 176, one tag each.
+ZJHOST_API void es1420(const tag_t* boundary, int* count);
+ZJHOST_API void es1414(const tag_t* boundary, const int* n, tag_t* member);
+// The part-to-drawing factor of a drawing (1 until a test sets one).
+ZJHOST_API void DWG_ask_part_to_drawing_factor(tag_t drawing, double* factor);
+// A drawing point into the view's space: (p - the view's reference point) divided by
+// its drawing scale (1 when the scale is 0).
+ZJHOST_API void map_ftn_drawing_to_view(const double point[3], const tag_t* drawing, const tag_t* view,
+                                        double out[3]);
+
+namespace zjhost::views {
+struct ZJHOST_API SectionDisplay {
+  bool erased = false;
+  std::vector<ES_VDE_edit_s> edits;
+  std::optional<std::array<int, 4>> entire;
+};
+// The view-dependent edits of an entity in a view (created on first use).
+ZJHOST_API SectionDisplay& vde(tag_t entity, tag_t view);
+ZJHOST_API void set_current_drawing(tag_t drawing);
+ZJHOST_API void set_current_layer_mask(std::vector<int> words);
+ZJHOST_API void set_part_to_drawing_factor(tag_t drawing, double factor);
+}  // namespace zjhost::views

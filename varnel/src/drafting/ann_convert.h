@@ -28,3 +28,10 @@ void callout_convert_member_lists(tag_t part);
 // The old link records of a section line and of its segments into associativity
 // records (links of section lines never break).
 void ann_pc_v11_convert_section_line_links(tag_t line);
+// The point (transformed by the 3x3 matrix) that an associativity of the type and
+// modifier designates on the object; the result itself carries nothing.
+double ann_pcon_k266a(const tag_t* object, const double matrix[9], const int* assoc_type, const int* modifier,
+                      double point[3]);
+// The object of the annotation's first two associations that lies nearer to the
+// point (the first unless the second is nearer by more than 1e-10); null without one.
+void ann_pick_nearer_assoc(const tag_t* annotation, const double point[3], tag_t* out);

@@ -81,11 +81,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void ann_pc_v11_convert_drafting_aids() {
-  zjhost::enter_j("ann_pc_v11_convert_drafting_aids");
-}
-VARNEL_PENDING(ann_pc_v11_convert_drafting_aids);
-
 void DRAFT_convert_part(int version) {
   zjhost::enter_j("DRAFT_convert_part", version);
 }
@@ -148,24 +143,10 @@ void SL_offset_old_silhouette_types() {
 VARNEL_PENDING(SL_offset_old_silhouette_types);
 
 
-void SX_validate_section_lines() {
-  zjhost::enter_j("SX_validate_section_lines");
-}
-VARNEL_PENDING(SX_validate_section_lines);
 
 
-bool SX_convert_section_edge_display() {
-  zjhost::enter_j("SX_convert_section_edge_display");
-  return false;
-}
-VARNEL_PENDING(SX_convert_section_edge_display);
 
 
-bool SX_convert_xhatch() {
-  zjhost::enter_j("SX_convert_xhatch");
-  return false;
-}
-VARNEL_PENDING(SX_convert_xhatch);
 
 
 void kc252d(unsigned* entity) {

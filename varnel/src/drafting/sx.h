@@ -16,3 +16,10 @@ void SX_convert_sxline_records(int version);
 Orv::RM_complex_record* sx_cnv_sxline_record(tag_t line, int from_code, int to_code);
 // Copies the values of an old section-line record (by its code) into a new one.
 void copy_record_elements(Orv::RM_complex_record* old_record, int old_code, Orv::RM_complex_record* new_record);
+
+// The coordinate system of a crosshatch's section view: `matrix` := the view's matrix
+// (0 when the crosshatch or the view has none), which also becomes the crosshatch's.
+void SX__ask_section_view_csys(tag_t crosshatch, tag_t section_view, tag_t* matrix);
+// A drawing point into a view of the drawing, scaled first by the drawing's
+// part-to-drawing factor.
+void DWG_point_to_view(const double point[3], tag_t drawing, tag_t view, double out[3]);
