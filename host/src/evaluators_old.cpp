@@ -220,6 +220,18 @@ int live_blocks(const std::string& label) {
   for (const auto& [p, l] : labelled().live) n += l == label ? 1 : 0;
   return n;
 }
+void bsurf_point(const BSURF_DATA* surface, double u, double v, double out[3]) {
+  out[0] = out[1] = out[2] = 0.0;
+  if (surface == nullptr || surface->n_u < surface->order_u || surface->n_v < surface->order_v) return;
+  // Each row of poles along v at v, then the column of those along u at u.
+  std::vector<double> column(static_cast<std::size_t>(surface->n_u * 4));
+  for (int a = 0; a < surface->n_u; ++a)
+    deboor(surface->order_v, surface->n_v, surface->knots_v, surface->poles + a * surface->n_v * 4, 4, v,
+           &column[static_cast<std::size_t>(a * 4)]);
+  double h[4];
+  deboor(surface->order_u, surface->n_u, surface->knots_u, column.data(), 4, u, h);
+  for (int i = 0; i < 3; ++i) out[i] = h[3] == 0.0 ? h[i] : h[i] / h[3];
+}
 int allocations(const std::string& label) {
   auto it = labelled().made.find(label);
   return it == labelled().made.end() ? 0 : it->second;

@@ -1,8 +1,11 @@
 // Entity services of the old geometry routines: subtypes, the system data entity,
 // matrices of faces and arcs and their copies, and 2-D point lists.
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "rm_internal.h"
+#include "zjhost/views.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -110,4 +113,69 @@ logical RM_ask_alive_state(tag_t entity) {
   if (auto st = zjhost::enter("RM_ask_alive_state", entity)) return *st != 0;
   const Entity* e = lookup(entity);
   return e != nullptr && (e->state_ & 3) == 3;
+}
+
+namespace {
+std::unordered_map<tag_t, zjhost::geo::OldEntity>& old_entities() {
+  static auto* m = new std::unordered_map<tag_t, zjhost::geo::OldEntity>;
+  return *m;
+}
+[[maybe_unused]] const bool kOldReset =
+    (zjhost::register_reset_hook("old geometry entities", [] { old_entities().clear(); }), true);
+const zjhost::geo::OldEntity& old_entity(tag_t entity) {
+  static const zjhost::geo::OldEntity kNone;
+  auto it = old_entities().find(entity);
+  return it == old_entities().end() ? kNone : it->second;
+}
+}  // namespace
+
+namespace zjhost::geo {
+void set_old_entity(tag_t entity, const OldEntity& data) { old_entities()[entity] = data; }
+}  // namespace zjhost::geo
+
+void es7141(const tag_t* matrix, double values[9]) {
+  for (int i = 0; i < 9; ++i) values[i] = i % 4 == 0 ? 1.0 : 0.0;
+  if (zjhost::enter("es7141", *matrix)) return;
+  ES_ask_matrix_values_of_entity(*matrix, values);
+}
+void es7153(const tag_t* entity, double box[4]) {
+  std::fill(box, box + 4, 0.0);
+  if (zjhost::enter("es7153", *entity)) return;
+  std::copy(old_entity(*entity).box, old_entity(*entity).box + 4, box);
+}
+void eu42(const tag_t* arc, double data[4]) {
+  std::fill(data, data + 4, 0.0);
+  if (zjhost::enter("eu42", *arc)) return;
+  std::copy(old_entity(*arc).arc, old_entity(*arc).arc + 4, data);
+}
+void es1640(const tag_t* entity, const int* i, tag_t* defining) {
+  *defining = NULL_TAG;
+  if (zjhost::enter("es1640", *entity, *i)) return;
+  const auto& d = old_entity(*entity).defining;
+  if (*i >= 1 && static_cast<std::size_t>(*i) <= d.size()) *defining = d[static_cast<std::size_t>(*i - 1)];
+}
+void es1811(const tag_t* entity, double* value) {
+  *value = 0.0;
+  if (zjhost::enter("es1811", *entity)) return;
+  *value = old_entity(*entity).limits[0];
+}
+void es1812(const tag_t* entity, double* value) {
+  *value = 0.0;
+  if (zjhost::enter("es1812", *entity)) return;
+  *value = old_entity(*entity).limits[1];
+}
+void es7114(const tag_t* face, int* u_flag, double* u_period, int* v_flag, double* v_period) {
+  *u_flag = *v_flag = 0;
+  *u_period = *v_period = 0.0;
+  if (zjhost::enter("es7114", *face)) return;
+  const auto& e = old_entity(*face);
+  *u_flag = e.periodic[0];
+  *v_flag = e.periodic[1];
+  *u_period = e.periods[0];
+  *v_period = e.periods[1];
+}
+void es7216(const tag_t* entity, tag_t* next) {
+  *next = NULL_TAG;
+  if (zjhost::enter("es7216", *entity)) return;
+  *next = old_entity(*entity).next;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/cm_part_convert.h"
+#include "geometry/legacy_geometry.h"
 #include "varnel/geometry.h"
 #include "zjhost/expressions.h"
 #include "zjhost/kernel.h"
@@ -475,6 +476,54 @@ TEST_F(Params, ThroughSurfaceRecord) {
   zjhost::answers().push_int("delete_parm_constraint", 8);
   cm_make_ss_frec(f, ss, &error);
   EXPECT_EQ(error, 8);
+}
+
+TEST_F(Params, SheetSurfaceFeaturesFromMeshAndOffset) {
+  Orv::FEATURE_RECORD* f = frec("BLOCK", "BLOCK_PARMS");
+  zjhost::modeling::set_created_frec(f);
+  const int body = 41, n_u = 2, n_v = 1, kind = 3;
+  const tag_t u_curves[2] = {7, 8}, v_curves[1] = {9};
+  const double values[3] = {0.5, 0.0, 1e-5};
+  int status = -1;
+  es_mesh_face_from_curves(&body, &n_u, u_curves, &n_v, v_curves, &kind, values, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(varnel::cm::type_name(f), "SS");
+  ASSERT_EQ(zjhost::journal().count("set_ssmesh_data"), 1u);
+  const auto mesh = zjhost::journal().calls_of("set_ssmesh_data")[0].args;
+  EXPECT_EQ(mesh.at(1), "41");
+  EXPECT_EQ(mesh.at(2), "\"7 8\"");
+  EXPECT_EQ(mesh.at(3), "\"9\"");
+  EXPECT_EQ(mesh.at(4), "3");
+  // The record holds a copy; the filled object itself is gone.
+  const tag_t filled = static_cast<tag_t>(std::stoul(mesh.at(0)));
+  EXPECT_EQ(TAG_ask_pointer_of_tag(filled), nullptr);
+  ASSERT_NE(P(f, "parms"), nullptr);
+  EXPECT_NE(P(f, "parms")->GetTag(), filled);
+
+  const tag_t face = 77;
+  const double offset[2] = {2.5, 0.001};
+  es_offset_face_from_primary(&body, &face, offset, &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(zjhost::journal().count("set_ssoffset_data"), 1u);
+  EXPECT_EQ(zjhost::journal().calls_of("set_ssoffset_data")[0].args.at(2), "77");
+
+  // A failing registration ends the call; a failing constant deletes the object.
+  zjhost::journal().clear();
+  zjhost::answers().push_int("ui_add_cmod_data", 12);
+  es_offset_face_from_primary(&body, &face, offset, &status);
+  EXPECT_EQ(status, 12);
+  EXPECT_EQ(zjhost::journal().count("set_ssoffset_data"), 0u);
+  zjhost::faults().status("EXP_create_const", 6, 2);
+  es_mesh_face_from_curves(&body, &n_u, u_curves, &n_v, v_curves, &kind, values, &status);
+  zjhost::faults().clear();
+  EXPECT_EQ(status, 6);
+  EXPECT_EQ(zjhost::journal().count("set_ssmesh_data"), 0u);
+  for (tag_t t : zjhost::all_object_tags()) {
+    Object* o = zjhost::object_of_tag(t);
+    if (o != nullptr && zjhost::class_name(o->GetClassId()) == "Orv::SS_PARMS") {
+      EXPECT_TRUE(o == P(f, "parms")) << "SS_PARMS object " << t << " left behind";
+    }
+  }
 }
 
 }  // namespace

@@ -193,6 +193,115 @@ ZJHOST_API void h272a(const double first[2], const double second[2], double line
 // never for a line of zeros.
 ZJHOST_API logical h272b(const double line[3], const double point[2], const int* mode);
 
+// ---------------------------------------------------------------------------
+// Plane Bézier spans in the block savcrv (inflection analysis)
+// ---------------------------------------------------------------------------
+// savcrv: four int words (order n, n - 1, 0, n + 1) at byte 0, the knot vector (2n
+// doubles) at kSavcrvKnots and the poles, three doubles each (u·w, v·w, w), at
+// kSavcrvPoles; orders up to kSavcrvMaxOrder.
+inline constexpr int kSavcrvMaxOrder = 32;
+inline constexpr std::size_t kSavcrvKnots = 16;
+inline constexpr std::size_t kSavcrvPoles = kSavcrvKnots + 2 * kSavcrvMaxOrder * sizeof(double);
+inline constexpr std::size_t kSavcrvBytes = kSavcrvPoles + 3 * kSavcrvMaxOrder * sizeof(double);
+// Projects a homogeneous pole (x·w, y·w, z·w, w) into the plane through `origin`
+// whose first two matrix rows are its axes: out = (u, v). *status 2 when done, 1 for a
+// pole of weight 0.
+ZJHOST_API void h635(const double pole[4], const double matrix[9], const double origin[3], double out[2],
+                     int* status);
+// The span in savcrv at u in [0, 1]: homogeneous point and first derivative (e0908),
+// second (e0902) and third (e0903) derivatives, three doubles each.
+ZJHOST_API void e0908(const double* u, double point[3], double first[3]);
+ZJHOST_API void e0902(const double* u, double second[3]);
+ZJHOST_API void e0903(const double* u, double third[3]);
+
+// ---------------------------------------------------------------------------
+// Surface evaluation, Hermite patches and B-surfaces of the bicubic refit
+// ---------------------------------------------------------------------------
+// Evaluates an old surface (the stand-in knows the ruled surface, kind 21, between
+// its two curves) at (u, v): kind 19 gives point, first derivatives in u and v and
+// the cross derivative (12 doubles); kind 7 the point and the unit normal (6).
+// *error 0, or 1 for a surface or kind it cannot evaluate.
+ZJHOST_API void evsrfe(const SURF* surface, const int* kind, const double* u, const double* v, double* out,
+                       int* error);
+// Hermite corners of a cell (four corners of twelve doubles: point, derivative in u,
+// in v and cross derivative, each already times the cell's lengths; corner order
+// low u low v, low u high v, high u low v, high u high v) to the patch's 16 Bézier
+// poles (48 doubles, pole (i, j) at 3·(4·i + j), i along u).
+ZJHOST_API void h7103(const double corners[48], double patch[48]);
+// Point and unit normal (6 doubles) of a patch made by h7103 at (s, t) in [0, 1].
+ZJHOST_API void e8024(const double patch[48], const double* s, const double* t, double out[6]);
+// The angle (radians) between two vectors; 0 when either is zero.
+ZJHOST_API double h061(const double a[3], const double b[3]);
+// Splits every flagged span (params: n + 1 ascending parameters, flags: n words) at
+// its middle; the halves are flagged, every other span unflagged. *answer 0 when no
+// span was flagged, 1 when spans were split, 2 when the split would pass `capacity`
+// spans, 3 when a flagged span is shorter than 1e-9 (nothing split in cases 2 and 3).
+ZJHOST_API void h7105(int* n, double* params, int* flags, const int* capacity, int* answer);
+// B-spline poles (x, y, z, 1 each) of the C1 bicubic surface over the Hermite
+// corners of nu × nv cells (cell (i, j) at corners + 48·(i·nv + j)) with every
+// interior knot doubled: (2·nu + 2) × (2·nv + 2) poles, pole (a, b) at 4·(a·(2·nv + 2) + b).
+ZJHOST_API void h7109(const int* nu, const int* nv, const double* corners, double* poles);
+// B-surface data of the evaluator library.
+struct BSURF_DATA {
+  int order_u = 0;
+  int order_v = 0;
+  int n_u = 0;  // poles along u
+  int n_v = 0;  // poles along v
+  double* knots_u = nullptr;
+  double* knots_v = nullptr;
+  double* poles = nullptr;  // n_u × n_v homogeneous poles, v fastest
+};
+// Assembles B-surface data over the arrays given (labelled blocks, which pass to the
+// surface); null when the storage is refused. ev4350 frees the surface and its arrays.
+ZJHOST_API BSURF_DATA* ev43p0(const int* order_u, const int* order_v, const int* n_u, const int* n_v,
+                              double* knots_u, double* knots_v, double* poles);
+ZJHOST_API void ev4350(BSURF_DATA* surface);
+
+// ---------------------------------------------------------------------------
+// Quadratic spans of 2-D point lists
+// ---------------------------------------------------------------------------
+// The quadratic span from p0 over the control point c to p2: its point at w (h0700),
+// the cubic (four coefficients, highest first) whose roots are the feet of `point`
+// on it (h0741), and the real roots of a cubic (h016; *count of them, at most 3).
+ZJHOST_API void h0700(const double p0[2], const double c[2], const double p2[2], const double* w, double out[2]);
+ZJHOST_API void h0741(const double p0[2], const double c[2], const double p2[2], const double point[2],
+                      double cubic[4]);
+ZJHOST_API void h016(const double cubic[4], double roots[3], int* count);
+// Brings x into the period window [lo, lo + period): *k periods were added (negative
+// when subtracted). A period of 0 or less leaves x.
+ZJHOST_API void h0063(double* x, const double* lo, const double* period, int* k);
+
+// ---------------------------------------------------------------------------
+// Ray classification of a parameter point against a face's boundary
+// ---------------------------------------------------------------------------
+// tsgrd1: int words u periodic (1), v periodic (1) at 0 and 4, the span number at 8;
+// doubles u period at 16, v period at 24, the grid limit at 32.
+inline constexpr std::size_t kTsgrd1Bytes = 64;
+inline constexpr std::size_t kTsgrd1Span = 8;
+inline constexpr std::size_t kTsgrd1Periods = 16;
+inline constexpr std::size_t kTsgrd1Limit = 32;
+// tsray1: four crossing counters (ints at 0 .. 12: rays towards +u, -u, +v, -v,
+// signed by the direction the boundary crosses them) and the bounds of the crossings
+// (doubles at 16: lowest u, highest u, lowest v, highest v).
+inline constexpr std::size_t kTsray1Bytes = 48;
+inline constexpr std::size_t kTsray1Bounds = 16;
+// The stand-in counts every crossing, half-open in the span's parameter.
+// spcdat: the loaded boundary curve: int count at 0, int kind at 4, points (u, v)
+// from byte 8, room for kSpcdatMaxPoints.
+inline constexpr int kSpcdatMaxPoints = 512;
+inline constexpr std::size_t kSpcdatBytes = 8 + 2 * kSpcdatMaxPoints * sizeof(double);
+// Loads the 2-D points of a boundary curve (its point list, code 202643200) into
+// spcdat for the point given; *kind 1 when the curve is closed on itself (its
+// closing span is then tested by ts0760), else 0; `alternative` the point moved
+// by 1e-7 in both directions, for a second test of a span it hits at a vertex.
+ZJHOST_API void em7205(const tag_t* curve, const double point[2], int* kind, double alternative[2]);
+// Span tests of the ray classification: ts0760 the closing span of a kind-1 curve,
+// ts0761 span number *span of tsgrd1 (span i runs from point i to point i + 1). Each
+// counts a crossing into tsray1 and gives the crossing's parameter along the span in
+// *parameter (2 when the span crosses no ray); *result -1 when the point lies on the span.
+ZJHOST_API void ts0760(const double point[2], double* parameter, int* result);
+ZJHOST_API void ts0761(const double point[2], double* parameter, int* result);
+
 namespace zjhost::ev {
 // Evaluator data of the old drafting evaluators (up to EU42_REALS values).
 ZJHOST_API void set_old_data(tag_t object, std::vector<double> data);
@@ -203,4 +312,8 @@ ZJHOST_API int live_blocks();
 ZJHOST_API int live_blocks(const std::string& label);
 // Allocations made so far under a label (since the last reset).
 ZJHOST_API int allocations(const std::string& label);
+// A point of B-surface data at (u, v) (Cartesian; tests).
+// Marks a boundary curve closed on itself (em7205 then reports kind 1).
+ZJHOST_API void set_closed_curve(tag_t curve);
+ZJHOST_API void bsurf_point(const BSURF_DATA* surface, double u, double v, double out[3]);
 }  // namespace zjhost::ev

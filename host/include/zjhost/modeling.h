@@ -229,6 +229,17 @@ ZJHOST_API logical xform_is_bref_scalable(tag_t bref);
 ZJHOST_API logical cm_zj_solid(tag_t body);
 ZJHOST_API void ui_add_cmod_data(tag_t body, int* status);
 ZJHOST_API tag_t frec_by_eid(tag_t entity);
+// Sheet-surface features: the feature record the last concept-model registration
+// made (set by tests through zjhost::modeling::set_created_frec), and the fills of an
+// SS_PARMS object (recorded: through-curve mesh of a body over u and v curves with a
+// kind and three value expressions; offset of a body from a face with two).
+ZJHOST_API Orv::FEATURE_RECORD* CM_GBL_ask_created_frec();
+ZJHOST_API void set_ssmesh_data(Orv::OM::Object* parms, int body, int n_u, const tag_t* u_curves, int n_v,
+                                const tag_t* v_curves, int kind, Orv::OM::Object* const values[3]);
+ZJHOST_API void set_ssoffset_data(Orv::OM::Object* parms, int body, tag_t face, Orv::OM::Object* const values[2]);
+namespace zjhost::modeling {
+ZJHOST_API void set_created_frec(Orv::FEATURE_RECORD* frec);
+}  // namespace zjhost::modeling
 ZJHOST_API logical FREC_in_frec_copy_mode();
 ZJHOST_API logical SX_is_special_solid_object(tag_t body);
 ZJHOST_API void ES_solid_set_body_id(tag_t body, int id);
@@ -244,6 +255,52 @@ ZJHOST_API int SKET_rename_sketch(tag_t sketch, const char* name);
 ZJHOST_API int SKET_ask_sketch_type(tag_t sketch);
 // The sketches an entity is a member of (SM_alloc array).
 ZJHOST_API void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketches);
+
+// Old sketch services of the pre-V15 sketch conversion. Element kind: record 1 of
+// code 153536, else item 2 of record 1 of code 134429955; the state, the two geometry
+// words and the geometry of an element, a dimension geometry's members (tag, end
+// code, end flag), a member's layout word and point tags (up to 10) and a sketch's
+// frame are set by tests (zjhost::sketch). es8200 creates a sketch element (type 82,
+// subtype 0) of the kind in the sketch's part; estc30 is recorded.
+namespace Orv {
+extern ZJHOST_API OM::ClassId SKETCH_line_slope_varClassId;
+extern ZJHOST_API OM::ClassId SKETCH_arc_radius_varClassId;
+extern ZJHOST_API OM::ClassId SKETCH_1_var_equClassId;
+extern ZJHOST_API OM::ClassId SKETCH_geo_equClassId;  // entities of type 82, subtype 0
+}  // namespace Orv
+ZJHOST_API void es8219(const tag_t* element, int* kind, int* state);
+ZJHOST_API void es8221(const tag_t* element, const int* state);
+ZJHOST_API void es8223(const tag_t* element, int words[2]);
+ZJHOST_API void es8217(const tag_t* element, tag_t* geometry);
+ZJHOST_API void estc12(const tag_t* sketch, double frame[9]);
+ZJHOST_API void estc30(const tag_t* entity, const int* mode);
+ZJHOST_API void es8200(const int* kind, const int* a, const tag_t* sketch, const int* b, const int* c,
+                       const tag_t* curve, const int* d, const int* e, tag_t* element);
+// The members of the current drafting entity (du100's handle): at most `capacity`.
+ZJHOST_API void du161(const int* handle, const int* capacity, int* count, tag_t* members, int* end_codes,
+                      int* end_flags);
+ZJHOST_API void es8319a(const tag_t* member, int* layout);
+ZJHOST_API void es8319c(const tag_t* member, int* count, tag_t tags[10]);
+// Plane maths of sketches: a point into the sketch plane scaled by the frame value
+// (x·c, y·c); the angle difference b - a brought into [0, 2π); 3-D distance; the
+// projection of a 2-D point onto the line through a and b; the angle of a 2-D vector.
+ZJHOST_API void tol21b(const double point[3], const double* frame_value, double out[2]);
+ZJHOST_API double tol53b(const double* a, const double* b);
+ZJHOST_API double h201(const double a[3], const double b[3]);
+ZJHOST_API void h400(const double point[2], const double a[2], const double b[2], double out[2]);
+ZJHOST_API double h053(const double v[2]);
+namespace zjhost::sketch {
+struct ZJHOST_API Member {
+  tag_t tag = NULL_TAG;
+  int end_code = 0;
+  int end_flag = 0;
+};
+ZJHOST_API void set_element(tag_t element, int state, int word1, int word2, tag_t geometry);
+ZJHOST_API int element_state(tag_t element);
+ZJHOST_API void set_members(tag_t geometry, std::vector<Member> members);
+ZJHOST_API void set_member_points(tag_t member, int layout, std::vector<tag_t> tags);
+ZJHOST_API void set_frame(tag_t sketch, const double frame[9]);
+}  // namespace zjhost::sketch
 
 // Groups: entities of type 15 with their members in order.
 ZJHOST_API tag_t ES_create_group(tag_t part);

@@ -1121,6 +1121,32 @@ ZJHOST_API void k710c(const tag_t* matrix, tag_t* copy);
 // of entries, and entry i (1-based; zeros past the end).
 ZJHOST_API void es0730(const tag_t* list, int* count);
 ZJHOST_API void es0710(const tag_t* list, const int* i, double entry[5]);
+// Old geometry entities (arcs, faces, boundary curves) as the stand-in keeps them
+// (zjhost::geo::set_old_entity): the matrix values of a matrix entity (es7141), the
+// parameter box (es7153: u range, v range), the arc data (eu42: centre, radius),
+// defining entity i (es1640, 1-based; 0 past the end), the two type-specific limits
+// (es1811, es1812), the periodicity words and periods (es7114: u flag, u period,
+// v flag, v period) and the next curve or edge of its loop (es7216).
+ZJHOST_API void es7141(const tag_t* matrix, double values[9]);
+ZJHOST_API void es7153(const tag_t* entity, double box[4]);
+ZJHOST_API void eu42(const tag_t* arc, double data[4]);
+ZJHOST_API void es1640(const tag_t* entity, const int* i, tag_t* defining);
+ZJHOST_API void es1811(const tag_t* entity, double* value);
+ZJHOST_API void es1812(const tag_t* entity, double* value);
+ZJHOST_API void es7114(const tag_t* face, int* u_flag, double* u_period, int* v_flag, double* v_period);
+ZJHOST_API void es7216(const tag_t* entity, tag_t* next);
+namespace zjhost::geo {
+struct ZJHOST_API OldEntity {
+  double box[4] = {0.0, 1.0, 0.0, 1.0};
+  double arc[4] = {0.0, 0.0, 0.0, 0.0};
+  std::vector<tag_t> defining;
+  double limits[2] = {0.0, 0.0};
+  int periodic[2] = {0, 0};
+  double periods[2] = {0.0, 0.0};
+  tag_t next = NULL_TAG;
+};
+ZJHOST_API void set_old_entity(tag_t entity, const OldEntity& data);
+}  // namespace zjhost::geo
 // Whether a text is null or empty.
 ZJHOST_API logical TEXT_is_null_text(TEXT_t text);
 // Whether an entity is alive (its state has both low bits set).

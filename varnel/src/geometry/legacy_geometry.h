@@ -4,7 +4,11 @@
 // record accessors of bounded planes, loops, 2-D point lists and faces.
 #pragma once
 
+#include <vector>
+
+#include "support/support.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/files.h"
 #include "zjhost/types.h"
 
 // Tolerance comparisons with an absolute and a relative tolerance.
@@ -38,6 +42,70 @@ void ruled_surface_eval_cb(const SURF* surface, const double* u, const double* v
 // origin, a, b and the angle of its axis) to a 2-D point.
 void conic_distance_estimate(int kind, const double origin[2], double a, double b, double cos_angle,
                              double sin_angle, const double point[2], double out[2]);
+
+// Inflections of a plane Bézier span of order n (homogeneous poles, four doubles
+// each) projected into the plane of `matrix` (first two rows its axes) through
+// `origin`: work[0] receives their count and work[1 ..] the parameters ascending
+// (room for n values after the count). A pole the plane cannot take leaves none.
+void savcrv_load_bezier_span(int n, const double* poles, const double matrix[9], const double origin[3],
+                             double* work);
+
+// Evaluator record of an old arc (curve type 26).
+struct ArcEvalRecord {
+  int curve_type = 0;
+  tag_t arc = NULL_TAG;
+  tag_t matrix = NULL_TAG;
+  double box[4] = {0.0, 0.0, 0.0, 0.0};
+  double data[4] = {0.0, 0.0, 0.0, 0.0};  // centre, radius
+  tag_t defining = NULL_TAG;
+  double limits[2] = {0.0, 0.0};
+  double range[2] = {0.0, 0.0};
+  double ends[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int error = 0;  // of the curve evaluator
+};
+void es_read_arc_def(const tag_t* arc, ArcEvalRecord* record, double matrix[9]);
+void es_read_arc_eval_data(const tag_t* arc, ArcEvalRecord* record);
+
+// The nearest point to `point` of the quadratic span from the start entry of a 2-D
+// point list (t, u, v, su, sv) over its span values to X, which ends at parameter
+// t_end: its parameter and its point.
+void span_nearest_point(const double start[5], const double x[2], double t_end, const double point[2],
+                        double* parameter, double out[2]);
+
+// Bicubic refit of an old surface over the parameter box (u_lo, u_hi, v_lo, v_hi):
+// status 0 within the tolerances, 1 or 2 when the sampling ended outside them
+// (too many spans, or a span too short to split), -1 and null when no refit is made.
+BSURF_DATA* em4355(const SURF* surface, const double box[4], double tol_p, double tol_a, int* status);
+
+// Where a parameter point lies against a face's outer loop, from its first boundary
+// curve: status 0 outside, 1 inside, 2 not decided (or outside the period window),
+// -1 on the boundary; for a periodic face the shift (per direction) that brings the
+// point into the loop's window, *shift_flag 1 when there is one.
+void es_point_in_outer_loop(const double point[2], const tag_t* face, const tag_t* first, int* status,
+                            int* shift_flag, double shift[2]);
+
+// Sheet-surface parameters of the feature record just made for a body: a through-
+// curve mesh over u and v curves (kind and three values), or an offset from a
+// primary face (distance and tolerance). *status 0, or the first failing status.
+void es_mesh_face_from_curves(const int* body, const int* n_u, const tag_t* u_curves, const int* n_v,
+                              const tag_t* v_curves, const int* kind, const double values[3], int* status);
+void es_offset_face_from_primary(const int* body, const tag_t* face, const double values[2], int* status);
+
+// Point list of a sketch dimension's geometry: the element's two geometry words and
+// the number of tags listed. *status -1 when the geometry belongs to no sketch, -2
+// when a member's end code (or its point tags) cannot be listed, else 0.
+struct SketchDimResult {
+  int words[2] = {0, 0};
+  int count = 0;
+};
+void es_ask_sketch_dim_geometry(const tag_t* geometry, SketchDimResult* result, std::vector<tag_t>* points,
+                                int* status);
+
+// Curve pairs of old sketch dimensions: new constraint elements, and the equations
+// that tie the pair to the curves the other curve's elements name.
+void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second);
+void sketch_add_curve_pair_equations(tag_t dimension, tag_t first, int n_tags, const tag_t* tags, tag_t other,
+                                     const tag_t* other_tags);
 
 // Foot of a point on a surface: its parameters and the surface's first derivatives.
 struct SurfaceFoot {
@@ -75,6 +143,20 @@ void es_rebuild_surface_fill(const tag_t* face);
 // Record codes of these accessors, with their back-reference partners where they
 // have one (partner = code + 2^29).
 namespace varnel::geo {
+// A work file of the old routines, closed on every path.
+class WorkFile {
+ public:
+  explicit WorkFile(const char* name) { wf101(name, &id_); }
+  ~WorkFile() {
+    if (id_ != 0) varnel::clean_up("wf131", [this] { wf131(&id_); });
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  const int* id() const { return &id_; }
+
+ private:
+  int id_ = 0;
+};
 struct CodePair {
   int code;
   int partner;

@@ -56,16 +56,6 @@ void check_bad_splines() {
 }
 VARNEL_PENDING(check_bad_splines);
 
-void SKETCH_pre_v15_convert() {
-  zjhost::enter_j("SKETCH_pre_v15_convert");
-}
-VARNEL_PENDING(SKETCH_pre_v15_convert);
-
-void SKETCH_pre_v15_convert_dims() {
-  zjhost::enter_j("SKETCH_pre_v15_convert_dims");
-}
-VARNEL_PENDING(SKETCH_pre_v15_convert_dims);
-
 
 void SKELETON_convert_v19(int version) {
   zjhost::enter_j("SKELETON_convert_v19", version);

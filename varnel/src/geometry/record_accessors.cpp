@@ -38,21 +38,6 @@ int face_bit(const tag_t* face, int bit) {
   return mbtex(&word, &bit, &kOne);
 }
 
-// A work file closed on every path.
-class WorkFile {
- public:
-  explicit WorkFile(const char* name) { wf101(name, &id_); }
-  ~WorkFile() {
-    if (id_ != 0) varnel::clean_up("wf131", [this] { wf131(&id_); });
-  }
-  WorkFile(const WorkFile&) = delete;
-  WorkFile& operator=(const WorkFile&) = delete;
-  const int* id() const { return &id_; }
-
- private:
-  int id_ = 0;
-};
-
 // A host text freed on every path.
 struct Text {
   TEXT_t text;

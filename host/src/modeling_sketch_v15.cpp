@@ -1,0 +1,186 @@
+// Old sketch services of the pre-V15 sketch conversion: element kinds and states,
+// dimension members and their point tags, sketch frames, element creation and the
+// plane maths of sketches.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "zjhost/modeling.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace Orv {
+OM::ClassId SKETCH_line_slope_varClassId = zjhost::register_host_class("Orv::SKETCH_line_slope_var", "Orv::RM_entity");
+OM::ClassId SKETCH_arc_radius_varClassId = zjhost::register_host_class("Orv::SKETCH_arc_radius_var", "Orv::RM_entity");
+OM::ClassId SKETCH_1_var_equClassId = zjhost::register_host_class("Orv::SKETCH_1_var_equ", "Orv::RM_entity");
+OM::ClassId SKETCH_geo_equClassId = zjhost::register_host_class("Orv::SKETCH_geo_equ", "Orv::RM_entity");
+}  // namespace Orv
+
+namespace {
+struct Element {
+  int state = 0;
+  int words[2] = {0, 0};
+  tag_t geometry = NULL_TAG;
+};
+struct MemberPoints {
+  int layout = 0;
+  std::vector<tag_t> tags;
+};
+struct Store {
+  std::map<tag_t, Element> elements;
+  std::map<tag_t, std::vector<zjhost::sketch::Member>> members;
+  std::map<tag_t, MemberPoints> points;
+  std::map<tag_t, std::array<double, 9>> frames;
+};
+Store& store() {
+  static auto* s = new Store;
+  return *s;
+}
+[[maybe_unused]] const bool kRegistered =
+    (zjhost::rm::set_class_entity_type(Orv::SKETCH_geo_equClassId, 82, 0),
+     zjhost::register_reset_hook("old sketches", [] { store() = Store{}; }), true);
+constexpr int kKindCode = 153536;
+constexpr int kOldItemCode = 134429955;
+}  // namespace
+
+void es8219(const tag_t* element, int* kind, int* state) {
+  *kind = *state = 0;
+  if (zjhost::enter("es8219", *element)) return;
+  int n = 0;
+  const int one = 1, two = 2;
+  if (rm503(element, &kKindCode, &n) > 0) {
+    rm402(element, &kKindCode, &one, &one, kind);
+  } else if (rm503(element, &kOldItemCode, &n) > 0) {
+    rm422(element, &kOldItemCode, &one, &two, &one, kind);
+  }
+  auto it = store().elements.find(*element);
+  if (it != store().elements.end()) *state = it->second.state;
+}
+void es8221(const tag_t* element, const int* state) {
+  if (zjhost::enter("es8221", *element, *state)) return;
+  store().elements[*element].state = *state;
+}
+void es8223(const tag_t* element, int words[2]) {
+  words[0] = words[1] = 0;
+  if (zjhost::enter("es8223", *element)) return;
+  auto it = store().elements.find(*element);
+  if (it == store().elements.end()) return;
+  words[0] = it->second.words[0];
+  words[1] = it->second.words[1];
+}
+void es8217(const tag_t* element, tag_t* geometry) {
+  *geometry = NULL_TAG;
+  if (zjhost::enter("es8217", *element)) return;
+  auto it = store().elements.find(*element);
+  if (it != store().elements.end()) *geometry = it->second.geometry;
+}
+void estc12(const tag_t* sketch, double frame[9]) {
+  for (int i = 0; i < 9; ++i) frame[i] = i % 4 == 0 ? 1.0 : 0.0;
+  if (zjhost::enter("estc12", *sketch)) return;
+  auto it = store().frames.find(*sketch);
+  if (it != store().frames.end()) std::copy(it->second.begin(), it->second.end(), frame);
+}
+void estc30(const tag_t* entity, const int* mode) { zjhost::enter_j("estc30", *entity, *mode); }
+
+void es8200(const int* kind, const int* a, const tag_t* sketch, const int* b, const int* c, const tag_t* curve,
+            const int* d, const int* e, tag_t* element) {
+  *element = NULL_TAG;
+  if (zjhost::enter_j("es8200", *kind, *a, *sketch, *b, *c, *curve, *d, *e)) return;
+  const tag_t rm_part = zjhost::rm_part_of(PART_ask_part_of_object(*sketch));
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "es8200: sketch %u is no entity", *sketch);
+    return;
+  }
+  *element = zjhost::rm::create_entity(rm_part, 82, 0);
+  const int one = 1;
+  rm202(element, &kKindCode, &one, kind);
+}
+
+void du161(const int* handle, const int* capacity, int* count, tag_t* members, int* end_codes, int* end_flags) {
+  *count = 0;
+  if (zjhost::enter("du161", *handle)) return;
+  auto it = store().members.find(static_cast<tag_t>(*handle));
+  if (it == store().members.end()) return;
+  for (const auto& m : it->second) {
+    if (*count >= *capacity) break;
+    members[*count] = m.tag;
+    end_codes[*count] = m.end_code;
+    end_flags[*count] = m.end_flag;
+    ++*count;
+  }
+}
+void es8319a(const tag_t* member, int* layout) {
+  *layout = 0;
+  if (zjhost::enter("es8319a", *member)) return;
+  auto it = store().points.find(*member);
+  if (it != store().points.end()) *layout = it->second.layout;
+}
+void es8319c(const tag_t* member, int* count, tag_t tags[10]) {
+  *count = 0;
+  std::fill(tags, tags + 10, NULL_TAG);
+  if (zjhost::enter("es8319c", *member)) return;
+  auto it = store().points.find(*member);
+  if (it == store().points.end()) return;
+  for (tag_t t : it->second.tags) {
+    if (*count == 10) break;
+    tags[(*count)++] = t;
+  }
+}
+
+void tol21b(const double point[3], const double* frame_value, double out[2]) {
+  out[0] = out[1] = 0.0;
+  if (zjhost::enter("tol21b")) return;
+  out[0] = point[0] * *frame_value;
+  out[1] = point[1] * *frame_value;
+}
+double tol53b(const double* a, const double* b) {
+  if (zjhost::enter("tol53b")) return 0.0;
+  double d = std::fmod(*b - *a, 2 * M_PI);
+  if (d < 0) d += 2 * M_PI;
+  return d;
+}
+double h201(const double a[3], const double b[3]) {
+  if (zjhost::enter("h201")) return 0.0;
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+void h400(const double point[2], const double a[2], const double b[2], double out[2]) {
+  out[0] = a[0];
+  out[1] = a[1];
+  if (zjhost::enter("h400")) return;
+  const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+  if (len2 == 0.0) return;
+  const double t = ((point[0] - a[0]) * dx + (point[1] - a[1]) * dy) / len2;
+  out[0] = a[0] + t * dx;
+  out[1] = a[1] + t * dy;
+}
+double h053(const double v[2]) {
+  if (zjhost::enter("h053")) return 0.0;
+  return std::atan2(v[1], v[0]);
+}
+
+namespace zjhost::sketch {
+void set_element(tag_t element, int state, int word1, int word2, tag_t geometry) {
+  Element& e = store().elements[element];
+  e.state = state;
+  e.words[0] = word1;
+  e.words[1] = word2;
+  e.geometry = geometry;
+}
+int element_state(tag_t element) {
+  auto it = store().elements.find(element);
+  return it == store().elements.end() ? 0 : it->second.state;
+}
+void set_members(tag_t geometry, std::vector<Member> members) { store().members[geometry] = std::move(members); }
+void set_member_points(tag_t member, int layout, std::vector<tag_t> tags) {
+  store().points[member] = MemberPoints{layout, std::move(tags)};
+}
+void set_frame(tag_t sketch, const double frame[9]) {
+  std::array<double, 9> f;
+  std::copy(frame, frame + 9, f.begin());
+  store().frames[sketch] = f;
+}
+}  // namespace zjhost::sketch
