@@ -2,6 +2,7 @@
 #include "zjhost/cam_records.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -330,6 +331,13 @@ tag_t et014b(const tag_t* operation) {
 
 tag_t et0136(const tag_t* operation, const int* which) {
   if (zjhost::enter("et0136", *operation, *which)) return NULL_TAG;
+  // A parameter set named by the entity's record of code index 596 comes first.
+  int code = zjhost::rm::rtc(596), one = 1;
+  if (RM_is_rm_entity(*operation) && rm503(operation, &code, nullptr) > 0) {
+    tag_t pset = NULL_TAG;
+    rm424(operation, &code, &one, &pset);
+    return pset;
+  }
   return et014b(operation);
 }
 
@@ -479,4 +487,105 @@ void et0148(const tag_t* entity, const int* position, tag_t* result, int* status
   if (t == NULL_TAG) return;
   *result = t;
   *status = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Old operations and their data entities (read by the V16 conversion)
+// ---------------------------------------------------------------------------
+namespace {
+// Host codes of an operation's tool link (0), template link (1), template name (2) and
+// update record (3).
+int operation_code(int which) {
+  static const std::array<int, 4> codes = [] {
+    const char* names[4] = {"tool link of an operation", "template link of an operation",
+                            "template name of an operation", "update record of an operation"};
+    const char* kinds[4] = {"t1", "t1", "c1", "i3"};
+    std::array<int, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+      zjhost::rm::CodeSpec spec;
+      spec.name = names[i];
+      spec.kinds = kinds[i];
+      out[static_cast<std::size_t>(i)] = zjhost::rm::register_code(0x4F505231 + i, spec);
+    }
+    return out;
+  }();
+  return codes[static_cast<std::size_t>(which)];
+}
+}  // namespace
+
+void et0118(const tag_t* data, const tag_t* operation) {
+  if (zjhost::enter("et0118", *data, *operation)) return;
+  int link = zjhost::rm::rtc(1361), holder = zjhost::cam::pset_link_code();
+  if (rm503(operation, &link, nullptr) > 0 || rm503(operation, &holder, nullptr) > 0) {
+    ERROR_internal("zjhost/cam_records", __LINE__, "Attempt to link opr and opr_data twice");
+    return;
+  }
+  int partner = 0, one = 1, record = 0;
+  rm241(operation, &link, &partner, &one, data, &record);
+  rm241(operation, &holder, &partner, &one, data, &record);
+  int list = zjhost::rm::rtc(1360);
+  rm241(data, &list, &partner, &one, operation, &record);
+}
+
+void et0145(const tag_t* entity, const int* selector, tag_t* tag, int* error) {
+  *tag = NULL_TAG;
+  *error = 1;
+  if (auto st = zjhost::enter("et0145", *entity, *selector)) {
+    *error = *st;
+    return;
+  }
+  if ((*selector != 1 && *selector != 2) || !RM_is_rm_entity(*entity)) return;
+  int code = operation_code(*selector - 1), one = 1;
+  if (rm503(entity, &code, nullptr) < 1) return;
+  rm424(entity, &code, &one, tag);
+  *error = *tag == NULL_TAG ? 1 : 0;
+}
+
+void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]) {
+  std::fill(name, name + 16, ' ');
+  if (zjhost::enter("et0199", *entity, *selector, *c, *count)) return;
+  if (*selector != 16 || !RM_is_rm_entity(*entity)) return;
+  int code = operation_code(2), one = 1, capacity = 16, length = 0;
+  if (rm503(entity, &code, nullptr) < 1) return;
+  char buffer[16];
+  rm405(entity, &code, &one, &capacity, buffer, &length);
+  std::copy(buffer, buffer + std::clamp(length, 0, 16), name);
+}
+
+void et1158(const tag_t* entity, const int* which, int values[3], int* error) {
+  std::fill(values, values + 3, 0);
+  *error = 1;
+  if (auto st = zjhost::enter("et1158", *entity, *which)) {
+    *error = *st;
+    return;
+  }
+  int code = operation_code(3), one = 1, three = 3;
+  if (!RM_is_rm_entity(*entity) || rm503(entity, &code, nullptr) < 1) return;
+  rm422(entity, &code, &one, &one, &three, values);
+  *error = 0;
+}
+
+void gmi191(const tag_t* entity) {
+  if (zjhost::enter_j("gmi191", *entity)) return;
+  if (es0022(entity) == 0) return;
+  zjhost::rm::delete_entity(*entity);
+}
+
+void zjhost::cam::set_operation_link(tag_t operation, int selector, tag_t target) {
+  int code = operation_code(selector == 1 ? 0 : 1), partner = 0, one = 1, record = 0;
+  rm221(&operation, &code);
+  rm241(&operation, &code, &partner, &one, &target, &record);
+}
+
+void zjhost::cam::set_template_name(tag_t operation, const std::string& name) {
+  int code = operation_code(2), length = static_cast<int>(std::min<std::size_t>(name.size(), 16));
+  rm221(&operation, &code);
+  rm205(&operation, &code, &length, name.data());
+}
+
+void zjhost::cam::set_update_record(tag_t operation, const int values[3]) {
+  int code = operation_code(3), record = 0, one = 1, three = 3;
+  rm221(&operation, &code);
+  rm206(&operation, &code, &record);
+  rm432(&operation, &code, &record, &one, &three, values);
 }

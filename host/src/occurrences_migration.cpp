@@ -118,3 +118,12 @@ std::vector<tag_t> members(tag_t set) {
 std::vector<std::string> default_ref_sets() { return as().defaults; }
 int ref_set_override() { return as().override_on; }
 }  // namespace zjhost::occ
+
+void OCC_delete_ref_set(tag_t set) {
+  if (zjhost::enter_j("OCC_delete_ref_set", set)) return;
+  if (zjhost::occ::find_reference_set(set) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "OCC_delete_ref_set: %u is no reference set", set);
+    return;
+  }
+  zjhost::rm::delete_entity(set);
+}

@@ -1,5 +1,8 @@
 #include "zjhost/plugin.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "zjhost/system.h"
 
 namespace {
@@ -47,5 +50,36 @@ namespace zjhost {
 Orv::OM::Object* conversion_root() { return state().root; }
 
 const std::vector<const void*>& thread_calls_disabled_modules() { return state().quiet_modules; }
+
+}  // namespace zjhost
+
+namespace zjhost {
+namespace {
+// A class that adds one virtual method to the root's base class: the place of that
+// method in the virtual table is the place of the root's first own method.
+struct FirstOwnSlot : Orv::OM::TaggedObject {
+  virtual void first_own();
+};
+void FirstOwnSlot::first_own() {}
+
+std::size_t first_own_slot() {
+  void (FirstOwnSlot::*method)() = &FirstOwnSlot::first_own;
+  // A pointer to a virtual method holds 1 + the byte offset of its table entry.
+  std::uintptr_t raw = 0;
+  std::memcpy(&raw, &method, sizeof raw);
+  return (raw - 1) / sizeof(void*);
+}
+}  // namespace
+
+bool call_conversion_service(int own_slot, void* object, unsigned old_tag) {
+  Orv::OM::Object* root = state().root;
+  if (root == nullptr || own_slot < 0) return false;
+  static const std::size_t first = first_own_slot();
+  using Service = void (*)(Orv::OM::Object*, void*, unsigned);
+  void* const* table = *reinterpret_cast<void* const* const*>(root);
+  auto service = reinterpret_cast<Service>(table[first + static_cast<std::size_t>(own_slot)]);
+  service(root, object, old_tag);
+  return true;
+}
 
 }  // namespace zjhost

@@ -225,3 +225,17 @@ logical TEXT_is_null_text(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_is_null_text")) return *st != 0;
   return text == nullptr || text->chars.empty();
 }
+
+void ES_copy_all_attributes(tag_t from, tag_t to, bool flag) {
+  if (zjhost::enter_j("ES_copy_all_attributes", from, to, flag)) return;
+  auto* source = attributes("ES_copy_all_attributes", from);
+  auto* target = attributes("ES_copy_all_attributes", to);
+  if (source == nullptr || target == nullptr || source == target) return;
+  for (const EsAttribute& a : std::vector<EsAttribute>(*source)) {
+    auto it = by_title(*target, a.type, a.title);
+    if (it != target->end())
+      *it = a;
+    else
+      target->push_back(a);
+  }
+}

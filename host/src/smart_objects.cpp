@@ -773,22 +773,95 @@ std::unordered_map<tag_t, zjhost::so::Xform>& xforms() {
     (zjhost::register_reset_hook("smart-object transforms", [] { xforms().clear(); }), true);
 }  // namespace
 
-tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x[3], const double y[3],
-                           double scale) {
-  if (zjhost::enter("XFORM_create_doubles", part, option, scale)) return NULL_TAG;
-  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::XFORM", "Orv::OM::TaggedObject");
-  const tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+const zjhost::so::Xform* zjhost::so::find_xform(tag_t xform) {
+  auto it = xforms().find(xform);
+  return it == xforms().end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Coordinate systems and transformations of the CAM conversion
+// ---------------------------------------------------------------------------
+namespace {
+// Transformations are entities of type 219.
+constexpr int kTypeTransformation = 219;
+
+tag_t make_csys_entity(tag_t part, const double origin[3], const double matrix[9], int type) {
+  tag_t rm_part = zjhost::rm_part_of(part != NULL_TAG ? part : zjhost::work_part());
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "coordinate system: no part");
+    return NULL_TAG;
+  }
+  tag_t csys = zjhost::rm::create_entity(rm_part, type, 0);
+  zjhost::so::Csys c;
+  std::memcpy(c.origin, origin, sizeof c.origin);
+  std::memcpy(c.matrix, matrix, sizeof c.matrix);
+  geometry().csys[csys] = c;
+  return csys;
+}
+}  // namespace
+
+void v6062(const tag_t* csys, double matrix[9], double origin[3]) {
+  std::fill(matrix, matrix + 9, 0.0);
+  std::fill(origin, origin + 3, 0.0);
+  if (zjhost::enter("v6062", *csys)) return;
+  auto it = geometry().csys.find(*csys);
+  if (it == geometry().csys.end()) return;
+  std::memcpy(matrix, it->second.matrix, sizeof it->second.matrix);
+  std::memcpy(origin, it->second.origin, sizeof it->second.origin);
+}
+
+tag_t CSYSTEM_xform_create(tag_t xform, int option, tag_t old) {
+  if (zjhost::enter_j("CSYSTEM_xform_create", xform, option, old)) return NULL_TAG;
+  auto it = geometry().csys.find(xform);
+  if (it == geometry().csys.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "CSYSTEM_xform_create: tag %u is no transformation", xform);
+    return NULL_TAG;
+  }
+  zjhost::so::Csys c = it->second;
+  return make_csys_entity(PART_ask_part_of_object(xform), c.origin, c.matrix, RM_TYPE_COORDINATE_SYSTEM);
+}
+
+tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x_axis[3],
+                           const double y_axis[3], double scale) {
+  if (zjhost::enter_j("XFORM_create_doubles", part, option, origin[0], origin[1], origin[2], x_axis[0], x_axis[1],
+                      x_axis[2], y_axis[0], y_axis[1], y_axis[2], scale))
+    return NULL_TAG;
+  double m[9] = {x_axis[0], x_axis[1], x_axis[2], y_axis[0], y_axis[1], y_axis[2],
+                 x_axis[1] * y_axis[2] - x_axis[2] * y_axis[1], x_axis[2] * y_axis[0] - x_axis[0] * y_axis[2],
+                 x_axis[0] * y_axis[1] - x_axis[1] * y_axis[0]};
+  const tag_t tag = make_csys_entity(part, origin, m, kTypeTransformation);
+  if (tag == NULL_TAG) return NULL_TAG;
   zjhost::so::Xform& f = xforms()[tag];
   f.part = part;
   f.option = option;
   std::memcpy(f.origin, origin, sizeof f.origin);
-  std::memcpy(f.x, x, sizeof f.x);
-  std::memcpy(f.y, y, sizeof f.y);
+  std::memcpy(f.x, x_axis, sizeof f.x);
+  std::memcpy(f.y, y_axis, sizeof f.y);
   f.scale = scale;
   return tag;
 }
 
-const zjhost::so::Xform* zjhost::so::find_xform(tag_t xform) {
-  auto it = xforms().find(xform);
-  return it == xforms().end() ? nullptr : &it->second;
+void MTX3_init_z(const double z[3], double matrix[9]) {
+  double len = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  double zu[3] = {0, 0, 1};
+  if (len > 0) zu[0] = z[0] / len, zu[1] = z[1] / len, zu[2] = z[2] / len;
+  // X: the unit axis of the smallest Z component, made square to Z.
+  int k = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(zu[i]) < std::fabs(zu[k])) k = i;
+  double e[3] = {0, 0, 0};
+  e[k] = 1;
+  double d = e[0] * zu[0] + e[1] * zu[1] + e[2] * zu[2];
+  double x[3] = {e[0] - d * zu[0], e[1] - d * zu[1], e[2] - d * zu[2]};
+  double xl = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  for (double& v : x) v /= xl;
+  double y[3] = {zu[1] * x[2] - zu[2] * x[1], zu[2] * x[0] - zu[0] * x[2], zu[0] * x[1] - zu[1] * x[0]};
+  const double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2], zu[0], zu[1], zu[2]};
+  std::copy(rows, rows + 9, matrix);
+}
+
+bool MTX3_is_equal(const double a[9], const double b[9], double tolerance) {
+  for (int i = 0; i < 9; ++i)
+    if (std::fabs(a[i] - b[i]) > tolerance) return false;
+  return true;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zjhost/om.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 
 namespace zjhost::testing {
@@ -99,6 +101,52 @@ CamPartBuilder& CamPartBuilder::storedItems(tag_t entity, const std::vector<int>
     rm205(&entity, &texts_code, &length, t.data());
   }
   return *this;
+}
+
+tag_t CamPartBuilder::oldEntity(int type, int subtype) {
+  return zjhost::rm::create_entity(PART_ask_rm_part_of_part(part_), type, subtype);
+}
+
+tag_t CamPartBuilder::oldOperation(int type_code, const std::string& name, int subtype) {
+  tag_t op = oldEntity(Orv::RM_TYPE_CAM_OPERATION, subtype);
+  zjhost::cam::add_operation_header(op, type_code);
+  if (!name.empty()) Orv::OM::UserObjectName::Set(op, name);
+  return op;
+}
+
+tag_t CamPartBuilder::oldData(int type_code, const std::vector<tag_t>& operations) {
+  tag_t data = oldEntity(Orv::RM_TYPE_CAM_OPERATION_DATA, 0);
+  zjhost::cam::add_operation_header(data, type_code);
+  int code = zjhost::rm::rtc(zjhost::cam::kDataOperationsIndex), partner = 0, record = 0;
+  for (tag_t op : operations) rm208(&data, &code, &partner, &op, &record);
+  return data;
+}
+
+tag_t CamPartBuilder::parameterSet(const std::string& name) {
+  tag_t pset = oldEntity(107, 0);
+  if (!name.empty()) Orv::OM::UserObjectName::Set(pset, name);
+  return pset;
+}
+
+CamPartBuilder& CamPartBuilder::refersTo(tag_t entity, tag_t pset) {
+  int code = zjhost::rm::rtc(596), partner = 0, record = 0;
+  rm208(&entity, &code, &partner, &pset, &record);
+  return *this;
+}
+
+tag_t CamPartBuilder::oldTool(const std::vector<tag_t>& psets) {
+  tag_t tool = oldEntity(Orv::RM_TYPE_CAM_TOOL, 0);
+  int code = zjhost::rm::rtc(1004), partner = 0, record = 0;
+  for (tag_t pset : psets) rm208(&tool, &code, &partner, &pset, &record);
+  return tool;
+}
+
+tag_t CamPartBuilder::oldTask(const std::vector<tag_t>& operations) {
+  tag_t task = oldEntity(Orv::RM_TYPE_CAM_TASK, 0);
+  if (Orv::OM::Object* object = TAG_ask_pointer_of_tag(task))
+    OM_set_tag(object, Orv::TASK_om::first_oper_tagAttId, operations.empty() ? NULL_TAG : operations.front());
+  for (std::size_t i = 0; i + 1 < operations.size(); ++i) zjhost::cam::set_next_oper(operations[i], operations[i + 1]);
+  return task;
 }
 
 }  // namespace zjhost::testing

@@ -375,13 +375,15 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
 }
 
-// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
+// The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it, and the
+// V16 step rebuilds its operations as CAM objects.
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"entity created -> 11 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
-                           "entity 4 -> 19 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
+                           "entity 4 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
+                           "entity created -> 19 type 100 subtype 110\n  state: + 3\n  class: + \"Orv::PMOP_pm\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;

@@ -268,6 +268,27 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   virtual void AskItemList(int* count, CAM_item_id_s** items) const;
   virtual void SetItemList(int count, const CAM_item_id_s* items);
 
+  // In-path conversion of a new object from the old entity it is made from: the host
+  // calls the plug-in's conversion services for the object's class (an operation; a
+  // data object, then the converter of its data class; a task). Journaled.
+  virtual void ConvertInPath(tag_t old_entity);
+  // Status information: the status and the placement data (none in the stand-in).
+  virtual void AskStatusInfo(int* status, void** placement) const;
+  // The object the status rests on: the operation's tool, or null.
+  virtual OM::Object* AskStatusObject() const;
+  // A template offered an operation under its name: true when it takes it (it refuses
+  // when `accept_` is 0). Journaled.
+  virtual bool OfferOperation(PARAM* operation, const char* name);
+  // The kind of method group an operation belongs to: 1 milling, 2 lathe, 3 drilling,
+  // 4 wire EDM, 5 turning (by its type code; 0 for no operation).
+  virtual int AskMethodKind() const;
+
+  // Plain attributes of parameter objects: the parameter set (a pointer), the template
+  // status and template propagation (ints).
+  static OM::AttributeId param_setAttId;
+  static OM::AttributeId template_statusAttId;
+  static OM::AttributeId propagate_templateAttId;
+
   // Stand-in state (read by the text form and the test API).
   std::map<int, ParamValue> values_;
   tag_t parent_ = NULL_TAG;          // the group it hangs under last
@@ -288,7 +309,16 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
 
 // C++ types of the CAM classes that the library's converters take by pointer; every
 // other CAM class is built as the nearest of these it derives from.
-class ZJHOST_API OPR : public PARAM { public: ~OPR() override; };
+class ZJHOST_API OPR : public PARAM {
+ public:
+  ~OPR() override;
+  // The data object (pointer), the update record (three ints), the transformation (an
+  // OPR_matrix, pointer) and the path (pointer).
+  static OM::AttributeId oper_dataAttId;
+  static OM::AttributeId update_recordAttId;
+  static OM::AttributeId transformationAttId;
+  static OM::AttributeId pathAttId;
+};
 class ZJHOST_API OPR_data : public PARAM { public: ~OPR_data() override; };
 class ZJHOST_API PMOP_pm_data : public OPR_data { public: ~PMOP_pm_data() override; };
 class ZJHOST_API PMOP_cv_data : public OPR_data { public: ~PMOP_cv_data() override; };
@@ -302,6 +332,19 @@ class ZJHOST_API SETUP : public PARAM {
   ~SETUP() override;
   // The four roots (program, method, geometry, machine), made with the setup.
   PARAM* AskRoot(int kind) const;
+  // The group that takes a tool: the machine root (whatever group is given).
+  virtual PARAM* AskGroupForTool(PARAM* group, tag_t tool);
+  // Prepares the setup for placing operations (journaled).
+  virtual void Prepare();
+  // The root under which operations are placed in order (the program root).
+  virtual PARAM* AskProgramRoot() const;
+  // The root of the method groups.
+  virtual PARAM* AskMethodRoot() const;
+  // Places an operation: under the method group (when given) and at the end of the
+  // program root; a wire-EDM geometry group takes it too. Journaled.
+  virtual void PlaceOperation(PARAM* operation, PARAM* method, PARAM* program, PARAM* wedm_group, PARAM* templ);
+  // The operations of the setup, in program order (an SM_alloc array).
+  virtual void AskOperationList(PARAM*** operations, int* count) const;
 };
 
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
@@ -404,4 +447,92 @@ ZJHOST_API void put_value(Orv::PARAM* object, int index, Orv::ParamValue value);
 ZJHOST_API void set_current_setup(tag_t part, Orv::SETUP* setup);
 // The current setup of a part (0 when none).
 ZJHOST_API tag_t current_setup(tag_t part);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Rebuilding record-era CAM data as CAM objects (the V16 conversion)
+// ---------------------------------------------------------------------------
+// Old operations are entities of type 100 and old operation-parameter entities of type
+// 115 whose objects are not yet CAM objects; old parameter sets are entities of type
+// 107, tasks of type 121. See STANDIN.md, "CAM objects", V16 conversion.
+namespace Orv {
+
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(PATH_ud_entity) ZJ_CAM_CLASS(CAM_param_set)
+#undef ZJ_CAM_CLASS
+
+// A user-defined event entity (type 116): the event commands converted into it and the
+// extra value of its list.
+class ZJHOST_API PATH_ud_entity : public PARAM {
+ public:
+  ~PATH_ud_entity() override;
+  virtual void SetExtraValue(int value);  // journaled
+  tag_t owner_ = NULL_TAG;
+  int kind_ = 0;
+  int extra_ = 0;
+  int type_code_converted_ = 0;
+  std::vector<int> commands_;
+};
+
+// Factories of the CAM classes the V16 conversion makes (journaled). The data objects
+// of the first five take the old type code, which they keep as their type code and as
+// the third int of a kind record (M102SC) of their entity.
+#define ZJ_CAM_FACTORY(cls, result, ...)                       \
+  class ZJHOST_API cls##Factory {                                \
+   public:                                                       \
+    static result* object(__VA_ARGS__);                          \
+  };
+ZJ_CAM_FACTORY(PMOP_pm_data, PMOP_pm_data, tag_t part, int type_code)
+ZJ_CAM_FACTORY(SCOPR_data, SCOPR_data, tag_t part, int type_code)
+ZJ_CAM_FACTORY(OLDOPR_data, OLDOPR_data, tag_t part, int type_code)
+ZJ_CAM_FACTORY(PMOP_cv_data, PMOP_cv_data, tag_t part, int type_code)
+ZJ_CAM_FACTORY(WEOP_data, OPR_data, tag_t part, int type_code)
+ZJ_CAM_FACTORY(UDMOP_data, UDMOP_data, tag_t part)
+ZJ_CAM_FACTORY(MMCOP_data, OPR_data, tag_t part)
+ZJ_CAM_FACTORY(LMCOP_data, OPR_data, tag_t part)
+ZJ_CAM_FACTORY(WEMCOP_data, OPR_data, tag_t part)
+ZJ_CAM_FACTORY(UDLOP_data, OPR_data, tag_t part)
+ZJ_CAM_FACTORY(UDWOP_data, OPR_data, tag_t part)
+ZJ_CAM_FACTORY(MILL_mthd, PARAM, tag_t part)
+ZJ_CAM_FACTORY(LATHE_mthd, PARAM, tag_t part, int flag)
+ZJ_CAM_FACTORY(DRILL_mthd, PARAM, tag_t part)
+ZJ_CAM_FACTORY(WEDM_mthd, PARAM, tag_t part)
+ZJ_CAM_FACTORY(TURN_mthd, PARAM, tag_t part)
+// A user-defined event entity of an owner (kind 1, 2 or 3; the flag is recorded).
+ZJ_CAM_FACTORY(PATH_ud_entity, PATH_ud_entity, tag_t owner, int kind, int flag)
+#undef ZJ_CAM_FACTORY
+
+// The first operation of a task (a tag attribute of the task's object).
+namespace TASK_om {
+extern ZJHOST_API OM::AttributeId first_oper_tagAttId;
+}  // namespace TASK_om
+
+}  // namespace Orv
+
+// Converts every old tool (type-109 entity whose object is no CUTTER) of the work part
+// into a new CUTTER object (a new type-109 entity with the old tool's name); the old
+// entities stay. Journaled.
+ZJHOST_API void CUTTER_convert_tools();
+// The geometry root of a setup (null for none).
+ZJHOST_API Orv::PARAM* SETUP_ask_geom_root(Orv::SETUP* setup);
+// The host's default name of a new group of the class name ("MILL_ORIENT" gives
+// "MILL_ORIENT_1", "MILL_ORIENT_2", ... per part), into `name` (at most 132 bytes).
+ZJHOST_API void CAM_ask_default_name(const char* class_name, char* name);
+// A new group of the class in the work part, named; the view name is recorded.
+ZJHOST_API Orv::PARAM* CAM_cre_object_in_view(Orv::OM::ClassId cls, const char* view, const char* name);
+// A new parameter set (an object of class "Orv::CAM_param_set"); journaled.
+ZJHOST_API Orv::OM::Object* PARAM_create_hash_set();
+// The operation after `operation` in its task (0 at the end).
+ZJHOST_API tag_t OPER_ask_om_next_oper(tag_t operation);
+// The old event commands of an event entity (ints of a host code), into storage of
+// the pool: the count and the array (0 and null when it has none).
+ZJHOST_API void MCE_read_commands(tag_t events, void* pool, int* count, int** commands);
+// Converts old event commands into the event entity with the old type code. Journaled.
+ZJHOST_API void PATH_ude_convert_list(Orv::PATH_ud_entity* entity, int count, const int* commands, int type_code);
+
+namespace zjhost::cam {
+// Record code of the old event commands MCE_read_commands reads.
+ZJHOST_API int mce_code();
+// The next operation of an operation in its task (OPER_ask_om_next_oper).
+ZJHOST_API void set_next_oper(tag_t operation, tag_t next);
 }  // namespace zjhost::cam

@@ -74,6 +74,8 @@ ZJHOST_API void et1104(const tag_t* geometry, const double entry[kCurveEntryReal
 // Adds a conversion attribute number to the entity (a set of numbers per entity).
 ZJHOST_API void CAM_add_attr(tag_t entity, int number);
 
+// et0136 answers first the parameter set that the entity's record of code index 596
+// names (record 1, element 1), when it has one.
 // The parameter set of an operation: a one-way link record of the host's own code
 // (zjhost::cam::pset_link_code). um0815 gives the number of such links (above 0 when
 // the operation has a parameter set); et014b and et0136 (operation, 1) its tag, 0 when none.
@@ -136,4 +138,32 @@ ZJHOST_API void set_floor_data(tag_t operation, const double values[9]);
 ZJHOST_API unsigned status_word(tag_t entity);
 // The names of the parameter blocks the entity has an image of (for the text form).
 ZJHOST_API std::vector<std::string> entity_block_names(tag_t entity);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Old operations and their data entities (read by the V16 conversion)
+// ---------------------------------------------------------------------------
+// Links a data entity to an operation: the operation's link to its data holder (the
+// link um0815 counts and et014b reads) and its record of code index 1361 then name the
+// data entity, and the data entity's operation list (code index 1360) gets the
+// operation. An operation that already holds a record of 1361 or a data-holder link
+// gets the internal error "Attempt to link opr and opr_data twice" and no second link.
+ZJHOST_API void et0118(const tag_t* data, const tag_t* operation);
+// A link of an operation by selector: 1 its tool, 2 its template. *error 1 and a null
+// tag when it has none.
+ZJHOST_API void et0145(const tag_t* entity, const int* selector, tag_t* tag, int* error);
+// Reading selector of the record-slot routine: selector 16 reads the operation's
+// template name record (16 characters, blank-filled; blanks when it has none).
+ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]);
+// The update record of an old operation: three ints; *error 1 (zeros) when none.
+ZJHOST_API void et1158(const tag_t* entity, const int* which, int values[3], int* error);
+// Deletes an old entity now (journaled); nothing for an entity already gone.
+ZJHOST_API void gmi191(const tag_t* entity);
+
+namespace zjhost::cam {
+// The records et0145 and et0199 read: an operation's tool or template link, its
+// template name, its update record.
+ZJHOST_API void set_operation_link(tag_t operation, int selector, tag_t target);
+ZJHOST_API void set_template_name(tag_t operation, const std::string& name);
+ZJHOST_API void set_update_record(tag_t operation, const int values[3]);
 }  // namespace zjhost::cam

@@ -316,6 +316,8 @@ ZJHOST_API tag_t REFSET_create(tag_t part, const char* name, tag_t matrix, const
 // Adds an entity to a reference set (nothing when it is a member already).
 ZJHOST_API void OCC_add_to_reference_set(tag_t set, tag_t entity, bool flag);
 ZJHOST_API void OCC_remove_from_reference_set(tag_t set, tag_t entity);
+// Deletes a reference set (its entity; members stay). Journaled.
+ZJHOST_API void OCC_delete_ref_set(tag_t set);
 // Creates a matrix entity (type 55) in a part from `rows` x `columns` values.
 ZJHOST_API tag_t ES_create_matrix_in_part(tag_t part, const double* values, int rows, int columns);
 

@@ -36,4 +36,10 @@ ZJHOST_API Orv::OM::Object* conversion_root();
 // loader state: it outlives the resets of the host, as loaded libraries do.
 ZJHOST_API const std::vector<const void*>& thread_calls_disabled_modules();
 
+// Calls one conversion service of the root object the part library was given, as the
+// host's libraries reach them: by its place among the root class's own virtual methods
+// (0 is the first after those of Orv::OM::TaggedObject), with the object and the old
+// tag as arguments. False (nothing called) when there is no root.
+ZJHOST_API bool call_conversion_service(int own_slot, void* object, unsigned old_tag);
+
 }  // namespace zjhost

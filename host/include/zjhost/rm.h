@@ -506,6 +506,9 @@ ZJHOST_API TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq);
 ZJHOST_API bool ES_read_att_by_title(tag_t entity, int type, const char* title, void* value);
 // Removes the attribute of that type and title (none: nothing).
 ZJHOST_API void ES_remove_attribute(tag_t entity, int type, TEXT_t title);
+// Copies every entity attribute of `from` to `to` (an attribute of the same title and
+// type is replaced); the flag is recorded. Journaled.
+ZJHOST_API void ES_copy_all_attributes(tag_t from, tag_t to, bool flag);
 
 // ---------------------------------------------------------------------------
 // Machine-representation descriptors

@@ -62,6 +62,22 @@ ZJHOST_API tag_t ES_create_point_condemned(const double xyz[3]);
 // A coordinate system of the work part (record type 45) at the origin with the
 // 3x3 matrix (row by row); 0 when it cannot be made.
 ZJHOST_API tag_t ES_create_csys(const double origin[3], const double matrix[9]);
+// The orientation matrix (rows X, Y, Z) and origin of a coordinate system; zeros for a
+// tag that is none.
+ZJHOST_API void v6062(const tag_t* csys, double matrix[9], double origin[3]);
+// A coordinate system made from a transformation or another coordinate system (update
+// option, and the old tag it replaces, recorded): the same matrix and origin.
+ZJHOST_API tag_t CSYSTEM_xform_create(tag_t xform, int option, tag_t old);
+// A transformation (an entity of type 219 with a matrix and origin, as coordinate
+// systems keep them) from an origin and the X and
+// Y axes (update option and scale recorded).
+ZJHOST_API tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x_axis[3],
+                                      const double y_axis[3], double scale);
+// Axes from a Z axis: a 3x3 matrix whose rows are X, Y and the unit Z (X from the
+// smallest component of Z). Pure.
+ZJHOST_API void MTX3_init_z(const double z[3], double matrix[9]);
+// Whether two 3x3 matrices are equal element by element within the tolerance. Pure.
+ZJHOST_API bool MTX3_is_equal(const double a[9], const double b[9], double tolerance);
 // The nine elements of a matrix entity (record type 55), row by row.
 ZJHOST_API void ES_ask_elements_of_matrix(tag_t matrix, double elements[9]);
 // The parents of a smart object for a mode; the array (null when none) is freed
@@ -249,10 +265,7 @@ ZJHOST_API tag_t make_point(Orv::OM::ClassId parms_class);
 ZJHOST_API tag_t make_direction(Orv::OM::ClassId parms_class);
 }  // namespace zjhost::so
 
-// A transform of the part from doubles: origin, X and Y directions and a scale
-// (option as the host's smart-object options).
-ZJHOST_API tag_t XFORM_create_doubles(tag_t part, int option, const double origin[3], const double x[3],
-                                      const double y[3], double scale);
+// The origin, axes, option and scale a transformation was made with (XFORM_create_doubles).
 namespace zjhost::so {
 struct ZJHOST_API Xform {
   tag_t part = NULL_TAG;

@@ -198,6 +198,10 @@ void* CamStepFrame::pool(const char* label, int alignment) {
   return p;
 }
 
+void CamStepFrame::adopt_pool(void* pool) {
+  if (pool != nullptr) pools_.push_back(pool);
+}
+
 void CamStepFrame::delete_pool(void* pool) {
   auto it = std::find(pools_.begin(), pools_.end(), pool);
   if (it == pools_.end()) return;

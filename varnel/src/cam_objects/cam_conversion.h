@@ -69,6 +69,8 @@ class CamStepFrame {
   Orv::Cam::ParamMap* map() const { return map_; }
   // A pool of the step, deleted when the frame ends (null when the host gives none).
   void* pool(const char* label, int alignment = 8);
+  // Makes a pool the step created before the frame its own (deleted when it ends).
+  void adopt_pool(void* pool);
   // Deletes one of the step's pools before the frame ends.
   void delete_pool(void* pool);
   // Switches parameter update on before the frame ends, for work that must run with

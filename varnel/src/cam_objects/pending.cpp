@@ -46,11 +46,6 @@ void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation) {
 }
 VARNEL_PENDING(K160_cam_convert_scopr);
 
-void K160_cam_convert() {
-  zjhost::enter_j("K160_cam_convert");
-}
-VARNEL_PENDING(K160_cam_convert);
-
 void K170_cam_convert() {
   zjhost::enter_j("K170_cam_convert");
 }

@@ -51,6 +51,21 @@ class CamPartBuilder {
   // A dialog item list stored as given: the codes and the text records, any layout.
   CamPartBuilder& storedItems(tag_t entity, const std::vector<int>& codes, const std::vector<std::string>& texts);
 
+  // Record-era machining data as the V16 conversion finds it. An old operation (type
+  // 100, entity subtype 0 unless given) and an old operation-parameter entity (type 115)
+  // carry a kind record whose third int is the old type code; the entity's operation
+  // list (code index 1360) names its operations. A parameter set is a type-107 entity;
+  // `refersTo` writes the record of code index 596 that names it. An old tool (type
+  // 109) lists its parameter sets (1004). A task (type 121) names its first operation,
+  // each operation the next.
+  tag_t oldOperation(int type_code, const std::string& name = "", int subtype = 0);
+  tag_t oldData(int type_code, const std::vector<tag_t>& operations);
+  tag_t parameterSet(const std::string& name = "");
+  CamPartBuilder& refersTo(tag_t entity, tag_t pset);
+  tag_t oldTool(const std::vector<tag_t>& psets);
+  tag_t oldTask(const std::vector<tag_t>& operations);
+  tag_t oldEntity(int type, int subtype = 0);
+
   tag_t part() const { return part_; }
 
  private:

@@ -1,0 +1,44 @@
+// The V16 CAM step and its in-path converters: what their source files share.
+#pragma once
+#include "cam_objects/cam_conversion.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/types.h"
+
+namespace varnel::cam {
+
+// Record types the V16 step walks besides those of the frame.
+constexpr int kTypeParameterSet = 107;
+constexpr int kTypePsetReference = 117;
+constexpr int kTypeNonCuttingMove = 120;
+constexpr int kTypeObjectFormMark = 122;
+constexpr int kTypeDrivePattern = 125;
+constexpr int kTypePoint = 2;
+constexpr int kTypeTransformation = 219;
+
+// The code of a record code index.
+int rc(int index);
+
+// Old entities and new objects.
+Orv::OPR* K160_cam_create_opr(int type_code, bool with_data);
+Orv::OPR_data* K160_cam_create_opr_data(int type_code);
+Orv::PARAM* K160_cam_create_method_group(Orv::SETUP* setup, int kind);
+void K160_cam_convert_operations(Orv::PARAM* program_root, tag_t task, Orv::PARAM* method_groups[5]);
+void K160_cam_link_opr_data(Orv::OPR* operation);
+bool K160_cam_has_cam_data();
+void K160_cam_delete_unused_psets();
+void K160_cam_create_orient_groups(bool turning);
+void K160_cam_fix_ncm_points();
+void K160_cam_convert_object_form_part();
+void K160_cam_convert_post_set_events(tag_t post_set);
+
+// Converts the old events of a chain of post sets (or non-cutting-move entities) from
+// `start`: each entity's event record (code index 1278) becomes a user-defined event
+// entity made from the old commands with the type code, written in the new layout
+// (1279). The walk follows record 1 of code index 1508 and ends at 0 or at the first
+// entity met twice. Storage comes from `pool`.
+void k160_convert_event_chain(tag_t start, int type_code, void* pool);
+
+// The pool label of the post-set and non-cutting-move event conversion.
+extern const char* const kNcmEventPoolLabel;
+
+}  // namespace varnel::cam
