@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zjhost/evaluators.h"
+
 #include "rm_internal.h"
 #include "zjhost/views.h"
 #include "zjhost/part.h"
@@ -130,7 +132,11 @@ const zjhost::geo::OldEntity& old_entity(tag_t entity) {
 }  // namespace
 
 namespace zjhost::geo {
-void set_old_entity(tag_t entity, const OldEntity& data) { old_entities()[entity] = data; }
+void set_old_entity(tag_t entity, const OldEntity& data) {
+  old_entities()[entity] = data;
+  // An old arc's centre and radius are its evaluator data.
+  zjhost::ev::set_old_data(entity, std::vector<double>(data.arc, data.arc + 4));
+}
 }  // namespace zjhost::geo
 
 void es7141(const tag_t* matrix, double values[9]) {
@@ -142,11 +148,6 @@ void es7153(const tag_t* entity, double box[4]) {
   std::fill(box, box + 4, 0.0);
   if (zjhost::enter("es7153", *entity)) return;
   std::copy(old_entity(*entity).box, old_entity(*entity).box + 4, box);
-}
-void eu42(const tag_t* arc, double data[4]) {
-  std::fill(data, data + 4, 0.0);
-  if (zjhost::enter("eu42", *arc)) return;
-  std::copy(old_entity(*arc).arc, old_entity(*arc).arc + 4, data);
 }
 void es1640(const tag_t* entity, const int* i, tag_t* defining) {
   *defining = NULL_TAG;

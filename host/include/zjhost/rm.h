@@ -1126,13 +1126,13 @@ ZJHOST_API void es0730(const tag_t* list, int* count);
 ZJHOST_API void es0710(const tag_t* list, const int* i, double entry[5]);
 // Old geometry entities (arcs, faces, boundary curves) as the stand-in keeps them
 // (zjhost::geo::set_old_entity): the matrix values of a matrix entity (es7141), the
-// parameter box (es7153: u range, v range), the arc data (eu42: centre, radius),
+// parameter box (es7153: u range, v range), the arc data (centre, radius: they become
+// the arc's evaluator data, eu42 of the evaluators),
 // defining entity i (es1640, 1-based; 0 past the end), the two type-specific limits
 // (es1811, es1812), the periodicity words and periods (es7114: u flag, u period,
 // v flag, v period) and the next curve or edge of its loop (es7216).
 ZJHOST_API void es7141(const tag_t* matrix, double values[9]);
 ZJHOST_API void es7153(const tag_t* entity, double box[4]);
-ZJHOST_API void eu42(const tag_t* arc, double data[4]);
 ZJHOST_API void es1640(const tag_t* entity, const int* i, tag_t* defining);
 ZJHOST_API void es1811(const tag_t* entity, double* value);
 ZJHOST_API void es1812(const tag_t* entity, double* value);

@@ -99,7 +99,9 @@ void es_read_arc_def(const tag_t* arc, ArcEvalRecord* record, double matrix[9]) 
   record->matrix = es7111(arc);
   es7141(&record->matrix, matrix);
   es7153(arc, record->box);
-  eu42(arc, record->data);
+  double data[EU42_REALS];
+  eu42(arc, data);
+  std::copy(data, data + 4, record->data);
   es_read_arc_eval_data(arc, record);
 }
 
