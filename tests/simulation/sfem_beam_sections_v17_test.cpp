@@ -200,7 +200,11 @@ TEST_F(Sections, AFailingHostCallLeavesNoStorage) {
         variable(dimension(s, -123, 1.0, "b - Dimension"), "B");
         dimension(s, -127, 2.0);
       },
-      [] { SFEM_convert_v17(); },
+      [] {
+        const std::size_t blocks = zjhost::live_blocks();
+        SFEM_convert_v17();
+        EXPECT_EQ(zjhost::live_blocks(), blocks);
+      },
       [](const std::string& name, int nth) { return name == "SFOM_LANG_set_do_update_switch" && nth == 2; });
 }
 
