@@ -1,10 +1,14 @@
 // The V14, V15 and V16 simulation steps over synthetic simulation parts of 10^3 to
-// 10^5 mesh recipes, loads, boundary conditions and property names each: cost per
-// object next to the floor of one plain copy of the part's records, and their
-// ratio. The cost per object must stay flat as the part grows.
+// 10^5 mesh recipes, loads, boundary conditions and property names each, and the
+// V17, material and V18 steps over parts of 10^3 to 10^5 mesh geometries, mesher-1
+// recipes and design constraints each: cost per object next to the floor of one
+// plain copy of the part's records, and their ratio. The cost per object must stay
+// flat as the part grows.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+
+#include <vector>
 
 #include "varnel/simulation.h"
 #include "zjhost/om.h"
@@ -75,6 +79,74 @@ void BM_SimulationV14ToV16(benchmark::State& state) {
       {"copy_per_object", "ratio_to_copy"});
 }
 
+// A fresh V16 simulation work part with n of each: mesh geometries linked to a face
+// of their own and to the previous mesh geometry as a component, mesher-1 recipes
+// with an old property -25 named by one shared property name (a hot target of n
+// links), and design constraints of the master; its environment is the host's own
+// solver's, with the NASTRAN one beside it.
+tag_t make_v16_part(int n) {
+  const tag_t part = varnel_bench::fresh_work_part("simulation_bench_v16.prt");
+  zjhost::set_application_type(part, 1);
+  zjhost::set_scenario_part(part, true);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+  zjhost::sim::set_master(part, master);
+  zjhost::sim::add_part_language(zjhost::sim::add_language("ZJ/FEA/Linear Statics Plus", "ZJ/FEA"), true);
+  zjhost::sim::add_language("NASTRAN/Linear Statics Plus", "NASTRAN");
+  const auto link = [](tag_t from, int index, int partner, tag_t to) {
+    const int one = 1;
+    int record = 0;
+    rm241(&from, &RM__record_type_codes[index], &RM__record_type_codes[partner], &one, &to, &record);
+  };
+  tag_t names[2];
+  const int ids[2] = {-25, -119};
+  for (int i = 0; i < 2; ++i) {
+    names[i] = zjhost::sim::create(Orv::SFEM_property_nameClassId);
+    OM_set_int(obj(names[i]), Orv::ATT_internal_type__SFEM8696, ids[i]);
+  }
+  tag_t previous = NULL_TAG;
+  std::vector<Object*> constraints;
+  for (int k = 0; k < n; ++k) {
+    const tag_t face = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 2);
+    const tag_t mesh_geometry = zjhost::sim::create(Orv::SFEM_mesh_geometryClassId);
+    zjhost::rm::add_record(mesh_geometry, RM__record_type_codes[1782], zjhost::rm::Record{{Element::Tag(face)}});
+    if (previous != NULL_TAG)
+      zjhost::rm::add_record(mesh_geometry, RM__record_type_codes[1784], zjhost::rm::Record{{Element::Tag(previous)}});
+    previous = mesh_geometry;
+    const tag_t recipe = zjhost::sim::create(Orv::SFEM_mesh_recipeClassId);
+    OM_set_int(obj(recipe), Orv::ATT_dimension__SFEM7094, 2);
+    OM_set_int(obj(recipe), Orv::ATT_mesher__SFEM8606, 1);
+    const tag_t property = zjhost::sim::create(Orv::SFEM_generic_propertyClassId);
+    Object* value = OM_create_object(Orv::SFEM_int_valueClassId);
+    OM_set_int(value, Orv::ATT_value__SFEM1281, k % 2);
+    OM_set_pointer(obj(property), Orv::ATT_value__SFEM1281, value);
+    link(property, 1804, 1805, recipe);
+    link(property, 1802, 1803, names[0]);
+    Object* constraint = OM_create_object(Orv::SFEM_constraintClassId);
+    for (const Orv::OM::AttributeId* att : {&Orv::ATT_category__SFEM750, &Orv::ATT_dc_type__SFEM6486})
+      OM_set_int(constraint, *att, 3);
+    OM_set_int(constraint, Orv::ATT_dc__SFEM2799, 61);
+    OM_set_array_length(constraint, Orv::ATT_geometry_array__SFEM232, 0, nullptr, nullptr);
+    constraints.push_back(constraint);
+  }
+  OM_set_pointers(obj(master), Orv::ATT_constraints__SFEM6874, 0, n, constraints.data());
+  return part;
+}
+
+// The V17, material and V18 steps; each iteration converts a freshly built part.
+// Objects: mesh geometries, recipes and constraints (3n).
+void BM_SimulationV17ToV18(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(
+      state, 3 * n, [n] { return make_v16_part(n); },
+      [] {
+        SFEM_convert_v17();
+        SFEM_convert_material();
+        SFEM_convert_v18();
+      },
+      {"copy_per_object", "ratio_to_copy"});
+}
+
 // Floor: one plain copy of every entity's records.
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -83,6 +155,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimulationV14ToV16)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulationV17ToV18)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -294,6 +294,30 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// The V16 simulation sample: its analysis environment of the host's own solver gives
+// way to NASTRAN, the report goes to the listing window (not the system log), and the
+// recipe, the beam section and the mesh geometry take their V17 form.
+TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListingWindow) {
+  const std::string log = scratch("log");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v36.json --diff --log " + log);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string separator = "listing window: " + std::string(119, '=') + "\n";
+  const std::string report = separator + "listing window: Environment\nlisting window: ZJ/FEA/Linear Statics Plus\n" +
+                             "listing window: is replaced by current\nlisting window: NASTRAN/Linear Statics Plus\n" +
+                             "listing window:  \n" + separator + "listing window: Objects types moved from/to -\n" +
+                             "listing window:  \nlisting window: Force\nlisting window: Nodal Force\n";
+  EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+  const std::string logged = slurp(log);
+  EXPECT_EQ(logged.find("is replaced by current"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("misuse"), std::string::npos) << logged;
+  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 13}\n",
+                           "object 15 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
+                           "  attribute SFEM::mesher: 1 -> 8\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
+                           "class Orv::SFSEC_hollow_circle\n", "  attribute SFEM::des_var_name: \"R\" -> \"B1(r - Radius)\"\n",
+                           "  attribute SFEM::geometry: + {\"pointer\": 2}\n", "  attribute SFEM::original_see: + 1\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The shipped old-FEM sample: a revision-3 ANSYS part whose old element-type names,
 // load sets, node records and old loads take their current form.
 TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsNodeRecordsAndGfemLoads) {

@@ -139,7 +139,7 @@ TEST_F(Sections, ExpressionsTextsAndMissingPieces) {
   // A dimension that has an expression keeps it; a missing dimension reads 0.
   tag_t kept = NULL_TAG;
   EXP_create_system_exp_tag(part_, "3*2", &kept);
-  const tag_t s = section(std::string(140, 'x'), 5.0);
+  const tag_t s = section(std::string(136, 'x'), 5.0);
   dimension(s, -128, 6.0, nullptr, kept);
   const tag_t rv = variable(dimension(s, -128, 6.0), "R");  // a second radius: not looked at
   const tag_t rect = section(std::string(135, 'y'), 0.0);
@@ -200,7 +200,11 @@ TEST_F(Sections, AFailingHostCallLeavesNoStorage) {
         variable(dimension(s, -123, 1.0, "b - Dimension"), "B");
         dimension(s, -127, 2.0);
       },
-      [] { SFEM_convert_v17(); },
+      [] {
+        const std::size_t blocks = zjhost::live_blocks();
+        SFEM_convert_v17();
+        EXPECT_EQ(zjhost::live_blocks(), blocks);
+      },
       [](const std::string& name, int nth) { return name == "SFOM_LANG_set_do_update_switch" && nth == 2; });
 }
 

@@ -295,6 +295,7 @@ TEST_F(Recipes, AFailingHostCallFreesTheArraysAndEndsTheHandlers) {
         OM_set_tags(obj(weld), Orv::ATT_feature__SFEM5298, 0, 1, &feature);
       },
       [] {
+        const std::size_t blocks = zjhost::live_blocks();
         try {
           SFEM_convert_v17();
         } catch (...) {
@@ -302,6 +303,7 @@ TEST_F(Recipes, AFailingHostCallFreesTheArraysAndEndsTheHandlers) {
           throw;
         }
         EXPECT_EQ(zjhost::error_handler_depth(), 0);
+        EXPECT_EQ(zjhost::live_blocks(), blocks);
       },
       [](const std::string& name, int nth) {
         return (name == "SFOM_LANG_set_do_update_switch" && nth == 2) || name == "SFOM_LANG_free_string_array";

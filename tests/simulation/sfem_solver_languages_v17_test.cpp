@@ -197,6 +197,7 @@ TEST_F(Languages, AFailingHostCallFreesTheReportAndTurnsLanguageUpdatesBackOn) {
         material(true, "CFRP", {make(Orv::SFEM_bndcondClassId)});
       },
       [] {
+        const std::size_t blocks = zjhost::live_blocks();
         try {
           SFEM_convert_v17();
         } catch (...) {
@@ -204,6 +205,7 @@ TEST_F(Languages, AFailingHostCallFreesTheReportAndTurnsLanguageUpdatesBackOn) {
           EXPECT_FALSE(zjhost::listing_window_open());
           throw;
         }
+        EXPECT_EQ(zjhost::live_blocks(), blocks);
       },
       [](const std::string& name, int nth) {
         return (name == "SFOM_LANG_set_do_update_switch" && nth == 2) || name == "SFOM_LANG_free_string_array" ||

@@ -56,6 +56,13 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     OM_set_tag(young, Orv::ATT_expression__SFEM6296, far);
     OM_set_pointer(iso, Orv::ATT_youngs_modulus__SFMAT3823, young);
     OM_set_pointer(obj(material), Orv::ATT_material__PHYS_material9343, iso);
+    // A beam section of V16 and a mesher-1 recipe (V17).
+    const tag_t section = make(Orv::SFEM_sect_propertyClassId);
+    zjhost::sim::add_property(section, nullptr, -59, SFOM_FEM_VALUE_SCALAR, 5.0);
+    zjhost::sim::add_property(section, nullptr, -128, SFOM_FEM_VALUE_SCALAR, 2.5);
+    const tag_t fine = make(Orv::SFEM_mesh_recipeClassId);
+    OM_set_int(obj(fine), Orv::ATT_dimension__SFEM7094, 2);
+    OM_set_int(obj(fine), Orv::ATT_mesher__SFEM8606, 1);
     PART_set_transient_mod(part_);
     revins = c.version;
     f3509(c.version);
@@ -63,6 +70,8 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     EXPECT_EQ(ask_int(load, Orv::ATT_arrow_count__SFEM3421), c.v15 ? 1 : 0);
     EXPECT_EQ(ask_string(name, Orv::ATT_name__SFEM8887), c.v16 ? "Damping Coefficient" : "Damping Coeffecient");
     EXPECT_EQ(OM_is_opt_att_present(obj(glue), Orv::ATT_original_see__SFEM_mate9536), c.v17);
+    EXPECT_EQ(OM_ask_pointer(obj(section), Orv::ATT_properties__SFEM1695) != nullptr, c.v17);
+    EXPECT_EQ(ask_int(fine, Orv::ATT_mesher__SFEM8606), c.v17 ? 8 : 1);
     EXPECT_EQ(OM_ask_int(objective, Orv::ATT_obj_function__SFEM8152), c.v18 ? 11 : 1);
     EXPECT_EQ(zjhost::object_of_tag(material) == nullptr, c.v18);
     EXPECT_TRUE(zjhost::part_transient(part_));  // a mark set before stays set

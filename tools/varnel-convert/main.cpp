@@ -1,7 +1,8 @@
 // varnel-convert: the stand-in of the host's part loader. Reads an old part, loads
 // the conversion plug-in, runs the load-time conversion and writes the converted
 // part in its text form, with the host's system log and, on request, the journal
-// of host calls.
+// of host calls. What the conversion wrote into the host's listing window follows on
+// standard error, each line as "listing window: <line>".
 //
 // Every failure ends with one line on standard error and a distinct exit status:
 // 1 bad input (a file, the JSON, the defaults, the library), 2 a bad option, 3 the
@@ -26,6 +27,7 @@
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
+#include "zjhost/ui.h"
 
 namespace {
 
@@ -256,6 +258,10 @@ int main(int argc, char** argv) {
   } catch (...) {
     failure = {phase, phase == kConversionFailed ? "conversion failed: unknown error" : "unknown error"};
   }
+
+  // The listing window as the user would have seen it.
+  std::cout.flush();
+  for (const std::string& line : zjhost::listing_window_lines()) std::cerr << "listing window: " << line << "\n";
 
   // What the log and the journal held up to here, also after a failure.
   std::string record_error;
