@@ -694,9 +694,8 @@ ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
 // ---------------------------------------------------------------------------
 // Section lines, sections and crosshatch of the V10 to V12 steps
 // ---------------------------------------------------------------------------
-// The section views of a section line: the views whose section line
-// (SX_ask_sxline_of_sxview) it is, in tag order; es202u gives the n-th (1-based,
-// 0 past the end).
+// The section views of a section line, as a test listed them
+// (zjhost::views::set_section_views); es202u gives the n-th (1-based, 0 past the end).
 ZJHOST_API void es202vn(const tag_t* line, int* count);
 ZJHOST_API void es202u(const tag_t* line, const int* n, tag_t* view);
 // The status of a section view (1 out of date; kept per view).
@@ -747,6 +746,8 @@ struct ZJHOST_API SectionDisplay {
 };
 // The view-dependent edits of an entity in a view (created on first use).
 ZJHOST_API SectionDisplay& vde(tag_t entity, tag_t view);
+// The section views of a line, in order; each view's section line becomes the line.
+ZJHOST_API void set_section_views(tag_t line, std::vector<tag_t> views);
 ZJHOST_API void set_current_drawing(tag_t drawing);
 ZJHOST_API void set_current_layer_mask(std::vector<int> words);
 ZJHOST_API void set_part_to_drawing_factor(tag_t drawing, double factor);
