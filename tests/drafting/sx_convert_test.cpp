@@ -460,6 +460,47 @@ TEST(SxConvertXhatch, MissingLinksAreReportedAndLeaveTheCrosshatch) {
   EXPECT_EQ(zjhost::rm::records(b.tag("xhatch"), rtc(1382)).size(), 2u);
 }
 
+TEST(SxConvertXhatch, EachMissingPieceIsReportedByItsOwnText) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"null section view", "Section view not found for the xhatch on drawing."},
+      {"view without csys", "CSYS not found for the section view."},
+      {"crosshatch without csys", "CSYS not found for the xhatch."},
+      {"no gendat", "Missing GENDAT link in xhatch."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zjhost::testing::reset();
+    PartBuilder b = build_xhatch_part(1.0);
+    tag_t x = b.tag("xhatch");
+    tag_t sv = b.tag("sv");
+    const std::string name = c.name;
+    auto drop = [](tag_t e, int index) {
+      int code = rtc(index);
+      rm221(&e, &code);
+    };
+    if (name == "null section view") {
+      int code = rtc(1382);
+      int one_way = 0;
+      int record = 2;
+      tag_t none = NULL_TAG;
+      rm434(&x, &code, &one_way, &record, &none);
+    }
+    if (name == "view without csys") drop(sv, 6);
+    if (name == "crosshatch without csys") drop(x, 6);
+    if (name == "no gendat") drop(x, 42);
+
+    SX_convert_xhatch();
+
+    ASSERT_EQ(zjhost::internal_errors().size(), 1u);
+    EXPECT_EQ(zjhost::internal_errors()[0].text, c.text);
+    EXPECT_EQ(zjhost::internal_errors()[0].file, "varnel/no/ind/sx_convert");
+  }
+}
+
 TEST(SxConvertXhatch, LayerFollowsTheViewMask) {
   // Layer 3 is shown by the display but not by the view, which shows layer 20 of the
   // section's solid: the crosshatch moves to layer 20. Layer 4, hidden by the display
