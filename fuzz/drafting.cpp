@@ -13,6 +13,12 @@
 //      aids and dimensions with any number of old link and [1726] records of any
 //      content through ann_pc_v11_convert_assoc_records: no stored text over 133
 //      bytes, the old title an argument of the log line (never its format).
+//   3: views, a drawing, section lines, sections, crosshatch, offset and numbered
+//      aids, draft points and angular dimensions with any number of the records the
+//      section and V11 aid steps read, of any content, through
+//      ann_pc_v11_convert_drafting_aids, SX_convert_xhatch, SX_validate_section_lines
+//      and SX_convert_section_edge_display, then ann_pcon_k266a and
+//      ann_pick_nearer_assoc on entities of the part.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -26,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
 #include "drafting/plist.h"
 #include "drafting/weld_symbol.h"
@@ -38,6 +45,7 @@
 #include "zjhost/testing/drafting_builder.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -417,14 +425,64 @@ void plist_and_links(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+void sections_and_aids(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(26);
+  static const int kTypes[][2] = {{60, 6}, {60, 0}, {60, 1}, {62, 0}, {202, 0}, {198, 0}, {199, 0}, {3, 0},
+                                  {70, 2}, {25, 6}, {25, 9}, {25, 18}, {25, 19}, {25, 20}, {25, 37}, {26, 6},
+                                  {26, 12}, {29, 0}, {5, 0}, {196, 0}};
+  const int count = 2 + in.u8() % 14;
+  for (int k = 0; k < count; ++k) {
+    const auto& t = kTypes[static_cast<std::size_t>(in.u8()) % std::size(kTypes)];
+    b.entity(t[0], t[1]);
+  }
+  tag_t part = b.build();
+  std::vector<tag_t> entities = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  for (tag_t e : entities) {
+    if (RM_ask_entity_type(e) == 60 && in.u8() % 2)
+      zjhost::views::set_section_views(entities[static_cast<std::size_t>(in.u8()) % entities.size()], {e, e});
+    if (RM_ask_entity_type(e) == RM_TYPE_DRAFTING_AID && RM_ask_entity_subtype(e) == 37)
+      RM_change_entity_class(e, Orv::Annot::DraftPointClassId, -1, nullptr);
+  }
+  zjhost::views::set_current_drawing(entities[static_cast<std::size_t>(in.u8()) % entities.size()]);
+  zjhost::views::set_part_to_drawing_factor(entities[static_cast<std::size_t>(in.u8()) % entities.size()], in.real());
+  constexpr int kIndexes[] = {2,    4,    6,    10,   24,   25,   38,   39,   42,   44,   100,  176,  798,  1116, 1180,
+                              1328, 1356, 1357, 1382, 1457, 1461, 1462, 1465, 1474, 1594};
+  while (!in.empty()) {
+    tag_t owner = entities[static_cast<std::size_t>(in.u8()) % entities.size()];
+    int index = kIndexes[static_cast<std::size_t>(in.u8()) % std::size(kIndexes)];
+    tag_t target = entities[static_cast<std::size_t>(in.u8()) % entities.size()];
+    raw_record(in, owner, rtc(index), target);
+    if (in.u8() % 8 == 0) MACH__checking_level = in.u8() % 3;
+  }
+  guarded([&] { ann_pc_v11_convert_drafting_aids(); });
+  guarded([&] { SX_convert_xhatch(); });
+  guarded([&] { SX_validate_section_lines(); });
+  guarded([&] { SX_convert_section_edge_display(); });
+  static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (tag_t e : entities) {
+    if (UPDATE_is_entity_logged_to_delete(e)) continue;
+    for (int type : {0, 1, 2, 3, 9}) {
+      const int modifier = type == 3 ? 50 : 1;
+      double point[3];
+      guarded([&] { ann_pcon_k266a(&e, kIdentity, &type, &modifier, point); });
+    }
+    const double at[3] = {1, 2, 0};
+    tag_t out = NULL_TAG;
+    guarded([&] { ann_pick_nearer_assoc(&e, at, &out); });
+  }
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 3) {
+  switch (in.u8() % 4) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
+    case 3: sections_and_aids(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -1,16 +1,19 @@
 // Annotation services of the host stand-in.
 #include "zjhost/annotation.h"
-#include "zjhost/views.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hand_out.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace Orv::Annot {
 OM::ClassId DraftPointClassId = zjhost::register_host_class("Orv::Annot::DraftPoint", "Orv::RM_entity");
@@ -373,6 +376,42 @@ void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]
   if (zjhost::enter("ANN_map_point", view, setting) || view == NULL_TAG) return;
   const double* m = zjhost::views::settings(view).matrix;
   for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * point[0] + m[3 * r + 1] * point[1] + m[3 * r + 2] * point[2];
+}
+
+void ANN_DRFPT_ask_drf_point_info(tag_t point, ANN_DRFPT_info_s* info) {
+  *info = ANN_DRFPT_info_s{};
+  if (zjhost::enter("ANN_DRFPT_ask_drf_point_info", point)) return;
+  const int code = zjhost::rm::rtc(2);
+  std::vector<zjhost::rm::Record> rs = zjhost::rm::records(point, code);
+  std::size_t k = 0;
+  for (const zjhost::rm::Record& r : rs)
+    for (const zjhost::rm::Element& e : r.elements)
+      if (k < 3 && e.kind() == zjhost::rm::Kind::Real) info->position[k++] = e.as_real();
+}
+
+void ANN_ASSOC_init_assoc_line(ANN_assoc_line_s* assoc) {
+  if (zjhost::enter("ANN_ASSOC_init_assoc_line")) return;
+  *assoc = ANN_assoc_line_s{};
+}
+
+namespace {
+std::map<tag_t, std::array<int, 3>>& retained_cfw() {
+  static auto* m = new std::map<tag_t, std::array<int, 3>>;
+  return *m;
+}
+[[maybe_unused]] const bool kRetainedReset =
+    (zjhost::register_reset_hook("annotation retained cfw", [] { retained_cfw().clear(); }), true);
+}  // namespace
+
+void ANN_RETAIN_ask_gbl_cfw(tag_t part, int cfw[3]) {
+  cfw[0] = cfw[1] = cfw[2] = 0;
+  if (zjhost::enter("ANN_RETAIN_ask_gbl_cfw", part)) return;
+  auto it = retained_cfw().find(part);
+  if (it != retained_cfw().end()) std::copy(it->second.begin(), it->second.end(), cfw);
+}
+
+void zjhost::annot::set_retained_cfw(tag_t part, int colour, int font, int width) {
+  retained_cfw()[part] = {colour, font, width};
 }
 
 int ANN_ARROW_ask_num_arrows(tag_t annotation) {

@@ -864,4 +864,48 @@ bool MTX3_is_equal(const double a[9], const double b[9], double tolerance) {
   for (int i = 0; i < 9; ++i)
     if (std::fabs(a[i] - b[i]) > tolerance) return false;
   return true;
+// ---------------------------------------------------------------------------
+// Associative objects of the section-line conversion
+// ---------------------------------------------------------------------------
+namespace {
+std::map<tag_t, zjhost::so::MadeOf>& made() {
+  static auto* m = new std::map<tag_t, zjhost::so::MadeOf>;
+  return *m;
+}
+[[maybe_unused]] const bool kMadeReset = (zjhost::register_reset_hook("smart objects made of", [] { made().clear(); }), true);
+
+tag_t make_object(const char* cls_name, const char* maker, tag_t owner, std::vector<tag_t> tags) {
+  const Orv::OM::ClassId cls = zjhost::register_host_class(cls_name, "Orv::OM::TaggedObject");
+  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
+  made()[tag] = {maker, owner, std::move(tags)};
+  return tag;
+}
+}  // namespace
+
+tag_t POINT_create_conversion_point(tag_t object) {
+  if (zjhost::enter_j("POINT_create_conversion_point", object)) return NULL_TAG;
+  return make_object("POINT_conversion_point", "POINT_create_conversion_point", NULL_TAG, {object});
+}
+tag_t DIRR_create_line(tag_t owner, int option, tag_t line, bool reverse) {
+  if (zjhost::enter_j("DIRR_create_line", owner, option, line, reverse ? 1 : 0)) return NULL_TAG;
+  return make_object("Orv::DIRR", "DIRR_create_line", owner, {line});
+}
+tag_t DIRR_create_two_points(tag_t owner, int option, const tag_t points[2]) {
+  if (zjhost::enter_j("DIRR_create_two_points", owner, option, points[0], points[1])) return NULL_TAG;
+  return make_object("Orv::DIRR", "DIRR_create_two_points", owner, {points[0], points[1]});
+}
+Orv::OM::Object* ASSOC_view_mapped_pointFactory::create(const ASSOC_point_data_s* data, tag_t owner) {
+  if (zjhost::enter_j("ASSOC_view_mapped_pointFactory::create", owner, data->point, data->view)) return nullptr;
+  return zjhost::object_of_tag(
+      make_object("ASSOC_view_mapped_point", "ASSOC_view_mapped_pointFactory::create", owner, {data->point, data->view}));
+}
+Orv::OM::Object* ASSOC_annotation_pointFactory::create(const ASSOC_point_data_s* data, tag_t owner) {
+  if (zjhost::enter_j("ASSOC_annotation_pointFactory::create", owner, data->point)) return nullptr;
+  return zjhost::object_of_tag(
+      make_object("ASSOC_annotation_point", "ASSOC_annotation_pointFactory::create", owner, {data->point}));
+}
+
+zjhost::so::MadeOf zjhost::so::made_of(tag_t object) {
+  auto it = made().find(object);
+  return it == made().end() ? MadeOf{} : it->second;
 }

@@ -1033,6 +1033,11 @@ int VWDISP_read(tag_t view, int index) {
   return view_of(view).vwdisp[index - 1];
 }
 void VWDISP_write(tag_t view, int index, int value) {
+  if (index == 0) {
+    // Writes the view's display as it stands (recorded).
+    zjhost::enter_j("VWDISP_write", view, index, value);
+    return;
+  }
   if (zjhost::enter("VWDISP_write", view, index, value)) return;
   if (index < 1 || index > 27) {
     zjhost::misuse(zjhost::kStrictBadArgument, "VWDISP_write: index %d", index);

@@ -51,6 +51,7 @@ struct SectionStore {
   std::optional<std::vector<int>> current_mask;
   std::map<tag_t, double> part_to_drawing;
   std::map<std::pair<tag_t, tag_t>, zjhost::views::SectionDisplay> vde;
+  std::map<tag_t, std::vector<tag_t>> section_views;
 };
 SectionStore& ss() {
   static auto* s = new SectionStore;
@@ -59,15 +60,10 @@ SectionStore& ss() {
 [[maybe_unused]] const bool kSectionReset =
     (zjhost::register_reset_hook("views section steps", [] { ss() = SectionStore{}; }), true);
 
-// The section views of a line, in tag order.
-std::vector<tag_t> section_views_of(tag_t line) {
-  std::vector<tag_t> out;
-  const zjhost::rm::Entity* e = zjhost::rm::find_entity(line);
-  if (e == nullptr) return out;
-  for (tag_t view : zjhost::rm::entities_of_type(e->rm_part(), RM_TYPE_VIEW))
-    if (zjhost::views::settings(view).sxline == line) out.push_back(view);
-  std::sort(out.begin(), out.end());
-  return out;
+const std::vector<tag_t>& section_views_of(tag_t line) {
+  static const std::vector<tag_t> kNone;
+  auto it = ss().section_views.find(line);
+  return it == ss().section_views.end() ? kNone : it->second;
 }
 
 void fill_mask(const std::vector<int>& words, int mask[LAYER_MASK_WORDS]) {
@@ -86,7 +82,7 @@ void es202vn(const tag_t* line, int* count) {
 void es202u(const tag_t* line, const int* n, tag_t* view) {
   if (view != nullptr) *view = NULL_TAG;
   if (zjhost::enter("es202u", line, n) || line == nullptr || n == nullptr || view == nullptr) return;
-  std::vector<tag_t> views = section_views_of(*line);
+  const std::vector<tag_t>& views = section_views_of(*line);
   if (*n >= 1 && static_cast<std::size_t>(*n) <= views.size()) *view = views[static_cast<std::size_t>(*n - 1)];
 }
 
@@ -230,6 +226,10 @@ void map_ftn_drawing_to_view(const double point[3], const tag_t* drawing, const 
 
 namespace zjhost::views {
 SectionDisplay& vde(tag_t entity, tag_t view) { return ss().vde[{entity, view}]; }
+void set_section_views(tag_t line, std::vector<tag_t> views) {
+  for (tag_t view : views) settings(view).sxline = line;
+  ss().section_views[line] = std::move(views);
+}
 void set_current_drawing(tag_t drawing) { ss().current_drawing = drawing; }
 void set_current_layer_mask(std::vector<int> words) { ss().current_mask = std::move(words); }
 void set_part_to_drawing_factor(tag_t drawing, double factor) { ss().part_to_drawing[drawing] = factor; }

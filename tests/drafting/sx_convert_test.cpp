@@ -202,12 +202,15 @@ PartBuilder build_validation_part() {
   b.entity(60, 1).as("parent").entity(70).as("solid");
   for (const char* v : {"o1", "o2", "o3", "n1", "n2", "c1"}) b.entity(60, 6).as(v);
   b.entity(202).as("orphan").entity(202).as("lonely");
+  b.entity(202).as("orphan2");
   b.entity(202).as("nocut").link(rtc(1457), 0, "parent");
   b.entity(202).as("cut").link(rtc(1457), 0, "parent").link(rtc(1465), 0, "solid");
   b.build();
-  for (const char* v : {"o1", "o2", "o3"}) zjhost::views::settings(b.tag(v)).sxline = b.tag("orphan");
-  for (const char* v : {"n1", "n2"}) zjhost::views::settings(b.tag(v)).sxline = b.tag("nocut");
-  zjhost::views::settings(b.tag("c1")).sxline = b.tag("cut");
+  zjhost::views::set_section_views(b.tag("orphan"), {b.tag("o1"), b.tag("o2"), b.tag("o3")});
+  zjhost::views::set_section_views(b.tag("nocut"), {b.tag("n1"), b.tag("n2")});
+  zjhost::views::set_section_views(b.tag("cut"), {b.tag("c1")});
+  // A second line without parent sharing a view of the first: the view goes once.
+  zjhost::views::set_section_views(b.tag("orphan2"), {b.tag("o2")});
   zjhost::views::set_current_drawing(b.tag("drawing"));
   zjhost::views::display().active = {{b.tag("sheet_view"), 1}, {b.tag("o1"), 4}, {b.tag("o2"), 5}};
   zjhost::views::set_work_view(b.tag("o1"));
@@ -224,14 +227,14 @@ TEST(SxValidateSectionLines, LinesWithoutParentOrViewsGoAndViewsOfUncutLinesAreO
   SX_validate_section_lines();
 
   const std::vector<std::string> notes = note_texts();
-  EXPECT_EQ(count_text(notes, " A section line was deleted because it had no parent view."), 2u);
+  EXPECT_EQ(count_text(notes, " A section line was deleted because it had no parent view."), 3u);
   EXPECT_EQ(count_text(notes, " A section line was deleted because it had no section view."), 1u);
   EXPECT_EQ(count_text(notes, " A section view was deleted because its section line had no parent view."), 3u);
   EXPECT_EQ(count_text(notes, " A section view was marked out of date because the section line did not cut any solids."),
             2u);
-  // The line with neither parent nor views is logged once.
-  EXPECT_EQ(zjhost::journal().count("UPDATE_log_entity_to_delete"), 5u);
-  for (const char* gone : {"orphan", "lonely", "o1", "o2", "o3"})
+  // The line with neither parent nor views and the shared view are logged once.
+  EXPECT_EQ(zjhost::journal().count("UPDATE_log_entity_to_delete"), 6u);
+  for (const char* gone : {"orphan", "lonely", "orphan2", "o1", "o2", "o3"})
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag(gone))) << gone;
   for (const char* stays : {"nocut", "cut", "n1", "n2", "c1"})
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag(stays))) << stays;
@@ -455,6 +458,47 @@ TEST(SxConvertXhatch, MissingLinksAreReportedAndLeaveTheCrosshatch) {
   EXPECT_EQ(zjhost::internal_errors()[0].file, "varnel/no/ind/sx_convert");
   EXPECT_EQ(zjhost::rm::records(b.tag("xhatch"), rtc(1594)).size(), 3u);
   EXPECT_EQ(zjhost::rm::records(b.tag("xhatch"), rtc(1382)).size(), 2u);
+}
+
+TEST(SxConvertXhatch, EachMissingPieceIsReportedByItsOwnText) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"null section view", "Section view not found for the xhatch on drawing."},
+      {"view without csys", "CSYS not found for the section view."},
+      {"crosshatch without csys", "CSYS not found for the xhatch."},
+      {"no gendat", "Missing GENDAT link in xhatch."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zjhost::testing::reset();
+    PartBuilder b = build_xhatch_part(1.0);
+    tag_t x = b.tag("xhatch");
+    tag_t sv = b.tag("sv");
+    const std::string name = c.name;
+    auto drop = [](tag_t e, int index) {
+      int code = rtc(index);
+      rm221(&e, &code);
+    };
+    if (name == "null section view") {
+      int code = rtc(1382);
+      int one_way = 0;
+      int record = 2;
+      tag_t none = NULL_TAG;
+      rm434(&x, &code, &one_way, &record, &none);
+    }
+    if (name == "view without csys") drop(sv, 6);
+    if (name == "crosshatch without csys") drop(x, 6);
+    if (name == "no gendat") drop(x, 42);
+
+    SX_convert_xhatch();
+
+    ASSERT_EQ(zjhost::internal_errors().size(), 1u);
+    EXPECT_EQ(zjhost::internal_errors()[0].text, c.text);
+    EXPECT_EQ(zjhost::internal_errors()[0].file, "varnel/no/ind/sx_convert");
+  }
 }
 
 TEST(SxConvertXhatch, LayerFollowsTheViewMask) {

@@ -379,6 +379,35 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
   EXPECT_EQ(calls, 6u) << text;
 }
 
+// A version-26 drawing with old links, a section line without parent or section
+// view, a crosshatch in a section view and a parts list with a "CALLOUT..." column:
+// the links become associativity records, the crosshatch moves into its view, aid
+// lines carry their V11 numbers, the line goes with its notes and the parts list's
+// column takes its new title with the framed log block.
+TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/sections-v26.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 4 -> 4 type 26 subtype 1\n  record #1726 added\n"
+        "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 1}, 1, 0, 1, 0]}\n"
+        "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
+        "entity 2 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
+        "    + [{\"tag\": 1}, 263, 0]\n",
+        "entity 3 -> 3 type 25 subtype 6\n  record #25 changed\n"
+        "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
+        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 10}]}\n  record #1382 removed\n",
+        "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
+        "entity 11 -> deleted type 202 subtype 0\n",
+        "  attribute RPFLDS::atitle: \"CALLOUT-NO\" -> \"CALLOUT\"\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char* line : {"NOTE varnel/no/ind/sx_convert:", " A section line was deleted because it had no parent view.\n",
+                           " A section line was deleted because it had no section view.\n",
+                           "**********        Parts List         **************\n"
+                           "*** Setting old attribute title 'CALLOUT-NO'\n"
+                           "*** To new attribute title      'CALLOUT'\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
 // A version-37 part holding one old weld symbol (a reference-line group with two
 // arrowed leaders and a text group): the ladder's two weld steps replace it by one
 // weld symbol, and the old groups and their members are gone.

@@ -491,6 +491,28 @@ ZJHOST_API tag_t ANN_ASSOC_ask_assoc_view(tag_t annotation, int n);
 // A model point seen in a view: the view's matrix (rows) times the point; the point
 // as it is without a view. The drafting setting given is accepted and not used.
 ZJHOST_API void ANN_map_point(tag_t view, const double point[3], int setting, double out[3]);
+// Draft-point information: its 3-D position (reals 1-3 of its [2] records).
+struct ANN_DRFPT_info_s {
+  double position[3];
+};
+ZJHOST_API void ANN_DRFPT_ask_drf_point_info(tag_t point, ANN_DRFPT_info_s* info);
+// An associativity of a line: kind 1 one object with its type and modifier; kind 2
+// two draft points with their information.
+struct ANN_assoc_line_s {
+  int kind;
+  tag_t object;
+  int type;
+  int modifier;
+  tag_t points[2];
+  ANN_DRFPT_info_s info[2];
+};
+ZJHOST_API void ANN_ASSOC_init_assoc_line(ANN_assoc_line_s* assoc);
+// The retained colour, font and width of a part's annotations (zeros until a test
+// sets them with zjhost::annot::set_retained_cfw).
+ZJHOST_API void ANN_RETAIN_ask_gbl_cfw(tag_t part, int cfw[3]);
+namespace zjhost::annot {
+ZJHOST_API void set_retained_cfw(tag_t part, int colour, int font, int width);
+}  // namespace zjhost::annot
 // Dimension text angle (degrees) and weld-symbol standard of the part's drafting
 // preferences (ANN_GBL_ask_dimension_text_angle reads the angle back).
 ZJHOST_API void ANN_GBL_set_dimension_text_angle(tag_t part, double angle);

@@ -4,6 +4,7 @@
 // object manager builds objects of "Orv::XFORM_dynamic_offset_parms" and of its
 // subclasses as that C++ class.
 #pragma once
+#include <string>
 #include <vector>
 
 #include <vector>
@@ -223,6 +224,38 @@ ZJHOST_API void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t*
 // A point at the position in the part, condemned (deleted with the part's next
 // clean-up unless something takes it up; recorded).
 ZJHOST_API tag_t ES_create_point_in_part_condemn(tag_t part, const double xyz[3]);
+// Associative objects of the section-line conversion (objects of classes
+// "POINT_conversion_point", "Orv::DIRR", "ASSOC_view_mapped_point",
+// "ASSOC_annotation_point"; what they were made of is kept, zjhost::so::made_of).
+// A conversion point standing for an old associated object.
+ZJHOST_API tag_t POINT_create_conversion_point(tag_t object);
+// A direction along a line object (option 2 fixed), and through two points.
+ZJHOST_API tag_t DIRR_create_line(tag_t owner, int option, tag_t line, bool reverse);
+ZJHOST_API tag_t DIRR_create_two_points(tag_t owner, int option, const tag_t points[2]);
+// Data of an associative point: {0, 0, point tag, 0, view tag}.
+struct ASSOC_point_data_s {
+  int kind;
+  int flag;
+  tag_t point;
+  int unused;
+  tag_t view;
+};
+struct ZJHOST_API ASSOC_view_mapped_pointFactory {
+  static Orv::OM::Object* create(const ASSOC_point_data_s* data, tag_t owner);
+};
+struct ZJHOST_API ASSOC_annotation_pointFactory {
+  static Orv::OM::Object* create(const ASSOC_point_data_s* data, tag_t owner);
+};
+namespace zjhost::so {
+// What an object of the section-line conversion was made of: its maker's name, the
+// owner and the tags it was given, in order.
+struct MadeOf {
+  std::string maker;
+  tag_t owner = NULL_TAG;
+  std::vector<tag_t> tags;
+};
+ZJHOST_API MadeOf made_of(tag_t object);
+}  // namespace zjhost::so
 
 // ---------------------------------------------------------------------------
 // Segment-end and extract parameters, curve extracts (routing segments)

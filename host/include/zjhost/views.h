@@ -73,6 +73,8 @@ class ZJHOST_API SolidInView {
   static std::vector<tag_t> GetDraftingBodiesOfView(tag_t view);
   static void ConvertDrawing(tag_t drawing);
   static void ConvertSolid(tag_t body);
+  // Whether the solid shows in the view (zjhost::views::set_solid_visibility).
+  static bool AskVisibilityOfSolid(tag_t solid, tag_t view);
 };
 
 }  // namespace Orv::Drawing
@@ -274,7 +276,8 @@ ZJHOST_API void SX_set_sxline_field(tag_t line, int field, int count, const doub
 ZJHOST_API logical DSS_VIEW_is_displayed(tag_t view);
 ZJHOST_API void DSS_VIEW_set_front_clip(tag_t view, logical on, double distance);
 ZJHOST_API void DSS_VIEW_set_back_clip(tag_t view, logical on, double distance);
-// Display words of a view (index 1..27).
+// Display words of a view (index 1..27); VWDISP_write with index 0 writes the view's
+// display as it stands (a recorded call).
 ZJHOST_API int VWDISP_read(tag_t view, int index);
 ZJHOST_API void VWDISP_write(tag_t view, int index, int value);
 // Ortho-normalises a 3x3 matrix in place (rows); false for a singular one.
@@ -707,9 +710,8 @@ ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part);
 // ---------------------------------------------------------------------------
 // Section lines, sections and crosshatch of the V10 to V12 steps
 // ---------------------------------------------------------------------------
-// The section views of a section line: the views whose section line
-// (SX_ask_sxline_of_sxview) it is, in tag order; es202u gives the n-th (1-based,
-// 0 past the end).
+// The section views of a section line, as a test listed them
+// (zjhost::views::set_section_views); es202u gives the n-th (1-based, 0 past the end).
 ZJHOST_API void es202vn(const tag_t* line, int* count);
 ZJHOST_API void es202u(const tag_t* line, const int* n, tag_t* view);
 // The status of a section view (1 out of date; kept per view).
@@ -760,7 +762,116 @@ struct ZJHOST_API SectionDisplay {
 };
 // The view-dependent edits of an entity in a view (created on first use).
 ZJHOST_API SectionDisplay& vde(tag_t entity, tag_t view);
+// The section views of a line, in order; each view's section line becomes the line.
+ZJHOST_API void set_section_views(tag_t line, std::vector<tag_t> views);
 ZJHOST_API void set_current_drawing(tag_t drawing);
 ZJHOST_API void set_current_layer_mask(std::vector<int> words);
 ZJHOST_API void set_part_to_drawing_factor(tag_t drawing, double factor);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Section lines, segments and sections of the V13 to V17 model
+// ---------------------------------------------------------------------------
+// Entity classes: RM_displayable_entity (an Orv::RM_entity); SX_line and its seven
+// kinds, SX_segment and its three kinds (all displayable entities); SXE_section (a
+// DEDGE_group). Their members are optional attribute cells (zero until set).
+extern ZJHOST_API Orv::OM::ClassId RM_displayable_entityClassId;
+extern ZJHOST_API Orv::OM::ClassId SX_lineClassId, SX_simple_lineClassId, SX_stepped_lineClassId,
+    SX_aligned_lineClassId, SX_half_lineClassId, SX_unfolded_lineClassId, SX_breaklineClassId, SX_folded_lineClassId;
+extern ZJHOST_API Orv::OM::ClassId SX_segmentClassId, SX_arrow_segmentClassId, SX_cut_segmentClassId,
+    SX_bend_segmentClassId;
+extern ZJHOST_API Orv::OM::ClassId SXE_sectionClassId;
+struct ZJHOST_API SX_line {
+  static Orv::OM::AttributeId parent_viewAttId;  // tag
+  static Orv::OM::AttributeId hinge_lineAttId;   // tag of a direction
+  static Orv::OM::AttributeId sxln_notesAttId;   // two tags
+  static Orv::OM::AttributeId realsAttId;        // the ten real members
+};
+constexpr int SX_LINE_REALS = 10;
+struct ZJHOST_API SX_aligned_line {
+  static Orv::OM::AttributeId rotation_pointAttId;  // pointer to an associative point
+};
+struct ZJHOST_API SX_segment {
+  static Orv::OM::AttributeId attach_pointAttId;  // pointer to an associative point
+};
+struct ZJHOST_API SX_breakline {
+  static Orv::OM::AttributeId hl_hatchingAttId;  // int
+};
+struct ZJHOST_API DEDGE_group {
+  static Orv::OM::AttributeId viewAttId, solidAttId, xformAttId;  // tags
+};
+struct ZJHOST_API SXE_section {
+  static Orv::OM::AttributeId sxlineAttId;  // tag
+};
+
+// The old arrays of a section line (kept per line; zeros until set).
+constexpr int SX_FTN_INTS = 8, SX_FTN_REALS = 32;
+ZJHOST_API void sx_ftn_ask_sxline(tag_t line, int ints[SX_FTN_INTS], double reals[SX_FTN_REALS]);
+ZJHOST_API void sx_ftn_set_sxline(tag_t line, const int ints[SX_FTN_INTS], const double reals[SX_FTN_REALS]);
+// The hinge vector a line caches (kept per line).
+ZJHOST_API void SX_set_cached_hinge_vector(tag_t line, const double vector[2]);
+// Associations of a line or segment: its [1726] records (item 1 the object, item 2
+// the type, item 3 the modifier; n from 1; 0 for a missing record or item).
+ZJHOST_API int SX_ASSOC_ask_num_assoc(tag_t entity);
+ZJHOST_API tag_t SX_ASSOC_ask_assoc_obj(tag_t entity, int n);
+ZJHOST_API int SX_ASSOC_ask_type(tag_t entity, int n);
+ZJHOST_API int SX_ASSOC_ask_modf(tag_t entity, int n);
+// Segment data (kept per segment; es200s answers 1 once a segment has it): the first
+// value the segment kind, the fourth a flag.
+struct SX_sxseg_data_s {
+  int values[6];
+};
+ZJHOST_API void SX_ask_sxseg_data(tag_t segment, SX_sxseg_data_s* data);
+ZJHOST_API void SX_set_sxseg_data(tag_t segment, const SX_sxseg_data_s* data);
+ZJHOST_API int es200s(const tag_t* segment);
+// The curve of a segment: its [1356] record 1 (0 without).
+ZJHOST_API tag_t SX_ask_curve_of_sxseg(tag_t segment);
+// A section's view (its DEDGE_group::view), its crosshatch (set by a test) and its
+// section edges (its [1474] records; SM_alloc array, null when none).
+ZJHOST_API tag_t SXE_ask_view_of_section(tag_t section);
+ZJHOST_API tag_t SXE_ask_xhatch_of_section(tag_t section);
+ZJHOST_API void SX_ask_sxedges_of_section(tag_t section, int* count, tag_t** edges);
+// The break lines of a view (set by a test; SM_alloc array); whether it has any.
+ZJHOST_API logical SX_has_breakline(tag_t view, int* count, tag_t** breaklines);
+// Pictorial section lines (set by a test), their line data and the recorded setters.
+struct SX_line_data_s {
+  double matrix[9];
+  int kind;
+};
+ZJHOST_API logical SX_line_is_pictorial(tag_t line);
+ZJHOST_API void SX_ask_line_data(tag_t line, SX_line_data_s* data);
+ZJHOST_API void SX_set_pictorial(tag_t line, const double matrix[9]);
+ZJHOST_API void SX__create_break_lines(tag_t line, const SX_line_data_s* data);
+// Recorded: the view's kernel hatching switch.
+ZJHOST_API void VIEW_set_krnx_hatching(tag_t view, int on);
+// A boundary's data: its matrix (ES_ask_matrix_tag_of_entity) and member count
+// (es1420). SM_alloc'ed; the caller frees it.
+struct BOUND_boundary_data_s {
+  tag_t matrix;
+  int members;
+};
+ZJHOST_API void BOUND_ask_boundary_data(tag_t boundary, BOUND_boundary_data_s** data);
+// Member o of a boundary (es1412 reads its [176] record o as es1414 does; es1413 is
+// the recorded write of a member into place o, the records being the caller's).
+ZJHOST_API void es1412(const tag_t* boundary, const int* o, tag_t* member);
+ZJHOST_API void es1413(const tag_t* boundary, const int* o, const tag_t* member);
+// A drawing point into model space in a view: the view's matrix transposed times it.
+ZJHOST_API void MAP_drawing_to_model(tag_t view, const double in[3], double out[3]);
+// The two end points of a line (its evaluator data, eu42), x1 y1 z1 x2 y2 z2.
+ZJHOST_API void ES_ask_coordinates_of_line(tag_t line, double coordinates[6]);
+// The colour of an entity (display word 4).
+ZJHOST_API int ES_ask_entity_true_color(tag_t entity);
+
+namespace zjhost::views {
+ZJHOST_API void set_xhatch_of_section(tag_t section, tag_t crosshatch);
+ZJHOST_API void set_breaklines(tag_t view, std::vector<tag_t> breaklines);
+ZJHOST_API void set_pictorial(tag_t line, const SX_line_data_s& data);
+// What SX_set_cached_hinge_vector and SX_set_pictorial were given (empty when never).
+ZJHOST_API std::vector<double> cached_hinge_vector(tag_t line);
+ZJHOST_API std::vector<double> pictorial_matrix(tag_t line);
+}  // namespace zjhost::views
+
+namespace zjhost::views {
+// What SolidInView::AskVisibilityOfSolid answers for the pair (true until set).
+ZJHOST_API void set_solid_visibility(tag_t solid, tag_t view, bool visible);
 }  // namespace zjhost::views

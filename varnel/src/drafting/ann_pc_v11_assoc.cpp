@@ -7,6 +7,7 @@
 
 #include "drafting/ann_convert.h"
 #include "drafting/record_access.h"
+#include "drafting/tag_set.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -40,6 +41,7 @@ constexpr int kRetainSubtype = 40;
 using varnel::drafting::code;
 using varnel::drafting::count_of;
 using varnel::drafting::link_of;
+using varnel::drafting::TagSetOwner;
 
 // The old link code of a drafting aid, by subtype (0 for subtypes that keep their
 // old links).
@@ -84,30 +86,6 @@ void write_assoc_items(tag_t owner, int record, const int items[4]) {
   int four = 4;
   rm432(&owner, &c, &record, &first, &four, items);
 }
-
-// Deletes a tag set on every path.
-class TagSetOwner {
- public:
-  TagSetOwner() : set_(OM_create_tag_set(nullptr)) {}
-  ~TagSetOwner() {
-    if (set_ != nullptr) varnel::clean_up("OM_delete_object", [this] { OM_delete_object(set_); });
-  }
-  TagSetOwner(const TagSetOwner&) = delete;
-  TagSetOwner& operator=(const TagSetOwner&) = delete;
-  Orv::OM::TagSet* get() const { return set_; }
-  // Flattens the set and deletes it.
-  varnel::HostArray<tag_t> flatten_and_delete() {
-    varnel::HostArray<tag_t> tags;
-    OM_flatten_tag_set(set_, tags.count_out(), tags.out());
-    Orv::OM::TagSet* set = set_;
-    set_ = nullptr;
-    OM_delete_object(set);
-    return tags;
-  }
-
- private:
-  Orv::OM::TagSet* set_;
-};
 
 bool ann_link_can_break(tag_t owner, int type, int subtype) {
   if (type == RM_TYPE_DIMENSION) return !is_sketch_or_rpo(owner);

@@ -23,3 +23,22 @@ void SX__ask_section_view_csys(tag_t crosshatch, tag_t section_view, tag_t* matr
 // A drawing point into a view of the drawing, scaled first by the drawing's
 // part-to-drawing factor.
 void DWG_point_to_view(const double point[3], tag_t drawing, tag_t view, double out[3]);
+
+// Section lines in the drafting conversion (the rm part of the work part): aligned
+// section views, the old fields of V13 lines, section lines and segments to their
+// classes with hinge lines, rotation and attach points, parent views into members,
+// hidden sections asleep, break-line hatching and pictorial lines.
+struct ANN_assoc_line_s;
+void SX_convert_aligned_section_views(tag_t rm_part);
+void SX__convert_aligned_section(tag_t view, tag_t section);
+void SX_clear_sxline_fields_v32(tag_t rm_part);
+void SX_convert_section_lines(tag_t rm_part);
+bool SX_convert_section_segment(tag_t segment, tag_t line);
+// The hinge associativity of a line from association `first` on: 0 loaded, 1 fewer
+// associations than asked, 2 an object missing, 3 an object not loaded, 4 no output.
+int SX__ask_hinge_assoc(tag_t line, int first, ANN_assoc_line_s* assoc);
+void SX_convert_aligned_rotation_point(tag_t line);
+void SX_convert_parent_view_links(tag_t rm_part);
+void SX_sleep_invisible_sections(tag_t rm_part, int version);
+void SX_convert_breaklines_and_pictorials(tag_t rm_part);
+void SX__delete_orphan_type200_entities();
