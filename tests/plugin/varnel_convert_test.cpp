@@ -437,6 +437,37 @@ TEST(VarnelConvert, TheRoutingSampleShowsBothRoutingPasses) {
     EXPECT_NE(r.err.find(note), std::string::npos) << note << "\n" << r.err;
 }
 
+// Version-6 and version-7 CAM parts through the whole ladder: names lose their
+// three-character suffix (version 6), lathe tool records get their angle and offset
+// words by tool kind. Doubles sit in word pairs, low word first: 2 and 4 (one unit in
+// the last place above) for kind 5 with A = B = pi/4 and d = 2, 3 pi / 2 for kind 3,
+// pi for kind 3 with word 53 = 2 (version 7).
+TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v06.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 6 type 100 subtype 110\n  name: \"ROUGH1001\" -> \"ROUGH1\"\n",
+        "entity 2 -> 7 type 107 subtype 210\n  name: \"PSET01A\" -> \"PSET\"\n",
+        "entity 3 -> 8 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
+        "    + [0, 1073741824, 0, 0, 1413754136, 1072243195, 1413754136, 1072243195, 0, 0, 0, 0, 1, 1074790400, 0, 0, "
+        "0, 0, 1, 1073741824, 0,",
+        "entity 4 -> 9 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
+        "entity 5 -> 10 type 109 subtype 4\n  record 4403808 changed\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("name: \"T4\""), std::string::npos) << r.out;  // two characters stay
+
+  r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 2 type 109 subtype 3\n  record 4403808 changed\n",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1413754136, 1074340347, 0,",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
+        "entity 3 -> 4 type 109 subtype 4\n  record 4403808 changed\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
+}
+
 }  // namespace
 
 // The shipped QJ7.0 CAM part: its CAM objects with their values, setup tree and item
