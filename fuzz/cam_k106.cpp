@@ -1,21 +1,25 @@
 // Fuzz target: a CAM part of record-era data decoded from the input (operations,
 // parameter sets, CAM geometry with link lists, rings, boundary headers, chains and
-// NCM slots, records of any length, parameter blocks), then the three V10.6 steps in
-// ladder order. Input layout: entities until the input ends or 48 are made: a type
-// choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
+// NCM slots, tools with tool records, records of any length, parameter blocks, names),
+// then the three V10.6 steps in ladder order and the name and lathe-tool fixes of
+// versions 6 and 7. Input layout: entities until the input ends or 48 are made: a
+// type choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
 // with the subtype; bit 1: a parameter set link to the entity before; bit 2: four
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
-// bytes), a record count (0..7), per record a code choice and an element count
-// (0..95), per element a kind (int, real, tag, text) and its value (4 bytes, 8 bytes,
-// an entity number, or a length and that many characters).
+// bytes; bit 3: a user name, a length (0..7) and that many characters), a record count
+// (0..7), per record a code choice and an element count (0..95), per element a kind
+// (int, real, tag, text) and its value (4 bytes, 8 bytes, an entity number, or a
+// length and that many characters).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -25,15 +29,16 @@ namespace {
 using varnel_fuzz::Bytes;
 
 const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121};
-const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1, 2, 3, 5, 9, 10, 11, 20, 40};
+const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1, 2, 3, 4, 5, 9, 10, 11, 20, 40};
 const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp"};
 
 int code_choice(std::uint8_t c) {
   const int indexes[] = {592, 1262, 1550, 1278, 1508, 1512, 1580, 1582, 1584, 1586, 1668, 1676, 1680, 1756};
   const int n = static_cast<int>(sizeof indexes / sizeof indexes[0]);
-  if (c % 17 < n) return zjhost::rm::rtc(indexes[c % 17]);
-  if (c % 17 == n) return 1275224867;  // old chain links
-  if (c % 17 == n + 1) return zjhost::cam::m102sc_code();
+  if (c % 18 < n) return zjhost::rm::rtc(indexes[c % 18]);
+  if (c % 18 == n) return 1275224867;  // old chain links
+  if (c % 18 == n + 1) return zjhost::cam::m102sc_code();
+  if (c % 18 == n + 2) return 4403808;  // an old tool record
   return zjhost::cam::m0701c_code();
 }
 
@@ -64,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           for (std::size_t k = 0; k < sizeof bytes && offset + k < image->size(); ++k) image->data()[offset + k] = bytes[k];
         }
       }
+      if (flags & 8) {
+        std::string name(in.u8() % 8, '\0');
+        for (char& ch : name) ch = static_cast<char>(in.u8());
+        Orv::OM::UserObjectName::Set(e, name);
+      }
       made.push_back(e);
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
@@ -78,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     K106_cam_delete_obsolete_entities();
   } catch (const Orv::Error::Exception&) {
     // A record the host refuses to read or write is reported, not survived silently.
+  }
+  try {
+    cam_trim_entity_names_v6();
+    cam_fix_lathe_tool_angles_v6();
+    cam_fix_lathe_tool_angles_v7();
+  } catch (const Orv::Error::Exception&) {
+    // A tool record of another layout is refused by the host.
   }
   return 0;
 }

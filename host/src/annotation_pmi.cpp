@@ -484,6 +484,14 @@ tag_t add_xform(const double matrix[16], tag_t base_plane) {
   x.base = base_plane;
   return t;
 }
+void set_xform_matrix(tag_t xform, const double matrix[16]) {
+  auto it = ps().xforms.find(xform);
+  if (it == ps().xforms.end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "set_xform_matrix: tag %u is no transform", xform);
+    return;
+  }
+  std::copy(matrix, matrix + 16, it->second.matrix.begin());
+}
 tag_t global_set(tag_t part) {
   auto it = ps().set_of_part.find(part);
   return it == ps().set_of_part.end() ? NULL_TAG : it->second;

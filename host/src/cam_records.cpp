@@ -179,6 +179,24 @@ void et0731(const tag_t* pset, const int* occurrence, int ints[4], int* error) {
   *error = 0;
 }
 
+void et0931(const tag_t* tool, const int* first, const int* count, int ints[2], int* error) {
+  ints[0] = ints[1] = 0;
+  *error = 0;
+  if (auto st = zjhost::enter("et0931", *tool, *first, *count)) {
+    *error = *st;
+    return;
+  }
+  int type = 0, subtype = 0;
+  tag_t t = *tool;
+  if (zjhost::rm::find_entity(t) == nullptr) {
+    *error = 1;
+    return;
+  }
+  rm515(&t, &type, &subtype);
+  ints[0] = type;
+  ints[1] = subtype;
+}
+
 void et0701(const tag_t* pset, const int ints[4]) {
   if (auto st = zjhost::enter("et0701", *pset, ints[0], ints[1], ints[2], ints[3])) return;
   int code = m0701c(), record = 0, item = 1, four = 4;

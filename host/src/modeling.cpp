@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -447,6 +448,19 @@ Orv::OM::ClassId register_concept_classes() {
 }
 const Orv::OM::ClassId kConceptBase = register_concept_classes();
 
+// Concept-model parts and feature records made by OM_create_object (as the text form
+// reads them) are objects of their own types.
+template <class T>
+Orv::OM::Object* construct_concept(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) T;
+}
+[[maybe_unused]] const bool kConceptConstructors =
+    (zjhost::set_host_class_constructor(zjhost::class_id("Orv::CM_part"), &construct_concept<Orv::CM_part>,
+                                        sizeof(Orv::CM_part)),
+     zjhost::set_host_class_constructor(zjhost::class_id("Orv::FEATURE_RECORD"),
+                                        &construct_concept<Orv::FEATURE_RECORD>, sizeof(Orv::FEATURE_RECORD)),
+     true);
+
 struct ConceptStore {
   std::vector<int> post_conv_ids;
   std::vector<int> post_conv_answers;
@@ -654,6 +668,10 @@ void es7077(tag_t solid) { zjhost::enter_j("es7077", solid); }
 namespace zjhost::modeling {
 tag_t make_cm_part() {
   return zjhost::adopt_object(std::make_unique<Orv::CM_part>(), zjhost::class_id("Orv::CM_part"));
+}
+void set_cm_part(tag_t part, tag_t cm_part) {
+  mm().cm_of_part[part] = cm_part;
+  mm().cm_parts[cm_part];
 }
 void set_post_conv_ids(std::vector<int> ids) { concept().post_conv_ids = std::move(ids); }
 const std::vector<int>& post_conv_answers() { return concept().post_conv_answers; }

@@ -196,6 +196,8 @@ Table build() {
   t.info[RM__record_type_codes[1756]].whole = true;
   // The face tool-position pair of a boundary (two ints) is one whole record.
   t.info[RM__record_type_codes[1680]].whole = true;
+  // The data of an old CAM tool (words of ints and doubles) is one record image.
+  entry(t, 4403808).whole = true;
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];

@@ -36,8 +36,17 @@ Orv::TBL_record* record_of(const char* fn, tag_t record) {
 }
 
 
+// A record's texts are its own storage (not the session's), so that a part's table
+// records hold no storage handed out by SM_alloc; readers get copies.
+char* own_text(const char* text) {
+  const std::size_t n = std::strlen(text) + 1;
+  char* copy = new char[n];
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
 void free_field(TBL_field_s& f) {
-  if (f.type == 4) SM_free(f.s);
+  if (f.type == 4) delete[] f.s;
   f.s = nullptr;
 }
 
@@ -126,7 +135,14 @@ void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {
   if (v.empty()) return;
   auto** out = static_cast<char**>(SM_alloc(v.size() * sizeof(char*)));
   if (out == nullptr) return;
-  for (std::size_t i = 0; i < v.size(); ++i) out[i] = SM_string_copy(v[i].c_str());
+  // A copy that fails gives back what was handed out so far, the array too.
+  std::size_t made = 0;
+  try {
+    for (; made < v.size(); ++made) out[made] = SM_string_copy(v[made].c_str());
+  } catch (...) {
+    RLIST_free_string_array(static_cast<int>(made), out);
+    throw;
+  }
   *names = out;
   *count = static_cast<int>(v.size());
 }
@@ -201,8 +217,11 @@ void TBL_ask_field(tag_t record, int column, TBL_field_s* value) {
   if (zjhost::enter("TBL_ask_field", record, column)) return;
   Orv::TBL_record* r = record_of("TBL_ask_field", record);
   if (r == nullptr || column < 0 || static_cast<std::size_t>(column) >= r->fields.size()) return;
-  *value = r->fields[static_cast<std::size_t>(column)];
-  if (value->type == 4) value->s = SM_string_copy(value->s == nullptr ? "" : value->s);
+  // The copy is made first: a failing copy leaves the answer "nothing", never the
+  // record's own text.
+  TBL_field_s field = r->fields[static_cast<std::size_t>(column)];
+  if (field.type == 4) field.s = SM_string_copy(field.s == nullptr ? "" : field.s);
+  *value = field;
 }
 
 TBL_field_s* TBL_ask_field_ptr(tag_t record, int column) {
@@ -237,7 +256,7 @@ void TBL_append_int(tag_t record, int value) {
 }
 void TBL_append_string(tag_t record, const char* value) {
   if (zjhost::enter("TBL_append_string", record, value == nullptr ? "" : value)) return;
-  append("TBL_append_string", record, TBL_field_s{4, 0.0, 0, SM_string_copy(value == nullptr ? "" : value), NULL_TAG});
+  append("TBL_append_string", record, TBL_field_s{4, 0.0, 0, own_text(value == nullptr ? "" : value), NULL_TAG});
 }
 void TBL_append_tag(tag_t record, tag_t value) {
   if (zjhost::enter("TBL_append_tag", record, value)) return;
@@ -281,13 +300,14 @@ tag_t create_rlist(tag_t part_or_rm_part, int subtype, int kind, const std::vect
   return tag;
 }
 
+void append_record_field(tag_t record, const TBL_field_s& field) {
+  TBL_field_s copy = field;
+  if (copy.type == 4) copy.s = own_text(field.s == nullptr ? "" : field.s);
+  append("append_record_field", record, copy);
+}
 tag_t add_rlist_record(tag_t list, const std::vector<TBL_field_s>& fields) {
   tag_t record = TBL_create_record(list);
-  for (const TBL_field_s& f : fields) {
-    TBL_field_s copy = f;
-    if (copy.type == 4) copy.s = SM_string_copy(f.s == nullptr ? "" : f.s);
-    append("add_rlist_record", record, copy);
-  }
+  for (const TBL_field_s& f : fields) append_record_field(record, f);
   TBL_append_record(list, record);
   return record;
 }

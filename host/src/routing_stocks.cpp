@@ -1,12 +1,17 @@
 // Routing library of the host stand-in: stock data of stocks, sweep definitions,
 // cross-section curves, stock transform parameters and route sweeps.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "hand_out.h"
 #include "routing_internal.h"
+#include "zjhost/annotation.h"
 #include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -21,6 +26,14 @@ using zjhost::routing::tags_of;
 Orv::OM::AttributeId att(const char* cls, const char* member) { return zjhost::attribute_id(cls, member, true); }
 
 Orv::OM::Object* object(tag_t t) { return zjhost::object_of_tag(t); }
+
+// Transforms a stock's next sweep synchronisation gives a new matrix.
+std::map<tag_t, std::pair<tag_t, std::array<double, 16>>>& synced_xforms() {
+  static std::map<tag_t, std::pair<tag_t, std::array<double, 16>>> m;
+  return m;
+}
+[[maybe_unused]] const bool kSyncedReset =
+    (zjhost::register_reset_hook("routing synced transforms", [] { synced_xforms().clear(); }), true);
 }  // namespace
 
 namespace Orv {
@@ -224,7 +237,13 @@ tag_t ROUTE_stock_ask_substock(tag_t stock) { return ask_tag("ROUTE_stock_ask_su
 int ROUTE_stock_ask_stock_profile_flag(tag_t stock) {
   return ask_int("ROUTE_stock_ask_stock_profile_flag", stock, F::profileFlagAttId);
 }
-void ROUTE_stock_sync_sweep_def(tag_t stock) { zjhost::enter_j("ROUTE_stock_sync_sweep_def", stock); }
+void ROUTE_stock_sync_sweep_def(tag_t stock) {
+  if (zjhost::enter_j("ROUTE_stock_sync_sweep_def", stock)) return;
+  auto it = synced_xforms().find(stock);
+  if (it == synced_xforms().end()) return;
+  zjhost::pmi::set_xform_matrix(it->second.first, it->second.second.data());
+  synced_xforms().erase(it);
+}
 void ROUTE_stock_sweep_update_so_objs(tag_t stock) { zjhost::enter_j("ROUTE_stock_sweep_update_so_objs", stock); }
 double ROUTE_stock_ask_stock_rotation(tag_t stock) {
   return ask_real("ROUTE_stock_ask_stock_rotation", stock, F::rotationAttId);
@@ -291,6 +310,11 @@ StockDevice* StockDeviceFactory::MechanicalGuidObject(OM::Object* stock, const c
 }  // namespace Orv::Routing
 
 namespace zjhost::routing {
+void set_synced_xform(tag_t stock, tag_t xform, const double matrix[16]) {
+  std::array<double, 16> m{};
+  std::copy(matrix, matrix + 16, m.begin());
+  synced_xforms()[stock] = {xform, m};
+}
 tag_t create_sweep_def(tag_t stock, std::vector<tag_t> sweeps) {
   auto owned = std::make_unique<Orv::ROUTE_sweep_def>();
   Orv::ROUTE_sweep_def* def = owned.get();

@@ -21,6 +21,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
+#include "zjhost/routing.h"
 #include "zjhost/system.h"
 
 namespace zjhost::text_form {
@@ -447,6 +448,27 @@ class Writer {
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = text(name);
     j["attributes"] = attributes(t);
+    // The part's concept-model part with its feature records in order.
+    if (const auto* cm = dynamic_cast<const Orv::CM_part*>(o)) {
+      if (CM_find_cm_part(part_) == t) j["of_part"] = true;
+      json frecs = json::array();
+      for (tag_t f : cm->features_)
+        if (ids_.count(f) != 0) frecs.push_back(ids_.at(f));
+      if (!frecs.empty()) j["feature_records"] = std::move(frecs);
+    }
+    // A table record's typed fields: [1, real], [2], [3, integer], [4, text], [5, link].
+    if (const auto* r = dynamic_cast<const Orv::TBL_record*>(o)) {
+      json fields = json::array();
+      for (const TBL_field_s& f : r->fields) {
+        json field = json::array({f.type});
+        if (f.type == 1) field.push_back(f.d);
+        if (f.type == 3) field.push_back(f.i);
+        if (f.type == 4) field.push_back(text(f.s == nullptr ? "" : f.s));
+        if (f.type == 5) field.push_back(tag_ref(f.t));
+        fields.push_back(std::move(field));
+      }
+      j["fields"] = std::move(fields);
+    }
     return j;
   }
 
@@ -940,6 +962,58 @@ class Reader {
       Orv::OM::UserObjectName::Set(t, need_text(o["name"], where, "name must be a text"));
     }
     if (o.contains("attributes")) set_attributes(t, o["attributes"], where);
+    if (o.contains("of_part") || o.contains("feature_records")) cm_part(t, o, where);
+    if (o.contains("fields")) table_fields(t, o["fields"], where);
+  }
+
+  // The part's concept-model part and its feature records.
+  void cm_part(tag_t t, const json& o, const std::string& where) {
+    auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t));
+    if (cm == nullptr) fail(where, "of_part and feature_records belong to an Orv::CM_part");
+    if (o.contains("feature_records")) {
+      const json& list = o["feature_records"];
+      if (!list.is_array()) fail(where, "feature_records must be a list of ids");
+      for (const json& id : list) {
+        tag_t f = resolve(json{{"tag", id}}, where + " feature record");
+        if (dynamic_cast<Orv::FEATURE_RECORD*>(zjhost::object_of_tag(f)) == nullptr)
+          fail(where, "a feature record must be an Orv::FEATURE_RECORD");
+        cm->features_.push_back(f);
+      }
+    }
+    if (o.contains("of_part")) {
+      if (!o["of_part"].is_boolean()) fail(where, "of_part must be true or false");
+      if (!o["of_part"].get<bool>()) return;
+      if (CM_find_cm_part(part_) != NULL_TAG) fail(where, "the part has a concept-model part already");
+      zjhost::modeling::set_cm_part(part_, t);
+    }
+  }
+
+  // A table record's fields, each [type] or [type, value] of its type.
+  void table_fields(tag_t t, const json& list, const std::string& where) {
+    if (dynamic_cast<Orv::TBL_record*>(zjhost::object_of_tag(t)) == nullptr)
+      fail(where, "fields belong to an Orv::TBL_record");
+    if (!list.is_array()) fail(where, "fields must be a list");
+    for (const json& f : list) {
+      if (!f.is_array() || f.empty()) fail(where, "a field is [type] or [type, value]");
+      TBL_field_s field{need_int(f[0], where + " field type"), 0.0, 0, nullptr, NULL_TAG};
+      const bool valued = field.type == 1 || field.type == 3 || field.type == 4 || field.type == 5;
+      if (f.size() != (valued ? 2u : 1u)) fail(where, "a field of type " + std::to_string(field.type) + " has " +
+                                                          (valued ? "one value" : "no value"));
+      if (field.type == 1) {
+        if (!f[1].is_number()) fail(where, "a field of type 1 holds a real");
+        field.d = f[1].get<double>();
+      } else if (field.type == 3) {
+        field.i = need_int(f[1], where + " field");
+      } else if (field.type == 5) {
+        field.t = resolve(f[1], where + " field");
+      }
+      std::string value;
+      if (field.type == 4) {
+        value = need_text(f[1], where, "a field of type 4 holds a text");
+        field.s = const_cast<char*>(value.c_str());
+      }
+      zjhost::routing::append_record_field(t, field);
+    }
   }
 
   tag_t part_ = NULL_TAG;

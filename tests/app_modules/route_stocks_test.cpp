@@ -2,6 +2,7 @@
 // attributes, and route sweeps relinked with the sweep tolerance of the process.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -310,6 +311,43 @@ TEST_F(StockLadder, SyncedRotationIsNormalisedNearZeroAndTwoPi) {
     bool flip = false;
     ROUTE_stock_ask_stock_flip(s, &flip);
     EXPECT_TRUE(flip);
+  }
+  SetOXUPartConversion(false);
+}
+
+// A sync that mirrors the sweep's transform (X turned by 1 rad, Y reversed) makes the
+// two angles differ: the rotation gains the X angle, the flip is inverted, and the sum
+// is normalised near -tolerance, 0 and 2 pi.
+TEST_F(StockLadder, MirroringSyncAddsTheXAngleAndInvertsTheFlip) {
+  const double tol = ROUTE_ask_length_tolerance();
+  const double two_pi = 6.283185307179586;
+  const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const double c = std::cos(1.0), sn = std::sin(1.0);
+  const double mirror[16] = {c, sn, 0, 0, sn, -c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  struct Case {
+    double r;
+    int flip;
+    double want;
+  };
+  const Case cases[] = {{-1.0 - 2 * tol, 1, two_pi - 2 * tol},
+                        {-1.0 + tol / 2, 0, 0.0},
+                        {two_pi - 1.0 - tol / 2, 1, 0.0},
+                        {0.5, 0, 1.5}};
+  SetOXUPartConversion(true);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.r);
+    tag_t s = stock();
+    tag_t def = zjhost::routing::create_sweep_def(s, {});
+    tag_t xform = zjhost::pmi::add_xform(identity);
+    OM_set_tags(obj(def), Orv::ROUTE_sweep_def::xformsAttId, 0, 1, &xform);
+    zjhost::routing::set_synced_xform(s, xform, mirror);
+    OM_set_real(obj(s), Orv::StockFields::rotationAttId, k.r);
+    OM_set_int(obj(s), Orv::StockFields::flipAttId, k.flip);
+    ROUTE_sync_stock_sweep(s);
+    EXPECT_NEAR(ROUTE_stock_ask_stock_rotation(s), k.want, 1e-12);
+    bool flip = k.flip != 0;
+    ROUTE_stock_ask_stock_flip(s, &flip);
+    EXPECT_EQ(flip, k.flip == 0);
   }
   SetOXUPartConversion(false);
 }

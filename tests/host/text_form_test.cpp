@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -26,6 +27,28 @@ TEST(TextForm, SampleRoundTripsExactly) {
   EXPECT_EQ(zjhost::part_version(part), 30);
   EXPECT_EQ(revins, 30);
   std::string first = zjhost::text_form::write(part);
+
+  zjhost::reset_all();
+  tag_t again = zjhost::text_form::read(first);
+  EXPECT_EQ(zjhost::text_form::write(again), first);
+}
+
+// The routing fixture carries a concept-model part with its feature records and table
+// records with typed fields; both come back as they were.
+TEST(TextForm, ConceptModelPartAndTableRecordsRoundTrip) {
+  std::ifstream in(std::string(VARNEL_FIXTURES) + "/routing-v38.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  tag_t part = zjhost::text_form::read(text.str());
+  const tag_t cm = CM_find_cm_part(part);
+  ASSERT_NE(cm, NULL_TAG);
+  auto* cm_part = CM__ask_part_ptr_of_tag(cm);
+  ASSERT_NE(cm_part, nullptr);
+  EXPECT_EQ(cm_part->FeatureRecords().size(), 2u);
+  std::string first = zjhost::text_form::write(part);
+  EXPECT_NE(first.find("\"of_part\": true"), std::string::npos);
+  EXPECT_NE(first.find("[4, \"C1\"]"), std::string::npos);
+  EXPECT_NE(first.find("[1, 2.5]"), std::string::npos);
 
   zjhost::reset_all();
   tag_t again = zjhost::text_form::read(first);
@@ -181,6 +204,24 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::SFEM_generic_property",
           "attributes": {"Orv::SFEM_object::owner": 1}}]})",
        "attribute \"Orv::SFEM_object::owner\" holds a link, not an integer"},
+      // a concept-model part's feature records and a table record's typed fields
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "of_part": true}]})",
+       "belong to an Orv::CM_part"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::CM_part", "feature_records": [1]}]})",
+       "must be an Orv::FEATURE_RECORD"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::CM_part", "of_part": true},
+          {"id": 2, "class": "Orv::CM_part", "of_part": true}]})",
+       "has a concept-model part already"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::CM_part", "fields": []}]})",
+       "belong to an Orv::TBL_record"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "fields": [[1]]}]})",
+       "a field of type 1 has one value"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "fields": [[2, 0]]}]})",
+       "a field of type 2 has no value"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "fields": [[4, 7]]}]})",
+       "a field of type 4 holds a text"},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "fields": [[5, {"tag": 9}]]}]})",
+       "not in the part"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

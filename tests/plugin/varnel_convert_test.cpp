@@ -442,22 +442,85 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
       << r.err;
 }
 
-// The routing sample: a version-38 part whose port, RCPs and position get position
-// parameters from their old derive data, whose port gets its type and loses a
-// rotate flag without a rotate vector, and whose old segment with one RCP goes.
-TEST(VarnelConvert, TheRoutingSampleShowsConvertedPortsRcpsAndPositions) {
+// The routing sample: a version-38 part with a concept model, so that both passes
+// run. Its port, RCPs and position get position parameters from their old derive
+// data; the old segments go; stocks, corners, design rules, the routing list and the
+// route sweeps are converted; a connection with one port and a cope corner with one
+// stock go with their notes.
+TEST(VarnelConvert, TheRoutingSampleShowsBothRoutingPasses) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/routing-v38.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"object created -> 10 class ROUTE_pos_at_pt_parms\n", "object created -> 11 class ROUTE_pos_at_port_parms\n",
-        "object created -> 12 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
-        "object created -> 13 class ROUTE_pos_on_axis_parms\n",
-        "entity 6 -> 6 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
-        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 10}\n"
+       {"object created -> 29 class ROUTE_pos_at_pt_parms\n", "object created -> 30 class ROUTE_pos_at_port_parms\n",
+        "object created -> 31 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
+        "object created -> 32 class ROUTE_pos_on_axis_parms\n",
+        "entity 14 -> 14 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
+        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 29}\n"
         "  attribute Orv::ROUTE_position::old_derive_method: 1 -> -1\n",
         "  attribute Orv::ROUTE_port::type: + 1\n  attribute Orv::ROUTE_port::rotate_flag: 1 -> 0\n",
-        "entity 8 -> deleted type 222 subtype 0\n  state: - 3\n  class: - \"Orv::ROUTE_segment\"\n"})
+        "entity 16 -> deleted type 222 subtype 0\n  state: - 3\n  class: - \"Orv::ROUTE_segment\"\n",
+        // Stocks: converted before V19, their lengths kept, the overstock's wrapped
+        // length set; the flagged stock goes.
+        "entity 19 -> 16 type 224 subtype 0\n  attribute Orv::ROUTE_stock::update_state: + 2\n"
+        "  attribute Orv::ROUTE_stock::original_length: + 250.0\n",
+        "  attribute Orv::ROUTE_stock::original_length: + 40.0\n  attribute Orv::ROUTE_stock::wrapped_length: + 12.5\n",
+        "entity 21 -> deleted type 224 subtype 0\n",
+        // Corners: the old bend corner's RCP and bend curve, the cope corner's stocks.
+        "entity 24 -> 20 type 228 subtype 0\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 11}\n"
+        "  attribute Orv::Routing::Corner::m_bendSegment: + {\"tag\": 2}\n"
+        "  attribute Orv::Routing::Corner::bend_radius: 5.0 -> 0.0\n",
+        "entity 25 -> 21 type 228 subtype 2\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 12}\n"
+        "  attribute Orv::Routing::Corner::objects: + {\"tags\": [16, 17]}\n",
+        "entity 26 -> deleted type 228 subtype 2\n", "entity 18 -> deleted type 223 subtype 0\n",
+        // Design rules: objects without the null one, the function and the override.
+        "entity 7 -> 7 type 188 subtype 0\n  attribute Orv::Routing::DesignRule::m_function: + {\"tag\": 8}\n"
+        "  attribute Orv::Routing::DesignRule::objects: + {\"tags\": [11, 12]}\n  record #1870 removed\n",
+        "entity 9 -> 9 type 188 subtype 1\n  attribute Orv::Routing::DesignRuleViolation::m_override: + {\"tag\": 10}\n"
+        "  attribute Orv::Routing::DesignRuleViolation::objects: + {\"tags\": [16]}\n",
+        // The routing list: its tables, text multiplier and offset, one link less.
+        "  attribute Orv::RLIST::tbl_field_types: + {\"ints\": [0, 0, 0, 0, 4, 4]}\n"
+        "  attribute Orv::RLIST::tbl_forwardlinks: {\"tags\": [34, 0, 34]} -> {\"tags\": [28, 0]}\n",
+        "object created -> 36 class Orv::TBL_record\n  fields: + [[4, \"C1\"], [4, \"J1\"], [4, \"C2\"], [4, \"J2\"], "
+        "[4, \"2.500000\"], [4, \"-0.125000\"], [5, {\"tag\": 14}]]\n",
+        // Route sweeps: the listed one meets the thresholds, the unlisted one loses its stock.
+        "object 29 -> 24 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::algorithm_version: 150 -> 200\n"
+        "  attribute Orv::ROUTE_sweep::tol: 1e-09 -> 2.54e-09\n",
+        "object 30 -> 25 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::stock: {\"tag\": 20} -> {\"tag\": 0}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char* note : {"An invalid cope corner was found that does not reference any stocks!",
+                           "is referenced by connection list", "Found 1 connection(s) referencing a NULL port: DELETED"})
+    EXPECT_NE(r.err.find(note), std::string::npos) << note << "\n" << r.err;
+}
+
+// Version-6 and version-7 CAM parts through the whole ladder: names lose their
+// three-character suffix (version 6), lathe tool records get their angle and offset
+// words by tool kind. Doubles sit in word pairs, low word first: 2 and 4 (one unit in
+// the last place above) for kind 5 with A = B = pi/4 and d = 2, 3 pi / 2 for kind 3,
+// pi for kind 3 with word 53 = 2 (version 7).
+TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v06.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 6 type 100 subtype 110\n  name: \"ROUGH1001\" -> \"ROUGH1\"\n",
+        "entity 2 -> 7 type 107 subtype 210\n  name: \"PSET01A\" -> \"PSET\"\n",
+        "entity 3 -> 8 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
+        "    + [0, 1073741824, 0, 0, 1413754136, 1072243195, 1413754136, 1072243195, 0, 0, 0, 0, 1, 1074790400, 0, 0, "
+        "0, 0, 1, 1073741824, 0,",
+        "entity 4 -> 9 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
+        "entity 5 -> 10 type 109 subtype 4\n  record 4403808 changed\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("name: \"T4\""), std::string::npos) << r.out;  // two characters stay
+
+  r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 2 type 109 subtype 3\n  record 4403808 changed\n",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1413754136, 1074340347, 0,",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
+        "entity 3 -> 4 type 109 subtype 4\n  record 4403808 changed\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
 
 }  // namespace

@@ -721,6 +721,8 @@ ZJHOST_API void set_context(tag_t annotation, bool answer);
 ZJHOST_API void set_values(tag_t annotation, double size, double text);
 // A transform object with its matrix (flipped when it has a base plane).
 ZJHOST_API tag_t add_xform(const double matrix[16], tag_t base_plane = NULL_TAG);
+// Replaces the matrix of a transform object (add_xform).
+ZJHOST_API void set_xform_matrix(tag_t xform, const double matrix[16]);
 ZJHOST_API tag_t global_set(tag_t part);
 ZJHOST_API std::vector<tag_t> global_set_members(tag_t set);
 ZJHOST_API int release_number_of(tag_t set);

@@ -127,6 +127,10 @@ ZJHOST_API void et0132(const tag_t* operation, const int* occurrence, int ints[k
 ZJHOST_API void et0142(const tag_t* operation, const int* which, double values[9], int* error);
 // Marks the entity: sets bit n of its CAM status word.
 ZJHOST_API void umi178(const tag_t* entity, const int* n);
+// Tool data of a tool entity (type 109): ints[0] its type, ints[1] its kind (the
+// entity's subtype); `first` and `count` are the host's selectors. *error 0, or the
+// status injected for "et0931"; a tag that is no entity gives zeros and error 1.
+ZJHOST_API void et0931(const tag_t* tool, const int* first, const int* count, int ints[2], int* error);
 
 namespace zjhost::cam {
 // Record code of M102SC, and a header with the subtype appended to an operation.

@@ -175,6 +175,9 @@ ZJHOST_API void set_sketch_of(tag_t object, tag_t sketch);
 ZJHOST_API void set_vertex_geometry(tag_t vertex, std::vector<tag_t> geometry);
 // A new CM part (and its tag).
 ZJHOST_API tag_t make_cm_part();
+// Makes the concept-model part (an object of class "Orv::CM_part") the part's own,
+// as CM_ask_cm_part and CM_find_cm_part answer it from then on.
+ZJHOST_API void set_cm_part(tag_t part, tag_t cm_part);
 // Old feature-record ids CM_kernix_post_conv_actions passes to its callback, and
 // what the callback answered for each.
 ZJHOST_API void set_post_conv_ids(std::vector<int> ids);

@@ -721,6 +721,8 @@ namespace zjhost::routing {
 ZJHOST_API tag_t create_rlist(tag_t part_or_rm_part, int subtype, int kind, const std::vector<std::string>& names);
 // A record of the list with the fields (texts copied), appended to it.
 ZJHOST_API tag_t add_rlist_record(tag_t list, const std::vector<TBL_field_s>& fields);
+// Appends a field to a record (a text copied into the record's own storage).
+ZJHOST_API void append_record_field(tag_t record, const TBL_field_s& field);
 }  // namespace zjhost::routing
 
 // ---------------------------------------------------------------------------
@@ -921,4 +923,7 @@ struct ZJHOST_API StockDeviceFactory {
 namespace zjhost::routing {
 // A sweep definition for the stock with the sweeps.
 ZJHOST_API tag_t create_sweep_def(tag_t stock, std::vector<tag_t> sweeps);
+// The matrix the transform gets when the stock's sweep definition is next
+// synchronised (ROUTE_stock_sync_sweep_def); without one the sync changes nothing.
+ZJHOST_API void set_synced_xform(tag_t stock, tag_t xform, const double matrix[16]);
 }  // namespace zjhost::routing

@@ -166,21 +166,6 @@ void convert_parameter_entity_file() {
 }
 VARNEL_PENDING(convert_parameter_entity_file);
 
-void cam_trim_entity_names_v6() {
-  zjhost::enter_j("cam_trim_entity_names_v6");
-}
-VARNEL_PENDING(cam_trim_entity_names_v6);
-
-void cam_fix_lathe_tool_angles_v6() {
-  zjhost::enter_j("cam_fix_lathe_tool_angles_v6");
-}
-VARNEL_PENDING(cam_fix_lathe_tool_angles_v6);
-
-void cam_fix_lathe_tool_angles_v7() {
-  zjhost::enter_j("cam_fix_lathe_tool_angles_v7");
-}
-VARNEL_PENDING(cam_fix_lathe_tool_angles_v7);
-
 void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");
 }
