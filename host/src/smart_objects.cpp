@@ -864,6 +864,8 @@ bool MTX3_is_equal(const double a[9], const double b[9], double tolerance) {
   for (int i = 0; i < 9; ++i)
     if (std::fabs(a[i] - b[i]) > tolerance) return false;
   return true;
+}
+
 // ---------------------------------------------------------------------------
 // Associative objects of the section-line conversion
 // ---------------------------------------------------------------------------

@@ -501,24 +501,27 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v06.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 6 type 100 subtype 110\n  name: \"ROUGH1001\" -> \"ROUGH1\"\n",
-        "entity 2 -> 7 type 107 subtype 210\n  name: \"PSET01A\" -> \"PSET\"\n",
-        "entity 3 -> 8 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
+       {"entity 3 -> 10 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
         "    + [0, 1073741824, 0, 0, 1413754136, 1072243195, 1413754136, 1072243195, 0, 0, 0, 0, 1, 1074790400, 0, 0, "
         "0, 0, 1, 1073741824, 0,",
-        "entity 4 -> 9 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
+        "entity 4 -> 11 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 5 -> 10 type 109 subtype 4\n  record 4403808 changed\n"})
+        "entity 5 -> 12 type 109 subtype 4\n  record 4403808 changed\n",
+        // The operation and parameter set become CAM objects under their fixed names.
+        "entity 1 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"ROUGH1001\"\n",
+        "  name: + \"ROUGH1\"\n  class: + \"Orv::ES_base_reference_set\"\n",
+        "  name: + \"T4\"\n  class: + \"Orv::CUTTER\"\n"})  // two characters stay
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(r.out.find("name: \"T4\""), std::string::npos) << r.out;  // two characters stay
+  for (const char* note : {"Parameter Set PSET had missing record", "Operation ROUGH1 is missing record"})
+    EXPECT_NE(r.err.find(note), std::string::npos) << note << "\n" << r.err;
 
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 2 type 109 subtype 3\n  record 4403808 changed\n",
+       {"entity 1 -> 6 type 109 subtype 3\n  record 4403808 changed\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1413754136, 1074340347, 0,",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 3 -> 4 type 109 subtype 4\n  record 4403808 changed\n"})
+        "entity 3 -> 8 type 109 subtype 4\n  record 4403808 changed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
