@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "zjhost/files.h"
+#include "zjhost/modeling.h"
+#include "zjhost/motion.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -74,6 +76,7 @@ struct MigState {
   bool work_none = false;
   std::string work_folder;
   bool work_made = false;
+  std::vector<std::string> containers;
 };
 
 MigState& st() {
@@ -120,6 +123,7 @@ void reset_migration() {
   }
   s.work_imposed = s.work_none = s.work_made = false;
   s.work_folder.clear();
+  s.containers.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("migration", &reset_migration), true);
@@ -191,10 +195,33 @@ bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag
   *count = static_cast<int>(it->second.size());
   return true;
 }
+void gw_describe_instance(tag_t instance, SYLVA_instance_description_s* description) {
+  if (description != nullptr) *description = {};
+  if (zjhost::enter("SYLVA_ask_pvtbl[21]", instance) || description == nullptr) return;
+  description->instance = instance;
+}
+tag_t gw_create_container(const SYLVA_instance_description_s* description, bool foreign) {
+  if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[96]", description != nullptr ? description->instance : NULL_TAG,
+                               foreign))
+    return static_cast<tag_t>(*s);
+  if (description == nullptr) return NULL_TAG;
+  // "Root:a:name:" gets the container "Root:a:name_container:".
+  std::string name = zjhost::kbl::instance_name(description->instance);
+  if (name.size() < 2 || name.back() != ':') return NULL_TAG;
+  tag_t part = zjhost::kbl::instance_part(description->instance);
+  tag_t container = zjhost::kbl::add_instance(part, name.substr(0, name.size() - 1) + "_container:",
+                                              "zj_rq_sylva_container");
+  tag_t cm = zjhost::modeling::cm_part_of(part);
+  if (cm != NULL_TAG) zjhost::kbl::add_link(cm, container);
+  st().containers.push_back(std::to_string(container) + "|" + (foreign ? "true" : "false"));
+  return container;
+}
 int gw_build_package(const char* input, const char* options, const char* package, const char* exported) {
   if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[76]", input, options, package, exported)) return *s;
   std::ifstream in(zjhost::files::native_name(input), std::ios::binary);
-  if (input == nullptr || CFI_ask_file_exist(input) != 0 || !in) return CFI_ERR_NOT_FOUND;
+  std::error_code ec;
+  if (input == nullptr || !std::filesystem::is_regular_file(zjhost::files::native_name(input), ec) || !in)
+    return CFI_ERR_NOT_FOUND;
   std::ofstream out(zjhost::files::native_name(package), std::ios::binary | std::ios::trunc);
   out << in.rdbuf();
   std::ofstream exp(zjhost::files::native_name(exported), std::ios::binary | std::ios::trunc);
@@ -675,6 +702,8 @@ const Table<101>& gateway_table() {
   static const Table<101> t = [] {
     Table<101> x;
     x.set(SYLVA_BUILD_PACKAGE, &gw_build_package);
+    x.set(SYLVA_DESCRIBE_INSTANCE, &gw_describe_instance);
+    x.set(SYLVA_CREATE_CONTAINER, &gw_create_container);
     x.set(SYLVA_SET_MODE, &gw_set_mode);
     x.set(SYLVA_SET_FOLDERS, &gw_set_folders);
     x.set(SYLVA_ASK_WORK_FOLDER, &gw_work_folder);
@@ -1030,6 +1059,7 @@ void set_gateway_work_folder(const std::string& path, bool none) {
   s.work_none = none;
   s.work_folder = path;
 }
+std::vector<std::string> containers() { return st().containers; }
 std::string gateway_work_folder() { return st().work_none ? std::string() : st().work_folder; }
 
 koraxml60::DocumentBase* parse_document(const std::string& xml) {
