@@ -1060,6 +1060,54 @@ void set_gateway_work_folder(const std::string& path, bool none) {
   s.work_folder = path;
 }
 std::vector<std::string> containers() { return st().containers; }
+AssemblyOutline assembly_outline(const koraxml60::DocumentBase* document) {
+  AssemblyOutline o;
+  if (document == nullptr) return o;
+  pugi::xml_node root = document->doc.document_element();
+  pugi::xml_node product = root.child("ProductDef");
+  for (pugi::xml_node i : product.child("InstanceGraph").children("Instance"))
+    o.components.push_back({i.attribute("id").value(), i.attribute("name").value(), i.attribute("partRef").value()});
+  for (pugi::xml_node v : product.children("ProductView")) {
+    if (!v.attribute("id")) continue;
+    AssemblyOutline::View view;
+    view.name = v.attribute("id").value();
+    for (pugi::xml_node c : v.children("Occurrence")) {
+      AssemblyOutline::Placement p;
+      p.id = c.attribute("id").value();
+      for (pugi::xml_node u : c.child("UserData").children("UserValue"))
+        if (std::strcmp(u.attribute("title").value(), "Suppressed") == 0) {
+          p.suppressed = std::strcmp(u.attribute("value").value(), "true") == 0;
+          break;
+        }
+      MTX4_s m{};
+      p.has_transform = c.child("Transform") && KORAXML_ask_transform(to_element(c.child("Transform")), &m);
+      std::memcpy(p.m, m.m, sizeof p.m);
+      view.occurrences.push_back(std::move(p));
+    }
+    o.views.push_back(std::move(view));
+  }
+  // Motion and constraint groups anywhere in the document, in document order.
+  struct Walker : pugi::xml_tree_walker {
+    AssemblyOutline* o;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() != pugi::node_element) return true;
+      if (std::strcmp(n.name(), "MotionGroup") == 0) {
+        for (pugi::xml_node m : n.children("Motion")) {
+          AssemblyOutline::Motion motion;
+          motion.name = m.attribute("name").value();
+          for (pugi::xml_node f : m.children("Frame")) motion.frames.push_back(f.attribute("name").value());
+          o->motions.push_back(std::move(motion));
+        }
+      } else if (std::strcmp(n.name(), "ConstraintGroup") == 0) {
+        for (pugi::xml_node c = n.child("MigConstraint"); c; c = c.next_sibling("MigConstraint")) ++o->constraints;
+      }
+      return true;
+    }
+  } walker;
+  walker.o = &o;
+  root.traverse(walker);
+  return o;
+}
 std::string gateway_work_folder() { return st().work_none ? std::string() : st().work_folder; }
 
 koraxml60::DocumentBase* parse_document(const std::string& xml) {

@@ -628,6 +628,8 @@ std::pair<std::string, std::string> split_chain(const std::string& chain) {
 }  // namespace
 
 Orv::IM::InstanceValue::~InstanceValue() { --live_value_count; }
+Orv::IM::StringInstanceValue::~StringInstanceValue() = default;
+Orv::IM::BooleanInstanceValue::~BooleanInstanceValue() = default;
 Orv::IM::InstanceValue* Orv::IM::BooleanInstanceValueFactory::boolean_value(bool value) {
   if (zjhost::enter("Orv::IM::BooleanInstanceValueFactory::boolean_value", value)) return nullptr;
   ++live_value_count;

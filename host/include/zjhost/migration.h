@@ -468,6 +468,37 @@ ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::str
 // fresh folder (`none`: null); the folder given last ("" when none).
 ZJHOST_API void set_gateway_work_folder(const std::string& path, bool none = false);
 ZJHOST_API std::string gateway_work_folder();
+// The assembly a package document describes, as the structure loader reads it when it
+// builds from the document: components ("Instance" under "InstanceGraph" under
+// "ProductDef": "id", "name", reference "partRef"), arrangements ("ProductView" with an
+// "id", each "Occurrence" with its "id", "Suppressed" user value and "Transform" in
+// meters), sequences ("Motion" of a "MotionGroup" with "name" and "Frame" children
+// with "name") and the number of "MigConstraint" elements.
+struct ZJHOST_API AssemblyOutline {
+  struct Component {
+    std::string id, name, reference;
+  };
+  struct Placement {
+    std::string id;
+    bool suppressed = false;
+    bool has_transform = false;
+    double m[16] = {};
+  };
+  struct View {
+    std::string name;
+    std::vector<Placement> occurrences;
+  };
+  struct Motion {
+    std::string name;
+    std::vector<std::string> frames;
+  };
+  std::vector<Component> components;
+  std::vector<View> views;
+  std::vector<Motion> motions;
+  int constraints = 0;
+};
+ZJHOST_API AssemblyOutline assembly_outline(const koraxml60::DocumentBase* document);
+
 // The containers entry 96 made, in order: "<container tag>|<foreign>".
 ZJHOST_API std::vector<std::string> containers();
 

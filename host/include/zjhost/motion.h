@@ -330,11 +330,13 @@ class ZJHOST_API InstanceValue {
 class ZJHOST_API StringInstanceValue : public InstanceValue {
  public:
   explicit StringInstanceValue(std::string t) : text(std::move(t)) {}
+  ~StringInstanceValue() override;
   std::string text;
 };
 class ZJHOST_API BooleanInstanceValue : public InstanceValue {
  public:
   explicit BooleanInstanceValue(bool v) : value(v) {}
+  ~BooleanInstanceValue() override;
   bool value;
 };
 class ZJHOST_API BooleanInstanceValueFactory {
