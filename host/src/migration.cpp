@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "zjhost/files.h"
+#include "zjhost/modeling.h"
+#include "zjhost/motion.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -74,6 +76,7 @@ struct MigState {
   bool work_none = false;
   std::string work_folder;
   bool work_made = false;
+  std::vector<std::string> containers;
 };
 
 MigState& st() {
@@ -120,6 +123,7 @@ void reset_migration() {
   }
   s.work_imposed = s.work_none = s.work_made = false;
   s.work_folder.clear();
+  s.containers.clear();
 }
 
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("migration", &reset_migration), true);
@@ -191,10 +195,33 @@ bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag
   *count = static_cast<int>(it->second.size());
   return true;
 }
+void gw_describe_instance(tag_t instance, SYLVA_instance_description_s* description) {
+  if (description != nullptr) *description = {};
+  if (zjhost::enter("SYLVA_ask_pvtbl[21]", instance) || description == nullptr) return;
+  description->instance = instance;
+}
+tag_t gw_create_container(const SYLVA_instance_description_s* description, bool foreign) {
+  if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[96]", description != nullptr ? description->instance : NULL_TAG,
+                               foreign))
+    return static_cast<tag_t>(*s);
+  if (description == nullptr) return NULL_TAG;
+  // "Root:a:name:" gets the container "Root:a:name_container:".
+  std::string name = zjhost::kbl::instance_name(description->instance);
+  if (name.size() < 2 || name.back() != ':') return NULL_TAG;
+  tag_t part = zjhost::kbl::instance_part(description->instance);
+  tag_t container = zjhost::kbl::add_instance(part, name.substr(0, name.size() - 1) + "_container:",
+                                              "zj_rq_sylva_container");
+  tag_t cm = zjhost::modeling::cm_part_of(part);
+  if (cm != NULL_TAG) zjhost::kbl::add_link(cm, container);
+  st().containers.push_back(std::to_string(container) + "|" + (foreign ? "true" : "false"));
+  return container;
+}
 int gw_build_package(const char* input, const char* options, const char* package, const char* exported) {
   if (auto s = zjhost::enter_j("SYLVA_ask_pvtbl[76]", input, options, package, exported)) return *s;
   std::ifstream in(zjhost::files::native_name(input), std::ios::binary);
-  if (input == nullptr || CFI_ask_file_exist(input) != 0 || !in) return CFI_ERR_NOT_FOUND;
+  std::error_code ec;
+  if (input == nullptr || !std::filesystem::is_regular_file(zjhost::files::native_name(input), ec) || !in)
+    return CFI_ERR_NOT_FOUND;
   std::ofstream out(zjhost::files::native_name(package), std::ios::binary | std::ios::trunc);
   out << in.rdbuf();
   std::ofstream exp(zjhost::files::native_name(exported), std::ios::binary | std::ios::trunc);
@@ -675,6 +702,8 @@ const Table<101>& gateway_table() {
   static const Table<101> t = [] {
     Table<101> x;
     x.set(SYLVA_BUILD_PACKAGE, &gw_build_package);
+    x.set(SYLVA_DESCRIBE_INSTANCE, &gw_describe_instance);
+    x.set(SYLVA_CREATE_CONTAINER, &gw_create_container);
     x.set(SYLVA_SET_MODE, &gw_set_mode);
     x.set(SYLVA_SET_FOLDERS, &gw_set_folders);
     x.set(SYLVA_ASK_WORK_FOLDER, &gw_work_folder);
@@ -1029,6 +1058,55 @@ void set_gateway_work_folder(const std::string& path, bool none) {
   s.work_imposed = true;
   s.work_none = none;
   s.work_folder = path;
+}
+std::vector<std::string> containers() { return st().containers; }
+AssemblyOutline assembly_outline(const koraxml60::DocumentBase* document) {
+  AssemblyOutline o;
+  if (document == nullptr) return o;
+  pugi::xml_node root = document->doc.document_element();
+  pugi::xml_node product = root.child("ProductDef");
+  for (pugi::xml_node i : product.child("InstanceGraph").children("Instance"))
+    o.components.push_back({i.attribute("id").value(), i.attribute("name").value(), i.attribute("partRef").value()});
+  for (pugi::xml_node v : product.children("ProductView")) {
+    if (!v.attribute("id")) continue;
+    AssemblyOutline::View view;
+    view.name = v.attribute("id").value();
+    for (pugi::xml_node c : v.children("Occurrence")) {
+      AssemblyOutline::Placement p;
+      p.id = c.attribute("id").value();
+      for (pugi::xml_node u : c.child("UserData").children("UserValue"))
+        if (std::strcmp(u.attribute("title").value(), "Suppressed") == 0) {
+          p.suppressed = std::strcmp(u.attribute("value").value(), "true") == 0;
+          break;
+        }
+      MTX4_s m{};
+      p.has_transform = c.child("Transform") && KORAXML_ask_transform(to_element(c.child("Transform")), &m);
+      std::memcpy(p.m, m.m, sizeof p.m);
+      view.occurrences.push_back(std::move(p));
+    }
+    o.views.push_back(std::move(view));
+  }
+  // Motion and constraint groups anywhere in the document, in document order.
+  struct Walker : pugi::xml_tree_walker {
+    AssemblyOutline* o;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() != pugi::node_element) return true;
+      if (std::strcmp(n.name(), "MotionGroup") == 0) {
+        for (pugi::xml_node m : n.children("Motion")) {
+          AssemblyOutline::Motion motion;
+          motion.name = m.attribute("name").value();
+          for (pugi::xml_node f : m.children("Frame")) motion.frames.push_back(f.attribute("name").value());
+          o->motions.push_back(std::move(motion));
+        }
+      } else if (std::strcmp(n.name(), "ConstraintGroup") == 0) {
+        for (pugi::xml_node c = n.child("MigConstraint"); c; c = c.next_sibling("MigConstraint")) ++o->constraints;
+      }
+      return true;
+    }
+  } walker;
+  walker.o = &o;
+  root.traverse(walker);
+  return o;
 }
 std::string gateway_work_folder() { return st().work_none ? std::string() : st().work_folder; }
 

@@ -501,6 +501,10 @@ Orv::CM_LIST* add_list_node(Orv::CM_LIST** list, int kind, long long value) {
 Orv::CM_LIST::~CM_LIST() = default;
 Orv::FEATURE_RECORD::~FEATURE_RECORD() = default;
 Orv::CM_part::~CM_part() = default;
+Orv::OM::AttributeId Orv::CM_part::klink_chainAttId = zjhost::attribute_id("Orv::CM_part", "klink_chain", true);
+Orv::RQ_feature_parms::~RQ_feature_parms() = default;
+Orv::OM::AttributeId Orv::RQ_feature_parms::initializedAttId =
+    zjhost::attribute_id("Orv::RQ_feature_parms", "initialized", true);
 
 void Orv::CM_part::SetIsSorted(bool sorted) {
   if (zjhost::enter("Orv::CM_part::SetIsSorted", tag_, sorted)) return;
@@ -642,6 +646,28 @@ tag_t CM_ask_eid_of_object(Orv::OM::Object* object) {
 void CM_add_node_to_tail(Orv::CM_LIST** list, void* object) {
   if (zjhost::enter("CM_add_node_to_tail", zjhost::tag_of_pointer(object))) return;
   add_list_node(list, Orv::CM_LIST::kObjects, zjhost::tag_of_pointer(object));
+}
+void CM_add_node_to_head(Orv::CM_LIST** list, void* object) {
+  if (zjhost::enter("CM_add_node_to_head", zjhost::tag_of_pointer(object))) return;
+  if (Orv::CM_LIST* l = add_list_node(list, Orv::CM_LIST::kObjects, zjhost::tag_of_pointer(object)))
+    std::rotate(l->nodes.rbegin(), l->nodes.rbegin() + 1, l->nodes.rend());
+}
+Orv::OM::Object* FREC_ask_parms_of_frec(Orv::FEATURE_RECORD* frec) {
+  if (zjhost::enter("FREC_ask_parms_of_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return nullptr;
+  static const Orv::OM::AttributeId att = zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true);
+  tag_t parms = OM_ask_tag(frec, att);
+  if (parms == NULL_TAG) {
+    static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::RQ_feature_parms", "Orv::OM::TaggedObject");
+    parms = zjhost::adopt_object(std::make_unique<Orv::RQ_feature_parms>(), cls);
+    OM_set_tag(frec, att, parms);
+  }
+  return zjhost::object_of_tag(parms);
+}
+void reorder_feature(Orv::FEATURE_RECORD* frec, Orv::CM_LIST* list, int where, int flag) {
+  std::string nodes;
+  if (list != nullptr)
+    for (long long n : list->nodes) nodes += (nodes.empty() ? "" : " ") + std::to_string(n);
+  zjhost::enter_j("reorder_feature", frec ? frec->tag_ : 0u, nodes, where, flag);
 }
 void CM_add_ki_node_to_tail(Orv::CM_LIST** list, int ki_tag) {
   if (zjhost::enter("CM_add_ki_node_to_tail", ki_tag)) return;
@@ -1358,6 +1384,15 @@ void set_v9_data(tag_t cm_part, bool on) {
   else v9_parts().erase(cm_part);
 }
 }  // namespace zjhost::modeling
+tag_t zjhost::modeling::part_of_cm_part(tag_t cm_part) {
+  for (auto& [part, cm] : mm().cm_of_part)
+    if (cm == cm_part) return part;
+  return NULL_TAG;
+}
+tag_t zjhost::modeling::cm_part_of(tag_t part) {
+  auto it = mm().cm_of_part.find(part);
+  return it == mm().cm_of_part.end() ? NULL_TAG : it->second;
+}
 tag_t CM_find_cm_part(tag_t part) {
   if (auto st = zjhost::enter("CM_find_cm_part", part)) return static_cast<tag_t>(*st);
   auto it = mm().cm_of_part.find(part);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "zjhost/expressions.h"
+#include "zjhost/modeling.h"
 #include "zjhost/rm.h"
 
 #include "zjhost/part.h"
@@ -462,6 +463,9 @@ struct KnowledgeStore {
   std::unordered_map<tag_t, std::unique_ptr<KnowledgePart>> parts;
   std::unordered_map<tag_t, zjhost::kbl::Instance> instances;
   int live_lists = 0;
+  std::unordered_map<std::string, int> tokens;
+  std::vector<std::string> token_names;  // token - 1 -> name
+  std::unordered_map<tag_t, tag_t> links;  // instance -> link
 };
 
 KnowledgeStore& knowledge() {
@@ -473,6 +477,7 @@ void reset_knowledge() {
   KnowledgeStore& s = knowledge();
   s.parts.clear();
   s.instances.clear();
+  s.links.clear();
   // Lists are the callers'; the count stays so that a leak shows.
 }
 
@@ -515,7 +520,8 @@ int KBL_init_part(int flag, tag_t part, int* status) {
 
 IM_instance_manager_t IM_ask_instance_manager(tag_t part) {
   if (zjhost::enter("IM_ask_instance_manager", part)) return nullptr;
-  return &knowledge_part(part).manager;
+  auto it = knowledge().instances.find(part);
+  return &knowledge_part(it != knowledge().instances.end() ? it->second.part : part).manager;
 }
 
 void KBL_ask_instances_of_class(IM_instance_manager_t manager, const char* class_name, KBL_list_t* list) {
@@ -601,6 +607,128 @@ int KBL_create_child_rule(tag_t part, const char* parent, const char* name, cons
   return 0;
 }
 
+namespace {
+int live_value_count = 0;
+std::string rule_name(int token) {
+  const auto& names = knowledge().token_names;
+  return token >= 1 && token <= static_cast<int>(names.size()) ? names[static_cast<std::size_t>(token - 1)] : "";
+}
+zjhost::kbl::Instance* instance_of(tag_t tag) {
+  auto it = knowledge().instances.find(tag);
+  return it == knowledge().instances.end() ? nullptr : &it->second;
+}
+// "Root:a:b:" -> ("Root:a:", "b"); empty parts for a chain without a name.
+std::pair<std::string, std::string> split_chain(const std::string& chain) {
+  std::string c = chain;
+  if (!c.empty() && c.back() == ':') c.pop_back();
+  std::size_t colon = c.rfind(':');
+  if (colon == std::string::npos) return {};
+  return {c.substr(0, colon + 1), c.substr(colon + 1)};
+}
+}  // namespace
+
+Orv::IM::InstanceValue::~InstanceValue() { --live_value_count; }
+Orv::IM::StringInstanceValue::~StringInstanceValue() = default;
+Orv::IM::BooleanInstanceValue::~BooleanInstanceValue() = default;
+Orv::IM::InstanceValue* Orv::IM::BooleanInstanceValueFactory::boolean_value(bool value) {
+  if (zjhost::enter("Orv::IM::BooleanInstanceValueFactory::boolean_value", value)) return nullptr;
+  ++live_value_count;
+  return new BooleanInstanceValue(value);
+}
+
+int DFK_ask_token(const char* name) {
+  if (auto st = zjhost::enter("DFK_ask_token", name)) return *st;
+  if (name == nullptr) return 0;
+  auto& s = knowledge();
+  auto it = s.tokens.find(name);
+  if (it != s.tokens.end()) return it->second;
+  s.token_names.push_back(name);
+  return s.tokens[name] = static_cast<int>(s.token_names.size());
+}
+int IM_ask_class_token(tag_t instance) {
+  if (auto st = zjhost::enter("IM_ask_class_token", instance)) return *st;
+  zjhost::kbl::Instance* i = instance_of(instance);
+  return i == nullptr ? 0 : DFK_ask_token(i->class_name.c_str());
+}
+TEXT_t IM_ask_name_chain(tag_t instance) {
+  if (zjhost::enter("IM_ask_name_chain", instance)) return nullptr;
+  zjhost::kbl::Instance* i = instance_of(instance);
+  return i == nullptr ? nullptr : TEXT_init_string(i->name.c_str());
+}
+void KBL_separate_name_chain(TEXT_t chain, TEXT_t* parent_chain, TEXT_t* last_name) {
+  if (parent_chain != nullptr) *parent_chain = nullptr;
+  if (last_name != nullptr) *last_name = nullptr;
+  if (zjhost::enter("KBL_separate_name_chain", TEXT_ask_chars(chain))) return;
+  auto [parent, last] = split_chain(TEXT_ask_chars(chain));
+  if (parent.empty()) return;
+  if (parent_chain != nullptr) *parent_chain = TEXT_init_string(parent.c_str());
+  if (last_name != nullptr) *last_name = TEXT_init_string(last.c_str());
+}
+tag_t KBL_ask_part_from_name_chain(IM_instance_manager_t manager, TEXT_t chain) {
+  if (auto st = zjhost::enter("KBL_ask_part_from_name_chain", TEXT_ask_chars(chain))) return static_cast<tag_t>(*st);
+  if (manager == nullptr) return NULL_TAG;
+  const auto& by_name = knowledge_part(manager->part).by_name;
+  auto it = by_name.find(TEXT_ask_chars(chain));
+  return it == by_name.end() ? NULL_TAG : it->second;
+}
+Orv::IM::InstanceValue* KBL_ask_value_of_rule(tag_t instance, int rule_token) {
+  if (zjhost::enter("KBL_ask_value_of_rule", instance, rule_token)) return nullptr;
+  zjhost::kbl::Instance* i = instance_of(instance);
+  if (i == nullptr) return nullptr;
+  std::string rule = rule_name(rule_token);
+  for (const auto& f : i->formulas)
+    if (f.first == rule) {
+      ++live_value_count;
+      const std::string& v = f.second;
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return new Orv::IM::StringInstanceValue(v.substr(1, v.size() - 2));
+      return new Orv::IM::BooleanInstanceValue(v == "true");
+    }
+  return nullptr;
+}
+void KBL_set_rule_value(tag_t instance, int rule_token, const Orv::IM::InstanceValue* value) {
+  std::string text;
+  if (const auto* b = dynamic_cast<const Orv::IM::BooleanInstanceValue*>(value)) text = b->value ? "true" : "false";
+  if (const auto* t = dynamic_cast<const Orv::IM::StringInstanceValue*>(value)) text = "\"" + t->text + "\"";
+  if (zjhost::enter_j("KBL_set_rule_value", instance, rule_name(rule_token), text)) return;
+  zjhost::kbl::Instance* i = instance_of(instance);
+  if (i == nullptr || value == nullptr) return;
+  std::string rule = rule_name(rule_token);
+  for (auto& f : i->formulas)
+    if (f.first == rule) {
+      f.second = text;
+      return;
+    }
+  i->formulas.emplace_back(rule, text);
+}
+void IM_move_instance(tag_t instance, tag_t container) {
+  if (zjhost::enter_j("IM_move_instance", instance, container)) return;
+  zjhost::kbl::Instance* i = instance_of(instance);
+  zjhost::kbl::Instance* c = instance_of(container);
+  if (i == nullptr || c == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "IM_move_instance: no instance");
+    return;
+  }
+  KnowledgePart& p = knowledge_part(i->part);
+  p.by_name.erase(i->name);
+  i->name = c->name + split_chain(i->name).second + ":";
+  p.by_name[i->name] = instance;
+}
+
+Orv::KLINK::~KLINK() = default;
+Orv::OM::AttributeId Orv::KLINK::nextAttId = zjhost::attribute_id("Orv::KLINK", "next", true);
+Orv::OM::AttributeId Orv::KLINK::instanceAttId = zjhost::attribute_id("Orv::KLINK", "instance", true);
+Orv::OM::AttributeId Orv::KLINK::frecAttId = zjhost::attribute_id("Orv::KLINK", "frec", true);
+
+tag_t KLINK_ask_klink_of_object(tag_t instance) {
+  if (auto st = zjhost::enter("KLINK_ask_klink_of_object", instance)) return static_cast<tag_t>(*st);
+  auto it = knowledge().links.find(instance);
+  return it == knowledge().links.end() ? NULL_TAG : it->second;
+}
+void KLINK_update_design_chain(tag_t link, void* reserved, int flag) {
+  zjhost::enter_j("KLINK_update_design_chain", link, reserved, flag);
+}
+
 namespace zjhost::kbl {
 
 tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
@@ -641,6 +769,36 @@ std::vector<Instance> instances(tag_t part) {
 
 void set_init_status(tag_t part, int status) { knowledge_part(part).init_status = status; }
 int live_lists() { return knowledge().live_lists; }
+int live_values() { return live_value_count; }
+std::string instance_name(tag_t instance) {
+  zjhost::kbl::Instance* i = instance_of(instance);
+  return i == nullptr ? std::string() : i->name;
+}
+tag_t instance_part(tag_t instance) {
+  zjhost::kbl::Instance* i = instance_of(instance);
+  return i == nullptr ? NULL_TAG : i->part;
+}
+tag_t add_link(tag_t cm_part, tag_t instance) {
+  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::KLINK", "Orv::OM::TaggedObject");
+  auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(cm_part));
+  if (cm == nullptr) return NULL_TAG;
+  tag_t link = zjhost::adopt_object(std::make_unique<Orv::KLINK>(), cls);
+  Orv::OM::Object* l = zjhost::object_of_tag(link);
+  OM_set_tag(l, Orv::KLINK::instanceAttId, instance);
+  Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);
+  OM_set_tag(l, Orv::KLINK::frecAttId, frec != nullptr ? frec->tag_ : NULL_TAG);
+  // Appended at the end of the part's chain.
+  tag_t last = OM_ask_tag(cm, Orv::CM_part::klink_chainAttId);
+  if (last == NULL_TAG) {
+    OM_set_tag(cm, Orv::CM_part::klink_chainAttId, link);
+  } else {
+    for (tag_t next = last; next != NULL_TAG; next = OM_ask_tag(zjhost::object_of_tag(last), Orv::KLINK::nextAttId))
+      last = next;
+    OM_set_tag(zjhost::object_of_tag(last), Orv::KLINK::nextAttId, link);
+  }
+  knowledge().links[instance] = link;
+  return link;
+}
 
 }  // namespace zjhost::kbl
 

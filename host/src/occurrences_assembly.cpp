@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/migration.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -81,6 +82,7 @@ struct ModelState {
   std::map<tag_t, tag_t> roots;  // occurrence part -> root occurrence
   std::vector<std::unique_ptr<OCC_update_results_s>> results;
   zjhost::occ::LoaderScript script;
+  bool from_document = false;
 };
 ModelState& ms() {
   static ModelState* s = new ModelState;
@@ -142,11 +144,79 @@ int OCC_update_ask_messages(OCC_update_results_t results, const OCC_update_messa
   return static_cast<int>(results->messages.size());
 }
 
-void EXT2ZJ_load_structure_sdk_data_mig(tag_t part, koraxml60::DocumentBase*, const char* file,
+namespace {
+
+// The structure loader building the assembly a document describes (first pass only).
+void build_from_document(tag_t part, koraxml60::DocumentBase* document, OCC_update_locator_fn locator,
+                         OCC_update_occ_action_fn occ_action, OCC_update_migrate_assy_data_s* data) {
+  const zjhost::mig::AssemblyOutline outline = zjhost::mig::assembly_outline(document);
+  const bool second = data != nullptr && data->second_pass;
+  if (!second) {
+    const Orv::PART_part* p = zjhost::find_part(part);
+    const double to_part_units = p != nullptr && p->units_ == 1 ? 1.0 / 0.0254 : 1000.0;
+    tag_t root = zjhost::occ::root_occurrence(part);
+    std::map<std::string, tag_t> by_id;
+    std::vector<tag_t> components;
+    for (const auto& c : outline.components) {
+      if (locator != nullptr && !c.reference.empty()) locator(c.reference.c_str(), true, data);
+      tag_t t = zjhost::occ::add_child_occurrence(root, c.name.empty() ? c.id : c.name);
+      std::size_t dash = c.id.find('-');
+      if (dash != std::string::npos) {
+        TEXT_t title = TEXT_init_string("ZJII_IOP_SYLVA_LABEL");
+        std::string label = "hi" + c.id.substr(dash + 1);
+        ES_add_attribute(t, title, ES_ATT_STRING, label.c_str());
+        TEXT_free(title);
+      }
+      if (occ_action != nullptr) occ_action(t, false);
+      by_id.emplace(c.id, t);
+      components.push_back(t);
+    }
+    ms().parts[part].components = static_cast<int>(components.size());
+    std::map<tag_t, MTX4_s> first_view;
+    for (std::size_t v = 0; v < outline.views.size(); ++v) {
+      tag_t arrangement = zjhost::occ::add_arrangement(part, outline.views[v].name, v == 0, false);
+      for (const auto& o : outline.views[v].occurrences) {
+        auto it = by_id.find(o.id);
+        if (it == by_id.end()) continue;
+        MTX4_s m = zjhost::occ::identity();
+        if (o.has_transform) std::memcpy(m.m, o.m, sizeof m.m);
+        for (int row = 0; row < 3; ++row) m.m[row * 4 + 3] *= to_part_units;
+        zjhost::occ::set_arrangement_state(arrangement, it->second, o.suppressed, m);
+        if (v == 0) first_view[it->second] = m;
+      }
+    }
+    for (const auto& motion : outline.motions) {
+      tag_t sequence = zjhost::occ::add_sequence(part, motion.name, 0);
+      for (const std::string& frame : motion.frames) {
+        tag_t snapshot = zjhost::occ::add_snapshot(zjhost::occ::add_frame(sequence, frame));
+        for (tag_t c : components) {
+          auto it = first_view.find(c);
+          zjhost::occ::add_snapshot_component(snapshot, c, it != first_view.end() ? it->second : zjhost::occ::identity(),
+                                              true);
+        }
+      }
+    }
+    for (int i = 0; i < outline.constraints; ++i)
+      zjhost::occ::add_constraint(part, 0, "Constraint " + std::to_string(i + 1), false);
+  }
+  if (data == nullptr) return;
+  data->n_created_components = static_cast<int>(outline.components.size());
+  data->failed = false;
+  data->positioning_constraints = true;
+  data->n_suppressed_constraints = 0;
+}
+
+}  // namespace
+
+void EXT2ZJ_load_structure_sdk_data_mig(tag_t part, koraxml60::DocumentBase* document, const char* file,
                                         OCC_update_locator_fn locator, OCC_update_action_fn action,
                                         OCC_update_occ_action_fn occ_action, OCC_update_migrate_assy_data_s* data) {
   if (zjhost::enter_j("EXT2ZJ_load_structure_sdk_data_mig", part, file, data != nullptr && data->second_pass))
     return;
+  if (ms().from_document) {
+    if (action != nullptr) action("Create");
+    return build_from_document(part, document, locator, occ_action, data);
+  }
   const zjhost::occ::LoaderScript script = ms().script;
   if (locator != nullptr)
     for (const std::string& r : script.references) locator(r.c_str(), true, data);
@@ -365,6 +435,7 @@ bool OCC_update_mtx_is_identity(const MTX4_s* matrix, double tolerance) {
 
 namespace zjhost::occ {
 void set_loader_script(LoaderScript script) { ms().script = std::move(script); }
+void set_loader_builds_from_document(bool on) { ms().from_document = on; }
 void set_components(tag_t part, int count) { ms().parts[part].components = count; }
 tag_t add_arrangement(tag_t part, const std::string& name, bool active, bool in_sequence) {
   tag_t t = new_object("Orv::Assemblies::Arrangement");

@@ -10,6 +10,7 @@
 
 #include "tag_flags.h"
 #include "zjhost/expressions.h"
+#include "zjhost/modeling.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -306,6 +307,7 @@ tag_t PART_ask_part_of_object(tag_t object) {
   if (const auto* e = zjhost::rm::find_entity(object)) return zjhost::rm::owner_of_rm_part(e->rm_part());
   for (tag_t t : zjhost::parts().order)
     if (zjhost::find_part(t)->occ_part_ == object) return t;
+  if (tag_t part = zjhost::modeling::part_of_cm_part(object)) return part;
   // A system expression knows its part (none while that part is not loaded).
   if (tag_t part = zjhost::expr::part_of(object)) return part;
   // An object of no part, or a tag that names no object: no part.

@@ -69,6 +69,11 @@ std::vector<zjhost::rm::EsAttribute>* part_attributes(tag_t part, bool create) {
   return entity == nullptr ? nullptr : &zjhost::rm::detail::extra(*entity).attributes;
 }
 
+tag_t ES_get_part_attribute_from_part(tag_t part) {
+  if (auto st = zjhost::enter("ES_get_part_attribute_from_part", part)) return static_cast<tag_t>(*st);
+  return attribute_entity(part, false);
+}
+
 int PART_sylva_set_part_attribute_value(tag_t part, const char* title, const char* value) {
   if (auto st = zjhost::enter("PART_sylva_set_part_attribute_value", part, title, value)) return *st;
   if (title == nullptr || value == nullptr) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "rm_internal.h"
@@ -252,4 +253,25 @@ void RM_set_modified(tag_t entity) {
 int RM_ask_out_of_date_state(tag_t entity) {
   if (auto st = zjhost::enter("RM_ask_out_of_date_state", entity)) return *st;
   return zjhost::rm::out_of_date_state(entity);
+}
+
+namespace {
+std::set<std::pair<tag_t, int>>& unloaded_chains() {
+  static auto* chains = new std::set<std::pair<tag_t, int>>;
+  return *chains;
+}
+[[maybe_unused]] const bool kChainsRegistered =
+    (zjhost::register_reset_hook("rm unloaded chains", [] { unloaded_chains().clear(); }), true);
+}  // namespace
+
+logical RM_entity_chain_is_unloaded(tag_t rm_part, int type) {
+  if (auto st = zjhost::enter("RM_entity_chain_is_unloaded", rm_part, type)) return *st != 0;
+  return unloaded_chains().count({zjhost::rm_part_of(rm_part), type}) != 0;
+}
+
+void zjhost::rm::set_chain_unloaded(tag_t rm_part, int type, bool unloaded) {
+  if (unloaded)
+    unloaded_chains().insert({zjhost::rm_part_of(rm_part), type});
+  else
+    unloaded_chains().erase({zjhost::rm_part_of(rm_part), type});
 }

@@ -31,7 +31,7 @@ const std::set<std::string> kDriverCalls = {
     "CM_sketch_convert", "ES_delete_unreferenced_solids", "CPROJ_initialize_proj_vec", "FMI_part_convert",
     "THD_convert_to_thd_data_objects", "MONIKER_CM_part_convert", "SWEEP_part_check_and_convert",
     "ROUTE_cm_part_convert", "RULE_cm_part_convert", "BREF_set_pmark_after_last_frec",
-    "PART__sylva_convert_import_packages", "PROD_INT_do_cmod_post_load_actions", "ES_DCURVE_fixup_bad_links",
+    "PROD_INT_do_cmod_post_load_actions", "ES_DCURVE_fixup_bad_links",
     "EXTRACT_convert_has_ip_ref_flag", "FEATURE_PARMS_update", "CM_delete_edgr_attributes"};
 
 struct Driver : ::testing::Test {
@@ -76,7 +76,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {15, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -90,7 +90,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {18, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -104,7 +104,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {19, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -117,7 +117,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "SWEEP_convert_v110 process_zj_board CM_datum_convert CM_sketch_convert "
          "ES_delete_unreferenced_solids CPROJ_initialize_proj_vec FMI_part_convert "
          "THD_convert_to_thd_data_objects MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {20, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -130,7 +130,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {26, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -140,7 +140,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {27, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -149,78 +149,78 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "SWEEP_convert_v110 process_zj_board CM_datum_convert CM_sketch_convert "
          "ES_delete_unreferenced_solids CPROJ_initialize_proj_vec FMI_part_convert "
          "THD_convert_to_thd_data_objects MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {28, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
          "DELETE_CM_add_delete_stub_frec BREF_fix_infinite_density BREF_post_load_actions "
          "ASSO_populate_krnx_ref_table CPROJ_initialize_proj_vec FMI_part_convert "
          "THD_convert_to_thd_data_objects MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {29, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
          "DELETE_CM_add_delete_stub_frec BREF_fix_infinite_density BREF_post_load_actions "
          "ASSO_populate_krnx_ref_table FMI_part_convert THD_convert_to_thd_data_objects "
          "MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {32, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
          "DELETE_CM_add_delete_stub_frec BREF_fix_infinite_density BREF_fix_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert "
          "THD_convert_to_thd_data_objects MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {33, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
          "DELETE_CM_add_delete_stub_frec BREF_fix_infinite_density BREF_post_load_actions "
          "ASSO_populate_krnx_ref_table FMI_part_convert THD_convert_to_thd_data_objects "
          "MONIKER_CM_part_convert SWEEP_part_check_and_convert "
-         "BREF_set_pmark_after_last_frec PART__sylva_convert_import_packages "
+         "BREF_set_pmark_after_last_frec "
          "PROD_INT_do_cmod_post_load_actions ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {35, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
          "DELETE_CM_add_delete_stub_frec BREF_fix_infinite_density BREF_post_load_actions "
          "ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {36, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp BREF_fix_infinite_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {40, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp BREF_fix_infinite_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {44, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp BREF_fix_infinite_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
     {46, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp BREF_fix_infinite_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links"},
     {47, false,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp BREF_fix_infinite_density "
          "BREF_post_load_actions ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links"},
     {48, false,
          "CM_convert_mbf_data BREF_fix_infinite_density BREF_post_load_actions "
          "ASSO_populate_krnx_ref_table FMI_part_convert MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links"},
     {15, true,
          "CM_convert_mbf_data FEATURE_RECORD::ResetSlaveTimestamp SUP_convert_pre160_suppress_flag "
@@ -235,7 +235,7 @@ TEST_F(Driver, EachVersionRunsItsGatedSteps) {
          "CM_datum_convert CM_sketch_convert ES_delete_unreferenced_solids CPROJ_initialize_proj_vec "
          "FMI_part_convert THD_convert_to_thd_data_objects MONIKER_CM_part_convert "
          "SWEEP_part_check_and_convert BREF_set_pmark_after_last_frec "
-         "PART__sylva_convert_import_packages PROD_INT_do_cmod_post_load_actions "
+         "PROD_INT_do_cmod_post_load_actions "
          "ES_DCURVE_fixup_bad_links EXTRACT_convert_has_ip_ref_flag"},
   };
   for (const Case& c : cases) {

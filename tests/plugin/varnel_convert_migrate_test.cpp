@@ -37,6 +37,29 @@ TEST(VarnelConvertMigrate, MigratesTheShippedPackage) {
   EXPECT_NE(text.find("Elapsed: PT0H0M"), std::string::npos);
 }
 
+// The fixture assembly: its components, arrangements, sequence and constraints as its
+// document describes them, checked against its fidelity element.
+TEST(VarnelConvertMigrate, MigratesAnAssemblyWithItsFidelityChecks) {
+  std::string report = scratch("report.txt");
+  Outcome r = convert("--migrate " + std::string(VARNEL_FIXTURES) + "/sylva-assembly.xpk --options " +
+                      std::string(VARNEL_FIXTURES) + "/sylva-assembly-options.xml --report " + report);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Performed Assembly arrangement fidelity checking- cpu "), std::string::npos);
+  EXPECT_NE(r.err.find("Performed Assembly sequence fidelity checking - cpu "), std::string::npos);
+  EXPECT_NE(r.err.find("migration result: 0\nerror codes: 10 11\n"), std::string::npos) << r.err;
+  std::string text = slurp(report);
+  for (const char* line :
+       {"Message (0): Product structure migration was successfully completed. All 3 components were successfully "
+        "added to this assembly.",
+        "Row: d|Arrangements|4|3|1e-07", "Row: d|Sequences|1|0|1e-07", "Row: d|Constraints|2|2|1e-07",
+        "Failure: Occurrence position check|Occurrence position|Occurrence position is different for component "
+        "Shaft, Sylva hi2, in arrangement Exploded.",
+        "Failure: Occurrence visibility check|Occurrence visibility|Occurrence visibility is different for component "
+        "Cover, Sylva hi3, in End of sequence Assemble.",
+        "Message (0): All 2 constraints passed the position fidelity checks."})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
 TEST(VarnelConvertMigrate, BadInputExits) {
   Outcome missing = convert("--migrate " + kPackage + " --options " + scratch("none.xml"));
   EXPECT_EQ(missing.status, 1);

@@ -6,6 +6,7 @@
 
 #include "varnel/migration.h"
 #include "zjhost/files.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 
@@ -54,6 +55,8 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
     }
     set(&session);
   }
+  // The host's structure loader builds an assembly item as its document describes it.
+  zjhost::occ::set_loader_builds_from_document(true);
   ZF_SYLVA_migration_options_s options{};
   std::snprintf(options.report_location, sizeof options.report_location, "%s", request.report.c_str());
   ZF_SYLVA_migration_error_s* errors = nullptr;

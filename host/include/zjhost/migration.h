@@ -83,7 +83,20 @@ using SYLVA_set_folders_fn = void (*)(const char* text, const char* cmm_folder);
 // 100: the gateway's work folder (host-owned; null when it has none): a fresh folder
 // made under the temporary directory on first request, and again once it is gone.
 using SYLVA_ask_work_folder_fn = const char* (*)();
+// 21: describes a package instance into a record the caller passes on unread; 96:
+// creates a container instance from a description and a foreign flag: an instance of
+// class "zj_rq_sylva_container" named "<parent chain><name>_container:" next to the
+// package instance, with a knowledge link in its part's concept-model part; 0 when
+// the description names no instance.
+struct SYLVA_instance_description_s {
+  tag_t instance;
+  int reserved[4];
+};
+using SYLVA_describe_instance_fn = void (*)(tag_t instance, SYLVA_instance_description_s* description);
+using SYLVA_create_container_fn = tag_t (*)(const SYLVA_instance_description_s* description, bool foreign);
 enum : int {
+  SYLVA_DESCRIBE_INSTANCE = 21,
+  SYLVA_CREATE_CONTAINER = 96,
   SYLVA_BUILD_PACKAGE = 76,
   SYLVA_SET_MODE = 85,
   SYLVA_SET_FOLDERS = 89,
@@ -455,6 +468,39 @@ ZJHOST_API void set_attribute_map(const std::string& sylva_title, const std::str
 // fresh folder (`none`: null); the folder given last ("" when none).
 ZJHOST_API void set_gateway_work_folder(const std::string& path, bool none = false);
 ZJHOST_API std::string gateway_work_folder();
+// The assembly a package document describes, as the structure loader reads it when it
+// builds from the document: components ("Instance" under "InstanceGraph" under
+// "ProductDef": "id", "name", reference "partRef"), arrangements ("ProductView" with an
+// "id", each "Occurrence" with its "id", "Suppressed" user value and "Transform" in
+// meters), sequences ("Motion" of a "MotionGroup" with "name" and "Frame" children
+// with "name") and the number of "MigConstraint" elements.
+struct ZJHOST_API AssemblyOutline {
+  struct Component {
+    std::string id, name, reference;
+  };
+  struct Placement {
+    std::string id;
+    bool suppressed = false;
+    bool has_transform = false;
+    double m[16] = {};
+  };
+  struct View {
+    std::string name;
+    std::vector<Placement> occurrences;
+  };
+  struct Motion {
+    std::string name;
+    std::vector<std::string> frames;
+  };
+  std::vector<Component> components;
+  std::vector<View> views;
+  std::vector<Motion> motions;
+  int constraints = 0;
+};
+ZJHOST_API AssemblyOutline assembly_outline(const koraxml60::DocumentBase* document);
+
+// The containers entry 96 made, in order: "<container tag>|<foreign>".
+ZJHOST_API std::vector<std::string> containers();
 
 // The component-resolution notices (entry 38) in order: "<found>|<part>|<reference>".
 ZJHOST_API const std::vector<std::string>& resolution_notices();

@@ -84,6 +84,16 @@ class ZJHOST_API CM_part : public OM::TaggedObject {
 
   bool sorted_ = true;
   std::vector<tag_t> features_, objects_, body_refs_, face_refs_, edge_refs_;
+  // The first knowledge link of the part (a tag; 0 when none); the links follow one
+  // another through Orv::KLINK::nextAttId.
+  static OM::AttributeId klink_chainAttId;
+};
+
+// The feature parameters of a rule-language feature; `initializedAttId` is a logical.
+class ZJHOST_API RQ_feature_parms : public OM::TaggedObject {
+ public:
+  ~RQ_feature_parms() override;
+  static OM::AttributeId initializedAttId;
 };
 
 // The class id of a concept-model class by name ("Orv::" added), 0 when none.
@@ -114,10 +124,17 @@ ZJHOST_API int CM_convert_tag_to_int(Orv::OM::Object* object);
 ZJHOST_API tag_t CM_ask_eid_of_object(Orv::OM::Object* object);
 // CM lists: a null *list gets a new list of the kind of the node added.
 ZJHOST_API void CM_add_node_to_tail(Orv::CM_LIST** list, void* object);
+ZJHOST_API void CM_add_node_to_head(Orv::CM_LIST** list, void* object);
 ZJHOST_API void CM_add_ki_node_to_tail(Orv::CM_LIST** list, int ki_tag);
 ZJHOST_API void CM_add_eid_node_to_tail(Orv::CM_LIST** list, tag_t entity);
 // Deletes the list object (its nodes' objects live on).
 ZJHOST_API void CM_delete_node_list(Orv::CM_LIST* list);
+// The feature parameters of a feature record (an Orv::RQ_feature_parms made on first
+// request; null for a null record).
+ZJHOST_API Orv::OM::Object* FREC_ask_parms_of_frec(Orv::FEATURE_RECORD* frec);
+// Reorders features relative to a feature (recorded as "reorder_feature(<frec>,
+// <list tags>, <where>, <flag>)").
+ZJHOST_API void reorder_feature(Orv::FEATURE_RECORD* frec, Orv::CM_LIST* list, int where, int flag);
 // The host's post-conversion actions on the Kernix data of a CM part (recorded):
 // calls `callback` with each old feature-record id a test gave
 // (zjhost::modeling::set_post_conv_ids) and keeps the answers.
@@ -168,6 +185,10 @@ ZJHOST_API void MATRIX_ortho_normalize_single(tag_t matrix, int version);
 // Stand-in machinery
 // ---------------------------------------------------------------------------
 namespace zjhost::modeling {
+// The part that owns a concept-model part (0 when the tag names none).
+ZJHOST_API tag_t part_of_cm_part(tag_t cm_part);
+// The concept-model part of a part (0 when it has none).
+ZJHOST_API tag_t cm_part_of(tag_t part);
 
 ZJHOST_API void set_drafting_sketch(tag_t sketch, bool on);
 ZJHOST_API void set_sketch_dimensions(tag_t sketch, std::vector<tag_t> dimensions);

@@ -307,6 +307,70 @@ ZJHOST_API int KBL_create_child_rule(tag_t part, const char* parent, const char*
                                      int count, const char* const* parameters, const char* const* values,
                                      TEXT_t* message);
 
+// Rule-language names and values (version-38 fix-up of migrated parts). An instance's
+// name chain is its name ("Root:<a>:<b>:"); its parent's chain is the chain up to its
+// last name. IM_ask_instance_manager also takes an instance (its part's manager).
+// The token of a class or rule name (the same name, the same token; >= 1).
+ZJHOST_API int DFK_ask_token(const char* name);
+// The class token of an instance (0 for a tag that is no instance).
+ZJHOST_API int IM_ask_class_token(tag_t instance);
+// The name chain of an instance, a new text (TEXT_free); null for no instance.
+ZJHOST_API TEXT_t IM_ask_name_chain(tag_t instance);
+// Splits a chain into its parent's chain and its last name (new texts; null outs for
+// a chain of no name).
+ZJHOST_API void KBL_separate_name_chain(TEXT_t chain, TEXT_t* parent_chain, TEXT_t* last_name);
+// The instance a chain names in the manager's part; 0 when none.
+ZJHOST_API tag_t KBL_ask_part_from_name_chain(IM_instance_manager_t manager, TEXT_t chain);
+namespace Orv::IM {
+// Values of rules; the caller deletes what it is given.
+class ZJHOST_API InstanceValue {
+ public:
+  virtual ~InstanceValue();
+};
+class ZJHOST_API StringInstanceValue : public InstanceValue {
+ public:
+  explicit StringInstanceValue(std::string t) : text(std::move(t)) {}
+  ~StringInstanceValue() override;
+  std::string text;
+};
+class ZJHOST_API BooleanInstanceValue : public InstanceValue {
+ public:
+  explicit BooleanInstanceValue(bool v) : value(v) {}
+  ~BooleanInstanceValue() override;
+  bool value;
+};
+class ZJHOST_API BooleanInstanceValueFactory {
+ public:
+  static InstanceValue* boolean_value(bool value);
+};
+}  // namespace Orv::IM
+// The value of an instance's rule (its formula): a string value for a formula in
+// double quotes, another value otherwise; null when the instance has no such rule.
+ZJHOST_API Orv::IM::InstanceValue* KBL_ask_value_of_rule(tag_t instance, int rule_token);
+// Sets an instance's rule from a value ("true"/"false", a string in double quotes);
+// the value stays the caller's.
+ZJHOST_API void KBL_set_rule_value(tag_t instance, int rule_token, const Orv::IM::InstanceValue* value);
+// Moves an instance into a container: its name becomes the container's chain and its
+// last name.
+ZJHOST_API void IM_move_instance(tag_t instance, tag_t container);
+
+// Knowledge links of a concept-model part: each link (class "Orv::KLINK") holds its
+// instance and its feature record (tags); the part's first link is its attribute
+// Orv::CM_part::klink_chainAttId, the next one the link's nextAttId.
+namespace Orv {
+class ZJHOST_API KLINK : public OM::TaggedObject {
+ public:
+  ~KLINK() override;
+  static OM::AttributeId nextAttId;
+  static OM::AttributeId instanceAttId;
+  static OM::AttributeId frecAttId;
+};
+}  // namespace Orv
+// The knowledge link of an instance; 0 when it has none.
+ZJHOST_API tag_t KLINK_ask_klink_of_object(tag_t instance);
+// Updates the design chain of a link (recorded with the link and the flag).
+ZJHOST_API void KLINK_update_design_chain(tag_t link, void* reserved, int flag);
+
 // ---------------------------------------------------------------------------
 // Stand-in machinery of the knowledge section
 // ---------------------------------------------------------------------------
@@ -332,6 +396,15 @@ ZJHOST_API std::vector<Instance> instances(tag_t part);
 ZJHOST_API void set_init_status(tag_t part, int status);
 // Lists handed out and not yet freed.
 ZJHOST_API int live_lists();
+// Gives an instance a knowledge link, with a new feature record of the concept-model
+// part, at the end of the part's chain; returns the link.
+ZJHOST_API tag_t add_link(tag_t cm_part, tag_t instance);
+// The part of an instance (0 for a tag that is no instance).
+ZJHOST_API tag_t instance_part(tag_t instance);
+// The name of an instance ("" for a tag that is no instance).
+ZJHOST_API std::string instance_name(tag_t instance);
+// Rule values handed out and not yet deleted.
+ZJHOST_API int live_values();
 
 }  // namespace zjhost::kbl
 

@@ -338,6 +338,15 @@ struct ZJHOST_API LoaderScript {
   int raise = 0;  // a host error the loader raises after calling the locator
 };
 ZJHOST_API void set_loader_script(LoaderScript script);
+// Instead of a script, the loader builds the assembly its document describes
+// (zjhost::mig::assembly_outline) in the first pass: a component under the part's root
+// occurrence per "Instance" (its "name", else its "id"; the label "hi" and the text
+// after the first '-' of its "id"; the locator is called with its "partRef"), an
+// arrangement per "ProductView" (the first active) with each occurrence's suppression
+// and placement (meters to part units), a sequence per "Motion" with a frame per
+// "Frame" whose one snapshot holds every component as the first arrangement places it,
+// visible, and a positioning constraint per "MigConstraint"; nothing is suppressed.
+ZJHOST_API void set_loader_builds_from_document(bool on);
 ZJHOST_API void set_components(tag_t part, int count);
 ZJHOST_API tag_t add_arrangement(tag_t part, const std::string& name, bool active, bool in_sequence);
 ZJHOST_API tag_t add_sequence(tag_t part, const std::string& name, int frames);

@@ -354,6 +354,8 @@ ZJHOST_API void clear_callbacks();
 // The type of the entity that holds a part's own attributes (one per part, made on
 // first use in the part's record-manager part).
 constexpr int PART_ATTRIBUTE_ENTITY_TYPE = 1;
+// The part's attribute entity (0 while the part has no attribute).
+ZJHOST_API tag_t ES_get_part_attribute_from_part(tag_t part);
 // Sets a string attribute of the part (an attribute of its attribute entity); 0.
 ZJHOST_API int PART_sylva_set_part_attribute_value(tag_t part, const char* title, const char* value);
 // The value of a string attribute of the part (SM_alloc'ed, UTF-8), null when none.

@@ -344,6 +344,12 @@ ZJHOST_API void rm611(tag_t* tag, int* state);
 ZJHOST_API logical RM_cycle_entities_by_type(tag_t rm_part, int type, tag_t* tag, RM_type_cursor_t* cursor);
 // The next entity in *tag; false (and tag 0) at the end.
 ZJHOST_API logical RM_next_entity_of_type(RM_type_cursor_t* cursor, tag_t* tag);
+// Whether the entity chain of a type of a record-manager part (a part tag is also
+// taken) is unloaded: false unless a test says so (zjhost::rm::set_chain_unloaded).
+ZJHOST_API logical RM_entity_chain_is_unloaded(tag_t rm_part, int type);
+namespace zjhost::rm {
+ZJHOST_API void set_chain_unloaded(tag_t rm_part, int type, bool unloaded);
+}  // namespace zjhost::rm
 // The same pair by return value: first / next entity of the type of a part (or
 // record-manager part), 0 at the end.
 ZJHOST_API tag_t RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cursor_t* cursor);
