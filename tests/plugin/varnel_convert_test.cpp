@@ -255,16 +255,16 @@ namespace {
 TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/motion-v37.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 10 -> 10 type 211 subtype 0\n  name: + \"In001\"\n",
-                           "entity 8 -> 8 type 209 subtype 0\n  name: + \"Me001\"\n",
-                           "entity 9 -> 9 type 210 subtype 0\n  name: + \"Tr001\"\n",
-                           "object created -> 11 class KMC_function\n  name: + \"J1_MOTION\"\n"
+  for (const char* line : {"entity 10 -> 13 type 211 subtype 0\n  name: + \"In001\"\n",
+                           "entity 8 -> 11 type 209 subtype 0\n  name: + \"Me001\"\n",
+                           "entity 9 -> 12 type 210 subtype 0\n  name: + \"Tr001\"\n",
+                           "object created -> 14 class KMC_function\n  name: + \"J1_MOTION\"\n"
                            "  attribute KMC_function::text: + \"SIN(TIME)*10\"\n",
-                           "  name: + \"PUSH_MAG\"\n", "object created -> 14 class KMC_link_init_vel\n",
-                           "object created -> 15 class KMC_connecting_object\n"})
+                           "  name: + \"PUSH_MAG\"\n", "object created -> 17 class KMC_link_init_vel\n",
+                           "object created -> 18 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // the old driver record goes
-  EXPECT_NE(r.out.find("entity 1 -> 1 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
+  EXPECT_NE(r.out.find("entity 1 -> 4 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
             std::string::npos);
 }
 
@@ -287,7 +287,7 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
                            "  attribute SFEM::mg_meshdir: + 1\n", "  attribute SFEM::ntype: 0 -> 1\n",
                            "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
                            "  attribute SFEM::name: \"Coeffecient of Friction\" -> \"Coefficient of Friction\"\n",
-                           "entity created -> 2 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
+                           "entity created -> 5 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
                            "class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
                            // the old property values go
                            "object 13 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
@@ -379,9 +379,9 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 11 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
+  for (const char* line : {"entity created -> 14 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
-                           "entity 4 -> 19 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
+                           "entity 4 -> 22 type 100 subtype 110\n  name: \"POCKET  \" -> \"POCKET\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;
@@ -394,11 +394,11 @@ TEST(VarnelConvert, TheRoutingSampleShowsConvertedPortsRcpsAndPositions) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/routing-v38.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"object created -> 10 class ROUTE_pos_at_pt_parms\n", "object created -> 11 class ROUTE_pos_at_port_parms\n",
-        "object created -> 12 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
-        "object created -> 13 class ROUTE_pos_on_axis_parms\n",
-        "entity 6 -> 6 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
-        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 10}\n"
+       {"object created -> 13 class ROUTE_pos_at_pt_parms\n", "object created -> 14 class ROUTE_pos_at_port_parms\n",
+        "object created -> 15 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
+        "object created -> 16 class ROUTE_pos_on_axis_parms\n",
+        "entity 6 -> 9 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
+        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 13}\n"
         "  attribute Orv::ROUTE_position::old_derive_method: 1 -> -1\n",
         "  attribute Orv::ROUTE_port::type: + 1\n  attribute Orv::ROUTE_port::rotate_flag: 1 -> 0\n",
         "entity 8 -> deleted type 222 subtype 0\n  state: - 3\n  class: - \"Orv::ROUTE_segment\"\n"})
