@@ -375,6 +375,36 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
 }
 
+// A version-14 part with a pre-V15 sketch: its element, dimension, line and sketch
+// records are recoded, a full type-131 entity is re-laid; the short type-131 entity
+// and the short system data keep their records, each with a line in the log.
+TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/modeling-v14.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
+        "entity 2 -> 2 type 3 subtype 0\n  record 872503137 added\n",
+        "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 15}]}\n",
+        "entity 3 -> 6 type 53 subtype 34\n  record 65600 changed\n    - [132]\n    - [133]\n    + [1]\n    + [1]\n"
+        "entity created",
+        "entity 6 -> 10 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
+        "  record 67196833 added\n",
+        "  record 153536 added\n    + [2]\n",
+        "entity 7 -> 11 type 83 subtype 0\n  record 671169985 added\n",
+        "  record 67196897 added\n    + {\"partner\": 604067809, \"elements\": [{\"tag\": 12}]}\n"
+        "  record 1073808769 removed\n",
+        "entity 10 -> 14 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
+        "  record 394660 added\n",
+        "entity 11 -> 15 type 134 subtype 0\n  record 134299073 added\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("entity 9 -> 13 "), std::string::npos) << r.out;  // the short type-131 entity
+  std::size_t lines = 0;
+  for (std::size_t at = r.err.find("has too few records, left unchanged\n"); at != std::string::npos;
+       at = r.err.find("has too few records, left unchanged\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u) << r.err;
+}
+
 // The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it.
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
