@@ -54,7 +54,14 @@ void too_few(tag_t entity) { ERROR_lprintf("Sketch conversion: entity %u has too
 
 int count(tag_t entity, int code) {
   int n = 0;
-  return rm503(&entity, &code, &n);
+  return entity == NULL_TAG ? 0 : rm503(&entity, &code, &n);
+}
+// Item `item` of record 1 of an item code, 0 when the record is shorter.
+int item_of_first(tag_t entity, int code, int item) {
+  int v = 0;
+  if (count(entity, code) > 0 && RM_ask_record_length(entity, code, 1) >= item)
+    rm422(&entity, &code, &kOne, &item, &kOne, &v);
+  return v;
 }
 std::vector<int> ints(tag_t entity, int code, int first, int n) {
   std::vector<int> v(static_cast<std::size_t>(std::max(n, 0)));
@@ -286,9 +293,7 @@ void sketch_relayout_old_records() {
   });
   each_of_subtype(kElement, 0, [](tag_t t) {
     if (count(t, kOldItem) == 0) return;
-    int kind = 0;
-    const int item = 2;
-    rm422(&t, &kOldItem, &kOne, &item, &kOne, &kind);
+    const int kind = item_of_first(t, kOldItem, 2);
     const bool all = one_of(kind, {1, 41});
     const bool drop_two = one_of(kind, {2, 3, 5, 7, 9, 12, 14, 16, 20, 22, 24, 26, 42, 51, 52});
     if (kind == 71) {
@@ -358,9 +363,7 @@ void sketch_recode_references() {
   each_of_type(kElement, [](tag_t e) {
     use_up(e, kOldItem, [e] {
       const tag_t t = link(e, kOldItem, 1);
-      int kind = 0;
-      const int item = 2;
-      rm422(&e, &kOldItem, &kOne, &item, &kOne, &kind);
+      const int kind = item_of_first(e, kOldItem, 2);
       if (t != NULL_TAG) append_links(e, kElementDimension, {t});
       set_first_int(e, kKind, kind);
       rm310(&e, &kOldItem, &kOne);
@@ -443,7 +446,7 @@ CurveTags curve_tags(tag_t curve) { return CurveTags{curve, links(curve, kElemen
 // into the sketch plane with the dimension's frame value.
 void raw_position(tag_t point, double out[3]) {
   out[0] = out[1] = out[2] = 0.0;
-  if (count(point, kPoint) == 0) return;
+  if (count(point, kPoint) == 0 || RM_ask_record_length(point, kPoint, 1) < 9) return;
   const int item = 7, n = 3;
   rm423(&point, &kPoint, &kOne, &item, &n, out);
 }
@@ -478,6 +481,8 @@ double frame_value_of(tag_t dimension) {
 // A new element of the kind in the curve's sketch with its tags, ints and reals.
 void add_element(tag_t sketch, tag_t curve, int kind, const std::vector<tag_t>& tags, const std::vector<int>& values,
                  const std::vector<double>& reals) {
+  // A point tag that is not there gives no constraint.
+  if (std::find(tags.begin(), tags.end(), NULL_TAG) != tags.end()) return;
   tag_t e = NULL_TAG;
   const int zero_word = 0, one_word = 1;
   es8200(&kind, &zero_word, &sketch, &zero_word, &one_word, &curve, &zero_word, &zero_word, &e);
@@ -495,6 +500,7 @@ tag_t sketch_of_curve(tag_t curve) {
 // constrained tags.
 tag_t new_equation(int kind, tag_t dimension, const std::vector<tag_t>& curves, const std::vector<tag_t>& tags,
                    const std::vector<int>& values, const std::vector<double>& reals) {
+  if (std::find(tags.begin(), tags.end(), NULL_TAG) != tags.end() || dimension == NULL_TAG) return NULL_TAG;
   Orv::OM::Object* o = OM_create_object(Orv::SKETCH_geo_equClassId);
   if (o == nullptr) return NULL_TAG;
   const tag_t e = RM_init_entity(o, CONTEXT_ask_work_part());
@@ -570,6 +576,7 @@ void sketch_add_curve_pair_equations(tag_t dimension, tag_t first, int n_tags, c
 }
 
 void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second) {
+  if (first == NULL_TAG || second == NULL_TAG) return;
   CurveTags a = curve_tags(first), b = curve_tags(second);
   const double c = frame_value_of(dimension);
   const bool arc_a = RM_ask_entity_type(first) == kArc, arc_b = RM_ask_entity_type(second) == kArc;
