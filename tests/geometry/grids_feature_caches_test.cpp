@@ -1,6 +1,7 @@
 // Display grids of old parts and the parameters of old feature caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -241,4 +242,39 @@ TEST_F(Caches, OldRealBlendRadiusIsReplaced) {
   EXPECT_EQ(zjhost::journal().count("FEAT_CACHE_param_blend_radFactory::object"), 0u);
 }
 
+}  // namespace
+
+namespace {
+// A host error at each call of the grid step in turn (the first three calls of each
+// service): it reaches the caller, the transient mark is cleared, the tag set and
+// its array are given back.
+TEST(Grids, AHostErrorAtAnyCallLeavesNothingBehind) {
+  auto build = [] {
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder b;
+    b.workPart();
+    b.entity(52, 1);
+    b.entity(52, 1);
+    b.entity(53, 20).simpleInts(65600, range(1, 95)).simpleReals(201588768, std::vector<double>(60, 1.0));
+    b.build();
+  };
+  build();
+  zjhost::faults().count_calls(true);
+  SKELETON_convert_v19(30);
+  const auto counts = zjhost::faults().call_counts();
+  zjhost::faults().clear();
+  ASSERT_FALSE(counts.empty());
+  for (const auto& [service, n] : counts) {
+    if (service == "PART_clear_transient_mod" || service == "SM_free" || service == "OM_delete_object") continue;
+    for (int nth = 1; nth <= std::min(n, 3); ++nth) {
+      build();
+      const std::size_t before = zjhost::live_blocks();
+      zjhost::faults().raise(service, 4711, nth);
+      EXPECT_EQ(zjhost::testing::error_code([] { SKELETON_convert_v19(30); }), 4711) << service << " " << nth;
+      zjhost::faults().clear();
+      EXPECT_FALSE(left_marked()) << service << " " << nth;
+      EXPECT_EQ(zjhost::live_blocks(), before) << service << " " << nth;
+    }
+  }
+}
 }  // namespace
