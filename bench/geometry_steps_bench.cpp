@@ -2,7 +2,7 @@
 // (10^3 to 10^6 entities, a tenth of them of the obsolete types 7, 47 and 72, each
 // with a relationship), of MODL_convert_face_disp_props (bodies of four faces,
 // 10^3 to 10^6 entities) and of convert_pre_v11_features (10^2 to 10^4 features, each
-// listed by a solid), next to the floor of one plain copy of the part's records, and
+// listed by a solid of ten), next to the floor of one plain copy of the part's records, and
 // their ratio. The cost per entity must stay flat as the part grows (at most 1.5
 // times from 10^4 to 10^6 entities, from 10^2 to 10^4 features).
 #include <benchmark/benchmark.h>
@@ -64,8 +64,9 @@ tag_t features_part(int n) {
   const tag_t part = varnel_bench::fresh_work_part("geometry_steps_bench.prt");
   zjhost::set_part_version(part, 9);
   const tag_t rm = PART_ask_rm_part_of_part(part);
-  const tag_t solid = zjhost::rm::create_entity(rm, 70, 0);
+  tag_t solid = NULL_TAG;
   for (int k = 0; k < n; ++k) {
+    if (k % 10 == 0) solid = zjhost::rm::create_entity(rm, 70, 0);  // a solid lists ten features
     const tag_t f = zjhost::rm::create_entity(rm, 73, 0);
     zjhost::rm::add_record(f, 134561443, zjhost::rm::Record{{Element::Int(1)}});
     const int code = 1208041057, zero = 0, one = 1;
