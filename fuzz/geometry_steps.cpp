@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "fuzz_support.h"
 #include "varnel/geometry.h"
@@ -72,8 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes in(data, size);
   try {
     steps(in);
-  } catch (const Orv::Error::Exception&) {
-    // A record the host refuses to read (another kind than stored) is reported.
+  } catch (const Orv::Error::Exception& e) {
+    // A record the host refuses to read (another kind than stored) is reported; any
+    // other misuse of the host (a record or element past the end, a tag that names
+    // nothing, a bad argument) is a fault of the steps.
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
   }
   return 0;
 }

@@ -63,15 +63,23 @@ int item_of_first(tag_t entity, int code, int item) {
     rm422(&entity, &code, &kOne, &item, &kOne, &v);
   return v;
 }
+// The number of elements of all records of a one-value code (an old record may be
+// empty or longer).
+int elements(tag_t entity, int code) {
+  int total = 0;
+  for (int r = 1, n = count(entity, code); r <= n; ++r) total += RM_ask_record_length(entity, code, r);
+  return total;
+}
+// Values first .. first + n - 1 of a one-value code; zeros when the code has fewer.
 std::vector<int> ints(tag_t entity, int code, int first, int n) {
   std::vector<int> v(static_cast<std::size_t>(std::max(n, 0)));
-  if (n > 0) rm402(&entity, &code, &first, &n, v.data());
+  if (n > 0 && first >= 1 && first + n - 1 <= elements(entity, code)) rm402(&entity, &code, &first, &n, v.data());
   return v;
 }
 int int_record(tag_t entity, int code, int record) { return ints(entity, code, record, 1)[0]; }
 tag_t link(tag_t entity, int code, int record) {
   tag_t t = NULL_TAG;
-  rm424(&entity, &code, &record, &t);
+  if (entity != NULL_TAG && RM_ask_record_length(entity, code, record) >= 1) rm424(&entity, &code, &record, &t);
   return t;
 }
 std::vector<tag_t> links(tag_t entity, int code) {
@@ -88,13 +96,18 @@ void append_reals(tag_t entity, int code, const std::vector<double>& values) {
   const int n = static_cast<int>(values.size());
   if (n > 0) rm203(&entity, &code, &n, values.data());
 }
+// Link records to the tags; nothing when the entity or a tag is no entity (an old
+// record naming what is not there).
 void append_links(tag_t entity, CodePair pair, const std::vector<tag_t>& tags) {
   const int n = static_cast<int>(tags.size());
-  if (n > 0) rm204(&entity, &pair.code, &pair.partner, &n, tags.data());
+  if (n == 0 || entity == NULL_TAG || !RM_is_entity(entity)) return;
+  for (tag_t t : tags)
+    if (t == NULL_TAG || !RM_is_entity(t)) return;
+  rm204(&entity, &pair.code, &pair.partner, &n, tags.data());
 }
 // Writes record 1 of a one-value code, appending it when the entity has none.
 void set_first_int(tag_t entity, int code, int value) {
-  if (count(entity, code) > 0)
+  if (elements(entity, code) > 0)
     rm412(&entity, &code, &kOne, &kOne, &value);
   else
     rm202(&entity, &code, &kOne, &value);
@@ -273,7 +286,7 @@ void sketch_relayout_old_records() {
   each_of_subtype(53, 34, [](tag_t t) {
     const int n = count(t, kInts);
     if (n <= 200) return;
-    if (n < 220) return too_few(t);
+    if (n < 220 || elements(t, kInts) < 220) return too_few(t);
     const std::vector<int> v = ints(t, kInts, 1, 220);
     const int removed = 220;
     rm222(&t, &kInts, &kOne, &removed);
@@ -284,7 +297,7 @@ void sketch_relayout_old_records() {
     append_packed(t, v.data() + 5, 10, 40);
   });
   each_of_type(kType131, [](tag_t t) {
-    if (count(t, kInts) < 58) return too_few(t);
+    if (count(t, kInts) < 58 || elements(t, kInts) < 58) return too_few(t);
     const std::vector<int> v = ints(t, kInts, 1, 58);
     const int removed = 95;
     rm222(&t, &kInts, &kOne, &removed);
@@ -324,7 +337,7 @@ void sketch_set_tolerance_flags() {
   tolcom->set_int(zjhost::tolcom_int(441), 1);
   tolcom->set_int(zjhost::tolcom_int(442), 1);
   each_of_subtype(53, 34, [](tag_t t) {
-    if (count(t, kInts) < 133) return too_few(t);
+    if (count(t, kInts) < 133 || elements(t, kInts) < 133) return too_few(t);
     const int first = 132, n = 2, values[2] = {1, 1};
     rm412(&t, &kInts, &first, &n, values);
   });
@@ -336,7 +349,7 @@ void sketch_reclass_curve_variables() {
     if (n == 0) return;
     if (n < 3) return too_few(t);
     const tag_t slope = link(t, kOldCurveLink, 3);
-    if (slope != NULL_TAG) RM_change_entity_class(slope, Orv::SKETCH_line_slope_varClassId, -1, nullptr);
+    if (slope != NULL_TAG && RM_is_entity(slope)) RM_change_entity_class(slope, Orv::SKETCH_line_slope_varClassId, -1, nullptr);
   });
   each_of_type(kArc, [](tag_t t) {
     const int n = count(t, kOldCurveLink);
@@ -344,7 +357,7 @@ void sketch_reclass_curve_variables() {
     const int record = n == 3 ? 3 : 4;
     if (n < record) return too_few(t);
     const tag_t radius = link(t, kOldCurveLink, record);
-    if (radius != NULL_TAG) RM_change_entity_class(radius, Orv::SKETCH_arc_radius_varClassId, -1, nullptr);
+    if (radius != NULL_TAG && RM_is_entity(radius)) RM_change_entity_class(radius, Orv::SKETCH_arc_radius_varClassId, -1, nullptr);
   });
 }
 
@@ -472,7 +485,7 @@ void unit(const double from[2], const double to[2], double out[2]) {
 double frame_value_of(tag_t dimension) {
   if (count(dimension, kOldCurveLink) == 0) return 1.0;
   const tag_t data = link(dimension, kOldCurveLink, 1);
-  if (data == NULL_TAG || count(data, kFrameValue) == 0) return 1.0;
+  if (data == NULL_TAG || elements(data, kFrameValue) == 0) return 1.0;
   double c = 1.0;
   rm403(&data, &kFrameValue, &kOne, &kOne, &c);
   return c;
