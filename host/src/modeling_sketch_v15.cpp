@@ -54,7 +54,7 @@ void es8219(const tag_t* element, int* kind, int* state) {
   const int one = 1, two = 2;
   if (rm503(element, &kKindCode, &n) > 0) {
     rm402(element, &kKindCode, &one, &one, kind);
-  } else if (rm503(element, &kOldItemCode, &n) > 0) {
+  } else if (rm503(element, &kOldItemCode, &n) > 0 && RM_ask_record_length(*element, kOldItemCode, 1) >= 2) {
     rm422(element, &kOldItemCode, &one, &two, &one, kind);
   }
   auto it = store().elements.find(*element);

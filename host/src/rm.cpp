@@ -360,6 +360,7 @@ void unindex_entity(Entity& e) {
   if (e.slot_ >= l.slots.size() || l.slots[e.slot_] != &e) return;
   l.slots[e.slot_] = nullptr;
   --l.live;
+  while (l.first < l.slots.size() && l.slots[l.first] == nullptr) ++l.first;
   note_type_change(e.type_);
   if (l.slots.size() >= 64 && l.live < l.slots.size() / 2) {
     std::size_t j = 0;
@@ -369,12 +370,13 @@ void unindex_entity(Entity& e) {
         l.slots[j++] = x;
       }
     l.slots.resize(j);
+    l.first = 0;
     l.epoch = store().next_epoch++;
   }
 }
 
 Entity* next_from(const TypeList& l, std::size_t pos) {
-  for (; pos < l.slots.size(); ++pos)
+  for (pos = std::max(pos, l.first); pos < l.slots.size(); ++pos)
     if (l.slots[pos] != nullptr) return l.slots[pos];
   return nullptr;
 }

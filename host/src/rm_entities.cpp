@@ -145,6 +145,7 @@ void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new) {
     TypeList moved;
     moved.slots.swap(from->types[t].slots);
     from->types[t].live = 0;
+    from->types[t].first = 0;
     from->types[t].epoch = store().next_epoch++;
     note_type_change(static_cast<int>(t));
     for (Entity* e : moved.slots) {

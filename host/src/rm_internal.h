@@ -52,6 +52,7 @@ class RmPartObject : public Orv::OM::TaggedObject {
 struct TypeList {
   std::vector<Entity*> slots;  // creation order; null where an entity went
   std::size_t live = 0;
+  std::size_t first = 0;         // every slot before it is null (slots are only appended)
   unsigned long long epoch = 0;  // changes whenever slots are compacted
 };
 

@@ -144,6 +144,29 @@ TEST(Refit, FailuresGiveNoSurfaceAndFreeEverything) {
   EXPECT_EQ(zjhost::ev::live_blocks(), 0);
 }
 
+TEST(Refit, AHostErrorAtAnyCallFreesEveryLabelledBlock) {
+  QuarterCircle arc;
+  Line apex({0, 0, 1}, {0, 0, 1});
+  SURF s = ruled(&arc.curve, &apex.curve);
+  const double box[4] = {0, 1, 0, 1};
+  int status = 0;
+  zjhost::faults().count_calls(true);
+  BSURF_DATA* d = em4355(&s, box, 1e-3, 1e-1, &status);
+  const auto counts = zjhost::faults().call_counts();
+  zjhost::faults().clear();
+  ev4350(d);
+  for (const auto& [service, n] : counts) {
+    if (service == "evfree") continue;
+    for (int nth : {1, n}) {
+      zjhost::faults().raise(service, 4711, nth);
+      EXPECT_EQ(zjhost::testing::error_code([&] { ev4350(em4355(&s, box, 1e-3, 1e-1, &status)); }), 4711)
+          << service << " " << nth;
+      zjhost::faults().clear();
+      EXPECT_EQ(zjhost::ev::live_blocks(), 0) << service << " " << nth;
+    }
+  }
+}
+
 TEST(BezierInflections, SymmetricCubicInflectsAtItsMiddle) {
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};

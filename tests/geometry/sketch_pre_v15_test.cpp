@@ -2,11 +2,13 @@
 // fixed dimension states, and the constraint elements and equations of old curve pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "geometry/legacy_geometry.h"
 #include "varnel/geometry.h"
+#include "zjhost/files.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -301,4 +303,43 @@ TEST_F(Sketch, CurvePairEquationsTieTheThirdCurve) {
   EXPECT_EQ(zjhost::testing::simple_reals(e, 201588768), (std::vector<double>{-1.0, 1.0}));
 }
 
+}  // namespace
+
+namespace {
+// A host error at each call of the dimension step in turn (the first three calls of
+// each service): it reaches the caller and the three work files are closed.
+TEST(SketchFaults, AHostErrorAtAnyCallClosesTheWorkFiles) {
+  auto build = [] {
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder b;
+    b.workPart();
+    b.entity(134, 0).as("sketch");
+    for (const char* p : {"p1", "p2", "p3", "p4", "q1", "q2", "q3", "q4"}) b.entity(1, 0).as(p);
+    b.entity(3, 0).as("line").link(67190177, 604061089, "sketch");
+    for (const char* p : {"p1", "p2", "p3", "p4"}) b.link(872503137, 0, p);
+    b.entity(5, 0).as("arc").link(67190177, 604061089, "sketch");
+    for (const char* p : {"q1", "q2", "q3", "q4"}) b.link(872503137, 0, p);
+    b.entity(83, 0).as("dim").simpleInts(81280, {43});
+    b.entity(82, 0).as("pair").simpleInts(kKind, {47}).link(67190049, 0, "line").link(67190049, 0, "arc")
+        .link(67196833, 604067745, "dim");
+    b.entity(82, 0).simpleInts(kKind, {1});
+    b.build();
+  };
+  build();
+  zjhost::faults().count_calls(true);
+  SKETCH_pre_v15_convert_dims();
+  const auto counts = zjhost::faults().call_counts();
+  zjhost::faults().clear();
+  ASSERT_FALSE(counts.empty());
+  for (const auto& [service, n] : counts) {
+    if (service == "wf131") continue;
+    for (int nth = 1; nth <= std::min(n, 3); ++nth) {
+      build();
+      zjhost::faults().raise(service, 4711, nth);
+      EXPECT_EQ(zjhost::testing::error_code([] { SKETCH_pre_v15_convert_dims(); }), 4711) << service << " " << nth;
+      zjhost::faults().clear();
+      EXPECT_EQ(zjhost::files::open_work_files(), 0) << service << " " << nth;
+    }
+  }
+}
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
       {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
-      {[&] { root->ConvertSkeletonV20(20); }, "SKELETON_convert_v20(20)"},
+      // The grid step itself: without a work part it has nothing to convert.
+      {[&] { root->ConvertSkeletonV20(20); }, ""},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
       {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},

@@ -255,16 +255,16 @@ namespace {
 TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/motion-v37.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 10 -> 10 type 211 subtype 0\n  name: + \"In001\"\n",
-                           "entity 8 -> 8 type 209 subtype 0\n  name: + \"Me001\"\n",
-                           "entity 9 -> 9 type 210 subtype 0\n  name: + \"Tr001\"\n",
-                           "object created -> 11 class KMC_function\n  name: + \"J1_MOTION\"\n"
+  for (const char* line : {"entity 10 -> 13 type 211 subtype 0\n  name: + \"In001\"\n",
+                           "entity 8 -> 11 type 209 subtype 0\n  name: + \"Me001\"\n",
+                           "entity 9 -> 12 type 210 subtype 0\n  name: + \"Tr001\"\n",
+                           "object created -> 14 class KMC_function\n  name: + \"J1_MOTION\"\n"
                            "  attribute KMC_function::text: + \"SIN(TIME)*10\"\n",
-                           "  name: + \"PUSH_MAG\"\n", "object created -> 14 class KMC_link_init_vel\n",
-                           "object created -> 15 class KMC_connecting_object\n"})
+                           "  name: + \"PUSH_MAG\"\n", "object created -> 17 class KMC_link_init_vel\n",
+                           "object created -> 18 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // the old driver record goes
-  EXPECT_NE(r.out.find("entity 1 -> 1 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
+  EXPECT_NE(r.out.find("entity 1 -> 4 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
             std::string::npos);
 }
 
@@ -287,7 +287,7 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
                            "  attribute SFEM::mg_meshdir: + 1\n", "  attribute SFEM::ntype: 0 -> 1\n",
                            "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
                            "  attribute SFEM::name: \"Coeffecient of Friction\" -> \"Coefficient of Friction\"\n",
-                           "entity created -> 2 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
+                           "entity created -> 5 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
                            "class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
                            // the old property values go
                            "object 13 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
@@ -428,12 +428,42 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
 }
 
+// A version-14 part with a pre-V15 sketch: its element, dimension, line and sketch
+// records are recoded, a full type-131 entity is re-laid; the short type-131 entity
+// and the short system data keep their records, each with a line in the log.
+TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/modeling-v14.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
+        "entity 2 -> 2 type 3 subtype 0\n  record 872503137 added\n",
+        "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 15}]}\n",
+        "entity 3 -> 6 type 53 subtype 34\n  record 65600 changed\n    - [132]\n    - [133]\n    + [1]\n    + [1]\n"
+        "entity created",
+        "entity 6 -> 10 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
+        "  record 67196833 added\n",
+        "  record 153536 added\n    + [2]\n",
+        "entity 7 -> 11 type 83 subtype 0\n  record 671169985 added\n",
+        "  record 67196897 added\n    + {\"partner\": 604067809, \"elements\": [{\"tag\": 12}]}\n"
+        "  record 1073808769 removed\n",
+        "entity 10 -> 14 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
+        "  record 394660 added\n",
+        "entity 11 -> 15 type 134 subtype 0\n  record 134299073 added\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("entity 9 -> 13 "), std::string::npos) << r.out;  // the short type-131 entity
+  std::size_t lines = 0;
+  for (std::size_t at = r.err.find("has too few records, left unchanged\n"); at != std::string::npos;
+       at = r.err.find("has too few records, left unchanged\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u) << r.err;
+}
+
 // The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it, and the
 // V16 step rebuilds its operations as CAM objects.
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 11 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
+  for (const char* line : {"entity created -> 14 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
                            "entity 4 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
                            "entity created -> 19 type 100 subtype 110\n  state: + 3\n  class: + \"Orv::PMOP_pm\"\n"})

@@ -14,6 +14,8 @@
 // are those of the class table in modeling.cpp. A CM part keeps its feature records
 // and its other objects by kind, in creation order.
 #pragma once
+#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,115 @@ ZJHOST_API void set_members(tag_t geometry, std::vector<Member> members);
 ZJHOST_API void set_member_points(tag_t member, int layout, std::vector<tag_t> tags);
 ZJHOST_API void set_frame(tag_t sketch, const double frame[9]);
 }  // namespace zjhost::sketch
+
+// ---------------------------------------------------------------------------
+// Grids and feature caches
+// ---------------------------------------------------------------------------
+// Grid objects: entities of type 52, subtype 1 of three classes, each with its grid
+// context word (a 16-bit member). SKELETON_create_grid_objects makes one of each
+// class in the part unless it has a live one (recorded). Grid parameters are kept per part and context as the 112-byte
+// record SKEL_grid_s (byte 0 shown, 2 snap, int 4 the context's own word, int 8 the
+// major-line switch, doubles 48 and 56 the spacings, 88 and 96 the second pair, ints
+// 64, 68, 104 and 108 and bytes 40 and 80 further settings); a context never set
+// answers the record zjhost::grid::set_parameters gave, else zeros.
+namespace Orv {
+class ZJHOST_API SKELETON_grid : public OM::TaggedObject {
+ public:
+  std::int16_t grid_context = 0;
+};
+extern ZJHOST_API OM::ClassId SKELETON_grid_modelingClassId;
+extern ZJHOST_API OM::ClassId SKELETON_grid_drawingClassId;
+extern ZJHOST_API OM::ClassId SKELETON_grid_sketcherClassId;
+}  // namespace Orv
+struct SKEL_grid_s {
+  alignas(8) unsigned char bytes[112];
+};
+ZJHOST_API void SKELETON_create_grid_objects(tag_t rm_part);
+ZJHOST_API void SKELETON_GRID_ask_grid_parameters(int context, SKEL_grid_s* record);
+ZJHOST_API void SKELETON_GRID_set_grid_parameters(int context, const SKEL_grid_s* record);
+namespace zjhost::grid {
+ZJHOST_API void set_parameters(int context, const SKEL_grid_s& record);
+ZJHOST_API SKEL_grid_s parameters(int context);
+}  // namespace zjhost::grid
+
+// Feature caches (type 236, class FEAT_CACHE) and their parameters, one store for
+// every family: a cache holds its parameter objects by identifier; a factory makes
+// the parameter and puts it under its identifier (a parameter there before stays
+// alive, out of the cache).
+using FEAT_CACHE_param_ident_t = int;
+namespace Orv {
+class ZJHOST_API FEAT_CACHE_param : public OM::TaggedObject {
+ public:
+  FEAT_CACHE_param_ident_t identifier = 0;
+};
+class ZJHOST_API FEAT_CACHE_param_real : public FEAT_CACHE_param {
+ public:
+  virtual double GetValue() const { return value; }
+  double value = 0.0;
+};
+class ZJHOST_API FEAT_CACHE_param_blend_rad : public FEAT_CACHE_param {
+ public:
+  virtual void SetValue(double v);
+  virtual void SetSwitch(int on);
+  double value = 0.0;
+  int switched = 0;
+};
+class ZJHOST_API FEAT_CACHE_param_thd_str : public FEAT_CACHE_param {};
+class ZJHOST_API FEAT_CACHE_param_thd_count : public FEAT_CACHE_param {};
+class ZJHOST_API FEAT_CACHE_param_thd_form : public FEAT_CACHE_param {};
+class ZJHOST_API FEAT_CACHE_param_direct_r : public FEAT_CACHE_param {
+ public:
+  std::string name;
+  int condition = 0;
+  double value = 0.0;
+};
+class ZJHOST_API FEAT_CACHE_param_length : public FEAT_CACHE_param {
+ public:
+  int kind = 0;
+  int pair[2] = {0, 0};
+};
+class ZJHOST_API FEAT_CACHE : public OM::TaggedObject {
+ public:
+  // Whether the cache has a feature record, and the record.
+  virtual bool HasFeatureRecord() const { return frec != NULL_TAG; }
+  virtual tag_t AskFeatureRecord() const { return frec; }
+  // The parameter under the identifier, null when none.
+  virtual FEAT_CACHE_param* AskParameter(FEAT_CACHE_param_ident_t identifier) const;
+  tag_t frec = NULL_TAG;
+  std::map<FEAT_CACHE_param_ident_t, tag_t> params;
+};
+extern ZJHOST_API OM::ClassId FEAT_CACHEClassId;
+extern ZJHOST_API OM::ClassId FEAT_CACHE_param_realClassId;
+struct ZJHOST_API FEAT_CACHE_param_blend_radFactory {
+  static FEAT_CACHE_param_blend_rad* object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier);
+};
+struct ZJHOST_API FEAT_CACHE_param_thd_strFactory {
+  static FEAT_CACHE_param_thd_str* object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier);
+};
+struct ZJHOST_API FEAT_CACHE_param_thd_countFactory {
+  static FEAT_CACHE_param_thd_count* object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier);
+};
+struct ZJHOST_API FEAT_CACHE_param_thd_formFactory {
+  static FEAT_CACHE_param_thd_form* object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier);
+};
+struct ZJHOST_API FEAT_CACHE_param_direct_rFactory {
+  static FEAT_CACHE_param_direct_r* conditional_object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier,
+                                                      const char* name, int condition, double value);
+};
+struct ZJHOST_API FEAT_CACHE_param_lengthFactory {
+  static FEAT_CACHE_param_length* object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier, int kind,
+                                         const int pair[2]);
+};
+}  // namespace Orv
+// The feature type of a feature record (set by tests; 0 unset).
+ZJHOST_API int FEAT_ask_FREC_feature_type(tag_t frec);
+namespace zjhost::feat_cache {
+// A cache entity (type 236) in the part, with its feature record (0: none).
+ZJHOST_API tag_t create(tag_t part, tag_t frec);
+// An old real parameter under the identifier.
+ZJHOST_API tag_t add_real(tag_t cache, FEAT_CACHE_param_ident_t identifier, double value);
+ZJHOST_API void set_feature_type(tag_t frec, int type);
+}  // namespace zjhost::feat_cache
 
 // Groups: entities of type 15 with their members in order.
 ZJHOST_API tag_t ES_create_group(tag_t part);

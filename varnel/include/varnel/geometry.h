@@ -57,6 +57,9 @@ VARNEL_EXPORT void SKELETON_convert_v20(int version);
 VARNEL_EXPORT void SKELETON_convert_to_qj6(int revision);
 // Physical materials of a part: both arguments go to the host's material migration.
 VARNEL_EXPORT void PHYMAT_part_conv(int version, unsigned part);
+// Feature caches of parts of version 40 and older get the parameters later releases
+// expect (nothing for newer versions).
+VARNEL_EXPORT void FEAT_CACHE_part_convert(int version);
 // Ruled sheet or cylinder from two conic curves (ConversionRoot::Kc16shb).
 VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix,
                            int offset_face, int untrimmed, int* surface, int* body, double* centre_distance,

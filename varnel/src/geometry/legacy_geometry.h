@@ -107,6 +107,13 @@ void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second);
 void sketch_add_curve_pair_equations(tag_t dimension, tag_t first, int n_tags, const tag_t* tags, tag_t other,
                                      const tag_t* other_tags);
 
+// The two branches of the QJ1-era grid step: grid objects get their context words,
+// or are logged for deletion when the part's grids were converted already.
+void skeleton_set_grid_contexts(tag_t part);
+void skeleton_delete_grid_objects(tag_t part);
+// The parameters the feature caches of a part lack.
+void feat_cache_add_missing_params(tag_t part, int version);
+
 // Foot of a point on a surface: its parameters and the surface's first derivatives.
 struct SurfaceFoot {
   double u = 0.0;

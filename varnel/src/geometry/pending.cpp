@@ -57,21 +57,6 @@ void check_bad_splines() {
 VARNEL_PENDING(check_bad_splines);
 
 
-void SKELETON_convert_v19(int version) {
-  zjhost::enter_j("SKELETON_convert_v19", version);
-}
-VARNEL_PENDING(SKELETON_convert_v19);
-
-void SKELETON_convert_v20(int version) {
-  zjhost::enter_j("SKELETON_convert_v20", version);
-}
-VARNEL_PENDING(SKELETON_convert_v20);
-
-void SKELETON_convert_to_qj6(int revision) {
-  zjhost::enter_j("SKELETON_convert_to_qj6", revision);
-}
-VARNEL_PENDING(SKELETON_convert_to_qj6);
-
 void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix, int offset_face, int untrimmed, int* surface, int* body, double* centre_distance, int* error) {
   zjhost::enter_j("kc16shb", curve1, curve2, orientation_code, radius, matrix, offset_face, untrimmed, surface, body, centre_distance, error);
 }

@@ -54,17 +54,32 @@ void too_few(tag_t entity) { ERROR_lprintf("Sketch conversion: entity %u has too
 
 int count(tag_t entity, int code) {
   int n = 0;
-  return rm503(&entity, &code, &n);
+  return entity == NULL_TAG ? 0 : rm503(&entity, &code, &n);
 }
+// Item `item` of record 1 of an item code, 0 when the record is shorter.
+int item_of_first(tag_t entity, int code, int item) {
+  int v = 0;
+  if (count(entity, code) > 0 && RM_ask_record_length(entity, code, 1) >= item)
+    rm422(&entity, &code, &kOne, &item, &kOne, &v);
+  return v;
+}
+// The number of elements of all records of a one-value code (an old record may be
+// empty or longer).
+int elements(tag_t entity, int code) {
+  int total = 0;
+  for (int r = 1, n = count(entity, code); r <= n; ++r) total += RM_ask_record_length(entity, code, r);
+  return total;
+}
+// Values first .. first + n - 1 of a one-value code; zeros when the code has fewer.
 std::vector<int> ints(tag_t entity, int code, int first, int n) {
   std::vector<int> v(static_cast<std::size_t>(std::max(n, 0)));
-  if (n > 0) rm402(&entity, &code, &first, &n, v.data());
+  if (n > 0 && first >= 1 && first + n - 1 <= elements(entity, code)) rm402(&entity, &code, &first, &n, v.data());
   return v;
 }
 int int_record(tag_t entity, int code, int record) { return ints(entity, code, record, 1)[0]; }
 tag_t link(tag_t entity, int code, int record) {
   tag_t t = NULL_TAG;
-  rm424(&entity, &code, &record, &t);
+  if (entity != NULL_TAG && RM_ask_record_length(entity, code, record) >= 1) rm424(&entity, &code, &record, &t);
   return t;
 }
 std::vector<tag_t> links(tag_t entity, int code) {
@@ -81,13 +96,18 @@ void append_reals(tag_t entity, int code, const std::vector<double>& values) {
   const int n = static_cast<int>(values.size());
   if (n > 0) rm203(&entity, &code, &n, values.data());
 }
+// Link records to the tags; nothing when the entity or a tag is no entity (an old
+// record naming what is not there).
 void append_links(tag_t entity, CodePair pair, const std::vector<tag_t>& tags) {
   const int n = static_cast<int>(tags.size());
-  if (n > 0) rm204(&entity, &pair.code, &pair.partner, &n, tags.data());
+  if (n == 0 || entity == NULL_TAG || !RM_is_entity(entity)) return;
+  for (tag_t t : tags)
+    if (t == NULL_TAG || !RM_is_entity(t)) return;
+  rm204(&entity, &pair.code, &pair.partner, &n, tags.data());
 }
 // Writes record 1 of a one-value code, appending it when the entity has none.
 void set_first_int(tag_t entity, int code, int value) {
-  if (count(entity, code) > 0)
+  if (elements(entity, code) > 0)
     rm412(&entity, &code, &kOne, &kOne, &value);
   else
     rm202(&entity, &code, &kOne, &value);
@@ -266,7 +286,7 @@ void sketch_relayout_old_records() {
   each_of_subtype(53, 34, [](tag_t t) {
     const int n = count(t, kInts);
     if (n <= 200) return;
-    if (n < 220) return too_few(t);
+    if (n < 220 || elements(t, kInts) < 220) return too_few(t);
     const std::vector<int> v = ints(t, kInts, 1, 220);
     const int removed = 220;
     rm222(&t, &kInts, &kOne, &removed);
@@ -277,7 +297,7 @@ void sketch_relayout_old_records() {
     append_packed(t, v.data() + 5, 10, 40);
   });
   each_of_type(kType131, [](tag_t t) {
-    if (count(t, kInts) < 58) return too_few(t);
+    if (count(t, kInts) < 58 || elements(t, kInts) < 58) return too_few(t);
     const std::vector<int> v = ints(t, kInts, 1, 58);
     const int removed = 95;
     rm222(&t, &kInts, &kOne, &removed);
@@ -286,9 +306,7 @@ void sketch_relayout_old_records() {
   });
   each_of_subtype(kElement, 0, [](tag_t t) {
     if (count(t, kOldItem) == 0) return;
-    int kind = 0;
-    const int item = 2;
-    rm422(&t, &kOldItem, &kOne, &item, &kOne, &kind);
+    const int kind = item_of_first(t, kOldItem, 2);
     const bool all = one_of(kind, {1, 41});
     const bool drop_two = one_of(kind, {2, 3, 5, 7, 9, 12, 14, 16, 20, 22, 24, 26, 42, 51, 52});
     if (kind == 71) {
@@ -319,7 +337,7 @@ void sketch_set_tolerance_flags() {
   tolcom->set_int(zjhost::tolcom_int(441), 1);
   tolcom->set_int(zjhost::tolcom_int(442), 1);
   each_of_subtype(53, 34, [](tag_t t) {
-    if (count(t, kInts) < 133) return too_few(t);
+    if (count(t, kInts) < 133 || elements(t, kInts) < 133) return too_few(t);
     const int first = 132, n = 2, values[2] = {1, 1};
     rm412(&t, &kInts, &first, &n, values);
   });
@@ -331,7 +349,7 @@ void sketch_reclass_curve_variables() {
     if (n == 0) return;
     if (n < 3) return too_few(t);
     const tag_t slope = link(t, kOldCurveLink, 3);
-    if (slope != NULL_TAG) RM_change_entity_class(slope, Orv::SKETCH_line_slope_varClassId, -1, nullptr);
+    if (slope != NULL_TAG && RM_is_entity(slope)) RM_change_entity_class(slope, Orv::SKETCH_line_slope_varClassId, -1, nullptr);
   });
   each_of_type(kArc, [](tag_t t) {
     const int n = count(t, kOldCurveLink);
@@ -339,7 +357,7 @@ void sketch_reclass_curve_variables() {
     const int record = n == 3 ? 3 : 4;
     if (n < record) return too_few(t);
     const tag_t radius = link(t, kOldCurveLink, record);
-    if (radius != NULL_TAG) RM_change_entity_class(radius, Orv::SKETCH_arc_radius_varClassId, -1, nullptr);
+    if (radius != NULL_TAG && RM_is_entity(radius)) RM_change_entity_class(radius, Orv::SKETCH_arc_radius_varClassId, -1, nullptr);
   });
 }
 
@@ -358,9 +376,7 @@ void sketch_recode_references() {
   each_of_type(kElement, [](tag_t e) {
     use_up(e, kOldItem, [e] {
       const tag_t t = link(e, kOldItem, 1);
-      int kind = 0;
-      const int item = 2;
-      rm422(&e, &kOldItem, &kOne, &item, &kOne, &kind);
+      const int kind = item_of_first(e, kOldItem, 2);
       if (t != NULL_TAG) append_links(e, kElementDimension, {t});
       set_first_int(e, kKind, kind);
       rm310(&e, &kOldItem, &kOne);
@@ -443,7 +459,7 @@ CurveTags curve_tags(tag_t curve) { return CurveTags{curve, links(curve, kElemen
 // into the sketch plane with the dimension's frame value.
 void raw_position(tag_t point, double out[3]) {
   out[0] = out[1] = out[2] = 0.0;
-  if (count(point, kPoint) == 0) return;
+  if (count(point, kPoint) == 0 || RM_ask_record_length(point, kPoint, 1) < 9) return;
   const int item = 7, n = 3;
   rm423(&point, &kPoint, &kOne, &item, &n, out);
 }
@@ -469,7 +485,7 @@ void unit(const double from[2], const double to[2], double out[2]) {
 double frame_value_of(tag_t dimension) {
   if (count(dimension, kOldCurveLink) == 0) return 1.0;
   const tag_t data = link(dimension, kOldCurveLink, 1);
-  if (data == NULL_TAG || count(data, kFrameValue) == 0) return 1.0;
+  if (data == NULL_TAG || elements(data, kFrameValue) == 0) return 1.0;
   double c = 1.0;
   rm403(&data, &kFrameValue, &kOne, &kOne, &c);
   return c;
@@ -478,6 +494,8 @@ double frame_value_of(tag_t dimension) {
 // A new element of the kind in the curve's sketch with its tags, ints and reals.
 void add_element(tag_t sketch, tag_t curve, int kind, const std::vector<tag_t>& tags, const std::vector<int>& values,
                  const std::vector<double>& reals) {
+  // A point tag that is not there gives no constraint.
+  if (std::find(tags.begin(), tags.end(), NULL_TAG) != tags.end()) return;
   tag_t e = NULL_TAG;
   const int zero_word = 0, one_word = 1;
   es8200(&kind, &zero_word, &sketch, &zero_word, &one_word, &curve, &zero_word, &zero_word, &e);
@@ -495,6 +513,7 @@ tag_t sketch_of_curve(tag_t curve) {
 // constrained tags.
 tag_t new_equation(int kind, tag_t dimension, const std::vector<tag_t>& curves, const std::vector<tag_t>& tags,
                    const std::vector<int>& values, const std::vector<double>& reals) {
+  if (std::find(tags.begin(), tags.end(), NULL_TAG) != tags.end() || dimension == NULL_TAG) return NULL_TAG;
   Orv::OM::Object* o = OM_create_object(Orv::SKETCH_geo_equClassId);
   if (o == nullptr) return NULL_TAG;
   const tag_t e = RM_init_entity(o, CONTEXT_ask_work_part());
@@ -570,6 +589,7 @@ void sketch_add_curve_pair_equations(tag_t dimension, tag_t first, int n_tags, c
 }
 
 void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second) {
+  if (first == NULL_TAG || second == NULL_TAG) return;
   CurveTags a = curve_tags(first), b = curve_tags(second);
   const double c = frame_value_of(dimension);
   const bool arc_a = RM_ask_entity_type(first) == kArc, arc_b = RM_ask_entity_type(second) == kArc;

@@ -1,0 +1,199 @@
+// Grids and feature caches of the modeling family: grid objects with their context
+// words, grid parameters per part and context, and feature caches with their
+// parameters by identifier.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "zjhost/modeling.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace Orv {
+OM::ClassId SKELETON_grid_modelingClassId = zjhost::register_host_class("Orv::SKELETON_grid_modeling", "Orv::RM_entity");
+OM::ClassId SKELETON_grid_drawingClassId = zjhost::register_host_class("Orv::SKELETON_grid_drawing", "Orv::RM_entity");
+OM::ClassId SKELETON_grid_sketcherClassId = zjhost::register_host_class("Orv::SKELETON_grid_sketcher", "Orv::RM_entity");
+OM::ClassId FEAT_CACHEClassId = zjhost::register_host_class("Orv::FEAT_CACHE", "Orv::RM_entity");
+OM::ClassId FEAT_CACHE_paramClassId = zjhost::register_host_class("Orv::FEAT_CACHE_param", "Orv::OM::TaggedObject");
+OM::ClassId FEAT_CACHE_param_realClassId =
+    zjhost::register_host_class("Orv::FEAT_CACHE_param_real", "Orv::FEAT_CACHE_param");
+}  // namespace Orv
+
+namespace {
+struct Store {
+  std::map<int, SKEL_grid_s> defaults;
+  std::map<std::pair<tag_t, int>, SKEL_grid_s> parameters;
+  std::map<tag_t, int> feature_types;
+};
+Store& store() {
+  static auto* s = new Store;
+  return *s;
+}
+[[maybe_unused]] const bool kRegistered = (zjhost::rm::set_class_entity_type(Orv::FEAT_CACHEClassId, 236, 0),
+                                           zjhost::register_reset_hook("grids and feature caches",
+                                                                       [] { store() = Store{}; }),
+                                           true);
+
+Orv::OM::ClassId param_class(const char* name) {
+  return zjhost::register_host_class(std::string("Orv::") + name, "Orv::FEAT_CACHE_param");
+}
+
+// A parameter object put into the cache under its identifier.
+template <class T>
+T* make_param(Orv::FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier, const char* cls, const char* service) {
+  if (zjhost::enter_j(service, cache ? cache->GetTag() : 0u, identifier)) return nullptr;
+  if (cache == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: null cache", service);
+    return nullptr;
+  }
+  auto object = std::make_unique<T>();
+  T* raw = object.get();
+  raw->identifier = identifier;
+  const tag_t tag = zjhost::adopt_object(std::move(object), param_class(cls));
+  cache->params[identifier] = tag;
+  return raw;
+}
+}  // namespace
+
+void SKELETON_create_grid_objects(tag_t rm_part) {
+  if (zjhost::enter_j("SKELETON_create_grid_objects", rm_part)) return;
+  const std::pair<Orv::OM::ClassId, std::int16_t> grids[3] = {
+      {Orv::SKELETON_grid_modelingClassId, 0}, {Orv::SKELETON_grid_drawingClassId, 0},
+      {Orv::SKELETON_grid_sketcherClassId, 0}};
+  for (const auto& [cls, word] : grids) {
+    // One grid object of each class: a part that has a live one keeps it.
+    bool present = false;
+    RM_type_cursor_t cursor{};
+    tag_t t = NULL_TAG;
+    for (bool more = RM_cycle_entities_by_type(rm_part, 52, &t, &cursor); more && t != NULL_TAG;
+         more = RM_next_entity_of_type(&cursor, &t)) {
+      Orv::OM::Object* o = TAG_ask_pointer_of_tag(t);
+      present = present || (o != nullptr && o->GetClassId() == cls && (RM_ask_entity_state(t) & 3) == 3 &&
+                            !UPDATE_is_entity_logged_to_delete(t));
+    }
+    if (present) continue;
+    auto object = std::make_unique<Orv::SKELETON_grid>();
+    object->grid_context = word;
+    const tag_t tag = zjhost::adopt_object(std::move(object), cls);
+    zjhost::rm::attach_entity(tag, rm_part, 52, 1);
+  }
+}
+
+void SKELETON_GRID_ask_grid_parameters(int context, SKEL_grid_s* record) {
+  std::memset(record->bytes, 0, sizeof record->bytes);
+  if (zjhost::enter("SKELETON_GRID_ask_grid_parameters", context)) return;
+  auto it = store().parameters.find({CONTEXT_ask_work_part(), context});
+  if (it != store().parameters.end()) {
+    *record = it->second;
+    return;
+  }
+  auto d = store().defaults.find(context);
+  if (d != store().defaults.end()) *record = d->second;
+}
+
+void SKELETON_GRID_set_grid_parameters(int context, const SKEL_grid_s* record) {
+  if (zjhost::enter_j("SKELETON_GRID_set_grid_parameters", context)) return;
+  store().parameters[{CONTEXT_ask_work_part(), context}] = *record;
+}
+
+namespace zjhost::grid {
+void set_parameters(int context, const SKEL_grid_s& record) { store().defaults[context] = record; }
+SKEL_grid_s parameters(int context) {
+  SKEL_grid_s r;
+  std::memset(r.bytes, 0, sizeof r.bytes);
+  auto it = store().parameters.find({CONTEXT_ask_work_part(), context});
+  if (it != store().parameters.end()) r = it->second;
+  return r;
+}
+}  // namespace zjhost::grid
+
+namespace Orv {
+FEAT_CACHE_param* FEAT_CACHE::AskParameter(FEAT_CACHE_param_ident_t identifier) const {
+  if (zjhost::enter("FEAT_CACHE::AskParameter", GetTag(), identifier)) return nullptr;
+  auto it = params.find(identifier);
+  if (it == params.end()) return nullptr;
+  return dynamic_cast<FEAT_CACHE_param*>(TAG_ask_pointer_of_tag(it->second));
+}
+void FEAT_CACHE_param_blend_rad::SetValue(double v) {
+  if (zjhost::enter_j("FEAT_CACHE_param_blend_rad::SetValue", GetTag(), v)) return;
+  value = v;
+}
+void FEAT_CACHE_param_blend_rad::SetSwitch(int on) {
+  if (zjhost::enter_j("FEAT_CACHE_param_blend_rad::SetSwitch", GetTag(), on)) return;
+  switched = on;
+}
+FEAT_CACHE_param_blend_rad* FEAT_CACHE_param_blend_radFactory::object(FEAT_CACHE* cache,
+                                                                      FEAT_CACHE_param_ident_t identifier) {
+  return make_param<FEAT_CACHE_param_blend_rad>(cache, identifier, "FEAT_CACHE_param_blend_rad",
+                                                "FEAT_CACHE_param_blend_radFactory::object");
+}
+FEAT_CACHE_param_thd_str* FEAT_CACHE_param_thd_strFactory::object(FEAT_CACHE* cache,
+                                                                  FEAT_CACHE_param_ident_t identifier) {
+  return make_param<FEAT_CACHE_param_thd_str>(cache, identifier, "FEAT_CACHE_param_thd_str",
+                                              "FEAT_CACHE_param_thd_strFactory::object");
+}
+FEAT_CACHE_param_thd_count* FEAT_CACHE_param_thd_countFactory::object(FEAT_CACHE* cache,
+                                                                      FEAT_CACHE_param_ident_t identifier) {
+  return make_param<FEAT_CACHE_param_thd_count>(cache, identifier, "FEAT_CACHE_param_thd_count",
+                                                "FEAT_CACHE_param_thd_countFactory::object");
+}
+FEAT_CACHE_param_thd_form* FEAT_CACHE_param_thd_formFactory::object(FEAT_CACHE* cache,
+                                                                    FEAT_CACHE_param_ident_t identifier) {
+  return make_param<FEAT_CACHE_param_thd_form>(cache, identifier, "FEAT_CACHE_param_thd_form",
+                                               "FEAT_CACHE_param_thd_formFactory::object");
+}
+FEAT_CACHE_param_direct_r* FEAT_CACHE_param_direct_rFactory::conditional_object(FEAT_CACHE* cache,
+                                                                                FEAT_CACHE_param_ident_t identifier,
+                                                                                const char* name, int condition,
+                                                                                double value) {
+  auto* p = make_param<FEAT_CACHE_param_direct_r>(cache, identifier, "FEAT_CACHE_param_direct_r",
+                                                  "FEAT_CACHE_param_direct_rFactory::conditional_object");
+  if (p != nullptr) {
+    p->name = name == nullptr ? "" : name;
+    p->condition = condition;
+    p->value = value;
+  }
+  return p;
+}
+FEAT_CACHE_param_length* FEAT_CACHE_param_lengthFactory::object(FEAT_CACHE* cache, FEAT_CACHE_param_ident_t identifier,
+                                                                 int kind, const int pair[2]) {
+  auto* p = make_param<FEAT_CACHE_param_length>(cache, identifier, "FEAT_CACHE_param_length",
+                                                "FEAT_CACHE_param_lengthFactory::object");
+  if (p != nullptr) {
+    p->kind = kind;
+    p->pair[0] = pair[0];
+    p->pair[1] = pair[1];
+  }
+  return p;
+}
+}  // namespace Orv
+
+int FEAT_ask_FREC_feature_type(tag_t frec) {
+  if (auto st = zjhost::enter("FEAT_ask_FREC_feature_type", frec)) return *st;
+  auto it = store().feature_types.find(frec);
+  return it == store().feature_types.end() ? 0 : it->second;
+}
+
+namespace zjhost::feat_cache {
+tag_t create(tag_t part, tag_t frec) {
+  auto object = std::make_unique<Orv::FEAT_CACHE>();
+  object->frec = frec;
+  const tag_t tag = zjhost::adopt_object(std::move(object), Orv::FEAT_CACHEClassId);
+  zjhost::rm::attach_entity(tag, zjhost::rm_part_of(part), 236, 0);
+  return tag;
+}
+tag_t add_real(tag_t cache, FEAT_CACHE_param_ident_t identifier, double value) {
+  auto* c = dynamic_cast<Orv::FEAT_CACHE*>(TAG_ask_pointer_of_tag(cache));
+  if (c == nullptr) return NULL_TAG;
+  auto object = std::make_unique<Orv::FEAT_CACHE_param_real>();
+  object->identifier = identifier;
+  object->value = value;
+  const tag_t tag = zjhost::adopt_object(std::move(object), Orv::FEAT_CACHE_param_realClassId);
+  c->params[identifier] = tag;
+  return tag;
+}
+void set_feature_type(tag_t frec, int type) { store().feature_types[frec] = type; }
+}  // namespace zjhost::feat_cache
