@@ -126,25 +126,29 @@ TEST(K160CamConvert, RebuildsTheSampleAsCamObjects) {
   EXPECT_TRUE(zjhost::internal_errors().empty());
 }
 
-// The in-path order: the operation, then its data object's generic converter, then the
-// data class's converter; a data object made from an old data entity converts itself
-// and its operation only itself.
+// The in-path order: the operation, then its data object, whose generic converter ends
+// with the copy of the old attributes before the data class's converter runs; a data
+// object made from an old data entity converts itself, and its operation only itself.
 TEST(K160CamConvert, InPathConvertersRunOperationThenDataThenClass) {
   Sample s = sample();
+  std::map<std::string, std::string> name;
+  for (const auto& [label, tag] : s.t) name[std::to_string(tag)] = label;
   zjhost::journal().clear();
   K160_cam_convert();
   std::vector<std::string> calls;
-  for (const auto& c : zjhost::journal().calls())
-    if (c.name.rfind("K160_cam_convert_", 0) == 0) calls.push_back(c.name + " " + c.args.at(1));
-  auto old = [&](const char* l) { return std::to_string(s.t[l]); };
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "K160_cam_convert_opr_data " + old("data"), "K160_cam_convert_pmop_cv_data " + old("data"),
-                       "K160_cam_convert_opr " + old("ptp"), "K160_cam_convert_opr_data " + old("ptp"),
-                       "K160_cam_convert_ptpop_data " + old("ptp"),
-                       "K160_cam_convert_opr " + old("pm"), "K160_cam_convert_opr_data " + old("pm"),
-                       "K160_cam_convert_pmop_pm_data " + old("pm"),
-                       "K160_cam_convert_opr " + old("cv"),
-                       "K160_cam_convert_opr " + old("wedm"), "K160_cam_convert_opr_data " + old("wedm")}));
+  for (const auto& c : zjhost::journal().calls()) {
+    if (c.name == "PARAM::ConvertInPath" && name.count(c.args.at(1)) != 0)
+      calls.push_back("in-path " + name[c.args.at(1)]);
+    else if (c.name == "ES_copy_all_attributes" && name.count(c.args.at(0)) != 0)
+      calls.push_back("copy " + name[c.args.at(0)]);
+    else if (c.name.rfind("K160_cam_convert_", 0) == 0)
+      calls.push_back(c.name.substr(17) + " " + name[c.args.at(1)]);
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"in-path data", "copy data", "pmop_cv_data data",
+                                             "in-path ptp", "in-path ptp", "copy ptp", "ptpop_data ptp",
+                                             "copy task", "in-path pm", "in-path pm", "copy pm", "pmop_pm_data pm",
+                                             "in-path cv",
+                                             "in-path wedm", "in-path wedm", "copy wedm"}));
 }
 
 TEST(K160CamConvert, OldStyleDataTakesTheHostsClassConverterByTypeCode) {

@@ -383,7 +383,7 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   for (const char* line : {"entity created -> 11 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
                            "entity 4 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
-                           "entity created -> 19 type 100 subtype 110\n  state: + 3\n  class: + \"Orv::PMOP_pm\"\n"})
+                           " type 100 subtype 110\n  state: + 3\n  name: + \"POCKET\"\n  class: + \"Orv::PMOP_pm\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;

@@ -38,6 +38,21 @@ void K160_cam_convert_post_set_events(tag_t post_set);
 // entity met twice. Storage comes from `pool`.
 void k160_convert_event_chain(tag_t start, int type_code, void* pool);
 
+// Whether the list holds the value.
+bool int_list_contains(const int* list, int count, int value);
+
+// The generic in-path conversion's parts.
+void K160_cam_convert_global_params(Orv::PARAM* data, tag_t pset, tag_t old);
+void K160_cam_set_feed_value(Orv::CPARAM_feed_value* feed, Orv::PARAM* data, int index, double value, int unit,
+                             int display_code);
+void K160_cam_convert_geometry_events(int type_code, tag_t geometry);
+void K160_cam_convert_list_events(int type_code, tag_t entity);
+void K160_cam_convert_event_lists(int type_code, tag_t entity, void* pool, int index);
+void K160_cam_convert_event_records(int type_code, void* pool, tag_t holder, int count);
+void K160_cam_convert_event_slots(int type_code, void* pool, tag_t holder, int count);
+void K160_cam_make_event_entity(int type_code, tag_t old, tag_t owner, void* pool, tag_t* made, int* count);
+void K160_cam_write_event_record(tag_t holder, tag_t made, const int ints[3], double real);
+
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;
 

@@ -6,16 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K160_cam_convert_opr(Orv::OPR* opr, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_opr", opr, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_opr);
-
-void K160_cam_convert_opr_data(Orv::OPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_opr_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_opr_data);
-
 void K160_cam_convert_pmop_pm_data(Orv::PMOP_pm_data* data, unsigned old_operation) {
   zjhost::enter_j("K160_cam_convert_pmop_pm_data", data, old_operation);
 }
