@@ -18,14 +18,19 @@
 namespace {
 
 // Host codes of the records, by role.
-enum Role : int { kTransform, kPair, kDisplay, kFeed, kCounts, kEvents1, kEvents2, kNames, kPathUpdate, kRoles };
+enum Role : int {
+  kTransform, kPair, kDisplay, kFeed, kCounts, kEvents1, kEvents2, kNames, kPathUpdate, kPlanar, kContour, kDrilling,
+  kRoles
+};
 
 int code_of(Role role) {
   static const std::array<int, kRoles> codes = [] {
     const char* names[kRoles] = {"old transformation", "pair of an operation", "display record", "feed records",
                                  "counts of an operation", "first event list", "second event list",
-                                 "type names of an operation", "path update of an operation"};
-    const char* kinds[kRoles] = {"r16", "r2 i1", "i8 r8 c1", "i2", "i2", "i1", "i1", "c1", "i1"};
+                                 "type names of an operation", "path update of an operation", "planar-milling block",
+                                 "contour block", "drilling block"};
+    const char* kinds[kRoles] = {"r16", "r2 i1", "i8 r8 c1", "i2", "i2", "i1", "i1", "c1", "i1", "i40 r40", "i40 r40",
+                                 "i40 r40"};
     std::array<int, kRoles> out{};
     for (int i = 0; i < kRoles; ++i) {
       zjhost::rm::CodeSpec spec;
@@ -283,3 +288,96 @@ void set_path_update(tag_t operation, int flag) {
 }
 
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Old milling parameter blocks and geometry records
+// ---------------------------------------------------------------------------
+void et0733(const tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals], int* error) {
+  std::fill(ints, ints + kMillBlockInts, 0);
+  std::fill(reals, reals + kMillBlockReals, 0.0);
+  *error = 1;
+  if (auto st = zjhost::enter("et0733", *pset)) {
+    *error = *st;
+    return;
+  }
+  if (!RM_is_rm_entity(*pset)) return;
+  if (zjhost::cam::has_entity_block(*pset, "millgp")) {
+    const zjhost::GlobalBlock* image = zjhost::cam::entity_block(*pset, "millgp");
+    for (int i = 0; i < kMillBlockReals; ++i) reals[i] = image->get_real(8 * static_cast<std::size_t>(i));
+    for (int i = 0; i < kMillBlockInts; ++i) ints[i] = image->get_int(1000 + 4 * static_cast<std::size_t>(i));
+  }
+  *error = 0;
+}
+
+namespace {
+Role block_role(int which) { return which == 741 ? kPlanar : which == 743 ? kContour : kDrilling; }
+void read_block(const char* fn, int which, const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals],
+                int* error) {
+  std::fill(ints, ints + kOldBlockInts, 0);
+  std::fill(reals, reals + kOldBlockReals, 0.0);
+  *error = 1;
+  if (auto st = zjhost::enter(fn, *pset)) {
+    *error = *st;
+    return;
+  }
+  const Role role = block_role(which);
+  if (count_of(*pset, role) < 1) return;
+  read_ints(*pset, role, 1, 1, kOldBlockInts, ints);
+  read_reals(*pset, role, 1, kOldBlockInts + 1, kOldBlockReals, reals);
+  *error = 0;
+}
+}  // namespace
+
+void et0741(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error) {
+  read_block("et0741", 741, pset, ints, reals, error);
+}
+void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error) {
+  read_block("et0743", 743, pset, ints, reals, error);
+}
+void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error) {
+  read_block("et0746", 746, pset, ints, reals, error);
+}
+void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]) {
+  if (zjhost::enter_j("et0776", *pset)) return;
+  if (!RM_is_rm_entity(*pset)) return;
+  int r = count_of(*pset, kDrilling) > 0 ? 1 : new_record(*pset, kDrilling, true);
+  write_ints(*pset, kDrilling, r, 1, kOldBlockInts, ints);
+  write_reals(*pset, kDrilling, r, kOldBlockInts + 1, kOldBlockReals, reals);
+}
+
+int OPER_ask_count_geom_list_recs(tag_t geometry) {
+  if (auto st = zjhost::enter("OPER_ask_count_geom_list_recs", geometry)) return *st;
+  int code = zjhost::rm::rtc(1676);
+  return RM_is_rm_entity(geometry) ? rm503(&geometry, &code, nullptr) : 0;
+}
+
+void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag_t* member) {
+  *flag = 0;
+  *kind = 0;
+  *member = NULL_TAG;
+  if (zjhost::enter("OPER_read_geom_list_record", geometry, i)) return;
+  int code = zjhost::rm::rtc(1676), two = 2, values[2] = {0, 0};
+  if (!RM_is_rm_entity(geometry) || i < 1 || i > rm503(&geometry, &code, nullptr)) return;
+  rm424(&geometry, &code, &i, member);
+  rm422(&geometry, &code, &i, &two, &two, values);
+  *kind = values[0];
+  *flag = values[1];
+}
+
+void zjhost::cam::set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals) {
+  const Role role = block_role(which);
+  int r = new_record(pset, role, true);
+  std::vector<int> i(kOldBlockInts, 0);
+  std::vector<double> d(kOldBlockReals, 0.0);
+  std::copy(ints.begin(), ints.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(ints.size(), i.size())), i.begin());
+  std::copy(reals.begin(), reals.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(reals.size(), d.size())), d.begin());
+  write_ints(pset, role, r, 1, kOldBlockInts, i.data());
+  write_reals(pset, role, r, kOldBlockInts + 1, kOldBlockReals, d.data());
+}
+
+void zjhost::cam::add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag) {
+  int code = zjhost::rm::rtc(1676), partner = 0, one = 1, two = 2, record = 0;
+  rm241(&geometry, &code, &partner, &one, &member, &record);
+  const int values[2] = {kind, flag};
+  rm432(&geometry, &code, &record, &two, &two, values);
+}

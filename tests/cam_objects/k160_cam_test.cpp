@@ -134,19 +134,23 @@ TEST(K160CamConvert, InPathConvertersRunOperationThenDataThenClass) {
   std::map<std::string, std::string> name;
   for (const auto& [label, tag] : s.t) name[std::to_string(tag)] = label;
   zjhost::journal().clear();
+  // A class converter's first host call reads the new data object's dialog items.
+  zjhost::journal().watch("OPER_read_dialog_custom_data");
   K160_cam_convert();
   std::vector<std::string> calls;
   for (const auto& c : zjhost::journal().calls()) {
-    if (c.name == "PARAM::ConvertInPath" && name.count(c.args.at(1)) != 0)
+    if (c.name == "OPER_read_dialog_custom_data" && name.count(c.args.at(0)) == 0)
+      calls.push_back("class converter");
+    else if (c.name == "PARAM::ConvertInPath" && name.count(c.args.at(1)) != 0)
       calls.push_back("in-path " + name[c.args.at(1)]);
     else if (c.name == "ES_copy_all_attributes" && name.count(c.args.at(0)) != 0)
       calls.push_back("copy " + name[c.args.at(0)]);
     else if (c.name.rfind("K160_cam_convert_", 0) == 0)
       calls.push_back(c.name.substr(17) + " " + name[c.args.at(1)]);
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"in-path data", "copy data", "pmop_cv_data data",
+  EXPECT_EQ(calls, (std::vector<std::string>{"in-path data", "copy data", "class converter",
                                              "in-path ptp", "in-path ptp", "copy ptp", "ptpop_data ptp",
-                                             "copy task", "in-path pm", "in-path pm", "copy pm", "pmop_pm_data pm",
+                                             "copy task", "in-path pm", "in-path pm", "copy pm", "class converter",
                                              "in-path cv",
                                              "in-path wedm", "in-path wedm", "copy wedm"}));
 }

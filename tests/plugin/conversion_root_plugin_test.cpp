@@ -197,9 +197,9 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertOpr(new_op, old_op); }, "PARAM::SetPathUpdate(" + op_tag + ", 0)"},
       {[&] { root->K160CamConvertOprData(new_data, old_op); },
        "ES_copy_all_attributes(" + std::to_string(old_op) + ", " + data_tag + ", true)"},
-      {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(any), 45); },
-       "K160_cam_convert_pmop_pm_data(ptr, 45)"},
-      {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, "K160_cam_convert_pmop_cv_data(null, 46)"},
+      // An old operation without parameter set, items or geometry: nothing to write.
+      {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(new_data), old_op); }, ""},
+      {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, ""},
       {[&] { root->K160CamConvertPtpopData(static_cast<Orv::OLDOPR_data*>(any), 47); },
        "K160_cam_convert_ptpop_data(ptr, 47)"},
       {[&] { root->K160CamConvertGssmData(static_cast<Orv::OLDOPR_data*>(any), 48); },

@@ -218,3 +218,31 @@ ZJHOST_API void set_event_list(tag_t pset, int list, int extra, const std::vecto
 ZJHOST_API void set_type_names(tag_t operation, const std::string& type_name, const std::string& subtype_name);
 ZJHOST_API void set_path_update(tag_t operation, int flag);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Old milling parameter blocks of a parameter set (read by the V16 class converters)
+// ---------------------------------------------------------------------------
+constexpr int kMillBlockInts = 50;     // millgp: ints from byte 1000
+constexpr int kMillBlockReals = 125;   // millgp: reals from byte 0
+constexpr int kOldBlockInts = 40;      // planar-milling, contour and drilling blocks
+constexpr int kOldBlockReals = 40;
+// The common milling block: the parameter set's image of `millgp`; *error 1 for a tag
+// that is no entity.
+ZJHOST_API void et0733(const tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals], int* error);
+// The planar-milling (et0741), contour (et0743) and drilling (et0746) blocks: a record
+// of a host code each on the parameter set; *error 1 (zeros) when it has none. et0776
+// writes the drilling block.
+ZJHOST_API void et0741(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
+// Records of a CAM geometry entity (code index 1676): the count, and record i's member
+// (element 1), kind (int element 2) and flag (int element 3).
+ZJHOST_API int OPER_ask_count_geom_list_recs(tag_t geometry);
+ZJHOST_API void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag_t* member);
+
+namespace zjhost::cam {
+// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746).
+ZJHOST_API void set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals);
+ZJHOST_API void add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag);
+}  // namespace zjhost::cam

@@ -38,6 +38,8 @@ void K160_cam_convert_post_set_events(tag_t post_set);
 // entity met twice. Storage comes from `pool`.
 void k160_convert_event_chain(tag_t start, int type_code, void* pool);
 
+// A dialog item with its text (at most 131 characters kept).
+CAM_item_id_s k160_item(int code, const char* text);
 // Whether the list holds the value.
 bool int_list_contains(const int* list, int count, int value);
 
@@ -52,6 +54,18 @@ void K160_cam_convert_event_records(int type_code, void* pool, tag_t holder, int
 void K160_cam_convert_event_slots(int type_code, void* pool, tag_t holder, int count);
 void K160_cam_make_event_entity(int type_code, tag_t old, tag_t owner, void* pool, tag_t* made, int* count);
 void K160_cam_write_event_record(tag_t holder, tag_t made, const int ints[3], double real);
+
+// The planar-milling and contour class converters' parts.
+constexpr int kOne = 1;
+int clamp_or(int v, int lo, int hi, int otherwise);
+double squared3(const double v[3]);
+// A transformation with the Z axis at the origin in the part (0 for a short axis), and a
+// direction at the part's origin (0 for a short vector).
+tag_t k160_xform_from_z(tag_t part, const double z[3], const double origin[3]);
+tag_t k160_direction(tag_t part, const double v[3]);
+void K160_cam_convert_pmop_items(Orv::PARAM* data);
+tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old);
+void K160_cam_convert_pm_geometry(Orv::PARAM* data);
 
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;

@@ -22,6 +22,15 @@
 
 namespace varnel::cam {
 
+CAM_item_id_s k160_item(int code, const char* text) {
+  CAM_item_id_s item{};
+  item.code = code;
+  const std::size_t n = strnlen(text, CAM_ITEM_TEXT_SIZE - 1);
+  std::memcpy(item.text, text, n);
+  item.text[n] = '\0';
+  return item;
+}
+
 bool int_list_contains(const int* list, int count, int value) {
   for (int i = 0; i < count; ++i)
     if (list[i] == value) return true;
@@ -147,11 +156,6 @@ void convert_display(Orv::PARAM* data, const ClassIndexes& indexes, tag_t old) {
 // ---------------------------------------------------------------------------
 // The dialog item list of the data object
 // ---------------------------------------------------------------------------
-void set_item(CAM_item_id_s& item, int code, const char* text) {
-  item.code = code;
-  std::strncpy(item.text, text, CAM_ITEM_TEXT_SIZE - 1);
-  item.text[CAM_ITEM_TEXT_SIZE - 1] = '\0';
-}
 
 void convert_items(tag_t data, tag_t old) {
   HostArray<CAM_item_id_s> items;
@@ -162,11 +166,7 @@ void convert_items(tag_t data, tag_t old) {
   std::vector<CAM_item_id_s> out;
   out.reserve(static_cast<std::size_t>(n) + 2);
   auto copy = [&out](const CAM_item_id_s& item) { out.push_back(item); };
-  auto add = [&out](int code, const char* text) {
-    CAM_item_id_s item{};
-    set_item(item, code, text);
-    out.push_back(item);
-  };
+  auto add = [&out](int code, const char* text) { out.push_back(k160_item(code, text)); };
 
   // 1. The leading run of 1000 and 1001 items, up to its last 1000.
   int last_1000 = -1;
