@@ -381,3 +381,4 @@ void zjhost::cam::add_geom_list_record(tag_t geometry, tag_t member, int kind, i
   const int values[2] = {kind, flag};
   rm432(&geometry, &code, &record, &two, &two, values);
 }
+

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cam_objects/k160_cam.h"
@@ -149,25 +150,31 @@ TEST(K160CamConvert, InPathConvertersRunOperationThenDataThenClass) {
       calls.push_back(c.name.substr(17) + " " + name[c.args.at(1)]);
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"in-path data", "copy data", "class converter",
-                                             "in-path ptp", "in-path ptp", "copy ptp", "ptpop_data ptp",
+                                             "in-path ptp", "in-path ptp", "copy ptp", "class converter",
                                              "copy task", "in-path pm", "in-path pm", "copy pm", "class converter",
                                              "in-path cv",
                                              "in-path wedm", "in-path wedm", "copy wedm"}));
 }
 
+// The host's class converter of old-style data by type code, told by what it writes:
+// gssm the pair 109, point-to-point the cycle mode 280, zig-zag surface neither.
 TEST(K160CamConvert, OldStyleDataTakesTheHostsClassConverterByTypeCode) {
-  for (auto [code, expected] : std::vector<std::pair<int, std::string>>{
-           {220, "K160_cam_convert_gssm_data"}, {240, "K160_cam_convert_zzs_data"}, {310, "K160_cam_convert_ptpop_data"}}) {
+  for (auto [code, pair, mode] : std::vector<std::tuple<int, bool, bool>>{{220, true, false}, {240, false, false},
+                                                                          {310, false, true}}) {
     SCOPED_TRACE(code);
     zjhost::testing::reset();
     PartBuilder b;
     b.workPart();
     LIBVARNEL_init_zjufun();
     CamPartBuilder cam(b.part());
-    cam.oldOperation(code);
-    zjhost::journal().clear();
+    tag_t op = cam.oldOperation(code);
+    cam.refersTo(op, cam.parameterSet());
     K160_cam_convert();
-    EXPECT_EQ(zjhost::journal().count(expected), 1u);
+    std::vector<Orv::PARAM*> data = objects_of(b.part(), Orv::OLDOPR_dataClassId, 115);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0]->AskState(220), Orv::PARAM_STATE_OWN);
+    EXPECT_EQ(data[0]->AskState(109) == Orv::PARAM_STATE_OWN, pair);
+    EXPECT_EQ(data[0]->AskState(280) == Orv::PARAM_STATE_OWN, mode);
   }
 }
 

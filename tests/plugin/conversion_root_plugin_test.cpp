@@ -172,6 +172,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   const unsigned old_op = cam.oldOperation(110);
   auto* new_op = dynamic_cast<Orv::OPR*>(cam.object(Orv::PMOP_pmClassId));
   auto* new_data = dynamic_cast<Orv::OPR_data*>(cam.object(Orv::PMOP_pm_dataClassId));
+  auto* old_style = dynamic_cast<Orv::OLDOPR_data*>(cam.object(Orv::OLDOPR_dataClassId));
   const std::string op_tag = std::to_string(new_op->GetTag()), data_tag = std::to_string(new_data->GetTag());
 
   struct Case {
@@ -200,12 +201,9 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       // An old operation without parameter set, items or geometry: nothing to write.
       {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(new_data), old_op); }, ""},
       {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, ""},
-      {[&] { root->K160CamConvertPtpopData(static_cast<Orv::OLDOPR_data*>(any), 47); },
-       "K160_cam_convert_ptpop_data(ptr, 47)"},
-      {[&] { root->K160CamConvertGssmData(static_cast<Orv::OLDOPR_data*>(any), 48); },
-       "K160_cam_convert_gssm_data(ptr, 48)"},
-      {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
-       "K160_cam_convert_zzs_data(ptr, 49)"},
+      {[&] { root->K160CamConvertPtpopData(old_style, old_op); }, ""},
+      {[&] { root->K160CamConvertGssmData(old_style, old_op); }, ""},
+      {[&] { root->K160CamConvertZzsData(old_style, old_op); }, ""},
   };
   ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #pragma once
 #include "cam_objects/cam_conversion.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
 #include "zjhost/types.h"
 
 namespace varnel::cam {
@@ -66,6 +67,15 @@ tag_t k160_direction(tag_t part, const double v[3]);
 void K160_cam_convert_pmop_items(Orv::PARAM* data);
 tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old);
 void K160_cam_convert_pm_geometry(Orv::PARAM* data);
+
+// The old-style class converters' parts: the parameter set's common milling block (false
+// when there is none or it cannot be read), the plane rows (220, 221, 226, 229 and, with
+// the planes, 1200 and 1201), and point-to-point geometry and items.
+bool k160_read_common_block(tag_t old, tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals]);
+void k160_write_planes(Orv::PARAM* data, tag_t part, const int* ints, const double* reals, bool with_planes);
+tag_t K160_cam_xform_from_point_normal(tag_t part, const double values[6]);
+void K160_cam_convert_ptpop_geometry(Orv::PARAM* data);
+void K160_cam_convert_ptpop_items(Orv::PARAM* data);
 
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;

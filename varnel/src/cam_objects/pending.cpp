@@ -6,21 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K160_cam_convert_ptpop_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_ptpop_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_ptpop_data);
-
-void K160_cam_convert_gssm_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_gssm_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_gssm_data);
-
-void K160_cam_convert_zzs_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_zzs_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_zzs_data);
-
 void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation) {
   zjhost::enter_j("K160_cam_convert_scopr", data, old_operation);
 }
