@@ -40,6 +40,12 @@ OM::ClassId class_of(const char* name, const char* parent, int type, int subtype
 OM::ClassId PATH_ud_entityClassId = class_of("Orv::PATH_ud_entity", "Orv::PARAM", 116, 0,
                                              construct<PATH_ud_entity>, sizeof(PATH_ud_entity));
 OM::ClassId CAM_param_setClassId = class_of("Orv::CAM_param_set", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
+// Old tasks (type-121 entities the record manager makes) are objects of "Orv::TASK_om".
+OM::ClassId TASK_omClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::TASK_om", "Orv::RM_entity");
+  zjhost::rm::set_type_class(RM_TYPE_CAM_TASK, id);
+  return id;
+}();
 OM::ClassId CPARAM_feed_valueClassId = class_of("Orv::CPARAM_feed_value", "Orv::PARAM", 0, 0,
                                                 construct<CPARAM_feed_value>, sizeof(CPARAM_feed_value));
 OM::ClassId CPARAM_disp_patternClassId = class_of("Orv::CPARAM_disp_pattern", "Orv::PARAM", 0, 0,
@@ -292,10 +298,15 @@ namespace {
 struct InPathState {
   std::map<std::pair<tag_t, std::string>, int> default_names;  // part, class name -> last number
 };
-// The next operation of an operation in its task: a tag attribute of the operation.
-const Orv::OM::AttributeId& next_oper_att() {
-  static const Orv::OM::AttributeId id = zjhost::attribute_id("Orv::TASK_om", "next_oper_tag");
-  return id;
+// The next operation of an operation in its task: a link record of a host code.
+int next_oper_code() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "next operation of a task";
+    spec.kinds = "t1";
+    return zjhost::rm::register_code(0x4E585450, spec);
+  }();
+  return code;
 }
 InPathState& inpath() {
   static InPathState s;
@@ -346,11 +357,12 @@ Orv::OM::Object* PARAM_create_hash_set() {
 
 tag_t OPER_ask_om_next_oper(tag_t operation) {
   if (zjhost::enter("OPER_ask_om_next_oper", operation)) return NULL_TAG;
-  // An operation without the attribute is the last of its task.
-  for (const auto& [info, value] : zjhost::object_attributes(operation))
-    if (info->cls == "Orv::TASK_om" && info->member == "next_oper_tag")
-      if (const tag_t* next = std::get_if<tag_t>(&value)) return *next;
-  return NULL_TAG;
+  // An operation without the record is the last of its task.
+  int code = next_oper_code(), one = 1;
+  if (!RM_is_rm_entity(operation) || rm503(&operation, &code, nullptr) < 1) return NULL_TAG;
+  tag_t next = NULL_TAG;
+  rm424(&operation, &code, &one, &next);
+  return next;
 }
 
 void MCE_read_commands(tag_t events, void* pool, int* count, int** commands) {
@@ -388,7 +400,9 @@ int zjhost::cam::mce_code() {
 }
 
 void zjhost::cam::set_next_oper(tag_t operation, tag_t next) {
-  if (Orv::OM::Object* object = TAG_ask_pointer_of_tag(operation)) OM_set_tag(object, next_oper_att(), next);
+  int code = next_oper_code(), partner = 0, one = 1, record = 0;
+  rm221(&operation, &code);
+  rm241(&operation, &code, &partner, &one, &next, &record);
 }
 
 // ---------------------------------------------------------------------------

@@ -389,6 +389,22 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
       << r.err;
 }
 
+// The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
+// (each converting itself in path), and the old operations are gone.
+TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
+  const std::string journal = testing::TempDir() + "/cam-v35-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v35.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"  class: + \"Orv::PMOP_pm\"\n", "  class: + \"Orv::SCOPR\"\n", "  class: + \"Orv::OLDOPR\"\n",
+                           "  class: + \"Orv::WEOP\"\n", "  class: + \"Orv::OLDOPR_data\"\n",
+                           "  class: + \"Orv::DRILL_mthd\"\n", "  name: - \"PLANAR_MILL\"\n",
+                           "entity 10 -> deleted type 107 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string calls = slurp(journal);
+  EXPECT_NE(calls.find("PARAM::ConvertInPath("), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SETUP::PlaceOperation("), std::string::npos);
+}
+
 // The routing sample: a version-38 part whose port, RCPs and position get position
 // parameters from their old derive data, whose port gets its type and loses a
 // rotate flag without a rotate vector, and whose old segment with one RCP goes.

@@ -461,7 +461,7 @@ ZJHOST_API tag_t current_setup(tag_t part);
 namespace Orv {
 
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
-ZJ_CAM_CLASS(PATH_ud_entity) ZJ_CAM_CLASS(CAM_param_set)
+ZJ_CAM_CLASS(PATH_ud_entity) ZJ_CAM_CLASS(CAM_param_set) ZJ_CAM_CLASS(TASK_om)
 #undef ZJ_CAM_CLASS
 
 // A user-defined event entity (type 116): the event commands converted into it and the
