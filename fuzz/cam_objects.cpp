@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry % 3 == 2) {
       // A byte n, n bytes of CAM part, then the record-era data.
       std::vector<std::uint8_t> head(in.u8());
-      in.copy(head.data(), head.size());
+      if (!head.empty()) in.copy(head.data(), head.size());
       varnel_fuzz::Bytes head_in(head.data(), head.size());
       varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
       v16_step(in, part);
