@@ -362,3 +362,57 @@ TEST(K160CamConvert, AHostErrorAtAnyCallLeavesTheModesRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Post-set events of a part in object form: the chain through record 1 of code index
+// 1508 is walked once (a cycle ends at the first repeat); each event record becomes a
+// user-defined event entity in the new layout, the old holder is logged for deletion.
+TEST(K160CamConvert, PostSetEventChainsEndAtTheFirstRepeat) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  cam.oldEntity(122);
+  tag_t post = cam.oldEntity(104), a = cam.oldEntity(104), c = cam.oldEntity(104);
+  tag_t events = cam.oldEntity(104);
+  int mce = zjhost::cam::mce_code(), one = 1, rec = 0;
+  for (int command : {7, 8}) rm202(&events, &mce, &one, &command);
+  int chain = zjhost::rm::rtc(1508), partner = 0, two = 2;
+  // Records 1 to 12 of the post set are not looked at; record 13 starts a chain of kind 100.
+  for (int r = 1; r <= 13; ++r) {
+    tag_t target = r == 13 ? a : NULL_TAG;
+    int kind = r == 13 ? 100 : 0;
+    rm241(&post, &chain, &partner, &one, &target, &rec);
+    rm432(&post, &chain, &rec, &two, &one, &kind);
+  }
+  // a -> c -> a: a cycle.
+  rm241(&a, &chain, &partner, &one, &c, &rec);
+  rm241(&c, &chain, &partner, &one, &a, &rec);
+  int old_code = zjhost::rm::rtc(1278), new_code = zjhost::rm::rtc(1279), three = 3, value = 4;
+  double real = 2.5;
+  rm241(&a, &old_code, &partner, &one, &events, &rec);
+  rm432(&a, &old_code, &rec, &two, &one, &value);
+  rm433(&a, &old_code, &rec, &three, &one, &real);
+  tag_t data = cam.oldEntity(115);
+  int post_ref = zjhost::rm::rtc(620);
+  rm241(&data, &post_ref, &partner, &one, &post, &rec);
+
+  zjhost::journal().clear();
+  K160_cam_convert();
+  EXPECT_EQ(rm503(&a, &old_code, nullptr), 0);
+  ASSERT_EQ(rm503(&a, &new_code, nullptr), 1);
+  tag_t made = NULL_TAG;
+  rm424(&a, &new_code, &one, &made);
+  auto* ude = dynamic_cast<Orv::PATH_ud_entity*>(CSO_ask_object_of_tag(made));
+  ASSERT_NE(ude, nullptr);
+  EXPECT_EQ(ude->commands_, (std::vector<int>{7, 8}));
+  EXPECT_EQ(ude->type_code_converted_, 210);
+  int got = 0;
+  rm422(&a, &new_code, &one, &two, &one, &got);
+  EXPECT_EQ(got, 4);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(events));
+  EXPECT_EQ(zjhost::journal().count("PATH_ude_convert_list"), 1u);
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
+}  // namespace
