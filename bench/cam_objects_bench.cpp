@@ -1,8 +1,10 @@
 // The object-era CAM steps' shared walk and the next-release step: cost per entity of
 // cam_cycle_live_entities over parts of 10^3 to 10^6 operation entities, half of
-// them logged for deletion, and of KQJX_cam_convert over 10^3 to 10^5 operations
-// (each with its data entity, in groups of a setup tree), next to the floor of one
-// plain copy of the part's records. The cost per entity must stay flat as the part
+// them logged for deletion, of KQJX_cam_convert over 10^3 to 10^5 operations
+// (each with its data entity, in groups of a setup tree), and of K160_cam_convert over
+// 10^3 to 10^5 old operations (half of them linked to old data entities, a task holding
+// every tenth, tools and parameter sets), next to the floor of one plain copy of the
+// part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include "cam_objects/cam_conversion.h"
 #include "varnel/cam_objects.h"
+#include "varnel/conversion_root.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -50,6 +53,35 @@ Built mapping_part(int n) {
   return b;
 }
 
+// n old operations of a V15 part: every other one linked to an old data entity, every
+// tenth in the task, a parameter set per ten operations used by a tool or not at all.
+Built old_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_k160.prt")};
+  zjhost::set_part_version(b.part, 35);
+  LIBVARNEL_init_zjufun();
+  zjhost::testing::CamPartBuilder cam(b.part);
+  static const int kCodes[] = {110, 260, 450, 220, 210};
+  std::vector<tag_t> in_task;
+  std::vector<tag_t> used;
+  for (int k = 0; k < n; ++k) {
+    tag_t op = cam.oldOperation(kCodes[k % 5]);
+    if (k % 2 == 1) cam.oldData(kCodes[k % 5], {op});
+    if (k % 10 == 0) in_task.push_back(op);
+    if (k % 10 == 5) {
+      tag_t pset = cam.parameterSet();
+      if (k % 20 == 5) used.push_back(pset);
+    }
+  }
+  cam.oldTool(used);
+  cam.oldTask(in_task);
+  return b;
+}
+
+void BM_K160CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, old_part, [](const Built&) { K160_cam_convert(); });
+}
+
 void BM_CamCycleLiveEntities(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_built_parts(state, n, walk_part, [](const Built& b) {
@@ -77,6 +109,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_CamCycleLiveEntities", &BM_CamCycleLiveEntities);
   varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -40,6 +40,22 @@ OM::ClassId class_of(const char* name, const char* parent, int type, int subtype
 OM::ClassId PATH_ud_entityClassId = class_of("Orv::PATH_ud_entity", "Orv::PARAM", 116, 0,
                                              construct<PATH_ud_entity>, sizeof(PATH_ud_entity));
 OM::ClassId CAM_param_setClassId = class_of("Orv::CAM_param_set", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
+// Old tasks (type-121 entities the record manager makes) are objects of "Orv::TASK_om".
+OM::ClassId TASK_omClassId = [] {
+  OM::ClassId id = zjhost::register_host_class("Orv::TASK_om", "Orv::RM_entity");
+  zjhost::rm::set_type_class(RM_TYPE_CAM_TASK, id);
+  return id;
+}();
+OM::ClassId CPARAM_feed_valueClassId = class_of("Orv::CPARAM_feed_value", "Orv::PARAM", 0, 0,
+                                                construct<CPARAM_feed_value>, sizeof(CPARAM_feed_value));
+OM::ClassId CPARAM_disp_patternClassId = class_of("Orv::CPARAM_disp_pattern", "Orv::PARAM", 0, 0,
+                                                  construct<CPARAM_display>, sizeof(CPARAM_display));
+OM::ClassId CPARAM_disp_pathClassId = class_of("Orv::CPARAM_disp_path", "Orv::PARAM", 0, 0,
+                                               construct<CPARAM_display>, sizeof(CPARAM_display));
+OM::ClassId CPARAM_disp_toolClassId = class_of("Orv::CPARAM_disp_tool", "Orv::PARAM", 0, 0,
+                                               construct<CPARAM_display>, sizeof(CPARAM_display));
+OM::ClassId OPR_matrixClassId = class_of("Orv::OPR_matrix", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
+OM::AttributeId OPR_matrix::elementsAttId = zjhost::attribute_id("Orv::OPR_matrix", "elements");
 
 OM::AttributeId PARAM::param_setAttId = zjhost::attribute_id("Orv::PARAM", "param_set");
 OM::AttributeId PARAM::template_statusAttId = zjhost::attribute_id("Orv::PARAM", "template_status");
@@ -51,6 +67,36 @@ OM::AttributeId OPR::pathAttId = zjhost::attribute_id("Orv::OPR", "path");
 OM::AttributeId TASK_om::first_oper_tagAttId = zjhost::attribute_id("Orv::TASK_om", "first_oper_tag");
 
 PATH_ud_entity::~PATH_ud_entity() = default;
+CPARAM_feed_value::~CPARAM_feed_value() = default;
+CPARAM_display::~CPARAM_display() = default;
+
+void CPARAM_feed_value::SetDisplayCode(PARAM* data, int index, short code) {
+  zjhost::enter_j("CPARAM_feed_value::SetDisplayCode", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index, code);
+}
+void CPARAM_feed_value::SetFeedValue(PARAM* data, int index, double value, int unit) {
+  zjhost::enter_j("CPARAM_feed_value::SetFeedValue", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index, value,
+                  unit);
+}
+void CPARAM_feed_value::SetThird(PARAM* data, int index, int value) {
+  zjhost::enter_j("CPARAM_feed_value::SetThird", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index, value);
+}
+CPARAM_feed_value* CPARAM_feed_valueFactory::object(tag_t part) {
+  if (zjhost::enter_j("Orv::CPARAM_feed_valueFactory::object", part)) return nullptr;
+  return dynamic_cast<CPARAM_feed_value*>(OM_create_object(CPARAM_feed_valueClassId));
+}
+void CPARAM_display::SetSlotText(int slot, const char* text) {
+  std::string t = text != nullptr ? std::string(text, strnlen(text, 256)) : std::string();
+  if (zjhost::enter_j("CPARAM_display::Set", tag_, slot, t)) return;
+  settings_.push_back(std::to_string(slot) + "=" + t);
+}
+void CPARAM_display::SetSlotValue(int slot, double value) {
+  if (zjhost::enter_j("CPARAM_display::Set", tag_, slot, value)) return;
+  settings_.push_back(std::to_string(slot) + "=" + zjhost::fmt_arg(value));
+}
+void PARAM::SetPathUpdate(int flag) {
+  if (zjhost::enter_j("PARAM::SetPathUpdate", tag_, flag)) return;
+  path_update_ = flag;
+}
 void PATH_ud_entity::SetExtraValue(int value) {
   if (zjhost::enter_j("PATH_ud_entity::SetExtraValue", tag_, value)) return;
   extra_ = value;
@@ -252,10 +298,15 @@ namespace {
 struct InPathState {
   std::map<std::pair<tag_t, std::string>, int> default_names;  // part, class name -> last number
 };
-// The next operation of an operation in its task: a tag attribute of the operation.
-const Orv::OM::AttributeId& next_oper_att() {
-  static const Orv::OM::AttributeId id = zjhost::attribute_id("Orv::TASK_om", "next_oper_tag");
-  return id;
+// The next operation of an operation in its task: a link record of a host code.
+int next_oper_code() {
+  static const int code = [] {
+    zjhost::rm::CodeSpec spec;
+    spec.name = "next operation of a task";
+    spec.kinds = "t1";
+    return zjhost::rm::register_code(0x4E585450, spec);
+  }();
+  return code;
 }
 InPathState& inpath() {
   static InPathState s;
@@ -306,11 +357,12 @@ Orv::OM::Object* PARAM_create_hash_set() {
 
 tag_t OPER_ask_om_next_oper(tag_t operation) {
   if (zjhost::enter("OPER_ask_om_next_oper", operation)) return NULL_TAG;
-  // An operation without the attribute is the last of its task.
-  for (const auto& [info, value] : zjhost::object_attributes(operation))
-    if (info->cls == "Orv::TASK_om" && info->member == "next_oper_tag")
-      if (const tag_t* next = std::get_if<tag_t>(&value)) return *next;
-  return NULL_TAG;
+  // An operation without the record is the last of its task.
+  int code = next_oper_code(), one = 1;
+  if (!RM_is_rm_entity(operation) || rm503(&operation, &code, nullptr) < 1) return NULL_TAG;
+  tag_t next = NULL_TAG;
+  rm424(&operation, &code, &one, &next);
+  return next;
 }
 
 void MCE_read_commands(tag_t events, void* pool, int* count, int** commands) {
@@ -348,5 +400,73 @@ int zjhost::cam::mce_code() {
 }
 
 void zjhost::cam::set_next_oper(tag_t operation, tag_t next) {
-  if (Orv::OM::Object* object = TAG_ask_pointer_of_tag(operation)) OM_set_tag(object, next_oper_att(), next);
+  int code = next_oper_code(), partner = 0, one = 1, record = 0;
+  rm221(&operation, &code);
+  rm241(&operation, &code, &partner, &one, &next, &record);
+}
+
+// ---------------------------------------------------------------------------
+// Wire-EDM links, paths, in-path events
+// ---------------------------------------------------------------------------
+namespace {
+int we_count(tag_t operation, int index) {
+  int code = zjhost::rm::rtc(index);
+  return RM_is_rm_entity(operation) ? rm503(&operation, &code, nullptr) : 0;
+}
+void we_read(tag_t operation, int index, int position, tag_t* tag, int* value) {
+  int code = zjhost::rm::rtc(index), two = 2, one = 1;
+  rm424(&operation, &code, &position, tag);
+  rm422(&operation, &code, &position, &two, &one, value);
+}
+void we_write(tag_t operation, int index, tag_t tag, int value) {
+  int code = zjhost::rm::rtc(index), partner = 0, one = 1, two = 2, record = 0;
+  rm241(&operation, &code, &partner, &one, &tag, &record);
+  rm432(&operation, &code, &record, &two, &one, &value);
+}
+}  // namespace
+
+bool WE_is_this_a_main_oper(tag_t operation) {
+  if (zjhost::enter("WE_is_this_a_main_oper", operation)) return false;
+  return we_count(operation, 1646) > 0;
+}
+int WE_ask_num_of_sub_opers(tag_t operation) {
+  if (auto st = zjhost::enter("WE_ask_num_of_sub_opers", operation)) return *st;
+  return we_count(operation, 1646);
+}
+void WE_read_sub_operation(tag_t operation, int position, tag_t* sub, int* sub_type) {
+  *sub = NULL_TAG;
+  *sub_type = 0;
+  if (zjhost::enter("WE_read_sub_operation", operation, position)) return;
+  if (position < 1 || position > we_count(operation, 1646)) return;
+  we_read(operation, 1646, position, sub, sub_type);
+}
+tag_t WE_ask_main_operation(tag_t operation) {
+  if (zjhost::enter("WE_ask_main_operation", operation)) return NULL_TAG;
+  if (we_count(operation, 1647) < 1) return operation;
+  tag_t main = NULL_TAG;
+  int type = 0;
+  we_read(operation, 1647, 1, &main, &type);
+  return main;
+}
+int WE_ask_sub_type(tag_t operation) {
+  if (auto st = zjhost::enter("WE_ask_sub_type", operation)) return *st;
+  if (we_count(operation, 1647) < 1) return 0;
+  tag_t main = NULL_TAG;
+  int type = 0;
+  we_read(operation, 1647, 1, &main, &type);
+  return type;
+}
+void WE_link_main_and_sub(tag_t main, tag_t sub, int sub_type) {
+  if (zjhost::enter_j("WE_link_main_and_sub", main, sub, sub_type)) return;
+  if (RM_is_rm_entity(main)) we_write(main, 1646, sub, sub_type);
+  if (RM_is_rm_entity(sub)) we_write(sub, 1647, main, sub_type);
+}
+
+Orv::OM::Object* PATH_entity_ask_object_of_tag(tag_t path) {
+  if (zjhost::enter("PATH_entity_ask_object_of_tag", path)) return nullptr;
+  return path == NULL_TAG ? nullptr : zjhost::object_of_tag(path);
+}
+
+void PATH_ud_inpath_write(tag_t holder, tag_t events, int count, int value) {
+  zjhost::enter_j("PATH_ud_inpath_write", holder, events, count, value);
 }

@@ -21,7 +21,7 @@ struct BlockSize {
 };
 const BlockSize kCamBlocks[] = {
     {"cavitp", 436}, {"contup", 352}, {"drillp", 176}, {"edblkp", 4},   {"finisp", 172},
-    {"garea", 408},  {"globap", 648}, {"globat", 340}, {"groovp", 380}, {"lathep", 688},
+    {"garea", 408},  {"globap", 800}, {"globat", 340}, {"groovp", 380}, {"lathep", 688},
     {"mdcmt", 148},  {"mgeom", 524},  {"millgp", 1200}, {"millgt", 28}, {"plmp", 304},
     {"plmt", 112},   {"pockep", 360}, {"postgp", 1448}, {"postmp", 400}, {"postlp", 400},
     {"postp", 3848}, {"roughp", 176}, {"rought", 16},  {"rtdp", 168},   {"setup", 300},

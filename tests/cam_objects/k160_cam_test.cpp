@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cam_objects/k160_cam.h"
@@ -126,40 +127,54 @@ TEST(K160CamConvert, RebuildsTheSampleAsCamObjects) {
   EXPECT_TRUE(zjhost::internal_errors().empty());
 }
 
-// The in-path order: the operation, then its data object's generic converter, then the
-// data class's converter; a data object made from an old data entity converts itself
-// and its operation only itself.
+// The in-path order: the operation, then its data object, whose generic converter ends
+// with the copy of the old attributes before the data class's converter runs; a data
+// object made from an old data entity converts itself, and its operation only itself.
 TEST(K160CamConvert, InPathConvertersRunOperationThenDataThenClass) {
   Sample s = sample();
+  std::map<std::string, std::string> name;
+  for (const auto& [label, tag] : s.t) name[std::to_string(tag)] = label;
   zjhost::journal().clear();
+  // A class converter's first host call reads the new data object's dialog items.
+  zjhost::journal().watch("OPER_read_dialog_custom_data");
   K160_cam_convert();
   std::vector<std::string> calls;
-  for (const auto& c : zjhost::journal().calls())
-    if (c.name.rfind("K160_cam_convert_", 0) == 0) calls.push_back(c.name + " " + c.args.at(1));
-  auto old = [&](const char* l) { return std::to_string(s.t[l]); };
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "K160_cam_convert_opr_data " + old("data"), "K160_cam_convert_pmop_cv_data " + old("data"),
-                       "K160_cam_convert_opr " + old("ptp"), "K160_cam_convert_opr_data " + old("ptp"),
-                       "K160_cam_convert_ptpop_data " + old("ptp"),
-                       "K160_cam_convert_opr " + old("pm"), "K160_cam_convert_opr_data " + old("pm"),
-                       "K160_cam_convert_pmop_pm_data " + old("pm"),
-                       "K160_cam_convert_opr " + old("cv"),
-                       "K160_cam_convert_opr " + old("wedm"), "K160_cam_convert_opr_data " + old("wedm")}));
+  for (const auto& c : zjhost::journal().calls()) {
+    if (c.name == "OPER_read_dialog_custom_data" && name.count(c.args.at(0)) == 0)
+      calls.push_back("class converter");
+    else if (c.name == "PARAM::ConvertInPath" && name.count(c.args.at(1)) != 0)
+      calls.push_back("in-path " + name[c.args.at(1)]);
+    else if (c.name == "ES_copy_all_attributes" && name.count(c.args.at(0)) != 0)
+      calls.push_back("copy " + name[c.args.at(0)]);
+    else if (c.name.rfind("K160_cam_convert_", 0) == 0)
+      calls.push_back(c.name.substr(17) + " " + name[c.args.at(1)]);
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"in-path data", "copy data", "class converter",
+                                             "in-path ptp", "in-path ptp", "copy ptp", "class converter",
+                                             "copy task", "in-path pm", "in-path pm", "copy pm", "class converter",
+                                             "in-path cv",
+                                             "in-path wedm", "in-path wedm", "copy wedm"}));
 }
 
+// The host's class converter of old-style data by type code, told by what it writes:
+// gssm the pair 109, point-to-point the cycle mode 280, zig-zag surface neither.
 TEST(K160CamConvert, OldStyleDataTakesTheHostsClassConverterByTypeCode) {
-  for (auto [code, expected] : std::vector<std::pair<int, std::string>>{
-           {220, "K160_cam_convert_gssm_data"}, {240, "K160_cam_convert_zzs_data"}, {310, "K160_cam_convert_ptpop_data"}}) {
+  for (auto [code, pair, mode] : std::vector<std::tuple<int, bool, bool>>{{220, true, false}, {240, false, false},
+                                                                          {310, false, true}}) {
     SCOPED_TRACE(code);
     zjhost::testing::reset();
     PartBuilder b;
     b.workPart();
     LIBVARNEL_init_zjufun();
     CamPartBuilder cam(b.part());
-    cam.oldOperation(code);
-    zjhost::journal().clear();
+    tag_t op = cam.oldOperation(code);
+    cam.refersTo(op, cam.parameterSet());
     K160_cam_convert();
-    EXPECT_EQ(zjhost::journal().count(expected), 1u);
+    std::vector<Orv::PARAM*> data = objects_of(b.part(), Orv::OLDOPR_dataClassId, 115);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0]->AskState(220), Orv::PARAM_STATE_OWN);
+    EXPECT_EQ(data[0]->AskState(109) == Orv::PARAM_STATE_OWN, pair);
+    EXPECT_EQ(data[0]->AskState(280) == Orv::PARAM_STATE_OWN, mode);
   }
 }
 
@@ -344,6 +359,60 @@ TEST(K160CamConvert, AHostErrorAtAnyCallLeavesTheModesRestored) {
       EXPECT_EQ(zjhost::cmem_live_pools(), 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Post-set events of a part in object form: the chain through record 1 of code index
+// 1508 is walked once (a cycle ends at the first repeat); each event record becomes a
+// user-defined event entity in the new layout, the old holder is logged for deletion.
+TEST(K160CamConvert, PostSetEventChainsEndAtTheFirstRepeat) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  cam.oldEntity(122);
+  tag_t post = cam.oldEntity(104), a = cam.oldEntity(104), c = cam.oldEntity(104);
+  tag_t events = cam.oldEntity(104);
+  int mce = zjhost::cam::mce_code(), one = 1, rec = 0;
+  for (int command : {7, 8}) rm202(&events, &mce, &one, &command);
+  int chain = zjhost::rm::rtc(1508), partner = 0, two = 2;
+  // Records 1 to 12 of the post set are not looked at; record 13 starts a chain of kind 100.
+  for (int r = 1; r <= 13; ++r) {
+    tag_t target = r == 13 ? a : NULL_TAG;
+    int kind = r == 13 ? 100 : 0;
+    rm241(&post, &chain, &partner, &one, &target, &rec);
+    rm432(&post, &chain, &rec, &two, &one, &kind);
+  }
+  // a -> c -> a: a cycle.
+  rm241(&a, &chain, &partner, &one, &c, &rec);
+  rm241(&c, &chain, &partner, &one, &a, &rec);
+  int old_code = zjhost::rm::rtc(1278), new_code = zjhost::rm::rtc(1279), three = 3, value = 4;
+  double real = 2.5;
+  rm241(&a, &old_code, &partner, &one, &events, &rec);
+  rm432(&a, &old_code, &rec, &two, &one, &value);
+  rm433(&a, &old_code, &rec, &three, &one, &real);
+  tag_t data = cam.oldEntity(115);
+  int post_ref = zjhost::rm::rtc(620);
+  rm241(&data, &post_ref, &partner, &one, &post, &rec);
+
+  zjhost::journal().clear();
+  K160_cam_convert();
+  EXPECT_EQ(rm503(&a, &old_code, nullptr), 0);
+  ASSERT_EQ(rm503(&a, &new_code, nullptr), 1);
+  tag_t made = NULL_TAG;
+  rm424(&a, &new_code, &one, &made);
+  auto* ude = dynamic_cast<Orv::PATH_ud_entity*>(CSO_ask_object_of_tag(made));
+  ASSERT_NE(ude, nullptr);
+  EXPECT_EQ(ude->commands_, (std::vector<int>{7, 8}));
+  EXPECT_EQ(ude->type_code_converted_, 210);
+  int got = 0;
+  rm422(&a, &new_code, &one, &two, &one, &got);
+  EXPECT_EQ(got, 4);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(events));
+  EXPECT_EQ(zjhost::journal().count("PATH_ude_convert_list"), 1u);
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
 }
 
 }  // namespace

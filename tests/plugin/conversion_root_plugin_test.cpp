@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "varnel/conversion_root.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
@@ -162,6 +164,16 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   int status = -7;
   bool dss = true;
   unsigned copy = 99;
+  // The in-path converters of operations and data take objects of a CAM part: an old
+  // operation and the new operation and data object made from it.
+  zjhost::testing::PartBuilder part;
+  part.workPart();
+  zjhost::testing::CamPartBuilder cam(part.part());
+  const unsigned old_op = cam.oldOperation(110);
+  auto* new_op = dynamic_cast<Orv::OPR*>(cam.object(Orv::PMOP_pmClassId));
+  auto* new_data = dynamic_cast<Orv::OPR_data*>(cam.object(Orv::PMOP_pm_dataClassId));
+  auto* old_style = dynamic_cast<Orv::OLDOPR_data*>(cam.object(Orv::OLDOPR_dataClassId));
+  const std::string op_tag = std::to_string(new_op->GetTag()), data_tag = std::to_string(new_data->GetTag());
 
   struct Case {
     std::function<void()> call;
@@ -182,18 +194,17 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
        "kc16shb(51, 52, -1, 0.5, &1.5, 1, 0, &31, &32, &3.25, &33)"},
       // A task needs no conversion: the converter makes no host call.
       {[&] { root->K160CamConvertTask(static_cast<Orv::NCTASK*>(any), 42); }, ""},
-      {[&] { root->K160CamConvertOpr(static_cast<Orv::OPR*>(any), 43); }, "K160_cam_convert_opr(ptr, 43)"},
-      {[&] { root->K160CamConvertOprData(static_cast<Orv::OPR_data*>(any), 44); },
-       "K160_cam_convert_opr_data(ptr, 44)"},
-      {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(any), 45); },
-       "K160_cam_convert_pmop_pm_data(ptr, 45)"},
-      {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, "K160_cam_convert_pmop_cv_data(null, 46)"},
-      {[&] { root->K160CamConvertPtpopData(static_cast<Orv::OLDOPR_data*>(any), 47); },
-       "K160_cam_convert_ptpop_data(ptr, 47)"},
-      {[&] { root->K160CamConvertGssmData(static_cast<Orv::OLDOPR_data*>(any), 48); },
-       "K160_cam_convert_gssm_data(ptr, 48)"},
-      {[&] { root->K160CamConvertZzsData(static_cast<Orv::OLDOPR_data*>(any), 49); },
-       "K160_cam_convert_zzs_data(ptr, 49)"},
+      // The operation converter ends with the old path-update flag, the data converter with
+      // the copy of the old entity's attributes.
+      {[&] { root->K160CamConvertOpr(new_op, old_op); }, "PARAM::SetPathUpdate(" + op_tag + ", 0)"},
+      {[&] { root->K160CamConvertOprData(new_data, old_op); },
+       "ES_copy_all_attributes(" + std::to_string(old_op) + ", " + data_tag + ", true)"},
+      // An old operation without parameter set, items or geometry: nothing to write.
+      {[&] { root->K160CamConvertPmopPmData(static_cast<Orv::PMOP_pm_data*>(new_data), old_op); }, ""},
+      {[&] { root->K160CamConvertPmopCvData(nullptr, 46); }, ""},
+      {[&] { root->K160CamConvertPtpopData(old_style, old_op); }, ""},
+      {[&] { root->K160CamConvertGssmData(old_style, old_op); }, ""},
+      {[&] { root->K160CamConvertZzsData(old_style, old_op); }, ""},
   };
   ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
   for (const Case& c : cases) {

@@ -466,10 +466,26 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   for (const char* line : {"entity created -> 14 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
                            "entity 4 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
-                           "entity created -> 19 type 100 subtype 110\n  state: + 3\n  class: + \"Orv::PMOP_pm\"\n"})
+                           " type 100 subtype 110\n  state: + 3\n  name: + \"POCKET\"\n  class: + \"Orv::PMOP_pm\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
       << r.err;
+}
+
+// The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
+// (each converting itself in path), and the old operations are gone.
+TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
+  const std::string journal = testing::TempDir() + "/cam-v35-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v35.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"  class: + \"Orv::PMOP_pm\"\n", "  class: + \"Orv::SCOPR\"\n", "  class: + \"Orv::OLDOPR\"\n",
+                           "  class: + \"Orv::WEOP\"\n", "  class: + \"Orv::OLDOPR_data\"\n",
+                           "  class: + \"Orv::DRILL_mthd\"\n", "  name: - \"PLANAR_MILL\"\n",
+                           "entity 10 -> deleted type 107 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string calls = slurp(journal);
+  EXPECT_NE(calls.find("PARAM::ConvertInPath("), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SETUP::PlaceOperation("), std::string::npos);
 }
 
 // The routing sample: a version-38 part with a concept model, so that both passes

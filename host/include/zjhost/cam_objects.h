@@ -282,6 +282,9 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   // The kind of method group an operation belongs to: 1 milling, 2 lathe, 3 drilling,
   // 4 wire EDM, 5 turning (by its type code; 0 for no operation).
   virtual int AskMethodKind() const;
+  // The operation's path-update flag (journaled).
+  virtual void SetPathUpdate(int flag);
+  int path_update_ = 0;
 
   // Plain attributes of parameter objects: the parameter set (a pointer), the template
   // status and template propagation (ints).
@@ -458,7 +461,7 @@ ZJHOST_API tag_t current_setup(tag_t part);
 namespace Orv {
 
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
-ZJ_CAM_CLASS(PATH_ud_entity) ZJ_CAM_CLASS(CAM_param_set)
+ZJ_CAM_CLASS(PATH_ud_entity) ZJ_CAM_CLASS(CAM_param_set) ZJ_CAM_CLASS(TASK_om)
 #undef ZJ_CAM_CLASS
 
 // A user-defined event entity (type 116): the event commands converted into it and the
@@ -536,3 +539,59 @@ ZJHOST_API int mce_code();
 // The next operation of an operation in its task (OPER_ask_om_next_oper).
 ZJHOST_API void set_next_oper(tag_t operation, tag_t next);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Objects the V16 in-path converters make: feed values, display objects, matrices;
+// wire-EDM links, paths and in-path events
+// ---------------------------------------------------------------------------
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(CPARAM_feed_value) ZJ_CAM_CLASS(CPARAM_disp_pattern) ZJ_CAM_CLASS(CPARAM_disp_path)
+ZJ_CAM_CLASS(CPARAM_disp_tool) ZJ_CAM_CLASS(OPR_matrix)
+#undef ZJ_CAM_CLASS
+
+// A feed value of a data object. Its setters, in the order of its operations: the
+// display code, the value (a real and an int), the third value. Each is journaled.
+class ZJHOST_API CPARAM_feed_value : public PARAM {
+ public:
+  ~CPARAM_feed_value() override;
+  virtual void SetDisplayCode(PARAM* data, int index, short code);
+  virtual void SetFeedValue(PARAM* data, int index, double value, int unit);
+  virtual void SetThird(PARAM* data, int index, int value);
+};
+class ZJHOST_API CPARAM_feed_valueFactory {
+ public:
+  static CPARAM_feed_value* object(tag_t part);
+};
+
+// A display object (pattern, path or tool display) of a data object: its setters are
+// numbered in slot order; each is journaled ("CPARAM_display::Set": tag, slot, value).
+class ZJHOST_API CPARAM_display : public PARAM {
+ public:
+  ~CPARAM_display() override;
+  virtual void SetSlotText(int slot, const char* text);
+  virtual void SetSlotValue(int slot, double value);
+  std::vector<std::string> settings_;  // "slot=value" in call order
+};
+
+// The elements of an operation's old transformation (16 reals).
+namespace OPR_matrix {
+extern ZJHOST_API OM::AttributeId elementsAttId;
+}  // namespace OPR_matrix
+}  // namespace Orv
+
+// Wire-EDM operations: a main operation lists its sub-operations (records of code index
+// 1646: the sub-operation and int element 2 its sub-type); a sub-operation names its
+// main (1647, the same layout).
+ZJHOST_API bool WE_is_this_a_main_oper(tag_t operation);
+ZJHOST_API int WE_ask_num_of_sub_opers(tag_t operation);
+ZJHOST_API void WE_read_sub_operation(tag_t operation, int position, tag_t* sub, int* sub_type);
+// The main operation of a sub-operation (the operation itself when it has none).
+ZJHOST_API tag_t WE_ask_main_operation(tag_t operation);
+ZJHOST_API int WE_ask_sub_type(tag_t operation);
+// Links a main and a sub-operation (journaled; the records above are written).
+ZJHOST_API void WE_link_main_and_sub(tag_t main, tag_t sub, int sub_type);
+// The object of a path tag.
+ZJHOST_API Orv::OM::Object* PATH_entity_ask_object_of_tag(tag_t path);
+// Writes a user-defined event entity into a holder as an in-path event (journaled).
+ZJHOST_API void PATH_ud_inpath_write(tag_t holder, tag_t events, int count, int value);

@@ -171,3 +171,82 @@ ZJHOST_API void set_operation_link(tag_t operation, int selector, tag_t target);
 ZJHOST_API void set_template_name(tag_t operation, const std::string& name);
 ZJHOST_API void set_update_record(tag_t operation, const int values[3]);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Records of old operations read by the V16 in-path converters
+// ---------------------------------------------------------------------------
+// Each reads a record of a host code of its own on the old entity (the test API below
+// writes them); *error 1 (zeros) when the entity has none.
+constexpr int CAM_NAME_SIZE = 133;  // names of old operations: 132 characters and the end
+// The old transformation: 16 reals.
+ZJHOST_API void et0146(const tag_t* entity, double values[16], int* error);
+// Two reals (positions 1 and 2) and their kind.
+ZJHOST_API void et0141(const tag_t* entity, double values[2], int* kind, int* error);
+// The display record: ints I0..I7 (I0 the display word), reals R0..R7, a name of up to
+// 200 characters (terminated; `name` holds 201).
+ZJHOST_API void et0140(const tag_t* entity, int ints[8], double reals[8], char name[201], int* error);
+// Feed record `position` (1..15): two ints (the second the display code).
+ZJHOST_API void et0138(const tag_t* entity, const int* position, int ints[2], int* error);
+// Counts of an old entity (0 when none).
+ZJHOST_API int et0149(const tag_t* entity);
+ZJHOST_API int et0144(const tag_t* entity);
+// Attaches a template to a data entity (its template link, et0145 selector 2).
+ZJHOST_API void et0115(const tag_t* data, const tag_t* templ);
+// Reads a parameter set's image of `globap` into the global block; *error 1 when the
+// tag is no entity.
+ZJHOST_API void et0732(const tag_t* pset, int* error);
+// The two event lists of a parameter set: per list its count, its commands (in the
+// pool) and its extra value.
+ZJHOST_API void MCE_read_parm_entity(tag_t pset, void* pool, int counts[2], int* lists[2], int extras[2]);
+// Optional type and subtype names of an old operation (false when none).
+ZJHOST_API bool OPER_id_ask_opt_type_name(tag_t operation, char name[CAM_NAME_SIZE]);
+ZJHOST_API bool OPER_id_ask_opt_subtype_name(tag_t operation, char name[CAM_NAME_SIZE]);
+// The master entity of an old operation (0 when none).
+ZJHOST_API tag_t OPER_id_ask_master_eid(tag_t operation);
+// The path-update flag of an old operation (0 when none).
+ZJHOST_API int OPER_read_om_path_update(tag_t operation);
+// The template set of an operation: the first reference set of subtype 3 that holds
+// it (0 when none).
+ZJHOST_API tag_t OPER_ask_template_tag(tag_t operation);
+// The path of an old operation (its record of code index 1684; 0 when none).
+ZJHOST_API tag_t OPR_ask_path_tag(tag_t operation);
+
+namespace zjhost::cam {
+// Writes the records the routines above read.
+ZJHOST_API void set_old_transformation(tag_t entity, const double values[16]);
+ZJHOST_API void set_pair_record(tag_t entity, double first, double second, int kind);
+ZJHOST_API void set_display_record(tag_t entity, const int ints[8], const double reals[8], const std::string& name);
+ZJHOST_API void set_feed_record(tag_t entity, int position, int first, int second);
+ZJHOST_API void set_counts(tag_t entity, int count149, int count144);
+ZJHOST_API void set_event_list(tag_t pset, int list, int extra, const std::vector<int>& commands);
+ZJHOST_API void set_type_names(tag_t operation, const std::string& type_name, const std::string& subtype_name);
+ZJHOST_API void set_path_update(tag_t operation, int flag);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Old milling parameter blocks of a parameter set (read by the V16 class converters)
+// ---------------------------------------------------------------------------
+constexpr int kMillBlockInts = 50;     // millgp: ints from byte 1000
+constexpr int kMillBlockReals = 125;   // millgp: reals from byte 0
+constexpr int kOldBlockInts = 40;      // planar-milling, contour and drilling blocks
+constexpr int kOldBlockReals = 40;
+// The common milling block: the parameter set's image of `millgp`; *error 1 for a tag
+// that is no entity.
+ZJHOST_API void et0733(const tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals], int* error);
+// The planar-milling (et0741), contour (et0743) and drilling (et0746) blocks: a record
+// of a host code each on the parameter set; *error 1 (zeros) when it has none. et0776
+// writes the drilling block.
+ZJHOST_API void et0741(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
+ZJHOST_API void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
+// Records of a CAM geometry entity (code index 1676): the count, and record i's member
+// (element 1), kind (int element 2) and flag (int element 3).
+ZJHOST_API int OPER_ask_count_geom_list_recs(tag_t geometry);
+ZJHOST_API void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag_t* member);
+
+namespace zjhost::cam {
+// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746).
+ZJHOST_API void set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals);
+ZJHOST_API void add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag);
+}  // namespace zjhost::cam

@@ -2,6 +2,7 @@
 #pragma once
 #include "cam_objects/cam_conversion.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
 #include "zjhost/types.h"
 
 namespace varnel::cam {
@@ -37,6 +38,44 @@ void K160_cam_convert_post_set_events(tag_t post_set);
 // (1279). The walk follows record 1 of code index 1508 and ends at 0 or at the first
 // entity met twice. Storage comes from `pool`.
 void k160_convert_event_chain(tag_t start, int type_code, void* pool);
+
+// A dialog item with its text (at most 131 characters kept).
+CAM_item_id_s k160_item(int code, const char* text);
+// Whether the list holds the value.
+bool int_list_contains(const int* list, int count, int value);
+
+// The generic in-path conversion's parts.
+void K160_cam_convert_global_params(Orv::PARAM* data, tag_t pset, tag_t old);
+void K160_cam_set_feed_value(Orv::CPARAM_feed_value* feed, Orv::PARAM* data, int index, double value, int unit,
+                             int display_code);
+void K160_cam_convert_geometry_events(int type_code, tag_t geometry);
+void K160_cam_convert_list_events(int type_code, tag_t entity);
+void K160_cam_convert_event_lists(int type_code, tag_t entity, void* pool, int index);
+void K160_cam_convert_event_records(int type_code, void* pool, tag_t holder, int count);
+void K160_cam_convert_event_slots(int type_code, void* pool, tag_t holder, int count);
+void K160_cam_make_event_entity(int type_code, tag_t old, tag_t owner, void* pool, tag_t* made, int* count);
+void K160_cam_write_event_record(tag_t holder, tag_t made, const int ints[3], double real);
+
+// The planar-milling and contour class converters' parts.
+constexpr int kOne = 1;
+int clamp_or(int v, int lo, int hi, int otherwise);
+double squared3(const double v[3]);
+// A transformation with the Z axis at the origin in the part (0 for a short axis), and a
+// direction at the part's origin (0 for a short vector).
+tag_t k160_xform_from_z(tag_t part, const double z[3], const double origin[3]);
+tag_t k160_direction(tag_t part, const double v[3]);
+void K160_cam_convert_pmop_items(Orv::PARAM* data);
+tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old);
+void K160_cam_convert_pm_geometry(Orv::PARAM* data);
+
+// The old-style class converters' parts: the parameter set's common milling block (false
+// when there is none or it cannot be read), the plane rows (220, 221, 226, 229 and, with
+// the planes, 1200 and 1201), and point-to-point geometry and items.
+bool k160_read_common_block(tag_t old, tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals]);
+void k160_write_planes(Orv::PARAM* data, tag_t part, const int* ints, const double* reals, bool with_planes);
+tag_t K160_cam_xform_from_point_normal(tag_t part, const double values[6]);
+void K160_cam_convert_ptpop_geometry(Orv::PARAM* data);
+void K160_cam_convert_ptpop_items(Orv::PARAM* data);
 
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;

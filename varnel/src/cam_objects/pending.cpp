@@ -6,41 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K160_cam_convert_opr(Orv::OPR* opr, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_opr", opr, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_opr);
-
-void K160_cam_convert_opr_data(Orv::OPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_opr_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_opr_data);
-
-void K160_cam_convert_pmop_pm_data(Orv::PMOP_pm_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_pmop_pm_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_pmop_pm_data);
-
-void K160_cam_convert_pmop_cv_data(Orv::PMOP_cv_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_pmop_cv_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_pmop_cv_data);
-
-void K160_cam_convert_ptpop_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_ptpop_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_ptpop_data);
-
-void K160_cam_convert_gssm_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_gssm_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_gssm_data);
-
-void K160_cam_convert_zzs_data(Orv::OLDOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_zzs_data", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_zzs_data);
-
 void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation) {
   zjhost::enter_j("K160_cam_convert_scopr", data, old_operation);
 }
