@@ -310,11 +310,11 @@ TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListin
   const std::string logged = slurp(log);
   EXPECT_EQ(logged.find("is replaced by current"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("misuse"), std::string::npos) << logged;
-  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 13}\n",
+  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 16}\n",
                            "object 15 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
                            "  attribute SFEM::mesher: 1 -> 8\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
                            "class Orv::SFSEC_hollow_circle\n", "  attribute SFEM::des_var_name: \"R\" -> \"B1(r - Radius)\"\n",
-                           "  attribute SFEM::geometry: + {\"pointer\": 2}\n", "  attribute SFEM::original_see: + 1\n"})
+                           "  attribute SFEM::geometry: + {\"pointer\": 5}\n", "  attribute SFEM::original_see: + 1\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -395,7 +395,7 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "    + [{\"tag\": 1}, 263, 0]\n",
         "entity 3 -> 3 type 25 subtype 6\n  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
-        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 10}]}\n  record #1382 removed\n",
+        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 13}]}\n  record #1382 removed\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
         "entity 11 -> deleted type 202 subtype 0\n",
         "  attribute RPFLDS::atitle: \"CALLOUT-NO\" -> \"CALLOUT\"\n"})
@@ -497,41 +497,41 @@ TEST(VarnelConvert, TheRoutingSampleShowsBothRoutingPasses) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/routing-v38.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"object created -> 29 class ROUTE_pos_at_pt_parms\n", "object created -> 30 class ROUTE_pos_at_port_parms\n",
-        "object created -> 31 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
-        "object created -> 32 class ROUTE_pos_on_axis_parms\n",
-        "entity 14 -> 14 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
-        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 29}\n"
+       {"object created -> 32 class ROUTE_pos_at_pt_parms\n", "object created -> 33 class ROUTE_pos_at_port_parms\n",
+        "object created -> 34 class ROUTE_pos_at_seg_end_parms\n", "  attribute ROUTE_pos_parms::seg_end: + 1\n",
+        "object created -> 35 class ROUTE_pos_on_axis_parms\n",
+        "entity 14 -> 17 type 221 subtype 0\n  attribute Orv::ROUTE_position::revision: + 1\n"
+        "  attribute Orv::ROUTE_position::parms: + {\"tag\": 32}\n"
         "  attribute Orv::ROUTE_position::old_derive_method: 1 -> -1\n",
         "  attribute Orv::ROUTE_port::type: + 1\n  attribute Orv::ROUTE_port::rotate_flag: 1 -> 0\n",
         "entity 16 -> deleted type 222 subtype 0\n  state: - 3\n  class: - \"Orv::ROUTE_segment\"\n",
         // Stocks: converted before V19, their lengths kept, the overstock's wrapped
         // length set; the flagged stock goes.
-        "entity 19 -> 16 type 224 subtype 0\n  attribute Orv::ROUTE_stock::update_state: + 2\n"
+        "entity 19 -> 19 type 224 subtype 0\n  attribute Orv::ROUTE_stock::update_state: + 2\n"
         "  attribute Orv::ROUTE_stock::original_length: + 250.0\n",
         "  attribute Orv::ROUTE_stock::original_length: + 40.0\n  attribute Orv::ROUTE_stock::wrapped_length: + 12.5\n",
         "entity 21 -> deleted type 224 subtype 0\n",
         // Corners: the old bend corner's RCP and bend curve, the cope corner's stocks.
-        "entity 24 -> 20 type 228 subtype 0\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 11}\n"
+        "entity 24 -> 23 type 228 subtype 0\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 14}\n"
         "  attribute Orv::Routing::Corner::m_bendSegment: + {\"tag\": 2}\n"
         "  attribute Orv::Routing::Corner::bend_radius: 5.0 -> 0.0\n",
-        "entity 25 -> 21 type 228 subtype 2\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 12}\n"
-        "  attribute Orv::Routing::Corner::objects: + {\"tags\": [16, 17]}\n",
+        "entity 25 -> 24 type 228 subtype 2\n  attribute Orv::Routing::Corner::m_rcp: + {\"tag\": 15}\n"
+        "  attribute Orv::Routing::Corner::objects: + {\"tags\": [19, 20]}\n",
         "entity 26 -> deleted type 228 subtype 2\n", "entity 18 -> deleted type 223 subtype 0\n",
         // Design rules: objects without the null one, the function and the override.
-        "entity 7 -> 7 type 188 subtype 0\n  attribute Orv::Routing::DesignRule::m_function: + {\"tag\": 8}\n"
-        "  attribute Orv::Routing::DesignRule::objects: + {\"tags\": [11, 12]}\n  record #1870 removed\n",
-        "entity 9 -> 9 type 188 subtype 1\n  attribute Orv::Routing::DesignRuleViolation::m_override: + {\"tag\": 10}\n"
-        "  attribute Orv::Routing::DesignRuleViolation::objects: + {\"tags\": [16]}\n",
+        "entity 7 -> 10 type 188 subtype 0\n  attribute Orv::Routing::DesignRule::m_function: + {\"tag\": 11}\n"
+        "  attribute Orv::Routing::DesignRule::objects: + {\"tags\": [14, 15]}\n  record #1870 removed\n",
+        "entity 9 -> 12 type 188 subtype 1\n  attribute Orv::Routing::DesignRuleViolation::m_override: + {\"tag\": 13}\n"
+        "  attribute Orv::Routing::DesignRuleViolation::objects: + {\"tags\": [19]}\n",
         // The routing list: its tables, text multiplier and offset, one link less.
         "  attribute Orv::RLIST::tbl_field_types: + {\"ints\": [0, 0, 0, 0, 4, 4]}\n"
-        "  attribute Orv::RLIST::tbl_forwardlinks: {\"tags\": [34, 0, 34]} -> {\"tags\": [28, 0]}\n",
-        "object created -> 36 class Orv::TBL_record\n  fields: + [[4, \"C1\"], [4, \"J1\"], [4, \"C2\"], [4, \"J2\"], "
-        "[4, \"2.500000\"], [4, \"-0.125000\"], [5, {\"tag\": 14}]]\n",
+        "  attribute Orv::RLIST::tbl_forwardlinks: {\"tags\": [34, 0, 34]} -> {\"tags\": [31, 0]}\n",
+        "object created -> 39 class Orv::TBL_record\n  fields: + [[4, \"C1\"], [4, \"J1\"], [4, \"C2\"], [4, \"J2\"], "
+        "[4, \"2.500000\"], [4, \"-0.125000\"], [5, {\"tag\": 17}]]\n",
         // Route sweeps: the listed one meets the thresholds, the unlisted one loses its stock.
-        "object 29 -> 24 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::algorithm_version: 150 -> 200\n"
+        "object 29 -> 27 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::algorithm_version: 150 -> 200\n"
         "  attribute Orv::ROUTE_sweep::tol: 1e-09 -> 2.54e-09\n",
-        "object 30 -> 25 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::stock: {\"tag\": 20} -> {\"tag\": 0}\n"})
+        "object 30 -> 28 class Orv::FEATURE_RECORD\n  attribute Orv::ROUTE_sweep::stock: {\"tag\": 20} -> {\"tag\": 0}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   for (const char* note : {"An invalid cope corner was found that does not reference any stocks!",
                            "is referenced by connection list", "Found 1 connection(s) referencing a NULL port: DELETED"})
@@ -547,12 +547,12 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v06.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 3 -> 10 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
+       {"entity 3 -> 13 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
         "    + [0, 1073741824, 0, 0, 1413754136, 1072243195, 1413754136, 1072243195, 0, 0, 0, 0, 1, 1074790400, 0, 0, "
         "0, 0, 1, 1073741824, 0,",
-        "entity 4 -> 11 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
+        "entity 4 -> 14 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 5 -> 12 type 109 subtype 4\n  record 4403808 changed\n",
+        "entity 5 -> 15 type 109 subtype 4\n  record 4403808 changed\n",
         // The operation and parameter set become CAM objects under their fixed names.
         "entity 1 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"ROUGH1001\"\n",
         "  name: + \"ROUGH1\"\n  class: + \"Orv::ES_base_reference_set\"\n",
@@ -564,10 +564,10 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 6 type 109 subtype 3\n  record 4403808 changed\n",
+       {"entity 1 -> 9 type 109 subtype 3\n  record 4403808 changed\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1413754136, 1074340347, 0,",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 3 -> 8 type 109 subtype 4\n  record 4403808 changed\n"})
+        "entity 3 -> 11 type 109 subtype 4\n  record 4403808 changed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
