@@ -117,6 +117,17 @@ FEAT_CACHE_param* FEAT_CACHE::AskParameter(FEAT_CACHE_param_ident_t identifier) 
   if (it == params.end()) return nullptr;
   return dynamic_cast<FEAT_CACHE_param*>(TAG_ask_pointer_of_tag(it->second));
 }
+// Out-of-line destructors keep each class's type information in the host library.
+SKELETON_grid::~SKELETON_grid() = default;
+FEAT_CACHE::~FEAT_CACHE() = default;
+FEAT_CACHE_param::~FEAT_CACHE_param() = default;
+FEAT_CACHE_param_real::~FEAT_CACHE_param_real() = default;
+FEAT_CACHE_param_thd_str::~FEAT_CACHE_param_thd_str() = default;
+FEAT_CACHE_param_thd_count::~FEAT_CACHE_param_thd_count() = default;
+FEAT_CACHE_param_thd_form::~FEAT_CACHE_param_thd_form() = default;
+FEAT_CACHE_param_direct_r::~FEAT_CACHE_param_direct_r() = default;
+FEAT_CACHE_param_length::~FEAT_CACHE_param_length() = default;
+
 void FEAT_CACHE_param_blend_rad::SetValue(double v) {
   if (zjhost::enter_j("FEAT_CACHE_param_blend_rad::SetValue", GetTag(), v)) return;
   value = v;

@@ -341,6 +341,7 @@ ZJHOST_API void set_frame(tag_t sketch, const double frame[9]);
 namespace Orv {
 class ZJHOST_API SKELETON_grid : public OM::TaggedObject {
  public:
+  ~SKELETON_grid() override;
   std::int16_t grid_context = 0;
 };
 extern ZJHOST_API OM::ClassId SKELETON_grid_modelingClassId;
@@ -366,10 +367,12 @@ using FEAT_CACHE_param_ident_t = int;
 namespace Orv {
 class ZJHOST_API FEAT_CACHE_param : public OM::TaggedObject {
  public:
+  ~FEAT_CACHE_param() override;
   FEAT_CACHE_param_ident_t identifier = 0;
 };
 class ZJHOST_API FEAT_CACHE_param_real : public FEAT_CACHE_param {
  public:
+  ~FEAT_CACHE_param_real() override;
   virtual double GetValue() const { return value; }
   double value = 0.0;
 };
@@ -380,22 +383,34 @@ class ZJHOST_API FEAT_CACHE_param_blend_rad : public FEAT_CACHE_param {
   double value = 0.0;
   int switched = 0;
 };
-class ZJHOST_API FEAT_CACHE_param_thd_str : public FEAT_CACHE_param {};
-class ZJHOST_API FEAT_CACHE_param_thd_count : public FEAT_CACHE_param {};
-class ZJHOST_API FEAT_CACHE_param_thd_form : public FEAT_CACHE_param {};
+class ZJHOST_API FEAT_CACHE_param_thd_str : public FEAT_CACHE_param {
+ public:
+  ~FEAT_CACHE_param_thd_str() override;
+};
+class ZJHOST_API FEAT_CACHE_param_thd_count : public FEAT_CACHE_param {
+ public:
+  ~FEAT_CACHE_param_thd_count() override;
+};
+class ZJHOST_API FEAT_CACHE_param_thd_form : public FEAT_CACHE_param {
+ public:
+  ~FEAT_CACHE_param_thd_form() override;
+};
 class ZJHOST_API FEAT_CACHE_param_direct_r : public FEAT_CACHE_param {
  public:
+  ~FEAT_CACHE_param_direct_r() override;
   std::string name;
   int condition = 0;
   double value = 0.0;
 };
 class ZJHOST_API FEAT_CACHE_param_length : public FEAT_CACHE_param {
  public:
+  ~FEAT_CACHE_param_length() override;
   int kind = 0;
   int pair[2] = {0, 0};
 };
 class ZJHOST_API FEAT_CACHE : public OM::TaggedObject {
  public:
+  ~FEAT_CACHE() override;
   // Whether the cache has a feature record, and the record.
   virtual bool HasFeatureRecord() const { return frec != NULL_TAG; }
   virtual tag_t AskFeatureRecord() const { return frec; }
