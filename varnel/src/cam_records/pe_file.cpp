@@ -141,6 +141,27 @@ OldValues pe_load_kind(int kind, int selector, int position, int int_count, int 
   return v;
 }
 
+void pe_copy(const OldValues& v, const Target& target, const Source& source) {
+  if (source.how == Source::kNone) return;
+  zjhost::GlobalBlock& b = pe_block(target.block);
+  for (int k = 0; k < target.count; ++k) {
+    const int n = source.n + k;
+    if (target.type == 'i') {
+      int value = static_cast<int>(source.fixed);
+      if (source.how == Source::kInt) value = v.I(n);
+      // The old int plus one, wrapping as the old 32-bit arithmetic did.
+      if (source.how == Source::kIntPlusOne) value = static_cast<int>(static_cast<unsigned>(v.I(n)) + 1u);
+      b.set_int(static_cast<std::size_t>(target.byte + 4 * k), value);
+    } else {
+      double value = source.fixed;
+      if (source.how == Source::kInt) value = v.I(n);
+      if (source.how == Source::kReal) value = v.R(n);
+      if (source.how == Source::kRadians) value = v.R(n) * kOldDegreeFactor;
+      b.set_real(static_cast<std::size_t>(target.byte + 8 * k), value);
+    }
+  }
+}
+
 void pe_create_named_entity(int kind, const char* name) {
   tag_t entity = NULL_TAG;
   const int create = 2, selector = 15;

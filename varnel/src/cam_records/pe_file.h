@@ -43,6 +43,30 @@ struct OldValues {
 // A host parameter block by name.
 inline zjhost::GlobalBlock& pe_block(const char* name) { return *zjhost::block(name); }
 
+// Where a copied field's value comes from: nothing (the field keeps its loaded value),
+// old int n, old int n + 1, old real n, old real n in radians, or a fixed value.
+struct Source {
+  enum How : char { kNone, kInt, kIntPlusOne, kReal, kRadians, kFixed } how = kNone;
+  int n = 0;
+  double fixed = 0.0;
+};
+constexpr Source kKeep{};
+constexpr Source In(int n) { return {Source::kInt, n, 0.0}; }
+constexpr Source InPlus1(int n) { return {Source::kIntPlusOne, n, 0.0}; }
+constexpr Source Rn(int n) { return {Source::kReal, n, 0.0}; }
+constexpr Source Radians(int n) { return {Source::kRadians, n, 0.0}; }
+constexpr Source Fixed(double v) { return {Source::kFixed, 0, v}; }
+
+// A run of `count` fields of one block from byte `byte` on, ints ('i', 4 bytes apart)
+// or doubles ('d', 8 bytes apart); the k-th field takes the source's (n + k)-th value.
+struct Target {
+  const char* block;
+  int byte;
+  char type;
+  int count;
+};
+void pe_copy(const OldValues& v, const Target& target, const Source& source);
+
 // Steps 1 and 2 of the frame: the kind into the `globap` int at byte 520, its
 // defaults loaded with the selector, the old values read back.
 OldValues pe_load_kind(int kind, int selector, int position, int int_count, int real_count, const int* file);
