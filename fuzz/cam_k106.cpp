@@ -1,8 +1,9 @@
 // Fuzz target: a CAM part of record-era data decoded from the input (operations,
 // parameter sets, CAM geometry with link lists, rings, boundary headers, chains and
 // NCM slots, tools with tool records, records of any length, parameter blocks, names),
-// then the three V10.6 steps in ladder order and the name and lathe-tool fixes of
-// versions 6 and 7. Input layout: entities until the input ends or 48 are made: a
+// then the V4/V5 tool and parameter-entity steps (the work file "PEFILE" must be
+// closed after them, whatever happened), the three V10.6 steps in ladder order and
+// the name and lathe-tool fixes of versions 6 and 7. Input layout: entities until the input ends or 48 are made: a
 // type choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
 // with the subtype; bit 1: a parameter set link to the entity before; bit 2: four
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
@@ -19,6 +20,7 @@
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/files.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -28,8 +30,9 @@ namespace {
 
 using varnel_fuzz::Bytes;
 
-const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121};
-const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1, 2, 3, 4, 5, 9, 10, 11, 20, 40};
+const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121, 41, 53};
+const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1,  2,  3,  4,
+                         5,   9,   10,  11,  20,  40,  6,   7,   8,   12,  13, 14, 27, 15, 16};
 const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp"};
 
 int code_choice(std::uint8_t c) {
@@ -40,6 +43,33 @@ int code_choice(std::uint8_t c) {
   if (c % 18 == n + 1) return zjhost::cam::m102sc_code();
   if (c % 18 == n + 2) return 4403808;  // an old tool record
   return zjhost::cam::m0701c_code();
+}
+
+// Old parameter entities: the ints and reals a subtype holds (subtypes 1 to 27).
+struct OldCounts {
+  int ints, reals;
+};
+const OldCounts kOldCounts[27] = {{13, 6},  {4, 11},  {51, 32}, {51, 25}, {50, 26}, {65, 48}, {56, 31},
+                                  {21, 28}, {20, 53}, {18, 53}, {16, 68}, {12, 49}, {16, 53}, {7, 48},
+                                  {19, 24}, {40, 52}, {50, 20}, {0, 0},   {0, 0},   {0, 0},   {0, 0},
+                                  {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},   {14, 56}};
+int old_count(std::uint8_t byte, int subtype, bool reals) {
+  if (byte >= 128) return byte - 128;
+  if (subtype < 1 || subtype > 27) return 0;
+  return reals ? kOldCounts[subtype - 1].reals : kOldCounts[subtype - 1].ints;
+}
+void add_old_values(Bytes& in, tag_t e, int type, int subtype) {
+  const int ints = old_count(in.u8(), subtype, false), reals = old_count(in.u8(), subtype, true);
+  for (int k = 0; k < ints; ++k) {
+    zjhost::rm::Record r;
+    r.elements.push_back(zjhost::rm::Element::Int(in.value<int>()));
+    zjhost::rm::add_record(e, 65600, std::move(r), false);
+  }
+  for (int k = 0; k < reals; ++k) {
+    zjhost::rm::Record r;
+    r.elements.push_back(zjhost::rm::Element::Real(in.value<double>()));
+    zjhost::rm::add_record(e, type == 41 ? 202639744 : 201588768, std::move(r), false);
+  }
 }
 
 }  // namespace
@@ -74,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char& ch : name) ch = static_cast<char>(in.u8());
         Orv::OM::UserObjectName::Set(e, name);
       }
+      if (flags & 16) add_old_values(in, e, type, subtype);
       made.push_back(e);
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
@@ -83,6 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zjhost::rm::add_record(e, code, std::move(record), false);
       }
     }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to read or write is reported, not survived silently.
+  }
+  try {
+    convert_old_tools();
+    convert_parameter_entity_file();
+  } catch (const Orv::Error::Exception&) {
+    // Old values of another layout are refused by the host.
+  }
+  if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+  try {
     K106_cam_convert_psets();
     K106_cam_convert();
     K106_cam_delete_obsolete_entities();

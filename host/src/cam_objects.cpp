@@ -315,3 +315,31 @@ logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve) {
   if (error == 0) zjhost::kernel::set_curve_ends(*curve, range, ends);
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Tools of the oldest CAM data, made from the tool block `mdcmt`
+// ---------------------------------------------------------------------------
+namespace {
+std::map<tag_t, std::vector<unsigned char>>& tool_blocks() {
+  static auto* m = new std::map<tag_t, std::vector<unsigned char>>;
+  return *m;
+}
+[[maybe_unused]] const bool kToolBlocksReset =
+    (zjhost::register_reset_hook("cam_objects.tool_blocks", [] { tool_blocks().clear(); }), true);
+}  // namespace
+
+tag_t GMI_create_tool(int kind, const char* name, int flag) {
+  if (auto st = zjhost::enter_j("GMI_create_tool", kind, name == nullptr ? "" : name, flag)) return NULL_TAG;
+  tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG) return NULL_TAG;
+  tag_t tool = zjhost::rm::create_entity(rm_part, Orv::RM_TYPE_CAM_TOOL, kind);
+  if (name != nullptr && *name != '\0') Orv::OM::UserObjectName::Set(tool, name);
+  const zjhost::GlobalBlock* m = zjhost::block("mdcmt");
+  tool_blocks()[tool].assign(m->data(), m->data() + m->size());
+  return tool;
+}
+
+std::vector<unsigned char> zjhost::cam::tool_block(tag_t tool) {
+  auto it = tool_blocks().find(tool);
+  return it == tool_blocks().end() ? std::vector<unsigned char>{} : it->second;
+}

@@ -226,6 +226,36 @@ void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int*
   }
 }
 
+void pe0000(tag_t* tag, const int* mode, const int* kind, const int* selector) {
+  if (tag != nullptr) *tag = NULL_TAG;
+  if (auto st = zjhost::enter_j("pe0000", *mode, *kind, *selector)) return;
+  if (*mode == 1) {
+    zjhost::block("globap")->set_real(zjhost::cam::kDefaultsMarkByte, *kind + *selector / 100.0);
+  } else if (*mode == 2 && tag != nullptr) {
+    tag_t rm_part = work_rm_part();
+    if (rm_part == NULL_TAG) return;
+    *tag = zjhost::rm::create_entity(rm_part, 107, *kind);
+    const int zero = 0;
+    pe4000(kind, mode, tag, &zero);
+  }
+}
+
+void um0031() { zjhost::enter_j("um0031"); }
+
+void um0262(const int* kind) {
+  if (auto st = zjhost::enter_j("um0262", *kind)) return;
+  zjhost::GlobalBlock* m = zjhost::block("mdcmt");
+  m->clear();
+  m->set_int(144, 100 + *kind);
+}
+
+void tool_ftn_init_defaults(int kind, int value) {
+  if (auto st = zjhost::enter_j("tool_ftn_init_defaults", kind, value)) return;
+  zjhost::GlobalBlock* m = zjhost::block("mdcmt");
+  for (int k = 0; k < 15; ++k) m->set_real(16 + 8 * static_cast<std::size_t>(k), kind + k / 100.0);
+  m->set_int(140, value);
+}
+
 // ---------------------------------------------------------------------------
 // CAM geometry entities, groups and links
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The host's old FEM module as the stand-in keeps it: blocks, part state, FEM
 // options, GFEM classes, the work sets and the paged data files.
+#include "files_internal.h"
 #include "zjhost/fem.h"
 
 #include <fcntl.h>
@@ -209,9 +210,9 @@ void wf120(const char* name, int* id) {
   for (std::size_t i = 0; i < fem_state().work_sets.size(); ++i)
     if (fem_state().work_sets[i].name == n) *id = static_cast<int>(i + 1);
 }
-void wf242(const int* id) {
-  if (zjhost::enter("wf242", id)) return;
-  if (WorkSet* s = work_set_of(id)) s->open = true;
+// wf242 and wf241 (files_work.cpp) open and close a work set through this.
+void zjhost::files::detail::set_work_set_open(const int* id, bool open) {
+  if (WorkSet* s = work_set_of(id)) s->open = open;
 }
 void wf225(const int* id, const tag_t* entity) {
   if (zjhost::enter("wf225", id, entity)) return;
@@ -222,10 +223,6 @@ void wf225(const int* id, const tag_t* entity) {
     return;
   }
   s->members.push_back(*entity);
-}
-void wf241(const int* id) {
-  if (zjhost::enter("wf241", id)) return;
-  if (WorkSet* s = work_set_of(id)) s->open = false;
 }
 void wf215(const int* id, const int* index, tag_t* entity) {
   if (zjhost::enter("wf215", id, index)) return;

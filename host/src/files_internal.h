@@ -8,6 +8,11 @@
 
 namespace zjhost::files::detail {
 
+// Work files whose words lie on a temporary file now (counted as open files).
+int open_word_files();
+// Opens or closes the old FEM module's work set of that identifier (fem.cpp).
+void set_work_set_open(const int* id, bool open);
+
 struct OpenFile {
   std::FILE* fp = nullptr;
   std::string name;

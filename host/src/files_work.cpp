@@ -1,20 +1,36 @@
 // Work files of the old routines: named lists of tags, opened and closed inside one
-// step.
+// step. A work file that is also written with words ("PEFILE") keeps them on a real
+// temporary file, made at the first word written and gone when the work file closes.
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "files_internal.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"
 
 namespace {
+// Work-file identifiers start above any work set's (work sets are numbered from 1),
+// so wf241 and wf242 tell the two apart by the identifier.
+constexpr int kFirstWorkFile = 100001;
+
 struct WorkFile {
   std::string name;
   std::vector<tag_t> entries;
+  std::FILE* words = nullptr;  // the temporary file of the words, null until written
+  long read_at = 0;            // byte position of the next read
+  ~WorkFile() {
+    if (words != nullptr) std::fclose(words);
+  }
+  explicit WorkFile(std::string n) : name(std::move(n)) {}
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
 };
 struct WorkFiles {
   std::map<int, WorkFile> open;
-  int next = 1;
+  int next = kFirstWorkFile;
 };
 WorkFiles& work_files() {
   static auto* w = new WorkFiles;
@@ -50,7 +66,7 @@ void wf101(const char* name, int* file) {
       return;
     }
   *file = work_files().next++;
-  work_files().open[*file] = WorkFile{name, {}};
+  work_files().open.try_emplace(*file, name);
 }
 
 void wf224(const int* file, const tag_t* value) {
@@ -83,6 +99,99 @@ void wf131(const int* file) {
       file);
 }
 
+namespace {
+bool is_work_file(const int* id) { return id != nullptr && *id >= kFirstWorkFile; }
+
+// The temporary file of the words, made when first needed.
+std::FILE* words_of(WorkFile* w) {
+  if (w->words == nullptr) {
+    w->words = std::tmpfile();
+    if (w->words == nullptr) zjhost::misuse(zjhost::kStrictBadArgument, "work file %s: no temporary file", w->name.c_str());
+  }
+  return w->words;
+}
+
+// Appends count items of `size` bytes.
+void write_words(const char* fn, const int* file, const int* count, const void* values, std::size_t size) {
+  WorkFile* w = find(fn, file);
+  if (w == nullptr || count == nullptr || *count < 0 || (*count > 0 && values == nullptr)) return;
+  std::FILE* fp = words_of(w);
+  if (fp == nullptr) return;
+  const auto n = static_cast<std::size_t>(*count);
+  if (std::fseek(fp, 0, SEEK_END) != 0 || std::fwrite(values, size, n, fp) != n)
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: work file %s not written", fn, w->name.c_str());
+}
+
+// Reads count items of `size` bytes from the read position on; what lies past the
+// end of the file reads as zeros and is a misuse.
+void read_words(const char* fn, const int* file, const int* count, void* values, std::size_t size) {
+  if (count == nullptr || *count <= 0 || values == nullptr) return;
+  const auto n = static_cast<std::size_t>(*count);
+  std::memset(values, 0, n * size);
+  WorkFile* w = find(fn, file);
+  if (w == nullptr) return;
+  std::FILE* fp = words_of(w);
+  if (fp == nullptr) return;
+  std::size_t got = 0;
+  if (std::fseek(fp, w->read_at, SEEK_SET) == 0) got = std::fread(values, size, n, fp);
+  w->read_at += static_cast<long>(got * size);
+  if (got != n) zjhost::misuse(zjhost::kStrictNoRecord, "%s: read past the end of work file %s", fn, w->name.c_str());
+}
+}  // namespace
+
+void wf242(const int* id, int* position) {
+  if (position != nullptr) *position = 0;
+  if (zjhost::enter("wf242", id)) return;
+  if (!is_work_file(id)) {
+    zjhost::files::detail::set_work_set_open(id, true);
+    return;
+  }
+  WorkFile* w = find("wf242", id);
+  if (w == nullptr || position == nullptr) return;
+  std::FILE* fp = words_of(w);
+  if (fp == nullptr || std::fseek(fp, 0, SEEK_END) != 0) return;
+  *position = static_cast<int>(std::ftell(fp));
+}
+
+void wf241(const int* id, const int* position) {
+  if (zjhost::enter("wf241", id, position)) return;
+  if (!is_work_file(id)) {
+    zjhost::files::detail::set_work_set_open(id, false);
+    return;
+  }
+  WorkFile* w = find("wf241", id);
+  if (w == nullptr || position == nullptr) return;
+  if (*position < 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "wf241: position %d in work file %s", *position, w->name.c_str());
+    return;
+  }
+  w->read_at = *position;
+}
+
+void wf222(const int* file, const int* count, const int* values) {
+  if (zjhost::enter("wf222", file, count)) return;
+  write_words("wf222", file, count, values, sizeof(int));
+}
+void wf223(const int* file, const int* count, const double* values) {
+  if (zjhost::enter("wf223", file, count)) return;
+  write_words("wf223", file, count, values, sizeof(double));
+}
+void wf212(const int* file, const int* count, int* values) {
+  if (zjhost::enter("wf212", file, count)) return;
+  read_words("wf212", file, count, values, sizeof(int));
+}
+void wf213(const int* file, const int* count, double* values) {
+  if (zjhost::enter("wf213", file, count)) return;
+  read_words("wf213", file, count, values, sizeof(double));
+}
+
 namespace zjhost::files {
 int open_work_files() { return static_cast<int>(work_files().open.size()); }
+namespace detail {
+int open_word_files() {
+  int n = 0;
+  for (const auto& [id, w] : work_files().open) n += w.words != nullptr ? 1 : 0;
+  return n;
+}
+}  // namespace detail
 }  // namespace zjhost::files

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -113,6 +114,12 @@ PartBuilder& PartBuilder::simpleInts(int code, std::vector<int> values) {
 PartBuilder& PartBuilder::simpleReals(int code, std::vector<double> values) {
   for (double v : values) reals(code, {v});
   return *this;
+}
+PartBuilder& PartBuilder::oldTool(std::vector<double> values) {
+  return entity(41).simpleReals(202639744, std::move(values));
+}
+PartBuilder& PartBuilder::oldParameterEntity(int subtype, std::vector<int> int_values, std::vector<double> real_values) {
+  return entity(53, subtype).simpleInts(65600, std::move(int_values)).simpleReals(201588768, std::move(real_values));
 }
 PartBuilder& PartBuilder::link(int code, int partner, const std::string& label) {
   auto it = labels_.find(label);

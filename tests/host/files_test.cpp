@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/fem.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/hwfile_builder.h"
@@ -470,6 +471,59 @@ TEST(PatternFiles, SeekGivesTheValueInTheSourceRepresentation) {
   mach_ftn_set_source(&local);
   PART_seek_to_pattern(&fid2, header, &value, &st);
   EXPECT_EQ(st, 1);
+}
+
+TEST(WorkFiles, WordsGoToATemporaryFileAndComeBackFromAPosition) {
+  int file = 0;
+  wf101("PEFILE", &file);
+  EXPECT_EQ(zjhost::files::open_file_count(), 0);  // no words yet
+  int first = -1, second = -1;
+  const int ints[3] = {1, 2, -939};
+  const double reals[2] = {0.5, -2.25};
+  const int three = 3, two = 2, one = 1;
+  wf242(&file, &first);
+  wf222(&file, &three, ints);
+  wf223(&file, &two, reals);
+  wf242(&file, &second);
+  wf222(&file, &one, ints);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 3 * 4 + 2 * 8);
+  EXPECT_EQ(zjhost::files::open_file_count(), 1);
+
+  int got[3] = {};
+  double got_reals[2] = {};
+  wf241(&file, &first);
+  wf212(&file, &three, got);
+  wf213(&file, &two, got_reals);
+  EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(ints, ints + 3));
+  EXPECT_EQ(got_reals[1], -2.25);
+  // Past the end: zeros, and a misuse.
+  wf241(&file, &second);
+  EXPECT_ANY_THROW(wf212(&file, &three, got));
+  EXPECT_EQ(got[1], 0);
+  wf131(&file);
+  EXPECT_EQ(zjhost::files::open_file_count(), 0);
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+}
+
+TEST(WorkFiles, Wf241AndWf242StillOpenAndCloseWorkSets) {
+  int file = 0, set = 0, position = 0;
+  wf101("PEFILE", &file);
+  wf100("ELSET", nullptr, nullptr);
+  wf120("ELSET", &set);
+  ASSERT_NE(set, file);
+  const tag_t member = 17;
+  EXPECT_ANY_THROW(wf225(&set, &member));  // not open
+  wf242(&set);
+  wf225(&set, &member);
+  wf241(&set);
+  tag_t got = NULL_TAG;
+  const int first = 1;
+  wf215(&set, &first, &got);
+  EXPECT_EQ(got, member);
+  wf242(&file, &position);  // the work file is untouched by the set
+  EXPECT_EQ(position, 0);
+  wf131(&file);
 }
 
 }  // namespace

@@ -572,6 +572,30 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
 
+// The shipped V4 and V5 CAM parts: the old tools become tools of kinds 2 and 1 under
+// their names and go; the V4 part's parameter entities (every kind, one with an int
+// short) go, their new named entities reaching the later CAM steps; the one of
+// subtype 16 stays. Without global data (V5) no parameter entity is touched.
+TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v04.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"type 109 subtype 2\n  state: + 3\n  name: + \"BALL10\"\n", "type 109 subtype 1\n  state: + 3\n  name: + \"END6\"\n",
+        "entity 1 -> deleted type 41 subtype 0\n  state: - 3\n  name: - \"BALL10\"\n",
+        "entity 3 -> deleted type 53 subtype 1\n", "entity 17 -> deleted type 53 subtype 27\n",
+        "entity 18 -> deleted type 53 subtype 3\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("subtype 16\n"), std::string::npos) << r.out;
+  for (const char* name : {"Rough", "Finish", "Groove", "Thread", "DRILL", "Profile", "Pocket", "Zigzag", "Plm", "Rtd",
+                           "Zzsurf"})
+    EXPECT_NE(r.err.find(std::string("Parameter Set ") + name + " had missing record"), std::string::npos) << name;
+
+  r = convert(std::string(VARNEL_FIXTURES) + "/cam-v05.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("entity 2 -> deleted type 41 subtype 0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("type 53 subtype 2"), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 // The shipped QJ7.0 CAM part: its CAM objects with their values, setup tree and item

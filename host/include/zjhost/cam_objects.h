@@ -516,6 +516,15 @@ extern ZJHOST_API OM::AttributeId first_oper_tagAttId;
 // into a new CUTTER object (a new type-109 entity with the old tool's name); the old
 // entities stay. Journaled.
 ZJHOST_API void CUTTER_convert_tools();
+// Creates a tool of the kind from the tool block `mdcmt` as it stands: a type-109
+// entity of subtype `kind` in the work part named `name` (found by that name among
+// the type-109 entities), keeping a copy of `mdcmt` (zjhost::cam::tool_block). The
+// third argument is the host's (0). Gives the tool, 0 when there is no work part.
+ZJHOST_API tag_t GMI_create_tool(int kind, const char* name, int flag);
+namespace zjhost::cam {
+// The copy of `mdcmt` a tool was created with (empty for other entities).
+ZJHOST_API std::vector<unsigned char> tool_block(tag_t tool);
+}  // namespace zjhost::cam
 // The geometry root of a setup (null for none).
 ZJHOST_API Orv::PARAM* SETUP_ask_geom_root(Orv::SETUP* setup);
 // The host's default name of a new group of the class name ("MILL_ORIENT" gives

@@ -97,6 +97,30 @@ ZJHOST_API void et0120(tag_t* member);
 ZJHOST_API void CERR_set_error_code(int code, const char* message);
 ZJHOST_API void CERR__set_error_code(int code, const char* message);
 
+// ---------------------------------------------------------------------------
+// Parameter entities and tools of the oldest CAM data (V4 and V5)
+// ---------------------------------------------------------------------------
+// The parameter-entity routine. Mode 1 loads the defaults of the kind for the
+// selector into the blocks: the `globap` double at byte 640 becomes kind + selector /
+// 100, and nothing else changes. Mode 2 creates a parameter entity of the kind (a
+// type-107 entity of subtype `kind` in the work part) holding images of the parameter
+// blocks as they stand (as pe4000 stores them) and gives its tag; other modes only
+// journal. *tag is 0 unless an entity is made.
+ZJHOST_API void pe0000(tag_t* tag, const int* mode, const int* kind, const int* selector);
+// Global CAM data are final: journaled only.
+ZJHOST_API void um0031();
+// Initialises the tool block `mdcmt` for a tool kind: the block is zeroed and its int
+// at byte 144 becomes 100 + kind.
+ZJHOST_API void um0262(const int* kind);
+// The tool defaults of the kind into `mdcmt`: array element k (the double at byte
+// 16 + 8k, k = 0 to 14) becomes kind + k / 100, the int at byte 140 becomes `value`.
+ZJHOST_API void tool_ftn_init_defaults(int kind, int value);
+
+namespace zjhost::cam {
+// Byte offset of the `globap` double that pe0000 mode 1 writes.
+constexpr std::size_t kDefaultsMarkByte = 640;
+}  // namespace zjhost::cam
+
 namespace zjhost::cam {
 // The CAM error cell's code and message.
 ZJHOST_API int cam_error_code();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/files.h"
 #include "zjhost/om.h"
 #include "zjhost/types.h"
 
@@ -72,10 +73,8 @@ ZJHOST_API double fe012(const int* option, const int* mode);
 ZJHOST_API void wf100(const char* name, const int* a, const int* b);
 // The identifier of the work set of that name (0 when none).
 ZJHOST_API void wf120(const char* name, int* id);
-// Opens the set for filling, adds an entity, closes it.
-ZJHOST_API void wf242(const int* id);
+// Opens the set for filling (wf242, files.h), adds an entity, closes it (wf241, files.h).
 ZJHOST_API void wf225(const int* id, const tag_t* entity);
-ZJHOST_API void wf241(const int* id);
 // Member `index` (1-based) of the set; 0 when there is none.
 ZJHOST_API void wf215(const int* id, const int* index, tag_t* entity);
 

@@ -375,8 +375,21 @@ ZJHOST_API void wf224(const int* file, const tag_t* value);
 ZJHOST_API void wf214(const int* file, const int* index, tag_t* value);
 // The number of entries.
 ZJHOST_API void wf230(const int* file, int* count);
-// Closes the work file; its entries are gone.
+// Closes the work file; its entries and words are gone.
 ZJHOST_API void wf131(const int* file);
+// Words of a work file ("PEFILE"): ints and reals appended at its end and read back
+// from a read position. The words lie on a temporary file, made at the first word
+// written or position taken, counted by open_file_count() until the work file closes.
+ZJHOST_API void wf222(const int* file, const int* count, const int* values);
+ZJHOST_API void wf223(const int* file, const int* count, const double* values);
+// Reading past the end gives zeros and is a misuse.
+ZJHOST_API void wf212(const int* file, const int* count, int* values);
+ZJHOST_API void wf213(const int* file, const int* count, double* values);
+// wf242: for a work file, its current position (the end of its words, in bytes); for
+// a work set of the old FEM module (fem.h, identifiers from 1), opens the set for
+// filling. wf241: for a work file, sets the read position; for a work set, closes it.
+ZJHOST_API void wf242(const int* id, int* position = nullptr);
+ZJHOST_API void wf241(const int* id, const int* position = nullptr);
 namespace zjhost::files {
 // Work files open now.
 ZJHOST_API int open_work_files();

@@ -156,16 +156,6 @@ void K150_cam_convert() {
 }
 VARNEL_PENDING(K150_cam_convert);
 
-void convert_old_tools() {
-  zjhost::enter_j("convert_old_tools");
-}
-VARNEL_PENDING(convert_old_tools);
-
-void convert_parameter_entity_file() {
-  zjhost::enter_j("convert_parameter_entity_file");
-}
-VARNEL_PENDING(convert_parameter_entity_file);
-
 void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");
 }

@@ -69,6 +69,13 @@ class PartBuilder {
   // A relationship: one one-way link record of `code` per member, of kind (k1, k2).
   PartBuilder& relationship(int code, int kind1, int kind2, std::vector<tag_t> members);
 
+  // Entities of the oldest CAM data (V4 and V5). An old tool: a type-41 entity with
+  // its reals as one record each of code 202639744. An old parameter entity: a type-53
+  // entity of the subtype with its ints (code 65600) and reals (code 201588768), one
+  // record per value, so the record counts are the value counts.
+  PartBuilder& oldTool(std::vector<double> reals);
+  PartBuilder& oldParameterEntity(int subtype, std::vector<int> ints, std::vector<double> reals);
+
   // Resolves pending links; returns the part.
   tag_t build();
 
