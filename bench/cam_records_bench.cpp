@@ -5,7 +5,8 @@
 // that all depend on one tool, their parameter sets with chains of linked entities,
 // operation data, NCM entities (half of them orphans) and obsolete entities. The
 // cost per entity must stay flat as the part grows (at 10^6 at most 1.5 times the
-// cost at 10^4).
+// cost at 10^4). The oldest CAM steps (V4 and V5 tools and the parameter-entity work
+// file) are timed the same way over parts of old tools and parameter entities.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -67,6 +68,41 @@ void BM_K106Steps(benchmark::State& state) {
   });
 }
 
+// A fresh version-4 work part of about n entities: the global parameter entity, then
+// old tools (five reals each) and parameter entities of a subtype the work file does
+// not take, alternating.
+tag_t make_oldest_part(int n) {
+  tag_t part = varnel_bench::fresh_work_part("cam_oldest_bench.prt");
+  zjhost::set_part_version(part, 4);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  auto values = [](tag_t entity, int code, int count, bool reals) {
+    for (int i = 0; i < count; ++i)
+      zjhost::rm::add_record(entity, code,
+                             zjhost::rm::Record{{reals ? Element::Real(1.0 + i) : Element::Int(i)}}, false);
+  };
+  tag_t global = zjhost::rm::create_entity(rm, 53, 1);
+  values(global, 65600, 13, false);
+  values(global, 201588768, 6, true);
+  for (int k = 1; k < n; ++k) {
+    if (k % 2 == 1) {
+      values(zjhost::rm::create_entity(rm, 41, 0), 202639744, 5, true);
+    } else {
+      tag_t other = zjhost::rm::create_entity(rm, 53, 16);
+      values(other, 65600, 2, false);
+      values(other, 201588768, 2, true);
+    }
+  }
+  return part;
+}
+
+void BM_OldestCamSteps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_oldest_part(n); }, [] {
+    convert_old_tools();
+    convert_parameter_entity_file();
+  });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
@@ -78,6 +114,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_K106Steps", &BM_K106Steps);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
+  varnel_bench::at_sizes("BM_OldestCamSteps", &BM_OldestCamSteps);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
