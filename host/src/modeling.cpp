@@ -505,6 +505,14 @@ Orv::OM::AttributeId Orv::CM_part::klink_chainAttId = zjhost::attribute_id("Orv:
 Orv::RQ_feature_parms::~RQ_feature_parms() = default;
 Orv::OM::AttributeId Orv::RQ_feature_parms::initializedAttId =
     zjhost::attribute_id("Orv::RQ_feature_parms", "initialized", true);
+namespace {
+// Registered with the host so that a part's text form can name it; the chain of
+// knowledge links holds links.
+const Orv::OM::ClassId kFeatureParmsClass =
+    zjhost::register_host_class("Orv::RQ_feature_parms", "Orv::OM::TaggedObject");
+[[maybe_unused]] const bool kChainKindDeclared =
+    (zjhost::declare_attribute_kind<tag_t>(Orv::CM_part::klink_chainAttId), true);
+}  // namespace
 
 void Orv::CM_part::SetIsSorted(bool sorted) {
   if (zjhost::enter("Orv::CM_part::SetIsSorted", tag_, sorted)) return;
@@ -657,8 +665,7 @@ Orv::OM::Object* FREC_ask_parms_of_frec(Orv::FEATURE_RECORD* frec) {
   static const Orv::OM::AttributeId att = zjhost::attribute_id("Orv::FEATURE_RECORD", "parms", true);
   tag_t parms = OM_ask_tag(frec, att);
   if (parms == NULL_TAG) {
-    static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::RQ_feature_parms", "Orv::OM::TaggedObject");
-    parms = zjhost::adopt_object(std::make_unique<Orv::RQ_feature_parms>(), cls);
+    parms = zjhost::adopt_object(std::make_unique<Orv::RQ_feature_parms>(), kFeatureParmsClass);
     OM_set_tag(frec, att, parms);
   }
   return zjhost::object_of_tag(parms);

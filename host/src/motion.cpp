@@ -729,13 +729,19 @@ void KLINK_update_design_chain(tag_t link, void* reserved, int flag) {
   zjhost::enter_j("KLINK_update_design_chain", link, reserved, flag);
 }
 
-namespace zjhost::kbl {
+namespace {
+// Registered with the host so that a part's text form can name them.
+const Orv::OM::ClassId kInstanceClass = simple_class("KBL_instance");
+const Orv::OM::ClassId kLinkClass = zjhost::register_host_class("Orv::KLINK", "Orv::OM::TaggedObject");
+[[maybe_unused]] const bool kLinkKindsDeclared = [] {
+  for (const Orv::OM::AttributeId* att : {&Orv::KLINK::nextAttId, &Orv::KLINK::instanceAttId, &Orv::KLINK::frecAttId})
+    zjhost::declare_attribute_kind<tag_t>(*att);
+  return true;
+}();
 
-tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
-                   std::vector<std::pair<std::string, std::string>> formulas) {
-  static const Orv::OM::ClassId cls = simple_class("KBL_instance");
-  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
-  Instance i;
+void register_instance(tag_t tag, tag_t part, const std::string& name, const std::string& class_name,
+                       std::vector<std::pair<std::string, std::string>> formulas) {
+  zjhost::kbl::Instance i;
   i.tag = tag;
   i.part = part;
   i.name = name;
@@ -745,7 +751,34 @@ tag_t add_instance(tag_t part, const std::string& name, const std::string& class
   KnowledgePart& p = knowledge_part(part);
   p.order.push_back(tag);
   p.by_name[name] = tag;
+}
+}  // namespace
+
+namespace zjhost::kbl {
+
+tag_t add_instance(tag_t part, const std::string& name, const std::string& class_name,
+                   std::vector<std::pair<std::string, std::string>> formulas) {
+  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), kInstanceClass);
+  register_instance(tag, part, name, class_name, std::move(formulas));
   return tag;
+}
+
+const Instance* instance_of(tag_t tag) { return ::instance_of(tag); }
+
+bool adopt_instance(tag_t object, tag_t part, const std::string& name, const std::string& class_name,
+                    std::vector<std::pair<std::string, std::string>> formulas) {
+  const Orv::OM::Object* o = zjhost::object_of_tag(object);
+  if (o == nullptr || o->GetClassId() != kInstanceClass || ::instance_of(object) != nullptr) return false;
+  if (knowledge_part(part).by_name.count(name) != 0) return false;
+  register_instance(object, part, name, class_name, std::move(formulas));
+  return true;
+}
+
+void adopt_link(tag_t link) {
+  Orv::OM::Object* l = zjhost::object_of_tag(link);
+  if (l == nullptr || l->GetClassId() != kLinkClass) return;
+  tag_t instance = OM_ask_tag(l, Orv::KLINK::instanceAttId);
+  if (instance != NULL_TAG) knowledge().links[instance] = link;
 }
 
 void set_list(tag_t part, const std::string& list_name, std::vector<std::string> items) {
@@ -771,18 +804,17 @@ void set_init_status(tag_t part, int status) { knowledge_part(part).init_status 
 int live_lists() { return knowledge().live_lists; }
 int live_values() { return live_value_count; }
 std::string instance_name(tag_t instance) {
-  zjhost::kbl::Instance* i = instance_of(instance);
+  zjhost::kbl::Instance* i = ::instance_of(instance);
   return i == nullptr ? std::string() : i->name;
 }
 tag_t instance_part(tag_t instance) {
-  zjhost::kbl::Instance* i = instance_of(instance);
+  zjhost::kbl::Instance* i = ::instance_of(instance);
   return i == nullptr ? NULL_TAG : i->part;
 }
 tag_t add_link(tag_t cm_part, tag_t instance) {
-  static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::KLINK", "Orv::OM::TaggedObject");
   auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(cm_part));
   if (cm == nullptr) return NULL_TAG;
-  tag_t link = zjhost::adopt_object(std::make_unique<Orv::KLINK>(), cls);
+  tag_t link = zjhost::adopt_object(std::make_unique<Orv::KLINK>(), kLinkClass);
   Orv::OM::Object* l = zjhost::object_of_tag(link);
   OM_set_tag(l, Orv::KLINK::instanceAttId, instance);
   Orv::FEATURE_RECORD* frec = FREC_create_frec(cm);

@@ -244,6 +244,7 @@ int ZJMGR_decode_part_filename(const char* name, char* number, char* revision, c
 
 namespace zjhost {
 tag_t part_attribute_entity(tag_t part) { return attribute_entity(part, false); }
+void set_part_attribute_entity(tag_t part, tag_t entity) { ps().attribute_entities[part] = entity; }
 const PART_foreign_file_type_fns_s* overriding_foreign_handlers() {
   return ps().overriding ? &*ps().overriding : nullptr;
 }

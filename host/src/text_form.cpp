@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/fem.h"
+#include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -271,6 +273,7 @@ class Writer {
       if (!c.empty()) j["cam"] = std::move(c);
     }
     if (e->display_) j["display"] = e->display();
+    if (t == zjhost::part_attribute_entity(part_)) j["part_attributes"] = true;
     // Entity attributes by title (ES_add_attribute) and the members of a group.
     std::vector<zjhost::rm::EsAttribute> es = zjhost::rm::attributes_of(t);
     if (!es.empty()) {
@@ -448,6 +451,16 @@ class Writer {
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = text(name);
     j["attributes"] = attributes(t);
+    // A knowledge instance: its name chain, its class and its rules' formulas in order.
+    if (const zjhost::kbl::Instance* k = zjhost::kbl::instance_of(t)) {
+      json knowledge;
+      knowledge["chain"] = text(k->name);
+      knowledge["class"] = text(k->class_name);
+      json rules = json::array();
+      for (const auto& [rule, formula] : k->formulas) rules.push_back(json::array({text(rule), text(formula)}));
+      if (!rules.empty()) knowledge["rules"] = std::move(rules);
+      j["knowledge"] = std::move(knowledge);
+    }
     // The part's concept-model part with its feature records in order.
     if (const auto* cm = dynamic_cast<const Orv::CM_part*>(o)) {
       if (CM_find_cm_part(part_) == t) j["of_part"] = true;
@@ -664,12 +677,14 @@ class Reader {
     // Second pass: names, records, attributes.
     for (std::size_t i = 0; i < ents.size(); ++i) entity_body(ents[i], "entity " + std::to_string(i + 1));
     for (std::size_t i = 0; i < objs.size(); ++i) object_body(objs[i], "object " + std::to_string(i + 1));
+    knowledge_links(objs);
     if (doc.contains("cam_setup")) {
       auto* setup = dynamic_cast<Orv::SETUP*>(zjhost::object_of_tag(resolve(doc["cam_setup"], "cam_setup")));
       if (setup == nullptr) fail("cam_setup", "expected a link to a setup");
       zjhost::cam::set_current_setup(part_, setup);
     }
 
+    keep_part_data();
     revins = rev;
     CONTEXT_set_work_part(part_);
     zjhost::load_length_unit(part_);
@@ -804,6 +819,16 @@ class Reader {
       Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
     if (e.contains("attributes")) set_attributes(t, e["attributes"], where);
+    if (e.contains("part_attributes")) {
+      if (!e["part_attributes"].is_boolean()) fail(where, "part_attributes must be true or false");
+      if (e["part_attributes"].get<bool>()) {
+        if (zjhost::rm::find_entity(t)->type() != PART_ATTRIBUTE_ENTITY_TYPE)
+          fail(where, "the part's attributes are held by an entity of type " +
+                          std::to_string(PART_ATTRIBUTE_ENTITY_TYPE));
+        if (attribute_entity_ != NULL_TAG) fail(where, "the part has an attribute entity already");
+        attribute_entity_ = t;
+      }
+    }
     if (e.contains("entity_attributes")) {
       const json& list = e["entity_attributes"];
       if (!list.is_array()) fail(where, "entity_attributes must be a list");
@@ -962,8 +987,80 @@ class Reader {
       Orv::OM::UserObjectName::Set(t, need_text(o["name"], where, "name must be a text"));
     }
     if (o.contains("attributes")) set_attributes(t, o["attributes"], where);
+    if (o.contains("knowledge"))
+      knowledge(t, o["knowledge"], where);
+    else if (zjhost::object_of_tag(t)->GetClassId() == zjhost::class_id(kInstanceClass))
+      fail(where, "a knowledge instance needs \"knowledge\"");
     if (o.contains("of_part") || o.contains("feature_records")) cm_part(t, o, where);
     if (o.contains("fields")) table_fields(t, o["fields"], where);
+  }
+
+  // A knowledge instance: "Root:" and its names, each ended by ':'.
+  static bool chain_form(const std::string& chain) {
+    return chain.rfind("Root:", 0) == 0 && chain.back() == ':' && chain.find("::") == std::string::npos;
+  }
+
+  // A knowledge instance's name chain, class and rules, kept until the whole part is read.
+  void knowledge(tag_t t, const json& k, const std::string& where) {
+    if (zjhost::object_of_tag(t)->GetClassId() != zjhost::class_id(kInstanceClass))
+      fail(where, std::string("knowledge belongs to a ") + kInstanceClass);
+    if (!k.is_object()) fail(where, "knowledge must be an object");
+    for (auto it = k.begin(); it != k.end(); ++it)
+      if (it.key() != "chain" && it.key() != "class" && it.key() != "rules")
+        fail(where, "unknown member \"" + it.key() + "\" of knowledge");
+    PendingInstance pending{t, need_text(need(k, "chain", where), where, "a chain is a text"),
+                            need_text(need(k, "class", where), where, "a rule class is a text"), {}};
+    if (!chain_form(pending.chain)) fail(where, "a chain is \"Root:\" and names, each ended by ':'");
+    if (pending.class_name.empty()) fail(where, "a rule class is not empty");
+    if (k.contains("rules")) {
+      if (!k["rules"].is_array()) fail(where, "rules must be a list");
+      for (const json& r : k["rules"]) {
+        if (!r.is_array() || r.size() != 2) fail(where, "a rule is [name, formula]");
+        pending.rules.emplace_back(need_text(r[0], where, "a rule name is a text"),
+                                   need_text(r[1], where, "a formula is a text"));
+      }
+    }
+    if (!chains_.insert(pending.chain).second) fail(where, "two knowledge instances of one chain");
+    instances_.push_back(std::move(pending));
+  }
+
+  // The knowledge links, once every object is read: each names an instance of the part
+  // (one link per instance) and a feature record or nothing, and each concept-model
+  // part's chain of links ends.
+  void knowledge_links(const json& objs) {
+    const Orv::OM::ClassId link_class = zjhost::class_id("Orv::KLINK");
+    std::set<tag_t> instances, linked, chained;
+    for (const PendingInstance& k : instances_) instances.insert(k.tag);
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+      const std::string where = "object " + std::to_string(i + 1);
+      const tag_t t = tags_.at(objs[i]["id"].get<int>());
+      Orv::OM::Object* o = zjhost::object_of_tag(t);
+      if (o->GetClassId() == link_class) {
+        const tag_t instance = OM_ask_tag(o, Orv::KLINK::instanceAttId);
+        if (instances.count(instance) == 0) fail(where, "a knowledge link's instance is a knowledge instance");
+        if (!linked.insert(instance).second) fail(where, "two knowledge links of one instance");
+        const tag_t frec = OM_ask_tag(o, Orv::KLINK::frecAttId);
+        if (frec != NULL_TAG && dynamic_cast<Orv::FEATURE_RECORD*>(zjhost::object_of_tag(frec)) == nullptr)
+          fail(where, "a knowledge link's frec is an Orv::FEATURE_RECORD");
+        links_.push_back(t);
+      } else if (dynamic_cast<Orv::CM_part*>(o) != nullptr) {
+        for (tag_t l = OM_ask_tag(o, Orv::CM_part::klink_chainAttId); l != NULL_TAG;
+             l = OM_ask_tag(zjhost::object_of_tag(l), Orv::KLINK::nextAttId)) {
+          if (zjhost::object_of_tag(l)->GetClassId() != link_class)
+            fail(where, "a chain of knowledge links holds Orv::KLINK objects only");
+          if (!chained.insert(l).second) fail(where, "a knowledge link comes twice in the chains");
+        }
+      }
+    }
+  }
+
+  // What was kept of the knowledge model and the part's attributes goes to the host.
+  void keep_part_data() {
+    for (PendingInstance& k : instances_)
+      if (!zjhost::kbl::adopt_instance(k.tag, part_, k.chain, k.class_name, std::move(k.rules)))
+        fail("knowledge", "the knowledge instance could not be made");
+    for (tag_t l : links_) zjhost::kbl::adopt_link(l);
+    if (attribute_entity_ != NULL_TAG) zjhost::set_part_attribute_entity(part_, attribute_entity_);
   }
 
   // The part's concept-model part and its feature records.
@@ -1016,9 +1113,20 @@ class Reader {
     }
   }
 
+  static constexpr const char* kInstanceClass = "KBL_instance";
+  struct PendingInstance {
+    tag_t tag;
+    std::string chain, class_name;
+    std::vector<std::pair<std::string, std::string>> rules;
+  };
+
   tag_t part_ = NULL_TAG;
   std::map<int, tag_t> tags_;
   std::vector<tag_t> made_;
+  std::vector<PendingInstance> instances_;
+  std::set<std::string> chains_;
+  std::vector<tag_t> links_;
+  tag_t attribute_entity_ = NULL_TAG;
 };
 
 std::vector<std::string> split_lines(const std::string& s) {

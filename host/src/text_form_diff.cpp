@@ -81,8 +81,8 @@ class Listing {
       if (key == "display" && vb.is_array() && va.is_array() && vb.size() == va.size()) {
         for (std::size_t w = 0; w < va.size(); ++w)
           if (!same(vb[w], va[w])) value("display word " + std::to_string(w + 1), vb[w], va[w]);
-      } else if (key == "attributes" || key == "blocks") {
-        each(key == "attributes" ? "attribute " : "block ", vb, va, cb, ca);
+      } else if (key == "attributes" || key == "blocks" || key == "knowledge") {
+        each(key == "attributes" ? "attribute " : key == "blocks" ? "block " : "knowledge ", vb, va, cb, ca);
       } else if (key == "entity_attributes") {
         each("entity attribute ", by_title(vb), by_title(va), by_title(cb), by_title(ca));
       } else {

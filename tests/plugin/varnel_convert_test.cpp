@@ -611,3 +611,114 @@ TEST(VarnelConvert, TheObjectEraCamSampleShowsItsCamObjects) {
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out.find("\"class\": \"Orv::PMOP_pm\""), std::string::npos) << d.out;
 }
+
+namespace {
+
+// A version-38 part a Sylva migration made: its own package instance and a foreign one
+// each get a container; the package already in a container and the other rule stay.
+// The part read and written back converts to the same text.
+TEST(VarnelConvert, TheSylvaV38FixtureWrapsItsPackages) {
+  const std::string part = std::string(VARNEL_FIXTURES) + "/sylva-v38.json";
+  const std::string journal = scratch("journal");
+  Outcome r = convert(part + " --diff --journal " + journal);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"object 3 -> 3 class KBL_instance\n  knowledge chain: \"Root:bracket:\" -> \"Root:bracket_container:bracket:\"\n"
+        "  knowledge rules: [[\"part_guid\", \"\\\"ITEM-1\\\"\"]] -> [[\"part_guid\", \"\\\"ITEM-1\\\"\"], "
+        "[\"%Update\", \"false\"]]\n",
+        "object 6 -> 6 class KBL_instance\n  knowledge chain: \"Root:housing:\" -> \"Root:housing_container:housing:\"\n",
+        "object 16 -> 16 class Orv::KLINK\n  attribute Orv::KLINK::next: + {\"tag\": 19}\n",
+        "object created -> 18 class KBL_instance\n  knowledge chain: + \"Root:bracket_container:\"\n"
+        "  knowledge class: + \"zj_rq_sylva_container\"\n",
+        "object created -> 22 class KBL_instance\n  knowledge chain: + \"Root:housing_container:\"\n",
+        "object created -> 21 class Orv::RQ_feature_parms\n  attribute Orv::RQ_feature_parms::initialized: + 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char* untouched : {"object 9 ", "object 12 ", "object 15 ", "entity 1 "})
+    EXPECT_EQ(r.out.find(untouched), std::string::npos) << untouched << "\n" << r.out;
+  // Containers in chain order: the part's own item is not foreign, the other one is.
+  std::istringstream calls(slurp(journal));
+  std::string flags;
+  for (std::string call; std::getline(calls, call);)
+    if (call.rfind("SYLVA_ask_pvtbl[96](", 0) == 0) flags += call.substr(call.find(", ")) + "\n";
+  EXPECT_EQ(flags, ", false)\n, true)\n");
+
+  const std::string out = scratch("out.json"), again = scratch("again.json");
+  r = convert(part + " -o " + out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string written = slurp(out);
+  for (const char* member : {"\"part_attributes\": true", "\"knowledge\": {", "\"chain\": \"Root:bracket_container:bracket:\""})
+    EXPECT_NE(written.find(member), std::string::npos) << member << "\n" << written;
+  r = convert(out + " -o " + again);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(again), written);
+}
+
+// What the text form says of knowledge instances, their links and the part's attribute
+// entity is checked like the rest: one line and exit 1 for each fault.
+TEST(VarnelConvert, ABadKnowledgeModelIsRefused) {
+  const std::string head = R"({"version": 38, "entities": [{"id": 1, "type": 1, "part_attributes": true}], "objects": [
+    {"id": 2, "class": "Orv::CM_part", "of_part": true, "attributes": {"Orv::CM_part::klink_chain": {"tag": 4}}},
+    {"id": 5, "class": "Orv::FEATURE_RECORD"},)";
+  const std::string instance = R"({"id": 3, "class": "KBL_instance", "knowledge": {"chain": "Root:a:", "class": "c"}},)";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown member", head + R"({"id": 3, "class": "KBL_instance", "knowledge": {"chain": "Root:a:", "class": "c",
+        "owner": 1}}, {"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "unknown member \"owner\" of knowledge"},
+      {"no knowledge", head + R"({"id": 3, "class": "KBL_instance"},
+        {"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "needs \"knowledge\""},
+      {"knowledge elsewhere", head + instance + R"({"id": 4, "class": "Orv::KLINK", "knowledge": {},
+        "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "knowledge belongs to a KBL_instance"},
+      {"bad chain", head + R"({"id": 3, "class": "KBL_instance", "knowledge": {"chain": "Root::a:", "class": "c"}},
+        {"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "a chain is \"Root:\" and names"},
+      {"chain twice", head + instance + R"({"id": 6, "class": "KBL_instance", "knowledge": {"chain": "Root:a:",
+        "class": "c"}}, {"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "two knowledge instances of one chain"},
+      {"bad rule", head + R"({"id": 3, "class": "KBL_instance", "knowledge": {"chain": "Root:a:", "class": "c",
+        "rules": [["part_guid"]]}}, {"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "a rule is [name, formula]"},
+      {"link of a number", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": 3}}]})",
+       "holds a link, not an integer"},
+      {"link to no instance", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": {"tag": 5}}}]})",
+       "a knowledge link's instance is a knowledge instance"},
+      {"two links", head + instance + R"({"id": 4, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3},
+        "Orv::KLINK::next": {"tag": 6}}}, {"id": 6, "class": "Orv::KLINK", "attributes": {"Orv::KLINK::instance": {"tag": 3}}}]})",
+       "two knowledge links of one instance"},
+      {"frec of another class", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": {"tag": 3}, "Orv::KLINK::frec": {"tag": 2}}}]})",
+       "frec is an Orv::FEATURE_RECORD"},
+      {"chain in a circle", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": {"tag": 3}, "Orv::KLINK::next": {"tag": 4}}}]})",
+       "a knowledge link comes twice in the chains"},
+      {"chain through another object", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": {"tag": 3}, "Orv::KLINK::next": {"tag": 5}}}]})",
+       "holds Orv::KLINK objects only"},
+      {"attributes of another type", R"({"version": 38, "entities": [{"id": 1, "type": 2, "part_attributes": true}]})",
+       "held by an entity of type 1"},
+      {"two attribute entities", R"({"version": 38, "entities": [{"id": 1, "type": 1, "part_attributes": true},
+        {"id": 2, "type": 1, "part_attributes": true}]})",
+       "the part has an attribute entity already"},
+      {"not a flag", R"({"version": 38, "entities": [{"id": 1, "type": 1, "part_attributes": 1}]})",
+       "part_attributes must be true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = temp_file("knowledge.json", c.text);
+    Outcome r = convert(path + " --log " + scratch("log"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+}  // namespace

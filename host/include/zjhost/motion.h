@@ -405,6 +405,14 @@ ZJHOST_API tag_t instance_part(tag_t instance);
 ZJHOST_API std::string instance_name(tag_t instance);
 // Rule values handed out and not yet deleted.
 ZJHOST_API int live_values();
+// The instance an object of class "KBL_instance" is (null for any other tag).
+ZJHOST_API const Instance* instance_of(tag_t tag);
+// Makes an object of class "KBL_instance" an instance of the part (a part read from its
+// text form); false when the object is of another class or the name is taken.
+ZJHOST_API bool adopt_instance(tag_t object, tag_t part, const std::string& name, const std::string& class_name,
+                               std::vector<std::pair<std::string, std::string>> formulas);
+// Records an "Orv::KLINK" object, its links set, as the knowledge link of its instance.
+ZJHOST_API void adopt_link(tag_t link);
 
 }  // namespace zjhost::kbl
 

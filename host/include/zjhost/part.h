@@ -415,6 +415,9 @@ ZJHOST_API int ZJMGR_decode_part_filename(const char* name, char* number, char* 
 namespace zjhost {
 // The attribute entity of a part (0 when it has none yet).
 ZJHOST_API tag_t part_attribute_entity(tag_t part);
+// Makes an entity of type PART_ATTRIBUTE_ENTITY_TYPE the part's attribute entity (a
+// part read from its text form).
+ZJHOST_API void set_part_attribute_entity(tag_t part, tag_t entity);
 // The overriding foreign-part handlers (null when none are registered).
 ZJHOST_API const PART_foreign_file_type_fns_s* overriding_foreign_handlers();
 // Names of the undo marks set and not deleted, oldest first.
