@@ -623,15 +623,15 @@ TEST(VarnelConvert, TheSylvaV38FixtureWrapsItsPackages) {
   Outcome r = convert(part + " --diff --journal " + journal);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"object 3 -> 3 class KBL_instance\n  knowledge chain: \"Root:bracket:\" -> \"Root:bracket_container:bracket:\"\n"
+       {"object 3 -> 6 class KBL_instance\n  knowledge chain: \"Root:bracket:\" -> \"Root:bracket_container:bracket:\"\n"
         "  knowledge rules: [[\"part_guid\", \"\\\"ITEM-1\\\"\"]] -> [[\"part_guid\", \"\\\"ITEM-1\\\"\"], "
         "[\"%Update\", \"false\"]]\n",
-        "object 6 -> 6 class KBL_instance\n  knowledge chain: \"Root:housing:\" -> \"Root:housing_container:housing:\"\n",
-        "object 16 -> 16 class Orv::KLINK\n  attribute Orv::KLINK::next: + {\"tag\": 19}\n",
-        "object created -> 18 class KBL_instance\n  knowledge chain: + \"Root:bracket_container:\"\n"
+        "object 6 -> 9 class KBL_instance\n  knowledge chain: \"Root:housing:\" -> \"Root:housing_container:housing:\"\n",
+        "object 16 -> 19 class Orv::KLINK\n  attribute Orv::KLINK::next: + {\"tag\": 22}\n",
+        "object created -> 21 class KBL_instance\n  knowledge chain: + \"Root:bracket_container:\"\n"
         "  knowledge class: + \"zj_rq_sylva_container\"\n",
-        "object created -> 22 class KBL_instance\n  knowledge chain: + \"Root:housing_container:\"\n",
-        "object created -> 21 class Orv::RQ_feature_parms\n  attribute Orv::RQ_feature_parms::initialized: + 0\n"})
+        "object created -> 25 class KBL_instance\n  knowledge chain: + \"Root:housing_container:\"\n",
+        "object created -> 24 class Orv::RQ_feature_parms\n  attribute Orv::RQ_feature_parms::initialized: + 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   for (const char* untouched : {"object 9 ", "object 12 ", "object 15 ", "entity 1 "})
     EXPECT_EQ(r.out.find(untouched), std::string::npos) << untouched << "\n" << r.out;
