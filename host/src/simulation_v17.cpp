@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hand_out.h"
+#include "simulation_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -62,14 +63,7 @@ V17State& state() {
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("simulation V17 facts", [] { state() = V17State{}; }), true);
 
-template <class T>
-T value_or(const Object* o, const AttributeId& att, T fallback) {
-  if (o == nullptr) return fallback;
-  auto it = o->attributes_.find(att.id);
-  if (it == o->attributes_.end()) return fallback;
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
-  return fallback;
-}
+using zjhost::sim::detail::value_or;
 
 Object* recipe_object(const char* fn, tag_t recipe) {
   Object* o = zjhost::object_of_tag(recipe);

@@ -55,20 +55,9 @@ struct AssyFixture {
   std::vector<int> codes() const { return {errors.codes, errors.codes + errors.n_codes}; }
 };
 
-const zjhost::mig::ReportSection* sub(const char* name) {
-  for (const auto& s : zjhost::mig::report().sections)
-    if (s.name == "Assembly")
-      for (const auto& x : s.subs)
-        if (x.name == name) return &x;
-  return nullptr;
-}
+using migtest::sub;
 
-std::vector<std::string> texts(const zjhost::mig::ReportSection* s) {
-  std::vector<std::string> out;
-  for (const auto& m : s->messages)
-    for (const auto& t : m.texts) out.push_back(std::to_string(m.status) + " " + t);
-  return out;
-}
+using migtest::texts;
 
 TEST(AssemblyPasses, AnItemThatIsNoAssemblyIsLeftAlone) {
   AssyFixture f("<Package type='Part'/>");

@@ -91,19 +91,8 @@ struct FidelityFixture {
   }
 };
 
-const zjhost::mig::ReportSection* sub(const char* name) {
-  for (const auto& s : zjhost::mig::report().sections)
-    if (s.name == "Assembly")
-      for (const auto& x : s.subs)
-        if (x.name == name) return &x;
-  return nullptr;
-}
-std::vector<std::string> texts(const zjhost::mig::ReportSection* s) {
-  std::vector<std::string> out;
-  for (const auto& m : s->messages)
-    for (const auto& t : m.texts) out.push_back(std::to_string(m.status) + " " + t);
-  return out;
-}
+using migtest::sub;
+using migtest::texts;
 
 TEST(AssemblyFidelity, TheOptionsChooseTheChecks) {
   const std::string views = "<ProductView id='Default'/>";

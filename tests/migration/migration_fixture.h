@@ -71,4 +71,20 @@ struct Fixture {
   }
 };
 
+// A sub-section of the report's "Assembly" section, null when there is none.
+inline const zjhost::mig::ReportSection* sub(const char* name) {
+  for (const auto& s : zjhost::mig::report().sections)
+    if (s.name == "Assembly")
+      for (const auto& x : s.subs)
+        if (x.name == name) return &x;
+  return nullptr;
+}
+// The messages of a report section as "<status> <text>", one per text.
+inline std::vector<std::string> texts(const zjhost::mig::ReportSection* s) {
+  std::vector<std::string> out;
+  for (const auto& m : s->messages)
+    for (const auto& t : m.texts) out.push_back(std::to_string(m.status) + " " + t);
+  return out;
+}
+
 }  // namespace migtest
