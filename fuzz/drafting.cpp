@@ -19,6 +19,9 @@
 //      ann_pc_v11_convert_drafting_aids, SX_convert_xhatch, SX_validate_section_lines
 //      and SX_convert_section_edge_display, then ann_pcon_k266a and
 //      ann_pick_nearer_assoc on entities of the part.
+//   4: save-history program texts of any bytes through TOL_FEAT_parse_release_string,
+//      as a part's save history gives them: a count from 0 to 5, numbers below 10000,
+//      nothing read past the end of the text.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -35,6 +38,7 @@
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
 #include "drafting/plist.h"
+#include "drafting/tol_feat.h"
 #include "drafting/weld_symbol.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -474,15 +478,37 @@ void sections_and_aids(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+void release_texts(Bytes& in) {
+  // The rest of the input, cut into texts at zero bytes; each is an exact-size copy,
+  // so that a read past its end is caught.
+  std::vector<char> rest;
+  while (!in.empty()) rest.push_back(static_cast<char>(in.u8()));
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t stop = start;
+    while (stop < rest.size() && rest[stop] != '\0') ++stop;
+    std::unique_ptr<char[]> text(new char[stop - start + 1]);
+    std::memcpy(text.get(), rest.data() + start, stop - start);
+    text[stop - start] = '\0';
+    int tuple[5] = {-1, -1, -1, -1, -1};
+    const int count = TOL_FEAT_parse_release_string(text.get(), tuple);
+    if (count < 0 || count > 5) __builtin_trap();
+    for (int v : tuple)
+      if (v < 0 || v >= 10000) __builtin_trap();
+    start = stop + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 4) {
+  switch (in.u8() % 5) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
+    case 4: release_texts(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -105,6 +105,16 @@ void Exception::AddFileAndLine(const char* file, int line) {
 
 void Exception::reThrow() const { throw *this; }
 
+void Exception::Report() const noexcept {
+  try {
+    zjhost::ErrorTableEntry entry{0, {std::to_string(code_) + ": " + text_}};
+    for (const auto& [file, line] : locations_) entry.messages.push_back(file + ":" + std::to_string(line));
+    sys().error_table.push_back(std::move(entry));
+  } catch (...) {
+    // Reporting is best effort.
+  }
+}
+
 Exception Severe::Convert(std::exception_ptr foreign) {
   try {
     if (foreign) std::rethrow_exception(foreign);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1157,3 +1158,87 @@ struct BaseTypeData {
 ZJHOST_API void set_base_type_data(tag_t object, const BaseTypeData& data);
 ZJHOST_API BaseTypeData base_type_data(tag_t object);
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Tolerance features: features (entities of type 251, class TOL_FEAT_feature; the
+// part's tolerance model is one of them, class TOL_FEAT_specification), instances
+// (248), feature control frames (254), reference frames (159) and datums. Each
+// tolerance object is a bag of numbered status flags and update-status codes plus
+// the relations the conversion walks (zjhost::tol::object); the tolerancing logic
+// is the host's, so actions are recorded and queries answer what a test set or
+// queued (zjhost::answers(), under the service's name).
+// ===========================================================================
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_featureClassId;        // an entity class
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_specificationClassId;  // a TOL_FEAT_feature
+
+// Status flags of any tolerance object (feature, datum, frame, instance).
+ZJHOST_API logical TOL_FEAT_ask_status_flag(tag_t object, int flag);
+ZJHOST_API void TOL_FEAT_set_status_flag(tag_t object, int flag);
+ZJHOST_API void TOL_FEAT_clear_status_flag(tag_t object, int flag);
+// Update-status codes of a feature (a set of codes).
+ZJHOST_API logical TOL_FEAT_has_update_status(tag_t feature, int code);
+ZJHOST_API void TOL_FEAT_add_update_status(tag_t feature, int code);
+// Attribute flags of a feature (bits, as 512).
+ZJHOST_API void TOL_FEAT_set_attribute_flag(tag_t feature, int flag);
+
+// Queries of a feature.
+ZJHOST_API logical TOL_FEAT_is_tolerance_feature(tag_t entity);
+ZJHOST_API int TOL_FEAT_ask_datum_kind(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_owner_kind(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_feature_type(tag_t feature);    // 25 thread
+ZJHOST_API tag_t TOL_FEAT_ask_geometric_definition(tag_t feature);  // 0 none
+ZJHOST_API tag_t TOL_FEAT_ask_design(tag_t feature);        // 0 none
+// The feature's feature control frames, instances and datums in order (SM_alloc arrays).
+ZJHOST_API void TOL_FEAT_ask_fcfs(tag_t feature, int* count, tag_t** fcfs);
+ZJHOST_API void TOL_FEAT_ask_instances(tag_t feature, int* count, tag_t** instances);
+ZJHOST_API void TOL_FEAT_ask_feature_datums(tag_t feature, int* count, tag_t** datums);
+// Whether a frame is of the metric (check 11) or inch (check 12) kind.
+ZJHOST_API logical FCF_check(tag_t fcf, int check);
+
+// The feature's consistency query and its repair (recorded).
+ZJHOST_API logical TOL_FEAT_is_consistent(tag_t feature);
+ZJHOST_API void TOL_FEAT_repair(tag_t feature);
+// Validates the feature's limits and fits; *code is the flag a failure names.
+ZJHOST_API logical TOL_FEAT_validate_limits_and_fits(tag_t feature, int* code);
+
+// The tolerance model's tables, unit code and global terminator.
+ZJHOST_API logical TOL_FEAT_MODEL_has_keyword_table(tag_t model);
+ZJHOST_API void TOL_FEAT_MODEL_create_keyword_table(tag_t model);
+ZJHOST_API logical TOL_FEAT_MODEL_has_rules_table(tag_t model);
+ZJHOST_API void TOL_FEAT_MODEL_create_rules_table(tag_t model);
+ZJHOST_API int TOL_FEAT_MODEL_ask_unit(tag_t model);
+ZJHOST_API int TOL_FEAT_ask_standard_of_part(tag_t part);
+ZJHOST_API tag_t TOL_FEAT_ask_global_terminator(tag_t part);
+
+// Actions of the conversion's end and of the model (recorded).
+ZJHOST_API void TOL_FEAT_log_all_deleted();
+ZJHOST_API void TOL_FEAT__set_default_gage(tag_t model);
+ZJHOST_API void TOL_FEAT__set_pattern_count_keyword_pos(tag_t model);
+ZJHOST_API void TOL_FEAT_thd_delete_usr_attr(tag_t feature);
+
+namespace zjhost::tol {
+// What the stand-in keeps of one tolerance object; tests fill it.
+struct Object {
+  std::set<int> flags;          // status flags
+  std::set<int> update_status;  // update-status codes
+  int attribute_flags = 0;
+  int datum_kind = 0;
+  int owner_kind = 0;
+  int feature_type = 0;
+  tag_t geometric_definition = NULL_TAG;
+  tag_t design = NULL_TAG;
+  std::vector<tag_t> fcfs, instances, datums;
+  bool consistent = true;
+  bool limits_valid = true;  // TOL_FEAT_validate_limits_and_fits
+  int limits_code = 0;
+  std::set<int> checks;  // FCF_check answers true for these
+  // Model state.
+  bool keyword_table = false, rules_table = false;
+  int unit = 0;
+};
+ZJHOST_API Object& object(tag_t tag);
+ZJHOST_API const Object* find(tag_t tag);
+// The part's GD&T standard and global terminator.
+ZJHOST_API void set_standard(tag_t part, int standard);
+ZJHOST_API void set_global_terminator(tag_t part, tag_t terminator);
+}  // namespace zjhost::tol

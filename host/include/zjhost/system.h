@@ -38,6 +38,9 @@ class ZJHOST_API Exception : public std::exception {
 
   // Throws this same exception again (with the places added so far).
   [[noreturn]] void reThrow() const;
+  // Reports the exception without throwing it: an entry of the host's error table
+  // (severity 0) holding its code and text, then each place it passed as "file:line".
+  void Report() const noexcept;
 
  private:
   int code_;

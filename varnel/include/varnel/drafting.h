@@ -102,4 +102,7 @@ VARNEL_EXPORT void kc_ordim_k2619();
 VARNEL_EXPORT void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result);
 // Copies a silhouette onto the current layer; returns the copy (ConversionRoot::CopySlSilhouette).
 VARNEL_EXPORT unsigned SL_copy_silhouette(unsigned silhouette);
+// Brings the work part's tolerance features up to the current release; the host's
+// tolerancing application calls it with the part-file version.
+VARNEL_EXPORT void TOL_FEAT_part_convert(int version);
 }

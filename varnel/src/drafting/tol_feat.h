@@ -1,0 +1,69 @@
+// Tolerance-feature conversion of the work part's geometric-tolerancing model: the
+// steps the driver runs under their version gates, the release tests on the part's
+// save history, and the helpers the steps share.
+#pragma once
+#include "zjhost/types.h"
+
+// Release tests on the part's save history; `scan` goes on past history entry 1.
+bool tol_feat_saved_by_18_0_4_2(tag_t part, bool scan);
+bool tol_feat_saved_before_18_0_5_0(tag_t part, bool scan);
+bool tol_feat_saved_before_18(tag_t part, bool scan);
+bool tol_feat_saved_after_18_0_5_1(tag_t part, bool scan);
+bool tol_feat_saved_after_18_0_5_0(tag_t part, bool scan);
+bool tol_feat_saved_after_16(tag_t part, bool scan);
+
+// A release as five numbers {major, minor, sub, build, fifth}; the comparisons read
+// the first four. A comparison sets *verdict and answers whether to go on to the
+// next history entry.
+using tol_feat_release_t = int[5];
+using tol_feat_compare_fn = bool (*)(const int history[5], const int reference[4], bool* verdict, bool scan);
+bool TOL_FEAT_scan_part_history(tag_t part, tol_feat_compare_fn comparison, const int reference[4], bool scan);
+// Parses a program text of the save history; answers how many numbers it stored (0 to 5).
+int TOL_FEAT_parse_release_string(const char* text, int tuple[5]);
+// Parses the number in [first, end); answers whether it stored one.
+bool TOL_FEAT_parse_release_number(const char* first, const char* end, int* out);
+
+// The whole step sequence on the work part, and what follows it.
+void TOL_FEAT_convert_steps(int version);
+void tol_feat_finish_conversion();
+void tol_feat_update_datum_features();
+
+// Status flags of tolerance objects: set or clear a flag and answer whether it changed.
+bool tol_feat_set_flag_once(tag_t object, int flag);
+bool tol_feat_clear_flag_if_set(tag_t object, int flag);
+
+// Steps of the conversion, in the driver's order.
+void tol_feat_ensure_keyword_table(tag_t part);
+void tol_feat_clear_feature_flags(tag_t part);
+void tol_feat_convert_instance_member_lists(tag_t part);
+void tol_feat_convert_feature_rules(tag_t part, int version);
+void tol_feat_check_features(tag_t part);
+void tol_feat_check_limits_and_fits(tag_t part);
+void tol_feat_convert_fcf_frames(tag_t part, int version);
+void tol_feat_name_subtolerances(tag_t part, int version);
+void tol_feat_fixup_instance_text(tag_t part);
+void tol_feat_ensure_rules_table(tag_t part);
+void tol_feat_revalidate_features(tag_t part, int version);
+void tol_feat_convert_size_value_types(tag_t part);
+void tol_feat_fix_instances_v35(tag_t part, int version);
+void tol_feat_condemn_subtype1_fcfs(tag_t part);
+void tol_feat_update_component_features(tag_t part);
+void tol_feat_update_out_of_date_instances(tag_t part);
+void tol_feat_convert_v36_features(tag_t part);
+void tol_feat_create_datums(tag_t part);
+void tol_feat_fix_reference_frames_v38(tag_t part);
+void tol_feat_convert_datum_frames(tag_t part);
+void tol_feat_flag_unit_features(tag_t part);
+void tol_feat_convert_planar_xsects(tag_t part);
+void tol_feat_convert_datum_targets(tag_t part);
+void tol_feat_add_interrupted_keyword(tag_t part);
+void tol_feat_fix_pattern_tolerance_types(tag_t part);
+void tol_feat_fixup_keyword_texts(tag_t part, int version);
+void tol_feat_release_global_terminator(tag_t part);
+void tol_feat_flag_features_without_geometry(tag_t part, int version);
+void tol_feat_replace_foreign_terminator(tag_t part);
+void tol_feat_convert_feature_details(tag_t part);
+void tol_feat_update_opposed_features(tag_t part);
+void tol_feat_delete_thread_attributes(tag_t part);
+void tol_feat_convert_gdt_views(int version, tag_t part);
+void tol_feat_finish_names(int version, tag_t part);
