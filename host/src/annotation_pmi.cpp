@@ -323,6 +323,7 @@ void ANN_ORIGIN_align_at_an_offset(tag_t annotation, tag_t previous, int a, int 
 
 tag_t TOL_FEAT_ask_tolerance_model(tag_t part) {
   if (zjhost::enter("TOL_FEAT_ask_tolerance_model", part)) return NULL_TAG;
+  if (part == NULL_TAG) part = zjhost::work_part();  // the null tag asks for the work part's model
   auto it = ps().tolerance_models.find(part);
   return it == ps().tolerance_models.end() ? NULL_TAG : it->second.model;
 }

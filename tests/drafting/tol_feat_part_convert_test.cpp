@@ -177,7 +177,8 @@ Fixture build_fixture(int version, const char* last_save) {
   zjhost::testing::reset();
   PartBuilder b;
   b.workPart().version(version).history({"Velkor V30.0.0.0", last_save});
-  b.entity(251, 0).as("model").entity(251, 0).as("datum");
+  b.entity(251, 0).as("model").entity(251, 0).as("datum").entity(251, 1).as("sized");
+  b.entity(254, 0).as("fcf").entity(248, 0).as("instance");
   Fixture f;
   f.part = b.build();
   f.model = b.tag("model");
@@ -187,32 +188,56 @@ Fixture build_fixture(int version, const char* last_save) {
   zjhost::pmi::set_tolerance_model(f.part, f.model, NULL_TAG, {}, NULL_TAG, {});
   zjhost::tol::Object& d = zjhost::tol::object(f.datum_feature);
   d.datum_kind = 6;
-  d.flags.insert(65);
+  d.flags.insert({65, 12});
+  d.feature_type = 25;
+  zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
   return f;
 }
 
-// The journal lines that mark the steps: the step's first host call, or its own line
-// while it is a placeholder.
+// The host call that marks a step built so far in the journal (its first call of its
+// own); a step still to be built marks itself with its placeholder line.
+const std::map<std::string, std::string>& marker_of_step() {
+  static const std::map<std::string, std::string> kMarkers = {
+      {"tol_feat_ensure_keyword_table", "TOL_FEAT_MODEL_has_keyword_table"},
+      {"tol_feat_clear_feature_flags", "TOL_FEAT_clear_status_flag"},
+      {"tol_feat_check_features", "TOL_FEAT_is_consistent"},
+      {"tol_feat_check_limits_and_fits", "TOL_FEAT_validate_limits_and_fits"},
+      {"tol_feat_ensure_rules_table", "TOL_FEAT_ask_standard_of_part"},
+      {"tol_feat_condemn_subtype1_fcfs", "RM_condemn_entity_quick"},
+      {"tol_feat_update_out_of_date_instances", "RM_ask_out_of_date_state"},
+      {"tol_feat_flag_unit_features", "TOL_FEAT_MODEL_ask_unit"},
+      {"tol_feat_release_global_terminator", "TOL_FEAT_ask_global_terminator"},
+      {"tol_feat_flag_features_without_geometry", "PART_create_history_list"},
+      {"tol_feat_delete_thread_attributes", "TOL_FEAT_thd_delete_usr_attr"},
+  };
+  return kMarkers;
+}
+
+// The marks of the steps in journal order (a mark repeated at once counts once); the
+// updates logged after TOL_FEAT_log_all_deleted mark the datum-feature update.
 std::vector<std::string> step_marks() {
-  static const std::vector<std::string> kMarks = words(
+  static const std::vector<std::string> kOthers = words(
       "PART_set_transient_mod PART_clear_transient_mod PART_create_history_list TOL_FEAT__set_default_gage "
-      "TOL_FEAT__set_pattern_count_keyword_pos TOL_FEAT_log_all_deleted UPDATE_log_object_to_update "
-      "tol_feat_ensure_keyword_table tol_feat_clear_feature_flags tol_feat_convert_instance_member_lists "
-      "tol_feat_convert_feature_rules tol_feat_check_features tol_feat_check_limits_and_fits "
-      "tol_feat_convert_fcf_frames tol_feat_name_subtolerances tol_feat_fixup_instance_text "
-      "tol_feat_ensure_rules_table tol_feat_revalidate_features tol_feat_convert_size_value_types "
-      "tol_feat_fix_instances_v35 tol_feat_condemn_subtype1_fcfs tol_feat_update_component_features "
-      "tol_feat_update_out_of_date_instances tol_feat_convert_v36_features tol_feat_create_datums "
-      "tol_feat_fix_reference_frames_v38 tol_feat_convert_datum_frames tol_feat_flag_unit_features "
-      "tol_feat_convert_planar_xsects tol_feat_convert_datum_targets tol_feat_add_interrupted_keyword "
-      "tol_feat_fix_pattern_tolerance_types tol_feat_fixup_keyword_texts tol_feat_release_global_terminator "
-      "tol_feat_flag_features_without_geometry tol_feat_replace_foreign_terminator "
-      "tol_feat_convert_feature_details tol_feat_update_opposed_features tol_feat_delete_thread_attributes "
-      "tol_feat_convert_gdt_views tol_feat_finish_names");
+      "TOL_FEAT__set_pattern_count_keyword_pos TOL_FEAT_log_all_deleted");
   std::vector<std::string> out;
+  bool finishing = false;
   for (const zjhost::Call& c : zjhost::journal().calls()) {
-    for (const std::string& m : kMarks)
-      if (c.name == m) out.push_back(c.name);
+    finishing = finishing || c.name == "TOL_FEAT_log_all_deleted";
+    bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
+    for (const std::string& m : kOthers) mark = mark || c.name == m;
+    for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
+    if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);
+  }
+  return out;
+}
+
+// Expected marks from a list of step and host-call names.
+std::vector<std::string> marks(const std::string& steps) {
+  std::vector<std::string> out;
+  for (std::string w : words(steps)) {
+    auto it = marker_of_step().find(w);
+    if (it != marker_of_step().end()) w = it->second;
+    if (out.empty() || out.back() != w) out.push_back(w);
   }
   return out;
 }
@@ -222,6 +247,7 @@ std::vector<std::string> run_steps(int version, const char* last_save) {
   for (const char* s : {"PART_set_transient_mod", "PART_clear_transient_mod", "PART_create_history_list",
                         "UPDATE_log_object_to_update"})
     zjhost::journal().watch(s);
+  for (const auto& [step, mark] : marker_of_step()) zjhost::journal().watch(mark);
   TOL_FEAT_part_convert(version);
   EXPECT_FALSE(zjhost::part_transient(f.part));
   EXPECT_EQ(zjhost::journal().calls().back().line(),
@@ -270,7 +296,7 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
   };
   for (const auto& [version, steps] : expected) {
     SCOPED_TRACE(version);
-    EXPECT_EQ(run_steps(version, kEarlier), words(begin + steps + end));
+    EXPECT_EQ(run_steps(version, kEarlier), marks(begin + steps + end));
   }
   // Version 38: the datum creation, the steps of the old release and the opposed
   // features are left out on a part saved after 18.0.5.1.
@@ -283,10 +309,10 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
       " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
       " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
   EXPECT_EQ(run_steps(38, kEarlier),
-            words(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13 + v38_tail +
+            marks(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13 + v38_tail +
                   " tol_feat_update_opposed_features" + v38_end + end));
   EXPECT_EQ(run_steps(38, kLater),
-            words(begin + v38_head + " tol_feat_fix_reference_frames_v38" + v38_tail + v38_end + end));
+            marks(begin + v38_head + " tol_feat_fix_reference_frames_v38" + v38_tail + v38_end + end));
 }
 
 TEST(TolFeatSteps, AMarkSetBeforeIsLeftAndNoModelMeansNoModelCalls) {

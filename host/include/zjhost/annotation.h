@@ -638,8 +638,8 @@ ZJHOST_API double ANNOT_ask_text_value(tag_t annotation);
 ZJHOST_API void ANN_ORIGIN_align_at_an_offset(tag_t annotation, tag_t previous, int a, int b, double offset,
                                               logical flag);  // recorded
 
-// Tolerance models of a part: the model (0 none), its sets of kind 0 and 1 (0 none)
-// and their members (SM_alloc array).
+// Tolerance models of a part: the model (0 none; the null tag asks for the work
+// part's), its sets of kind 0 and 1 (0 none) and their members (SM_alloc array).
 ZJHOST_API tag_t TOL_FEAT_ask_tolerance_model(tag_t part);
 ZJHOST_API tag_t TOL_FEAT_MODEL_ask_set(tag_t model, int kind);
 ZJHOST_API void TOL_FEAT_SET_ask_members(tag_t set, int* count, tag_t** members);

@@ -182,16 +182,6 @@ unsigned SL_copy_silhouette(unsigned silhouette) {
 VARNEL_PENDING(SL_copy_silhouette);
 
 // Tolerance-feature conversion steps.
-void tol_feat_ensure_keyword_table(tag_t part) {
-  zjhost::enter_j("tol_feat_ensure_keyword_table", part);
-}
-VARNEL_PENDING(tol_feat_ensure_keyword_table);
-
-void tol_feat_clear_feature_flags(tag_t part) {
-  zjhost::enter_j("tol_feat_clear_feature_flags", part);
-}
-VARNEL_PENDING(tol_feat_clear_feature_flags);
-
 void tol_feat_convert_instance_member_lists(tag_t part) {
   zjhost::enter_j("tol_feat_convert_instance_member_lists", part);
 }
@@ -201,16 +191,6 @@ void tol_feat_convert_feature_rules(tag_t part, int version) {
   zjhost::enter_j("tol_feat_convert_feature_rules", part, version);
 }
 VARNEL_PENDING(tol_feat_convert_feature_rules);
-
-void tol_feat_check_features(tag_t part) {
-  zjhost::enter_j("tol_feat_check_features", part);
-}
-VARNEL_PENDING(tol_feat_check_features);
-
-void tol_feat_check_limits_and_fits(tag_t part) {
-  zjhost::enter_j("tol_feat_check_limits_and_fits", part);
-}
-VARNEL_PENDING(tol_feat_check_limits_and_fits);
 
 void tol_feat_convert_fcf_frames(tag_t part, int version) {
   zjhost::enter_j("tol_feat_convert_fcf_frames", part, version);
@@ -227,11 +207,6 @@ void tol_feat_fixup_instance_text(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_fixup_instance_text);
 
-void tol_feat_ensure_rules_table(tag_t part) {
-  zjhost::enter_j("tol_feat_ensure_rules_table", part);
-}
-VARNEL_PENDING(tol_feat_ensure_rules_table);
-
 void tol_feat_revalidate_features(tag_t part, int version) {
   zjhost::enter_j("tol_feat_revalidate_features", part, version);
 }
@@ -247,20 +222,10 @@ void tol_feat_fix_instances_v35(tag_t part, int version) {
 }
 VARNEL_PENDING(tol_feat_fix_instances_v35);
 
-void tol_feat_condemn_subtype1_fcfs(tag_t part) {
-  zjhost::enter_j("tol_feat_condemn_subtype1_fcfs", part);
-}
-VARNEL_PENDING(tol_feat_condemn_subtype1_fcfs);
-
 void tol_feat_update_component_features(tag_t part) {
   zjhost::enter_j("tol_feat_update_component_features", part);
 }
 VARNEL_PENDING(tol_feat_update_component_features);
-
-void tol_feat_update_out_of_date_instances(tag_t part) {
-  zjhost::enter_j("tol_feat_update_out_of_date_instances", part);
-}
-VARNEL_PENDING(tol_feat_update_out_of_date_instances);
 
 void tol_feat_convert_v36_features(tag_t part) {
   zjhost::enter_j("tol_feat_convert_v36_features", part);
@@ -281,11 +246,6 @@ void tol_feat_convert_datum_frames(tag_t part) {
   zjhost::enter_j("tol_feat_convert_datum_frames", part);
 }
 VARNEL_PENDING(tol_feat_convert_datum_frames);
-
-void tol_feat_flag_unit_features(tag_t part) {
-  zjhost::enter_j("tol_feat_flag_unit_features", part);
-}
-VARNEL_PENDING(tol_feat_flag_unit_features);
 
 void tol_feat_convert_planar_xsects(tag_t part) {
   zjhost::enter_j("tol_feat_convert_planar_xsects", part);
@@ -312,16 +272,6 @@ void tol_feat_fixup_keyword_texts(tag_t part, int version) {
 }
 VARNEL_PENDING(tol_feat_fixup_keyword_texts);
 
-void tol_feat_release_global_terminator(tag_t part) {
-  zjhost::enter_j("tol_feat_release_global_terminator", part);
-}
-VARNEL_PENDING(tol_feat_release_global_terminator);
-
-void tol_feat_flag_features_without_geometry(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_flag_features_without_geometry", part, version);
-}
-VARNEL_PENDING(tol_feat_flag_features_without_geometry);
-
 void tol_feat_replace_foreign_terminator(tag_t part) {
   zjhost::enter_j("tol_feat_replace_foreign_terminator", part);
 }
@@ -336,11 +286,6 @@ void tol_feat_update_opposed_features(tag_t part) {
   zjhost::enter_j("tol_feat_update_opposed_features", part);
 }
 VARNEL_PENDING(tol_feat_update_opposed_features);
-
-void tol_feat_delete_thread_attributes(tag_t part) {
-  zjhost::enter_j("tol_feat_delete_thread_attributes", part);
-}
-VARNEL_PENDING(tol_feat_delete_thread_attributes);
 
 void tol_feat_convert_gdt_views(int version, tag_t part) {
   zjhost::enter_j("tol_feat_convert_gdt_views", version, part);

@@ -14,6 +14,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -162,6 +163,36 @@ bool is_feature(tag_t tag) {
   return c != 0 && OM_IsSubClass(c, TOL_FEAT_featureClassId);
 }
 
+// Calls `each` for every entity of the type in the part's record-manager part; a host
+// error leaves stamped with this file.
+template <class Each>
+void for_each_entity(tag_t part, int type, Each&& each) {
+  try {
+    tag_t rm_part = PART_ask_rm_part_of_part(part);
+    RM_type_cursor_t cursor{};
+    tag_t entity = NULL_TAG;
+    for (logical more = RM_cycle_entities_by_type(rm_part, type, &entity, &cursor); more;
+         more = RM_next_entity_of_type(&cursor, &entity))
+      each(entity);
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
+// Every TOL_FEAT_feature of type 251.
+template <class Each>
+void for_each_feature(tag_t part, Each&& each) {
+  for_each_entity(part, 251, [&](tag_t entity) {
+    if (is_feature(entity)) each(entity);
+  });
+}
+// Every tolerance feature the host confirms.
+template <class Each>
+void for_each_tolerance_feature(tag_t part, Each&& each) {
+  for_each_entity(part, 251, [&](tag_t entity) {
+    if (TOL_FEAT_is_tolerance_feature(entity)) each(entity);
+  });
+}
+
 }  // namespace
 
 // --- Release tests -------------------------------------------------------------------
@@ -296,4 +327,110 @@ void tol_feat_finish_conversion() {
 void TOL_FEAT_part_convert(int version) {
   TOL_FEAT_convert_steps(version);
   tol_feat_finish_conversion();
+}
+
+// --- Steps on features, tables and terminators ---------------------------------------
+
+bool tol_feat_set_flag_once(tag_t object, int flag) {
+  if (MACH__checking_level > 0 && object == NULL_TAG) ERROR_assertion_failed(kSourceFile, __LINE__, "object != NULL");
+  if (TOL_FEAT_ask_status_flag(object, flag)) return false;
+  TOL_FEAT_set_status_flag(object, flag);
+  return true;
+}
+
+bool tol_feat_clear_flag_if_set(tag_t object, int flag) {
+  if (!TOL_FEAT_ask_status_flag(object, flag)) return false;
+  TOL_FEAT_clear_status_flag(object, flag);
+  return true;
+}
+
+void tol_feat_ensure_keyword_table(tag_t part) {
+  tag_t model = TOL_FEAT_ask_tolerance_model(part);
+  if (model != NULL_TAG && !TOL_FEAT_MODEL_has_keyword_table(model)) TOL_FEAT_MODEL_create_keyword_table(model);
+}
+
+void tol_feat_clear_feature_flags(tag_t part) {
+  for_each_feature(part, [](tag_t feature) {
+    for (int flag = 11; flag <= 16; ++flag) TOL_FEAT_clear_status_flag(feature, flag);
+  });
+}
+
+void tol_feat_check_features(tag_t part) {
+  for_each_tolerance_feature(part, [](tag_t feature) {
+    if (!TOL_FEAT_is_consistent(feature)) TOL_FEAT_repair(feature);
+  });
+}
+
+void tol_feat_check_limits_and_fits(tag_t part) {
+  for_each_tolerance_feature(part, [](tag_t feature) {
+    int code = 0;
+    const bool valid = TOL_FEAT_validate_limits_and_fits(feature, &code);
+    const bool log = valid ? TOL_FEAT_ask_status_flag(feature, 100) || TOL_FEAT_ask_status_flag(feature, 84)
+                           : !TOL_FEAT_ask_status_flag(feature, code);
+    if (log) UPDATE_log_entity_to_update(feature);
+  });
+}
+
+void tol_feat_ensure_rules_table(tag_t part) {
+  if (TOL_FEAT_ask_standard_of_part(part) == 0) return;
+  tag_t model = TOL_FEAT_ask_tolerance_model(part);
+  if (model != NULL_TAG && !TOL_FEAT_MODEL_has_rules_table(model)) TOL_FEAT_MODEL_create_rules_table(model);
+}
+
+void tol_feat_condemn_subtype1_fcfs(tag_t part) {
+  for_each_entity(part, 251, [](tag_t feature) {
+    if (RM_ask_entity_subtype(feature) != 1) return;
+    varnel::HostArray<tag_t> fcfs;
+    TOL_FEAT_ask_fcfs(feature, fcfs.count_out(), fcfs.out());
+    for (int i = 0; i < fcfs.count(); ++i) RM_condemn_entity_quick(fcfs[i]);
+  });
+}
+
+void tol_feat_update_out_of_date_instances(tag_t part) {
+  for_each_entity(part, 248, [](tag_t instance) {
+    if (RM_ask_out_of_date_state(instance) != 0) UPDATE_log_entity_to_update(instance);
+  });
+}
+
+void tol_feat_flag_unit_features(tag_t /*part*/) {
+  tag_t model = TOL_FEAT_ask_tolerance_model(NULL_TAG);
+  if (model == NULL_TAG) return;
+  const int unit = TOL_FEAT_MODEL_ask_unit(model);
+  for_each_feature(CONTEXT_ask_work_part(), [unit](tag_t feature) {
+    bool flagged = false;
+    if (TOL_FEAT_has_update_status(feature, 12)) {
+      flagged = tol_feat_set_flag_once(feature, 108);
+    } else {
+      varnel::HostArray<tag_t> fcfs;
+      TOL_FEAT_ask_fcfs(feature, fcfs.count_out(), fcfs.out());
+      for (int i = 0; i < fcfs.count() && !flagged; ++i) {
+        if (unit == 1 && FCF_check(fcfs[i], 11)) {
+          flagged = tol_feat_set_flag_once(feature, 112);
+        } else if (unit == 2 && FCF_check(fcfs[i], 12)) {
+          flagged = tol_feat_set_flag_once(feature, 108);
+        }
+      }
+    }
+    if (flagged) UPDATE_log_object_to_update(feature);
+  });
+}
+
+void tol_feat_release_global_terminator(tag_t part) {
+  tag_t terminator = TOL_FEAT_ask_global_terminator(part);
+  if (terminator != NULL_TAG && PART_ask_part_of_object(terminator) == part) ES_VDG_remove(terminator, NULL_TAG);
+}
+
+void tol_feat_flag_features_without_geometry(tag_t part, int version) {
+  if (version > 38 || !tol_feat_saved_before_18_0_5_0(part, false)) return;
+  for_each_feature(part, [](tag_t feature) {
+    if (TOL_FEAT_ask_geometric_definition(feature) != NULL_TAG) return;
+    TOL_FEAT_set_attribute_flag(feature, 512);
+    UPDATE_log_object_to_update(feature);
+  });
+}
+
+void tol_feat_delete_thread_attributes(tag_t part) {
+  for_each_tolerance_feature(part, [](tag_t feature) {
+    if (TOL_FEAT_ask_feature_type(feature) == 25) TOL_FEAT_thd_delete_usr_attr(feature);
+  });
 }
