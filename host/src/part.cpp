@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -356,6 +357,24 @@ int PART_ask_release_number(tag_t part) {
   if (auto st = zjhost::enter("PART_ask_release_number", part)) return *st;
   auto* p = zjhost::need_part("PART_ask_release_number", part);
   return p == nullptr ? 0 : p->version_;
+}
+
+namespace {
+std::set<tag_t>& parts_being_loaded() {
+  static std::set<tag_t>* s = new std::set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kBeingLoadedRegistered =
+    (zjhost::register_reset_hook("part being loaded", [] { parts_being_loaded().clear(); }), true);
+}  // namespace
+
+logical PART_is_being_loaded(tag_t part) {
+  if (auto st = zjhost::enter("PART_is_being_loaded", part)) return *st != 0;
+  return parts_being_loaded().count(part) != 0;
+}
+void zjhost::set_being_loaded(tag_t part, bool on) {
+  if (on) parts_being_loaded().insert(part);
+  else parts_being_loaded().erase(part);
 }
 
 logical PART_partially_loaded(tag_t part) {

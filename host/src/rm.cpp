@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <unordered_map>
@@ -1305,6 +1306,24 @@ logical RM_ask_sleep_state(tag_t entity) {
   if (auto st = zjhost::enter("RM_ask_sleep_state", entity)) return false;
   Entity* e = need_entity("RM_ask_sleep_state", entity);
   return e != nullptr && e->sleeping_;
+}
+
+namespace {
+std::set<tag_t>& hidden_objects() {
+  static std::set<tag_t>* s = new std::set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kHiddenRegistered =
+    (zjhost::register_reset_hook("rm hidden", [] { hidden_objects().clear(); }), true);
+}  // namespace
+
+logical RM_is_hidden(tag_t object) {
+  if (auto st = zjhost::enter("RM_is_hidden", object)) return *st != 0;
+  return hidden_objects().count(object) != 0;
+}
+void zjhost::rm::set_hidden(tag_t object, bool on) {
+  if (on) hidden_objects().insert(object);
+  else hidden_objects().erase(object);
 }
 
 void RM_set_sleep_state(tag_t entity, logical sleeping) {

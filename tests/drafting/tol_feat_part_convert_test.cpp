@@ -200,6 +200,7 @@ const std::map<std::string, std::string>& marker_of_step() {
   static const std::map<std::string, std::string> kMarkers = {
       {"tol_feat_ensure_keyword_table", "TOL_FEAT_MODEL_has_keyword_table"},
       {"tol_feat_clear_feature_flags", "TOL_FEAT_clear_status_flag"},
+      {"tol_feat_convert_feature_rules", "TOL_FEAT_ask_design"},
       {"tol_feat_check_features", "TOL_FEAT_is_consistent"},
       {"tol_feat_check_limits_and_fits", "TOL_FEAT_validate_limits_and_fits"},
       {"tol_feat_ensure_rules_table", "TOL_FEAT_ask_standard_of_part"},
@@ -226,6 +227,8 @@ std::vector<std::string> step_marks() {
     bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
+    // The release test the rule conversion runs for each feature belongs to that step.
+    if (mark && c.name == "PART_create_history_list" && !out.empty() && out.back() == "TOL_FEAT_ask_design") continue;
     if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);
   }
   return out;

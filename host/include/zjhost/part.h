@@ -97,6 +97,8 @@ ZJHOST_API tag_t PART_ask_rm_part_of_part(tag_t part);
 // 0 when none, also for a tag that names no object.
 ZJHOST_API tag_t PART_ask_part_of_object(tag_t object);
 ZJHOST_API logical PART_partially_loaded(tag_t part);
+// Whether the part is being loaded now (false unless a test says so: zjhost::set_being_loaded).
+ZJHOST_API logical PART_is_being_loaded(tag_t part);
 // The release number the part was saved with: the stand-in gives its part-file version.
 ZJHOST_API int PART_ask_release_number(tag_t part);
 // 0 metric, 1 inch.
@@ -230,6 +232,7 @@ ZJHOST_API double length_unit(tag_t part);
 // do this for the part they load, before any conversion runs).
 ZJHOST_API void load_length_unit(tag_t part);
 ZJHOST_API void set_partially_loaded(tag_t part, bool on);
+ZJHOST_API void set_being_loaded(tag_t part, bool on);
 ZJHOST_API void set_part_file_name(tag_t part, const std::string& name);
 ZJHOST_API void set_save_history(tag_t part, std::vector<std::string> program_texts);
 // Save-history lists created and not yet deleted.

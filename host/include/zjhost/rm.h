@@ -319,6 +319,11 @@ ZJHOST_API void RM_uncondemn_entity(tag_t entity);
 ZJHOST_API logical RM_ask_condemned_state(tag_t entity);
 ZJHOST_API logical RM_ask_sleep_state(tag_t entity);
 ZJHOST_API void RM_set_sleep_state(tag_t entity, logical sleeping);
+// Whether the object is hidden (false unless a test hides it: zjhost::rm::set_hidden).
+ZJHOST_API logical RM_is_hidden(tag_t object);
+namespace zjhost::rm {
+ZJHOST_API void set_hidden(tag_t object, bool on);
+}  // namespace zjhost::rm
 // The next change to the entity's records does not mark its part as modified.
 ZJHOST_API void RM_set_dont_mark_as_modified(tag_t entity);
 

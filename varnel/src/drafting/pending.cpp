@@ -187,11 +187,6 @@ void tol_feat_convert_instance_member_lists(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_convert_instance_member_lists);
 
-void tol_feat_convert_feature_rules(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_convert_feature_rules", part, version);
-}
-VARNEL_PENDING(tol_feat_convert_feature_rules);
-
 void tol_feat_convert_fcf_frames(tag_t part, int version) {
   zjhost::enter_j("tol_feat_convert_fcf_frames", part, version);
 }

@@ -2,6 +2,9 @@
 // steps the driver runs under their version gates, the release tests on the part's
 // save history, and the helpers the steps share.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "zjhost/types.h"
 
 // Release tests on the part's save history; `scan` goes on past history entry 1.
@@ -31,6 +34,22 @@ void tol_feat_update_datum_features();
 // Status flags of tolerance objects: set or clear a flag and answer whether it changed.
 bool tol_feat_set_flag_once(tag_t object, int flag);
 bool tol_feat_clear_flag_if_set(tag_t object, int flag);
+
+// Designs, rules and face sets of tolerance features.
+void tol_feat_convert_design_rules(tag_t design);
+bool feat_move_v17_frecs(tag_t design, bool* converted);
+bool feat_convert_design_v19(tag_t design, bool* converted);
+bool face_set_fix_members(tag_t set);
+bool face_set_member_fix_counts(tag_t member);
+int feat_rule_ask_indices(tag_t rule, std::vector<int>* list);
+bool feat_convert_rule_indices(tag_t design);
+void feat_clear_v17_frecs(tag_t design);
+void tol_feat_fix_face_map(tag_t design);
+bool feat_name_is_unique(tag_t part, const std::string& name);
+bool feat_rename_counter(tag_t design, int counter);
+bool tol_feat_fix_design_names(tag_t design);
+void tol_feat_add_cache_length(tag_t design, int ident, double length);
+void tol_feat_create_design(tag_t feature, int version);
 
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);
