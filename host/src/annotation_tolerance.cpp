@@ -211,9 +211,6 @@ DesignStore& ds() {
 [[maybe_unused]] const bool kDesignsRegistered =
     (zjhost::register_reset_hook("annotation tolerance designs", [] { ds() = DesignStore{}; }), true);
 
-tag_t new_object(Orv::OM::ClassId cls) {
-  return zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
-}
 template <class T>
 T* known(std::map<tag_t, T>& store, const char* fn, tag_t tag) {
   auto it = store.find(tag);
@@ -249,6 +246,9 @@ tag_t zjhost::tol::new_member(tag_t set, int list, bool full) {
   s.has_list[list] = true;
   s.lists[list].push_back(m);
   return m;
+}
+tag_t zjhost::tol::new_object(Orv::OM::ClassId cls) {
+  return zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), cls);
 }
 zjhost::tol::Design& zjhost::tol::design(tag_t tag) { return ds().designs[tag]; }
 zjhost::tol::Rule& zjhost::tol::rule(tag_t tag) { return ds().rules[tag]; }
@@ -417,3 +417,44 @@ tag_t Orv::FEAT_designFactory::with_subsets(tag_t feature, int design_feature_at
   return zjhost::tol::new_design(feature);
 }
 void FEAT_design_initialize(tag_t design, int option) { zjhost::enter_j("FEAT_design_initialize", design, option); }
+
+// --- Size parameters, GD&T views, names and restraints ----------------------------------
+
+Orv::OM::ClassId TOL_FEAT_opposed_pointClassId =
+    zjhost::register_host_class("TOL_FEAT_opposed_point", "Orv::OM::TaggedObject");
+Orv::OM::ClassId TOL_FEAT_opposed_lineClassId =
+    zjhost::register_host_class("TOL_FEAT_opposed_line", "Orv::OM::TaggedObject");
+Orv::OM::AttributeId TOL_FEAT_specification::gdt_viewsAttId =
+    zjhost::attribute_id("TOL_FEAT_specification", "gdt_views", true);
+
+tag_t TOL_FEAT_ask_size_parms(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_ask_size_parms", feature)) return NULL_TAG;
+  return view(feature).size_parms;
+}
+void TOL_FEAT_MODEL_ask_gdt_views(tag_t model, int* count, tag_t** views) {
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, views);
+  if (zjhost::enter("TOL_FEAT_MODEL_ask_gdt_views", model)) return;
+  zjhost::detail::hand_out(view(model).gdt_views, count, views);
+}
+tag_t TOL_FEAT_create_view_from_gdt_view(tag_t gdt_view) {
+  return static_cast<tag_t>(zjhost::recorded_answer("TOL_FEAT_create_view_from_gdt_view", 0, gdt_view));
+}
+void TOL_FEAT_delete_gdt_view(tag_t gdt_view) { zjhost::enter_j("TOL_FEAT_delete_gdt_view", gdt_view); }
+void TOL_FEAT_MODEL_delete_gdt_view_set(tag_t model) {
+  if (zjhost::enter_j("TOL_FEAT_MODEL_delete_gdt_view_set", model)) return;
+  ts().objects[model].gdt_views.clear();
+}
+void SYMBOL_add_free_state_symbols(Orv::OM::Object* annotation_root) {
+  zjhost::enter_j("SYMBOL_add_free_state_symbols", static_cast<const void*>(annotation_root));
+}
+void TOL_FEAT__assign_tol_names_for_feature(tag_t feature) {
+  zjhost::enter_j("TOL_FEAT__assign_tol_names_for_feature", feature);
+}
+logical TOL_FEAT__ask_feature_has_fcf_with_free_state(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT__ask_feature_has_fcf_with_free_state", feature)) return false;
+  return view(feature).free_state_fcf;
+}
+void TOL_FEAT_MODEL_set_restraint(tag_t model, int restraint) {
+  zjhost::enter_j("TOL_FEAT_MODEL_set_restraint", model, restraint);
+}
+void TOL_FEAT__set_restraint_condition(tag_t model) { zjhost::enter_j("TOL_FEAT__set_restraint_condition", model); }

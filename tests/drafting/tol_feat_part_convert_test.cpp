@@ -210,6 +210,9 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_release_global_terminator", "TOL_FEAT_ask_global_terminator"},
       {"tol_feat_flag_features_without_geometry", "PART_create_history_list"},
       {"tol_feat_delete_thread_attributes", "TOL_FEAT_thd_delete_usr_attr"},
+      {"tol_feat_update_opposed_features", "TOL_FEAT_ask_size_parms"},
+      {"tol_feat_convert_gdt_views", "TOL_FEAT_MODEL_ask_gdt_views"},
+      {"tol_feat_finish_names", "SYMBOL_add_free_state_symbols"},
   };
   return kMarkers;
 }

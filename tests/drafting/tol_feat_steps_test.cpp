@@ -9,6 +9,7 @@
 
 #include "drafting/tol_feat.h"
 #include "zjhost/annotation.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -198,6 +199,49 @@ TEST(TolFeatTerminator, AGlobalTerminatorOfThePartIsReleasedFromItsView) {
   EXPECT_EQ(zjhost::journal().calls_of("ES_VDG_remove")[0].line(),
             "ES_VDG_remove(" + std::to_string(b.tag("own")) + ", 0)");
   EXPECT_NE(RM_ask_entity_state(b.tag("own")), RM_STATE_CONDEMNED);
+}
+
+TEST(TolFeatViews, GdtViewsBecomeViewsAndTheSetGoes) {
+  TolPart t = tol_part(0);
+  tag_t view = zjhost::rm::create_entity(PART_ask_rm_part_of_part(t.part), 60, 0);
+  obj(t.model).gdt_views = {801, 802};
+  zjhost::set_object_attribute(t.model, TOL_FEAT_specification::gdt_viewsAttId.id, tag_t{9});
+  ASSERT_TRUE(OM_is_opt_att_present(TAG_ask_pointer_of_tag(t.model), TOL_FEAT_specification::gdt_viewsAttId));
+  tol_feat_convert_gdt_views(32, t.part);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_delete_gdt_view"), 0u);
+  zjhost::answers().push_int("TOL_FEAT_create_view_from_gdt_view", view);
+  zjhost::answers().push_int("TOL_FEAT_create_view_from_gdt_view", 0);
+  tol_feat_convert_gdt_views(33, t.part);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_delete_gdt_view"), 2u);
+  EXPECT_EQ(logged(), std::vector<tag_t>{view});
+  EXPECT_TRUE(obj(t.model).gdt_views.empty());
+  EXPECT_FALSE(OM_is_opt_att_present(TAG_ask_pointer_of_tag(t.model), TOL_FEAT_specification::gdt_viewsAttId));
+}
+
+TEST(TolFeatNames, TheRestraintFollowsFramesWithFreeState) {
+  for (bool free_state : {false, true}) {
+    SCOPED_TRACE(free_state);
+    TolPart t = tol_part(2);
+    obj(t.features[1]).free_state_fcf = free_state;
+    tol_feat_finish_names(40, t.part);
+    EXPECT_EQ(zjhost::journal().count("SYMBOL_add_free_state_symbols"), 1u);
+    EXPECT_EQ(zjhost::journal().count("TOL_FEAT__assign_tol_names_for_feature"), 3u);  // the model is one
+    EXPECT_EQ(zjhost::journal().count("TOL_FEAT_MODEL_set_restraint"), free_state ? 1u : 0u);
+    EXPECT_EQ(zjhost::journal().count("TOL_FEAT__set_restraint_condition"), free_state ? 0u : 1u);
+  }
+  TolPart t = tol_part(0, false);
+  tol_feat_finish_names(40, t.part);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT__set_restraint_condition"), 0u);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_MODEL_set_restraint"), 0u);
+}
+
+TEST(TolFeatFeatures, FeaturesWithOpposedSizeParametersAreLogged) {
+  TolPart t = tol_part(3);
+  obj(t.features[0]).size_parms = zjhost::tol::new_object(TOL_FEAT_opposed_pointClassId);
+  obj(t.features[1]).size_parms = zjhost::tol::new_object(TOL_FEAT_opposed_lineClassId);
+  obj(t.features[2]).size_parms = zjhost::tol::new_object(FEAT_designClassId);
+  tol_feat_update_opposed_features(t.part);
+  EXPECT_EQ(logged(), (std::vector<tag_t>{t.features[0], t.features[1]}));
 }
 
 }  // namespace

@@ -1288,6 +1288,29 @@ struct ZJHOST_API FEAT_designFactory {
 }  // namespace Orv
 ZJHOST_API void FEAT_design_initialize(tag_t design, int option);
 
+// Size parameters of a feature (0 none; their class tells opposed points and lines).
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_opposed_pointClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_opposed_lineClassId;
+ZJHOST_API tag_t TOL_FEAT_ask_size_parms(tag_t feature);
+// GD&T views of the model: the members of its view set (its optional member
+// gdt_views), each made a view (the view entity, or the int queued; 0 none) and
+// deleted, and the set deleted (recorded).
+struct ZJHOST_API TOL_FEAT_specification {
+  static Orv::OM::AttributeId gdt_viewsAttId;
+};
+ZJHOST_API void TOL_FEAT_MODEL_ask_gdt_views(tag_t model, int* count, tag_t** views);
+ZJHOST_API tag_t TOL_FEAT_create_view_from_gdt_view(tag_t gdt_view);
+ZJHOST_API void TOL_FEAT_delete_gdt_view(tag_t gdt_view);
+ZJHOST_API void TOL_FEAT_MODEL_delete_gdt_view_set(tag_t model);
+// Names and restraints: the free-state symbols of the annotation root's symbol table,
+// tolerance names of a feature, whether a feature has a frame with free state, and
+// the model's restraint operation and condition (recorded).
+ZJHOST_API void SYMBOL_add_free_state_symbols(Orv::OM::Object* annotation_root);
+ZJHOST_API void TOL_FEAT__assign_tol_names_for_feature(tag_t feature);
+ZJHOST_API logical TOL_FEAT__ask_feature_has_fcf_with_free_state(tag_t feature);
+ZJHOST_API void TOL_FEAT_MODEL_set_restraint(tag_t model, int restraint);
+ZJHOST_API void TOL_FEAT__set_restraint_condition(tag_t model);
+
 namespace zjhost::tol {
 // What the stand-in keeps of one tolerance object; tests fill it.
 struct Object {
@@ -1303,6 +1326,9 @@ struct Object {
   bool consistent = true;
   bool modified = false;
   bool needs_design = false;
+  bool free_state_fcf = false;  // TOL_FEAT__ask_feature_has_fcf_with_free_state
+  tag_t size_parms = NULL_TAG;
+  std::vector<tag_t> gdt_views;  // model: its GD&T views
   bool limits_valid = true;  // TOL_FEAT_validate_limits_and_fits
   int limits_code = 0;
   std::set<int> checks;  // FCF_check answers true for these
@@ -1338,6 +1364,8 @@ ZJHOST_API tag_t new_design(tag_t feature);
 ZJHOST_API tag_t new_rule(tag_t design, bool feature_rule);
 ZJHOST_API tag_t new_face_set(tag_t design);
 ZJHOST_API tag_t new_member(tag_t set, int list, bool full);
+// A new object of a class (size parameters and the like).
+ZJHOST_API tag_t new_object(Orv::OM::ClassId cls);
 ZJHOST_API Design& design(tag_t tag);
 ZJHOST_API Rule& rule(tag_t tag);
 ZJHOST_API FaceSet& face_set(tag_t tag);

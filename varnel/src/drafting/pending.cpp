@@ -276,18 +276,3 @@ void tol_feat_convert_feature_details(tag_t part) {
   zjhost::enter_j("tol_feat_convert_feature_details", part);
 }
 VARNEL_PENDING(tol_feat_convert_feature_details);
-
-void tol_feat_update_opposed_features(tag_t part) {
-  zjhost::enter_j("tol_feat_update_opposed_features", part);
-}
-VARNEL_PENDING(tol_feat_update_opposed_features);
-
-void tol_feat_convert_gdt_views(int version, tag_t part) {
-  zjhost::enter_j("tol_feat_convert_gdt_views", version, part);
-}
-VARNEL_PENDING(tol_feat_convert_gdt_views);
-
-void tol_feat_finish_names(int version, tag_t part) {
-  zjhost::enter_j("tol_feat_finish_names", version, part);
-}
-VARNEL_PENDING(tol_feat_finish_names);

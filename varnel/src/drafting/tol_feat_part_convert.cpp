@@ -434,3 +434,49 @@ void tol_feat_delete_thread_attributes(tag_t part) {
     if (TOL_FEAT_ask_feature_type(feature) == 25) TOL_FEAT_thd_delete_usr_attr(feature);
   });
 }
+
+void tol_feat_update_opposed_features(tag_t part) {
+  for_each_tolerance_feature(part, [](tag_t feature) {
+    tag_t parms = TOL_FEAT_ask_size_parms(feature);
+    const Orv::OM::ClassId c = zjhost::class_of_tag(parms);
+    if (c != 0 && (OM_IsSubClass(c, TOL_FEAT_opposed_pointClassId) || OM_IsSubClass(c, TOL_FEAT_opposed_lineClassId)))
+      UPDATE_log_entity_to_update(feature);
+  });
+}
+
+// --- Steps after the transient mark ----------------------------------------------------
+
+void tol_feat_convert_gdt_views(int version, tag_t part) {
+  if (version < 33) return;
+  tag_t model = TOL_FEAT_ask_tolerance_model(part);
+  if (model == NULL_TAG) return;
+  try {
+    varnel::HostArray<tag_t> views;
+    TOL_FEAT_MODEL_ask_gdt_views(model, views.count_out(), views.out());
+    for (int i = 0; i < views.count(); ++i) {
+      tag_t view = TOL_FEAT_create_view_from_gdt_view(views[i]);
+      TOL_FEAT_delete_gdt_view(views[i]);
+      if (view != NULL_TAG) UPDATE_log_entity_to_update(view);
+    }
+    TOL_FEAT_MODEL_delete_gdt_view_set(model);
+    if (Orv::OM::Object* o = TAG_ask_pointer_of_tag(model)) OM_remove_opt_att(o, TOL_FEAT_specification::gdt_viewsAttId);
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
+
+void tol_feat_finish_names(int /*version*/, tag_t part) {
+  SYMBOL_add_free_state_symbols(ANNOT_ask_root());
+  bool free_state = false;
+  for_each_feature(part, [&free_state](tag_t feature) {
+    TOL_FEAT__assign_tol_names_for_feature(feature);
+    if (TOL_FEAT__ask_feature_has_fcf_with_free_state(feature)) free_state = true;
+  });
+  tag_t model = TOL_FEAT_ask_tolerance_model(part);
+  if (model == NULL_TAG) return;
+  if (free_state) {
+    TOL_FEAT_MODEL_set_restraint(model, 2);
+  } else {
+    TOL_FEAT__set_restraint_condition(model);
+  }
+}
