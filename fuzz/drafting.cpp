@@ -22,12 +22,19 @@
 //   4: save-history program texts of any bytes through TOL_FEAT_parse_release_string,
 //      as a part's save history gives them: a count from 0 to 5, numbers below 10000,
 //      nothing read past the end of the text.
+//   5: the lines of a drafting aid's text blocks (any bytes, up to a record's 133),
+//      with a version, option words and a save history, through the annotation text
+//      fixes (collection, rewrite, split and write-back), and any line of any length
+//      through the split alone: no record and no piece above 133 bytes.
+//   6: save-history program texts of any bytes through the release parse and the
+//      creation release test.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -37,9 +44,12 @@
 
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
+#include "drafting/draft_fixup.h"
+#include "drafting/record_access.h"
 #include "drafting/plist.h"
 #include "drafting/tol_feat.h"
 #include "drafting/weld_symbol.h"
+#include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
@@ -478,7 +488,7 @@ void sections_and_aids(Bytes& in) {
   MACH__checking_level = 0;
 }
 
-void release_texts(Bytes& in) {
+void tol_release_texts(Bytes& in) {
   // The rest of the input, cut into texts at zero bytes; each is an exact-size copy,
   // so that a read past its end is caught.
   std::vector<char> rest;
@@ -499,16 +509,90 @@ void release_texts(Bytes& in) {
   }
 }
 
+const char* const kOptionWords[] = {"v13_2_line_spacing", "N_IN_CONTROL_CHAR", "omit_txtyp_17_fix",
+                                     "omit_v16_under_over_fix", "remove_tabs"};
+
+void text_fixes(Bytes& in) {
+  int version = 15 + in.u8() % 34;
+  int options = in.u8();
+  std::string value;
+  for (int w = 0; w < 5; ++w)
+    if ((options >> w) & 1) value += std::string(value.empty() ? "" : (options & 0x40) ? "," : " ") + kOptionWords[w];
+  if (options & 0x80) {
+    unsetenv("ZJII_USE_ANNOTATION_FIXES");
+  } else {
+    setenv("ZJII_USE_ANNOTATION_FIXES", value.c_str(), 1);
+  }
+  varnel::reset_process_caches();
+  MACH__checking_level = in.u8() % 2;
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(version).history({in.text(60), in.text(60)});
+  b.entity(in.u8() % 2 ? 25 : 26, 1 + in.u8() % 20).as("aid");
+  tag_t part = b.build();
+  zjhost::set_save_history_versions(part, {in.u8() % 48, in.u8() % 48});
+  tag_t aid = b.tag("aid");
+  for (int blocks = in.u8() % 3 + 1; blocks > 0; --blocks) {
+    drafting::TextSpec t;
+    for (int lines = in.u8() % 4 + 1; lines > 0; --lines) t.lines.push_back(in.text(133));
+    t.line_word = in.u8();
+    tag_t block = drafting::add_text(aid, t);
+    zjhost::set_tag_versions(block, in.u8() % 48, 0);
+    ANN_TEXT_set_type(aid, ANN_TEXT_ask_text_block_count(aid), in.u8() % 2 ? 17 : in.u8() % 50);
+  }
+  PART_history_list_t history = PART_ask_history_of_part(part, PART_create_history_list());
+  guarded([&] { varnel::drafting::ann_text_fix(version, in.u8() % 2 ? history : nullptr, aid); });
+  PART_delete_history_list(history);
+  int blocks = ANN_TEXT_ask_text_block_count(aid);
+  for (int blk = 1; blk <= blocks; ++blk) {
+    tag_t sub = varnel::drafting::link_of(aid, 1202, blk);
+    for (const zjhost::rm::Record& r : zjhost::rm::records(sub, rtc(104)))
+      for (const Element& e : r.elements)
+        if (e.as_chars().size() > 133) __builtin_trap();
+  }
+  std::string long_line;
+  for (int n = in.u8() + in.u8(); n > 0 && !in.empty(); --n) long_line.push_back(static_cast<char>(in.u8()));
+  for (const std::string& piece : varnel::drafting::ann_text_split_line(long_line))
+    if (piece.size() > 133) __builtin_trap();
+  MACH__checking_level = 0;
+  unsetenv("ZJII_USE_ANNOTATION_FIXES");
+  varnel::reset_process_caches();
+}
+
+void fixup_release_texts(Bytes& in) {
+  std::vector<std::string> programs;
+  std::vector<int> versions;
+  for (int n = in.u8() % 5 + 1; n > 0; --n) {
+    programs.push_back(in.u8() % 2 ? "Velkor V" + in.text(40) : in.text(80));
+    versions.push_back(in.u8() % 48);
+  }
+  for (const std::string& p : programs) {
+    int numbers[5];
+    int count = varnel::drafting::ann_text_parse_release(p.c_str(), numbers);
+    if (count < 0 || count > 5) __builtin_trap();
+  }
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(29).history(programs);
+  b.entity(26, 6).as("dim").ints(rtc(1576), std::vector<int>(23, in.i16()));
+  tag_t part = b.build();
+  zjhost::set_save_history_versions(part, versions);
+  PART_history_list_t history = PART_ask_history_of_part(part, PART_create_history_list());
+  varnel::drafting::ann_text_created_by_old_release(in.u8() % 48, history);
+  guarded([&] { varnel::drafting::ann_text_fix_v29_history(29, history, b.tag("dim")); });
+  PART_delete_history_list(history);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 5) {
+  switch (in.u8() % 7) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
-    case 4: release_texts(in); break;
+    case 4: tol_release_texts(in); break;
+    case 5: text_fixes(in); break;
+    case 6: fixup_release_texts(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

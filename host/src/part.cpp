@@ -17,6 +17,7 @@
 
 struct PART_history_list_s {
   std::vector<std::string> entries;
+  std::vector<int> versions;
 };
 
 namespace zjhost {
@@ -40,6 +41,7 @@ struct PartStore {
   bool refset_auto_add = false;
   std::string display_name;
   int open_iterators = 0;
+  std::map<tag_t, std::pair<int, int>> tag_versions;  // created, modified
 };
 
 PartStore& parts() {
@@ -74,6 +76,7 @@ void reset_parts() {
   s.refset_auto_add = false;
   s.display_name.clear();
   s.open_iterators = 0;
+  s.tag_versions.clear();
 }
 
 ClassId update_iterator_class() {
@@ -153,6 +156,12 @@ void set_part_file_name(tag_t part, const std::string& name) {
 }
 void set_save_history(tag_t part, std::vector<std::string> program_texts) {
   if (auto* p = need_part("set_save_history", part)) p->history_ = std::move(program_texts);
+}
+void set_save_history_versions(tag_t part, std::vector<int> versions) {
+  if (auto* p = need_part("set_save_history_versions", part)) p->history_versions_ = std::move(versions);
+}
+void set_tag_versions(tag_t object, int created, int modified) {
+  parts().tag_versions[object] = {created, modified};
 }
 bool part_transient(tag_t part) {
   auto* p = find_part(part);
@@ -424,6 +433,7 @@ PART_history_list_t PART_ask_history_of_part(tag_t part, PART_history_list_t lis
   }
   auto* p = zjhost::need_part("PART_ask_history_of_part", part);
   list->entries = p == nullptr ? std::vector<std::string>{} : p->history_;
+  list->versions = p == nullptr ? std::vector<int>{} : p->history_versions_;
   return list;
 }
 
@@ -450,6 +460,19 @@ void PART_ask_info_of_nth_history(PART_history_list_t list, int n, const char** 
     return;
   }
   if (program != nullptr) *program = list->entries[static_cast<std::size_t>(n)].c_str();
+  if (int1 != nullptr && static_cast<std::size_t>(n) < list->versions.size())
+    *int1 = list->versions[static_cast<std::size_t>(n)];
+}
+
+void PART_ask_tag_cre_mod_vers(tag_t object, int* created, int* modified) {
+  *created = 0;
+  *modified = 0;
+  if (zjhost::enter("PART_ask_tag_cre_mod_vers", object)) return;
+  auto& versions = zjhost::parts().tag_versions;
+  auto it = versions.find(object);
+  if (it == versions.end()) return;
+  *created = it->second.first;
+  *modified = it->second.second;
 }
 
 void PART_delete_history_list(PART_history_list_t list) {

@@ -70,6 +70,100 @@ const char* TEXT_ask_chars(TEXT_t text) { return text == nullptr ? "" : text->ch
 
 namespace {
 
+// Bytes of the character that begins with `lead` when its continuation bytes follow.
+std::size_t character_bytes(const std::string& s, std::size_t at) {
+  auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char lead = byte(at);
+  std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  if (at + n > s.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((byte(at + i) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+std::size_t clamp_offset(TEXT_t text, int offset) {
+  if (offset <= 0) return 0;
+  return std::min(static_cast<std::size_t>(offset), text->chars.size());
+}
+
+}  // namespace
+
+int TEXT_strlen(TEXT_t text) {
+  if (auto st = zjhost::enter("TEXT_strlen", static_cast<const void*>(text))) return *st;
+  return text == nullptr ? 0 : static_cast<int>(text->chars.size());
+}
+
+int TEXT_skip_characters(TEXT_t text, int offset, int count) {
+  if (auto st = zjhost::enter("TEXT_skip_characters", static_cast<const void*>(text), offset, count)) return *st;
+  if (text == nullptr) return 0;
+  const std::string& s = text->chars;
+  std::size_t at = clamp_offset(text, offset);
+  for (; count > 0 && at < s.size(); --count) at += character_bytes(s, at);
+  for (; count < 0 && at > 0; ++count) {
+    // Back to the start of the character before: the nearest earlier start whose
+    // sequence reaches exactly here, else the byte before.
+    std::size_t start = at - 1;
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+      std::size_t cand = at - back;
+      if (character_bytes(s, cand) == back) start = cand;
+    }
+    at = start;
+  }
+  return static_cast<int>(at);
+}
+
+int TEXT_to_rune(TEXT_t text, int offset) {
+  if (auto st = zjhost::enter("TEXT_to_rune", static_cast<const void*>(text), offset)) return *st;
+  if (text == nullptr || offset < 0 || static_cast<std::size_t>(offset) >= text->chars.size()) return 0;
+  const std::string& s = text->chars;
+  std::size_t at = static_cast<std::size_t>(offset);
+  std::size_t n = character_bytes(s, at);
+  auto lead = static_cast<unsigned char>(s[at]);
+  if (n == 1) return lead;
+  int rune = lead & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) rune = (rune << 6) | (static_cast<unsigned char>(s[at + i]) & 0x3F);
+  return rune;
+}
+
+int TEXT_find_string(TEXT_t text, int offset, const char* what) {
+  if (auto st = zjhost::enter("TEXT_find_string", static_cast<const void*>(text), offset, what)) return *st;
+  if (text == nullptr || what == nullptr || offset < 0) return -1;
+  std::size_t hit = text->chars.find(what, clamp_offset(text, offset));
+  return hit == std::string::npos ? -1 : static_cast<int>(hit);
+}
+
+TEXT_t TEXT_extract_between(TEXT_t text, int from, int to) {
+  if (auto st = zjhost::enter("TEXT_extract_between", static_cast<const void*>(text), from, to)) return nullptr;
+  std::string part;
+  if (text != nullptr) {
+    std::size_t a = clamp_offset(text, from);
+    std::size_t b = clamp_offset(text, to);
+    if (b > a) part = text->chars.substr(a, b - a);
+  }
+  ++live_text_count;
+  return new TEXT_s{std::move(part)};
+}
+
+int TEXT_remove_ascii_substrings(TEXT_t text, const char* what) {
+  if (auto st = zjhost::enter("TEXT_remove_ascii_substrings", static_cast<const void*>(text), what)) return *st;
+  if (text == nullptr || what == nullptr || *what == '\0') return 0;
+  std::string& s = text->chars;
+  std::string kept;
+  std::size_t n = std::strlen(what);
+  int removed = 0;
+  std::size_t at = 0;
+  for (std::size_t hit = s.find(what); hit != std::string::npos; hit = s.find(what, at)) {
+    kept.append(s, at, hit - at);
+    at = hit + n;
+    ++removed;
+  }
+  kept.append(s, at, std::string::npos);
+  s = std::move(kept);
+  return removed;
+}
+
+namespace {
+
 bool valid_att_type(const char* fn, int type) {
   if (type == ES_ATT_INTEGER || type == ES_ATT_REAL || type == ES_ATT_STRING) return true;
   misuse(zjhost::kStrictBadArgument, "%s: attribute type %d", fn, type);

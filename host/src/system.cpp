@@ -917,6 +917,14 @@ int STR_compare_i(const char* a, const char* b) {
   }
 }
 
+char* STR_copy_lc(const char* text) {
+  if (auto st = zjhost::enter("STR_copy_lc", text)) return nullptr;
+  if (text == nullptr) return nullptr;
+  char* copy = SM_string_copy(text);
+  for (char* c = copy; *c != '\0'; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return copy;
+}
+
 void ZJ_STRING_remove_end_blanks(char* text) {
   if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
   if (text == nullptr) return;

@@ -41,6 +41,7 @@ class ZJHOST_API PART_part : public OM::TaggedObject {
   int version_ = 48;
   std::string file_name_;
   std::vector<std::string> history_;  // program texts of the save records, entry 0 first
+  std::vector<int> history_versions_;  // part-file version of each save record (0 when unset)
   bool transient_mod_ = false;
   bool modified_ = false;
   int application_type_ = 0;  // AP_is_type answers for this one type only
@@ -117,6 +118,9 @@ ZJHOST_API void PART_ask_info_of_nth_history(PART_history_list_t list, int n, co
                                              const char** text2, int* int1, int* int2, int* int3,
                                              const char** text3);
 ZJHOST_API void PART_delete_history_list(PART_history_list_t list);
+// The part-file versions an object was created and last modified with (0 and 0 for an
+// object the stand-in was told nothing of).
+ZJHOST_API void PART_ask_tag_cre_mod_vers(tag_t object, int* created, int* modified);
 
 // Marks the part transiently modified; answers whether it already was.
 ZJHOST_API logical PART_set_transient_mod(tag_t part);
@@ -235,6 +239,10 @@ ZJHOST_API void set_partially_loaded(tag_t part, bool on);
 ZJHOST_API void set_being_loaded(tag_t part, bool on);
 ZJHOST_API void set_part_file_name(tag_t part, const std::string& name);
 ZJHOST_API void set_save_history(tag_t part, std::vector<std::string> program_texts);
+// The part-file version of each save record (the first int of PART_ask_info_of_nth_history).
+ZJHOST_API void set_save_history_versions(tag_t part, std::vector<int> versions);
+// What PART_ask_tag_cre_mod_vers answers for an object.
+ZJHOST_API void set_tag_versions(tag_t object, int created, int modified);
 // Save-history lists created and not yet deleted.
 ZJHOST_API int live_history_lists();
 ZJHOST_API bool part_transient(tag_t part);

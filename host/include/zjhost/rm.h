@@ -497,6 +497,22 @@ ZJHOST_API TEXT_t TEXT_format_string(const char* format, ...);
 ZJHOST_API void TEXT_append(TEXT_t text, const char* more);
 // Cuts a text in place to at most `max_bytes` bytes, never inside a UTF-8 character.
 ZJHOST_API void TEXT_truncate(TEXT_t text, int max_bytes);
+// Walking a text. Offsets and lengths are in bytes; a character is a UTF-8 lead byte
+// with its continuation bytes (a byte that begins no valid sequence is one character).
+// Its length in bytes (0 for null).
+ZJHOST_API int TEXT_strlen(TEXT_t text);
+// The offset `count` characters after (count > 0) or before (count < 0) the character
+// at `offset`, kept within 0 .. TEXT_strlen.
+ZJHOST_API int TEXT_skip_characters(TEXT_t text, int offset, int count);
+// The code point of the character at `offset`; 0 at or past the end. A byte that
+// begins no valid sequence gives its own value.
+ZJHOST_API int TEXT_to_rune(TEXT_t text, int offset);
+// The offset of the first occurrence of `what` at or after `offset`; -1 when none.
+ZJHOST_API int TEXT_find_string(TEXT_t text, int offset, const char* what);
+// A new text of the bytes from `from` up to (not including) `to`, both kept within the text.
+ZJHOST_API TEXT_t TEXT_extract_between(TEXT_t text, int from, int to);
+// Removes every occurrence of the ASCII string `what` in place; answers how many went.
+ZJHOST_API int TEXT_remove_ascii_substrings(TEXT_t text, const char* what);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };

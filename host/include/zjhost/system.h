@@ -103,6 +103,8 @@ ZJHOST_API void ZJ_STRING_remove_end_blanks(char* text);
 // Compares two texts without regard to (ASCII) case: 0 when equal, else the sign of
 // the first difference; a null text sorts before any other.
 ZJHOST_API int STR_compare_i(const char* a, const char* b);
+// A lower-case (ASCII) copy of a text from the storage manager (SM_free); null for null.
+ZJHOST_API char* STR_copy_lc(const char* text);
 
 // A host text value (UTF-8).
 class ZJHOST_API UString {

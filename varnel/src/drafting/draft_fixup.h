@@ -1,0 +1,67 @@
+// The drafting fix-up pass and its parts: the annotation text fixes (option words,
+// release tests of the save history, the line records of a drafting entity, the
+// rewriting of control sequences and the splitting of long lines).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/types.h"
+
+namespace varnel::drafting {
+
+inline constexpr const char* kDraftFixupFile = "varnel/no/ind/draft_fixup";
+
+// ---------------------------------------------------------------------------
+// Annotation text fixes
+// ---------------------------------------------------------------------------
+constexpr int kTextFixFlags = 8;
+
+// The fix flags a part of this version gets from the process-wide settings (read once
+// from ZJII_USE_ANNOTATION_FIXES); answers whether any is on.
+bool ann_text_fix_flags(int version, bool flags[kTextFixFlags]);
+
+// Parses the release numbers out of a save record's program text; answers how many of
+// the five it stored (0 without the product word or the "V").
+int ann_text_parse_release(const char* program, int numbers[5]);
+
+// Whether the text of an object created with part-file version `created` comes from a
+// release that ended multi-line texts without a size reset (false without a history).
+bool ann_text_created_by_old_release(int created, PART_history_list_t history);
+
+// The text fixes of one drafting aid or dimension.
+void ann_text_fix(int version, PART_history_list_t history, tag_t tag);
+
+// Sets the V11.1 extension-line flag (bit 8 of word 23 of record 1576) of a dimension
+// of a version-29 part saved by an early V11.1 build.
+void ann_text_fix_v29_history(int version, PART_history_list_t history, tag_t dimension);
+
+// One text line of a drafting entity while the fixes run.
+struct AnnTextLine {
+  TEXT_t text = nullptr;       // owned by the line
+  tag_t text_block = NULL_TAG;
+  int line_index = 0;          // from 1 within its block
+  int length = 0;              // bytes
+  int text_type = 0;
+  bool modified = false;
+};
+
+// Frees the texts of the lines.
+void ann_text_free_lines(std::vector<AnnTextLine>& lines) noexcept;
+
+// Rewrites the control sequences of the lines by the flags (the tag is the entity's,
+// for the label rule) and writes every changed line back.
+void ann_text_rewrite_lines(std::vector<AnnTextLine>& lines, const bool flags[kTextFixFlags], tag_t tag,
+                            int version);
+
+// Writes line i back into its record 104, split when too long for a record: the pieces
+// go into consecutive records (word 7 copied) and later lines of its block move down.
+void ann_text_write_line(std::vector<AnnTextLine>& lines, std::size_t i);
+
+// The pieces a line is written as: the line itself when it fits a record, else its
+// pieces split at control-sequence boundaries (each ended by "<N>" and a line feed but
+// the last), and, where no such point exists, at 132 bytes.
+std::vector<std::string> ann_text_split_line(const std::string& line);
+
+}  // namespace varnel::drafting
