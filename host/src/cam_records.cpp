@@ -637,3 +637,46 @@ void zjhost::cam::set_update_record(tag_t operation, const int values[3]) {
   rm206(&operation, &code, &record);
   rm432(&operation, &code, &record, &one, &three, values);
 }
+
+// ---------------------------------------------------------------------------
+// Tool data of tools
+// ---------------------------------------------------------------------------
+namespace {
+struct ToolData {
+  std::vector<double> a, b;
+  std::vector<int> ints;
+};
+std::map<tag_t, ToolData>& tool_data() {
+  static std::map<tag_t, ToolData> m;
+  return m;
+}
+[[maybe_unused]] const bool kToolDataReset =
+    (zjhost::register_reset_hook("cam_records.tool_data", [] { tool_data().clear(); }), true);
+template <class T>
+void copy_padded(const std::vector<T>& from, T* to) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kToolDataSize); ++i) to[i] = i < from.size() ? from[i] : T{};
+}
+}  // namespace
+
+void et0932(const tag_t* tool, const int* first, const int* count, double a[kToolDataSize], double b[kToolDataSize],
+            int ints[kToolDataSize], int* error) {
+  copy_padded<double>({}, a);
+  copy_padded<double>({}, b);
+  copy_padded<int>({}, ints);
+  *error = 1;
+  if (auto st = zjhost::enter("et0932", *tool, *first, *count)) {
+    *error = *st;
+    return;
+  }
+  auto it = tool_data().find(*tool);
+  if (it == tool_data().end() || !RM_is_rm_entity(*tool)) return;
+  copy_padded(it->second.a, a);
+  copy_padded(it->second.b, b);
+  copy_padded(it->second.ints, ints);
+  *error = 0;
+}
+
+void zjhost::cam::set_tool_data(tag_t tool, const std::vector<double>& a, const std::vector<double>& b,
+                                const std::vector<int>& ints) {
+  tool_data()[tool] = {a, b, ints};
+}

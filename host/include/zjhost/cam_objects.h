@@ -96,6 +96,13 @@ ZJHOST_API void MGAP_write_engage_retract(tag_t item, tag_t tag, int type, int c
 // "engret_data" holds the 12 ints and then the 12 reals.
 ZJHOST_API tag_t ENGRET_write_data_record(const int ints[12], const double reals[12]);
 ZJHOST_API void MGAP_write_global_face_tool_pos(tag_t item, int first, int second);
+// The cut direction of an item (0 or 1).
+ZJHOST_API void MGAP_write_cut_dir(tag_t item, int direction);
+// Machine-control-event links of a holder: each call appends the event, its three ints
+// and its real (app data "mce_links": five values per event).
+ZJHOST_API void MGAP_write_mce_links(tag_t holder, tag_t event, const int values[3], double real);
+// The MCE003 data of an event: its index and value (app data "mce003").
+ZJHOST_API void MCE_write_mce003(tag_t event, int index, int value);
 // The item's tolerances; false (and zeros) when it has none.
 ZJHOST_API logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol);
 

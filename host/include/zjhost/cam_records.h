@@ -180,6 +180,12 @@ ZJHOST_API void et0118(const tag_t* data, const tag_t* operation);
 // A link of an operation by selector: 1 its tool, 2 its template. *error 1 and a null
 // tag when it has none.
 ZJHOST_API void et0145(const tag_t* entity, const int* selector, tag_t* tag, int* error);
+// The tool data of a tool: two real blocks and an int block (kToolDataSize values each;
+// `first` and `count` are the host's selectors). *error 1 (zeros) for a tool without
+// tool data (zjhost::cam::set_tool_data) or an injected status.
+constexpr int kToolDataSize = 20;
+ZJHOST_API void et0932(const tag_t* tool, const int* first, const int* count, double a[kToolDataSize],
+                       double b[kToolDataSize], int ints[kToolDataSize], int* error);
 // Reading selector of the record-slot routine: selector 16 reads the operation's
 // template name record (16 characters, blank-filled; blanks when it has none).
 ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]);
@@ -194,6 +200,9 @@ namespace zjhost::cam {
 ZJHOST_API void set_operation_link(tag_t operation, int selector, tag_t target);
 ZJHOST_API void set_template_name(tag_t operation, const std::string& name);
 ZJHOST_API void set_update_record(tag_t operation, const int values[3]);
+// The tool data et0932 reads (missing values zero).
+ZJHOST_API void set_tool_data(tag_t tool, const std::vector<double>& a, const std::vector<double>& b,
+                              const std::vector<int>& ints);
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
@@ -264,13 +273,18 @@ ZJHOST_API void et0741(const tag_t* pset, int ints[kOldBlockInts], double reals[
 ZJHOST_API void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
 ZJHOST_API void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
 ZJHOST_API void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
+// A wire-EDM parameter set (kind 700 in its M0701C, else its subtype) keeps its block in
+// the record of code index 1230 (ints 1..40, reals 41..80): et0741 reads that one. et0711
+// writes the block et0741 reads (a new record when the set has none).
+ZJHOST_API void et0711(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
 // Records of a CAM geometry entity (code index 1676): the count, and record i's member
 // (element 1), kind (int element 2) and flag (int element 3).
 ZJHOST_API int OPER_ask_count_geom_list_recs(tag_t geometry);
 ZJHOST_API void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag_t* member);
 
 namespace zjhost::cam {
-// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746).
+// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746,
+// 1230 the wire-EDM block).
 ZJHOST_API void set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals);
 ZJHOST_API void add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag);
 }  // namespace zjhost::cam

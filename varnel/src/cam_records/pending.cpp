@@ -136,16 +136,6 @@ void K130_cam_convert_opers() {
 }
 VARNEL_PENDING(K130_cam_convert_opers);
 
-void K130_cam_convert_psets_450() {
-  zjhost::enter_j("K130_cam_convert_psets_450");
-}
-VARNEL_PENDING(K130_cam_convert_psets_450);
-
-void K130_cam_convert_psets() {
-  zjhost::enter_j("K130_cam_convert_psets");
-}
-VARNEL_PENDING(K130_cam_convert_psets);
-
 void K140_cam_convert() {
   zjhost::enter_j("K140_cam_convert");
 }
