@@ -131,11 +131,6 @@ void cam_fix_user_defined_opers() {
 }
 VARNEL_PENDING(cam_fix_user_defined_opers);
 
-void K130_cam_convert_opers() {
-  zjhost::enter_j("K130_cam_convert_opers");
-}
-VARNEL_PENDING(K130_cam_convert_opers);
-
 void K140_cam_convert() {
   zjhost::enter_j("K140_cam_convert");
 }
