@@ -680,3 +680,16 @@ void zjhost::cam::set_tool_data(tag_t tool, const std::vector<double>& a, const 
                                 const std::vector<int>& ints) {
   tool_data()[tool] = {a, b, ints};
 }
+
+void gmi190(const int* a, const int* b, const int* c) {
+  if (zjhost::enter_j("gmi190", *a, *b, *c)) return;
+  zjhost::GlobalBlock& edblkp = *zjhost::block("edblkp");
+  const long long answer = zjhost::answers().pop_int("gmi190", 0);
+  if (answer == -1) {
+    const tag_t op = edblkp.get_tag(0);
+    if (RM_is_rm_entity(op)) zjhost::rm::delete_entity(op);
+    edblkp.set_tag(0, NULL_TAG);
+  } else if (answer > 0) {
+    edblkp.set_tag(0, static_cast<tag_t>(answer));
+  }
+}

@@ -701,3 +701,33 @@ ZJHOST_API std::string ncm_entity_text(tag_t entity);
 // NCMs alive (made and not yet deleted).
 ZJHOST_API int ncm_live();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Machining tasks: the current task of the session and the CAM revision of a task
+// ---------------------------------------------------------------------------
+// See STANDIN.md, "Machining tasks".
+struct TASK_s;
+namespace Orv::TASK_om {
+// The CAM revision of a task entity (an int; 0 while unset).
+extern ZJHOST_API OM::AttributeId cam_revisionAttId;
+}  // namespace Orv::TASK_om
+ZJHOST_API logical TASK_current_task_exists();
+// The current task (null when none).
+ZJHOST_API TASK_s* TASK_ask_current_task();
+// Makes the task current (null: none).
+ZJHOST_API void TASK_set_current_task(TASK_s* task);
+// A task of the work part built on its task entity (the first of type 121; a new one when
+// it has none), made the current task. The pool is the host's. Null when storage fails
+// or without a work part; a queued answer 0 ("TASK_create") builds it without making it
+// current.
+ZJHOST_API TASK_s* TASK_create(void* pool);
+// The task's entity (0 for none).
+ZJHOST_API tag_t TASK_ask_entity(const TASK_s* task);
+// Frees the task object (its entity stays); a current task stops being current.
+ZJHOST_API void TASK_release(TASK_s* task);
+namespace zjhost::cam {
+// Task objects alive (created and not yet released).
+ZJHOST_API int task_live();
+// Builds a task object on a task entity without making it current (tests).
+ZJHOST_API TASK_s* task_of_entity(tag_t entity);
+}  // namespace zjhost::cam

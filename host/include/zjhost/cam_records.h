@@ -191,6 +191,10 @@ ZJHOST_API void et0932(const tag_t* tool, const int* first, const int* count, do
 ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]);
 // The update record of an old operation: three ints; *error 1 (zeros) when none.
 ZJHOST_API void et1158(const tag_t* entity, const int* which, int values[3], int* error);
+// The rough-to-depth conversion of the operation `edblkp` names (its tag at byte 0);
+// journaled. A queued answer ("gmi190") changes the word: -1 deletes the operation and
+// clears the word, a tag above 0 puts that tag in its place; no answer leaves it.
+ZJHOST_API void gmi190(const int* a, const int* b, const int* c);
 // Deletes an old entity now (journaled); nothing for an entity already gone.
 ZJHOST_API void gmi191(const tag_t* entity);
 

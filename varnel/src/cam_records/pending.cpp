@@ -131,11 +131,6 @@ void cam_fix_user_defined_opers() {
 }
 VARNEL_PENDING(cam_fix_user_defined_opers);
 
-void K140_cam_convert() {
-  zjhost::enter_j("K140_cam_convert");
-}
-VARNEL_PENDING(K140_cam_convert);
-
 void K150_cam_convert() {
   zjhost::enter_j("K150_cam_convert");
 }
