@@ -217,6 +217,12 @@ void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int*
   }
 }
 
+void pe1000(const tag_t* entity, const int* flag, const int* subtype, const int* selector) {
+  if (zjhost::enter("pe1000", *entity, *flag, *subtype, *selector)) return;
+  const int two = 2;
+  pe3000(subtype, selector, entity, &two);
+}
+
 void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
   if (auto st = zjhost::enter("pe4000", *subtype, *mode, *entity, *flag)) return;
   for (const char* name : kParameterBlocks) {
@@ -480,6 +486,18 @@ void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHe
   rm422(operation, &code, occurrence, &item, &n, ints);
   *error = 0;
 }
+
+void et0162(const tag_t* operation, const int* occurrence, const int ints[kOperationHeaderInts]) {
+  if (zjhost::enter_j("et0162", *operation, *occurrence)) return;
+  int code = m102sc(), record = *occurrence;
+  if (!RM_is_rm_entity(*operation) || record < 1) return;
+  if (record > rm503(operation, &code, nullptr)) rm206(operation, &code, &record);
+  int item = 1, n = kOperationHeaderInts;
+  rm432(operation, &code, &record, &item, &n, ints);
+}
+
+Orv::OM::ClassId Orv::MACHINING_krnx_gssm_mainClassId =
+    zjhost::register_host_class("MACHINING_krnx_gssm_main", "Orv::RM_entity");
 
 void zjhost::cam::set_floor_data(tag_t operation, const double values[9]) {
   if (values == nullptr) {

@@ -50,6 +50,8 @@ ZJHOST_API void et0701(const tag_t* pset, const int ints[4]);
 // global blocks as the entity's images. Subtype, mode and flag are the host's.
 ZJHOST_API void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
 ZJHOST_API void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+// The same load in the older argument order (entity, flag, subtype, selector).
+ZJHOST_API void pe1000(const tag_t* entity, const int* flag, const int* subtype, const int* selector);
 
 // ---------------------------------------------------------------------------
 // CAM geometry entities, groups and links
@@ -147,6 +149,12 @@ ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
 // subtype). et0132 reads occurrence `occurrence` (*error 1 and zeros when absent).
 constexpr int kOperationHeaderInts = 8;
 ZJHOST_API void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHeaderInts], int* error);
+// Writes occurrence `occurrence` of the header (a new one when it is the next).
+ZJHOST_API void et0162(const tag_t* operation, const int* occurrence, const int ints[kOperationHeaderInts]);
+namespace Orv {
+// The class of gouge-check operations of subtype 220 (parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId MACHINING_krnx_gssm_mainClassId;
+}  // namespace Orv
 // The nine floor values of an operation (*error 1 and zeros when it has none).
 ZJHOST_API void et0142(const tag_t* operation, const int* which, double values[9], int* error);
 // Marks the entity: sets bit n of its CAM status word.

@@ -24,6 +24,10 @@ void K130__convert_wire_edm_oper(tag_t operation);
 void K130__convert_event_links(tag_t list_holder);
 void K130__convert_pset_event_links(tag_t pset, tag_t list_holder);
 
+// Parameter-set settings of V10-era operations, one entity each.
+void cam_convert_gssm_oper(tag_t operation);
+void cam_convert_pset_settings(tag_t pset);
+
 // V14.
 void K140__convert_rough_to_depth(tag_t* operation);
 void K140__fix_wire_edm_pset(tag_t operation);
@@ -46,4 +50,21 @@ tag_t pset_of(tag_t holder);
 // positions past the end of a short (old or damaged) record read as 0.
 void read_items(tag_t entity, int index, int record, int item, int n, int* out);
 void read_items(tag_t entity, int index, int record, int item, int n, double* out);
+
+// The first operation (in creation order) whose record holder's parameter set is a given
+// set. A step that asks for many sets opens one: the map is built once, on first use,
+// and answers while it lives; without one, each question scans the operations.
+class FirstOperations {
+ public:
+  FirstOperations();
+  ~FirstOperations();
+  FirstOperations(const FirstOperations&) = delete;
+  FirstOperations& operator=(const FirstOperations&) = delete;
+  static tag_t of(tag_t pset);
+
+ private:
+  struct Map;
+  Map* map_ = nullptr;
+  FirstOperations* previous_;
+};
 }  // namespace varnel::cam

@@ -2,6 +2,7 @@
 // patterns, the type-220 defaults, the wire-EDM block and the type-450 mode.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "cam_records/k106.h"
 #include "cam_records/k130.h"
@@ -119,6 +120,49 @@ void varnel::cam::read_items(tag_t entity, int index, int record, int item, int 
   if (m > 0) rm423(&entity, &code, &record, &item, &m, out);
 }
 
+namespace {
+varnel::cam::FirstOperations* current_first_operations = nullptr;
+}  // namespace
+
+struct varnel::cam::FirstOperations::Map {
+  std::unordered_map<tag_t, tag_t> first;
+};
+
+varnel::cam::FirstOperations::FirstOperations() : previous_(current_first_operations) {
+  current_first_operations = this;
+}
+
+varnel::cam::FirstOperations::~FirstOperations() {
+  current_first_operations = previous_;
+  delete map_;
+}
+
+tag_t varnel::cam::FirstOperations::of(tag_t pset) {
+  const int type = kOperationType;
+  tag_t op = NULL_TAG;
+  FirstOperations* scope = current_first_operations;
+  if (scope == nullptr) {
+    while (es0064(&type, &op) != NULL_TAG)
+      if (pset_of(record_holder(op)) == pset) return op;
+    return NULL_TAG;
+  }
+  if (scope->map_ == nullptr) {
+    auto* map = new Map;
+    try {
+      while (es0064(&type, &op) != NULL_TAG) {
+        const tag_t p = pset_of(record_holder(op));
+        if (p != NULL_TAG) map->first.emplace(p, op);
+      }
+    } catch (...) {
+      delete map;
+      throw;
+    }
+    scope->map_ = map;
+  }
+  auto it = scope->map_->first.find(pset);
+  return it == scope->map_->first.end() ? NULL_TAG : it->second;
+}
+
 tag_t varnel::cam::record_holder(tag_t operation) {
   if (um0815(&operation) <= 0) return operation;
   const tag_t holder = et014b(&operation);
@@ -162,6 +206,7 @@ tag_t varnel::cam::checked_drive_pattern(tag_t pset, const char* source, int lin
 }
 
 void K130_cam_convert_psets() {
+  varnel::cam::FirstOperations first_operations;
   const int type = kParameterSetType;
   tag_t pset = NULL_TAG;
   while (es0064(&type, &pset) != NULL_TAG) {
@@ -420,14 +465,8 @@ void K130__fix_pset_220(tag_t pset) {
 }
 
 void K130__mark_pset_operation(tag_t pset) {
-  const int type = kOperationType;
-  tag_t op = NULL_TAG;
-  while (es0064(&type, &op) != NULL_TAG) {
-    if (varnel::cam::pset_of(varnel::cam::record_holder(op)) == pset) {
-      CAM_add_attr(op, 140);
-      return;
-    }
-  }
+  const tag_t op = varnel::cam::FirstOperations::of(pset);
+  if (op != NULL_TAG) CAM_add_attr(op, 140);
 }
 
 void K130__fix_wire_edm_pset(tag_t pset) {

@@ -2,6 +2,7 @@
 // keep in the old parameter blocks. The caller loads the parameter set into the blocks,
 // then runs the three in this order for that set.
 #pragma once
+#include "support/support.h"
 #include "zjhost/types.h"
 
 // Builds the NCM (from the set's NCM entity when it links one, else from the blocks) and
@@ -14,12 +15,20 @@ void NCM_K104_write_entity(tag_t pset);
 void NCM_K104_release();
 
 namespace varnel::cam {
-// Releases the current NCM when it goes out of scope (callers that may be left by an
-// exception between reading and releasing).
+// Releases the current NCM on the way out when an exception leaves before release().
 struct NcmReleaseGuard {
   NcmReleaseGuard() = default;
   NcmReleaseGuard(const NcmReleaseGuard&) = delete;
   NcmReleaseGuard& operator=(const NcmReleaseGuard&) = delete;
-  ~NcmReleaseGuard() { NCM_K104_release(); }
+  ~NcmReleaseGuard() {
+    if (!released_) varnel::clean_up("NCM_K104_release", [] { NCM_K104_release(); });
+  }
+  void release() {
+    released_ = true;
+    NCM_K104_release();
+  }
+
+ private:
+  bool released_ = false;
 };
 }  // namespace varnel::cam

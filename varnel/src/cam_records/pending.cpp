@@ -11,16 +11,6 @@ void cam_create_missing_tools() {
 }
 VARNEL_PENDING(cam_create_missing_tools);
 
-void cam_fix_groove_psets() {
-  zjhost::enter_j("cam_fix_groove_psets");
-}
-VARNEL_PENDING(cam_fix_groove_psets);
-
-void cam_convert_gssm_opers() {
-  zjhost::enter_j("cam_convert_gssm_opers");
-}
-VARNEL_PENDING(cam_convert_gssm_opers);
-
 void cam_convert_drive_geometry_v10() {
   zjhost::enter_j("cam_convert_drive_geometry_v10");
 }
@@ -45,11 +35,6 @@ void cam_delete_obsolete_records() {
   zjhost::enter_j("cam_delete_obsolete_records");
 }
 VARNEL_PENDING(cam_delete_obsolete_records);
-
-void cam_convert_pset_settings_v20() {
-  zjhost::enter_j("cam_convert_pset_settings_v20");
-}
-VARNEL_PENDING(cam_convert_pset_settings_v20);
 
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
