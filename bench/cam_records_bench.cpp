@@ -6,7 +6,9 @@
 // operation data, NCM entities (half of them orphans) and obsolete entities. The
 // cost per entity must stay flat as the part grows (at 10^6 at most 1.5 times the
 // cost at 10^4). The oldest CAM steps (V4 and V5 tools and the parameter-entity work
-// file) are timed the same way over parts of old tools and parameter entities.
+// file) are timed the same way over parts of old tools and parameter entities, and so
+// are the V10-era settings (with their non-cutting moves) and the V13 steps over parts
+// of surface-contour and type-220 operations.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -103,6 +105,52 @@ void BM_OldestCamSteps(benchmark::State& state) {
   });
 }
 
+// A fresh work part of about n entities, in groups of four: a gouge-check operation
+// (subtypes 460 and 220 alternating) with its type-220 parameter set whose settings
+// need resetting, and a surface-contour operation with its parameter set (SCDATA and
+// machining data).
+tag_t make_settings_part(int n) {
+  tag_t part = varnel_bench::fresh_work_part("cam_settings_bench.prt");
+  zjhost::set_part_version(part, 20);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  const int scdata = zjhost::rm::rtc(1686), machining = zjhost::rm::rtc(1272);
+  for (int k = 0; k < n / 4; ++k) {
+    const int gssm = k % 2 == 0 ? 460 : 220;
+    tag_t op = zjhost::rm::create_entity(rm, 100, gssm);
+    Orv::OM::UserObjectName::Set(op, "OP" + std::to_string(k) + " ");
+    zjhost::cam::add_operation_header(op, gssm);
+    tag_t pset = zjhost::rm::create_entity(rm, 107, 220);
+    const int id220[4] = {2, 2, 220, 0};
+    et0701(&pset, id220);
+    zjhost::cam::link_parameter_set(op, pset);
+    zjhost::rm::Record data;
+    for (int i = 0; i < 125; ++i) data.elements.push_back(Element::Real(0.0));
+    for (int i = 501; i <= 550; ++i) data.elements.push_back(Element::Int(i == 520 ? 2 : 0));
+    zjhost::rm::add_record(pset, machining, std::move(data), false);
+    tag_t contour = zjhost::rm::create_entity(rm, 100, 210);
+    zjhost::cam::add_operation_header(contour, 210);
+    tag_t cset = zjhost::rm::create_entity(rm, 107, 210);
+    const int id210[4] = {2, 2, 210, 0};
+    et0701(&cset, id210);
+    zjhost::cam::link_parameter_set(contour, cset);
+    zjhost::rm::Record sc;
+    for (int i = 0; i < 20; ++i) sc.elements.push_back(Element::Real(0.5 * i));
+    for (int i = 0; i < 10; ++i) sc.elements.push_back(Element::Int(i));
+    zjhost::rm::add_record(cset, scdata, std::move(sc), false);
+  }
+  return part;
+}
+
+void BM_SettingsAndV13Steps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_settings_part(n); }, [] {
+    cam_convert_gssm_opers();
+    cam_convert_pset_settings_v20();
+    K130_cam_convert_psets();
+    K130_cam_convert_opers();
+  });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
@@ -115,6 +163,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_K106Steps", &BM_K106Steps);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   varnel_bench::at_sizes("BM_OldestCamSteps", &BM_OldestCamSteps);
+  varnel_bench::at_sizes("BM_SettingsAndV13Steps", &BM_SettingsAndV13Steps);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

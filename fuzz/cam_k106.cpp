@@ -3,7 +3,9 @@
 // NCM slots, tools with tool records, records of any length, parameter blocks, names),
 // then the V4/V5 tool and parameter-entity steps (the work file "PEFILE" must be
 // closed after them, whatever happened), the three V10.6 steps in ladder order and
-// the name and lathe-tool fixes of versions 6 and 7. Input layout: entities until the input ends or 48 are made: a
+// the name and lathe-tool fixes of versions 6 and 7, then the V10-era settings with
+// their non-cutting moves, the version-23 groove fix and the V13 and V14 steps (no NCM
+// or task object may be left behind). Input layout: entities until the input ends or 48 are made: a
 // type choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
 // with the subtype; bit 1: a parameter set link to the entity before; bit 2: four
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
@@ -19,6 +21,7 @@
 #include "fuzz_support.h"
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/files.h"
 #include "zjhost/om.h"
@@ -32,16 +35,18 @@ using varnel_fuzz::Bytes;
 
 const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121, 41, 53};
 const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1,  2,  3,  4,
-                         5,   9,   10,  11,  20,  40,  6,   7,   8,   12,  13, 14, 27, 15, 16};
-const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp"};
+                         5,   9,   10,  11,  20,  40,  6,   7,   8,   12,  13, 14, 27, 15, 16, 222, 450, 700, 250};
+const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep"};
+constexpr int kBlockChoices = static_cast<int>(sizeof kBlocks / sizeof kBlocks[0]);
 
 int code_choice(std::uint8_t c) {
-  const int indexes[] = {592, 1262, 1550, 1278, 1508, 1512, 1580, 1582, 1584, 1586, 1668, 1676, 1680, 1756};
+  const int indexes[] = {592,  1262, 1550, 1278, 1508, 1512, 1580, 1582, 1584, 1586, 1668,
+                         1676, 1680, 1756, 1230, 1272, 1686, 266,  1630, 1608, 1674};
   const int n = static_cast<int>(sizeof indexes / sizeof indexes[0]);
-  if (c % 18 < n) return zjhost::rm::rtc(indexes[c % 18]);
-  if (c % 18 == n) return 1275224867;  // old chain links
-  if (c % 18 == n + 1) return zjhost::cam::m102sc_code();
-  if (c % 18 == n + 2) return 4403808;  // an old tool record
+  if (c % (n + 4) < n) return zjhost::rm::rtc(indexes[c % (n + 4)]);
+  if (c % (n + 4) == n) return 1275224867;  // old chain links
+  if (c % (n + 4) == n + 1) return zjhost::cam::m102sc_code();
+  if (c % (n + 4) == n + 2) return 4403808;  // an old tool record
   return zjhost::cam::m0701c_code();
 }
 
@@ -92,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((flags & 2) && !made.empty()) zjhost::cam::link_parameter_set(e, made.back());
       if (flags & 4) {
         for (int p = 0; p < 4; ++p) {
-          zjhost::GlobalBlock* image = zjhost::cam::entity_block(e, kBlocks[in.u8() % 5]);
+          zjhost::GlobalBlock* image = zjhost::cam::entity_block(e, kBlocks[in.u8() % kBlockChoices]);
           std::size_t offset = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % image->size();
           std::uint8_t bytes[8];
           in.copy(bytes, sizeof bytes);
@@ -138,5 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Orv::Error::Exception&) {
     // A tool record of another layout is refused by the host.
   }
+  // Groups 51, 65, 74, 75 and 76 of the ladder.
+  const std::vector<void (*)()> steps = {cam_convert_gssm_opers, cam_convert_pset_settings_v20, cam_fix_groove_psets,
+                                         K130_cam_convert_psets,  K130_cam_convert_opers,        K130_cam_convert_psets_450,
+                                         K140_cam_convert};
+  for (void (*step)() : steps) {
+    try {
+      step();
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
+    }
+  }
+  if (NCM_get_reference() != nullptr || zjhost::cam::ncm_live() != 0) __builtin_trap();
+  if (zjhost::cam::task_live() != 0 || TASK_current_task_exists()) __builtin_trap();
   return 0;
 }

@@ -168,6 +168,26 @@ void MGAP_write_global_face_tool_pos(tag_t item, int first, int second) {
   put(item, "global_face_tool_pos", {static_cast<double>(first), static_cast<double>(second)});
 }
 
+void MGAP_write_cut_dir(tag_t item, int direction) {
+  if (zjhost::enter("MGAP_write_cut_dir", item, direction)) return;
+  put(item, "cut_dir", {static_cast<double>(direction)});
+}
+
+void MGAP_write_mce_links(tag_t holder, tag_t event, const int values[3], double real) {
+  if (zjhost::enter("MGAP_write_mce_links", holder, event, values[0], values[1], values[2], real)) return;
+  const AppValue* old = get(holder, "mce_links");
+  std::vector<double> all = old != nullptr ? old->values : std::vector<double>{};
+  for (double v : {static_cast<double>(event), static_cast<double>(values[0]), static_cast<double>(values[1]),
+                   static_cast<double>(values[2]), real})
+    all.push_back(v);
+  put(holder, "mce_links", std::move(all));
+}
+
+void MCE_write_mce003(tag_t event, int index, int value) {
+  if (zjhost::enter("MCE_write_mce003", event, index, value)) return;
+  put(event, "mce003", {static_cast<double>(index), static_cast<double>(value)});
+}
+
 logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {
   *intol = *outtol = 0.0;
   if (zjhost::enter("MGAP_read_tolerances", item)) return false;

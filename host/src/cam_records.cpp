@@ -217,6 +217,12 @@ void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int*
   }
 }
 
+void pe1000(const tag_t* entity, const int* flag, const int* subtype, const int* selector) {
+  if (zjhost::enter("pe1000", *entity, *flag, *subtype, *selector)) return;
+  const int two = 2;
+  pe3000(subtype, selector, entity, &two);
+}
+
 void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag) {
   if (auto st = zjhost::enter("pe4000", *subtype, *mode, *entity, *flag)) return;
   for (const char* name : kParameterBlocks) {
@@ -481,6 +487,18 @@ void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHe
   *error = 0;
 }
 
+void et0162(const tag_t* operation, const int* occurrence, const int ints[kOperationHeaderInts]) {
+  if (zjhost::enter_j("et0162", *operation, *occurrence)) return;
+  int code = m102sc(), record = *occurrence;
+  if (!RM_is_rm_entity(*operation) || record < 1) return;
+  if (record > rm503(operation, &code, nullptr)) rm206(operation, &code, &record);
+  int item = 1, n = kOperationHeaderInts;
+  rm432(operation, &code, &record, &item, &n, ints);
+}
+
+Orv::OM::ClassId Orv::MACHINING_krnx_gssm_mainClassId =
+    zjhost::register_host_class("MACHINING_krnx_gssm_main", "Orv::RM_entity");
+
 void zjhost::cam::set_floor_data(tag_t operation, const double values[9]) {
   if (values == nullptr) {
     floor_marks().floor.erase(operation);
@@ -636,4 +654,60 @@ void zjhost::cam::set_update_record(tag_t operation, const int values[3]) {
   rm221(&operation, &code);
   rm206(&operation, &code, &record);
   rm432(&operation, &code, &record, &one, &three, values);
+}
+
+// ---------------------------------------------------------------------------
+// Tool data of tools
+// ---------------------------------------------------------------------------
+namespace {
+struct ToolData {
+  std::vector<double> a, b;
+  std::vector<int> ints;
+};
+std::map<tag_t, ToolData>& tool_data() {
+  static std::map<tag_t, ToolData> m;
+  return m;
+}
+[[maybe_unused]] const bool kToolDataReset =
+    (zjhost::register_reset_hook("cam_records.tool_data", [] { tool_data().clear(); }), true);
+template <class T>
+void copy_padded(const std::vector<T>& from, T* to) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kToolDataSize); ++i) to[i] = i < from.size() ? from[i] : T{};
+}
+}  // namespace
+
+void et0932(const tag_t* tool, const int* first, const int* count, double a[kToolDataSize], double b[kToolDataSize],
+            int ints[kToolDataSize], int* error) {
+  copy_padded<double>({}, a);
+  copy_padded<double>({}, b);
+  copy_padded<int>({}, ints);
+  *error = 1;
+  if (auto st = zjhost::enter("et0932", *tool, *first, *count)) {
+    *error = *st;
+    return;
+  }
+  auto it = tool_data().find(*tool);
+  if (it == tool_data().end() || !RM_is_rm_entity(*tool)) return;
+  copy_padded(it->second.a, a);
+  copy_padded(it->second.b, b);
+  copy_padded(it->second.ints, ints);
+  *error = 0;
+}
+
+void zjhost::cam::set_tool_data(tag_t tool, const std::vector<double>& a, const std::vector<double>& b,
+                                const std::vector<int>& ints) {
+  tool_data()[tool] = {a, b, ints};
+}
+
+void gmi190(const int* a, const int* b, const int* c) {
+  if (zjhost::enter_j("gmi190", *a, *b, *c)) return;
+  zjhost::GlobalBlock& edblkp = *zjhost::block("edblkp");
+  const long long answer = zjhost::answers().pop_int("gmi190", 0);
+  if (answer == -1) {
+    const tag_t op = edblkp.get_tag(0);
+    if (RM_is_rm_entity(op)) zjhost::rm::delete_entity(op);
+    edblkp.set_tag(0, NULL_TAG);
+  } else if (answer > 0) {
+    edblkp.set_tag(0, static_cast<tag_t>(answer));
+  }
 }

@@ -311,6 +311,19 @@ void et0733(const tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlock
 
 namespace {
 Role block_role(int which) { return which == 741 ? kPlanar : which == 743 ? kContour : kDrilling; }
+// The kind of a parameter set: the third int of its M0701C, else its subtype.
+int pset_kind(tag_t pset) {
+  int code = zjhost::cam::m0701c_code(), one = 1, three = 3, kind = 0;
+  if (rm503(&pset, &code, nullptr) < 1) return RM_ask_entity_subtype(pset);
+  rm422(&pset, &code, &one, &three, &one, &kind);
+  return kind;
+}
+// The record code of the block et0741 reads and et0711 writes: the wire-EDM block
+// (code index 1230) of a wire-EDM set, the planar-milling block otherwise.
+int own_block_code(tag_t pset, int which) {
+  if (which == 741 && pset_kind(pset) == 700) return zjhost::rm::rtc(1230);
+  return code_of(block_role(which));
+}
 void read_block(const char* fn, int which, const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals],
                 int* error) {
   std::fill(ints, ints + kOldBlockInts, 0);
@@ -320,11 +333,20 @@ void read_block(const char* fn, int which, const tag_t* pset, int ints[kOldBlock
     *error = *st;
     return;
   }
-  const Role role = block_role(which);
-  if (count_of(*pset, role) < 1) return;
-  read_ints(*pset, role, 1, 1, kOldBlockInts, ints);
-  read_reals(*pset, role, 1, kOldBlockInts + 1, kOldBlockReals, reals);
+  if (!RM_is_rm_entity(*pset)) return;
+  int code = own_block_code(*pset, which), one = 1, n = kOldBlockInts, item = kOldBlockInts + 1;
+  if (rm503(pset, &code, nullptr) < 1) return;
+  rm422(pset, &code, &one, &one, &n, ints);
+  n = kOldBlockReals;
+  rm423(pset, &code, &one, &item, &n, reals);
   *error = 0;
+}
+void write_block(tag_t pset, int which, const int ints[kOldBlockInts], const double reals[kOldBlockReals]) {
+  int code = own_block_code(pset, which), one = 1, record = 1, n = kOldBlockInts, item = kOldBlockInts + 1;
+  if (rm503(&pset, &code, nullptr) < 1) rm206(&pset, &code, &record);
+  rm432(&pset, &code, &record, &one, &n, ints);
+  n = kOldBlockReals;
+  rm433(&pset, &code, &record, &item, &n, reals);
 }
 }  // namespace
 
@@ -336,6 +358,10 @@ void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockRe
 }
 void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error) {
   read_block("et0746", 746, pset, ints, reals, error);
+}
+void et0711(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]) {
+  if (zjhost::enter_j("et0711", *pset)) return;
+  if (RM_is_rm_entity(*pset)) write_block(*pset, 741, ints, reals);
 }
 void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]) {
   if (zjhost::enter_j("et0776", *pset)) return;
@@ -365,14 +391,17 @@ void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag
 }
 
 void zjhost::cam::set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals) {
-  const Role role = block_role(which);
-  int r = new_record(pset, role, true);
+  int code = which == 1230 ? zjhost::rm::rtc(1230) : code_of(block_role(which));
+  rm221(&pset, &code);
   std::vector<int> i(kOldBlockInts, 0);
   std::vector<double> d(kOldBlockReals, 0.0);
   std::copy(ints.begin(), ints.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(ints.size(), i.size())), i.begin());
   std::copy(reals.begin(), reals.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(reals.size(), d.size())), d.begin());
-  write_ints(pset, role, r, 1, kOldBlockInts, i.data());
-  write_reals(pset, role, r, kOldBlockInts + 1, kOldBlockReals, d.data());
+  int record = 0, one = 1, n = kOldBlockInts, item = kOldBlockInts + 1;
+  rm206(&pset, &code, &record);
+  rm432(&pset, &code, &record, &one, &n, i.data());
+  n = kOldBlockReals;
+  rm433(&pset, &code, &record, &item, &n, d.data());
 }
 
 void zjhost::cam::add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag) {

@@ -221,13 +221,13 @@ tag_t DIRR_create_doubles(tag_t part, int option, const double point[3], const d
 
 namespace {
 // A condemned point of the part at the position; 0 (a misuse) without a part.
-tag_t condemned_point(const char* fn, tag_t part, const double xyz[3]) {
+tag_t condemned_point(const char* fn, tag_t part, const double xyz[3], int state = RM_STATE_CONDEMNED) {
   tag_t rm_part = zjhost::rm_part_of(part);
   if (rm_part == NULL_TAG) {
     zjhost::misuse(zjhost::kStrictBadArgument, "%s: no part", fn);
     return NULL_TAG;
   }
-  tag_t point = zjhost::rm::create_entity(rm_part, RM_TYPE_POINT, 0, RM_STATE_CONDEMNED);
+  tag_t point = zjhost::rm::create_entity(rm_part, RM_TYPE_POINT, 0, state);
   zjhost::rm::Record r;
   for (int i = 0; i < 3; ++i) r.elements.push_back(zjhost::rm::Element::Real(xyz[i]));
   zjhost::rm::add_record(point, kPointCoordinates, std::move(r));
@@ -238,6 +238,11 @@ tag_t condemned_point(const char* fn, tag_t part, const double xyz[3]) {
 tag_t ES_create_point_condemned(const double xyz[3]) {
   if (auto st = zjhost::enter("ES_create_point_condemned")) return NULL_TAG;
   return condemned_point("ES_create_point_condemned", zjhost::work_part(), xyz);
+}
+
+tag_t ES_create_point(const double xyz[3]) {
+  if (zjhost::enter_j("ES_create_point", xyz[0], xyz[1], xyz[2])) return NULL_TAG;
+  return condemned_point("ES_create_point", zjhost::work_part(), xyz, RM_STATE_ALIVE);
 }
 
 tag_t ES_create_point_in_part_condemn(tag_t part, const double xyz[3]) {

@@ -50,6 +50,8 @@ ZJHOST_API void et0701(const tag_t* pset, const int ints[4]);
 // global blocks as the entity's images. Subtype, mode and flag are the host's.
 ZJHOST_API void pe3000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
 ZJHOST_API void pe4000(const int* subtype, const int* mode, const tag_t* entity, const int* flag);
+// The same load in the older argument order (entity, flag, subtype, selector).
+ZJHOST_API void pe1000(const tag_t* entity, const int* flag, const int* subtype, const int* selector);
 
 // ---------------------------------------------------------------------------
 // CAM geometry entities, groups and links
@@ -147,6 +149,12 @@ ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
 // subtype). et0132 reads occurrence `occurrence` (*error 1 and zeros when absent).
 constexpr int kOperationHeaderInts = 8;
 ZJHOST_API void et0132(const tag_t* operation, const int* occurrence, int ints[kOperationHeaderInts], int* error);
+// Writes occurrence `occurrence` of the header (a new one when it is the next).
+ZJHOST_API void et0162(const tag_t* operation, const int* occurrence, const int ints[kOperationHeaderInts]);
+namespace Orv {
+// The class of gouge-check operations of subtype 220 (parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId MACHINING_krnx_gssm_mainClassId;
+}  // namespace Orv
 // The nine floor values of an operation (*error 1 and zeros when it has none).
 ZJHOST_API void et0142(const tag_t* operation, const int* which, double values[9], int* error);
 // Marks the entity: sets bit n of its CAM status word.
@@ -180,11 +188,21 @@ ZJHOST_API void et0118(const tag_t* data, const tag_t* operation);
 // A link of an operation by selector: 1 its tool, 2 its template. *error 1 and a null
 // tag when it has none.
 ZJHOST_API void et0145(const tag_t* entity, const int* selector, tag_t* tag, int* error);
+// The tool data of a tool: two real blocks and an int block (kToolDataSize values each;
+// `first` and `count` are the host's selectors). *error 1 (zeros) for a tool without
+// tool data (zjhost::cam::set_tool_data) or an injected status.
+constexpr int kToolDataSize = 20;
+ZJHOST_API void et0932(const tag_t* tool, const int* first, const int* count, double a[kToolDataSize],
+                       double b[kToolDataSize], int ints[kToolDataSize], int* error);
 // Reading selector of the record-slot routine: selector 16 reads the operation's
 // template name record (16 characters, blank-filled; blanks when it has none).
 ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]);
 // The update record of an old operation: three ints; *error 1 (zeros) when none.
 ZJHOST_API void et1158(const tag_t* entity, const int* which, int values[3], int* error);
+// The rough-to-depth conversion of the operation `edblkp` names (its tag at byte 0);
+// journaled. A queued answer ("gmi190") changes the word: -1 deletes the operation and
+// clears the word, a tag above 0 puts that tag in its place; no answer leaves it.
+ZJHOST_API void gmi190(const int* a, const int* b, const int* c);
 // Deletes an old entity now (journaled); nothing for an entity already gone.
 ZJHOST_API void gmi191(const tag_t* entity);
 
@@ -194,6 +212,9 @@ namespace zjhost::cam {
 ZJHOST_API void set_operation_link(tag_t operation, int selector, tag_t target);
 ZJHOST_API void set_template_name(tag_t operation, const std::string& name);
 ZJHOST_API void set_update_record(tag_t operation, const int values[3]);
+// The tool data et0932 reads (missing values zero).
+ZJHOST_API void set_tool_data(tag_t tool, const std::vector<double>& a, const std::vector<double>& b,
+                              const std::vector<int>& ints);
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
@@ -264,13 +285,18 @@ ZJHOST_API void et0741(const tag_t* pset, int ints[kOldBlockInts], double reals[
 ZJHOST_API void et0743(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
 ZJHOST_API void et0746(const tag_t* pset, int ints[kOldBlockInts], double reals[kOldBlockReals], int* error);
 ZJHOST_API void et0776(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
+// A wire-EDM parameter set (kind 700 in its M0701C, else its subtype) keeps its block in
+// the record of code index 1230 (ints 1..40, reals 41..80): et0741 reads that one. et0711
+// writes the block et0741 reads (a new record when the set has none).
+ZJHOST_API void et0711(const tag_t* pset, const int ints[kOldBlockInts], const double reals[kOldBlockReals]);
 // Records of a CAM geometry entity (code index 1676): the count, and record i's member
 // (element 1), kind (int element 2) and flag (int element 3).
 ZJHOST_API int OPER_ask_count_geom_list_recs(tag_t geometry);
 ZJHOST_API void OPER_read_geom_list_record(tag_t geometry, int i, int* flag, int* kind, tag_t* member);
 
 namespace zjhost::cam {
-// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746).
+// Blocks and geometry records as the routines above read them (`which`: 741, 743, 746,
+// 1230 the wire-EDM block).
 ZJHOST_API void set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals);
 ZJHOST_API void add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag);
 }  // namespace zjhost::cam

@@ -60,6 +60,8 @@ ZJHOST_API tag_t DIRR_create_doubles(tag_t part, int option, const double point[
 // A new point of the work part (record type 2), condemned until something uses it;
 // its coordinates are the three reals of its record 0xC0C1060.
 ZJHOST_API tag_t ES_create_point_condemned(const double xyz[3]);
+// The same point, alive (0 on an injected status or without a work part).
+ZJHOST_API tag_t ES_create_point(const double xyz[3]);
 // A coordinate system of the work part (record type 45) at the origin with the
 // 3x3 matrix (row by row); 0 when it cannot be made.
 ZJHOST_API tag_t ES_create_csys(const double origin[3], const double matrix[9]);

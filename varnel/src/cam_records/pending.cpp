@@ -11,16 +11,6 @@ void cam_create_missing_tools() {
 }
 VARNEL_PENDING(cam_create_missing_tools);
 
-void cam_fix_groove_psets() {
-  zjhost::enter_j("cam_fix_groove_psets");
-}
-VARNEL_PENDING(cam_fix_groove_psets);
-
-void cam_convert_gssm_opers() {
-  zjhost::enter_j("cam_convert_gssm_opers");
-}
-VARNEL_PENDING(cam_convert_gssm_opers);
-
 void cam_convert_drive_geometry_v10() {
   zjhost::enter_j("cam_convert_drive_geometry_v10");
 }
@@ -45,11 +35,6 @@ void cam_delete_obsolete_records() {
   zjhost::enter_j("cam_delete_obsolete_records");
 }
 VARNEL_PENDING(cam_delete_obsolete_records);
-
-void cam_convert_pset_settings_v20() {
-  zjhost::enter_j("cam_convert_pset_settings_v20");
-}
-VARNEL_PENDING(cam_convert_pset_settings_v20);
 
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
@@ -130,26 +115,6 @@ void cam_fix_user_defined_opers() {
   zjhost::enter_j("cam_fix_user_defined_opers");
 }
 VARNEL_PENDING(cam_fix_user_defined_opers);
-
-void K130_cam_convert_opers() {
-  zjhost::enter_j("K130_cam_convert_opers");
-}
-VARNEL_PENDING(K130_cam_convert_opers);
-
-void K130_cam_convert_psets_450() {
-  zjhost::enter_j("K130_cam_convert_psets_450");
-}
-VARNEL_PENDING(K130_cam_convert_psets_450);
-
-void K130_cam_convert_psets() {
-  zjhost::enter_j("K130_cam_convert_psets");
-}
-VARNEL_PENDING(K130_cam_convert_psets);
-
-void K140_cam_convert() {
-  zjhost::enter_j("K140_cam_convert");
-}
-VARNEL_PENDING(K140_cam_convert);
 
 void K150_cam_convert() {
   zjhost::enter_j("K150_cam_convert");

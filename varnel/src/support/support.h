@@ -2,6 +2,8 @@
 // state on every path, owners of host arrays, the catch-stamp-rethrow helper and
 // the once-per-process caches of environment variables and customer defaults.
 #pragma once
+#include <climits>
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -160,6 +162,15 @@ class OnceDefault {
   std::optional<int> value_;
   friend void reset_process_caches();
 };
+
+// A real of old data cut to an int: truncated toward zero, held to the int range, and 0
+// for NaN (a plain cast of such values is undefined).
+inline int saturating_int(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
 
 // Forgets every cached variable and default (the test reset calls it).
 void reset_process_caches();
