@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "hand_out.h"
+#include "simulation_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -214,6 +215,30 @@ OM::AttributeId ATT_Iv__SFSEC2089 = zjhost::attribute_id("SFSEC", "Iv");
 OM::AttributeId ATT_Ihv__SFSEC6143 = zjhost::attribute_id("SFSEC", "Ihv");
 OM::AttributeId ATT_K__SFSEC75 = zjhost::attribute_id("SFSEC", "K");
 OM::AttributeId ATT_Cw__SFSEC1928 = zjhost::attribute_id("SFSEC", "Cw");
+// QJ2 form.
+OM::ClassId SFEM_mesh_geom_handlerClassId = sim("Orv::SFEM_mesh_geom_handler");
+OM::ClassId SFEM_LOAD_unitClassId = sim("Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_forceClassId = sim("Orv::SFEM_LOAD_force", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_bearingClassId = sim("Orv::SFEM_LOAD_bearing", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_pressureClassId = sim("Orv::SFEM_LOAD_pressure", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_gravityClassId = sim("Orv::SFEM_LOAD_gravity", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_torqueClassId = sim("Orv::SFEM_LOAD_torque", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_dirrClassId = sim("Orv::SFEM_dirr");
+OM::ClassId SFEM_normalClassId = sim("Orv::SFEM_normal");
+OM::ClassId SFEM_tangentClassId = sim("Orv::SFEM_tangent");
+OM::ClassId SFMAT_material_fatigueClassId = sim("Orv::SFMAT_material_fatigue");
+OM::AttributeId ATT_mesh_geom_handler__SFEM2945 = zjhost::attribute_id("SFEM", "mesh_geom_handler", true);
+OM::AttributeId ATT_load__SFEM9402 = zjhost::attribute_id("SFEM", "load", true);
+OM::AttributeId ATT_unit__SFEM_lang6052 = cell("unit");
+OM::AttributeId ATT_unit_type__SFEM205 = zjhost::attribute_id("SFEM", "unit_type", true);
+OM::AttributeId ATT_scale__SFEM8062 = zjhost::attribute_id("SFEM", "scale", true);
+OM::AttributeId ATT_coords__SFEM2478 = cell("coords");
+OM::AttributeId ATT_specific_heat__SFMAT2641 = zjhost::attribute_id("SFMAT", "specific_heat", true);
+OM::AttributeId ATT_fatigue__PHYS_material411 = zjhost::attribute_id("SFMAT", "fatigue", true);
+OM::AttributeId ATT_fatigue_strength_c__SFMAT27 = zjhost::attribute_id("SFMAT", "fatigue_strength_c");
+OM::AttributeId ATT_fatigue_strength__SFMAT1679 = zjhost::attribute_id("SFMAT", "fatigue_strength");
+OM::AttributeId ATT_fatigue_ductilit__SFMAT6339 = zjhost::attribute_id("SFMAT", "fatigue_ductilit_1");
+OM::AttributeId ATT_fatigue_ductilit__SFMAT6327 = zjhost::attribute_id("SFMAT", "fatigue_ductilit_2");
 }  // namespace Orv
 
 namespace {
@@ -394,6 +419,8 @@ void SFOM_traverse_meshes(void*, SFOM_traverse_cb_t callback, void* data) {
 tag_t SFOM_LANG_locate_anl_lang(const char* name) {
   if (zjhost::enter("SFOM_LANG_locate_anl_lang", name)) return NULL_TAG;
   if (name == nullptr) return NULL_TAG;
+  // The key of the current language.
+  if (std::strcmp(name, "Current Lang.  ") == 0) return zjhost::sim::detail::current_language();
   for (tag_t t : zjhost::all_object_tags()) {
     const Object* o = zjhost::object_of_tag(t);
     if (o == nullptr || !OM_IsSubClass(o->class_id_, SFEM_FEA_LanguageClassId)) continue;

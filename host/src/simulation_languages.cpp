@@ -71,11 +71,7 @@ std::string text_of(const Object* o, const AttributeId& att) { return value_or<s
 
 Object* master() { return zjhost::object_of_tag(SFOM_locate_master(nullptr)); }
 
-tag_t current_language() {
-  const Object* m = master();
-  const tag_t current = value_or<tag_t>(m, Orv::ATT_language__SFEM3544, NULL_TAG);
-  return zjhost::object_of_tag(current) == nullptr ? NULL_TAG : current;
-}
+using zjhost::sim::detail::current_language;
 
 // The part's languages, the current one first.
 std::vector<tag_t> part_languages() {
@@ -434,3 +430,11 @@ void set_material_users(tag_t material, std::vector<tag_t> users) {
 std::vector<tag_t> material_users(tag_t material) { return tags_of(object_of_tag(material), kUsers); }
 
 }  // namespace zjhost::sim
+
+namespace zjhost::sim::detail {
+tag_t current_language() {
+  const Object* m = master();
+  const tag_t current = value_or<tag_t>(m, Orv::ATT_language__SFEM3544, NULL_TAG);
+  return zjhost::object_of_tag(current) == nullptr ? NULL_TAG : current;
+}
+}  // namespace zjhost::sim::detail

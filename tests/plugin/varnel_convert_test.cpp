@@ -345,7 +345,7 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
   for (std::size_t at = text.find("SFOM__uncache_sfem_main()"); at != std::string::npos;
        at = text.find("SFOM__uncache_sfem_main()", at + 1))
     ++frames;
-  EXPECT_EQ(frames, 5u) << text;
+  EXPECT_EQ(frames, 6u) << text;
   EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
 }
 

@@ -514,3 +514,46 @@ ZJHOST_API void set_normals_reversed(tag_t face, bool on);
 ZJHOST_API bool node_uv(tag_t node, tag_t face, double uv[2]);  // false when none set
 // Design variables: the master's list (set_design_variables) attached to a property.
 }  // namespace zjhost::sim
+
+// ---------------------------------------------------------------------------
+// QJ2 form: mesh-geometry handlers, load definitions with their units, value
+// objects, material fatigue data, the host's property defaults
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId SFEM_mesh_geom_handlerClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_unitClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_forceClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_bearingClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_pressureClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_gravityClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_torqueClassId;
+extern ZJHOST_API OM::ClassId SFEM_dirrClassId;
+extern ZJHOST_API OM::ClassId SFEM_normalClassId;
+extern ZJHOST_API OM::ClassId SFEM_tangentClassId;
+extern ZJHOST_API OM::ClassId SFMAT_material_fatigueClassId;
+extern ZJHOST_API OM::AttributeId ATT_mesh_geom_handler__SFEM2945;
+extern ZJHOST_API OM::AttributeId ATT_load__SFEM9402;
+extern ZJHOST_API OM::AttributeId ATT_unit__SFEM_lang6052;
+extern ZJHOST_API OM::AttributeId ATT_unit_type__SFEM205;
+extern ZJHOST_API OM::AttributeId ATT_scale__SFEM8062;
+extern ZJHOST_API OM::AttributeId ATT_coords__SFEM2478;
+extern ZJHOST_API OM::AttributeId ATT_specific_heat__SFMAT2641;
+extern ZJHOST_API OM::AttributeId ATT_fatigue__PHYS_material411;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_strength_c__SFMAT27;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_strength__SFMAT1679;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_ductilit__SFMAT6339;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_ductilit__SFMAT6327;
+}  // namespace Orv
+// The host's default value of a property (by the key's identifier); the outputs
+// other than the value are the host's and may be null. 0.0 unless a test set one.
+ZJHOST_API void SFOM_ask_default_property(const SFOM_prop_key_t* key, void* reserved1, double* value,
+                                          void* reserved2, void* reserved3, void* reserved4);
+// A material's own operation that hands out its property object (its
+// `ATT_material__PHYS_material9343`), and the property object's operation that
+// answers its kind: 0 isotropic, 1 orthotropic, 2 anisotropic, -1 any other.
+ZJHOST_API Orv::OM::Object* PHYS_MAT_ask_property_object(Orv::OM::Object* material);
+ZJHOST_API int SFMAT_ask_property_kind(const Orv::OM::Object* property_object);
+
+namespace zjhost::sim {
+ZJHOST_API void set_default_property(int id, double value);
+}  // namespace zjhost::sim

@@ -12,12 +12,3 @@ void SFEM_convert_v19() {
 }
 VARNEL_PENDING(SFEM_convert_v19);
 
-void SFEM_convert_material_qj2() {
-  zjhost::enter_j("SFEM_convert_material_qj2");
-}
-VARNEL_PENDING(SFEM_convert_material_qj2);
-
-void SFEM_convert_qj2() {
-  zjhost::enter_j("SFEM_convert_qj2");
-}
-VARNEL_PENDING(SFEM_convert_qj2);

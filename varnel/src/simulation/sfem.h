@@ -19,6 +19,9 @@ constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
 constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
 constexpr const char* kStampV17 = "varnel/no/ind/sfem_convert_v17";
 constexpr const char* kStampV18 = "varnel/no/ind/sfem_convert_v18";
+constexpr const char* kStampV19 = "varnel/no/ind/sfem_convert_v19";
+constexpr const char* kStampSolverControls = "varnel/no/ind/sfem_solver_controls_convertv19";
+constexpr const char* kStampQJ2 = "varnel/no/ind/sfem_convert_qj2";
 
 // Host error of a step whose storage request the storage manager refused.
 constexpr int kNoStorage = 9991101;
@@ -238,3 +241,26 @@ void sfem_convert_constraints_v18();
 // The category a constraint takes from the mesh recipes on its mesh geometries;
 // false when it has none (the category stays).
 bool sfem_recipe_category(Orv::OM::Object* constraint, int* category);
+
+// QJ2 step: solver languages, mesh-geometry handlers, hard points and directions.
+void sfem_rename_solver_languages_qj2();
+void sfem_rename_lorvane_language(tag_t language);
+void sfem_fix_language_solver_qj2(tag_t language);
+logical sfem_move_recipe_mesh_geom_info(tag_t recipe, void* data);
+logical sfem_move_load_mesh_geom_info(tag_t load, void* data);
+logical sfem_move_bc_mesh_geom_info(tag_t bc, void* data);
+Orv::OM::Object* sfem_create_mesh_geom_handler();
+void sfem_link_mesh_geom_handler(Orv::OM::Object* owner, Orv::OM::Object* handler);
+int sfem_copy_mesh_geom_info(Orv::OM::Object* owner, Orv::OM::Object*** list);
+void sfem_set_hard_point_display_qj2(tag_t part);
+void sfem_rebind_direction_geometry_qj2(tag_t part);
+tag_t sfem_ask_occurrence_in_work_part(tag_t entity);
+// QJ2 mesh recipes.
+logical sfem_convert_mesh_recipe_qj2(tag_t recipe, void* data);
+logical sfem_set_default_mesher(tag_t recipe, void* data);
+// QJ2 load units.
+void sfem_convert_load_units_qj2();
+logical sfem_convert_unit_names(tag_t load, void* data);
+void sfem_convert_value_to_unit(tag_t part, tag_t scalar, tag_t unit_type);
+// QJ2 material step.
+void sfem_add_material_properties_qj2(tag_t material);
