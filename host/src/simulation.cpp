@@ -215,6 +215,39 @@ OM::AttributeId ATT_Iv__SFSEC2089 = zjhost::attribute_id("SFSEC", "Iv");
 OM::AttributeId ATT_Ihv__SFSEC6143 = zjhost::attribute_id("SFSEC", "Ihv");
 OM::AttributeId ATT_K__SFSEC75 = zjhost::attribute_id("SFSEC", "K");
 OM::AttributeId ATT_Cw__SFSEC1928 = zjhost::attribute_id("SFSEC", "Cw");
+// V19 form.
+OM::ClassId SFEM_conn_mesh_recipeClassId =
+    sim("Orv::SFEM_conn_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 2);
+OM::ClassId SFEM_conn_weld_mesh_recipeClassId =
+    sim("Orv::SFEM_conn_weld_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 3);
+OM::ClassId SFEM_FEA_ElementDescriptorClassId = sim("Orv::SFEM_FEA_ElementDescriptor", "Orv::SFEM_FEA_Descriptor");
+OM::ClassId SFEM_post_defaultsClassId = sim("Orv::SFEM_post_defaults");
+OM::AttributeId ATT_atypes__SFEM_lang7268 = cell("atypes");
+OM::AttributeId ATT_post_defaults__SFEM5897 = zjhost::attribute_id("SFEM", "post_defaults", true);
+OM::AttributeId SFEM_element_typeAttId = member("element_type");
+OM::ClassId SFEM_solver_controlsClassId = sim("Orv::SFEM_solver_controls");
+OM::ClassId SFEM_nastran_controlsClassId = sim("Orv::SFEM_nastran_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_ansys_controlsClassId = sim("Orv::SFEM_ansys_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_zjfea_controlsClassId = sim("Orv::SFEM_zjfea_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_solver_printed_outputClassId = sim("Orv::SFEM_solver_printed_output");
+OM::ClassId SFEM_lbc_groupClassId = sim("Orv::SFEM_lbc_group");
+OM::ClassId SFEM_comb_load_case_compClassId = sim("Orv::SFEM_comb_load_case_comp");
+OM::ClassId SFEM_vector_fieldClassId = sim("Orv::SFEM_vector_field");
+OM::AttributeId ATT_solver_controls__SFEM2866 = cell("solver_controls");
+OM::AttributeId ATT_printed_ou__SFEM_solver9024 = cell("printed_ou");
+OM::AttributeId ATT_algorithm__SFEM_solver6399 = cell("algorithm");
+OM::AttributeId ATT_optimize__SFEM_solver7325 = cell("optimize");
+OM::AttributeId ATT_inertia_re__SFEM_solver1374 = cell("inertia_re");
+OM::AttributeId ATT_adaptive_a__SFEM_solver8373 = cell("adaptive_a");
+OM::AttributeId ATT_default_tem__SFEM_solver266 = cell("default_tem");
+OM::AttributeId ATT_modes__SFEM_solver7624 = cell("modes");
+OM::AttributeId ATT_lower_limit__SFEM6705 = cell("lower_limit");
+OM::AttributeId ATT_upper_limit__SFEM7686 = cell("upper_limit");
+OM::AttributeId ATT_modeChoice__SFEM_solver8340 = cell("modeChoice");
+OM::AttributeId ATT_curr_lbc_g__SFEM_solver8400 = cell("curr_lbc_g");
+OM::AttributeId ATT_clcc_load__SFEM2572 = cell("clcc_load");
+OM::AttributeId ATT_region_angle__SFEM_LOAD3788 = cell("region_angle");
+OM::AttributeId ATT_dist_type__SFEM_LOAD6087 = cell("dist_type");
 // QJ2 form.
 OM::ClassId SFEM_mesh_geom_handlerClassId = sim("Orv::SFEM_mesh_geom_handler");
 OM::ClassId SFEM_LOAD_unitClassId = sim("Orv::SFEM_LOAD_unit");
@@ -261,6 +294,9 @@ const bool kArraysDeclared = [] {
   zjhost::declare_array(ATT_child_entities__SFEM_MG4708, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_mesh_geom_info__SFEM3247, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_feature__SFEM5298, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(zjhost::attribute_id("SFEM", "atypes"), zjhost::ArrayKind::Bytes);
+  // A master of an older release has no solver controls yet.
+  zjhost::attribute_id("SFEM", "solver_controls", true);
   // Members a part of an older release does not have yet read 0 / null while unset.
   // An empty property slot of a material reads null.
   for (const char* m : {"objectiv_function", "stress_location", "geometry_type", "mode", "library_material",

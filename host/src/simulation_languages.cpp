@@ -138,6 +138,8 @@ void SFOM_LANG_ask_language_name(tag_t language, char* full_name, char* type_nam
   copy_text(full_name, name);
   copy_text(type_name, name.substr(name.find('/') == std::string::npos ? name.size() : name.find('/') + 1));
   if (model_kind != nullptr) *model_kind = value_or<int>(o, kModelKind, 0);
+  if (analysis_type != nullptr)
+    *analysis_type = value_or<int>(o, zjhost::attribute_id("Orv::SFEM_object", "analysis_type"), 0);
   const std::string s = text_of(o, Orv::ATT_solver__SFEM_lang8883);
   if (solver != nullptr && !s.empty()) *solver = SM_string_copy(s.c_str());
 }

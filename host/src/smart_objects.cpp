@@ -252,6 +252,20 @@ void POINT_set_coordinates(tag_t point, const double xyz[3]) {
   zjhost::enter_j("POINT_set_coordinates", point, xyz[0], xyz[1], xyz[2]);
 }
 
+void ES_ask_coordinates_of_point(tag_t point, double xyz[3]) {
+  xyz[0] = xyz[1] = xyz[2] = 0.0;
+  if (zjhost::enter("ES_ask_coordinates_of_point", point)) return;
+  if (zjhost::rm::find_entity(point) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_ask_coordinates_of_point: tag %u is no entity", point);
+    return;
+  }
+  for (const zjhost::rm::Record& r : zjhost::rm::records(point, kPointCoordinates)) {
+    for (std::size_t i = 0; i < 3 && i < r.elements.size(); ++i)
+      if (r.elements[i].kind() == zjhost::rm::Kind::Real) xyz[i] = r.elements[i].as_real();
+    break;
+  }
+}
+
 void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t** children) {
   *count = 0;
   *children = nullptr;

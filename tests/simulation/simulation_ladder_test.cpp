@@ -64,6 +64,8 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     const tag_t fine = make(Orv::SFEM_mesh_recipeClassId);
     OM_set_int(obj(fine), Orv::ATT_dimension__SFEM7094, 2);
     OM_set_int(obj(fine), Orv::ATT_mesher__SFEM8606, 1);
+    // Post-processing defaults (V19 hands them to the master).
+    OM_set_pointer(obj(master_), Orv::ATT_post_defaults__SFEM5897, OM_create_object(Orv::SFEM_post_defaultsClassId));
     // An orthotropic material (QJ2: it gains a specific heat).
     const tag_t ortho = make(Orv::PHYS_materialClassId);
     Object* ortho_set = OM_create_object(Orv::SFMAT_material_orthoClassId);
@@ -77,7 +79,9 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     EXPECT_EQ(ask_string(name, Orv::ATT_name__SFEM8887), c.v16 ? "Damping Coefficient" : "Damping Coeffecient");
     EXPECT_EQ(OM_is_opt_att_present(obj(glue), Orv::ATT_original_see__SFEM_mate9536), c.v17);
     EXPECT_EQ(OM_ask_pointer(obj(section), Orv::ATT_properties__SFEM1695) != nullptr, c.v17);
-    EXPECT_EQ(ask_int(fine, Orv::ATT_mesher__SFEM8606), c.v17 ? 8 : 1);
+    // V17 gives mesher 8, which V19 renumbers.
+    EXPECT_EQ(ask_int(fine, Orv::ATT_mesher__SFEM8606), c.v17 ? 17 : 1);
+    EXPECT_EQ(OM_ask_pointer(obj(master_), Orv::ATT_post_defaults__SFEM5897) == nullptr, c.version <= 38);
     EXPECT_EQ(OM_ask_int(objective, Orv::ATT_obj_function__SFEM8152), c.v18 ? 11 : 1);
     EXPECT_EQ(zjhost::object_of_tag(material) == nullptr, c.v18);
     EXPECT_TRUE(zjhost::part_transient(part_));  // a mark set before stays set

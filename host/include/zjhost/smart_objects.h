@@ -217,6 +217,8 @@ ZJHOST_API void LINE_set_end_points(tag_t line, const double start[3], const dou
 // Moves a point (its coordinates), a line's start or end point (recorded with the
 // coordinates; the stand-in geometry of the line follows).
 ZJHOST_API void POINT_set_coordinates(tag_t point, const double xyz[3]);
+// The coordinates of a point entity (its coordinates record; zeros when it has none).
+ZJHOST_API void ES_ask_coordinates_of_point(tag_t point, double xyz[3]);
 ZJHOST_API void LINE_set_start_point(tag_t line, const double xyz[3]);
 ZJHOST_API void LINE_set_end_point(tag_t line, const double xyz[3]);
 // The children of a smart object for a mode (objects whose parameters name it; SM_alloc array).

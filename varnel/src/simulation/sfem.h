@@ -264,3 +264,32 @@ logical sfem_convert_unit_names(tag_t load, void* data);
 void sfem_convert_value_to_unit(tag_t part, tag_t scalar, tag_t unit_type);
 // QJ2 material step.
 void sfem_add_material_properties_qj2(tag_t material);
+
+// V19 step.
+void sfem_convert_element_descriptors_v19();
+logical sfem_refresh_node_v19(tag_t node, void* data);
+logical sfem_convert_recipe_flag_v19(tag_t recipe, void* data);
+logical sfem_convert_recipe_mesher_v19(tag_t recipe, void* data);
+logical sfem_convert_recipe_mesher15_v19(tag_t recipe, void* data);
+logical sfem_show_mesh_edges_v19(tag_t mesh, void* data);
+void sfem_add_default_property(tag_t owner, int id);
+void sfem_replace_property(tag_t owner, int old_id, int new_id, double (*transform)(double));
+double sfem_invert_flag_value(double value);
+void sfem_convert_constraints_v19();
+void sfem_convert_post_defaults_v19();
+void sfem_convert_connection_recipes_v19();
+void sfem_set_mesh_element_type_v19(tag_t recipe, int code);
+void sfem_convert_answer_display_v19();
+void sfem_delete_orphan_mesh_geometries(tag_t part);
+// V19 solver controls and load and boundary-condition groups.
+void sfem_convert_solver_controls_v19();
+Orv::OM::Object* sfem_create_solver_controls_v19();
+void sfem_set_solver_controls_slot(Orv::OM::Object* master, Orv::OM::Object* controls, int slot);
+void sfem_collect_lbc_case_groups(int* count, tag_t** groups);
+void sfem_read_group_members(tag_t group, int* count, tag_t** members);
+tag_t sfem_create_lbc_group(Orv::OM::Object* controls, int kind, const char* name);
+void sfem_add_to_lbc_group(tag_t group, tag_t member);
+// V19 bearing loads.
+void sfem_convert_varying_loads_v19();
+void sfem_convert_varying_load_v19(tag_t load);
+void sfem_create_bearing_load_v19(tag_t load_case, tag_t direction, tag_t edge, tag_t scalar);
