@@ -335,7 +335,11 @@ TEST_F(Bearing, VaryingLoadsOnArcsBecomeBearingLoadsInTheirCase) {
   const tag_t lacking = make(Orv::SFEM_vector_var_loadClassId);  // no edge, no points
   case_of({half, wrapped, plain, fixed, lacking});
   const std::size_t blocks = zjhost::live_blocks();
+  // Adjacent varying loads all convert, also where a cycle continued from a deleted
+  // load would be refused.
+  zjhost::set_strict(true);
   SFEM_convert_v19();
+  zjhost::set_strict(false);
   EXPECT_EQ(zjhost::live_blocks(), blocks);
   EXPECT_EQ(zjhost::evc::live_evaluators(), 0);
   const tag_t load_case = only_group();
