@@ -236,6 +236,23 @@ TEST_F(Controls, LoadCasesBecomeLoadGroupsAndOneSharedBoundaryConditionGroup) {
   EXPECT_NE(OM_ask_pointer(c[0], Orv::ATT_printed_ou__SFEM_solver9024), nullptr);
 }
 
+TEST_F(Controls, TheDefaultCaseGetsItsLoadGroupOnlyForALoad) {
+  language("NASTRAN/Linear Statics", "NASTRAN");
+  const tag_t b = make(Orv::SFEM_bndcondClassId), l = make(Orv::SFEM_loadClassId);
+  const tag_t old = group("default lbc case", {b, l});
+  Object* component = OM_create_object(Orv::SFEM_comb_load_case_compClassId);
+  OM_set_tag(component, Orv::ATT_clcc_load__SFEM2572, old);
+  SFEM_convert_v19();
+  const auto made = groups();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0], std::make_pair(std::string("BC Group"), std::vector<tag_t>{b}));
+  EXPECT_EQ(made[1], std::make_pair(std::string("default lbc case"), std::vector<tag_t>{l}));
+  const tag_t load_group = OM_ask_tag(component, Orv::ATT_clcc_load__SFEM2572);
+  ASSERT_NE(obj(load_group), nullptr);
+  EXPECT_STREQ(OM_ask_string(obj(load_group), Orv::ATT_name__SFEM8887), "default lbc case");
+  EXPECT_FALSE(alive(old));
+}
+
 TEST_F(Controls, TheSolverChoosesClassSlotAlgorithmAndTemperature) {
   struct Case {
     const char* solver;
