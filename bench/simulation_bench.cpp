@@ -1,7 +1,9 @@
 // The V14, V15 and V16 simulation steps over synthetic simulation parts of 10^3 to
 // 10^5 mesh recipes, loads, boundary conditions and property names each, and the
 // V17, material and V18 steps over parts of 10^3 to 10^5 mesh geometries, mesher-1
-// recipes and design constraints each: cost per object next to the floor of one
+// recipes and design constraints each, and the V19, QJ2 material and QJ2 steps over
+// parts of 10^3 to 10^5 recipes, loads, boundary conditions (in load cases of ten
+// of each) and materials each: cost per object next to the floor of one
 // plain copy of the part's records, and their ratio. The cost per object must stay
 // flat as the part grows.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "varnel/simulation.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -147,6 +150,45 @@ void BM_SimulationV17ToV18(benchmark::State& state) {
       {"copy_per_object", "ratio_to_copy"});
 }
 
+// A fresh V18 simulation work part with n of each: mesher-14 solid recipes with the
+// properties V19 replaces, loads and boundary conditions in load cases (groups) of
+// ten of each, and isotropic materials; its language is a NASTRAN one.
+tag_t make_v18_part(int n) {
+  const tag_t part = varnel_bench::fresh_work_part("simulation_bench_v18.prt");
+  zjhost::set_application_type(part, 1);
+  zjhost::set_scenario_part(part, true);
+  const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+  zjhost::sim::set_master(part, master);
+  zjhost::sim::add_part_language(zjhost::sim::add_language("NASTRAN/Linear Statics", "NASTRAN"), true);
+  tag_t load_case = NULL_TAG;
+  for (int k = 0; k < n; ++k) {
+    const tag_t recipe = zjhost::sim::create(Orv::SFEM_mesh_recipeClassId);
+    SFOM_set_mesh_recipe(recipe, 0, 3, 0, 14, 0);
+    zjhost::sim::add_property(recipe, nullptr, -13, SFOM_FEM_VALUE_SCALAR, 1.5);
+    zjhost::sim::add_property(recipe, nullptr, -119, SFOM_FEM_VALUE_SCALAR, k % 2);
+    if (k % 10 == 0) load_case = ES_create_group(part);
+    GROUP_add_member_without_refresh(load_case, zjhost::sim::create(Orv::SFEM_loadClassId));
+    GROUP_add_member_without_refresh(load_case, zjhost::sim::create(Orv::SFEM_bndcondClassId));
+    const tag_t material = zjhost::sim::create(Orv::PHYS_materialClassId);
+    OM_set_pointer(obj(material), Orv::ATT_material__PHYS_material9343, OM_create_object(Orv::SFMAT_material_isoClassId));
+  }
+  return part;
+}
+
+// The V19, QJ2 material and QJ2 steps; each iteration converts a freshly built part.
+// Objects: recipes, loads, boundary conditions and materials (4n).
+void BM_SimulationV19ToQJ2(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(
+      state, 4 * n, [n] { return make_v18_part(n); },
+      [] {
+        SFEM_convert_v19();
+        SFEM_convert_material_qj2();
+        SFEM_convert_qj2();
+      },
+      {"copy_per_object", "ratio_to_copy"});
+}
+
 // Floor: one plain copy of every entity's records.
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -156,6 +198,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 
 BENCHMARK(BM_SimulationV14ToV16)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimulationV17ToV18)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulationV19ToQJ2)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -178,6 +179,7 @@ CurveGeometry curve(tag_t curve) {
 // B-curve evaluation (routing)
 // ---------------------------------------------------------------------------
 struct EVC_evaluator_s {
+  tag_t curve = NULL_TAG;
   std::vector<double> knots;
   std::vector<double> controls;
 };
@@ -204,6 +206,7 @@ int& live_evaluator_count() {
 EVC_t EVC_initialize(tag_t curve) {
   if (zjhost::enter("EVC_initialize", curve)) return nullptr;
   auto* e = new EVC_evaluator_s;
+  e->curve = curve;
   auto it = bcurves().find(curve);
   if (it != bcurves().end()) {
     e->knots = it->second.knots;
@@ -234,6 +237,12 @@ void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]) {
     return;
   }
   for (int k = 0; k < 3; ++k) xyz[k] = evaluator->controls[static_cast<std::size_t>(3 * i + k)];
+}
+
+void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], void*) {
+  point[0] = point[1] = point[2] = 0.0;
+  if (zjhost::enter("EVC_evaluate", derivatives, t) || evaluator == nullptr) return;
+  zjhost::kernel::edge_point(evaluator->curve, t, point);
 }
 
 void EVC_free(EVC_t evaluator) {

@@ -17,6 +17,20 @@ std::unordered_map<tag_t, double>& scalars() {
   static auto* m = new std::unordered_map<tag_t, double>;
   return *m;
 }
+// The expression of each scalar made of one.
+std::unordered_map<tag_t, tag_t>& scalar_exps() {
+  static auto* m = new std::unordered_map<tag_t, tag_t>;
+  return *m;
+}
+struct UnitType {
+  int measure;
+  std::string name;
+  double factor;
+};
+std::unordered_map<tag_t, UnitType>& unit_types() {
+  static auto* m = new std::unordered_map<tag_t, UnitType>;
+  return *m;
+}
 std::unordered_map<tag_t, std::string>& formulas() {
   static auto* m = new std::unordered_map<tag_t, std::string>;
   return *m;
@@ -33,6 +47,8 @@ ExpressionHomes& homes() {
 [[maybe_unused]] const bool kRegistered = (zjhost::register_reset_hook("expressions",
                                                                        [] {
                                                                          scalars().clear();
+                                                                         scalar_exps().clear();
+                                                                         unit_types().clear();
                                                                          formulas().clear();
                                                                          homes() = ExpressionHomes{};
                                                                        }),
@@ -61,8 +77,73 @@ tag_t SCALAR_create_exp(tag_t owner, int kind, tag_t expression, int flag) {
   double value = 0.0;
   if (zjhost::expr::expression_text(expression, &text)) value = std::strtod(text.c_str(), nullptr);
   scalars()[scalar] = value;
+  if (expression != NULL_TAG) scalar_exps()[scalar] = expression;
   return scalar;
 }
+
+tag_t SCALAR_ask_exp(tag_t scalar) {
+  if (zjhost::enter("SCALAR_ask_exp", scalar)) return NULL_TAG;
+  auto it = scalar_exps().find(scalar);
+  return it == scalar_exps().end() || formulas().count(it->second) == 0 ? NULL_TAG : it->second;
+}
+
+void SCALAR_set_double(tag_t scalar, double value) {
+  if (zjhost::enter("SCALAR_set_double", scalar, value)) return;
+  auto it = scalars().find(scalar);
+  if (it == scalars().end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "SCALAR_set_double: tag %u is no scalar", scalar);
+    return;
+  }
+  it->second = value;
+  scalar_exps().erase(scalar);
+}
+
+void EXP_edit_exp_tag(tag_t part, tag_t expression, const char* text) {
+  if (zjhost::enter("EXP_edit_exp_tag", part, expression, text)) return;
+  auto it = formulas().find(expression);
+  if (it == formulas().end() || text == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "EXP_edit_exp_tag: tag %u is no expression", expression);
+    return;
+  }
+  it->second = text;
+  static const Orv::OM::AttributeId formula = zjhost::attribute_id("Orv::EXP", "formula");
+  if (Orv::OM::Object* o = zjhost::object_of_tag(expression)) o->attributes_[formula.id] = std::string(text);
+  // Scalars of the expression follow its value.
+  for (const auto& [scalar, exp] : scalar_exps())
+    if (exp == expression) scalars()[scalar] = std::strtod(text, nullptr);
+}
+
+namespace Orv {
+OM::ClassId UNIT_typeClassId = zjhost::register_host_class("Orv::UNIT_type", "Orv::OM::TaggedObject");
+}  // namespace Orv
+
+tag_t UNITS_ask_unit_type_by_name(int measure, const char* name) {
+  if (zjhost::enter("UNITS_ask_unit_type_by_name", measure, name)) return NULL_TAG;
+  if (name == nullptr) return NULL_TAG;
+  tag_t found = NULL_TAG;
+  for (const auto& [tag, unit] : unit_types())
+    if (unit.measure == measure && unit.name == name && (found == NULL_TAG || tag < found)) found = tag;
+  return found;
+}
+
+double UNIT_convert_from_zj_base_unit_value(tag_t unit_type, double value) {
+  if (zjhost::enter("UNIT_convert_from_zj_base_unit_value", unit_type, value)) return 0.0;
+  auto it = unit_types().find(unit_type);
+  if (it == unit_types().end()) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "UNIT_convert_from_zj_base_unit_value: tag %u is no unit type",
+                   unit_type);
+    return value;
+  }
+  return value * it->second.factor;
+}
+
+namespace zjhost::expr {
+tag_t add_unit_type(int measure, const std::string& name, double factor) {
+  tag_t tag = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), Orv::UNIT_typeClassId);
+  unit_types()[tag] = UnitType{measure, name, factor};
+  return tag;
+}
+}  // namespace zjhost::expr
 
 char* EXP_format_value(double value) {
   if (zjhost::enter("EXP_format_value", value)) return nullptr;

@@ -103,6 +103,77 @@ void pxpopc(const tag_t* edge, const double* t, const int* mode, double* result)
   put(r, result);
 }
 
+namespace {
+Vec edge_at(const Edge& e, double t) {
+  Vec r{0, 0, 0};
+  if (!e.arc) {
+    Vec d = unit({e.b[0] - e.a[0], e.b[1] - e.a[1], e.b[2] - e.a[2]});
+    for (std::size_t i = 0; i < 3; ++i) r[i] = e.a[i] + t * d[i];
+  } else {
+    const double c = std::cos(t), s = std::sin(t);
+    for (std::size_t i = 0; i < 3; ++i) r[i] = e.a[i] + e.radius * (c * e.x[i] + s * e.y[i]);
+  }
+  return r;
+}
+}  // namespace
+
+namespace zjhost::kernel {
+bool edge_point(tag_t edge, double t, double point[3]) {
+  auto it = geometry().edges.find(edge);
+  if (it == geometry().edges.end()) {
+    put({0, 0, 0}, point);
+    return false;
+  }
+  put(edge_at(it->second, t), point);
+  return true;
+}
+}  // namespace zjhost::kernel
+
+void PX_circle_edge_ask(tag_t edge, double centre[3], double x[3], double y[3], double* radius) {
+  put({0, 0, 0}, centre);
+  put({0, 0, 0}, x);
+  put({0, 0, 0}, y);
+  if (radius != nullptr) *radius = 0.0;
+  if (zjhost::enter("PX_circle_edge_ask", edge)) return;
+  const Edge* e = find_edge(edge, "PX_circle_edge_ask");
+  if (e == nullptr || !e->arc) return;
+  put(e->a, centre);
+  put(e->x, x);
+  put(e->y, y);
+  if (radius != nullptr) *radius = e->radius;
+}
+
+void em0150_(const double point[3], const tag_t* edge, const double*, double* distance, double foot[3],
+             double* parameter, int* status, const int*) {
+  if (parameter != nullptr) *parameter = 0.0;
+  if (status != nullptr) *status = 0;
+  if (zjhost::enter("em0150_", edge == nullptr ? NULL_TAG : *edge)) return;
+  if (point == nullptr || edge == nullptr || parameter == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "em0150_: null argument");
+    return;
+  }
+  const Edge* e = find_edge(*edge, "em0150_");
+  if (e == nullptr) return;
+  Vec rel{point[0] - e->a[0], point[1] - e->a[1], point[2] - e->a[2]};
+  double t = 0.0;
+  if (e->arc) {
+    const double u = rel[0] * e->x[0] + rel[1] * e->x[1] + rel[2] * e->x[2];
+    const double v = rel[0] * e->y[0] + rel[1] * e->y[1] + rel[2] * e->y[2];
+    t = std::atan2(v, u);
+    while (t < e->t0 - 1e-12) t += 2.0 * M_PI;
+    while (t >= e->t0 + 2.0 * M_PI - 1e-12) t -= 2.0 * M_PI;
+  } else {
+    Vec d = unit({e->b[0] - e->a[0], e->b[1] - e->a[1], e->b[2] - e->a[2]});
+    t = rel[0] * d[0] + rel[1] * d[1] + rel[2] * d[2];
+  }
+  *parameter = t;
+  const Vec at = edge_at(*e, t);
+  put(at, foot);
+  if (distance != nullptr)
+    *distance = std::sqrt((point[0] - at[0]) * (point[0] - at[0]) + (point[1] - at[1]) * (point[1] - at[1]) +
+                          (point[2] - at[2]) * (point[2] - at[2]));
+}
+
 void pxpops(const tag_t* face, const double* uv, double* point) {
   if (zjhost::enter("pxpops", face, uv)) return;
   if (face == nullptr || uv == nullptr || point == nullptr) {

@@ -315,6 +315,31 @@ void GROUP_add_member_without_refresh(tag_t group, tag_t member) {
   if (zjhost::enter("GROUP_add_member_without_refresh", group, member)) return;
   mm().group_members[group].push_back(member);
 }
+int ES_count_group_members(tag_t group) {
+  if (auto st = zjhost::enter("ES_count_group_members", group)) return *st;
+  auto it = mm().group_members.find(group);
+  return it == mm().group_members.end() ? 0 : static_cast<int>(it->second.size());
+}
+tag_t ES_read_group_member(tag_t group, int n) {
+  if (zjhost::enter("ES_read_group_member", group, n)) return NULL_TAG;
+  auto it = mm().group_members.find(group);
+  if (it == mm().group_members.end() || n < 1 || n > static_cast<int>(it->second.size())) return NULL_TAG;
+  return it->second[static_cast<std::size_t>(n - 1)];
+}
+void es1503_(const tag_t* group, const tag_t* member) {
+  if (zjhost::enter("es1503_", group == nullptr ? NULL_TAG : *group, member == nullptr ? NULL_TAG : *member)) return;
+  if (group == nullptr || member == nullptr) return;
+  auto it = mm().group_members.find(*group);
+  if (it == mm().group_members.end()) return;
+  auto& list = it->second;
+  auto at = std::find(list.begin(), list.end(), *member);
+  if (at != list.end()) list.erase(at);
+}
+char* ES_ask_entity_name(tag_t entity) {
+  if (zjhost::enter("ES_ask_entity_name", entity)) return nullptr;
+  const std::string name = Orv::OM::UserObjectName::Get(entity);
+  return name.empty() ? nullptr : SM_string_copy(name.c_str());
+}
 tag_t GROUP_create(int count, const tag_t* members) {
   if (zjhost::enter_j("GROUP_create", count)) return NULL_TAG;
   tag_t part = CONTEXT_ask_work_part();

@@ -130,6 +130,23 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
   return it == store().prototypes.end() ? NULL_TAG : it->second;
 }
 
+void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences) {
+  if (count != nullptr) *count = 0;
+  if (occurrences != nullptr) *occurrences = nullptr;
+  if (zjhost::enter("OCC_ask_occurrences_of_entity", entity)) return;
+  if (count == nullptr || occurrences == nullptr || entity == NULL_TAG) return;
+  std::vector<tag_t> found;
+  for (const auto& [occurrence, prototype] : store().prototypes)
+    if (prototype == entity) found.push_back(occurrence);
+  if (found.empty()) return;
+  std::sort(found.begin(), found.end());
+  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * found.size()));
+  if (out == nullptr) return;
+  std::copy(found.begin(), found.end(), out);
+  *count = static_cast<int>(found.size());
+  *occurrences = out;
+}
+
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
   if (auto st = zjhost::enter("OCC_cycle_instances_of_part", occ_part, traversal, previous)) return NULL_TAG;
   if (traversal != 1 && traversal != 0) return NULL_TAG;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "hand_out.h"
+#include "simulation_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -214,6 +215,63 @@ OM::AttributeId ATT_Iv__SFSEC2089 = zjhost::attribute_id("SFSEC", "Iv");
 OM::AttributeId ATT_Ihv__SFSEC6143 = zjhost::attribute_id("SFSEC", "Ihv");
 OM::AttributeId ATT_K__SFSEC75 = zjhost::attribute_id("SFSEC", "K");
 OM::AttributeId ATT_Cw__SFSEC1928 = zjhost::attribute_id("SFSEC", "Cw");
+// V19 form.
+OM::ClassId SFEM_conn_mesh_recipeClassId =
+    sim("Orv::SFEM_conn_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 2);
+OM::ClassId SFEM_conn_weld_mesh_recipeClassId =
+    sim("Orv::SFEM_conn_weld_mesh_recipe", "Orv::SFEM_mesh_recipe", RM_TYPE_233, 3);
+OM::ClassId SFEM_FEA_ElementDescriptorClassId = sim("Orv::SFEM_FEA_ElementDescriptor", "Orv::SFEM_FEA_Descriptor");
+OM::ClassId SFEM_post_defaultsClassId = sim("Orv::SFEM_post_defaults");
+OM::AttributeId ATT_atypes__SFEM_lang7268 = cell("atypes");
+OM::AttributeId ATT_post_defaults__SFEM5897 = zjhost::attribute_id("SFEM", "post_defaults", true);
+OM::AttributeId SFEM_element_typeAttId = member("element_type");
+OM::ClassId SFEM_solver_controlsClassId = sim("Orv::SFEM_solver_controls");
+OM::ClassId SFEM_nastran_controlsClassId = sim("Orv::SFEM_nastran_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_ansys_controlsClassId = sim("Orv::SFEM_ansys_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_zjfea_controlsClassId = sim("Orv::SFEM_zjfea_controls", "Orv::SFEM_solver_controls");
+OM::ClassId SFEM_solver_printed_outputClassId = sim("Orv::SFEM_solver_printed_output");
+OM::ClassId SFEM_lbc_groupClassId = sim("Orv::SFEM_lbc_group");
+OM::ClassId SFEM_comb_load_case_compClassId = sim("Orv::SFEM_comb_load_case_comp");
+OM::ClassId SFEM_vector_fieldClassId = sim("Orv::SFEM_vector_field");
+OM::AttributeId ATT_solver_controls__SFEM2866 = cell("solver_controls");
+OM::AttributeId ATT_printed_ou__SFEM_solver9024 = cell("printed_ou");
+OM::AttributeId ATT_algorithm__SFEM_solver6399 = cell("algorithm");
+OM::AttributeId ATT_optimize__SFEM_solver7325 = cell("optimize");
+OM::AttributeId ATT_inertia_re__SFEM_solver1374 = cell("inertia_re");
+OM::AttributeId ATT_adaptive_a__SFEM_solver8373 = cell("adaptive_a");
+OM::AttributeId ATT_default_tem__SFEM_solver266 = cell("default_tem");
+OM::AttributeId ATT_modes__SFEM_solver7624 = cell("modes");
+OM::AttributeId ATT_lower_limit__SFEM6705 = cell("lower_limit");
+OM::AttributeId ATT_upper_limit__SFEM7686 = cell("upper_limit");
+OM::AttributeId ATT_modeChoice__SFEM_solver8340 = cell("modeChoice");
+OM::AttributeId ATT_curr_lbc_g__SFEM_solver8400 = cell("curr_lbc_g");
+OM::AttributeId ATT_clcc_load__SFEM2572 = cell("clcc_load");
+OM::AttributeId ATT_region_angle__SFEM_LOAD3788 = cell("region_angle");
+OM::AttributeId ATT_dist_type__SFEM_LOAD6087 = cell("dist_type");
+// QJ2 form.
+OM::ClassId SFEM_mesh_geom_handlerClassId = sim("Orv::SFEM_mesh_geom_handler");
+OM::ClassId SFEM_LOAD_unitClassId = sim("Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_forceClassId = sim("Orv::SFEM_LOAD_force", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_bearingClassId = sim("Orv::SFEM_LOAD_bearing", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_pressureClassId = sim("Orv::SFEM_LOAD_pressure", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_gravityClassId = sim("Orv::SFEM_LOAD_gravity", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_LOAD_torqueClassId = sim("Orv::SFEM_LOAD_torque", "Orv::SFEM_LOAD_unit");
+OM::ClassId SFEM_dirrClassId = sim("Orv::SFEM_dirr");
+OM::ClassId SFEM_normalClassId = sim("Orv::SFEM_normal");
+OM::ClassId SFEM_tangentClassId = sim("Orv::SFEM_tangent");
+OM::ClassId SFMAT_material_fatigueClassId = sim("Orv::SFMAT_material_fatigue");
+OM::AttributeId ATT_mesh_geom_handler__SFEM2945 = zjhost::attribute_id("SFEM", "mesh_geom_handler", true);
+OM::AttributeId ATT_load__SFEM9402 = zjhost::attribute_id("SFEM", "load", true);
+OM::AttributeId ATT_unit__SFEM_lang6052 = cell("unit");
+OM::AttributeId ATT_unit_type__SFEM205 = zjhost::attribute_id("SFEM", "unit_type", true);
+OM::AttributeId ATT_scale__SFEM8062 = zjhost::attribute_id("SFEM", "scale", true);
+OM::AttributeId ATT_coords__SFEM2478 = cell("coords");
+OM::AttributeId ATT_specific_heat__SFMAT2641 = zjhost::attribute_id("SFMAT", "specific_heat", true);
+OM::AttributeId ATT_fatigue__PHYS_material411 = zjhost::attribute_id("SFMAT", "fatigue", true);
+OM::AttributeId ATT_fatigue_strength_c__SFMAT27 = zjhost::attribute_id("SFMAT", "fatigue_strength_c");
+OM::AttributeId ATT_fatigue_strength__SFMAT1679 = zjhost::attribute_id("SFMAT", "fatigue_strength");
+OM::AttributeId ATT_fatigue_ductilit__SFMAT6339 = zjhost::attribute_id("SFMAT", "fatigue_ductilit_1");
+OM::AttributeId ATT_fatigue_ductilit__SFMAT6327 = zjhost::attribute_id("SFMAT", "fatigue_ductilit_2");
 }  // namespace Orv
 
 namespace {
@@ -236,6 +294,9 @@ const bool kArraysDeclared = [] {
   zjhost::declare_array(ATT_child_entities__SFEM_MG4708, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_mesh_geom_info__SFEM3247, zjhost::ArrayKind::Tags);
   zjhost::declare_array(ATT_feature__SFEM5298, zjhost::ArrayKind::Tags);
+  zjhost::declare_array(zjhost::attribute_id("SFEM", "atypes"), zjhost::ArrayKind::Bytes);
+  // A master of an older release has no solver controls yet.
+  zjhost::attribute_id("SFEM", "solver_controls", true);
   // Members a part of an older release does not have yet read 0 / null while unset.
   // An empty property slot of a material reads null.
   for (const char* m : {"objectiv_function", "stress_location", "geometry_type", "mode", "library_material",
@@ -394,6 +455,8 @@ void SFOM_traverse_meshes(void*, SFOM_traverse_cb_t callback, void* data) {
 tag_t SFOM_LANG_locate_anl_lang(const char* name) {
   if (zjhost::enter("SFOM_LANG_locate_anl_lang", name)) return NULL_TAG;
   if (name == nullptr) return NULL_TAG;
+  // The key of the current language.
+  if (std::strcmp(name, "Current Lang.  ") == 0) return zjhost::sim::detail::current_language();
   for (tag_t t : zjhost::all_object_tags()) {
     const Object* o = zjhost::object_of_tag(t);
     if (o == nullptr || !OM_IsSubClass(o->class_id_, SFEM_FEA_LanguageClassId)) continue;

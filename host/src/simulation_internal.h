@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "zjhost/om.h"
+#include "zjhost/types.h"
 
 namespace zjhost::sim::detail {
 // The value of an object's attribute when it holds a T; the fallback otherwise (no
@@ -15,4 +16,6 @@ T value_or(const Orv::OM::Object* o, const Orv::OM::AttributeId& att, T fallback
   if (const T* v = std::get_if<T>(&it->second)) return *v;
   return fallback;
 }
+// The work part's current solver language (the master's `language`), 0 when none.
+tag_t current_language();
 }  // namespace zjhost::sim::detail

@@ -71,11 +71,7 @@ std::string text_of(const Object* o, const AttributeId& att) { return value_or<s
 
 Object* master() { return zjhost::object_of_tag(SFOM_locate_master(nullptr)); }
 
-tag_t current_language() {
-  const Object* m = master();
-  const tag_t current = value_or<tag_t>(m, Orv::ATT_language__SFEM3544, NULL_TAG);
-  return zjhost::object_of_tag(current) == nullptr ? NULL_TAG : current;
-}
+using zjhost::sim::detail::current_language;
 
 // The part's languages, the current one first.
 std::vector<tag_t> part_languages() {
@@ -142,6 +138,8 @@ void SFOM_LANG_ask_language_name(tag_t language, char* full_name, char* type_nam
   copy_text(full_name, name);
   copy_text(type_name, name.substr(name.find('/') == std::string::npos ? name.size() : name.find('/') + 1));
   if (model_kind != nullptr) *model_kind = value_or<int>(o, kModelKind, 0);
+  if (analysis_type != nullptr)
+    *analysis_type = value_or<int>(o, zjhost::attribute_id("Orv::SFEM_object", "analysis_type"), 0);
   const std::string s = text_of(o, Orv::ATT_solver__SFEM_lang8883);
   if (solver != nullptr && !s.empty()) *solver = SM_string_copy(s.c_str());
 }
@@ -434,3 +432,11 @@ void set_material_users(tag_t material, std::vector<tag_t> users) {
 std::vector<tag_t> material_users(tag_t material) { return tags_of(object_of_tag(material), kUsers); }
 
 }  // namespace zjhost::sim
+
+namespace zjhost::sim::detail {
+tag_t current_language() {
+  const Object* m = master();
+  const tag_t current = value_or<tag_t>(m, Orv::ATT_language__SFEM3544, NULL_TAG);
+  return zjhost::object_of_tag(current) == nullptr ? NULL_TAG : current;
+}
+}  // namespace zjhost::sim::detail

@@ -156,6 +156,9 @@ logical SO_is_so(tag_t object) {
   if (auto st = zjhost::enter("SO_is_so", object)) return *st != 0;
   if (const Orv::OM::AttributeId* cell = zjhost::so::parms_cell_of(object))
     return OM_ask_tag(zjhost::object_of_tag(object), *cell) != NULL_TAG;
+  // Scalars are smart objects of their own kind.
+  static const Orv::OM::ClassId scalar = zjhost::register_host_class("Orv::SCALAR", "Orv::OM::TaggedObject");
+  if (const Orv::OM::Object* o = zjhost::object_of_tag(object); o != nullptr && o->GetClassId() == scalar) return true;
   return parms_of().get(object) != NULL_TAG;
 }
 
@@ -252,6 +255,20 @@ tag_t ES_create_point_in_part_condemn(tag_t part, const double xyz[3]) {
 
 void POINT_set_coordinates(tag_t point, const double xyz[3]) {
   zjhost::enter_j("POINT_set_coordinates", point, xyz[0], xyz[1], xyz[2]);
+}
+
+void ES_ask_coordinates_of_point(tag_t point, double xyz[3]) {
+  xyz[0] = xyz[1] = xyz[2] = 0.0;
+  if (zjhost::enter("ES_ask_coordinates_of_point", point)) return;
+  if (zjhost::rm::find_entity(point) == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "ES_ask_coordinates_of_point: tag %u is no entity", point);
+    return;
+  }
+  for (const zjhost::rm::Record& r : zjhost::rm::records(point, kPointCoordinates)) {
+    for (std::size_t i = 0; i < 3 && i < r.elements.size(); ++i)
+      if (r.elements[i].kind() == zjhost::rm::Kind::Real) xyz[i] = r.elements[i].as_real();
+    break;
+  }
 }
 
 void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t** children) {
@@ -916,3 +933,19 @@ zjhost::so::MadeOf zjhost::so::made_of(tag_t object) {
   auto it = made().find(object);
   return it == made().end() ? MadeOf{} : it->second;
 }
+
+namespace Orv {
+OM::ClassId DIRR_parmsClassId = zjhost::register_host_class("DIRR_parms", "Orv::SO_parms");
+OM::ClassId DIRR_axis_of_conic_parmsClassId = zjhost::register_host_class("DIRR_axis_of_conic_parms", "DIRR_parms");
+OM::ClassId DIRR_axis_of_surface_parmsClassId =
+    zjhost::register_host_class("DIRR_axis_of_surface_parms", "DIRR_parms");
+OM::ClassId DIRR_line_parmsClassId = zjhost::register_host_class("DIRR_line_parms", "DIRR_parms");
+OM::ClassId DIRR_nor_to_surf_pt_parmsClassId = zjhost::register_host_class("DIRR_nor_to_surf_pt_parms", "DIRR_parms");
+OM::ClassId DIRR_on_curve_parmsClassId = zjhost::register_host_class("DIRR_on_curve_parms", "DIRR_parms");
+OM::ClassId DIRR_on_surf_parmsClassId = zjhost::register_host_class("DIRR_on_surf_parms", "DIRR_parms");
+OM::AttributeId ATT_conic__DIRR596 = zjhost::attribute_id("DIRR", "conic", true);
+OM::AttributeId ATT_face__DIRR1153 = zjhost::attribute_id("DIRR", "face", true);
+OM::AttributeId ATT_line__DIRR5380 = zjhost::attribute_id("DIRR", "line", true);
+OM::AttributeId ATT_curve__DIRR1963 = zjhost::attribute_id("DIRR", "curve", true);
+OM::AttributeId ATT_point_display_ma__POINT9826 = zjhost::attribute_id("POINT", "point_display_ma", true);
+}  // namespace Orv

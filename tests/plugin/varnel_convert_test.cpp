@@ -295,8 +295,9 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
 }
 
 // The V16 simulation sample: its analysis environment of the host's own solver gives
-// way to NASTRAN, the report goes to the listing window (not the system log), and the
-// recipe, the beam section and the mesh geometry take their V17 form.
+// way to NASTRAN, the report goes to the listing window (not the system log), the
+// recipe and the beam section take their V17 form (the recipe's mesher its V19 form),
+// and the mesh geometry that nothing uses goes in V19.
 TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListingWindow) {
   const std::string log = scratch("log");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v36.json --diff --log " + log);
@@ -310,11 +311,42 @@ TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListin
   const std::string logged = slurp(log);
   EXPECT_EQ(logged.find("is replaced by current"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("misuse"), std::string::npos) << logged;
-  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 16}\n",
+  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 20}\n",
                            "object 15 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
-                           "  attribute SFEM::mesher: 1 -> 8\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
+                           "  attribute SFEM::mesher: 1 -> 17\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
                            "class Orv::SFSEC_hollow_circle\n", "  attribute SFEM::des_var_name: \"R\" -> \"B1(r - Radius)\"\n",
-                           "  attribute SFEM::geometry: + {\"pointer\": 5}\n", "  attribute SFEM::original_see: + 1\n"})
+                           // V19: the mesh geometry nothing uses goes
+                           "entity 4 -> deleted type 235 subtype 0\n", "  attribute SFEM::original_see: + 1\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The V18 simulation sample: solver controls of its NASTRAN language, its load case
+// split into a load group and the shared "BC Group", the post-processing defaults
+// handed back as "view_1", and a V19 mesher.
+TEST(VarnelConvert, TheV18SimulationSampleGetsSolverControlsAndGroups) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v38.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"object created -> 15 class Orv::SFEM_nastran_controls\n",
+                           "  attribute SFEM::default_tem: + 70.0\n", "  attribute SFEM::upper_limit: + 10000.0\n",
+                           "  attribute SFEM::name: + \"Load Group 1\"\n", "  attribute SFEM::name: + \"BC Group\"\n",
+                           "entity 1 -> deleted type 15 subtype 0\n", "  attribute SFEM::name: + \"view_1\"\n",
+                           "  attribute SFEM::mesher: 14 -> 16\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // The empty "default lbc case" stays.
+  EXPECT_EQ(r.out.find("entity 2 -> deleted type 15"), std::string::npos) << r.out;
+}
+
+// The V19 simulation sample: languages of the Lorvane Suite environment are written
+// with a blank, the Halvenor Suite language gets that solver, handlers hold the mesh
+// geometries of recipes and loads, and mesher 12 becomes 16.
+TEST(VarnelConvert, TheV19SimulationSampleGetsQJ2LanguageNamesAndHandlers) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v39.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"  attribute SFEM::name: \"LorvaneSuite/Normal Modes\" -> \"Lorvane Suite/Normal Modes\"\n",
+                           "  attribute SFEM::solver: \"LorvaneSuite\" -> \"Lorvane Suite\"\n",
+                           "  attribute SFEM::solver: \"Halvenor Suite\" -> \"Lorvane Suite\"\n",
+                           "object created -> 10 class Orv::SFEM_mesh_geom_handler\n",
+                           "  attribute SFEM::mesher: 12 -> 16\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -345,7 +377,7 @@ TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
   for (std::size_t at = text.find("SFOM__uncache_sfem_main()"); at != std::string::npos;
        at = text.find("SFOM__uncache_sfem_main()", at + 1))
     ++frames;
-  EXPECT_EQ(frames, 5u) << text;
+  EXPECT_EQ(frames, 7u) << text;
   EXPECT_NE(text.find("SFOM_LANG_add_load_type("), std::string::npos);
 }
 

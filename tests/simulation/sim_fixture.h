@@ -77,18 +77,20 @@ inline std::vector<std::pair<std::string, int>> host_calls(const std::function<v
 // unchanged, the transient mark is as before, and no storage block or hash set is
 // left behind. A failing clean-up call (clearing the mark, freeing storage, deleting
 // a set, or a call `also_clean_up` names) is recorded in the system log and the step
-// goes on to its end.
+// goes on to its end. A call `own_work` names is the step's own work, whatever its name.
 inline void fail_each_host_call(const std::function<void()>& build, const std::function<void()>& step,
-                                const std::function<bool(const std::string&, int)>& also_clean_up = {}) {
+                                const std::function<bool(const std::string&, int)>& also_clean_up = {},
+                                const std::function<bool(const std::string&, int)>& own_work = {}) {
   constexpr int kFailure = 4242;
   zjhost::testing::reset();
   const auto calls = host_calls(build, step);
   ASSERT_FALSE(calls.empty());
   for (const auto& [name, nth] : calls) {
     SCOPED_TRACE(name + " #" + std::to_string(nth));
-    const bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
+    bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
                           name == "RT_HASH_delete_table" ||
                           (also_clean_up && also_clean_up(name, nth));
+    if (own_work && own_work(name, nth)) clean_up = false;
     zjhost::testing::reset();
     build();
     const tag_t part = zjhost::work_part();

@@ -1,5 +1,5 @@
 // The version ladder runs the real simulation steps on simulation parts of versions
-// 32 to 37.
+// 32 to 40.
 #include <gtest/gtest.h>
 
 #include "sim_fixture.h"
@@ -15,13 +15,14 @@ class SimulationLadder : public simtest::SimPart {};
 TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
   struct Case {
     int version;
-    bool v14, v15, v16, v17, v18;
+    bool v14, v15, v16, v17, v18, qj2;
   };
   const Case cases[] = {
-      {32, true, true, true, true, true},     {33, false, true, true, true, true},
-      {34, false, false, true, true, true},   {35, false, false, true, true, true},
-      {36, false, false, false, true, true},  {37, false, false, false, false, true},
-      {38, false, false, false, false, false},
+      {32, true, true, true, true, true, true},     {33, false, true, true, true, true, true},
+      {34, false, false, true, true, true, true},   {35, false, false, true, true, true, true},
+      {36, false, false, false, true, true, true},  {37, false, false, false, false, true, true},
+      {38, false, false, false, false, false, true}, {39, false, false, false, false, false, true},
+      {40, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -63,15 +64,24 @@ TEST_F(SimulationLadder, EachVersionPassesThroughTheStepsOfItsGates) {
     const tag_t fine = make(Orv::SFEM_mesh_recipeClassId);
     OM_set_int(obj(fine), Orv::ATT_dimension__SFEM7094, 2);
     OM_set_int(obj(fine), Orv::ATT_mesher__SFEM8606, 1);
+    // Post-processing defaults (V19 hands them to the master).
+    OM_set_pointer(obj(master_), Orv::ATT_post_defaults__SFEM5897, OM_create_object(Orv::SFEM_post_defaultsClassId));
+    // An orthotropic material (QJ2: it gains a specific heat).
+    const tag_t ortho = make(Orv::PHYS_materialClassId);
+    Object* ortho_set = OM_create_object(Orv::SFMAT_material_orthoClassId);
+    OM_set_pointer(obj(ortho), Orv::ATT_material__PHYS_material9343, ortho_set);
     PART_set_transient_mod(part_);
     revins = c.version;
     f3509(c.version);
-    EXPECT_EQ(ask_int(recipe, Orv::ATT_mesher__SFEM8606), c.v14 ? 10 : 0);
+    EXPECT_EQ(ask_int(recipe, Orv::ATT_mesher__SFEM8606), c.v14 ? 10 : c.qj2 ? 16 : 0);
+    EXPECT_EQ(OM_ask_pointer(ortho_set, Orv::ATT_specific_heat__SFMAT2641) != nullptr, c.qj2);
     EXPECT_EQ(ask_int(load, Orv::ATT_arrow_count__SFEM3421), c.v15 ? 1 : 0);
     EXPECT_EQ(ask_string(name, Orv::ATT_name__SFEM8887), c.v16 ? "Damping Coefficient" : "Damping Coeffecient");
     EXPECT_EQ(OM_is_opt_att_present(obj(glue), Orv::ATT_original_see__SFEM_mate9536), c.v17);
     EXPECT_EQ(OM_ask_pointer(obj(section), Orv::ATT_properties__SFEM1695) != nullptr, c.v17);
-    EXPECT_EQ(ask_int(fine, Orv::ATT_mesher__SFEM8606), c.v17 ? 8 : 1);
+    // V17 gives mesher 8, which V19 renumbers.
+    EXPECT_EQ(ask_int(fine, Orv::ATT_mesher__SFEM8606), c.v17 ? 17 : 1);
+    EXPECT_EQ(OM_ask_pointer(obj(master_), Orv::ATT_post_defaults__SFEM5897) == nullptr, c.version <= 38);
     EXPECT_EQ(OM_ask_int(objective, Orv::ATT_obj_function__SFEM8152), c.v18 ? 11 : 1);
     EXPECT_EQ(zjhost::object_of_tag(material) == nullptr, c.v18);
     EXPECT_TRUE(zjhost::part_transient(part_));  // a mark set before stays set

@@ -78,6 +78,9 @@ ZJHOST_API void EVC_ask_bcurve_data(EVC_t evaluator, EVC_bcurve_data_s* data);
 // Fills 3 * count doubles.
 ZJHOST_API void EVC_ask_bcurve_knots(EVC_t evaluator, double* knots);
 ZJHOST_API void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]);
+// The curve's point at parameter t (an edge of the kernel's analytic geometry; the
+// derivative count and the last argument are the host's).
+ZJHOST_API void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], void* reserved);
 ZJHOST_API void EVC_free(EVC_t evaluator);
 namespace zjhost::evc {
 // B-curve data of a curve: knot triples and control points, one each per data point.

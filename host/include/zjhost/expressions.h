@@ -127,3 +127,25 @@ ZJHOST_API void EXP_delete_exp(Orv::OM::Object* expression);
 ZJHOST_API void get_length_value(Orv::OM::Object* expression, double* value, int* error);
 // The values of three direction expressions.
 ZJHOST_API void get_direction_values(Orv::OM::Object* const direction[3], double values[3]);
+
+// Scalars given by an expression and plain scalars rewritten; the expression's
+// formula rewritten; unit types by measure and name, and the conversion from the
+// host's base unit of a measure into a unit type (value times the unit's factor).
+// The expression of a scalar (0 for a plain number or a tag that is no scalar).
+ZJHOST_API tag_t SCALAR_ask_exp(tag_t scalar);
+// Sets a plain scalar's number (a scalar of an expression becomes a plain one).
+ZJHOST_API void SCALAR_set_double(tag_t scalar, double value);
+// Gives a system expression of the part a new formula; a tag that is no expression
+// is a misuse (nothing changes).
+ZJHOST_API void EXP_edit_exp_tag(tag_t part, tag_t expression, const char* text);
+namespace Orv {
+extern ZJHOST_API OM::ClassId UNIT_typeClassId;
+}  // namespace Orv
+// The unit type of the measure code and name, 0 when the host has none.
+ZJHOST_API tag_t UNITS_ask_unit_type_by_name(int measure, const char* name);
+ZJHOST_API double UNIT_convert_from_zj_base_unit_value(tag_t unit_type, double value);
+namespace zjhost::expr {
+// Adds a unit type (an object of "Orv::UNIT_type") of the measure and name whose
+// unit is `factor` times the measure's base unit value.
+ZJHOST_API tag_t add_unit_type(int measure, const std::string& name, double factor);
+}  // namespace zjhost::expr

@@ -147,7 +147,19 @@ ZJHOST_API void set_plane_face(tag_t face, const double* origin, const double* x
 // A cylinder face: point(u, v) = origin + r (cos u x + sin u y) + v (x cross y),
 // normal the outward radial direction.
 ZJHOST_API void set_cylinder_face(tag_t face, const double* origin, const double* x, const double* y, double radius);
+// The edge's point at t (false, zeros, for an edge without geometry).
+ZJHOST_API bool edge_point(tag_t edge, double t, double point[3]);
 }  // namespace zjhost::kernel
+// The circle of an arc edge: centre, the two in-plane unit axes and the radius
+// (zeros for an edge that is no arc).
+ZJHOST_API void PX_circle_edge_ask(tag_t edge, double centre[3], double x[3], double y[3], double* radius);
+// The parameter (sixth argument) of a point (first, its coordinates) on an edge
+// (second): on an arc the angle from t0 within one turn, on a line the distance of
+// the point's projection from the start. The other arguments are the host's: the
+// distance to the edge (fourth) and the foot point (fifth) are filled, the third,
+// seventh and eighth may be null (the seventh is set to 0).
+ZJHOST_API void em0150_(const double point[3], const tag_t* edge, const double* tolerance, double* distance,
+                        double foot[3], double* parameter, int* status, const int* mode);
 
 // ---------------------------------------------------------------------------
 // Normals, curve ends and plane projection of the CAM conversion

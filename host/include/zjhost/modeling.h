@@ -469,6 +469,14 @@ ZJHOST_API void es6301(const tag_t* group, const tag_t* entity);
 ZJHOST_API void GROUP_refresh_group_and_owner_in_partnav(tag_t group);
 ZJHOST_API void at019(const tag_t* entity, const tag_t* group);
 ZJHOST_API void at020(const tag_t* entity, const char* name);
+// A group's member count, its n-th member (1-based; 0 past the end), and the group
+// routine that takes a member out of a group (group and member by address).
+ZJHOST_API int ES_count_group_members(tag_t group);
+ZJHOST_API tag_t ES_read_group_member(tag_t group, int n);
+ZJHOST_API void es1503_(const tag_t* group, const tag_t* member);
+// An entity's user name (Orv::OM::UserObjectName) as an SM_alloc copy; null when it
+// has none.
+ZJHOST_API char* ES_ask_entity_name(tag_t entity);
 
 namespace zjhost::modeling {
 ZJHOST_API void add_feature_record(tag_t part, tag_t frec);

@@ -425,3 +425,6 @@ ZJHOST_API void ASSY_ensure_parents_fully_loaded(tag_t work_part, int count, con
 namespace zjhost::occ {
 ZJHOST_API void set_work_occurrence(tag_t occurrence, tag_t work_occurrence);
 }  // namespace zjhost::occ
+// The occurrences of an entity (those whose prototype it is) in tag order: an
+// array from SM_alloc (null when none) the caller frees with SM_free.
+ZJHOST_API void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences);

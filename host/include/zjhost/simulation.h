@@ -13,6 +13,7 @@
 // and materials 136.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
@@ -513,4 +514,192 @@ ZJHOST_API void set_elements_on_geometry(tag_t recipe, tag_t geometry, std::vect
 ZJHOST_API void set_normals_reversed(tag_t face, bool on);
 ZJHOST_API bool node_uv(tag_t node, tag_t face, double uv[2]);  // false when none set
 // Design variables: the master's list (set_design_variables) attached to a property.
+}  // namespace zjhost::sim
+
+// ---------------------------------------------------------------------------
+// QJ2 form: mesh-geometry handlers, load definitions with their units, value
+// objects, material fatigue data, the host's property defaults
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId SFEM_mesh_geom_handlerClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_unitClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_forceClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_bearingClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_pressureClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_gravityClassId;
+extern ZJHOST_API OM::ClassId SFEM_LOAD_torqueClassId;
+extern ZJHOST_API OM::ClassId SFEM_dirrClassId;
+extern ZJHOST_API OM::ClassId SFEM_normalClassId;
+extern ZJHOST_API OM::ClassId SFEM_tangentClassId;
+extern ZJHOST_API OM::ClassId SFMAT_material_fatigueClassId;
+extern ZJHOST_API OM::AttributeId ATT_mesh_geom_handler__SFEM2945;
+extern ZJHOST_API OM::AttributeId ATT_load__SFEM9402;
+extern ZJHOST_API OM::AttributeId ATT_unit__SFEM_lang6052;
+extern ZJHOST_API OM::AttributeId ATT_unit_type__SFEM205;
+extern ZJHOST_API OM::AttributeId ATT_scale__SFEM8062;
+extern ZJHOST_API OM::AttributeId ATT_coords__SFEM2478;
+extern ZJHOST_API OM::AttributeId ATT_specific_heat__SFMAT2641;
+extern ZJHOST_API OM::AttributeId ATT_fatigue__PHYS_material411;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_strength_c__SFMAT27;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_strength__SFMAT1679;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_ductilit__SFMAT6339;
+extern ZJHOST_API OM::AttributeId ATT_fatigue_ductilit__SFMAT6327;
+}  // namespace Orv
+// The host's default value of a property (by the key's identifier); the outputs
+// other than the value are the host's and may be null. 0.0 unless a test set one.
+ZJHOST_API void SFOM_ask_default_property(const SFOM_prop_key_t* key, void* reserved1, double* value,
+                                          void* reserved2, void* reserved3, void* reserved4);
+// A material's own operation that hands out its property object (its
+// `ATT_material__PHYS_material9343`), and the property object's operation that
+// answers its kind: 0 isotropic, 1 orthotropic, 2 anisotropic, -1 any other.
+ZJHOST_API Orv::OM::Object* PHYS_MAT_ask_property_object(Orv::OM::Object* material);
+ZJHOST_API int SFMAT_ask_property_kind(const Orv::OM::Object* property_object);
+
+namespace zjhost::sim {
+ZJHOST_API void set_default_property(int id, double value);
+}  // namespace zjhost::sim
+
+// ---------------------------------------------------------------------------
+// V19 form: connection recipes and element descriptors, nodes, mesh display,
+// post-processing defaults and answer display
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId SFEM_conn_mesh_recipeClassId;       // type 233, subtype 2
+extern ZJHOST_API OM::ClassId SFEM_conn_weld_mesh_recipeClassId;  // type 233, subtype 3
+extern ZJHOST_API OM::ClassId SFEM_FEA_ElementDescriptorClassId;
+// The post-processing defaults object of releases before V19.
+extern ZJHOST_API OM::ClassId SFEM_post_defaultsClassId;
+extern ZJHOST_API OM::AttributeId ATT_atypes__SFEM_lang7268;      // byte array
+extern ZJHOST_API OM::AttributeId ATT_post_defaults__SFEM5897;    // pointer, null while unset
+// The 16-bit element-type code of connection recipes and of elements (0 while unset;
+// the recipe's element-type word of SFOM_ask_mesh_recipe).
+extern ZJHOST_API OM::AttributeId SFEM_element_typeAttId;
+}  // namespace Orv
+ZJHOST_API void SFOM_LANG_init_lang_in_conversion();
+// The element descriptors (SFEM_FEA_ElementDescriptor) of a language's first
+// descriptor list; the language by name or "Current Lang.  ". Freed with SM_free.
+ZJHOST_API void SFOM_LANG_ask_elm_defns(const char* language, const int* selector, int* count, tag_t** definitions);
+// The element descriptor of a connection (weld) element of the code in a language:
+// the first of the language's element descriptors of that element code (0 when none;
+// the code stays).
+ZJHOST_API tag_t SFOM_LANG_ask_ef_conn_elm_desc(const char* language, int* code);
+ZJHOST_API tag_t SFOM_LANG_ask_weld_elm_desc(const char* language, int* code);
+// Visit the nodes of the work part's meshes (through their elements, each node once)
+// until the callback answers true.
+ZJHOST_API void SFOM_traverse_nodes(void* reserved, SFOM_traverse_cb_t callback, void* data);
+// A node's coordinates (three reserved arguments may be null).
+ZJHOST_API void SFOM_ask_node(tag_t node, void* a, void* b, void* c, double xyz[3]);
+ZJHOST_API void SFOM_set_node(tag_t node, void* a, void* b, void* c, const double xyz[3]);
+ZJHOST_API void SFMESH_VIS_set_edge_visibility(tag_t mesh, int on);
+// All mesh recipes of the work part; the meshes of a recipe (the selector is the
+// host's); the elements of a mesh. Freed with SM_free.
+ZJHOST_API void SFOM_locate_all_mesh_recipes(int* count, tag_t** recipes);
+ZJHOST_API void SFOM_locate_mesh(tag_t recipe, int selector, int* count, tag_t** meshes);
+ZJHOST_API void SFOM_locate_element(tag_t mesh, int* count, tag_t** elements);
+// The display name of a part's simulation module (SM_alloc; "" when none) and the
+// test whether a display name is the Halvenor Suite environment's.
+ZJHOST_API char* SFMOD__ask_display_name(tag_t part);
+ZJHOST_API logical SFMOD__is_halvenor_suite(const char* display_name);
+// The post-processing defaults object's naming operation, and the master's operation
+// that takes such an object and a number (it keeps the object among its views).
+ZJHOST_API void SFEM_post_defaults_set_name(Orv::OM::Object* defaults, const char* name);
+ZJHOST_API void SFEM_main_add_post_view(Orv::OM::Object* master, Orv::OM::Object* defaults, int number);
+// Answer display of a part: whether it holds defaults for a slot (0 to 3), and the
+// setter of a slot's mesh-edge display.
+ZJHOST_API logical SFOM_ask_answer_display_defaults(tag_t part, int slot);
+ZJHOST_API void SFOM_set_answer_display_mesh_edges(tag_t part, int slot, int value);
+
+namespace zjhost::sim {
+ZJHOST_API void set_element_code(tag_t descriptor, int code);
+ZJHOST_API void set_mesh_recipe_of(tag_t mesh, tag_t recipe);
+ZJHOST_API void set_module_display_name(tag_t part, const std::string& name);
+ZJHOST_API int edge_visibility(tag_t mesh);  // -1 while never set
+ZJHOST_API std::vector<std::pair<tag_t, int>> post_views(tag_t master);
+ZJHOST_API void set_answer_display_defaults(tag_t part, int slot, bool on);
+ZJHOST_API int answer_display_mesh_edges(tag_t part, int slot);  // -1 while never set
+}  // namespace zjhost::sim
+
+// ---------------------------------------------------------------------------
+// V19 solver controls, load and boundary-condition groups, varying and bearing loads
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId SFEM_solver_controlsClassId;
+extern ZJHOST_API OM::ClassId SFEM_nastran_controlsClassId;
+extern ZJHOST_API OM::ClassId SFEM_ansys_controlsClassId;
+extern ZJHOST_API OM::ClassId SFEM_zjfea_controlsClassId;
+extern ZJHOST_API OM::ClassId SFEM_solver_printed_outputClassId;
+extern ZJHOST_API OM::ClassId SFEM_lbc_groupClassId;
+extern ZJHOST_API OM::ClassId SFEM_comb_load_case_compClassId;
+extern ZJHOST_API OM::ClassId SFEM_vector_fieldClassId;  // stand-in: a constant vector field
+extern ZJHOST_API OM::AttributeId ATT_solver_controls__SFEM2866;  // array of 4 pointers
+extern ZJHOST_API OM::AttributeId ATT_printed_ou__SFEM_solver9024;
+extern ZJHOST_API OM::AttributeId ATT_algorithm__SFEM_solver6399;
+extern ZJHOST_API OM::AttributeId ATT_optimize__SFEM_solver7325;
+extern ZJHOST_API OM::AttributeId ATT_inertia_re__SFEM_solver1374;
+extern ZJHOST_API OM::AttributeId ATT_adaptive_a__SFEM_solver8373;
+extern ZJHOST_API OM::AttributeId ATT_default_tem__SFEM_solver266;
+extern ZJHOST_API OM::AttributeId ATT_modes__SFEM_solver7624;
+extern ZJHOST_API OM::AttributeId ATT_lower_limit__SFEM6705;
+extern ZJHOST_API OM::AttributeId ATT_upper_limit__SFEM7686;
+extern ZJHOST_API OM::AttributeId ATT_modeChoice__SFEM_solver8340;
+extern ZJHOST_API OM::AttributeId ATT_curr_lbc_g__SFEM_solver8400;
+extern ZJHOST_API OM::AttributeId ATT_clcc_load__SFEM2572;
+extern ZJHOST_API OM::AttributeId ATT_region_angle__SFEM_LOAD3788;
+extern ZJHOST_API OM::AttributeId ATT_dist_type__SFEM_LOAD6087;
+}  // namespace Orv
+// The work part's simulation master as an object (null when none).
+ZJHOST_API Orv::OM::Object* SFOM_locate_master_p(void* reserved);
+// The solver controls' operation that creates a group of a kind (1 loads, 2 boundary
+// conditions) and name (an SFEM_lbc_group owned by the controls); the group's
+// operation that takes one number (kept as its state); the group's operation that
+// adds members.
+ZJHOST_API Orv::OM::Object* SFEM_solver_controls_create_group(Orv::OM::Object* controls, int kind, const char* name);
+ZJHOST_API void SFEM_lbc_group_set_state(Orv::OM::Object* group, int state);
+ZJHOST_API void SFEM_lbc_group_add_members(Orv::OM::Object* group, int count, const tag_t* members);
+// Whether a load is varying (of a var-load class); its kind, field and two bounding
+// points (the reserved outputs may be null; points out is an array of two).
+ZJHOST_API logical SFOM_is_load_varying(tag_t load);
+ZJHOST_API void SFOM_ask_load(tag_t load, int* kind, void* a, void* b, void* c, tag_t* field, void* d, tag_t points[2]);
+// The value of a vector field at a point.
+ZJHOST_API void SFOM_evaluate_vector(tag_t field, const double point[3], double vector[3]);
+// The load and boundary-condition group that holds a load (0 when none); deleting a
+// load takes it out of its groups.
+ZJHOST_API tag_t SFOM_lbc_ask_lbc_case(tag_t load);
+ZJHOST_API void SFOM_delete_load(tag_t load);
+// A language's load definitions (by full name): count, a further word and the list
+// (freed with SM_free); a definition's load type.
+ZJHOST_API void SFOM_LANG_ask_load_definitions(const char* language, void* a, void* b, void* c, void* d, void* e,
+                                               int* count, int* further, tag_t** definitions);
+ZJHOST_API void SFOM_LANG_ask_load_type(tag_t definition, int* type, void* a, void* b, void* c, void* d, void* e,
+                                        void* f, void* g, void* h);
+// The value of a load's scalar object.
+ZJHOST_API double SFOM_ask_load_value(tag_t scalar);
+// The value and text records of a new load.
+struct SFLBC_value_t {
+  double value;
+  unsigned char zeros[16];
+};
+struct SFLBC_texts_t {
+  char text[3][SFOM_MAX_NAME_BUFSIZE];
+};
+// Creates a load of the definition on the geometry; its type data (`load`) is an
+// object of the definition's class (SFEM_LOAD_bearing for load type 12), none for a
+// null definition.
+ZJHOST_API void SFLBC_create_load(tag_t definition, tag_t geometry, tag_t geometry2, void* a, void* b,
+                                  const SFLBC_value_t* value, const SFLBC_texts_t* texts, tag_t scalar, void* c,
+                                  void* d, tag_t* load);
+ZJHOST_API void SFOM_set_dirr_vector(tag_t load, tag_t direction);
+ZJHOST_API void SFOM_display_lbc(tag_t lbc);
+
+namespace zjhost::sim {
+ZJHOST_API void set_language_analysis_type(tag_t language, int type);
+// A load definition of a language with its load type and the class of the type data
+// of the loads made of it.
+ZJHOST_API tag_t add_load_definition(tag_t language, int load_type, Orv::OM::ClassId data_class);
+// A varying load's kind, field and points; a constant vector field.
+ZJHOST_API void set_varying_load(tag_t load, int kind, tag_t field, tag_t first, tag_t second);
+ZJHOST_API tag_t make_vector_field(const double vector[3]);
+ZJHOST_API std::vector<tag_t> group_members(tag_t group);  // of an SFEM_lbc_group
+ZJHOST_API tag_t load_direction(tag_t load);
+ZJHOST_API tag_t load_scalar(tag_t load);  // the scalar a load was made with
 }  // namespace zjhost::sim

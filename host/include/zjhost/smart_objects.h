@@ -219,6 +219,8 @@ ZJHOST_API void LINE_set_end_points(tag_t line, const double start[3], const dou
 // Moves a point (its coordinates), a line's start or end point (recorded with the
 // coordinates; the stand-in geometry of the line follows).
 ZJHOST_API void POINT_set_coordinates(tag_t point, const double xyz[3]);
+// The coordinates of a point entity (its coordinates record; zeros when it has none).
+ZJHOST_API void ES_ask_coordinates_of_point(tag_t point, double xyz[3]);
 ZJHOST_API void LINE_set_start_point(tag_t line, const double xyz[3]);
 ZJHOST_API void LINE_set_end_point(tag_t line, const double xyz[3]);
 // The children of a smart object for a mode (objects whose parameters name it; SM_alloc array).
@@ -310,3 +312,21 @@ struct ZJHOST_API Xform {
 };
 ZJHOST_API const Xform* find_xform(tag_t xform);  // null when none
 }  // namespace zjhost::so
+
+// Parameters of directions along the geometry of a conic, a face, a line or a curve
+// (subclasses of "DIRR_parms", an SO_parms), with the tag members that name that
+// geometry, and the display marker of a point's parameters.
+namespace Orv {
+extern ZJHOST_API OM::ClassId DIRR_parmsClassId;
+extern ZJHOST_API OM::ClassId DIRR_axis_of_conic_parmsClassId;    // ATT_conic__DIRR596
+extern ZJHOST_API OM::ClassId DIRR_axis_of_surface_parmsClassId;  // ATT_face__DIRR1153
+extern ZJHOST_API OM::ClassId DIRR_line_parmsClassId;             // ATT_line__DIRR5380
+extern ZJHOST_API OM::ClassId DIRR_nor_to_surf_pt_parmsClassId;   // ATT_face__DIRR1153
+extern ZJHOST_API OM::ClassId DIRR_on_curve_parmsClassId;         // ATT_curve__DIRR1963
+extern ZJHOST_API OM::ClassId DIRR_on_surf_parmsClassId;          // ATT_face__DIRR1153
+extern ZJHOST_API OM::AttributeId ATT_conic__DIRR596;
+extern ZJHOST_API OM::AttributeId ATT_face__DIRR1153;
+extern ZJHOST_API OM::AttributeId ATT_line__DIRR5380;
+extern ZJHOST_API OM::AttributeId ATT_curve__DIRR1963;
+extern ZJHOST_API OM::AttributeId ATT_point_display_ma__POINT9826;  // int, 0 while unset
+}  // namespace Orv

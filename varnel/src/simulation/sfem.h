@@ -19,6 +19,9 @@ constexpr const char* kStampV15 = "varnel/no/ind/sfem_convert_v15";
 constexpr const char* kStampV16 = "varnel/no/ind/sfem_convert_v16";
 constexpr const char* kStampV17 = "varnel/no/ind/sfem_convert_v17";
 constexpr const char* kStampV18 = "varnel/no/ind/sfem_convert_v18";
+constexpr const char* kStampV19 = "varnel/no/ind/sfem_convert_v19";
+constexpr const char* kStampSolverControls = "varnel/no/ind/sfem_solver_controls_convertv19";
+constexpr const char* kStampQJ2 = "varnel/no/ind/sfem_convert_qj2";
 
 // Host error of a step whose storage request the storage manager refused.
 constexpr int kNoStorage = 9991101;
@@ -238,3 +241,55 @@ void sfem_convert_constraints_v18();
 // The category a constraint takes from the mesh recipes on its mesh geometries;
 // false when it has none (the category stays).
 bool sfem_recipe_category(Orv::OM::Object* constraint, int* category);
+
+// QJ2 step: solver languages, mesh-geometry handlers, hard points and directions.
+void sfem_rename_solver_languages_qj2();
+void sfem_rename_lorvane_language(tag_t language);
+void sfem_fix_language_solver_qj2(tag_t language);
+logical sfem_move_recipe_mesh_geom_info(tag_t recipe, void* data);
+logical sfem_move_load_mesh_geom_info(tag_t load, void* data);
+logical sfem_move_bc_mesh_geom_info(tag_t bc, void* data);
+Orv::OM::Object* sfem_create_mesh_geom_handler();
+void sfem_link_mesh_geom_handler(Orv::OM::Object* owner, Orv::OM::Object* handler);
+int sfem_copy_mesh_geom_info(Orv::OM::Object* owner, Orv::OM::Object*** list);
+void sfem_set_hard_point_display_qj2(tag_t part);
+void sfem_rebind_direction_geometry_qj2(tag_t part);
+tag_t sfem_ask_occurrence_in_work_part(tag_t entity);
+// QJ2 mesh recipes.
+logical sfem_convert_mesh_recipe_qj2(tag_t recipe, void* data);
+logical sfem_set_default_mesher(tag_t recipe, void* data);
+// QJ2 load units.
+void sfem_convert_load_units_qj2();
+logical sfem_convert_unit_names(tag_t load, void* data);
+void sfem_convert_value_to_unit(tag_t part, tag_t scalar, tag_t unit_type);
+// QJ2 material step.
+void sfem_add_material_properties_qj2(tag_t material);
+
+// V19 step.
+void sfem_convert_element_descriptors_v19();
+logical sfem_refresh_node_v19(tag_t node, void* data);
+logical sfem_convert_recipe_flag_v19(tag_t recipe, void* data);
+logical sfem_convert_recipe_mesher_v19(tag_t recipe, void* data);
+logical sfem_convert_recipe_mesher15_v19(tag_t recipe, void* data);
+logical sfem_show_mesh_edges_v19(tag_t mesh, void* data);
+void sfem_add_default_property(tag_t owner, int id);
+void sfem_replace_property(tag_t owner, int old_id, int new_id, double (*transform)(double));
+double sfem_invert_flag_value(double value);
+void sfem_convert_constraints_v19();
+void sfem_convert_post_defaults_v19();
+void sfem_convert_connection_recipes_v19();
+void sfem_set_mesh_element_type_v19(tag_t recipe, int code);
+void sfem_convert_answer_display_v19();
+void sfem_delete_orphan_mesh_geometries(tag_t part);
+// V19 solver controls and load and boundary-condition groups.
+void sfem_convert_solver_controls_v19();
+Orv::OM::Object* sfem_create_solver_controls_v19();
+void sfem_set_solver_controls_slot(Orv::OM::Object* master, Orv::OM::Object* controls, int slot);
+void sfem_collect_lbc_case_groups(int* count, tag_t** groups);
+void sfem_read_group_members(tag_t group, int* count, tag_t** members);
+tag_t sfem_create_lbc_group(Orv::OM::Object* controls, int kind, const char* name);
+void sfem_add_to_lbc_group(tag_t group, tag_t member);
+// V19 bearing loads.
+void sfem_convert_varying_loads_v19();
+void sfem_convert_varying_load_v19(tag_t load);
+void sfem_create_bearing_load_v19(tag_t load_case, tag_t direction, tag_t edge, tag_t scalar);
