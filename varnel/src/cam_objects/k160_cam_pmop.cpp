@@ -147,6 +147,16 @@ namespace {
 
 double norm3(const double v[3]) { return std::sqrt(squared3(v)); }
 
+// Sets the tag to a transformation with the Z axis at the origin; for a short axis
+// there is none and the old integer that asked for it counts as 0.
+void transform_or_reset(Orv::PARAM* data, int index, tag_t part, const double z[3], const double origin[3],
+                        int* flag) {
+  if (tag_t t = k160_xform_from_z(part, z, origin); t != NULL_TAG)
+    data->SetTag(index, t);
+  else
+    *flag = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Dialog items
 // ---------------------------------------------------------------------------
@@ -224,29 +234,14 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   const tag_t part = PART_ask_part_of_object(old);
   const double tolerance = EQ_ask_length_tolerance();
 
-  if (data->AskState(1200) == 1 && ints[0] != 0) {
-    if (tag_t t = k160_xform_from_z(part, &R[0], &R[3]); t != NULL_TAG)
-      data->SetTag(1200, t);
-    else
-      ints[0] = 0;
-  }
+  if (data->AskState(1200) == 1 && ints[0] != 0) transform_or_reset(data, 1200, part, &R[0], &R[3], &ints[0]);
   data->SetPair(246, &R[9]);
   data->SetLength(244, ints[3] == 1 ? norm3(&R[20]) : R[11]);
-  if (ints[3] == 2 || ints[3] == 3) {
-    if (tag_t t = k160_xform_from_z(part, &R[14], &R[17]); t != NULL_TAG)
-      data->SetTag(1208, t);
-    else
-      ints[3] = 0;
-  }
+  if (ints[3] == 2 || ints[3] == 3) transform_or_reset(data, 1208, part, &R[14], &R[17], &ints[3]);
   data->SetTag(1207, ES_create_point_in_part_condemn(part, &R[17]));
   if (tag_t d = k160_direction(part, &R[20]); d != NULL_TAG) data->SetTag(1209, d);
   data->SetLength(264, R[24]);
-  if (data->AskState(1201) == 1 && ints[26] != 0) {
-    if (tag_t t = k160_xform_from_z(part, &R[27], &R[30]); t != NULL_TAG)
-      data->SetTag(1201, t);
-    else
-      ints[26] = 0;
-  }
+  if (data->AskState(1201) == 1 && ints[26] != 0) transform_or_reset(data, 1201, part, &R[27], &R[30], &ints[26]);
   data->SetReal(206, R[34]);
   data->SetReal(205, R[35]);
   data->SetLength(203, R[36]);
@@ -255,12 +250,7 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   data->SetReal(212, R[39]);
   data->SetPair(256, &R[55]);
   data->SetLength(254, ints[15] == 1 ? norm3(&R[66]) : R[57]);
-  if (ints[15] == 2 || ints[15] == 3) {
-    if (tag_t t = k160_xform_from_z(part, &R[60], &R[63]); t != NULL_TAG)
-      data->SetTag(1211, t);
-    else
-      ints[15] = 0;
-  }
+  if (ints[15] == 2 || ints[15] == 3) transform_or_reset(data, 1211, part, &R[60], &R[63], &ints[15]);
   data->SetTag(1210, ES_create_point_in_part_condemn(part, &R[63]));
   if (tag_t d = k160_direction(part, &R[66]); d != NULL_TAG) data->SetTag(1212, d);
   data->SetLength(271, R[69]);
@@ -296,21 +286,17 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   return pset;
 }
 
-namespace {
-
-// The geometry tag of a record: the geometry entity when the record's flag is set.
-void geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6]) {
+void k160_geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6], bool inherited_only) {
   const int n = OPER_ask_count_geom_list_recs(geometry);
   for (int j = 1; j <= n; ++j) {
     int flag = 0, kind = 0;
     tag_t member = NULL_TAG;
     OPER_read_geom_list_record(geometry, j, &flag, &kind, &member);
     if (kind < 1 || kind > 5 || by_kind[kind] == 0) continue;
+    if (inherited_only && data->AskState(by_kind[kind]) != 1) continue;
     data->SetTag(by_kind[kind], flag != 0 ? geometry : NULL_TAG);
   }
 }
-
-}  // namespace
 
 void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
   tag_t self = data->ask_tag();
@@ -321,7 +307,7 @@ void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
     et0133(&self, &i, &kind, &geometry, &error);
     if (error != 0 || kind != 5) continue;
     static const int kTags[6] = {0, 3003, 3005, 3004, 0, 3006};
-    geometry_tags(data, geometry, kTags);
+    k160_geometry_tags(data, geometry, kTags, false);
     return;
   }
 }
@@ -338,7 +324,7 @@ void convert_contour_geometry(Orv::PARAM* data) {
     if (error != 0) continue;
     if (kind == 9) {
       static const int kTags[6] = {0, 3000, 3002, 3001, 0, 0};
-      geometry_tags(data, geometry, kTags);
+      k160_geometry_tags(data, geometry, kTags, false);
     } else if (kind == 11 && geometry != NULL_TAG) {
       int code = rc(1672);
       if (rm503(&geometry, &code, nullptr) < 2) continue;
