@@ -1,6 +1,7 @@
 // CAM objects of the host stand-in: drive methods and flow cuts of surface-contour
 // data, copies and removal of non-cutting-move entities, and the boundary data the V16
 // flow-cut conversion reads.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,4 +156,27 @@ void et1850(const tag_t* member, int ints[4], double reals[4], int* status) {
   rm422(&m, &code, &one, &two, &four, ints);
   if (length >= 9) rm423(&m, &code, &one, &six, &four, reals);
   *status = 0;
+}
+
+void et1131(const int* item, int* error) {
+  *error = 1;
+  if (auto st = zjhost::enter("et1131", *item)) return;
+  zjhost::GlobalBlock& mgeom = *zjhost::block("mgeom");
+  tag_t geometry = mgeom.get_tag(496);
+  int code = zjhost::rm::rtc(1278), record = *item;
+  if (find_entity(geometry) == nullptr || record < 1 || record > rm503(&geometry, &code, nullptr)) return;
+  const int length = RM_ask_record_length(geometry, code, record);
+  tag_t entity = NULL_TAG;
+  double reals[12] = {};
+  int ints[12] = {};
+  int two = 2, fifty = 50;
+  if (length >= 1) rm424(&geometry, &code, &record, &entity);
+  if (int n = std::min(12, length - 1); n > 0) rm423(&geometry, &code, &record, &two, &n, reals);
+  if (int n = std::min(12, length - 49); n > 0) rm422(&geometry, &code, &record, &fifty, &n, ints);
+  mgeom.set_tag(488, entity);
+  for (std::size_t k = 0; k < 12; ++k) {
+    mgeom.set_real(248 + 8 * k, reals[k]);
+    mgeom.set_int(440 + 4 * k, ints[k]);
+  }
+  *error = 0;
 }

@@ -78,6 +78,7 @@ tag_t k160_direction(tag_t part, const double v[3]);
 void K160_cam_convert_pmop_items(Orv::PARAM* data);
 tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old);
 void K160_cam_convert_pm_geometry(Orv::PARAM* data);
+void K160_cam_convert_pm_face_points(Orv::PARAM* data, tag_t old);
 
 // The old-style class converters' parts: the parameter set's common milling block (false
 // when there is none or it cannot be read), the plane rows (220, 221, 226, 229 and, with
