@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cam_objects/k160_cam.h"
+#include "k160_cam_faults.h"
 #include "varnel/cam_objects.h"
+#include "varnel/conversion_root.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -420,6 +422,52 @@ TEST(K160CamConvertScopr, FlowCutWithItsBoundaryOrItsNote) {
   double reals[4];
   et1850(&member, ints, reals, &status);
   EXPECT_EQ(std::vector<int>(ints, ints + 4), (std::vector<int>{7, 8, 2, 10}));
+}
+
+// A V15 part with two surface contours in a task: a drive method from a boundary pattern
+// with a non-cutting-move entity whose event chain holds events, and a flow cut with its
+// boundary.
+void surface_contour_part() {
+  PartBuilder b;
+  b.workPart().version(35);
+  LIBVARNEL_init_zjufun();
+  CamPartBuilder cam(b.part());
+  tag_t drive = cam.oldOperation(210, "DRIVE"), flow = cam.oldOperation(211, "FLOW");
+  cam.oldTask({drive, flow});
+  for (tag_t op : {drive, flow}) {
+    tag_t pset = cam.parameterSet();
+    cam.refersTo(op, pset);
+    put_record(pset, 1686, std::vector<double>(20, 0.0), 81, {40, op == flow ? 10 : 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    tag_t ncm = cam.oldEntity(120, 10);
+    link(pset, 592, ncm);
+    if (op == drive) {
+      Orv::OM::Object* dp = OM_create_object(Orv::DPBD_omClassId);
+      RM_init_entity(dp, b.part());
+      link(pset, 1668, dp->GetTag());
+      // Event slot 13 of the NCM entity: a chain of one entity whose events convert.
+      tag_t chain = cam.oldEntity(120, 20), events = cam.oldEntity(116, 0);
+      for (int r = 1; r <= 13; ++r) link(ncm, 1508, r == 13 ? chain : NULL_TAG);
+      int code = zjhost::rm::rtc(1508), thirteen = 13, two = 2, one = 1, kind = 100;
+      rm432(&ncm, &code, &thirteen, &two, &one, &kind);
+      link(chain, 1278, events);
+      int events_code = zjhost::rm::rtc(1278), three = 3, value = 4;
+      const double real = 2.5;
+      rm432(&chain, &events_code, &one, &two, &one, &value);
+      rm433(&chain, &events_code, &one, &three, &one, &real);
+      zjhost::rm::Record command;
+      command.elements.push_back(zjhost::rm::Element::Int(7));
+      zjhost::rm::add_record(events, zjhost::cam::mce_code(), std::move(command));
+    } else {
+      put_record(pset, 266, std::vector<double>(10, 0.5), 41, std::vector<int>(10, 1));
+    }
+  }
+}
+
+TEST(K160CamConvertScopr, AHostErrorAtAnyCallOfTheStepReachesTheCallerWithTheModesRestored) {
+  const auto counts = expect_host_errors_reach_the_caller(surface_contour_part);
+  for (const char* call : {"NCM_duplicate_tag", "ncm_ftn_remove", "Orv::FCUTFactory::create_fcut",
+                           "Orv::DPMBDFactory::object", "PATH_ude_convert_list", "PART_ask_units"})
+    EXPECT_GT(counts.count(call), 0u) << call;
 }
 
 }  // namespace
