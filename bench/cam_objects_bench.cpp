@@ -3,13 +3,15 @@
 // them logged for deletion, of KQJX_cam_convert over 10^3 to 10^5 operations
 // (each with its data entity, in groups of a setup tree), and of K160_cam_convert over
 // 10^3 to 10^5 old operations (half of them linked to old data entities, a task holding
-// every tenth, tools and parameter sets), next to the floor of one plain copy of the
+// every tenth, tools and parameter sets, surface contours with their drive methods,
+// non-cutting moves and flow cuts), next to the floor of one plain copy of the
 // part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
+#include <utility>
 #include <vector>
 
 #include "cam_objects/cam_conversion.h"
@@ -18,6 +20,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 
@@ -54,7 +57,29 @@ Built mapping_part(int n) {
 }
 
 // n old operations of a V15 part: every other one linked to an old data entity, every
-// tenth in the task, a parameter set per ten operations used by a tool or not at all.
+// tenth in the task, a parameter set per ten operations used by a tool or not at all;
+// each surface contour with a parameter set of its own holding an SCDATA record, a
+// boundary drive pattern and a non-cutting-move entity, every other one a flow cut
+// with its flow-cut record.
+void surface_contour_set(zjhost::testing::CamPartBuilder& cam, tag_t operation, bool flow_cut) {
+  using zjhost::rm::Element;
+  tag_t pset = cam.parameterSet();
+  cam.refersTo(operation, pset);
+  zjhost::rm::Record scdata, flow;
+  for (int k = 1; k <= 90; ++k)
+    scdata.elements.push_back(k <= 80 ? Element::Real(0.5) : Element::Int(k == 81 ? 40 : k == 82 && flow_cut ? 10 : 0));
+  for (int k = 1; k <= 50; ++k) flow.elements.push_back(k <= 40 ? Element::Real(0.25) : Element::Int(1));
+  zjhost::rm::add_record(pset, zjhost::rm::rtc(1686), std::move(scdata));
+  if (flow_cut) zjhost::rm::add_record(pset, zjhost::rm::rtc(266), std::move(flow));
+  Orv::OM::Object* pattern = OM_create_object(Orv::DPBD_omClassId);
+  RM_init_entity(pattern, cam.part());
+  for (auto [index, target] : {std::pair{1668, pattern->GetTag()}, {592, cam.oldEntity(120, 10)}}) {
+    zjhost::rm::Record link;
+    link.elements.push_back(Element::Tag(target));
+    zjhost::rm::add_record(pset, zjhost::rm::rtc(index), std::move(link));
+  }
+}
+
 Built old_part(int n) {
   Built b{varnel_bench::fresh_work_part("cam_objects_k160.prt")};
   zjhost::set_part_version(b.part, 35);
@@ -65,6 +90,7 @@ Built old_part(int n) {
   std::vector<tag_t> used;
   for (int k = 0; k < n; ++k) {
     tag_t op = cam.oldOperation(kCodes[k % 5]);
+    if (kCodes[k % 5] == 210 && k % 2 == 0) surface_contour_set(cam, op, k % 4 == 0);
     if (k % 2 == 1) cam.oldData(kCodes[k % 5], {op});
     if (k % 10 == 0) in_task.push_back(op);
     if (k % 10 == 5) {

@@ -8,19 +8,25 @@
 //      any type code, old data entities with their operation lists, parameter sets,
 //      tools, tasks with operation chains (cycles too), and records of the codes the
 //      step reads (data links, lists, post-set chains, event records, references, item
-//      lists) on any entity made.
+//      lists) on any entity made, and surface-contour data: SCDATA and flow-cut
+//      records, boundary data and old drive patterns of any class (names of any
+//      length).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cam_harness.h"
 #include "cam_objects/cam_conversion.h"
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 
 namespace {
 
@@ -73,18 +79,68 @@ void lists_and_histories(const varnel_fuzz::CamPart& part) {
   check(zjhost::live_history_lists() == 0);
 }
 
+// An SCDATA record (20 reals, then ints from element 81: a drive code of the table or
+// any, drive kind 0 or 10 or any) and a flow-cut record (10 reals, 10 ints) on a
+// parameter set, each record as long as the input says.
+void surface_contour_records(varnel_fuzz::Bytes& in, tag_t pset) {
+  using zjhost::rm::Element;
+  if (pset == NULL_TAG) return;
+  static const int kDrives[] = {0, 20, 30, 40, 50, 60, 70, 80, 90, 15};
+  zjhost::rm::Record scdata, flow_cut;
+  const std::size_t sc_length = in.u8() % 96, fc_length = in.u8() % 56;
+  for (std::size_t k = 1; k <= sc_length; ++k) {
+    if (k <= 80) scdata.elements.push_back(Element::Real(k <= 20 ? in.value<double>() : 0.0));
+    else if (k == 81) scdata.elements.push_back(Element::Int(kDrives[in.u8() % 10]));
+    else if (k == 82) scdata.elements.push_back(Element::Int(in.u8() % 3 == 0 ? 10 : in.u8() % 3 == 0 ? in.value<int>() : 0));
+    else scdata.elements.push_back(Element::Int(in.value<int>()));
+  }
+  for (std::size_t k = 1; k <= fc_length; ++k)
+    flow_cut.elements.push_back(k <= 40 ? Element::Real(in.value<double>()) : Element::Int(in.value<int>()));
+  zjhost::rm::add_record(pset, zjhost::rm::rtc(1686), std::move(scdata));
+  if (in.u8() & 1) zjhost::rm::add_record(pset, zjhost::rm::rtc(266), std::move(flow_cut));
+}
+
+// An old drive pattern of any class with a few of its attributes set from the input.
+tag_t drive_pattern(varnel_fuzz::Bytes& in, tag_t part) {
+  static const Orv::OM::ClassId* kClasses[] = {&Orv::DP_omClassId,  &Orv::DPCV_omClassId, &Orv::DPSA_omClassId,
+                                               &Orv::DPBD_omClassId, &Orv::DPRC_omClassId, &Orv::DPSP_omClassId,
+                                               &Orv::DPUD_omClassId, &Orv::DPPT_omClassId};
+  Orv::OM::Object* dp = OM_create_object(*kClasses[in.u8() % 8]);
+  if (dp == nullptr) return NULL_TAG;
+  RM_init_entity(dp, part);
+  const std::string env = in.text(64), entry = in.text(12);
+  OM_set_string(dp, Orv::DPUD_om::env_varAttId, env.c_str());
+  OM_set_string(dp, Orv::DPUD_om::entry_ptAttId, entry.c_str());
+  const int n = in.u8() % 5;
+  std::vector<tag_t> eid(static_cast<std::size_t>(n));
+  std::vector<double> reals(static_cast<std::size_t>(in.u8() % 12));
+  for (double& v : reals) v = in.value<double>();
+  if (n > 0) {
+    OM_set_tags(dp, Orv::DPCV_om::eidAttId, 0, n, eid.data());
+    OM_set_tags(dp, Orv::DPSA_om::eidAttId, 0, n, eid.data());
+  }
+  if (!reals.empty()) {
+    const int m = static_cast<int>(reals.size());
+    OM_set_reals(dp, Orv::DPCV_om::cv_parmAttId, 0, m, reals.data());
+    OM_set_reals(dp, Orv::DPBD_om::start_listAttId, 0, m, reals.data());
+    OM_set_reals(dp, Orv::DP_om::proj_vectorAttId, 0, m, reals.data());
+  }
+  OM_set_int(dp, Orv::DP_om::cut_patternAttId, in.value<int>());
+  return dp->GetTag();
+}
+
 // Record-era CAM data from the rest of the input, then the V16 step.
 void v16_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   LIBVARNEL_init_zjufun();
   zjhost::testing::CamPartBuilder cam(part.part);
   static const int kCodes[] = {110, 210, 211, 220, 240, 310, 450, 260, 700, 800, 1100, 1200, 1300, 1400, 1500, 999};
   static const int kRecordIndexes[] = {1360, 1361, 596, 620, 1004, 1508, 1278, 1882, 1710, 1712, 592, 1646,
-                                       1647, 1684, 1152, 1586, 1630, 1676};
+                                       1647, 1684, 1152, 1586, 1630, 1676, 1686, 266, 1668, 1580};
   std::vector<tag_t> made;
   auto any = [&](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); };
   auto code = [&] { return kCodes[in.u8() % (sizeof kCodes / sizeof kCodes[0])]; };
   while (in.more() && made.size() < 48) {
-    switch (in.u8() % 9) {
+    switch (in.u8() % 11) {
       case 0: {
         const int c = code();
         const std::uint8_t name = in.u8();
@@ -122,6 +178,8 @@ void v16_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
       }
       case 6: made.push_back(cam.oldEntity(120, in.u8() & 1 ? 20 : 50)); break;
       case 7: made.push_back(cam.oldEntity(in.u8() % 16 == 0 ? 122 : 125, 0)); break;
+      case 9: surface_contour_records(in, any(in.u8())); break;
+      case 10: made.push_back(drive_pattern(in, part.part)); break;
       default: {
         tag_t t = any(in.u8());
         if (t == NULL_TAG) break;

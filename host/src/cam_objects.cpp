@@ -38,20 +38,21 @@ OM::ClassId DPBD_omClassId = dp_class("Orv::DPBD_om", "Orv::DP_om", 40);
 OM::ClassId DPRC_omClassId = dp_class("Orv::DPRC_om", "Orv::DP_om", 60);
 OM::ClassId DPSP_omClassId = dp_class("Orv::DPSP_om", "Orv::DP_om", 70);
 OM::ClassId DPUD_omClassId = dp_class("Orv::DPUD_om", "Orv::DP_om", 80);
-OM::ClassId DPMClassId = dp_class("Orv::DPM", "Orv::RM_entity", 100);
-OM::ClassId DPMAMClassId = dp_class("Orv::DPMAM", "Orv::RM_entity", 110);
-OM::ClassId DPMCVClassId = dp_class("Orv::DPMCV", "Orv::RM_entity", 120);
-OM::ClassId DPMSAClassId = dp_class("Orv::DPMSA", "Orv::RM_entity", 130);
-OM::ClassId DPMBDClassId = dp_class("Orv::DPMBD", "Orv::RM_entity", 140);
-OM::ClassId DPMTPClassId = dp_class("Orv::DPMTP", "Orv::RM_entity", 150);
-OM::ClassId DPMRCClassId = dp_class("Orv::DPMRC", "Orv::RM_entity", 160);
-OM::ClassId DPMSPClassId = dp_class("Orv::DPMSP", "Orv::RM_entity", 170);
-OM::ClassId DPMUDClassId = dp_class("Orv::DPMUD", "Orv::RM_entity", 180);
-OM::ClassId DPMLINEClassId = dp_class("Orv::DPMLINE", "Orv::RM_entity", 191);
-OM::ClassId DPMARCClassId = dp_class("Orv::DPMARC", "Orv::RM_entity", 192);
-OM::ClassId DPMCMClassId = dp_class("Orv::DPMCM", "Orv::RM_entity", 200);
+OM::ClassId DPMClassId = dp_class("Orv::DPM", "Orv::PARAM", 100);
+OM::ClassId DPMAMClassId = dp_class("Orv::DPMAM", "Orv::DPM", 110);
+OM::ClassId DPMCVClassId = dp_class("Orv::DPMCV", "Orv::DPM", 120);
+OM::ClassId DPMSAClassId = dp_class("Orv::DPMSA", "Orv::DPM", 130);
+OM::ClassId DPMBDClassId = dp_class("Orv::DPMBD", "Orv::DPM", 140);
+OM::ClassId DPMTPClassId = dp_class("Orv::DPMTP", "Orv::DPM", 150);
+OM::ClassId DPMRCClassId = dp_class("Orv::DPMRC", "Orv::DPM", 160);
+OM::ClassId DPMSPClassId = dp_class("Orv::DPMSP", "Orv::DPM", 170);
+OM::ClassId DPMUDClassId = dp_class("Orv::DPMUD", "Orv::DPM", 180);
+OM::ClassId DPMLINEClassId = dp_class("Orv::DPMLINE", "Orv::DPM", 191);
+OM::ClassId DPMARCClassId = dp_class("Orv::DPMARC", "Orv::DPM", 192);
+OM::ClassId DPMCMClassId = dp_class("Orv::DPMCM", "Orv::DPM", 200);
 
-#define ZJ_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name);
+// Optional: an old drive pattern answers every member, an unset one as zero.
+#define ZJ_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name, true);
 ZJ_ATT(DP_om, cut_pattern) ZJ_ATT(DP_om, proj_type) ZJ_ATT(DP_om, proj_vector) ZJ_ATT(DP_om, proj_point)
 ZJ_ATT(DP_om, proj_direction) ZJ_ATT(DP_om, stepover_type) ZJ_ATT(DP_om, stepover_size)
 ZJ_ATT(DP_om, stepover_maximum) ZJ_ATT(DP_om, stepover_minimum) ZJ_ATT(DP_om, stepover_percent)

@@ -180,3 +180,15 @@ void es7216(const tag_t* entity, tag_t* next) {
   if (zjhost::enter("es7216", *entity)) return;
   *next = old_entity(*entity).next;
 }
+
+int ES_ask_entity_type(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_entity_type", entity)) return *st;
+  const Entity* e = find_entity(entity);
+  return e == nullptr ? 0 : e->type_;
+}
+
+bool ES_solid_is_a_face(tag_t entity) {
+  if (auto st = zjhost::enter("ES_solid_is_a_face", entity)) return *st != 0;
+  const Entity* e = find_entity(entity);
+  return e != nullptr && e->type_ == 70 && e->subtype_ == 2;
+}

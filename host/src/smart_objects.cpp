@@ -949,3 +949,29 @@ OM::AttributeId ATT_line__DIRR5380 = zjhost::attribute_id("DIRR", "line", true);
 OM::AttributeId ATT_curve__DIRR1963 = zjhost::attribute_id("DIRR", "curve", true);
 OM::AttributeId ATT_point_display_ma__POINT9826 = zjhost::attribute_id("POINT", "point_display_ma", true);
 }  // namespace Orv
+tag_t POINT_create_on_surface(tag_t owner, int option, tag_t face, tag_t u, tag_t v) {
+  if (zjhost::enter_j("POINT_create_on_surface", owner, option, face, u, v)) return NULL_TAG;
+  return make_object("POINT_on_surface", "POINT_create_on_surface", owner, {face, u, v});
+}
+tag_t DIRR_create_plane(tag_t owner, int option, tag_t plane, int flip) {
+  if (zjhost::enter_j("DIRR_create_plane", owner, option, plane, flip)) return NULL_TAG;
+  return make_object("Orv::DIRR", "DIRR_create_plane", owner, {plane});
+}
+tag_t XFORM_create_point_xz_dirs(tag_t owner, int option, tag_t point, tag_t x_direction, tag_t z_direction) {
+  if (zjhost::enter_j("XFORM_create_point_xz_dirs", owner, option, point, x_direction, z_direction)) return NULL_TAG;
+  return make_object("XFORM_point_xz_dirs", "XFORM_create_point_xz_dirs", owner, {point, x_direction, z_direction});
+}
+void XFORM_ask_z_direction(tag_t xform, double z[3]) {
+  z[0] = z[1] = z[2] = 0.0;
+  if (zjhost::enter("XFORM_ask_z_direction", xform)) return;
+  const zjhost::so::Xform* f = zjhost::so::find_xform(xform);
+  if (f == nullptr) return;
+  z[0] = f->x[1] * f->y[2] - f->x[2] * f->y[1];
+  z[1] = f->x[2] * f->y[0] - f->x[0] * f->y[2];
+  z[2] = f->x[0] * f->y[1] - f->x[1] * f->y[0];
+}
+void XFORM_ask_point(tag_t xform, double point[3]) {
+  point[0] = point[1] = point[2] = 0.0;
+  if (zjhost::enter("XFORM_ask_point", xform)) return;
+  if (const zjhost::so::Xform* f = zjhost::so::find_xform(xform)) std::memcpy(point, f->origin, sizeof f->origin);
+}

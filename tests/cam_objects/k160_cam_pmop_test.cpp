@@ -8,6 +8,8 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/kernel.h"
+#include "zjhost/smart_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -108,6 +110,62 @@ TEST(K160CamConvertPmop, PlanarMillItemsAreRegrouped) {
   EXPECT_EQ(m.data->AskState(3005), Orv::PARAM_STATE_OWN);
   EXPECT_EQ(m.data->AskTag(3005), NULL_TAG);
   EXPECT_EQ(m.data->AskState(302), Orv::PARAM_STATE_NONE);
+}
+
+// A face-point item (code index 1278) of a CAM geometry entity: the item's entity, a
+// point and a vector.
+void add_face_point(tag_t geometry, tag_t entity, const std::vector<double>& point_and_vector) {
+  int code = zjhost::rm::rtc(1278), partner = 0, one = 1, two = 2, six = 6, record = 0;
+  rm241(&geometry, &code, &partner, &one, &entity, &record);
+  rm433(&geometry, &code, &record, &two, &six, point_and_vector.data());
+}
+
+TEST(K160CamConvertPmop, FacePointsGiveTheToolAxisTransformationAndTheirListsGo) {
+  Made m = make(Orv::PMOP_pm_dataClassId, -1, {});
+  const tag_t part = PART_ask_part_of_object(m.old);
+  CamPartBuilder cam(part);
+  tag_t self = m.data->ask_tag();
+  int two = 2, five = 5;
+  // A sleeping face: CAM attribute 8, the stored point and vector.
+  tag_t asleep = cam.oldEntity(70, 2);
+  RM_set_sleep_state(asleep, true);
+  tag_t first = cam.oldEntity(RM_TYPE_CAM_GEOMETRY, 2), other = cam.oldEntity(RM_TYPE_CAM_GEOMETRY, 5);
+  add_face_point(first, asleep, {1, 2, 3, 0, 0, 1});
+  et0103(&self, &first, &two);
+  et0103(&self, &other, &five);
+  K160_cam_convert_pmop_pm_data(dynamic_cast<Orv::PMOP_pm_data*>(m.data), m.old);
+  EXPECT_EQ(zjhost::cam::conversion_attributes(self), std::vector<int>{8});
+  const zjhost::so::Xform* f = zjhost::so::find_xform(m.data->AskTag(3007));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::vector<double>(f->origin, f->origin + 3), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(gmi138(&self), 1);  // the face-point list is gone, the other stays
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(first));
+
+  // A face with a normal, then a transformation, then an item whose vector is below the
+  // length tolerance: the transformation's item wins, the last is skipped.
+  Made n = make(Orv::PMOP_pm_dataClassId, -1, {});
+  CamPartBuilder cam2(PART_ask_part_of_object(n.old));
+  self = n.data->ask_tag();
+  tag_t face = cam2.oldEntity(70, 2);
+  const double normal[3] = {0, 1, 0};
+  zjhost::kernel::set_face_normal(face, normal);
+  const double origin[3] = {5, 6, 7}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  tag_t xform = XFORM_create_doubles(PART_ask_part_of_object(n.old), 0, origin, x, y, 1.0);
+  tag_t list = cam2.oldEntity(RM_TYPE_CAM_GEOMETRY, 2);
+  add_face_point(list, face, {0, 0, 0, 0, 0, 0});
+  add_face_point(list, xform, {0, 0, 0, 0, 0, 0});
+  add_face_point(list, NULL_TAG, {9, 9, 9, 1e-12, 0, 0});
+  et0103(&self, &list, &two);
+  zjhost::journal().clear();
+  K160_cam_convert_pmop_pm_data(dynamic_cast<Orv::PMOP_pm_data*>(n.data), n.old);
+  int face_transformations = 0;
+  for (const std::string& line : zjhost::journal().lines())
+    face_transformations += line.rfind("XFORM_create_point_xz_dirs(", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(face_transformations, 1);
+  const zjhost::so::Xform* g = zjhost::so::find_xform(n.data->AskTag(3007));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(std::vector<double>(g->origin, g->origin + 3), (std::vector<double>{5, 6, 7}));
+  EXPECT_EQ(gmi138(&self), 0);
 }
 
 }  // namespace

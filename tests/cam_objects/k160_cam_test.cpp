@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cam_objects/k160_cam.h"
+#include "k160_cam_faults.h"
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
 #include "zjhost/cam_objects.h"
@@ -337,28 +338,8 @@ TEST(K160CamConvert, DeletedTaskTemplateIsLoggedWithBothDebugFlags) {
 // A host error at each host call of the step on the sample reaches the caller; update
 // is on again, the map's flag as it was and no pool is left.
 TEST(K160CamConvert, AHostErrorAtAnyCallLeavesTheModesRestored) {
-  sample();
-  zjhost::faults().count_calls(true);
-  K160_cam_convert();
-  std::map<std::string, int, std::less<>> counts = zjhost::faults().call_counts();
-  zjhost::faults().clear();
-  counts.erase("SM_free");
-  ASSERT_GT(counts.count("et0132"), 0u);
-  for (const auto& [call, n] : counts) {
-    for (int nth : {1, n}) {
-      SCOPED_TRACE(call + " #" + std::to_string(nth));
-      zjhost::testing::reset();
-      sample();
-      CAM_session_ask_ParamMap()->SetAllowMapping(false);
-      zjhost::faults().raise(call, 5150, nth);
-      const int code = zjhost::testing::error_code([] { K160_cam_convert(); });
-      zjhost::faults().clear();
-      EXPECT_EQ(code, 5150);
-      EXPECT_TRUE(zjhost::cam::need_update());
-      EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
-      EXPECT_EQ(zjhost::cmem_live_pools(), 0);
-    }
-  }
+  const auto counts = expect_host_errors_reach_the_caller([] { sample(); });
+  EXPECT_GT(counts.count("et0132"), 0u);
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   auto* new_op = dynamic_cast<Orv::OPR*>(cam.object(Orv::PMOP_pmClassId));
   auto* new_data = dynamic_cast<Orv::OPR_data*>(cam.object(Orv::PMOP_pm_dataClassId));
   auto* old_style = dynamic_cast<Orv::OLDOPR_data*>(cam.object(Orv::OLDOPR_dataClassId));
+  auto* surface_contour = dynamic_cast<Orv::SCOPR_data*>(cam.object(Orv::SCOPR_dataClassId));
   const std::string op_tag = std::to_string(new_op->GetTag()), data_tag = std::to_string(new_data->GetTag());
 
   struct Case {
@@ -183,7 +184,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimJ2517(&t1); }, "kc_ordim_j2517(&11)"},
       {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
       {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
-      {[&] { root->K160CamConvertScopr(static_cast<Orv::SCOPR_data*>(any), 41); }, "K160_cam_convert_scopr(ptr, 41)"},
       // The grid step itself: without a work part it has nothing to convert.
       {[&] { root->ConvertSkeletonV20(20); }, ""},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
@@ -205,6 +205,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertPtpopData(old_style, old_op); }, ""},
       {[&] { root->K160CamConvertGssmData(old_style, old_op); }, ""},
       {[&] { root->K160CamConvertZzsData(old_style, old_op); }, ""},
+      {[&] { root->K160CamConvertScopr(surface_contour, old_op); }, ""},
   };
   ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
   for (const Case& c : cases) {

@@ -513,11 +513,14 @@ TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
   for (const char* line : {"  class: + \"Orv::PMOP_pm\"\n", "  class: + \"Orv::SCOPR\"\n", "  class: + \"Orv::OLDOPR\"\n",
                            "  class: + \"Orv::WEOP\"\n", "  class: + \"Orv::OLDOPR_data\"\n",
                            "  class: + \"Orv::DRILL_mthd\"\n", "  name: - \"PLANAR_MILL\"\n",
-                           "entity 10 -> deleted type 107 subtype 0\n"})
+                           "entity 12 -> deleted type 107 subtype 0\n", "  class: + \"Orv::DPMSA\"\n",
+                           "  class: + \"Orv::FCUT\"\n", "  attribute Orv::DPMSA::drive_stock: + 0.25\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   const std::string calls = slurp(journal);
   EXPECT_NE(calls.find("PARAM::ConvertInPath("), std::string::npos) << calls;
   EXPECT_NE(calls.find("SETUP::PlaceOperation("), std::string::npos);
+  EXPECT_NE(calls.find("NCM_duplicate_tag("), std::string::npos);
+  EXPECT_NE(calls.find("Orv::FCUTFactory::create_fcut("), std::string::npos);
 }
 
 // The routing sample: a version-38 part with a concept model, so that both passes

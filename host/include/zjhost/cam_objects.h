@@ -6,8 +6,9 @@
 // Drive-pattern objects are record-manager entities of type 125 whose subtype their
 // class gives: "Orv::DP_om" (50, parent "Orv::RM_entity") and its subclasses
 // "Orv::DPPT_om" 10, "Orv::DPCV_om" 20, "Orv::DPSA_om" 30, "Orv::DPBD_om" 40,
-// "Orv::DPRC_om" 60, "Orv::DPSP_om" 70 and "Orv::DPUD_om" 80; the classes of drive
-// methods "Orv::DPM" 100 .. "Orv::DPMCM" 200 are record-manager entity classes.
+// "Orv::DPRC_om" 60, "Orv::DPSP_om" 70 and "Orv::DPUD_om" 80; the drive methods
+// "Orv::DPM" (100, parent "Orv::PARAM") and its subclasses "Orv::DPMAM" 110 ..
+// "Orv::DPMCM" 200 are parameter objects, entities of type 125 of those subtypes.
 #pragma once
 
 #include <map>
@@ -291,6 +292,8 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   virtual int AskMethodKind() const;
   // The operation's path-update flag (journaled).
   virtual void SetPathUpdate(int flag);
+  // Makes `parent` the object it inherits from (no group membership; journaled).
+  virtual void SetParent(PARAM* parent);
   int path_update_ = 0;
 
   // Plain attributes of parameter objects: the parameter set (a pointer), the template
@@ -333,7 +336,15 @@ class ZJHOST_API OPR_data : public PARAM { public: ~OPR_data() override; };
 class ZJHOST_API PMOP_pm_data : public OPR_data { public: ~PMOP_pm_data() override; };
 class ZJHOST_API PMOP_cv_data : public OPR_data { public: ~PMOP_cv_data() override; };
 class ZJHOST_API OLDOPR_data : public OPR_data { public: ~OLDOPR_data() override; };
-class ZJHOST_API SCOPR_data : public OPR_data { public: ~SCOPR_data() override; };
+class ZJHOST_API SCOPR_data : public OPR_data {
+ public:
+  ~SCOPR_data() override;
+  // The drive-method object and the flow-cut object (pointers), and the data object's
+  // memory pool (a pointer the host keeps; optional).
+  static OM::AttributeId dpmAttId;
+  static OM::AttributeId fcutAttId;
+  static OM::AttributeId op_poolAttId;
+};
 class ZJHOST_API UDMOP_data : public OPR_data { public: ~UDMOP_data() override; };
 class ZJHOST_API CUTTER : public PARAM { public: ~CUTTER() override; };
 class ZJHOST_API NCTASK : public PARAM { public: ~NCTASK() override; };
@@ -731,3 +742,85 @@ ZJHOST_API int task_live();
 // Builds a task object on a task entity without making it current (tests).
 ZJHOST_API TASK_s* task_of_entity(tag_t entity);
 }  // namespace zjhost::cam
+// Drive methods and flow cuts of surface-contour data (the V16 conversion)
+// ---------------------------------------------------------------------------
+// Attributes of old drive patterns the V16 conversion reads and of the drive methods it
+// fills; all optional (an unset one reads as zero or empty). Arrays: `eid` tags,
+// `default_point` ints (logicals 0 or 1), every other array reals.
+namespace Orv {
+#define ZJ_DRIVE_ATT(name) extern ZJHOST_API OM::AttributeId name##AttId;
+namespace DPCV_om {
+ZJ_DRIVE_ATT(data_type) ZJ_DRIVE_ATT(interpolation_method) ZJ_DRIVE_ATT(eid) ZJ_DRIVE_ATT(cv_parm)
+ZJ_DRIVE_ATT(axis) ZJ_DRIVE_ATT(default_point)
+}  // namespace DPCV_om
+namespace DPSA_om {
+ZJ_DRIVE_ATT(data_type) ZJ_DRIVE_ATT(interpolation_method) ZJ_DRIVE_ATT(eid) ZJ_DRIVE_ATT(uv) ZJ_DRIVE_ATT(axis)
+ZJ_DRIVE_ATT(default_point)
+}  // namespace DPSA_om
+namespace DPBD_om {
+ZJ_DRIVE_ATT(start_list) ZJ_DRIVE_ATT(pat_center)
+}  // namespace DPBD_om
+namespace DPRC_om {
+ZJ_DRIVE_ATT(boundarydir) ZJ_DRIVE_ATT(cutdir) ZJ_DRIVE_ATT(bandright) ZJ_DRIVE_ATT(bandleft)
+}  // namespace DPRC_om
+namespace DPSP_om {
+ZJ_DRIVE_ATT(with_radius) ZJ_DRIVE_ATT(radius) ZJ_DRIVE_ATT(center)
+}  // namespace DPSP_om
+// A user-defined drive pattern: the names of its environment variable and entry point.
+namespace DPUD_om {
+ZJ_DRIVE_ATT(env_var) ZJ_DRIVE_ATT(entry_pt)
+}  // namespace DPUD_om
+namespace DPMCV {
+ZJ_DRIVE_ATT(eid) ZJ_DRIVE_ATT(cv_parm) ZJ_DRIVE_ATT(cv_axis) ZJ_DRIVE_ATT(default_point)
+}  // namespace DPMCV
+namespace DPMSA {
+ZJ_DRIVE_ATT(boundary_method) ZJ_DRIVE_ATT(cut_percentages) ZJ_DRIVE_ATT(cut_direction) ZJ_DRIVE_ATT(step_method)
+ZJ_DRIVE_ATT(step_points) ZJ_DRIVE_ATT(step_outtol) ZJ_DRIVE_ATT(step_intol) ZJ_DRIVE_ATT(tool_position)
+ZJ_DRIVE_ATT(drive_stock) ZJ_DRIVE_ATT(stepover_direction) ZJ_DRIVE_ATT(horizontal_limit)
+ZJ_DRIVE_ATT(vertical_limit) ZJ_DRIVE_ATT(gouge_check) ZJ_DRIVE_ATT(data_type) ZJ_DRIVE_ATT(interpolation_method)
+ZJ_DRIVE_ATT(eid) ZJ_DRIVE_ATT(uv) ZJ_DRIVE_ATT(axis) ZJ_DRIVE_ATT(default_point)
+}  // namespace DPMSA
+namespace DPMBD {
+ZJ_DRIVE_ATT(start_point_list)
+}  // namespace DPMBD
+namespace DPMSP {
+ZJ_DRIVE_ATT(with_radius) ZJ_DRIVE_ATT(radius) ZJ_DRIVE_ATT(center)
+}  // namespace DPMSP
+// The names of a user-defined drive method: 44 and 6 characters at most.
+namespace DPMUD {
+ZJ_DRIVE_ATT(env_var_name) ZJ_DRIVE_ATT(entry_pt_name)
+}  // namespace DPMUD
+#undef ZJ_DRIVE_ATT
+
+// A flow cut ("Orv::FCUT", parent "Orv::PARAM"; an entity of type 125, subtype 300).
+extern ZJHOST_API OM::ClassId FCUTClassId;
+
+// Factories of drive methods: a new object of the class in the part (journaled). The
+// radial-cut factory takes an owner (may be null) and a pool and makes it in the work
+// part.
+#define ZJ_DRIVE_FACTORY(cls)               \
+  class ZJHOST_API cls##Factory {           \
+   public:                                  \
+    static PARAM* object(tag_t part);       \
+  };
+ZJ_DRIVE_FACTORY(DPM) ZJ_DRIVE_FACTORY(DPMCV) ZJ_DRIVE_FACTORY(DPMSA) ZJ_DRIVE_FACTORY(DPMBD)
+ZJ_DRIVE_FACTORY(DPMTP) ZJ_DRIVE_FACTORY(DPMSP) ZJ_DRIVE_FACTORY(DPMUD)
+#undef ZJ_DRIVE_FACTORY
+class ZJHOST_API DPMRCFactory {
+ public:
+  static PARAM* object(OM::Object* owner, void* pool);
+};
+// A new flow cut in the part with its six reals and seven ints (journaled).
+class ZJHOST_API FCUTFactory {
+ public:
+  static PARAM* create_fcut(tag_t part, double r0, double r1, double r2, double r3, double r4, double r5, int i0,
+                            int i1, int i2, int i3, int i4, int i5, int i6);
+};
+}  // namespace Orv
+
+// The memory pool of a surface-contour data object (its `op_pool` attribute; null when
+// it has none).
+ZJHOST_API void* DPM_ask_pool(const Orv::OM::Object* data);
+// A copy of a non-cutting-move entity in its part: the same type and subtype and a copy
+// of its records (links included). 0 for a tag that is no entity. Journaled.
+ZJHOST_API tag_t NCM_duplicate_tag(tag_t entity);

@@ -300,3 +300,20 @@ namespace zjhost::cam {
 ZJHOST_API void set_old_block(tag_t pset, int which, const std::vector<int>& ints, const std::vector<double>& reals);
 ZJHOST_API void add_geom_list_record(tag_t geometry, tag_t member, int kind, int flag);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Boundaries of surface-contour data (read by the V16 flow-cut conversion)
+// ---------------------------------------------------------------------------
+// The boundary geometry entity of a data entity: the first of its geometry lists (code
+// index 592) of kind 3 and the list's position (from 1); 0 and 0 when it has none.
+ZJHOST_API void OPER_get_bnd_cam_geom_entity(tag_t data, tag_t* geometry, int* position);
+// The boundary data of a boundary member: record 1 of code index 1580, four ints from
+// element 2 and four reals from element 6 (zeros when the record ends before them).
+// *status 1 (zeros) when the member has no such record of at least five elements, else 0.
+ZJHOST_API void et1850(const tag_t* member, int ints[4], double reals[4], int* status);
+
+// Reads item `item` of the CAM geometry entity whose tag the `mgeom` word at 496 holds
+// (its record `item` of code index 1278) into `mgeom`: the item's entity (element 1) at
+// 488, its 12 reals from element 2 at 248 (a point, then a vector), its 12 ints from
+// element 50 at 440 (zeros past the record's end). *error 1 when there is no such item.
+ZJHOST_API void et1131(const int* item, int* error);

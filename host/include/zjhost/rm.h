@@ -1186,3 +1186,8 @@ ZJHOST_API void es0003(const tag_t* entity, int* layer);
 ZJHOST_API void es0033(const tag_t* entity, const int* layer);
 ZJHOST_API void es0004(const tag_t* entity, int* word);
 ZJHOST_API void es0034(const tag_t* entity, const int* word);
+
+// The record type of an entity (0 for a tag that is no entity), and whether it is a
+// face of a solid (an entity of type 70, subtype 2).
+ZJHOST_API int ES_ask_entity_type(tag_t entity);
+ZJHOST_API bool ES_solid_is_a_face(tag_t entity);

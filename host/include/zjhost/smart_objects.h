@@ -330,3 +330,15 @@ extern ZJHOST_API OM::AttributeId ATT_line__DIRR5380;
 extern ZJHOST_API OM::AttributeId ATT_curve__DIRR1963;
 extern ZJHOST_API OM::AttributeId ATT_point_display_ma__POINT9826;  // int, 0 while unset
 }  // namespace Orv
+// Smart objects of the planar-milling face points (each creation recorded; objects of
+// their own that remember their maker, owner and parents, zjhost::so::made_of): a point
+// on a face at two parameter scalars, the direction normal to a plane or face (flip 0
+// or 1), and a transformation at a point with an x and a z direction.
+ZJHOST_API tag_t POINT_create_on_surface(tag_t owner, int option, tag_t face, tag_t u, tag_t v);
+ZJHOST_API tag_t DIRR_create_plane(tag_t owner, int option, tag_t plane, int flip);
+ZJHOST_API tag_t XFORM_create_point_xz_dirs(tag_t owner, int option, tag_t point, tag_t x_direction,
+                                            tag_t z_direction);
+// The z direction (x cross y) and the origin of a transformation made with
+// XFORM_create_doubles; zeros for any other tag.
+ZJHOST_API void XFORM_ask_z_direction(tag_t xform, double z[3]);
+ZJHOST_API void XFORM_ask_point(tag_t xform, double point[3]);

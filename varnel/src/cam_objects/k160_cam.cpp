@@ -613,15 +613,17 @@ void k160_convert_event_chain(tag_t start, int type_code, void* pool) {
   }
 }
 
-void K160_cam_convert_post_set_events(tag_t post_set) {
-  if (post_set == NULL_TAG) return;
+void K160_cam_convert_post_set_events(tag_t post_set) { k160_convert_event_slots(post_set, 210); }
+
+void k160_convert_event_slots(tag_t holder, int type_code) {
+  if (holder == NULL_TAG) return;
   void* pool = CMEM_private_create_pool(kNcmEventPoolLabel, 8);
   try {
-    const int n = records(post_set, kPostSetEvents);
+    const int n = records(holder, kPostSetEvents);
     for (int r = 13; r <= 18 && r <= n; ++r) {
-      tag_t start = record_tag(post_set, kPostSetEvents, r);
-      const int kind = record_int(post_set, kPostSetEvents, r, 2);
-      if (start != NULL_TAG && kind == 100) k160_convert_event_chain(start, 210, pool);
+      tag_t start = record_tag(holder, kPostSetEvents, r);
+      const int kind = record_int(holder, kPostSetEvents, r, 2);
+      if (start != NULL_TAG && kind == 100) k160_convert_event_chain(start, type_code, pool);
     }
   } catch (...) {
     if (pool != nullptr) clean_up("CMEM_private_delete_pool", [pool] { CMEM_private_delete_pool(pool); });

@@ -38,6 +38,17 @@ void K160_cam_convert_post_set_events(tag_t post_set);
 // (1279). The walk follows record 1 of code index 1508 and ends at 0 or at the first
 // entity met twice. Storage comes from `pool`.
 void k160_convert_event_chain(tag_t start, int type_code, void* pool);
+// Converts the event chains of the holder's event slots (records 13 to 18 of code
+// index 1508 of kind 100) with the type code, in a pool of its own (nothing for 0).
+void k160_convert_event_slots(tag_t holder, int type_code);
+
+// Records of an old entity by code index: their number (0 for a tag that is no
+// entity), the tag of a record (element 1), `n` ints of a record from `item`, and the
+// first record deleted (nothing when there is none).
+int count_of(tag_t entity, int index);
+tag_t tag_at(tag_t entity, int index, int record);
+void ints_at(tag_t entity, int index, int record, int item, int n, int* out);
+void drop_first(tag_t entity, int index);
 
 // A dialog item with its text (at most 131 characters kept).
 CAM_item_id_s k160_item(int code, const char* text);
@@ -67,6 +78,7 @@ tag_t k160_direction(tag_t part, const double v[3]);
 void K160_cam_convert_pmop_items(Orv::PARAM* data);
 tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old);
 void K160_cam_convert_pm_geometry(Orv::PARAM* data);
+void K160_cam_convert_pm_face_points(Orv::PARAM* data, tag_t old);
 
 // The old-style class converters' parts: the parameter set's common milling block (false
 // when there is none or it cannot be read), the plane rows (220, 221, 226, 229 and, with
@@ -76,6 +88,26 @@ void k160_write_planes(Orv::PARAM* data, tag_t part, const int* ints, const doub
 tag_t K160_cam_xform_from_point_normal(tag_t part, const double values[6]);
 void K160_cam_convert_ptpop_geometry(Orv::PARAM* data);
 void K160_cam_convert_ptpop_items(Orv::PARAM* data);
+
+// The surface-contour class converter's parts.
+void K160_cam_convert_scopr_items(Orv::PARAM* data);
+void K160_cam_convert_scopr_geometry(Orv::PARAM* data);
+Orv::PARAM* K160_cam_create_dpm(Orv::PARAM* data);
+void K160_cam_fill_dpm(Orv::PARAM* dpm, tag_t drive_pattern, int subtype);
+void K160_cam_fill_dpm_common(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmcv(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmsa(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmbd(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmrc(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmsp(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_fill_dpmud(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_move_dp_link(Orv::PARAM* dpm, tag_t drive_pattern);
+void K160_cam_convert_ncm_events(tag_t ncm);
+void K160_cam_convert_flowcut_boundary(Orv::PARAM* data);
+// The geometry tags of a CAM geometry entity's records by record kind (1..5; 0: none):
+// the geometry entity when the record's flag is set, else 0; with `inherited_only`
+// only for indexes whose state is 1.
+void k160_geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6], bool inherited_only);
 
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;

@@ -37,10 +37,6 @@ bool int_list_contains(const int* list, int count, int value) {
   return false;
 }
 
-namespace {
-
-constexpr const char* kSource = "varnel/no/ind/k160_cam_opr";
-
 int count_of(tag_t entity, int index) {
   int code = rc(index);
   return RM_is_rm_entity(entity) ? rm503(&entity, &code, nullptr) : 0;
@@ -59,6 +55,10 @@ void drop_first(tag_t entity, int index) {
   int code = rc(index), one = 1;
   if (count_of(entity, index) > 0) rm310(&entity, &code, &one);
 }
+
+namespace {
+
+constexpr const char* kSource = "varnel/no/ind/k160_cam_opr";
 
 double squared(const double v[3]) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 

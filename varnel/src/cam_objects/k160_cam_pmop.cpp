@@ -2,6 +2,7 @@
 // item list rewritten, the old milling parameter blocks of the operation's parameter
 // set copied into parameter indexes with their ranges and defaults, and the geometry
 // lists turned into the new geometry parameters.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "cam_objects/k160_cam.h"
 #include "varnel/cam_objects.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/expressions.h"
+#include "zjhost/kernel.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/smart_objects.h"
@@ -147,6 +152,16 @@ namespace {
 
 double norm3(const double v[3]) { return std::sqrt(squared3(v)); }
 
+// Sets the tag to a transformation with the Z axis at the origin; for a short axis
+// there is none and the old integer that asked for it counts as 0.
+void transform_or_reset(Orv::PARAM* data, int index, tag_t part, const double z[3], const double origin[3],
+                        int* flag) {
+  if (tag_t t = k160_xform_from_z(part, z, origin); t != NULL_TAG)
+    data->SetTag(index, t);
+  else
+    *flag = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Dialog items
 // ---------------------------------------------------------------------------
@@ -224,29 +239,14 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   const tag_t part = PART_ask_part_of_object(old);
   const double tolerance = EQ_ask_length_tolerance();
 
-  if (data->AskState(1200) == 1 && ints[0] != 0) {
-    if (tag_t t = k160_xform_from_z(part, &R[0], &R[3]); t != NULL_TAG)
-      data->SetTag(1200, t);
-    else
-      ints[0] = 0;
-  }
+  if (data->AskState(1200) == 1 && ints[0] != 0) transform_or_reset(data, 1200, part, &R[0], &R[3], &ints[0]);
   data->SetPair(246, &R[9]);
   data->SetLength(244, ints[3] == 1 ? norm3(&R[20]) : R[11]);
-  if (ints[3] == 2 || ints[3] == 3) {
-    if (tag_t t = k160_xform_from_z(part, &R[14], &R[17]); t != NULL_TAG)
-      data->SetTag(1208, t);
-    else
-      ints[3] = 0;
-  }
+  if (ints[3] == 2 || ints[3] == 3) transform_or_reset(data, 1208, part, &R[14], &R[17], &ints[3]);
   data->SetTag(1207, ES_create_point_in_part_condemn(part, &R[17]));
   if (tag_t d = k160_direction(part, &R[20]); d != NULL_TAG) data->SetTag(1209, d);
   data->SetLength(264, R[24]);
-  if (data->AskState(1201) == 1 && ints[26] != 0) {
-    if (tag_t t = k160_xform_from_z(part, &R[27], &R[30]); t != NULL_TAG)
-      data->SetTag(1201, t);
-    else
-      ints[26] = 0;
-  }
+  if (data->AskState(1201) == 1 && ints[26] != 0) transform_or_reset(data, 1201, part, &R[27], &R[30], &ints[26]);
   data->SetReal(206, R[34]);
   data->SetReal(205, R[35]);
   data->SetLength(203, R[36]);
@@ -255,12 +255,7 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   data->SetReal(212, R[39]);
   data->SetPair(256, &R[55]);
   data->SetLength(254, ints[15] == 1 ? norm3(&R[66]) : R[57]);
-  if (ints[15] == 2 || ints[15] == 3) {
-    if (tag_t t = k160_xform_from_z(part, &R[60], &R[63]); t != NULL_TAG)
-      data->SetTag(1211, t);
-    else
-      ints[15] = 0;
-  }
+  if (ints[15] == 2 || ints[15] == 3) transform_or_reset(data, 1211, part, &R[60], &R[63], &ints[15]);
   data->SetTag(1210, ES_create_point_in_part_condemn(part, &R[63]));
   if (tag_t d = k160_direction(part, &R[66]); d != NULL_TAG) data->SetTag(1212, d);
   data->SetLength(271, R[69]);
@@ -296,21 +291,17 @@ tag_t K160_cam_convert_pmop_common(Orv::PARAM* data, tag_t old) {
   return pset;
 }
 
-namespace {
-
-// The geometry tag of a record: the geometry entity when the record's flag is set.
-void geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6]) {
+void k160_geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6], bool inherited_only) {
   const int n = OPER_ask_count_geom_list_recs(geometry);
   for (int j = 1; j <= n; ++j) {
     int flag = 0, kind = 0;
     tag_t member = NULL_TAG;
     OPER_read_geom_list_record(geometry, j, &flag, &kind, &member);
     if (kind < 1 || kind > 5 || by_kind[kind] == 0) continue;
+    if (inherited_only && data->AskState(by_kind[kind]) != 1) continue;
     data->SetTag(by_kind[kind], flag != 0 ? geometry : NULL_TAG);
   }
 }
-
-}  // namespace
 
 void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
   tag_t self = data->ask_tag();
@@ -321,8 +312,103 @@ void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
     et0133(&self, &i, &kind, &geometry, &error);
     if (error != 0 || kind != 5) continue;
     static const int kTags[6] = {0, 3003, 3005, 3004, 0, 3006};
-    geometry_tags(data, geometry, kTags);
+    k160_geometry_tags(data, geometry, kTags, false);
     return;
+  }
+}
+
+namespace {
+
+// An item entity the conversion cannot look at: asleep, a stub, or an occurrence whose
+// prototype is one of these.
+bool unavailable(tag_t entity) {
+  auto asleep_or_stub = [](tag_t t) {
+    if (RM_is_rm_entity(t) && RM_ask_sleep_state(t)) return true;
+    Orv::OM::Object* o = TAG_ask_pointer_of_tag(t);
+    return o != nullptr && OM_is_stub(o);
+  };
+  if (asleep_or_stub(entity)) return true;
+  if (!OCC_is_occurrence(entity)) return false;
+  const tag_t prototype = OCC_ask_prototype_of_occ(entity);
+  return prototype != NULL_TAG && asleep_or_stub(prototype);
+}
+
+// The transformation of a face item: at the face's middle, x towards the point at
+// parameter (1.0, 0.5), z along the face's normal.
+tag_t face_transformation(tag_t part, tag_t face) {
+  const double parameters[2][2] = {{0.5, 0.5}, {1.0, 0.5}};
+  tag_t points[2];
+  for (int k = 0; k < 2; ++k) {
+    const tag_t u = SCALAR_create_double(part, 0, parameters[k][0], 0);
+    const tag_t v = SCALAR_create_double(part, 0, parameters[k][1], 0);
+    points[k] = POINT_create_on_surface(part, 2, face, u, v);
+  }
+  const tag_t x_direction = DIRR_create_two_points(part, 2, points);
+  const tag_t z_direction = DIRR_create_plane(part, 2, face, 0);
+  return XFORM_create_point_xz_dirs(part, 2, points[0], x_direction, z_direction);
+}
+
+}  // namespace
+
+void K160_cam_convert_pm_face_points(Orv::PARAM* data, tag_t old) {
+  constexpr int kFacePointLists = 2;
+  constexpr int kItems = 1278;
+  tag_t self = data->ask_tag();
+  const tag_t part = PART_ask_part_of_object(old);
+  const double tolerance = EQ_ask_length_tolerance();
+  zjhost::GlobalBlock& mgeom = *zjhost::block("mgeom");
+  const int n = gmi138(&self);
+  for (int i = 1; i <= n; ++i) {
+    int kind = 0, error = 0;
+    tag_t geometry = NULL_TAG;
+    et0133(&self, &i, &kind, &geometry, &error);
+    if (error != 0 || kind != kFacePointLists || geometry == NULL_TAG) continue;
+    const int items = count_of(geometry, kItems);
+    for (int item = 1; item <= items; ++item) {
+      mgeom.set_tag(496, geometry);
+      int status = 0;
+      et1131(&item, &status);
+      if (status != 0) continue;
+      const tag_t entity = mgeom.get_tag(488);
+      double point[3], vector[3];
+      for (std::size_t k = 0; k < 3; ++k) {
+        point[k] = mgeom.get_real(248 + 8 * k);
+        vector[k] = mgeom.get_real(272 + 8 * k);
+      }
+      bool face_item = false;
+      if (entity != NULL_TAG) {
+        if (unavailable(entity)) {
+          CAM_add_attr(self, 8);
+        } else if (ES_solid_is_a_face(entity)) {
+          double normal[3];
+          int found = 0;
+          tag_t face = entity;
+          pxnorm(&face, point, normal, &found);
+          if (found == 1) {
+            std::copy(normal, normal + 3, vector);
+            face_item = true;
+          }
+        } else if (ES_ask_entity_type(entity) == kTypeTransformation) {
+          XFORM_ask_z_direction(entity, vector);
+          XFORM_ask_point(entity, point);
+        }
+      }
+      for (double& c : vector)
+        if (!(std::fabs(c) > tolerance)) c = 0.0;
+      if (squared3(vector) <= 1e-20) continue;
+      const tag_t xform = face_item ? face_transformation(part, entity) : k160_xform_from_z(part, vector, point);
+      data->SetTag(3007, xform);
+    }
+  }
+  // The face-point lists go, from the last to the first, with their geometry entities.
+  for (int i = n; i >= 1; --i) {
+    int kind = 0, error = 0;
+    tag_t geometry = NULL_TAG;
+    et0133(&self, &i, &kind, &geometry, &error);
+    if (error != 0 || kind != kFacePointLists) continue;
+    int code = rc(592), position = i;
+    rm310(&self, &code, &position);
+    if (geometry != NULL_TAG && es0022(&geometry) != 0) UPDATE_log_entity_to_delete(geometry);
   }
 }
 
@@ -338,7 +424,7 @@ void convert_contour_geometry(Orv::PARAM* data) {
     if (error != 0) continue;
     if (kind == 9) {
       static const int kTags[6] = {0, 3000, 3002, 3001, 0, 0};
-      geometry_tags(data, geometry, kTags);
+      k160_geometry_tags(data, geometry, kTags, false);
     } else if (kind == 11 && geometry != NULL_TAG) {
       int code = rc(1672);
       if (rm503(&geometry, &code, nullptr) < 2) continue;
@@ -369,6 +455,7 @@ void K160_cam_convert_pmop_pm_data(Orv::PMOP_pm_data* data, unsigned old_operati
     }
   }
   K160_cam_convert_pm_geometry(data);
+  K160_cam_convert_pm_face_points(data, old_operation);
 }
 
 void K160_cam_convert_pmop_cv_data(Orv::PMOP_cv_data* data, unsigned old_operation) {

@@ -6,11 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation) {
-  zjhost::enter_j("K160_cam_convert_scopr", data, old_operation);
-}
-VARNEL_PENDING(K160_cam_convert_scopr);
-
 void K170_cam_convert() {
   zjhost::enter_j("K170_cam_convert");
 }
