@@ -875,3 +875,76 @@ namespace zjhost::views {
 // What SolidInView::AskVisibilityOfSolid answers for the pair (true until set).
 ZJHOST_API void set_solid_visibility(tag_t solid, tag_t view, bool visible);
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Silhouettes: groups, parameter objects, the keyed group set, copies onto the
+// current layer and the curves of old silhouette groups
+// ---------------------------------------------------------------------------
+// SL_group: a silhouette group, an entity of type 201 (subtype 0) of class SL_group
+// (below DEDGE_group, so DEDGE_group::solid / view are its members). SL_parms and
+// ANN_THD_sl_parms: the classes a silhouette curve takes (DEDGE_convert_to_so).
+extern ZJHOST_API Orv::OM::ClassId SL_groupClassId, SL_parmsClassId, ANN_THD_sl_parmsClassId;
+class ZJHOST_API SL_group : public Orv::OM::TaggedObject {
+ public:
+  ~SL_group() override;
+  // Adds a silhouette curve; recorded as "SL_group::AddCurve(<group>, <curve>)".
+  virtual void AddCurve(tag_t curve);
+  // Completes the group; recorded as "SL_group::Finish(<group>)".
+  virtual void Finish();
+  std::vector<tag_t> curves_;
+  bool finished_ = false;
+};
+// The curve's class becomes `cls` (recorded).
+ZJHOST_API void DEDGE_convert_to_so(tag_t curve, Orv::OM::ClassId cls);
+// The silhouette data of a converted curve (kept per curve, recorded).
+struct SL_data_s {
+  tag_t face;
+  int type, style, extra1, extra2;
+};
+ZJHOST_API void SL_set_data(tag_t curve, tag_t face, int type, int style, int extra1, int extra2);
+// A set of groups keyed by (view, body). The stand-in hands out a handle; the set
+// lives until OM_delete_set (a test reset forgets every set).
+using DEDGE_set_t = int;
+ZJHOST_API DEDGE_set_t DEDGE_create_set();
+ZJHOST_API tag_t OM_lookup_in_set(DEDGE_set_t set, tag_t view, tag_t body);
+ZJHOST_API void OM_insert_into_set(DEDGE_set_t set, tag_t view, tag_t body, tag_t group);
+// Calls `fn` on every group of the set, in insertion order.
+ZJHOST_API void OM_for_all_in_set(DEDGE_set_t set, void (*fn)(tag_t group, void* data), void* data);
+ZJHOST_API void OM_delete_set(DEDGE_set_t set);
+
+// Copies onto the current layer: between begin and end, ES_copy_entity_onto_layer
+// makes a new entity of the same type, subtype and records (links made anew with
+// their back-references) in the entity's part, on the layer (-1: the current work
+// layer), and puts the pair on the list of copied entities (the list of the host's
+// whole copy operation: it keeps its pairs until the test reset).
+ZJHOST_API void ES_begin_copy_to_layer();
+ZJHOST_API tag_t ES_copy_entity_onto_layer(tag_t entity, int layer);
+ZJHOST_API void ES_end_copy_to_layer_normal();
+ZJHOST_API void ES_end_copy_to_layer_upon_error();
+ZJHOST_API logical LM_is_entity_on_list(tag_t entity);
+ZJHOST_API tag_t LM_ask_related_entity(tag_t entity);
+
+// Display words of an entity: es0011 the width (word 2), es0012 the font (word 3);
+// ES_write_color / font / width write words 4, 3 and 2.
+ZJHOST_API void es0011(const tag_t* entity, int* width);
+ZJHOST_API void es0012(const tag_t* entity, int* font);
+ZJHOST_API void ES_write_color(tag_t entity, int color);
+ZJHOST_API void ES_write_font(tag_t entity, int font);
+ZJHOST_API void ES_write_width(tag_t entity, int width);
+// The number of views an entity depends on (0 or 1 in the stand-in).
+ZJHOST_API int ES_VDG_ask_view_count(tag_t entity);
+// Copies the view-dependent edits of `from` in the view to `to` (recorded).
+ZJHOST_API void ES_VDE_copy(tag_t from, tag_t view, tag_t to);
+// Makes `geometry` the entity's geometry (kept per entity, recorded).
+ZJHOST_API void eswgeo(const tag_t* entity, const tag_t* geometry);
+
+namespace zjhost::views {
+// What SL_set_data and eswgeo kept (null / 0 when never); whether a copy-to-layer
+// bracket is open; puts a pair on the list of copied entities.
+ZJHOST_API const SL_data_s* sl_data(tag_t curve);
+ZJHOST_API tag_t geometry_of(tag_t entity);
+ZJHOST_API bool copy_to_layer_open();
+ZJHOST_API void put_on_copy_list(tag_t entity, tag_t copy);
+// Sets in use (created and not deleted).
+ZJHOST_API int live_sets();
+}  // namespace zjhost::views

@@ -102,4 +102,10 @@ VARNEL_EXPORT void kc_ordim_k2619();
 VARNEL_EXPORT void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result);
 // Copies a silhouette onto the current layer; returns the copy (ConversionRoot::CopySlSilhouette).
 VARNEL_EXPORT unsigned SL_copy_silhouette(unsigned silhouette);
+// The old data of a silhouette: curve type, silhouette type, style and the two extra words.
+VARNEL_EXPORT void SL__ask_old_data(unsigned silhouette, int* curve_type, int* type, int* style, int* extra1,
+                                    int* extra2);
+// Silhouettes of parts before V13 into silhouette parameter objects grouped per view and
+// body (the version is not used).
+VARNEL_EXPORT void SL_convert_to_sil_parms(int version, unsigned rm_part);
 }

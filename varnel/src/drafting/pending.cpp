@@ -127,21 +127,6 @@ VARNEL_PENDING(kc_margin);
 
 
 
-void SL_convert_v9_silhouettes() {
-  zjhost::enter_j("SL_convert_v9_silhouettes");
-}
-VARNEL_PENDING(SL_convert_v9_silhouettes);
-
-void SL_delete_modeling_view_silhouettes() {
-  zjhost::enter_j("SL_delete_modeling_view_silhouettes");
-}
-VARNEL_PENDING(SL_delete_modeling_view_silhouettes);
-
-void SL_offset_old_silhouette_types() {
-  zjhost::enter_j("SL_offset_old_silhouette_types");
-}
-VARNEL_PENDING(SL_offset_old_silhouette_types);
-
 
 
 
@@ -174,8 +159,3 @@ void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) 
 }
 VARNEL_PENDING(kc6068);
 
-unsigned SL_copy_silhouette(unsigned silhouette) {
-  zjhost::enter_j("SL_copy_silhouette", silhouette);
-  return 0;
-}
-VARNEL_PENDING(SL_copy_silhouette);
