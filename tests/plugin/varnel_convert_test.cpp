@@ -393,7 +393,8 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
         "entity 2 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
         "    + [{\"tag\": 1}, 263, 0]\n",
-        "entity 3 -> 3 type 25 subtype 6\n  record #25 changed\n"
+        "entity 3 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 10}]\n    + [{\"tag\": null}]\n"
+        "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
         "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 13}]}\n  record #1382 removed\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",

@@ -812,6 +812,12 @@ ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
 ZJHOST_API logical ATTR_ask_user_exist(tag_t entity, const char* cls, const char* title);
 ZJHOST_API logical ATTR_ask_def_exist(const char* title, const char* cls);
 ZJHOST_API void ATTR_delete_attr(const char* cls, const char* title);
+// The users of an attribute definition (SM_alloc array, null when none). The answer
+// is a queued one (answer name "ATTR_ask_users"), else 2 without the definition, 8
+// for a definition without users and 0 with users.
+ZJHOST_API int ATTR_ask_users(const char* cls, const char* title, int* count, tag_t** users);
+// Removes the attribute from one user.
+ZJHOST_API void ATTR_delete_user(tag_t entity, const char* cls, const char* title);
 
 namespace zjhost::annot {
 // The part's annotation settings table, by the ANN_GBL_ name without its prefix
@@ -1156,4 +1162,42 @@ struct BaseTypeData {
 };
 ZJHOST_API void set_base_type_data(tag_t object, const BaseTypeData& data);
 ZJHOST_API BaseTypeData base_type_data(tag_t object);
+}  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Drafting release conversions: long text lines, crosshatch sections and maps
+// ---------------------------------------------------------------------------
+// Splits a drafting text line into pieces of at most `limit` bytes, at blanks where
+// it can (the rule of "Text in records"); SM_alloc array of SM_alloc strings.
+ZJHOST_API void DRF_split_drafting_text(const char* text, int limit, int* count, char*** pieces);
+// Crosshatch objects (class ANN_HATCH below Orv::RM_entity: OM_create_object makes
+// one, RM_init_entity_with_subtype a drafting aid of type 25): the sections and maps
+// of the old record form (rm_sections_, rm_maps_, set by a test) and the new ones;
+// the Get operations hand out SM_alloc arrays.
+extern ZJHOST_API Orv::OM::ClassId ANN_HATCHClassId;
+class ZJHOST_API ANN_HATCH : public Orv::OM::TaggedObject {
+ public:
+  ~ANN_HATCH() override;
+  virtual void GetRMSections(int* count, tag_t** sections) const;
+  virtual void SetSections(int count, const tag_t* sections);
+  virtual void RemoveRMSections();
+  virtual int GetNumberRMMaps() const;
+  virtual void GetRMMaps(int* count, tag_t** maps) const;
+  virtual void SetMaps(int count, const tag_t* maps);
+  virtual void RemoveRMMaps();
+  std::vector<tag_t> rm_sections_, rm_maps_, sections_, maps_;
+};
+namespace Orv::Annot {
+class ZJHOST_API HatchUtils {
+ public:
+  // Whether the crosshatch is a custom-symbol one (set by a test).
+  static bool IsCustomSymbolCrosshatch(tag_t crosshatch);
+  // The host's repair of corrupt crosshatch maps (recorded).
+  static void RemoveCorruptCrosshatchMaps();
+};
+}  // namespace Orv::Annot
+// The host's removal of unused tabular-note cells of parts before QJ2 (recorded).
+ZJHOST_API void TABNOT_delete_unused_pre_qj2_cells();
+namespace zjhost::annot {
+ZJHOST_API void set_custom_symbol_crosshatch(tag_t crosshatch, bool on);
 }  // namespace zjhost::annot

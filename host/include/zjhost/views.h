@@ -948,3 +948,124 @@ ZJHOST_API void put_on_copy_list(tag_t entity, tag_t copy);
 // Sets in use (created and not deleted).
 ZJHOST_API int live_sets();
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Drafting release conversions: section-line parameters, labels and letters, the
+// host's own section-line and silhouette repairs, drawings and member views
+// ---------------------------------------------------------------------------
+// Section-line parameters: the host record SXLINETYP (kept per line; the null tag
+// names the work part's defaults). The section-line style is the int at byte 140.
+struct SXLINETYP {
+  unsigned char bytes[256];
+};
+constexpr int SXLINETYP_STYLE_OFFSET = 140;
+ZJHOST_API void SX_get_sxlparms(tag_t line, SXLINETYP* parms);
+ZJHOST_API void SX_set_sxlparms(tag_t line, const SXLINETYP* parms);
+// The host's own conversions (recorded).
+ZJHOST_API void SXE_convert_to_sxe_parms(int version, tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_v15_sils(tag_t rm_part, int version);
+ZJHOST_API void SL_fixup_pre_v18_sils(tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_qj2_sils(tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_qj7_sils(tag_t rm_part);
+ZJHOST_API void SX_fixup_sxline_vdep_recs();
+ZJHOST_API void SX_fixup_sxline_layer();
+ZJHOST_API void SX_convert_preV18_pictorial_sxlines();
+ZJHOST_API void DEDGE_cleanup_vde_in_group();
+// Whether every element of the 3x3 matrix is within `tolerance` of the identity.
+ZJHOST_API logical MTX3_is_identity(const double matrix[9], double tolerance);
+// A section line's display type (set by a test, 0), its number of segments (its
+// [1358] records) and its first section view (zjhost::views::set_section_views).
+ZJHOST_API int SX_line_ask_display_type(tag_t line);
+ZJHOST_API int SX_ask_num_sxsegs_of_sxline(tag_t line);
+ZJHOST_API tag_t SX_line_sxview_of_sxline(tag_t line);
+// Members of a section line: its labels in the label table (pointers), the offset
+// toggle and background (ints) and the flag its style-1 rule clears (int).
+struct ZJHOST_API SX_line_members {
+  static Orv::OM::AttributeId label_in_tableAttId;
+  static Orv::OM::AttributeId offset_toggleAttId;
+  static Orv::OM::AttributeId offset_backgroundAttId;
+  static Orv::OM::AttributeId style_one_flagAttId;
+};
+// The offset toggle and background an old section line keeps in its attributes (set
+// by a test, 0).
+ZJHOST_API int SX_GetOffsetToggle(tag_t line);
+ZJHOST_API int SX_GetOffsetBackground(tag_t line);
+// Whether a crosshatch is the crosshatch of a section (zjhost::views::set_xhatch_of_section).
+ZJHOST_API logical SXE_is_xhatch_of_section(tag_t crosshatch);
+// View labels: a view's label (set by a test), the label's two flags, the dash edit
+// (recorded); a view's label pointer and the text of a label (SM_alloc copy, null
+// when none).
+ZJHOST_API tag_t DMV_ask_view_label_of_view(tag_t view);
+ZJHOST_API void DMV_view_label_ask_label_flags(tag_t label, logical* first, logical* second);
+ZJHOST_API void DMV_view_label_edit_label_force_dash(tag_t view, logical first, logical second);
+ZJHOST_API tag_t VIEW_ask_label_pointer(tag_t view);
+ZJHOST_API void VIEW_set_label_pointer(tag_t view, tag_t label);
+ZJHOST_API char* VIEW_view_label_ask_label(tag_t label);
+// View settings of the release conversions (recorded).
+ZJHOST_API void VIEW_set_sx_foreground(tag_t view, logical on);
+ZJHOST_API void VIEW_set_adjacent_blends(tag_t view, logical on);
+ZJHOST_API void VIEW_set_view_scale_attr(tag_t view);
+// Logs a view-member object for change (recorded; the member keeps the mark).
+ZJHOST_API void OM_OM_log(Orv::Drawing::ViewMember* member);
+// Section lines and their letters: the section views of a line (SM_alloc array), the
+// notes on its origin (set by a test; SM_alloc array) and the host's letter fix-ups
+// (recorded).
+ZJHOST_API void SX_ask_sxviews_of_sxline(tag_t line, int* count, tag_t** views);
+ZJHOST_API void SX_origin_on_sxline_ask_notes(tag_t line, int* count, tag_t** notes);
+ZJHOST_API void SX_fixup_prev18_line_letter(tag_t view, const char* letter, int count, const tag_t* notes);
+// The label-table preferences: four texts (the host's own; a null output is skipped)
+// and two ints.
+ZJHOST_API void DMV_view_label_get_label_table_prefs(const char** first, const char** second, const char** third,
+                                                     const char** rotation, int* i1, int* i2);
+// The drawing root's letter table; its four operations by role.
+class ZJHOST_API ANNOT_label_table {
+ public:
+  virtual ~ANNOT_label_table();
+  virtual bool IsLetterInTable(const char* letter) const;
+  virtual int AskLetterStatus(const char* letter) const;
+  virtual bool AddLetter(const char* letter);
+  virtual tag_t AskLetterLabel(const char* letter) const;
+  std::map<std::string, int> status_;   // letter -> status (1820004 when absent)
+  std::map<std::string, tag_t> labels_;  // letter -> label once added
+  std::set<std::string> letters_;
+};
+// Null until a test makes one (zjhost::views::letter_table).
+ZJHOST_API ANNOT_label_table* DRAWINGS_root_ask_letter_table();
+ZJHOST_API void DRAWINGS_root_set_rotation_label(tag_t label);
+constexpr int ANNOT_LETTER_STATUS_FREE = 1820004;
+
+namespace Orv::Drawing {
+class ZJHOST_API MemberView {
+ public:
+  // The sketch of a view (set by a test, 0).
+  static tag_t AskSketchOfView(tag_t view);
+};
+// The two setters of a drawing's links (recorded).
+class ZJHOST_API DrawingLinks {
+ public:
+  static void SetDrawingView(tag_t entity, tag_t view);
+  static void SetDrawingViewSketch(tag_t entity, tag_t sketch);
+};
+class ZJHOST_API Linework {
+ public:
+  // Whether the drafting add-on exists (false until a test says so).
+  static bool CheckExists();
+};
+}  // namespace Orv::Drawing
+
+namespace zjhost::views {
+ZJHOST_API int sxline_style(tag_t line);
+ZJHOST_API void set_sxline_style(tag_t line, int style);
+ZJHOST_API void set_display_type(tag_t line, int type);
+ZJHOST_API void set_offset_values(tag_t line, int toggle, int background);
+ZJHOST_API void set_view_label(tag_t view, tag_t label, bool first, bool second);
+ZJHOST_API void set_label_pointer(tag_t view, tag_t label);
+ZJHOST_API void set_label_text(tag_t label, const std::string& text);
+ZJHOST_API void set_origin_notes(tag_t line, std::vector<tag_t> notes);
+ZJHOST_API void set_label_table_prefs(std::string first, std::string second, std::string rotation);
+ZJHOST_API ANNOT_label_table& letter_table();
+ZJHOST_API tag_t rotation_label();
+ZJHOST_API void set_sketch_of_view(tag_t view, tag_t sketch);
+ZJHOST_API void set_linework(bool exists);
+ZJHOST_API bool member_logged(tag_t view);
+}  // namespace zjhost::views

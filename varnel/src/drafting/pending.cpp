@@ -81,11 +81,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void DRAFT_convert_part(int version) {
-  zjhost::enter_j("DRAFT_convert_part", version);
-}
-VARNEL_PENDING(DRAFT_convert_part);
-
 void draft_fixup(int version) {
   zjhost::enter_j("draft_fixup", version);
 }
