@@ -19,6 +19,13 @@
 //      ann_pc_v11_convert_drafting_aids, SX_convert_xhatch, SX_validate_section_lines
 //      and SX_convert_section_edge_display, then ann_pcon_k266a and
 //      ann_pick_nearer_assoc on entities of the part.
+//   4 (also 5 and 6): views, faces, bodies, curves, silhouettes and V9 silhouette
+//      groups with any number of the records the silhouette steps read (old data,
+//      points, matrices, members, B-curve headers, knots and poles, face, body and
+//      curve links), of any content, kernel entities and view dependence at random:
+//      SL__ask_old_data on every silhouette, then the V9 group conversion, the
+//      modeling-view clean-up, the type offset, SL_convert_to_sil_parms and copies:
+//      the interaction mode is restored, no copy bracket or group set stays open.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -37,6 +44,7 @@
 #include "drafting/plist.h"
 #include "drafting/weld_symbol.h"
 #include "varnel/drafting.h"
+#include "zjhost/kernel.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
@@ -474,15 +482,66 @@ void sections_and_aids(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+void silhouettes(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(in.u8() % 40);
+  static const int kTypes[][2] = {{60, 1}, {60, 7}, {70, 0}, {70, 4}, {3, 0}, {5, 0},
+                                  {201, 0}, {201, 1}, {55, 0}, {9, 0}};
+  const int count = 2 + in.u8() % 14;
+  for (int k = 0; k < count; ++k) {
+    const auto& t = kTypes[static_cast<std::size_t>(in.u8()) % std::size(kTypes)];
+    b.entity(t[0], t[1]);
+    if (in.u8() % 4 == 0) b.sleeping();
+  }
+  tag_t part = b.build();
+  std::vector<tag_t> entities = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  auto any = [&] { return entities[static_cast<std::size_t>(in.u8()) % entities.size()]; };
+  for (tag_t e : entities) {
+    if (in.u8() % 2) ES_VDG_make_dependent(e, any());
+    if (in.u8() % 3 == 0) zjhost::kernel::set_kernel_tag(e, 1 + in.u8());
+    if (in.u8() % 3 == 0) zjhost::kernel::set_solid_body(e, any());
+  }
+  constexpr int kIndexes[] = {2, 4, 6, 38, 39, 854, 856, 860, 1122, 1123, 1356, 1458, 1459};
+  while (!in.empty()) {
+    tag_t owner = any();
+    int index = kIndexes[static_cast<std::size_t>(in.u8()) % std::size(kIndexes)];
+    raw_record(in, owner, rtc(index), any());
+    if (in.u8() % 8 == 0) MACH__checking_level = in.u8() % 2;
+  }
+  const int mode = 3;
+  cu0008(&mode);
+  for (tag_t e : entities) {
+    if (RM_ask_entity_type(e) != 201) continue;
+    int values[5];
+    guarded([&] { SL__ask_old_data(e, &values[0], &values[1], &values[2], &values[3], &values[4]); });
+  }
+  guarded([&] { SL_convert_v9_silhouettes(); });
+  guarded([&] { SL_delete_modeling_view_silhouettes(); });
+  guarded([&] { SL_offset_old_silhouette_types(); });
+  guarded([&] { SL_convert_to_sil_parms(31, PART_ask_rm_part_of_part(part)); });
+  for (tag_t e : entities)
+    if (RM_ask_entity_type(e) == 201 && !UPDATE_is_entity_logged_to_delete(e)) guarded([&] { SL_copy_silhouette(e); });
+  int now = 0;
+  cu0007(&now);
+  if (now != mode || zjhost::views::copy_to_layer_open() || zjhost::views::live_sets() != 0) __builtin_trap();
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 4) {
+  // Eight ways: 4 to 6 the silhouettes, 7 again the sections (the first four keep
+  // the picks their seeds were made with).
+  switch (in.u8() % 8) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
-    case 3: sections_and_aids(in); break;
+    case 3:
+    case 7: sections_and_aids(in); break;
+    case 4:
+    case 5:
+    case 6: silhouettes(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -110,6 +110,44 @@ void Orv::Annot::HatchUtils::RemoveCorruptCrosshatchMaps() {
 }
 void TABNOT_delete_unused_pre_qj2_cells() { zjhost::enter_j("TABNOT_delete_unused_pre_qj2_cells"); }
 
+void ANN_TEXT_ask_text(tag_t note, int* line_count, char*** lines) {
+  *line_count = 0;
+  *lines = nullptr;
+  if (zjhost::enter("ANN_TEXT_ask_text", note)) return;
+  std::vector<zjhost::rm::Record> rs = zjhost::rm::records(note, zjhost::rm::rtc(104));
+  if (rs.empty()) return;
+  auto** out = static_cast<char**>(SM_alloc(rs.size() * sizeof(char*)));
+  if (out == nullptr) return;
+  for (std::size_t i = 0; i < rs.size(); ++i)
+    out[i] = copy_text(rs[i].elements.empty() ? std::string() : rs[i].elements[0].as_chars());
+  *lines = out;
+  *line_count = static_cast<int>(rs.size());
+}
+void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles) {
+  *count = 0;
+  *titles = nullptr;
+  if (zjhost::enter("ANN_TEXT_ask_referenced_attrs", note)) return;
+  std::vector<std::string> found;
+  for (const zjhost::rm::Record& r : zjhost::rm::records(note, zjhost::rm::rtc(104))) {
+    const std::string line = r.elements.empty() ? std::string() : r.elements[0].as_chars();
+    for (std::size_t at = line.find("<W@"); at != std::string::npos; at = line.find("<W@", at + 3)) {
+      const std::size_t end = line.find('>', at);
+      if (end == std::string::npos) break;
+      found.push_back(line.substr(at + 3, end - at - 3));
+    }
+  }
+  if (found.empty()) return;
+  auto** out = static_cast<char**>(SM_alloc(found.size() * sizeof(char*)));
+  if (out == nullptr) return;
+  for (std::size_t i = 0; i < found.size(); ++i) out[i] = copy_text(found[i]);
+  *titles = out;
+  *count = static_cast<int>(found.size());
+}
+char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, int kind) {
+  if (zjhost::enter("PMTEXT_make_attr_ref_string", entity, title, kind)) return nullptr;
+  return copy_text(std::string("<W@") + (title == nullptr ? "" : title) + ">");
+}
+
 namespace zjhost::annot {
 void set_custom_symbol_crosshatch(tag_t crosshatch, bool on) {
   if (on)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hand_out.h"
+#include "zjhost/annotation.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -39,6 +40,9 @@ struct Labels {
   std::map<tag_t, tag_t> sketches;
   bool linework = false;
   std::set<const Orv::Drawing::ViewMember*> logged;
+  std::map<tag_t, std::string> letters;
+  std::map<tag_t, VIEW_LABEL_prefs_s> label_parms;
+  std::set<tag_t> associated;
 };
 Labels& lb() {
   static auto* l = new Labels;
@@ -214,7 +218,79 @@ bool Orv::Drawing::Linework::CheckExists() {
   return lb().linework;
 }
 
+void DMV_view_label_ask_view_parms(int kind, VIEW_LABEL_prefs_s* prefs) {
+  std::memset(prefs, 0, sizeof *prefs);
+  prefs->kind = kind;
+  zjhost::enter("DMV_view_label_ask_view_parms", kind);
+}
+void DMV_convert_view_label_to_label_parms(const char* line, VIEW_LABEL_prefs_s* prefs) {
+  if (zjhost::enter_j("DMV_convert_view_label_to_label_parms", line)) return;
+  std::strncpy(prefs->text, line == nullptr ? "" : line, sizeof prefs->text - 1);
+  prefs->text[sizeof prefs->text - 1] = '\0';
+}
+void VIEW_set_view_label_parms(tag_t view, const VIEW_LABEL_prefs_s* prefs) {
+  if (zjhost::enter_j("VIEW_set_view_label_parms", view, prefs->letter_format)) return;
+  lb().label_parms[view] = *prefs;
+}
+void DMV_view_label_create_tokens(const char* line, int* count, char*** tokens) {
+  *count = 0;
+  *tokens = nullptr;
+  if (zjhost::enter("DMV_view_label_create_tokens", line) || line == nullptr) return;
+  std::vector<std::string> out;
+  std::string rest = line;
+  while (!rest.empty()) {
+    std::size_t cut = rest[0] == '<' ? rest.find('>') : rest.find('<');
+    cut = cut == std::string::npos ? rest.size() : rest[0] == '<' ? cut + 1 : cut;
+    out.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+  }
+  auto** array = static_cast<char**>(SM_alloc(out.size() * sizeof(char*)));
+  if (array == nullptr) return;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    array[i] = static_cast<char*>(SM_alloc(out[i].size() + 1));
+    if (array[i] != nullptr) std::memcpy(array[i], out[i].c_str(), out[i].size() + 1);
+  }
+  *tokens = array;
+  *count = static_cast<int>(out.size());
+}
+void VIEW_set_view_letter_attr(tag_t view, const char* letter) {
+  if (zjhost::enter_j("VIEW_set_view_letter_attr", view, letter)) return;
+  lb().letters[view] = letter == nullptr ? "" : letter;
+}
+void SX_line_create_label(tag_t line, const char* letter, logical flag) {
+  zjhost::enter_j("SX_line_create_label", line, letter, flag);
+}
+void SX_fixup_prev17_line_letter(tag_t view, const char* letter) {
+  zjhost::enter_j("SX_fixup_prev17_line_letter", view, letter);
+}
+logical SX_line_is_note_associated(tag_t note) {
+  if (auto st = zjhost::enter("SX_line_is_note_associated", note)) return *st != 0;
+  return lb().associated.count(note) != 0;
+}
+void DMV__ask_note_to_vw_boundry_offset(tag_t note, tag_t view, int position, double offset[3]) {
+  offset[0] = offset[1] = offset[2] = 0.0;
+  if (zjhost::enter("DMV__ask_note_to_vw_boundry_offset", note, view, position)) return;
+  ANN_ask_origin(note, offset);
+}
+void DMV_set_label_view(tag_t note, tag_t view, const double origin[3], const double offset[3]) {
+  zjhost::enter_j("DMV_set_label_view", note, view, origin[0], origin[1], offset[0], offset[1]);
+}
+
 namespace zjhost::views {
+std::string view_letter(tag_t view) {
+  auto it = lb().letters.find(view);
+  return it == lb().letters.end() ? std::string() : it->second;
+}
+const VIEW_LABEL_prefs_s* view_label_parms(tag_t view) {
+  auto it = lb().label_parms.find(view);
+  return it == lb().label_parms.end() ? nullptr : &it->second;
+}
+void set_note_associated(tag_t note, bool on) {
+  if (on)
+    lb().associated.insert(note);
+  else
+    lb().associated.erase(note);
+}
 int sxline_style(tag_t line) {
   int style = 0;
   std::memcpy(&style, parms_of(line).bytes + SXLINETYP_STYLE_OFFSET, sizeof style);

@@ -3,6 +3,7 @@
 // and the section-line letters of old drawings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -350,5 +351,97 @@ TEST(DraftConvertPart, HostErrorsLeaveStorageAndTheMarkAsTheyWere) {
         EXPECT_FALSE(PART_set_transient_mod(f.b.part()));
       }
     }
+  }
+}
+
+namespace {
+
+// A version-36 drawing: member view "view" (type 0) whose label note holds `label`,
+// a second note "other" with `other_text`, and the letter attribute SXLNLT1 of the
+// first type-11 entity with `value`.
+struct LetterPart {
+  PartBuilder b;
+  tag_t note() { return b.tag("note"); }
+};
+void build_letters(LetterPart& p, const std::string& label, const std::string& other_text, const char* value) {
+  PartBuilder& b = p.b;
+  b.workPart().version(36);
+  b.entity(60, 0).as("view").entity(202).as("line");
+  b.entity(11).as("holder");
+  b.entity(25, 1).as("note").text(rtc(104), label);
+  b.entity(25, 1).as("other").text(rtc(104), other_text);
+  b.build();
+  zjhost::views::set_view_member(b.tag("view"), false)->labelNote_ = b.tag("note");
+  zjhost::views::set_section_views(b.tag("line"), {b.tag("view")});
+  if (value != nullptr) {
+    TEXT_t title = TEXT_init_string("SXLNLT1");
+    ES_add_attribute(b.tag("holder"), title, ES_ATT_STRING, value);
+    TEXT_free(title);
+  }
+}
+std::string text_of(tag_t note) {
+  auto rs = zjhost::rm::records(note, rtc(104));
+  return rs.empty() ? std::string() : rs[0].elements[0].as_chars();
+}
+bool has_letter_attribute(tag_t holder) {
+  for (const auto& a : zjhost::rm::attributes_of(holder))
+    if (a.title == "SXLNLT1") return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(DraftConvertViewLetters, ADoubledLetterGivesTheViewItTwiceAndOneReference) {
+  zjhost::testing::reset();
+  LetterPart p;
+  build_letters(p, "SECTION <W@SXLNLT1>-<W@SXLNLT1>", "SEE <W@SXLNLT1> HERE", "A");
+  zjhost::journal().clear();
+  DRAFT_convert_part(36);
+  const tag_t view = p.b.tag("view");
+  EXPECT_EQ(zjhost::views::view_letter(view), "A-A");
+  ASSERT_NE(zjhost::views::view_label_parms(view), nullptr);
+  EXPECT_EQ(zjhost::views::view_label_parms(view)->letter_format, 2);
+  EXPECT_STREQ(zjhost::views::view_label_parms(view)->text, "SECTION <W@VWLETTER>");
+  EXPECT_EQ(text_of(p.note()), "SECTION <W@VWLETTER>");
+  // The other note's reference becomes the letter; the attribute goes.
+  EXPECT_EQ(text_of(p.b.tag("other")), "SEE A HERE");
+  EXPECT_FALSE(has_letter_attribute(p.b.tag("holder")));
+  const std::vector<std::string> lines = zjhost::journal().lines();
+  auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("SX_line_create_label(" + std::to_string(p.b.tag("line")) + ", \"A\", true)"));
+  EXPECT_TRUE(has("SX_fixup_prev17_line_letter(" + std::to_string(view) + ", \"A\")"));
+}
+
+TEST(DraftConvertViewLetters, FreeStandingEmptyAndUnclosedReferences) {
+  // A free-standing letter: every letter reference becomes the view's reference.
+  {
+    zjhost::testing::reset();
+    LetterPart p;
+    build_letters(p, "<W@SXLNLT1> - <W@SXLNLT1>", "", "B");
+    DRAFT_convert_part(36);
+    EXPECT_EQ(zjhost::views::view_letter(p.b.tag("view")), "B");
+    EXPECT_EQ(text_of(p.note()), "<W@VWLETTER> - <W@VWLETTER>");
+    EXPECT_EQ(zjhost::views::view_label_parms(p.b.tag("view"))->letter_format, 0);
+  }
+  // An empty value: the references and the attribute go, the view letter stays unset.
+  {
+    zjhost::testing::reset();
+    LetterPart p;
+    build_letters(p, "VIEW <W@SXLNLT1>-<W@SXLNLT1>", "SEE <W@SXLNLT1>", "");
+    DRAFT_convert_part(36);
+    EXPECT_EQ(text_of(p.note()), "VIEW -");
+    EXPECT_EQ(text_of(p.b.tag("other")), "SEE ");
+    EXPECT_EQ(zjhost::views::view_letter(p.b.tag("view")), "");
+    EXPECT_FALSE(has_letter_attribute(p.b.tag("holder")));
+  }
+  // A reference without its closing ">" leaves the note as it is.
+  {
+    zjhost::testing::reset();
+    LetterPart p;
+    build_letters(p, "VIEW <W@SXLNLT1-", "", "C");
+    DRAFT_convert_part(36);
+    EXPECT_EQ(text_of(p.note()), "VIEW <W@SXLNLT1-");
+    EXPECT_EQ(zjhost::views::view_letter(p.b.tag("view")), "");
+    EXPECT_TRUE(has_letter_attribute(p.b.tag("holder")));
   }
 }

@@ -924,6 +924,7 @@ ZJHOST_API void ANN_TEXT_set_type(tag_t annotation, int block, int type);
 struct ANN_TEXT_params_s {
   int block = 0;
   double sizes[4] = {0, 0, 0, 0};
+  int line = 0;  // the line member of a label's text
 };
 ZJHOST_API tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, char*** lines,
                                            ANN_TEXT_params_s* params);
@@ -1201,3 +1202,10 @@ ZJHOST_API void TABNOT_delete_unused_pre_qj2_cells();
 namespace zjhost::annot {
 ZJHOST_API void set_custom_symbol_crosshatch(tag_t crosshatch, bool on);
 }  // namespace zjhost::annot
+
+// The lines of a note: its [104] records (each and the array from SM_alloc), and the
+// attribute titles its lines reference ("<W@" title ">"), in order of appearance.
+ZJHOST_API void ANN_TEXT_ask_text(tag_t note, int* line_count, char*** lines);
+ZJHOST_API void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles);
+// The reference string of an attribute of an entity: "<W@" title ">" (SM_alloc).
+ZJHOST_API char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, int kind);

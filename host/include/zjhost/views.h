@@ -54,6 +54,7 @@ class ZJHOST_API ViewMember {
   ViewBoundary* boundary_ = nullptr;
   std::uint16_t version_ = 0;   // the member object's own version
   tag_t modelOfView_ = NULL_TAG;  // m_modelOfViewAttId
+  tag_t labelNote_ = NULL_TAG;    // the note of the member's view label (0 none)
   // Sets the two-way model-of-view reference (0 clears it).
   void SetModelOfView(tag_t model);
 };
@@ -1034,6 +1035,34 @@ ZJHOST_API ANNOT_label_table* DRAWINGS_root_ask_letter_table();
 ZJHOST_API void DRAWINGS_root_set_rotation_label(tag_t label);
 constexpr int ANNOT_LETTER_STATUS_FREE = 1820004;
 
+// View-label parameters (kind 3 from DMV_view_label_ask_view_parms; kept per view
+// by VIEW_set_view_label_parms): the letter format, the line member and the label
+// text DMV_convert_view_label_to_label_parms copied in (at most 132 bytes).
+struct VIEW_LABEL_prefs_s {
+  int kind;
+  int letter_format;
+  int line;
+  char text[133];
+};
+ZJHOST_API void DMV_view_label_ask_view_parms(int kind, VIEW_LABEL_prefs_s* prefs);
+ZJHOST_API void DMV_convert_view_label_to_label_parms(const char* line, VIEW_LABEL_prefs_s* prefs);
+ZJHOST_API void VIEW_set_view_label_parms(tag_t view, const VIEW_LABEL_prefs_s* prefs);
+// The tokens of a label line: each "<...>" reference one token, the text between
+// references one token each (SM_alloc array of SM_alloc strings).
+ZJHOST_API void DMV_view_label_create_tokens(const char* line, int* count, char*** tokens);
+// The view's letter attribute (kept per view), the section-line label made with a
+// letter and the letter fix-up of pre-V17 lines (recorded).
+ZJHOST_API void VIEW_set_view_letter_attr(tag_t view, const char* letter);
+ZJHOST_API void SX_line_create_label(tag_t line, const char* letter, logical flag);
+ZJHOST_API void SX_fixup_prev17_line_letter(tag_t view, const char* letter);
+// Whether a note is associated to a section line (set by a test, false).
+ZJHOST_API logical SX_line_is_note_associated(tag_t note);
+// Label placement: the note's offset to the view boundary at a position (the
+// difference of the note's origin and the view's reference point) and the recorded
+// placement of the label on the view.
+ZJHOST_API void DMV__ask_note_to_vw_boundry_offset(tag_t note, tag_t view, int position, double offset[3]);
+ZJHOST_API void DMV_set_label_view(tag_t note, tag_t view, const double origin[3], const double offset[3]);
+
 namespace Orv::Drawing {
 class ZJHOST_API MemberView {
  public:
@@ -1068,4 +1097,7 @@ ZJHOST_API tag_t rotation_label();
 ZJHOST_API void set_sketch_of_view(tag_t view, tag_t sketch);
 ZJHOST_API void set_linework(bool exists);
 ZJHOST_API bool member_logged(tag_t view);
+ZJHOST_API std::string view_letter(tag_t view);
+ZJHOST_API const VIEW_LABEL_prefs_s* view_label_parms(tag_t view);
+ZJHOST_API void set_note_associated(tag_t note, bool on);
 }  // namespace zjhost::views

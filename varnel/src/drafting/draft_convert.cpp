@@ -319,14 +319,167 @@ void section_line_letter(tag_t line) {
   SX_fixup_prev18_line_letter(view, text.get(), notes.count(), notes.get());
 }
 
+constexpr const char* kLetterMarker = "<W@SXLNLT";
+
+// The lines of a note, owned.
+std::vector<std::string> note_lines(tag_t note) {
+  varnel::HostArray<char*> lines;
+  ANN_TEXT_ask_text(note, lines.count_out(), lines.out());
+  std::vector<std::string> out;
+  for (int i = 0; i < lines.count(); ++i) {
+    out.emplace_back(lines[i] != nullptr ? lines[i] : "");
+    if (lines[i] != nullptr) varnel::clean_up("SM_free", [&] { SM_free(lines[i]); });
+  }
+  return out;
+}
+
+void replace_note_text(tag_t note, const std::vector<std::string>& lines, int line_member = 0) {
+  std::vector<const char*> texts;
+  for (const std::string& l : lines) texts.push_back(l.c_str());
+  ANN_TEXT_params_s params;
+  params.line = line_member;
+  ANN_TEXT_replace_text(note, note, static_cast<int>(texts.size()), texts.data(), &params);
+}
+
+// Every note (drafting aid of subtype 1 of the work part) that is forced or not
+// associated to a section line and references the title: the first reference in the
+// first line holding the title becomes the letter (or goes).
+void letter_references_in_notes(const std::string& title, const char* letter, bool forced) {
+  const std::string reference = "<W@" + title + ">";
+  for_each_of_type(PART_ask_rm_part_of_part(CONTEXT_ask_work_part()), kDraftingAidType,
+                   [&](tag_t note) {
+                     if (RM_ask_entity_subtype(note) != 1) return;
+                     if (!forced && SX_line_is_note_associated(note)) return;
+                     varnel::HostArray<char*> titles;
+                     ANN_TEXT_ask_referenced_attrs(note, titles.count_out(), titles.out());
+                     int matches = 0;
+                     for (int i = 0; i < titles.count(); ++i) {
+                       if (titles[i] != nullptr && title == titles[i]) ++matches;
+                       if (titles[i] != nullptr) varnel::clean_up("SM_free", [&] { SM_free(titles[i]); });
+                     }
+                     for (int m = 0; m < matches; ++m) {
+                       std::vector<std::string> lines = note_lines(note);
+                       auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                         return l.find(title) != std::string::npos;
+                       });
+                       if (line == lines.end()) return;
+                       const std::size_t at = line->find(reference);
+                       if (at == std::string::npos) return;
+                       line->replace(at, reference.size(), letter == nullptr ? "" : letter);
+                       replace_note_text(note, lines);
+                       UPDATE_log_object_to_update(note);
+                     }
+                   });
+}
+
+// The view letter of a view's label note.
+void view_letter_of_label_note(tag_t note, tag_t view) {
+  RM_type_cursor_t cursor{};
+  const tag_t holder = RM_start_type_cycle_in_part(CONTEXT_ask_work_part(), 11, &cursor);
+  if (holder == NULL_TAG) return;
+  std::vector<std::string> lines = note_lines(note);
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find(kLetterMarker) != std::string::npos; });
+  if (line == lines.end()) return;
+  const std::size_t at = line->find(kLetterMarker);
+  const std::size_t close = line->find('>', at);
+  // A reference that is never closed names no attribute: the note stays as it is.
+  if (close == std::string::npos) return;
+  const std::string title = line->substr(at + 3, close - at - 3);
+  const std::string reference = "<W@" + title + ">";
+  const std::size_t dash = line->find('-', at);
+  const bool has_dash = dash != std::string::npos;
+  const bool doubled = has_dash && dash + 1 < line->size() && (*line)[dash + 1] == '<';
+  const bool free_standing = has_dash && !doubled;
+
+  std::string letter;
+  bool has_letter = false;
+  TEXT_t value = nullptr;
+  const bool found = ES_read_att_by_title(holder, 4, title.c_str(), &value);
+  const std::string text = found ? TEXT_ask_chars(value) : "";
+  if (value != nullptr) TEXT_free(value);
+  auto remove_attribute = [&] {
+    TEXT_t t = TEXT_init_string(title.c_str());
+    varnel::ModeGuard free_title([t] { TEXT_free(t); });
+    ES_remove_attribute(holder, 4, t);
+  };
+  if (found && text.empty()) {
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t r = line->find(reference);
+      if (r == std::string::npos) break;
+      line->erase(r, reference.size());
+    }
+    replace_note_text(note, lines);
+    letter_references_in_notes(title, nullptr, true);
+    remove_attribute();
+    return;
+  }
+  if (found) {
+    letter = text;
+    has_letter = true;
+    const std::string attr = doubled ? letter + "-" + letter : letter;
+    VIEW_set_view_letter_attr(view, attr.c_str());
+    SX_line_create_label(SX_ask_sxline_of_sxview(view), letter.c_str(), true);
+  }
+  // The new line: the letter references become the view's letter reference.
+  varnel::HostArray<char*> tokens;
+  DMV_view_label_create_tokens(line->c_str(), tokens.count_out(), tokens.out());
+  varnel::HostArray<char> view_reference;
+  *view_reference.out() = PMTEXT_make_attr_ref_string(view, "VWLETTER", 1);
+  const std::string view_ref = view_reference.get() != nullptr ? view_reference.get() : "";
+  std::string rebuilt;
+  bool replaced = false;
+  bool after_first = false;
+  for (int i = 0; i < tokens.count(); ++i) {
+    const std::string token = tokens[i] != nullptr ? tokens[i] : "";
+    if (tokens[i] != nullptr) varnel::clean_up("SM_free", [&] { SM_free(tokens[i]); });
+    const bool is_letter = token.find(kLetterMarker) != std::string::npos;
+    if (is_letter) {
+      if (free_standing || !replaced) rebuilt += view_ref;
+      replaced = true;
+      after_first = true;
+      continue;
+    }
+    if (doubled && after_first && token.find('-') != std::string::npos) {
+      after_first = false;
+      continue;
+    }
+    after_first = false;
+    rebuilt += token;
+  }
+  VIEW_LABEL_prefs_s prefs;
+  DMV_view_label_ask_view_parms(3, &prefs);
+  DMV_convert_view_label_to_label_parms(rebuilt.c_str(), &prefs);
+  if (doubled) prefs.letter_format = 2;
+  VIEW_set_view_label_parms(view, &prefs);
+  *line = rebuilt;
+  replace_note_text(note, lines, lines.size() == 1 ? 2 : 0);
+  UPDATE_log_object_to_update(note);
+  if (has_letter) {
+    SX_fixup_prev17_line_letter(view, letter.c_str());
+    letter_references_in_notes(title, letter.c_str(), false);
+  }
+  if (found) remove_attribute();
+}
+
 // View members and labels (v <= 45): for views of 36 and below the name and scale
-// attributes, then the host's QJ5 member conversion.
+// attributes and the letter of the label note, then the host's QJ5 member conversion.
 void view_members_and_labels(const Context& cx) {
   for_each_of_type(cx.rm_part, kViewType, [&cx](tag_t view) {
-    if (Orv::Drawing::ViewMember::GetViewMemberObject(view) == nullptr) return;
+    Orv::Drawing::ViewMember* member = Orv::Drawing::ViewMember::GetViewMemberObject(view);
+    if (member == nullptr) return;
     if (cx.version <= 36) {
       VIEW_set_view_name_attr(view);
       VIEW_set_view_scale_attr(view);
+      const tag_t note = member->labelNote_;
+      if (note != NULL_TAG && VIEW_ask_type(view) == 0) {
+        view_letter_of_label_note(note, view);
+        double origin[3];
+        double offset[3];
+        ANN_ask_origin(note, origin);
+        DMV__ask_note_to_vw_boundry_offset(note, view, 2, offset);
+        DMV_set_label_view(note, view, origin, offset);
+      }
     }
     Orv::Drawing::ViewMember::ConvertQJ5MemberView(view);
   });
