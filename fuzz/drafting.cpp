@@ -19,7 +19,11 @@
 //      ann_pc_v11_convert_drafting_aids, SX_convert_xhatch, SX_validate_section_lines
 //      and SX_convert_section_edge_display, then ann_pcon_k266a and
 //      ann_pick_nearer_assoc on entities of the part.
-//   4 (also 5 and 6): views, faces, bodies, curves, silhouettes and V9 silhouette
+//   6: view letters of old drawings: label notes and other notes of arbitrary text
+//      (built from fragments such as "<W@SXLNLT", ">", "-" and any bytes) and letter
+//      attributes of arbitrary values through DRAFT_convert_part at version 36, with
+//      the rotation letter from arbitrary label-table texts.
+//   4 (also 5): views, faces, bodies, curves, silhouettes and V9 silhouette
 //      groups with any number of the records the silhouette steps read (old data,
 //      points, matrices, members, B-curve headers, knots and poles, face, body and
 //      curve links), of any content, kernel entities and view dependence at random:
@@ -527,21 +531,62 @@ void silhouettes(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+std::string letter_text(Bytes& in) {
+  static const char* const kPieces[] = {"<W@SXLNLT", "<W@", ">", "-", "<", "1", "A", " ", "SXLNLT1"};
+  std::string s;
+  for (int n = in.u8() % 12; n > 0 && !in.empty(); --n) {
+    const int pick = in.u8();
+    s += pick < 200 ? std::string(kPieces[pick % std::size(kPieces)]) : in.text(40);
+  }
+  return s;
+}
+
+void view_letters(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(36);
+  b.entity(11).as("holder").entity(202).as("line");
+  const int views = 1 + in.u8() % 3;
+  for (int v = 0; v < views; ++v) {
+    b.entity(60, in.u8() % 2 == 0 ? 0 : 1).as("view" + std::to_string(v));
+    b.entity(25, 1).as("label" + std::to_string(v));
+    for (int l = in.u8() % 3; l > 0; --l) b.text(rtc(104), letter_text(in));
+  }
+  for (int n = in.u8() % 3; n > 0; --n) b.entity(25, 1).text(rtc(104), letter_text(in));
+  b.build();
+  for (int v = 0; v < views; ++v) {
+    const tag_t view = b.tag("view" + std::to_string(v));
+    zjhost::views::set_view_member(view, false)->labelNote_ = b.tag("label" + std::to_string(v));
+    zjhost::views::set_section_views(b.tag("line"), {view});
+  }
+  for (int n = in.u8() % 4; n > 0; --n) {
+    TEXT_t title = TEXT_init_string(in.u8() % 2 ? "SXLNLT1" : in.text(20).c_str());
+    const std::string value = in.u8() % 4 == 0 ? std::string() : in.text(60);
+    guarded([&] { ES_add_attribute(b.tag("holder"), title, ES_ATT_STRING, value.c_str()); });
+    TEXT_free(title);
+  }
+  const std::string first = in.text(200), second = in.text(200), rotation = in.text(200);
+  zjhost::views::set_label_table_prefs(first, second, rotation);
+  if (in.u8() % 2) zjhost::views::letter_table();
+  MACH__checking_level = in.u8() % 2;
+  guarded([&] { DRAFT_convert_part(36); });
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  // Eight ways: 4 to 6 the silhouettes, 7 again the sections (the first four keep
-  // the picks their seeds were made with).
+  // Eight ways: 4 and 5 the silhouettes, 6 the view letters, 7 again the sections
+  // (the first four keep the picks their seeds were made with).
   switch (in.u8() % 8) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3:
     case 7: sections_and_aids(in); break;
     case 4:
-    case 5:
-    case 6: silhouettes(in); break;
+    case 5: silhouettes(in); break;
+    case 6: view_letters(in); break;
     default: drafting_entity(in); break;
   }
   return 0;
