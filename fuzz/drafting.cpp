@@ -28,6 +28,17 @@
 //      through the split alone: no record and no piece above 133 bytes.
 //   6: save-history program texts of any bytes through the release parse and the
 //      creation release test.
+//   7: views, faces, bodies, curves, silhouettes and V9 silhouette
+//      groups with any number of the records the silhouette steps read (old data,
+//      points, matrices, members, B-curve headers, knots and poles, face, body and
+//      curve links), of any content, kernel entities and view dependence at random:
+//      SL__ask_old_data on every silhouette, then the V9 group conversion, the
+//      modeling-view clean-up, the type offset, SL_convert_to_sil_parms and copies:
+//      the interaction mode is restored, no copy bracket or group set stays open.
+//   8: view letters of old drawings: label notes and other notes of arbitrary text
+//      (built from fragments such as "<W@SXLNLT", ">", "-" and any bytes) and letter
+//      attributes of arbitrary values through DRAFT_convert_part at version 36, with
+//      the rotation letter from arbitrary label-table texts.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -51,6 +62,7 @@
 #include "drafting/weld_symbol.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
+#include "zjhost/kernel.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
@@ -581,18 +593,106 @@ void fixup_release_texts(Bytes& in) {
   PART_delete_history_list(history);
 }
 
+void silhouettes(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(in.u8() % 40);
+  static const int kTypes[][2] = {{60, 1}, {60, 7}, {70, 0}, {70, 4}, {3, 0}, {5, 0},
+                                  {201, 0}, {201, 1}, {55, 0}, {9, 0}};
+  const int count = 2 + in.u8() % 14;
+  for (int k = 0; k < count; ++k) {
+    const auto& t = kTypes[static_cast<std::size_t>(in.u8()) % std::size(kTypes)];
+    b.entity(t[0], t[1]);
+    if (in.u8() % 4 == 0) b.sleeping();
+  }
+  tag_t part = b.build();
+  std::vector<tag_t> entities = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  auto any = [&] { return entities[static_cast<std::size_t>(in.u8()) % entities.size()]; };
+  for (tag_t e : entities) {
+    if (in.u8() % 2) ES_VDG_make_dependent(e, any());
+    if (in.u8() % 3 == 0) zjhost::kernel::set_kernel_tag(e, 1 + in.u8());
+    if (in.u8() % 3 == 0) zjhost::kernel::set_solid_body(e, any());
+  }
+  constexpr int kIndexes[] = {2, 4, 6, 38, 39, 854, 856, 860, 1122, 1123, 1356, 1458, 1459};
+  while (!in.empty()) {
+    tag_t owner = any();
+    int index = kIndexes[static_cast<std::size_t>(in.u8()) % std::size(kIndexes)];
+    raw_record(in, owner, rtc(index), any());
+    if (in.u8() % 8 == 0) MACH__checking_level = in.u8() % 2;
+  }
+  const int mode = 3;
+  cu0008(&mode);
+  for (tag_t e : entities) {
+    if (RM_ask_entity_type(e) != 201) continue;
+    int values[5];
+    guarded([&] { SL__ask_old_data(e, &values[0], &values[1], &values[2], &values[3], &values[4]); });
+  }
+  guarded([&] { SL_convert_v9_silhouettes(); });
+  guarded([&] { SL_delete_modeling_view_silhouettes(); });
+  guarded([&] { SL_offset_old_silhouette_types(); });
+  guarded([&] { SL_convert_to_sil_parms(31, PART_ask_rm_part_of_part(part)); });
+  for (tag_t e : entities)
+    if (RM_ask_entity_type(e) == 201 && !UPDATE_is_entity_logged_to_delete(e)) guarded([&] { SL_copy_silhouette(e); });
+  int now = 0;
+  cu0007(&now);
+  if (now != mode || zjhost::views::copy_to_layer_open() || zjhost::views::live_sets() != 0) __builtin_trap();
+  MACH__checking_level = 0;
+}
+
+std::string letter_text(Bytes& in) {
+  static const char* const kPieces[] = {"<W@SXLNLT", "<W@", ">", "-", "<", "1", "A", " ", "SXLNLT1"};
+  std::string s;
+  for (int n = in.u8() % 12; n > 0 && !in.empty(); --n) {
+    const int pick = in.u8();
+    s += pick < 200 ? std::string(kPieces[pick % std::size(kPieces)]) : in.text(40);
+  }
+  return s;
+}
+
+void view_letters(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(36);
+  b.entity(11).as("holder").entity(202).as("line");
+  const int views = 1 + in.u8() % 3;
+  for (int v = 0; v < views; ++v) {
+    b.entity(60, in.u8() % 2 == 0 ? 0 : 1).as("view" + std::to_string(v));
+    b.entity(25, 1).as("label" + std::to_string(v));
+    for (int l = in.u8() % 3; l > 0; --l) b.text(rtc(104), letter_text(in));
+  }
+  for (int n = in.u8() % 3; n > 0; --n) b.entity(25, 1).text(rtc(104), letter_text(in));
+  b.build();
+  for (int v = 0; v < views; ++v) {
+    const tag_t view = b.tag("view" + std::to_string(v));
+    zjhost::views::set_view_member(view, false)->labelNote_ = b.tag("label" + std::to_string(v));
+    zjhost::views::set_section_views(b.tag("line"), {view});
+  }
+  for (int n = in.u8() % 4; n > 0; --n) {
+    TEXT_t title = TEXT_init_string(in.u8() % 2 ? "SXLNLT1" : in.text(20).c_str());
+    const std::string value = in.u8() % 4 == 0 ? std::string() : in.text(60);
+    guarded([&] { ES_add_attribute(b.tag("holder"), title, ES_ATT_STRING, value.c_str()); });
+    TEXT_free(title);
+  }
+  const std::string first = in.text(200), second = in.text(200), rotation = in.text(200);
+  zjhost::views::set_label_table_prefs(first, second, rotation);
+  if (in.u8() % 2) zjhost::views::letter_table();
+  MACH__checking_level = in.u8() % 2;
+  guarded([&] { DRAFT_convert_part(36); });
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 7) {
+  switch (in.u8() % 9) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
     case 4: tol_release_texts(in); break;
     case 5: text_fixes(in); break;
     case 6: fixup_release_texts(in); break;
+    case 7: silhouettes(in); break;
+    case 8: view_letters(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

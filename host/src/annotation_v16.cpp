@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -197,6 +198,24 @@ logical ATTR_ask_def_exist(const char* title, const char* cls) {
 void ATTR_delete_attr(const char* cls, const char* title) {
   if (zjhost::enter_j("ATTR_delete_attr", cls, title)) return;
   store().definitions.erase({zjhost::work_part(), {cls, title}});
+}
+
+int ATTR_ask_users(const char* cls, const char* title, int* count, tag_t** users) {
+  *count = 0;
+  *users = nullptr;
+  if (auto st = zjhost::enter_j("ATTR_ask_users", cls, title)) return *st;
+  std::vector<tag_t> out;
+  for (const auto& u : store().user_attributes)
+    if (u.second == std::make_pair(std::string(cls), std::string(title))) out.push_back(u.first);
+  const bool defined = store().definitions.count({zjhost::work_part(), {cls, title}}) > 0;
+  const int answer = static_cast<int>(
+      zjhost::answers().pop_int("ATTR_ask_users", !defined ? 2 : out.empty() ? 8 : 0));
+  if (answer == 0) zjhost::detail::hand_out(out, count, users);
+  return answer;
+}
+void ATTR_delete_user(tag_t entity, const char* cls, const char* title) {
+  if (zjhost::enter_j("ATTR_delete_user", entity, cls, title)) return;
+  store().user_attributes.erase({entity, {cls, title}});
 }
 
 namespace zjhost::annot {

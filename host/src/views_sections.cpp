@@ -234,3 +234,15 @@ void set_current_drawing(tag_t drawing) { ss().current_drawing = drawing; }
 void set_current_layer_mask(std::vector<int> words) { ss().current_mask = std::move(words); }
 void set_part_to_drawing_factor(tag_t drawing, double factor) { ss().part_to_drawing[drawing] = factor; }
 }  // namespace zjhost::views
+
+tag_t SX_line_sxview_of_sxline(tag_t line) {
+  if (zjhost::enter("SX_line_sxview_of_sxline", line)) return NULL_TAG;
+  const std::vector<tag_t>& views = section_views_of(line);
+  return views.empty() ? NULL_TAG : views.front();
+}
+void SX_ask_sxviews_of_sxline(tag_t line, int* count, tag_t** views) {
+  *count = 0;
+  *views = nullptr;
+  if (zjhost::enter("SX_ask_sxviews_of_sxline", line)) return;
+  zjhost::detail::hand_out(section_views_of(line), count, views);
+}

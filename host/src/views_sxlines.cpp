@@ -142,6 +142,12 @@ tag_t SXE_ask_view_of_section(tag_t section) {
   const Orv::OM::Object* o = zjhost::object_of_tag(section);
   return o == nullptr ? NULL_TAG : OM_ask_tag(o, DEDGE_group::viewAttId);
 }
+logical SXE_is_xhatch_of_section(tag_t crosshatch) {
+  if (auto st = zjhost::enter("SXE_is_xhatch_of_section", crosshatch)) return *st != 0;
+  for (const auto& [section, hatch] : sx().xhatch)
+    if (hatch == crosshatch && crosshatch != NULL_TAG) return true;
+  return false;
+}
 tag_t SXE_ask_xhatch_of_section(tag_t section) {
   if (zjhost::enter("SXE_ask_xhatch_of_section", section)) return NULL_TAG;
   auto it = sx().xhatch.find(section);

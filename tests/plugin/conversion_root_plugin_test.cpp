@@ -163,7 +163,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   FSPEC file{4, "a.prt"}, name{3, "BOX"};
   int status = -7;
   bool dss = true;
-  unsigned copy = 99;
   // The in-path converters of operations and data take objects of a CAM part: an old
   // operation and the new operation and data object made from it.
   zjhost::testing::PartBuilder part;
@@ -187,7 +186,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       // The grid step itself: without a work part it has nothing to convert.
       {[&] { root->ConvertSkeletonV20(20); }, ""},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
-      {[&] { copy = root->CopySlSilhouette(77); }, "SL_copy_silhouette(77)"},
       {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
       {[&] { root->Kc252d(&t3); }, "kc252d(&13)"},
       {[&] { root->Kc16shb(51, 52, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error); },
@@ -207,7 +205,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->K160CamConvertZzsData(old_style, old_op); }, ""},
       {[&] { root->K160CamConvertScopr(surface_contour, old_op); }, ""},
   };
-  ASSERT_EQ(cases.size(), 18u);  // and F0009, below; ConvertViewPartials and the two modeling steps have their own tests
+  ASSERT_EQ(cases.size(), 17u);  // and F0009, below; ConvertViewPartials, CopySlSilhouette and the two modeling steps have their own tests
   for (const Case& c : cases) {
     zjhost::journal().clear();
     c.call();
@@ -223,7 +221,25 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   EXPECT_EQ(std::string(file.text), "a.prt");
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
-  EXPECT_EQ(copy, 0u);
+}
+
+// The root's silhouette copy reaches the real step: the copy is linked to the face
+// and the body of the copied silhouette.
+TEST_F(ConversionRootPlugin, CopySlSilhouetteLinksTheCopyToFaceAndBody) {
+  plugin().init();
+  auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
+  ASSERT_NE(root, nullptr);
+  using zjhost::testing::rtc;
+  zjhost::testing::PartBuilder part;
+  part.workPart().version(40);
+  part.entity(70).as("face").entity(70).as("body");
+  part.entity(201).as("sil").link(rtc(1122), rtc(1123), "face").link(rtc(1458), rtc(1459), "body");
+  part.build();
+  const unsigned copy = root->CopySlSilhouette(part.tag("sil"));
+  ASSERT_NE(copy, 0u);
+  ASSERT_NE(copy, part.tag("sil"));
+  EXPECT_EQ(zjhost::testing::simple_tags(copy, rtc(1122)), std::vector<tag_t>{part.tag("face")});
+  EXPECT_EQ(zjhost::testing::simple_tags(copy, rtc(1458)), std::vector<tag_t>{part.tag("body")});
 }
 
 // The root's blend migration reaches the real step: the record's old blend

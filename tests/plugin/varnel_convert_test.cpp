@@ -425,7 +425,8 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
         "entity 2 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
         "    + [{\"tag\": 1}, 263, 0]\n",
-        "entity 3 -> 3 type 25 subtype 6\n  record #25 changed\n"
+        "entity 3 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 10}]\n    + [{\"tag\": null}]\n"
+        "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
         "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 13}]}\n  record #1382 removed\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
@@ -753,6 +754,45 @@ TEST(VarnelConvert, ABadKnowledgeModelIsRefused) {
     EXPECT_EQ(line_count(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A version-31 drawing with an old silhouette, null links of a type-14 entity, the
+// system-data record and a section line without parent view: the release step
+// rejects the silhouette without view (its curve goes with it), drops the null links,
+// clears words 1, 3 and 4 of the system data and reports the section line; its host
+// conversions run in the step's order.
+TEST(VarnelConvert, TheDraftingV31FixtureShowsTheReleaseStep) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v31.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 3 -> 5 type 53 subtype 16\n  record #88 changed\n"
+        "    - [{\"tag\": 1}, {\"tag\": 5}, {\"tag\": 1}, {\"tag\": 5}]\n"
+        "    + [{\"tag\": 0}, {\"tag\": 8}, {\"tag\": 0}, {\"tag\": 0}]\n",
+        "entity 2 -> 1 type 14 subtype 0\n  record #176 changed\n",
+        "entity 6 -> deleted type 201 subtype 0\n", "entity 1 -> deleted type 3 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.err.find("NOTE varnel/no/ind/draft_convert:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Section line has no parent view. Delete section view to clean up the part."), std::string::npos);
+
+  const std::string journal = testing::TempDir() + "/drafting-v31-journal.txt";
+  r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v31.json --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(journal);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 0;
+  for (const char* call : {"DEDGE_create_set()", "SXE_convert_to_sxe_parms(31, ", "SL_fixup_pre_v15_sils(",
+                           "TABNOT_delete_unused_pre_qj2_cells()", "SX_convert_preV18_pictorial_sxlines()",
+                           "SL_fixup_pre_qj2_sils(", "SX_fixup_sxline_vdep_recs()", "DEDGE_cleanup_vde_in_group()",
+                           "SX_fixup_sxline_layer()", "SL_fixup_pre_qj7_sils(",
+                           "Orv::Annot::HatchUtils::RemoveCorruptCrosshatchMaps()"}) {
+    const std::size_t found = text.find(call, at);
+    EXPECT_NE(found, std::string::npos) << call << "\n" << text;
+    if (found != std::string::npos) at = found;
   }
 }
 

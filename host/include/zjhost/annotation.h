@@ -813,6 +813,12 @@ ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
 ZJHOST_API logical ATTR_ask_user_exist(tag_t entity, const char* cls, const char* title);
 ZJHOST_API logical ATTR_ask_def_exist(const char* title, const char* cls);
 ZJHOST_API void ATTR_delete_attr(const char* cls, const char* title);
+// The users of an attribute definition (SM_alloc array, null when none). The answer
+// is a queued one (answer name "ATTR_ask_users"), else 2 without the definition, 8
+// for a definition without users and 0 with users.
+ZJHOST_API int ATTR_ask_users(const char* cls, const char* title, int* count, tag_t** users);
+// Removes the attribute from one user.
+ZJHOST_API void ATTR_delete_user(tag_t entity, const char* cls, const char* title);
 
 namespace zjhost::annot {
 // The part's annotation settings table, by the ANN_GBL_ name without its prefix
@@ -919,6 +925,7 @@ ZJHOST_API void ANN_TEXT_set_type(tag_t annotation, int block, int type);
 struct ANN_TEXT_params_s {
   int block = 0;
   double sizes[4] = {0, 0, 0, 0};
+  int line = 0;  // the line member of a label's text
 };
 ZJHOST_API tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, char*** lines,
                                            ANN_TEXT_params_s* params);
@@ -1377,3 +1384,47 @@ ZJHOST_API const Object* find(tag_t tag);
 ZJHOST_API void set_standard(tag_t part, int standard);
 ZJHOST_API void set_global_terminator(tag_t part, tag_t terminator);
 }  // namespace zjhost::tol
+// ---------------------------------------------------------------------------
+// Drafting release conversions: long text lines, crosshatch sections and maps
+// ---------------------------------------------------------------------------
+// Splits a drafting text line into pieces of at most `limit` bytes, at blanks where
+// it can (the rule of "Text in records"); SM_alloc array of SM_alloc strings.
+ZJHOST_API void DRF_split_drafting_text(const char* text, int limit, int* count, char*** pieces);
+// Crosshatch objects (class ANN_HATCH below Orv::RM_entity: OM_create_object makes
+// one, RM_init_entity_with_subtype a drafting aid of type 25): the sections and maps
+// of the old record form (rm_sections_, rm_maps_, set by a test) and the new ones;
+// the Get operations hand out SM_alloc arrays.
+extern ZJHOST_API Orv::OM::ClassId ANN_HATCHClassId;
+class ZJHOST_API ANN_HATCH : public Orv::OM::TaggedObject {
+ public:
+  ~ANN_HATCH() override;
+  virtual void GetRMSections(int* count, tag_t** sections) const;
+  virtual void SetSections(int count, const tag_t* sections);
+  virtual void RemoveRMSections();
+  virtual int GetNumberRMMaps() const;
+  virtual void GetRMMaps(int* count, tag_t** maps) const;
+  virtual void SetMaps(int count, const tag_t* maps);
+  virtual void RemoveRMMaps();
+  std::vector<tag_t> rm_sections_, rm_maps_, sections_, maps_;
+};
+namespace Orv::Annot {
+class ZJHOST_API HatchUtils {
+ public:
+  // Whether the crosshatch is a custom-symbol one (set by a test).
+  static bool IsCustomSymbolCrosshatch(tag_t crosshatch);
+  // The host's repair of corrupt crosshatch maps (recorded).
+  static void RemoveCorruptCrosshatchMaps();
+};
+}  // namespace Orv::Annot
+// The host's removal of unused tabular-note cells of parts before QJ2 (recorded).
+ZJHOST_API void TABNOT_delete_unused_pre_qj2_cells();
+namespace zjhost::annot {
+ZJHOST_API void set_custom_symbol_crosshatch(tag_t crosshatch, bool on);
+}  // namespace zjhost::annot
+
+// The lines of a note: its [104] records (each and the array from SM_alloc), and the
+// attribute titles its lines reference ("<W@" title ">"), in order of appearance.
+ZJHOST_API void ANN_TEXT_ask_text(tag_t note, int* line_count, char*** lines);
+ZJHOST_API void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles);
+// The reference string of an attribute of an entity: "<W@" title ">" (SM_alloc).
+ZJHOST_API char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, int kind);

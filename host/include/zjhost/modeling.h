@@ -748,3 +748,13 @@ ZJHOST_API void es1521(tag_t group);
 namespace zjhost::modeling {
 ZJHOST_API void clear_group_members(tag_t group);
 }  // namespace zjhost::modeling
+
+// Curve entities made from old geometry, in a record-manager part (a part tag is
+// also taken): a line (type 3, class Orv::WireFrame::Line) from two points, an arc
+// (type 5, Orv::ARC) from its reals and a matrix entity, a conic (type 6; es0600 with
+// kind 2) from thirteen reals and a matrix entity. The reals are the curve's [2]
+// record, the matrix its coordinate-system record. A B-curve (type 9, Orv::BCURVE)
+// is made empty by OM_create_object and RM_init_entity_with_subtype.
+ZJHOST_API tag_t ES_create_line_in_part(tag_t part, const double points[6]);
+ZJHOST_API tag_t ES_create_arc(tag_t part, const double reals[6], tag_t matrix);
+ZJHOST_API void es0600(const tag_t* part, const int* kind, const double reals[13], const tag_t* matrix, tag_t* conic);

@@ -54,6 +54,7 @@ class ZJHOST_API ViewMember {
   ViewBoundary* boundary_ = nullptr;
   std::uint16_t version_ = 0;   // the member object's own version
   tag_t modelOfView_ = NULL_TAG;  // m_modelOfViewAttId
+  tag_t labelNote_ = NULL_TAG;    // the note of the member's view label (0 none)
   // Sets the two-way model-of-view reference (0 clears it).
   void SetModelOfView(tag_t model);
 };
@@ -874,4 +875,229 @@ ZJHOST_API std::vector<double> pictorial_matrix(tag_t line);
 namespace zjhost::views {
 // What SolidInView::AskVisibilityOfSolid answers for the pair (true until set).
 ZJHOST_API void set_solid_visibility(tag_t solid, tag_t view, bool visible);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Silhouettes: groups, parameter objects, the keyed group set, copies onto the
+// current layer and the curves of old silhouette groups
+// ---------------------------------------------------------------------------
+// SL_group: a silhouette group, an entity of type 201 (subtype 0) of class SL_group
+// (below DEDGE_group, so DEDGE_group::solid / view are its members). SL_parms and
+// ANN_THD_sl_parms: the classes a silhouette curve takes (DEDGE_convert_to_so).
+extern ZJHOST_API Orv::OM::ClassId SL_groupClassId, SL_parmsClassId, ANN_THD_sl_parmsClassId;
+class ZJHOST_API SL_group : public Orv::OM::TaggedObject {
+ public:
+  ~SL_group() override;
+  // Adds a silhouette curve; recorded as "SL_group::AddCurve(<group>, <curve>)".
+  virtual void AddCurve(tag_t curve);
+  // Completes the group; recorded as "SL_group::Finish(<group>)".
+  virtual void Finish();
+  std::vector<tag_t> curves_;
+  bool finished_ = false;
+};
+// The curve's class becomes `cls` (recorded).
+ZJHOST_API void DEDGE_convert_to_so(tag_t curve, Orv::OM::ClassId cls);
+// The silhouette data of a converted curve (kept per curve, recorded).
+struct SL_data_s {
+  tag_t face;
+  int type, style, extra1, extra2;
+};
+ZJHOST_API void SL_set_data(tag_t curve, tag_t face, int type, int style, int extra1, int extra2);
+// A set of groups keyed by (view, body). The stand-in hands out a handle; the set
+// lives until OM_delete_set (a test reset forgets every set).
+using DEDGE_set_t = int;
+ZJHOST_API DEDGE_set_t DEDGE_create_set();
+ZJHOST_API tag_t OM_lookup_in_set(DEDGE_set_t set, tag_t view, tag_t body);
+ZJHOST_API void OM_insert_into_set(DEDGE_set_t set, tag_t view, tag_t body, tag_t group);
+// Calls `fn` on every group of the set, in insertion order.
+ZJHOST_API void OM_for_all_in_set(DEDGE_set_t set, void (*fn)(tag_t group, void* data), void* data);
+ZJHOST_API void OM_delete_set(DEDGE_set_t set);
+
+// Copies onto the current layer: between begin and end, ES_copy_entity_onto_layer
+// makes a new entity of the same type, subtype and records (links made anew with
+// their back-references) in the entity's part, on the layer (-1: the current work
+// layer), and puts the pair on the list of copied entities (the list of the host's
+// whole copy operation: it keeps its pairs until the test reset).
+ZJHOST_API void ES_begin_copy_to_layer();
+ZJHOST_API tag_t ES_copy_entity_onto_layer(tag_t entity, int layer);
+ZJHOST_API void ES_end_copy_to_layer_normal();
+ZJHOST_API void ES_end_copy_to_layer_upon_error();
+ZJHOST_API logical LM_is_entity_on_list(tag_t entity);
+ZJHOST_API tag_t LM_ask_related_entity(tag_t entity);
+
+// Display words of an entity: es0011 the width (word 2), es0012 the font (word 3);
+// ES_write_color / font / width write words 4, 3 and 2.
+ZJHOST_API void es0011(const tag_t* entity, int* width);
+ZJHOST_API void es0012(const tag_t* entity, int* font);
+ZJHOST_API void ES_write_color(tag_t entity, int color);
+ZJHOST_API void ES_write_font(tag_t entity, int font);
+ZJHOST_API void ES_write_width(tag_t entity, int width);
+// The number of views an entity depends on (0 or 1 in the stand-in).
+ZJHOST_API int ES_VDG_ask_view_count(tag_t entity);
+// Copies the view-dependent edits of `from` in the view to `to` (recorded).
+ZJHOST_API void ES_VDE_copy(tag_t from, tag_t view, tag_t to);
+// Makes `geometry` the entity's geometry (kept per entity, recorded).
+ZJHOST_API void eswgeo(const tag_t* entity, const tag_t* geometry);
+
+namespace zjhost::views {
+// What SL_set_data and eswgeo kept (null / 0 when never); whether a copy-to-layer
+// bracket is open; puts a pair on the list of copied entities.
+ZJHOST_API const SL_data_s* sl_data(tag_t curve);
+ZJHOST_API tag_t geometry_of(tag_t entity);
+ZJHOST_API bool copy_to_layer_open();
+ZJHOST_API void put_on_copy_list(tag_t entity, tag_t copy);
+// Sets in use (created and not deleted).
+ZJHOST_API int live_sets();
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Drafting release conversions: section-line parameters, labels and letters, the
+// host's own section-line and silhouette repairs, drawings and member views
+// ---------------------------------------------------------------------------
+// Section-line parameters: the host record SXLINETYP (kept per line; the null tag
+// names the work part's defaults). The section-line style is the int at byte 140.
+struct SXLINETYP {
+  unsigned char bytes[256];
+};
+constexpr int SXLINETYP_STYLE_OFFSET = 140;
+ZJHOST_API void SX_get_sxlparms(tag_t line, SXLINETYP* parms);
+ZJHOST_API void SX_set_sxlparms(tag_t line, const SXLINETYP* parms);
+// The host's own conversions (recorded).
+ZJHOST_API void SXE_convert_to_sxe_parms(int version, tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_v15_sils(tag_t rm_part, int version);
+ZJHOST_API void SL_fixup_pre_v18_sils(tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_qj2_sils(tag_t rm_part);
+ZJHOST_API void SL_fixup_pre_qj7_sils(tag_t rm_part);
+ZJHOST_API void SX_fixup_sxline_vdep_recs();
+ZJHOST_API void SX_fixup_sxline_layer();
+ZJHOST_API void SX_convert_preV18_pictorial_sxlines();
+ZJHOST_API void DEDGE_cleanup_vde_in_group();
+// Whether every element of the 3x3 matrix is within `tolerance` of the identity.
+ZJHOST_API logical MTX3_is_identity(const double matrix[9], double tolerance);
+// A section line's display type (set by a test, 0), its number of segments (its
+// [1358] records) and its first section view (zjhost::views::set_section_views).
+ZJHOST_API int SX_line_ask_display_type(tag_t line);
+ZJHOST_API int SX_ask_num_sxsegs_of_sxline(tag_t line);
+ZJHOST_API tag_t SX_line_sxview_of_sxline(tag_t line);
+// Members of a section line: its labels in the label table (pointers), the offset
+// toggle and background (ints) and the flag its style-1 rule clears (int).
+struct ZJHOST_API SX_line_members {
+  static Orv::OM::AttributeId label_in_tableAttId;
+  static Orv::OM::AttributeId offset_toggleAttId;
+  static Orv::OM::AttributeId offset_backgroundAttId;
+  static Orv::OM::AttributeId style_one_flagAttId;
+};
+// The offset toggle and background an old section line keeps in its attributes (set
+// by a test, 0).
+ZJHOST_API int SX_GetOffsetToggle(tag_t line);
+ZJHOST_API int SX_GetOffsetBackground(tag_t line);
+// Whether a crosshatch is the crosshatch of a section (zjhost::views::set_xhatch_of_section).
+ZJHOST_API logical SXE_is_xhatch_of_section(tag_t crosshatch);
+// View labels: a view's label (set by a test), the label's two flags, the dash edit
+// (recorded); a view's label pointer and the text of a label (SM_alloc copy, null
+// when none).
+ZJHOST_API tag_t DMV_ask_view_label_of_view(tag_t view);
+ZJHOST_API void DMV_view_label_ask_label_flags(tag_t label, logical* first, logical* second);
+ZJHOST_API void DMV_view_label_edit_label_force_dash(tag_t view, logical first, logical second);
+ZJHOST_API tag_t VIEW_ask_label_pointer(tag_t view);
+ZJHOST_API void VIEW_set_label_pointer(tag_t view, tag_t label);
+ZJHOST_API char* VIEW_view_label_ask_label(tag_t label);
+// View settings of the release conversions (recorded).
+ZJHOST_API void VIEW_set_sx_foreground(tag_t view, logical on);
+ZJHOST_API void VIEW_set_adjacent_blends(tag_t view, logical on);
+ZJHOST_API void VIEW_set_view_scale_attr(tag_t view);
+// Logs a view-member object for change (recorded; the member keeps the mark).
+ZJHOST_API void OM_OM_log(Orv::Drawing::ViewMember* member);
+// Section lines and their letters: the section views of a line (SM_alloc array), the
+// notes on its origin (set by a test; SM_alloc array) and the host's letter fix-ups
+// (recorded).
+ZJHOST_API void SX_ask_sxviews_of_sxline(tag_t line, int* count, tag_t** views);
+ZJHOST_API void SX_origin_on_sxline_ask_notes(tag_t line, int* count, tag_t** notes);
+ZJHOST_API void SX_fixup_prev18_line_letter(tag_t view, const char* letter, int count, const tag_t* notes);
+// The label-table preferences: four texts (the host's own; a null output is skipped)
+// and two ints.
+ZJHOST_API void DMV_view_label_get_label_table_prefs(const char** first, const char** second, const char** third,
+                                                     const char** rotation, int* i1, int* i2);
+// The drawing root's letter table; its four operations by role.
+class ZJHOST_API ANNOT_label_table {
+ public:
+  virtual ~ANNOT_label_table();
+  virtual bool IsLetterInTable(const char* letter) const;
+  virtual int AskLetterStatus(const char* letter) const;
+  virtual bool AddLetter(const char* letter);
+  virtual tag_t AskLetterLabel(const char* letter) const;
+  std::map<std::string, int> status_;   // letter -> status (1820004 when absent)
+  std::map<std::string, tag_t> labels_;  // letter -> label once added
+  std::set<std::string> letters_;
+};
+// Null until a test makes one (zjhost::views::letter_table).
+ZJHOST_API ANNOT_label_table* DRAWINGS_root_ask_letter_table();
+ZJHOST_API void DRAWINGS_root_set_rotation_label(tag_t label);
+constexpr int ANNOT_LETTER_STATUS_FREE = 1820004;
+
+// View-label parameters (kind 3 from DMV_view_label_ask_view_parms; kept per view
+// by VIEW_set_view_label_parms): the letter format, the line member and the label
+// text DMV_convert_view_label_to_label_parms copied in (at most 132 bytes).
+struct VIEW_LABEL_prefs_s {
+  int kind;
+  int letter_format;
+  int line;
+  char text[133];
+};
+ZJHOST_API void DMV_view_label_ask_view_parms(int kind, VIEW_LABEL_prefs_s* prefs);
+ZJHOST_API void DMV_convert_view_label_to_label_parms(const char* line, VIEW_LABEL_prefs_s* prefs);
+ZJHOST_API void VIEW_set_view_label_parms(tag_t view, const VIEW_LABEL_prefs_s* prefs);
+// The tokens of a label line: each "<...>" reference one token, the text between
+// references one token each (SM_alloc array of SM_alloc strings).
+ZJHOST_API void DMV_view_label_create_tokens(const char* line, int* count, char*** tokens);
+// The view's letter attribute (kept per view), the section-line label made with a
+// letter and the letter fix-up of pre-V17 lines (recorded).
+ZJHOST_API void VIEW_set_view_letter_attr(tag_t view, const char* letter);
+ZJHOST_API void SX_line_create_label(tag_t line, const char* letter, logical flag);
+ZJHOST_API void SX_fixup_prev17_line_letter(tag_t view, const char* letter);
+// Whether a note is associated to a section line (set by a test, false).
+ZJHOST_API logical SX_line_is_note_associated(tag_t note);
+// Label placement: the note's offset to the view boundary at a position (the
+// difference of the note's origin and the view's reference point) and the recorded
+// placement of the label on the view.
+ZJHOST_API void DMV__ask_note_to_vw_boundry_offset(tag_t note, tag_t view, int position, double offset[3]);
+ZJHOST_API void DMV_set_label_view(tag_t note, tag_t view, const double origin[3], const double offset[3]);
+
+namespace Orv::Drawing {
+class ZJHOST_API MemberView {
+ public:
+  // The sketch of a view (set by a test, 0).
+  static tag_t AskSketchOfView(tag_t view);
+};
+// The two setters of a drawing's links (recorded).
+class ZJHOST_API DrawingLinks {
+ public:
+  static void SetDrawingView(tag_t entity, tag_t view);
+  static void SetDrawingViewSketch(tag_t entity, tag_t sketch);
+};
+class ZJHOST_API Linework {
+ public:
+  // Whether the drafting add-on exists (false until a test says so).
+  static bool CheckExists();
+};
+}  // namespace Orv::Drawing
+
+namespace zjhost::views {
+ZJHOST_API int sxline_style(tag_t line);
+ZJHOST_API void set_sxline_style(tag_t line, int style);
+ZJHOST_API void set_display_type(tag_t line, int type);
+ZJHOST_API void set_offset_values(tag_t line, int toggle, int background);
+ZJHOST_API void set_view_label(tag_t view, tag_t label, bool first, bool second);
+ZJHOST_API void set_label_pointer(tag_t view, tag_t label);
+ZJHOST_API void set_label_text(tag_t label, const std::string& text);
+ZJHOST_API void set_origin_notes(tag_t line, std::vector<tag_t> notes);
+ZJHOST_API void set_label_table_prefs(std::string first, std::string second, std::string rotation);
+ZJHOST_API ANNOT_label_table& letter_table();
+ZJHOST_API tag_t rotation_label();
+ZJHOST_API void set_sketch_of_view(tag_t view, tag_t sketch);
+ZJHOST_API void set_linework(bool exists);
+ZJHOST_API bool member_logged(tag_t view);
+ZJHOST_API std::string view_letter(tag_t view);
+ZJHOST_API const VIEW_LABEL_prefs_s* view_label_parms(tag_t view);
+ZJHOST_API void set_note_associated(tag_t note, bool on);
 }  // namespace zjhost::views

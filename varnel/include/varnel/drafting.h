@@ -105,4 +105,10 @@ VARNEL_EXPORT unsigned SL_copy_silhouette(unsigned silhouette);
 // Brings the work part's tolerance features up to the current release; the host's
 // tolerancing application calls it with the part-file version.
 VARNEL_EXPORT void TOL_FEAT_part_convert(int version);
+// The old data of a silhouette: curve type, silhouette type, style and the two extra words.
+VARNEL_EXPORT void SL__ask_old_data(unsigned silhouette, int* curve_type, int* type, int* style, int* extra1,
+                                    int* extra2);
+// Silhouettes of parts before V13 into silhouette parameter objects grouped per view and
+// body (the version is not used).
+VARNEL_EXPORT void SL_convert_to_sil_parms(int version, unsigned rm_part);
 }

@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 
+#include "core/part_conversion_pass.h"
 #include "support/support.h"
 #include "varnel/core.h"
 #include "varnel/drafting.h"
@@ -127,6 +128,8 @@ void PART__convert_parts_list(tag_t tag, int v) {
   if (v <= 27) plist_convert_callout_title(tag);
 }
 
+}  // namespace
+
 void PART__convert_view_boundary_segments(tag_t view) {
   if (!VIEW_is_drafting_member(view)) return;
   Orv::Drawing::ViewMember* member = Orv::Drawing::ViewMember::GetViewMemberObject(view);
@@ -136,6 +139,8 @@ void PART__convert_view_boundary_segments(tag_t view) {
   for (Orv::Drawing::ViewBoundarySegment* segment : boundary->GetSegments())
     if (segment != nullptr) Orv::Drawing::ViewBoundarySegment::ConvertBoundarySegmentToQJ75(segment);
 }
+
+namespace {
 
 void PART__convert_view(tag_t tag, int v) {
   if (v <= 19) VIEW_convert_solid_display_record(tag, false);

@@ -82,11 +82,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void DRAFT_convert_part(int version) {
-  zjhost::enter_j("DRAFT_convert_part", version);
-}
-VARNEL_PENDING(DRAFT_convert_part);
-
 void draft_fixup(int version) {
   zjhost::enter_j("draft_fixup", version);
 }
@@ -128,21 +123,6 @@ VARNEL_PENDING(kc_margin);
 
 
 
-void SL_convert_v9_silhouettes() {
-  zjhost::enter_j("SL_convert_v9_silhouettes");
-}
-VARNEL_PENDING(SL_convert_v9_silhouettes);
-
-void SL_delete_modeling_view_silhouettes() {
-  zjhost::enter_j("SL_delete_modeling_view_silhouettes");
-}
-VARNEL_PENDING(SL_delete_modeling_view_silhouettes);
-
-void SL_offset_old_silhouette_types() {
-  zjhost::enter_j("SL_offset_old_silhouette_types");
-}
-VARNEL_PENDING(SL_offset_old_silhouette_types);
-
 
 
 
@@ -174,12 +154,6 @@ void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) 
   zjhost::enter_j("kc6068", a, b, c, d, e, result);
 }
 VARNEL_PENDING(kc6068);
-
-unsigned SL_copy_silhouette(unsigned silhouette) {
-  zjhost::enter_j("SL_copy_silhouette", silhouette);
-  return 0;
-}
-VARNEL_PENDING(SL_copy_silhouette);
 
 // Tolerance-feature conversion steps.
 void tol_feat_convert_instance_member_lists(tag_t part) {
