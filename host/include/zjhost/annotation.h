@@ -1157,3 +1157,37 @@ struct BaseTypeData {
 ZJHOST_API void set_base_type_data(tag_t object, const BaseTypeData& data);
 ZJHOST_API BaseTypeData base_type_data(tag_t object);
 }  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// V9 drafting conversion: entity colour, font and width, crosshatch lines, creation
+// display data and the V9 drafting blocks
+// ---------------------------------------------------------------------------
+// Blocks: "dmcfwp" (512 bytes, drafting colour-font-width defaults: reals 0-15 at
+// bytes 0-127, ints 32-80 at bytes 128-323), "dimspc" (1024 bytes, dimension
+// settings), "xhatch" (2560 bytes, crosshatch settings; int at 1920 the file-name
+// length, characters from 1924), "tniopg" (128 bytes, draft-point creation data).
+// The entity's colour, font and width (its display words 4, 2 and 1; 2, 1, 1 when it
+// has none).
+ZJHOST_API void es011(const tag_t* entity, int* colour, int* font, int* width);
+// Writes the entity's font (display word 2).
+ZJHOST_API void ES_write_font(tag_t entity, int font);
+// Adds one pattern line (offset, count and 20 values) to the crosshatch's definition.
+ZJHOST_API void ANN_XHATCH_add_crosshatch_definition_data(tag_t crosshatch, int offset, int count,
+                                                          const int values[20]);
+// Creation display data of a part (recorded; answers queued as ints under its name,
+// colour, font and the third value, 1 each by default).
+ZJHOST_API void es_ftn_ask_creation_disp_data(const tag_t* part, const int* a, const int* b, const int* c,
+                                              int* colour, int* font, int* third);
+// Applies the drafting blocks (recorded; its output is 0).
+ZJHOST_API void es5310(int* out);
+
+namespace zjhost::annot {
+// One pattern line of a crosshatch definition.
+struct CrosshatchLine {
+  int offset = 0;
+  int count = 0;
+  std::vector<int> values;  // 20
+};
+// The pattern lines added to a crosshatch, in order.
+ZJHOST_API std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch);
+}  // namespace zjhost::annot
