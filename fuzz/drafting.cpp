@@ -19,6 +19,10 @@
 //      ann_pc_v11_convert_drafting_aids, SX_convert_xhatch, SX_validate_section_lines
 //      and SX_convert_section_edge_display, then ann_pcon_k266a and
 //      ann_pick_nearer_assoc on entities of the part.
+//   4 (a first byte of 4 modulo 8): a text entity of up to eight lines of any bytes
+//      and lengths up to 133, of any kind, stacking on or off, through
+//      ann_convert_v9_text_lines, and ann_find_text_split on each line with any
+//      bounds: no line over 133 characters written, no cut moved forward.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -34,6 +38,7 @@
 
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
+#include "drafting/ann_v9.h"
 #include "drafting/plist.h"
 #include "drafting/weld_symbol.h"
 #include "varnel/drafting.h"
@@ -474,12 +479,55 @@ void sections_and_aids(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+void v9_texts(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(14);
+  b.entity(25, 1).as("aid").ints(738018, {in.u8() % 2, 0, 0});
+  b.entity(28).as("text");
+  b.build();
+  tag_t aid = b.tag("aid");
+  tag_t text = b.tag("text");
+  constexpr int kKinds[] = {17, 29, 41, 0, 3, 5};
+  const int kind = kKinds[static_cast<std::size_t>(in.u8()) % std::size(kKinds)];
+  const int lines = in.u8() % 9;
+  int c = 460422;
+  for (int k = 0; k < lines; ++k) {
+    const std::string line = in.text(133);
+    int record = 0;
+    rm206(&text, &c, &record);
+    int item = 1;
+    int length = static_cast<int>(line.size());
+    rm435(&text, &c, &record, &item, &length, line.data());
+    int low = in.u8() - 8;
+    int high = in.u8() - 8;
+    const int before = high;
+    ann_find_text_split(line, low, &high);
+    if (high > before) __builtin_trap();
+  }
+  guarded([&] { ann_convert_v9_text_lines(&aid, text, kind); });
+  int n = 0;
+  rm503(&text, &c, &n);
+  for (int r = 1; r <= n; ++r) {
+    char buffer[200];
+    int item = 1;
+    int capacity = 200;
+    int length = 0;
+    rm425(&text, &c, &r, &item, &capacity, buffer, &length);
+    if (length > 133) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 4) {
+  const int entry = in.u8();
+  if (entry % 8 == 4) {
+    v9_texts(in);
+    return 0;
+  }
+  switch (entry % 4) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;

@@ -1,6 +1,7 @@
 // What the V9 drafting conversion asks of the annotation family: entity colour,
 // font and width, crosshatch pattern lines, creation display data and the blocks
 // of the V9 drafting defaults.
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -75,3 +76,48 @@ std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch) {
   return it == store().crosshatch.end() ? std::vector<CrosshatchLine>{} : it->second;
 }
 }  // namespace zjhost::annot
+
+namespace {
+constexpr int kLineCapacity = 133;
+constexpr std::size_t kLineBuffer = kLineCapacity + 1;
+}  // namespace
+
+void es2633(const tag_t* entity, const int* block, const int* line, char** chars, int* length) {
+  *chars = nullptr;
+  *length = 0;
+  if (zjhost::enter("es2633", *entity, *block, *line)) return;
+  char* buffer = static_cast<char*>(SM_alloc(kLineBuffer));
+  std::memset(buffer, 0, kLineBuffer);
+  *chars = buffer;
+  tag_t e = *entity;
+  int text_links = RM__record_type_codes[1202];
+  int blocks = 0;
+  rm503(&e, &text_links, &blocks);
+  if (*block < 1 || *block > blocks) return;
+  tag_t sub = NULL_TAG;
+  rm424(&e, &text_links, block, &sub);
+  if (sub == NULL_TAG) return;
+  int lines_code = RM__record_type_codes[104];
+  int lines = 0;
+  rm503(&sub, &lines_code, &lines);
+  if (*line < 1 || *line > lines) return;
+  int item = 1;
+  int capacity = kLineCapacity;
+  rm425(&sub, &lines_code, line, &item, &capacity, buffer, length);
+}
+
+void k262b(char** chars, int* length) {
+  if (zjhost::enter("k262b", *length)) return;
+  if (*chars == nullptr) {
+    *chars = static_cast<char*>(SM_alloc(kLineBuffer));
+    std::memset(*chars, 0, kLineBuffer);
+    *length = 0;
+  }
+  if (*length < 0) *length = 0;
+  if (*length >= kLineCapacity) {
+    (*chars)[kLineCapacity - 1] = '\3';
+    *length = kLineCapacity;
+    return;
+  }
+  (*chars)[(*length)++] = '\3';
+}

@@ -1180,6 +1180,15 @@ ZJHOST_API void es_ftn_ask_creation_disp_data(const tag_t* part, const int* a, c
                                               int* colour, int* font, int* third);
 // Applies the drafting blocks (recorded; its output is 0).
 ZJHOST_API void es5310(int* out);
+// Line `line` of text block `block` of the entity (record 104 of the block's
+// sub-entity): a buffer of 134 bytes from SM_alloc (the caller frees it) holding the
+// line's characters, and their number (an empty line when there is none).
+ZJHOST_API void es2633(const tag_t* entity, const int* block, const int* line, char** chars, int* length);
+// Ends the line in the buffer (134 bytes from SM_alloc, allocated when null) with the
+// end-of-text character 3: appended, or in place of the last of 133 characters.
+ZJHOST_API void k262b(char** chars, int* length);
+// (du180 / du181 put the number of the current sub-item among those of its kind, a
+// text block's number for kind 8, in the int at byte 8 of "eddba".)
 
 namespace zjhost::annot {
 // One pattern line of a crosshatch definition.

@@ -149,11 +149,6 @@ VARNEL_PENDING(SL_offset_old_silhouette_types);
 
 
 
-void kc252d(unsigned* entity) {
-  zjhost::enter_j("kc252d", entity);
-}
-VARNEL_PENDING(kc252d);
-
 void kc_ordim_j2517(unsigned* entity) {
   zjhost::enter_j("kc_ordim_j2517", entity);
 }
