@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zjhost/annotation.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -120,4 +121,98 @@ void k262b(char** chars, int* length) {
     return;
   }
   (*chars)[(*length)++] = '\3';
+}
+
+namespace {
+constexpr int kLineObjects = 0x4c0302c3;
+constexpr int kSegments = 0xc100640;
+int records_of(tag_t entity, int c) {
+  int n = 0;
+  rm503(&entity, &c, &n);
+  return n;
+}
+}  // namespace
+
+void es2682(const tag_t* entity, const int* kind, int* count) {
+  *count = 0;
+  if (zjhost::enter("es2682", *entity, *kind)) return;
+  if (*kind == 1) *count = records_of(*entity, kLineObjects);
+  if (*kind == 4) *count = records_of(*entity, RM__record_type_codes[1116]);
+}
+
+void ES_faent_read(tag_t entity, int i, tag_t* tag) {
+  *tag = NULL_TAG;
+  if (zjhost::enter("ES_faent_read", entity, i)) return;
+  int c = RM__record_type_codes[38];
+  if (i < 1 || i > records_of(entity, c)) return;
+  rm424(&entity, &c, &i, tag);
+}
+
+void ANN_ARROW_ask_arrow_data(tag_t entity, int arrow, int ints[2], double reals[2]) {
+  ints[0] = ints[1] = 0;
+  reals[0] = reals[1] = 0.0;
+  if (zjhost::enter("ANN_ARROW_ask_arrow_data", entity, arrow)) return;
+  int c = RM__record_type_codes[1116];
+  if (arrow < 1 || arrow > records_of(entity, c)) return;
+  int word = 0;
+  int item = 1;
+  int one = 1;
+  rm422(&entity, &c, &arrow, &item, &one, &word);
+  ints[0] = word & 0xff;
+  ints[1] = (word >> 8) & 0xff;
+  item = 4;
+  int two = 2;
+  rm423(&entity, &c, &arrow, &item, &two, reals);
+}
+
+void ANN_SUBENT_line_create(tag_t entity, int kind, int a, int b, tag_t* sub_entity) {
+  *sub_entity = NULL_TAG;
+  if (zjhost::enter("ANN_SUBENT_line_create", entity, kind, a, b)) return;
+  *sub_entity = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), zjhost::annot::kSubEntityType, 0);
+}
+
+void ANN_LINE_append_segment(tag_t sub_entity, const double segment[4]) {
+  if (zjhost::enter("ANN_LINE_append_segment", sub_entity)) return;
+  zjhost::rm::Record r;
+  for (int k = 0; k < 4; ++k) r.elements.push_back(zjhost::rm::Element::Real(segment[k]));
+  zjhost::rm::add_record(sub_entity, kSegments, r, false);
+}
+
+void ANN_LINE_add_line_block(tag_t entity, int kind, int attribute, int side, tag_t sub_entity) {
+  if (zjhost::enter("ANN_LINE_add_line_block", entity, kind, attribute, side, sub_entity)) return;
+  zjhost::rm::Record r;
+  r.elements = {zjhost::rm::Element::Tag(sub_entity), zjhost::rm::Element::Int((kind & 0xff) | ((side & 0xff) << 8)),
+                zjhost::rm::Element::Int(attribute)};
+  zjhost::rm::add_record(entity, kLineObjects, r, false);
+}
+
+int ANN_ARC_ask_type_and_sequence_number(tag_t entity, int arc) {
+  if (auto st = zjhost::enter("ANN_ARC_ask_type_and_sequence_number", entity, arc)) return *st;
+  int c = 0x4c0f0223;
+  if (arc < 1 || arc > records_of(entity, c)) return 0;
+  int item = 2;
+  int one = 1;
+  int value = 0;
+  rm422(&entity, &c, &arc, &item, &one, &value);
+  return value;
+}
+
+void DRF_AID_set_cfw(tag_t aid, const int triples[9]) {
+  if (zjhost::enter("DRF_AID_set_cfw", aid)) return;
+  int c = 608704;
+  rm221(&aid, &c);
+  zjhost::rm::Record r;
+  for (int k = 0; k < 9; ++k) r.elements.push_back(zjhost::rm::Element::Int(triples[k]));
+  zjhost::rm::add_record(aid, c, r, false);
+}
+
+void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]) {
+  if (zjhost::enter("DIM__rewrite_DIMCFW_record", dimension)) return;
+  int c = RM__record_type_codes[1184];
+  rm221(&dimension, &c);
+  int record = 0;
+  rm206(&dimension, &c, &record);
+  int item = 1;
+  int count = 18;
+  rm432(&dimension, &c, &record, &item, &count, triples);
 }

@@ -1190,6 +1190,31 @@ ZJHOST_API void k262b(char** chars, int* length);
 // (du180 / du181 put the number of the current sub-item among those of its kind, a
 // text block's number for kind 8, in the int at byte 8 of "eddba".)
 
+// Old line and arrow objects of a V9 drafting entity. es2682: how many objects of a
+// kind the entity has (kind 1 its line objects, link records 0x4c0302c3; kind 4 its
+// arrows, records 1116; 0 for other kinds).
+ZJHOST_API void es2682(const tag_t* entity, const int* kind, int* count);
+// The link of FAENT record i (record 38) of the entity; 0 past the last.
+ZJHOST_API void ES_faent_read(tag_t entity, int i, tag_t* tag);
+// Arrow `arrow` (record 1116): ints[0] its type (low byte of int 1), ints[1] its side
+// (second byte); reals its origin (doubles 4 and 5). Zeros past the last arrow.
+ZJHOST_API void ANN_ARROW_ask_arrow_data(tag_t entity, int arrow, int ints[2], double reals[2]);
+// A new line sub-entity (type 28) of the entity's part for a line of the kind.
+ZJHOST_API void ANN_SUBENT_line_create(tag_t entity, int kind, int a, int b, tag_t* sub_entity);
+// Appends a segment (two 2-D end points) to a line sub-entity: a record 0xc100640.
+ZJHOST_API void ANN_LINE_append_segment(tag_t sub_entity, const double segment[4]);
+// Adds a line object to the entity: link record 0x4c0302c3 to the sub-entity with
+// int 2 = the kind with the side in bits 8-15 and int 3 = the attribute word.
+ZJHOST_API void ANN_LINE_add_line_block(tag_t entity, int kind, int attribute, int side, tag_t sub_entity);
+
+// The type and sequence word of old arc record `arc` (item 2 of record 0x4c0f0223).
+ZJHOST_API int ANN_ARC_ask_type_and_sequence_number(tag_t entity, int arc);
+// Writes an aid's colour-font-width triples (lines, arcs, arrows): one record 608704
+// of nine ints, replacing one there was.
+ZJHOST_API void DRF_AID_set_cfw(tag_t aid, const int triples[9]);
+// Writes a dimension's six colour-font-width triples: its record 1184 (18 ints).
+ZJHOST_API void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]);
+
 namespace zjhost::annot {
 // One pattern line of a crosshatch definition.
 struct CrosshatchLine {

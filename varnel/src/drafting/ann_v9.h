@@ -29,3 +29,11 @@ void ann_convert_v9_text_lines(const tag_t* entity, tag_t text, int kind);
 // Moves *high back so that a cut before position *high does not split a bracketed
 // control code of the line (an escaped bracket, "$<" or "$>", does not count).
 void ann_find_text_split(const std::string& line, int low, int* high);
+
+// Sides (bits 8-15 of the type word) of the entity's line objects and arrows, from
+// its geometry and its dimension parameters. Each line object present at the start is
+// visited once; a two-segment line that is split is replaced by two one-segment ones.
+void ann_set_v9_line_sides(const tag_t* entity);
+void ann_set_v9_arrow_sides(const tag_t* entity);
+// Ints 1-32 and the 14 reals of the V10 dimension parameter record (zeros without one).
+void ann_read_v10_dimension_parms(const tag_t* entity, int ints[32], double reals[14]);
