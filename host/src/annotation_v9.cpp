@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zjhost/annotation.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -14,6 +15,7 @@ namespace {
 
 struct V9Store {
   std::map<tag_t, std::vector<zjhost::annot::CrosshatchLine>> crosshatch;
+  std::map<tag_t, int> assoc_mode;
 };
 V9Store& store() {
   static V9Store* s = new V9Store;
@@ -72,6 +74,7 @@ void es5310(int* out) {
 }
 
 namespace zjhost::annot {
+void set_assoc_mode(tag_t annotation, int mode) { store().assoc_mode[annotation] = mode; }
 std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch) {
   auto it = store().crosshatch.find(crosshatch);
   return it == store().crosshatch.end() ? std::vector<CrosshatchLine>{} : it->second;
@@ -215,4 +218,30 @@ void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]) {
   int item = 1;
   int count = 18;
   rm432(&dimension, &c, &record, &item, &count, triples);
+}
+
+Orv::OM::ClassId Orv::Annot::LineCenterlineClassId =
+    zjhost::register_host_class("Orv::Annot::LineCenterline", "Orv::RM_entity");
+
+int ANN_ask_assoc_mode(tag_t annotation) {
+  if (auto st = zjhost::enter("ANN_ask_assoc_mode", annotation)) return *st;
+  auto it = store().assoc_mode.find(annotation);
+  return it == store().assoc_mode.end() ? 1 : it->second;
+}
+
+void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point) {
+  *point = NULL_TAG;
+  if (zjhost::enter("ANN_DRFPT_create", a, b, c, d, e)) return;
+  const zjhost::GlobalBlock& tniopg = *zjhost::block("tniopg");
+  tag_t p = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), RM_TYPE_DRAFTING_AID, 0);
+  RM_change_entity_class(p, Orv::Annot::DraftPointClassId, -1, nullptr);
+  int reals = RM__record_type_codes[2];
+  int ints = RM__record_type_codes[4];
+  const double xyz[3] = {tniopg.get_real(16), tniopg.get_real(24), tniopg.get_real(32)};
+  const int words[2] = {tniopg.get_int(76), tniopg.get_int(80)};
+  int three = 3;
+  int two = 2;
+  rm203(&p, &reals, &three, xyz);
+  rm202(&p, &ints, &two, words);
+  *point = p;
 }

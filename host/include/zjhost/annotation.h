@@ -1215,6 +1215,18 @@ ZJHOST_API void DRF_AID_set_cfw(tag_t aid, const int triples[9]);
 // Writes a dimension's six colour-font-width triples: its record 1184 (18 ints).
 ZJHOST_API void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]);
 
+// The associativity mode of an annotation: 1 associative (stand-in state per
+// annotation, 1 unless a test set another; zjhost::annot::set_assoc_mode).
+ZJHOST_API int ANN_ask_assoc_mode(tag_t annotation);
+// Creates a draft point from the block "tniopg" (reals at bytes 16, 24, 32 its
+// position; ints at 76 and 80 its ints 1 and 2): an entity of type 25, subtype 0, of
+// class Orv::Annot::DraftPoint in the work part, with records 2 (x, y, z) and 4.
+ZJHOST_API void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point);
+namespace Orv::Annot {
+// Class identifier of "Orv::Annot::LineCenterline" (parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId LineCenterlineClassId;
+}  // namespace Orv::Annot
+
 namespace zjhost::annot {
 // One pattern line of a crosshatch definition.
 struct CrosshatchLine {
@@ -1224,4 +1236,5 @@ struct CrosshatchLine {
 };
 // The pattern lines added to a crosshatch, in order.
 ZJHOST_API std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch);
+ZJHOST_API void set_assoc_mode(tag_t annotation, int mode);
 }  // namespace zjhost::annot

@@ -37,3 +37,11 @@ void ann_set_v9_line_sides(const tag_t* entity);
 void ann_set_v9_arrow_sides(const tag_t* entity);
 // Ints 1-32 and the 14 reals of the V10 dimension parameter record (zeros without one).
 void ann_read_v10_dimension_parms(const tag_t* entity, int ints[32], double reals[14]);
+
+// A V9 associative centerline (subtype 5) into a line centerline associated with a
+// draft point at its curve's centre; the segments that run on from its first
+// segment become a line object of their own. Non-associative ones stay as they are.
+void ann_convert_v9_centerline(const tag_t* entity);
+// Marks FAENT record `index` of the entity when its link is a solid (type 70,
+// subtype 3) without a kernel body.
+void ann_mark_v9_solid_link(const tag_t* entity, int index, tag_t link);

@@ -21,11 +21,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_convert_v9_solid_links() {
-  zjhost::enter_j("ann_convert_v9_solid_links");
-}
-VARNEL_PENDING(ann_convert_v9_solid_links);
-
 void ann_convert_drafting_v9_to_v10() {
   zjhost::enter_j("ann_convert_drafting_v9_to_v10");
 }
@@ -50,11 +45,6 @@ void ann_fix_v10_draft_points() {
   zjhost::enter_j("ann_fix_v10_draft_points");
 }
 VARNEL_PENDING(ann_fix_v10_draft_points);
-
-void ann_convert_v9_link_records() {
-  zjhost::enter_j("ann_convert_v9_link_records");
-}
-VARNEL_PENDING(ann_convert_v9_link_records);
 
 void ann_convert_dimensions_v10() {
   zjhost::enter_j("ann_convert_dimensions_v10");
