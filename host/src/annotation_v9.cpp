@@ -245,3 +245,8 @@ void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point) {
   rm202(&p, &ints, &two, words);
   *point = p;
 }
+
+int ANN_ASSOC_ask_num_assoc(tag_t annotation) {
+  if (auto st = zjhost::enter("ANN_ASSOC_ask_num_assoc", annotation)) return *st;
+  return records_of(annotation, RM__record_type_codes[38]);
+}

@@ -575,7 +575,9 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
 // The shipped V4 and V5 CAM parts: the old tools become tools of kinds 2 and 1 under
 // their names and go; the V4 part's parameter entities (every kind, one with an int
 // short) go, their new named entities reaching the later CAM steps; the one of
-// subtype 16 stays. Without global data (V5) no parameter entity is touched.
+// subtype 16, the part's V9 drafting-parameter entity, goes with the drafting
+// conversion, not with the CAM steps. Without global data (V5) no parameter entity is
+// touched.
 TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v04.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -585,7 +587,7 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
         "entity 3 -> deleted type 53 subtype 1\n", "entity 17 -> deleted type 53 subtype 27\n",
         "entity 18 -> deleted type 53 subtype 3\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(r.out.find("subtype 16\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entity 19 -> deleted type 53 subtype 16\n"), std::string::npos) << r.out;
   for (const char* name : {"Rough", "Finish", "Groove", "Thread", "DRILL", "Profile", "Pocket", "Zigzag", "Plm", "Rtd",
                            "Zzsurf"})
     EXPECT_NE(r.err.find(std::string("Parameter Set ") + name + " had missing record"), std::string::npos) << name;

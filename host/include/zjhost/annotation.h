@@ -1222,6 +1222,8 @@ ZJHOST_API int ANN_ask_assoc_mode(tag_t annotation);
 // position; ints at 76 and 80 its ints 1 and 2): an entity of type 25, subtype 0, of
 // class Orv::Annot::DraftPoint in the work part, with records 2 (x, y, z) and 4.
 ZJHOST_API void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point);
+// The number of associativities of an annotation (its FAENT records, 38).
+ZJHOST_API int ANN_ASSOC_ask_num_assoc(tag_t annotation);
 namespace Orv::Annot {
 // Class identifier of "Orv::Annot::LineCenterline" (parent "Orv::RM_entity").
 extern ZJHOST_API OM::ClassId LineCenterlineClassId;

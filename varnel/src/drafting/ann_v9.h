@@ -45,3 +45,8 @@ void ann_convert_v9_centerline(const tag_t* entity);
 // Marks FAENT record `index` of the entity when its link is a solid (type 70,
 // subtype 3) without a kernel body.
 void ann_mark_v9_solid_link(const tag_t* entity, int index, tag_t link);
+
+// One V9 drafting aid (type 25) / dimension (type 26) of the subtype into the V10
+// layout: its subtype's steps, then its texts.
+void ann_convert_v9_drafting_aid(const tag_t* entity, int subtype);
+void ann_convert_v9_dimension(const tag_t* entity, int subtype);

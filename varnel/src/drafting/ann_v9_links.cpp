@@ -7,6 +7,7 @@
 #include "drafting/ann_data_access.h"
 #include "drafting/ann_v9.h"
 #include "drafting/record_access.h"
+#include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/evaluators.h"
@@ -16,6 +17,8 @@
 #include "zjhost/system.h"
 
 namespace {
+
+constexpr const char* kSourceFile = "varnel/no/ind/ann_v9_links";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
@@ -164,7 +167,9 @@ void ann_mark_v9_solid_link(const tag_t* entity, int index, tag_t link) {
   rm417(&e, &c, &partner, &index, &one, &none);
 }
 
-void ann_convert_v9_solid_links() {
+namespace {
+
+void mark_solid_links() {
   for (int type : {RM_TYPE_DRAFTING_AID, RM_TYPE_DIMENSION}) {
     for (tag_t e : entities_of_type(type)) {
       if (ANN_DRFPT_is_draft_point(e)) continue;
@@ -183,7 +188,7 @@ void ann_convert_v9_solid_links() {
   }
 }
 
-void ann_convert_v9_link_records() {
+void split_old_link_records() {
   const int type = RM_TYPE_DRAFTING_AID;
   tag_t e = NULL_TAG;
   while (es0064(&type, &e) != NULL_TAG) {
@@ -215,5 +220,25 @@ void ann_convert_v9_link_records() {
       rm432(&e, &new_code, &added, &item, &two, items.data());
       rm310(&e, &old_code, &record);
     }
+  }
+}
+
+}  // namespace
+
+void ann_convert_v9_solid_links() {
+  varnel::StorageMark mark;
+  try {
+    mark_solid_links();
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
+
+void ann_convert_v9_link_records() {
+  varnel::StorageMark mark;
+  try {
+    split_old_link_records();
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
 }

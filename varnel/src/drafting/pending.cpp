@@ -21,11 +21,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_convert_drafting_v9_to_v10() {
-  zjhost::enter_j("ann_convert_drafting_v9_to_v10");
-}
-VARNEL_PENDING(ann_convert_drafting_v9_to_v10);
-
 void ann_convert_pre_v8_drafting() {
   zjhost::enter_j("ann_convert_pre_v8_drafting");
 }
