@@ -39,6 +39,10 @@
 //      (built from fragments such as "<W@SXLNLT", ">", "-" and any bytes) and letter
 //      attributes of arbitrary values through DRAFT_convert_part at version 36, with
 //      the rotation letter from arbitrary label-table texts.
+//   9: a text entity of up to eight lines of any bytes
+//      and lengths up to 133, of any kind, stacking on or off, through
+//      ann_convert_v9_text_lines, and ann_find_text_split on each line with any
+//      bounds: no line over 133 characters written, no cut moved forward.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -55,6 +59,7 @@
 
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
+#include "drafting/ann_v9.h"
 #include "drafting/draft_fixup.h"
 #include "drafting/record_access.h"
 #include "drafting/plist.h"
@@ -679,12 +684,50 @@ void view_letters(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+void v9_texts(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(14);
+  b.entity(25, 1).as("aid").ints(738018, {in.u8() % 2, 0, 0});
+  b.entity(28).as("text");
+  b.build();
+  tag_t aid = b.tag("aid");
+  tag_t text = b.tag("text");
+  constexpr int kKinds[] = {17, 29, 41, 0, 3, 5};
+  const int kind = kKinds[static_cast<std::size_t>(in.u8()) % std::size(kKinds)];
+  const int lines = in.u8() % 9;
+  int c = 460422;
+  for (int k = 0; k < lines; ++k) {
+    const std::string line = in.text(133);
+    int record = 0;
+    rm206(&text, &c, &record);
+    int item = 1;
+    int length = static_cast<int>(line.size());
+    rm435(&text, &c, &record, &item, &length, line.data());
+    int low = in.u8() - 8;
+    int high = in.u8() - 8;
+    const int before = high;
+    ann_find_text_split(line, low, &high);
+    if (high > before) __builtin_trap();
+  }
+  guarded([&] { ann_convert_v9_text_lines(&aid, text, kind); });
+  int n = 0;
+  rm503(&text, &c, &n);
+  for (int r = 1; r <= n; ++r) {
+    char buffer[200];
+    int item = 1;
+    int capacity = 200;
+    int length = 0;
+    rm425(&text, &c, &r, &item, &capacity, buffer, &length);
+    if (length > 133) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 9) {
+  switch (in.u8() % 10) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
@@ -693,6 +736,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6: fixup_release_texts(in); break;
     case 7: silhouettes(in); break;
     case 8: view_letters(in); break;
+    case 9: v9_texts(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -36,6 +36,7 @@ V11Store& store() {
      zjhost::register_block("dimswa", 4352), zjhost::register_block("dimstc", 6912), true);
 
 constexpr std::size_t kSymbolStyle = 2116;
+constexpr std::size_t kSubItemNumber = 8;
 constexpr std::size_t kSize280 = 280;
 constexpr std::size_t kSize32 = 32;
 
@@ -47,6 +48,10 @@ int seek(int kind, std::size_t from) {
   for (std::size_t i = from; i < it->second.size(); ++i)
     if (it->second[i].first == kind) {
       s.cursor = i;
+      // The sub-item's number among those of its kind (a text block's number).
+      int number = 0;
+      for (std::size_t k = 0; k <= i; ++k) number += it->second[k].first == kind ? 1 : 0;
+      zjhost::block("eddba")->set_int(kSubItemNumber, number);
       return 3;
     }
   s.cursor = it->second.size();

@@ -358,3 +358,47 @@ void set_display_ends(tag_t object, const double first[3], const double second[3
   dg().display_ends[object] = {first[0], first[1], first[2], second[0], second[1], second[2]};
 }
 }  // namespace zjhost::ev
+
+// ---------------------------------------------------------------------------
+// Old 2-D point tests of the drafting conversion
+// ---------------------------------------------------------------------------
+int h203(const double a[3], const double b[3], const double p[3]) {
+  if (auto st = zjhost::enter("h203")) return *st;
+  const double cross = (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]);
+  if (std::fabs(cross) <= 1e-9) return 3;
+  return cross > 0 ? 1 : 2;
+}
+int h318(const double a1[3], const double a2[3], const double b1[3], const double b2[3]) {
+  if (auto st = zjhost::enter("h318")) return *st;
+  auto d = [](const double* u, const double* v) { return std::hypot(u[0] - v[0], u[1] - v[1]); };
+  return d(a1, b1) + d(a2, b2) <= d(a1, b2) + d(a2, b1) ? 1 : 2;
+}
+double h301(const double point[3], const double centre[3]) {
+  if (zjhost::enter("h301")) return 0.0;
+  return std::hypot(point[0] - centre[0], point[1] - centre[1]);
+}
+void h105(const double matrix[9], const double point[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("h105")) return;
+  for (int i = 0; i < 3; ++i) out[i] = matrix[i] * point[0] + matrix[3 + i] * point[1] + matrix[6 + i] * point[2];
+}
+void h110(const double m[9], double inverse[9]) {
+  for (int i = 0; i < 9; ++i) inverse[i] = i % 4 == 0 ? 1.0 : 0.0;
+  if (zjhost::enter("h110")) return;
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (std::fabs(det) < 1e-300) return;
+  inverse[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+  inverse[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+  inverse[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+  inverse[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+  inverse[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+  inverse[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+  inverse[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+  inverse[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+  inverse[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+}
+
+namespace zjhost::ev {
+void old_data(tag_t object, double data[EU42_REALS]) { data_of(object, data); }
+}  // namespace zjhost::ev

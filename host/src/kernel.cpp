@@ -1,5 +1,7 @@
 // Kernel-interface routines of the host stand-in.
 #include "zjhost/kernel.h"
+#include "zjhost/evaluators.h"
+#include "zjhost/system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -401,6 +403,13 @@ void e7009(const tag_t* curve, double range[2], double ends[6], int* error) {
     *error = *st;
     return;
   }
+  // The curve's centre (reals 2-4), radius (5) and matrix (6-14, the identity) in
+  // savcrv, from its old evaluator data.
+  double data[EU42_REALS];
+  zjhost::ev::old_data(*curve, data);
+  zjhost::GlobalBlock* savcrv = zjhost::block("savcrv");
+  for (std::size_t k = 0; k < 4; ++k) savcrv->set_real(8 * (k + 1), data[k]);
+  for (std::size_t k = 0; k < 9; ++k) savcrv->set_real(8 * (k + 5), k % 4 == 0 ? 1.0 : 0.0);
   auto it = curve_data().ends.find(*curve);
   if (it == curve_data().ends.end()) return;
   std::copy(it->second.begin(), it->second.begin() + 2, range);

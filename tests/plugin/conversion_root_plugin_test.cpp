@@ -187,7 +187,13 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->ConvertSkeletonV20(20); }, ""},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
       {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
-      {[&] { root->Kc252d(&t3); }, "kc252d(&13)"},
+      // kc252d first loads the entity's drafting data; an entity without text blocks
+      // needs nothing more.
+      {[&] {
+         zjhost::journal().watch("du100");
+         root->Kc252d(&t3);
+       },
+       "du100(13)"},
       {[&] { root->Kc16shb(51, 52, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error); },
        "kc16shb(51, 52, -1, 0.5, &1.5, 1, 0, &31, &32, &3.25, &33)"},
       // A task needs no conversion: the converter makes no host call.

@@ -411,6 +411,27 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
   EXPECT_EQ(calls, 6u) << text;
 }
 
+// A version-14 drawing: the V9 aid parameter records, crosshatch and dimension
+// parameter record become their V10 records, and the drafting-parameter entity goes.
+TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v14.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 1 -> 1 type 25 subtype 1\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
+        "  record 1262946 removed\n",
+        "entity 2 -> 2 type 25 subtype 6\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
+        "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
+        "7.0]\n  record 2114978 removed\n",
+        "  record #1196 added\n    + [1, 2, 3, 2, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record 1787266 removed\n",
+        "entity 4 -> 4 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+        "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
+        "10.0, 11.0, 12.0, 13.0, 1.0]\n",
+        "entity 6 -> deleted type 53 subtype 16\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // A dimension of subtype 15 gets no colour-font-width record.
+  EXPECT_EQ(r.out.find("entity 5 -> 5"), std::string::npos) << r.out;
+}
+
 // A version-26 drawing with old links, a section line without parent or section
 // view, a crosshatch in a section view and a parts list with a "CALLOUT..." column:
 // the links become associativity records, the crosshatch moves into its view, aid
@@ -611,7 +632,9 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
 // The shipped V4 and V5 CAM parts: the old tools become tools of kinds 2 and 1 under
 // their names and go; the V4 part's parameter entities (every kind, one with an int
 // short) go, their new named entities reaching the later CAM steps; the one of
-// subtype 16 stays. Without global data (V5) no parameter entity is touched.
+// subtype 16, the part's V9 drafting-parameter entity, goes with the drafting
+// conversion, not with the CAM steps. Without global data (V5) no parameter entity is
+// touched.
 TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v04.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -621,7 +644,7 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
         "entity 3 -> deleted type 53 subtype 1\n", "entity 17 -> deleted type 53 subtype 27\n",
         "entity 18 -> deleted type 53 subtype 3\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(r.out.find("subtype 16\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entity 19 -> deleted type 53 subtype 16\n"), std::string::npos) << r.out;
   for (const char* name : {"Rough", "Finish", "Groove", "Thread", "DRILL", "Profile", "Pocket", "Zigzag", "Plm", "Rtd",
                            "Zzsurf"})
     EXPECT_NE(r.err.find(std::string("Parameter Set ") + name + " had missing record"), std::string::npos) << name;

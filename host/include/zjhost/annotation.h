@@ -1428,3 +1428,85 @@ ZJHOST_API void ANN_TEXT_ask_text(tag_t note, int* line_count, char*** lines);
 ZJHOST_API void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles);
 // The reference string of an attribute of an entity: "<W@" title ">" (SM_alloc).
 ZJHOST_API char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, int kind);
+// ---------------------------------------------------------------------------
+// V9 drafting conversion: entity colour, font and width, crosshatch lines, creation
+// display data and the V9 drafting blocks
+// ---------------------------------------------------------------------------
+// Blocks: "dmcfwp" (512 bytes, drafting colour-font-width defaults: reals 0-15 at
+// bytes 0-127, ints 32-80 at bytes 128-323), "dimspc" (1024 bytes, dimension
+// settings), "xhatch" (2560 bytes, crosshatch settings; int at 1920 the file-name
+// length, characters from 1924), "tniopg" (128 bytes, draft-point creation data).
+// The entity's colour, font and width (its display words 4, 2 and 1; 2, 1, 1 when it
+// has none).
+ZJHOST_API void es011(const tag_t* entity, int* colour, int* font, int* width);
+// Writes the entity's font (display word 2).
+ZJHOST_API void ES_write_font(tag_t entity, int font);
+// Adds one pattern line (offset, count and 20 values) to the crosshatch's definition.
+ZJHOST_API void ANN_XHATCH_add_crosshatch_definition_data(tag_t crosshatch, int offset, int count,
+                                                          const int values[20]);
+// Creation display data of a part (recorded; answers queued as ints under its name,
+// colour, font and the third value, 1 each by default).
+ZJHOST_API void es_ftn_ask_creation_disp_data(const tag_t* part, const int* a, const int* b, const int* c,
+                                              int* colour, int* font, int* third);
+// Applies the drafting blocks (recorded; its output is 0).
+ZJHOST_API void es5310(int* out);
+// Line `line` of text block `block` of the entity (record 104 of the block's
+// sub-entity): a buffer of 134 bytes from SM_alloc (the caller frees it) holding the
+// line's characters, and their number (an empty line when there is none).
+ZJHOST_API void es2633(const tag_t* entity, const int* block, const int* line, char** chars, int* length);
+// Ends the line in the buffer (134 bytes from SM_alloc, allocated when null) with the
+// end-of-text character 3: appended, or in place of the last of 133 characters.
+ZJHOST_API void k262b(char** chars, int* length);
+// (du180 / du181 put the number of the current sub-item among those of its kind, a
+// text block's number for kind 8, in the int at byte 8 of "eddba".)
+
+// Old line and arrow objects of a V9 drafting entity. es2682: how many objects of a
+// kind the entity has (kind 1 its line objects, link records 0x4c0302c3; kind 4 its
+// arrows, records 1116; 0 for other kinds).
+ZJHOST_API void es2682(const tag_t* entity, const int* kind, int* count);
+// The link of FAENT record i (record 38) of the entity; 0 past the last.
+ZJHOST_API void ES_faent_read(tag_t entity, int i, tag_t* tag);
+// Arrow `arrow` (record 1116): ints[0] its type (low byte of int 1), ints[1] its side
+// (second byte); reals its origin (doubles 4 and 5). Zeros past the last arrow.
+ZJHOST_API void ANN_ARROW_ask_arrow_data(tag_t entity, int arrow, int ints[2], double reals[2]);
+// A new line sub-entity (type 28) of the entity's part for a line of the kind.
+ZJHOST_API void ANN_SUBENT_line_create(tag_t entity, int kind, int a, int b, tag_t* sub_entity);
+// Appends a segment (two 2-D end points) to a line sub-entity: a record 0xc100640.
+ZJHOST_API void ANN_LINE_append_segment(tag_t sub_entity, const double segment[4]);
+// Adds a line object to the entity: link record 0x4c0302c3 to the sub-entity with
+// int 2 = the kind with the side in bits 8-15 and int 3 = the attribute word.
+ZJHOST_API void ANN_LINE_add_line_block(tag_t entity, int kind, int attribute, int side, tag_t sub_entity);
+
+// The type and sequence word of old arc record `arc` (item 2 of record 0x4c0f0223).
+ZJHOST_API int ANN_ARC_ask_type_and_sequence_number(tag_t entity, int arc);
+// Writes an aid's colour-font-width triples (lines, arcs, arrows): one record 608704
+// of nine ints, replacing one there was.
+ZJHOST_API void DRF_AID_set_cfw(tag_t aid, const int triples[9]);
+// Writes a dimension's six colour-font-width triples: its record 1184 (18 ints).
+ZJHOST_API void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]);
+
+// The associativity mode of an annotation: 1 associative (stand-in state per
+// annotation, 1 unless a test set another; zjhost::annot::set_assoc_mode).
+ZJHOST_API int ANN_ask_assoc_mode(tag_t annotation);
+// Creates a draft point from the block "tniopg" (reals at bytes 16, 24, 32 its
+// position; ints at 76 and 80 its ints 1 and 2): an entity of type 25, subtype 0, of
+// class Orv::Annot::DraftPoint in the work part, with records 2 (x, y, z) and 4.
+ZJHOST_API void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point);
+// The number of associativities of an annotation (its FAENT records, 38).
+ZJHOST_API int ANN_ASSOC_ask_num_assoc(tag_t annotation);
+namespace Orv::Annot {
+// Class identifier of "Orv::Annot::LineCenterline" (parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId LineCenterlineClassId;
+}  // namespace Orv::Annot
+
+namespace zjhost::annot {
+// One pattern line of a crosshatch definition.
+struct CrosshatchLine {
+  int offset = 0;
+  int count = 0;
+  std::vector<int> values;  // 20
+};
+// The pattern lines added to a crosshatch, in order.
+ZJHOST_API std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch);
+ZJHOST_API void set_assoc_mode(tag_t annotation, int mode);
+}  // namespace zjhost::annot

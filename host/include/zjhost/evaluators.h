@@ -305,7 +305,22 @@ ZJHOST_API void em7205(const tag_t* curve, const double point[2], int* kind, dou
 ZJHOST_API void ts0760(const double point[2], double* parameter, int* result);
 ZJHOST_API void ts0761(const double point[2], double* parameter, int* result);
 
+// Old 2-D point tests of the drafting conversion. h203: on which side of the line from
+// a to b the point p lies: 1 left, 2 right, 3 on the line (within 1e-9).
+ZJHOST_API int h203(const double a[3], const double b[3], const double p[3]);
+// h318: 1 when pairing a1 with b1 and a2 with b2 is no longer (summed 2-D distances)
+// than the crossed pairing, else 2.
+ZJHOST_API int h318(const double a1[3], const double a2[3], const double b1[3], const double b2[3]);
+// h301: the 2-D distance of a point from a centre.
+ZJHOST_API double h301(const double point[3], const double centre[3]);
+// h105: a point through the transpose of a 3x3 matrix given by rows (out = M^T p).
+ZJHOST_API void h105(const double matrix[9], const double point[3], double out[3]);
+// h110: the inverse of a 3x3 matrix given by rows (the identity for a singular one).
+ZJHOST_API void h110(const double matrix[9], double inverse[9]);
+
 namespace zjhost::ev {
+// The evaluator data a test set for the object (zeros otherwise); no host call.
+ZJHOST_API void old_data(tag_t object, double data[EU42_REALS]);
 // Evaluator data of the old drafting evaluators (up to EU42_REALS values).
 ZJHOST_API void set_old_data(tag_t object, std::vector<double> data);
 ZJHOST_API void set_datum_axis_ends(tag_t axis, const double first[3], const double second[3]);

@@ -35,3 +35,13 @@ double ann_pcon_k266a(const tag_t* object, const double matrix[9], const int* as
 // The object of the annotation's first two associations that lies nearer to the
 // point (the first unless the second is nearer by more than 1e-10); null without one.
 void ann_pick_nearer_assoc(const tag_t* annotation, const double point[3], tag_t* out);
+// The number of FAENT records (38) of the entity; 0 for a null pointer or tag.
+void ANN_count_faent_records(const tag_t* entity, int* count);
+// Removes FAENT record `index` of a non-null entity when 1 <= index <= their count.
+void ANN_remove_faent_record(const tag_t* entity, int index);
+// Item 2 of every old arc record (0x4c0f0223) of a V9 aid or dimension := its V10 arc
+// type, by the entity's type and subtype.
+void ann_set_v9_arc_types(const tag_t* entity);
+// The default colour-font-width of a V9 aid (none when it has them already): the
+// entity's colour and width + 1, widths of its arrowhead, line and arc records.
+void ann_set_v9_aid_cfw(const tag_t* entity);

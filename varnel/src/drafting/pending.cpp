@@ -22,16 +22,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_convert_v9_solid_links() {
-  zjhost::enter_j("ann_convert_v9_solid_links");
-}
-VARNEL_PENDING(ann_convert_v9_solid_links);
-
-void ann_convert_drafting_v9_to_v10() {
-  zjhost::enter_j("ann_convert_drafting_v9_to_v10");
-}
-VARNEL_PENDING(ann_convert_drafting_v9_to_v10);
-
 void ann_convert_pre_v8_drafting() {
   zjhost::enter_j("ann_convert_pre_v8_drafting");
 }
@@ -51,11 +41,6 @@ void ann_fix_v10_draft_points() {
   zjhost::enter_j("ann_fix_v10_draft_points");
 }
 VARNEL_PENDING(ann_fix_v10_draft_points);
-
-void ann_convert_v9_link_records() {
-  zjhost::enter_j("ann_convert_v9_link_records");
-}
-VARNEL_PENDING(ann_convert_v9_link_records);
 
 void ann_convert_dimensions_v10() {
   zjhost::enter_j("ann_convert_dimensions_v10");
@@ -129,11 +114,6 @@ VARNEL_PENDING(kc_margin);
 
 
 
-
-void kc252d(unsigned* entity) {
-  zjhost::enter_j("kc252d", entity);
-}
-VARNEL_PENDING(kc252d);
 
 void kc_ordim_j2517(unsigned* entity) {
   zjhost::enter_j("kc_ordim_j2517", entity);

@@ -1,0 +1,252 @@
+// What the V9 drafting conversion asks of the annotation family: entity colour,
+// font and width, crosshatch pattern lines, creation display data and the blocks
+// of the V9 drafting defaults.
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "zjhost/annotation.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace {
+
+struct V9Store {
+  std::map<tag_t, std::vector<zjhost::annot::CrosshatchLine>> crosshatch;
+  std::map<tag_t, int> assoc_mode;
+};
+V9Store& store() {
+  static V9Store* s = new V9Store;
+  return *s;
+}
+[[maybe_unused]] const bool kV9Registered =
+    (zjhost::register_reset_hook("annotation v9", [] { store() = V9Store{}; }),
+     zjhost::register_block("dmcfwp", 512), zjhost::register_block("dimspc", 1024),
+     zjhost::register_block("xhatch", 2560), zjhost::register_block("tniopg", 128), true);
+
+constexpr int kCrosshatchValues = 20;
+
+}  // namespace
+
+void es011(const tag_t* entity, int* colour, int* font, int* width) {
+  RM_display_data_t data{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+  *colour = data.values[3];
+  *font = data.values[1];
+  *width = data.values[0];
+  if (zjhost::enter("es011", *entity)) return;
+  RM_ask_display_data(*entity, false, &data);
+  *colour = data.values[3];
+  *font = data.values[1];
+  *width = data.values[0];
+}
+
+void ES_write_font(tag_t entity, int font) {
+  if (zjhost::enter("ES_write_font", entity, font)) return;
+  RM_display_data_t data{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+  RM_ask_display_data(entity, false, &data);
+  data.values[1] = font;
+  RM_set_display_data(entity, &data);
+}
+
+void ANN_XHATCH_add_crosshatch_definition_data(tag_t crosshatch, int offset, int count, const int values[20]) {
+  if (zjhost::enter("ANN_XHATCH_add_crosshatch_definition_data", crosshatch, offset, count)) return;
+  zjhost::annot::CrosshatchLine line;
+  line.offset = offset;
+  line.count = count;
+  line.values.assign(values, values + kCrosshatchValues);
+  store().crosshatch[crosshatch].push_back(std::move(line));
+}
+
+void es_ftn_ask_creation_disp_data(const tag_t* part, const int* a, const int* b, const int* c, int* colour,
+                                   int* font, int* third) {
+  *colour = *font = *third = 1;
+  if (zjhost::enter_j("es_ftn_ask_creation_disp_data", *part, *a, *b, *c)) return;
+  *colour = static_cast<int>(zjhost::answers().pop_int("es_ftn_ask_creation_disp_data", 1));
+  *font = static_cast<int>(zjhost::answers().pop_int("es_ftn_ask_creation_disp_data", 1));
+  *third = static_cast<int>(zjhost::answers().pop_int("es_ftn_ask_creation_disp_data", 1));
+}
+
+void es5310(int* out) {
+  *out = 0;
+  zjhost::enter_j("es5310");
+}
+
+namespace zjhost::annot {
+void set_assoc_mode(tag_t annotation, int mode) { store().assoc_mode[annotation] = mode; }
+std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch) {
+  auto it = store().crosshatch.find(crosshatch);
+  return it == store().crosshatch.end() ? std::vector<CrosshatchLine>{} : it->second;
+}
+}  // namespace zjhost::annot
+
+namespace {
+constexpr int kLineCapacity = 133;
+constexpr std::size_t kLineBuffer = kLineCapacity + 1;
+}  // namespace
+
+void es2633(const tag_t* entity, const int* block, const int* line, char** chars, int* length) {
+  *chars = nullptr;
+  *length = 0;
+  if (zjhost::enter("es2633", *entity, *block, *line)) return;
+  char* buffer = static_cast<char*>(SM_alloc(kLineBuffer));
+  std::memset(buffer, 0, kLineBuffer);
+  *chars = buffer;
+  tag_t e = *entity;
+  int text_links = RM__record_type_codes[1202];
+  int blocks = 0;
+  rm503(&e, &text_links, &blocks);
+  if (*block < 1 || *block > blocks) return;
+  tag_t sub = NULL_TAG;
+  rm424(&e, &text_links, block, &sub);
+  if (sub == NULL_TAG) return;
+  int lines_code = RM__record_type_codes[104];
+  int lines = 0;
+  rm503(&sub, &lines_code, &lines);
+  if (*line < 1 || *line > lines) return;
+  int item = 1;
+  int capacity = kLineCapacity;
+  rm425(&sub, &lines_code, line, &item, &capacity, buffer, length);
+}
+
+void k262b(char** chars, int* length) {
+  if (zjhost::enter("k262b", *length)) return;
+  if (*chars == nullptr) {
+    *chars = static_cast<char*>(SM_alloc(kLineBuffer));
+    std::memset(*chars, 0, kLineBuffer);
+    *length = 0;
+  }
+  if (*length < 0) *length = 0;
+  if (*length >= kLineCapacity) {
+    (*chars)[kLineCapacity - 1] = '\3';
+    *length = kLineCapacity;
+    return;
+  }
+  (*chars)[(*length)++] = '\3';
+}
+
+namespace {
+constexpr int kLineObjects = 0x4c0302c3;
+constexpr int kSegments = 0xc100640;
+int records_of(tag_t entity, int c) {
+  int n = 0;
+  rm503(&entity, &c, &n);
+  return n;
+}
+}  // namespace
+
+void es2682(const tag_t* entity, const int* kind, int* count) {
+  *count = 0;
+  if (zjhost::enter("es2682", *entity, *kind)) return;
+  if (*kind == 1) *count = records_of(*entity, kLineObjects);
+  if (*kind == 4) *count = records_of(*entity, RM__record_type_codes[1116]);
+}
+
+void ES_faent_read(tag_t entity, int i, tag_t* tag) {
+  *tag = NULL_TAG;
+  if (zjhost::enter("ES_faent_read", entity, i)) return;
+  int c = RM__record_type_codes[38];
+  if (i < 1 || i > records_of(entity, c)) return;
+  rm424(&entity, &c, &i, tag);
+}
+
+void ANN_ARROW_ask_arrow_data(tag_t entity, int arrow, int ints[2], double reals[2]) {
+  ints[0] = ints[1] = 0;
+  reals[0] = reals[1] = 0.0;
+  if (zjhost::enter("ANN_ARROW_ask_arrow_data", entity, arrow)) return;
+  int c = RM__record_type_codes[1116];
+  if (arrow < 1 || arrow > records_of(entity, c)) return;
+  int word = 0;
+  int item = 1;
+  int one = 1;
+  rm422(&entity, &c, &arrow, &item, &one, &word);
+  ints[0] = word & 0xff;
+  ints[1] = (word >> 8) & 0xff;
+  item = 4;
+  int two = 2;
+  rm423(&entity, &c, &arrow, &item, &two, reals);
+}
+
+void ANN_SUBENT_line_create(tag_t entity, int kind, int a, int b, tag_t* sub_entity) {
+  *sub_entity = NULL_TAG;
+  if (zjhost::enter("ANN_SUBENT_line_create", entity, kind, a, b)) return;
+  *sub_entity = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), zjhost::annot::kSubEntityType, 0);
+}
+
+void ANN_LINE_append_segment(tag_t sub_entity, const double segment[4]) {
+  if (zjhost::enter("ANN_LINE_append_segment", sub_entity)) return;
+  zjhost::rm::Record r;
+  for (int k = 0; k < 4; ++k) r.elements.push_back(zjhost::rm::Element::Real(segment[k]));
+  zjhost::rm::add_record(sub_entity, kSegments, r, false);
+}
+
+void ANN_LINE_add_line_block(tag_t entity, int kind, int attribute, int side, tag_t sub_entity) {
+  if (zjhost::enter("ANN_LINE_add_line_block", entity, kind, attribute, side, sub_entity)) return;
+  zjhost::rm::Record r;
+  r.elements = {zjhost::rm::Element::Tag(sub_entity), zjhost::rm::Element::Int((kind & 0xff) | ((side & 0xff) << 8)),
+                zjhost::rm::Element::Int(attribute)};
+  zjhost::rm::add_record(entity, kLineObjects, r, false);
+}
+
+int ANN_ARC_ask_type_and_sequence_number(tag_t entity, int arc) {
+  if (auto st = zjhost::enter("ANN_ARC_ask_type_and_sequence_number", entity, arc)) return *st;
+  int c = 0x4c0f0223;
+  if (arc < 1 || arc > records_of(entity, c)) return 0;
+  int item = 2;
+  int one = 1;
+  int value = 0;
+  rm422(&entity, &c, &arc, &item, &one, &value);
+  return value;
+}
+
+void DRF_AID_set_cfw(tag_t aid, const int triples[9]) {
+  if (zjhost::enter("DRF_AID_set_cfw", aid)) return;
+  int c = 608704;
+  rm221(&aid, &c);
+  zjhost::rm::Record r;
+  for (int k = 0; k < 9; ++k) r.elements.push_back(zjhost::rm::Element::Int(triples[k]));
+  zjhost::rm::add_record(aid, c, r, false);
+}
+
+void DIM__rewrite_DIMCFW_record(tag_t dimension, const int triples[18]) {
+  if (zjhost::enter("DIM__rewrite_DIMCFW_record", dimension)) return;
+  int c = RM__record_type_codes[1184];
+  rm221(&dimension, &c);
+  int record = 0;
+  rm206(&dimension, &c, &record);
+  int item = 1;
+  int count = 18;
+  rm432(&dimension, &c, &record, &item, &count, triples);
+}
+
+Orv::OM::ClassId Orv::Annot::LineCenterlineClassId =
+    zjhost::register_host_class("Orv::Annot::LineCenterline", "Orv::RM_entity");
+
+int ANN_ask_assoc_mode(tag_t annotation) {
+  if (auto st = zjhost::enter("ANN_ask_assoc_mode", annotation)) return *st;
+  auto it = store().assoc_mode.find(annotation);
+  return it == store().assoc_mode.end() ? 1 : it->second;
+}
+
+void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point) {
+  *point = NULL_TAG;
+  if (zjhost::enter("ANN_DRFPT_create", a, b, c, d, e)) return;
+  const zjhost::GlobalBlock& tniopg = *zjhost::block("tniopg");
+  tag_t p = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), RM_TYPE_DRAFTING_AID, 0);
+  RM_change_entity_class(p, Orv::Annot::DraftPointClassId, -1, nullptr);
+  int reals = RM__record_type_codes[2];
+  int ints = RM__record_type_codes[4];
+  const double xyz[3] = {tniopg.get_real(16), tniopg.get_real(24), tniopg.get_real(32)};
+  const int words[2] = {tniopg.get_int(76), tniopg.get_int(80)};
+  int three = 3;
+  int two = 2;
+  rm203(&p, &reals, &three, xyz);
+  rm202(&p, &ints, &two, words);
+  *point = p;
+}
+
+int ANN_ASSOC_ask_num_assoc(tag_t annotation) {
+  if (auto st = zjhost::enter("ANN_ASSOC_ask_num_assoc", annotation)) return *st;
+  return records_of(annotation, RM__record_type_codes[38]);
+}
