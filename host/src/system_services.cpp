@@ -507,3 +507,9 @@ char* to_locale(const char* text) {
 }
 
 int zjhost::log_file_status() { return log_status(); }
+
+void cdUIaskV9SURFdefaults(int values[3]) {
+  values[0] = values[1] = values[2] = 0;
+  if (zjhost::enter_j("cdUIaskV9SURFdefaults")) return;
+  for (int i = 0; i < 3; ++i) values[i] = static_cast<int>(zjhost::answers().pop_int("cdUIaskV9SURFdefaults", 0));
+}

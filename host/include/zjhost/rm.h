@@ -1165,3 +1165,18 @@ ZJHOST_API void es0003(const tag_t* entity, int* layer);
 ZJHOST_API void es0033(const tag_t* entity, const int* layer);
 ZJHOST_API void es0004(const tag_t* entity, int* word);
 ZJHOST_API void es0034(const tag_t* entity, const int* word);
+
+// ---------------------------------------------------------------------------
+// Foreign-surface data of old surfaces and faces
+// ---------------------------------------------------------------------------
+// Strings of an entity by kind (-101 the foreign key, -102 the foreign data): es7180
+// writes one (replacing), es7181 reads it into `text` (at most `capacity` bytes, not
+// terminated; *length the bytes copied, *found 0 and length 0 when there is none).
+ZJHOST_API void es7180(const tag_t* entity, const int* kind, const char* text);
+ZJHOST_API void es7181(const tag_t* entity, const int* kind, const int* capacity, char* text, int* length,
+                       int* found);
+// The evaluator reference of an entity by kind (-2): set, and read (*found 0 when none).
+ZJHOST_API void es7182(const tag_t* entity, const int* kind, const int* number);
+ZJHOST_API void es7183(const tag_t* entity, const int* kind, int* number, int* found);
+// Re-evaluates an old face after its surface changed (recorded).
+ZJHOST_API void k7100(const tag_t* face);

@@ -697,3 +697,7 @@ ZJHOST_API char* to_locale(const char* text);
 namespace zjhost {
 ZJHOST_API int log_file_status();
 }  // namespace zjhost
+// The V9 surface-conversion defaults: mesh-curve layer, mesh-curve blank, B-surface
+// rebuild. Recorded; each the int answer queued under "cdUIaskV9SURFdefaults" in
+// that order, else 0.
+ZJHOST_API void cdUIaskV9SURFdefaults(int values[3]);

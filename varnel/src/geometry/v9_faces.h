@@ -46,6 +46,18 @@ int kc_report_error_count();
 int kc_report_warning_count();
 
 // ---------------------------------------------------------------------------
+// Settings of a V9 face conversion run
+// ---------------------------------------------------------------------------
+// Loads the three V9 surface defaults (mesh-curve layer, mesh-curve blank, B-surface
+// rebuild) of the customer defaults; the accessors read them back.
+void kc_load_v9_surface_defaults();
+int kc_ask_v9_mesh_curve_layer();
+int kc_ask_v9_mesh_curve_blank();
+int kc_ask_v9_bsurface_rebuild();
+// 1 when ZJII_V9_3DTRIM is set to anything but "0" (read on every call).
+void kc_ask_v9_3dtrim(int* mode);
+
+// ---------------------------------------------------------------------------
 // Parameter maps
 // ---------------------------------------------------------------------------
 // Kernel u = old u x su + ou, kernel v = old v x sv + ov; swap exchanges the results.
