@@ -4,13 +4,21 @@
 // and its elements (int, real, tag of an entity made so far, or text). Then the
 // steps of versions 3 to 14 run on it in ladder order, the pre-V15 sketch step with
 // the current revision taken from one more byte.
+//
+// An input whose first byte is 'B' feeds the B-spline utilities instead: degrees,
+// span counts, knot vectors (as increments, some of them zero or negative) and
+// parameter values go into the basis, the knot routines, the interpolation sites and
+// the grid interpolation; bad ones end in a math error, never outside the vectors.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 #include "fuzz_support.h"
+#include "geometry/v9_faces.h"
+#include "zjhost/evaluators.h"
 #include "varnel/geometry.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -66,12 +74,73 @@ void steps(Bytes& in) {
   FEAT_CACHE_part_convert(version);
 }
 
+// A knot vector of degree p over s spans from increments of one byte each: most
+// ascend, byte values above 240 step back.
+std::vector<double> knots_of(Bytes& in, int p, int s) {
+  std::vector<double> k(static_cast<std::size_t>(s + 2 * p + 1));
+  double x = 0.0;
+  for (double& v : k) {
+    const int b = in.u8();
+    x += b > 240 ? -(b - 240) / 8.0 : b / 64.0;
+    v = x;
+  }
+  return k;
+}
+
+double smooth_surface(void*, double u, double v, double point[4]) {
+  point[0] = u + 0.5 * v * v;
+  point[1] = v - u * u * u;
+  point[2] = u * v;
+  point[3] = 1.0;
+  return 1.0;
+}
+
+void bspline(Bytes& in) {
+  const int p = in.u8() % 10;
+  const int s = 1 + in.u8() % 12;
+  std::vector<double> k = knots_of(in, p, s);
+  std::vector<double> values(static_cast<std::size_t>(p + 1));
+  for (int i = 0; i < 8; ++i) {
+    const double x = k.front() + (k.back() - k.front()) * (in.u8() / 255.0) + (in.u8() % 3 - 1) * 1e-11;
+    int first = 0;
+    if (bspl_eval_basis(p, s, k.data(), x, &first, values.data()) && (first < 0 || first + p >= s + 2 * p + 1))
+      std::abort();
+  }
+  const int p2 = in.u8() % 10;
+  const int s2 = 1 + in.u8() % 12;
+  std::vector<double> k2 = knots_of(in, p2, s2);
+  double* merged = nullptr;
+  int spans = 0;
+  if (merge_knot_vectors(k.data(), p, s, k2.data(), p2, s2, std::max(p, p2) + in.u8() % 4, &merged, &spans) == 0)
+    SM_free(merged);
+  auto* extended = static_cast<double*>(SM_alloc(k.size() * sizeof(double)));
+  std::copy(k.begin(), k.end(), extended);
+  int se = s;
+  bspl_extend_knots(k.front() - in.u8() / 16.0, k.back() + in.u8() / 16.0, &extended, p, &se);
+  SM_free(extended);
+  double* sites = nullptr;
+  int n = 0;
+  if (bspl_interpolation_sites(p, s, k.data(), &sites, &n)) SM_free(sites);
+  double** rows = nullptr;
+  BsplSurfaceHeader header;
+  OldSurfaceEval eval;
+  get_cntrlpts(&eval, smooth_surface, p, s, k.data(), p2, s2, k2.data(), &rows, &header);
+  bspl_free_pole_rows(rows);
+  merrorflush();
+  if (zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_banded() != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::reset_all();
   zjhost::set_strict(true);
   Bytes in(data, size);
+  if (size > 0 && data[0] == 'B') {
+    in.u8();
+    bspline(in);
+    return 0;
+  }
   try {
     steps(in);
   } catch (const Orv::Error::Exception& e) {

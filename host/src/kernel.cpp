@@ -687,3 +687,50 @@ namespace zjhost::kernel {
 void set_face_surf(int face, int surface) { face_facts().surfaces[face] = surface; }
 void set_face_type(tag_t face, int type) { face_facts().types[face] = type; }
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Options, error hit lists and geometry sharing of the V9 face conversion
+// ---------------------------------------------------------------------------
+namespace {
+std::map<int, int>& options() {
+  static auto* o = new std::map<int, int>;
+  return *o;
+}
+[[maybe_unused]] const bool kOptionsReset =
+    (zjhost::register_reset_hook("kernel.options", [] { options().clear(); }), true);
+}  // namespace
+
+void seintp(const int* option, const int* value, const double* real, int* ifail) {
+  if (auto st = zjhost::enter("seintp", option, value, real)) {
+    *ifail = *st;
+    return;
+  }
+  options()[*option] = *value;
+  *ifail = 0;
+}
+
+void KI_error_set_hit_list(const int* count, const int* codes) {
+  zjhost::enter_j("KI_error_set_hit_list", count, codes);
+}
+
+void KI_sharen(const int* body, const int* option, int* ifail) {
+  *ifail = static_cast<int>(zjhost::recorded_answer("KI_sharen", 0, body, option));
+}
+
+void es7033(const tag_t* body, const int* class_token, tag_t* face) {
+  *face = NULL_TAG;
+  if (zjhost::enter("es7033", body, class_token)) return;
+  for (const auto& [entity, owner] : solids().owners) {
+    if (owner != *body || (*face != NULL_TAG && entity > *face)) continue;
+    int type = 0, subtype = 0;
+    rm515(&entity, &type, &subtype);
+    if (type == 70 && subtype == 2) *face = entity;
+  }
+}
+
+namespace zjhost::kernel {
+int option(int number) {
+  auto it = options().find(number);
+  return it == options().end() ? 0 : it->second;
+}
+}  // namespace zjhost::kernel

@@ -1434,3 +1434,20 @@ tag_t CM_find_cm_part(tag_t part) {
 namespace zjhost::modeling {
 void clear_group_members(tag_t group) { mm().group_members.erase(group); }
 }  // namespace zjhost::modeling
+
+logical ZF_AIMS_is_convert_registered() {
+  return zjhost::recorded_answer("ZF_AIMS_is_convert_registered", 0) != 0;
+}
+
+void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* key, int* data_length, char** data,
+                             int* evaluator, int* status) {
+  *data_length = 0;
+  *data = nullptr;
+  *evaluator = 0;
+  *status = static_cast<int>(zjhost::recorded_answer("ZF_AIMS_convert_surface", 0, face, key_type, key));
+  if (*status != 0) return;
+  const std::string text = zjhost::answers().pop_text("ZF_AIMS_convert_surface", "");
+  *data = SM_string_copy(text.c_str());
+  *data_length = static_cast<int>(text.size());
+  *evaluator = static_cast<int>(zjhost::answers().pop_int("ZF_AIMS_convert_surface.evaluator", 1));
+}

@@ -485,3 +485,31 @@ void ERROR_reraise() {
 }
 
 int zjhost::error_handler_depth() { return handler_depth(); }
+
+namespace {
+int& log_status() {
+  static int status = 0;
+  return status;
+}
+[[maybe_unused]] const bool kLogStatusReset =
+    (zjhost::register_reset_hook("log file status", [] { log_status() = 0; }), true);
+}  // namespace
+
+void ERROR_set_log_file_status(int status) {
+  if (zjhost::enter_j("ERROR_set_log_file_status", status)) return;
+  log_status() = status;
+}
+
+char* to_locale(const char* text) {
+  if (zjhost::enter("to_locale", text)) return nullptr;
+  if (text == nullptr) return nullptr;
+  return SM_string_copy(text);
+}
+
+int zjhost::log_file_status() { return log_status(); }
+
+void cdUIaskV9SURFdefaults(int values[3]) {
+  values[0] = values[1] = values[2] = 0;
+  if (zjhost::enter_j("cdUIaskV9SURFdefaults")) return;
+  for (int i = 0; i < 3; ++i) values[i] = static_cast<int>(zjhost::answers().pop_int("cdUIaskV9SURFdefaults", 0));
+}

@@ -112,3 +112,12 @@ void base_ListWin_OutputLine(const char* line) {
   }
   zjhost::listing_window().lines.emplace_back(line != nullptr ? line : "");
 }
+
+void kc_suspect939_warning_message(const char* const* lines, int count) {
+  if (zjhost::enter_j("kc_suspect939_warning_message", count)) return;
+  if (count < 0 || (count > 0 && lines == nullptr)) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "kc_suspect939_warning_message: %d lines", count);
+    return;
+  }
+  zjhost::show("kc_suspect939_warning_message", "", lines, count, {});
+}

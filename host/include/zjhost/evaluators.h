@@ -335,3 +335,40 @@ ZJHOST_API int allocations(const std::string& label);
 ZJHOST_API void set_closed_curve(tag_t curve);
 ZJHOST_API void bsurf_point(const BSURF_DATA* surface, double u, double v, double out[3]);
 }  // namespace zjhost::ev
+
+// ---------------------------------------------------------------------------
+// Math error stack and banded linear systems of the evaluator library
+// ---------------------------------------------------------------------------
+// The math error stack: merrorpush puts an error number (with the routine's name,
+// which may be empty, and a severity) on top; merrorlevel is the number of errors
+// held; merrornum the number on top (0 when empty); merrorflush empties the stack.
+ZJHOST_API void merrorpush(const char* name, int number, int severity);
+ZJHOST_API int merrorlevel();
+ZJHOST_API int merrornum();
+ZJHOST_API void merrorflush();
+// Errors the banded solver pushes: storage refused, a singular matrix, a bad size.
+inline constexpr int MERROR_BANDED_STORAGE = 951;
+inline constexpr int MERROR_BANDED_SINGULAR = 3101;
+inline constexpr int MERROR_BANDED_SIZE = 3102;
+// A banded n x n matrix of half-bandwidth p (entries (i, j) with |i - j| <= p may
+// be non-zero), decomposed in place into LU with row interchanges.
+struct MBANDED;
+// A zero matrix; null (after an error on the stack) when n < 1, p < 0 or the
+// storage is refused.
+ZJHOST_API MBANDED* msetup_banded(int n, int half_bandwidth);
+// Sets entry (row, column), both from 0; outside the band a misuse, ignored.
+ZJHOST_API void mset_banded(MBANDED* matrix, int row, int column, double value);
+// LU decomposition; a singular matrix pushes MERROR_BANDED_SINGULAR.
+ZJHOST_API void mdecompose_banded(MBANDED* matrix);
+// Solves A x = b in place (b has n values) with a decomposed matrix.
+ZJHOST_API void msolve_banded(const MBANDED* matrix, double* b);
+ZJHOST_API void mdispose_banded(MBANDED* matrix);
+// Homogeneous points (x·w, y·w, z·w, w) transformed by a 4 x 4 matrix given by
+// rows: each point's Cartesian point is moved by the matrix and the weight kept.
+ZJHOST_API void h101(const double matrix[16], const int* count, double* points);
+// Reduces x into one period [0, period) (a period of 0 or less leaves x).
+ZJHOST_API void h002(double* x, const double* period);
+namespace zjhost::ev {
+// Banded matrices set up and not yet disposed.
+ZJHOST_API int live_banded();
+}  // namespace zjhost::ev

@@ -275,3 +275,21 @@ namespace zjhost::kernel {
 ZJHOST_API void set_face_surf(int face, int surface);
 ZJHOST_API void set_face_type(tag_t face, int type);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Options, error hit lists and geometry sharing of the V9 face conversion
+// ---------------------------------------------------------------------------
+// Sets kernel-interface option `option` to the int value (the real value is kept
+// with it); every option starts at 0. *ifail 0, or an injected status.
+ZJHOST_API void seintp(const int* option, const int* value, const double* real, int* ifail);
+// The kernel errors that raise no host error while the list holds them (recorded).
+ZJHOST_API void KI_error_set_hit_list(const int* count, const int* codes);
+// Shares identical geometry inside a body (recorded; *ifail the int answer queued
+// under "KI_sharen", else 0).
+ZJHOST_API void KI_sharen(const int* body, const int* option, int* ifail);
+// The first face (class 4000) of the host body: the lowest-tagged face entity (type
+// 70, subtype 2) whose owner (es7009) is the body, 0 when none.
+ZJHOST_API void es7033(const tag_t* body, const int* class_token, tag_t* face);
+namespace zjhost::kernel {
+ZJHOST_API int option(int number);
+}  // namespace zjhost::kernel

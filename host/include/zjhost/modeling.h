@@ -758,3 +758,16 @@ ZJHOST_API void clear_group_members(tag_t group);
 ZJHOST_API tag_t ES_create_line_in_part(tag_t part, const double points[6]);
 ZJHOST_API tag_t ES_create_arc(tag_t part, const double reals[6], tag_t matrix);
 ZJHOST_API void es0600(const tag_t* part, const int* kind, const double reals[13], const tag_t* matrix, tag_t* conic);
+// ---------------------------------------------------------------------------
+// The registered foreign-surface converter
+// ---------------------------------------------------------------------------
+// Whether a foreign-surface converter is registered (recorded; the int answer queued
+// under its name, else 0).
+ZJHOST_API logical ZF_AIMS_is_convert_registered();
+// Converts a foreign surface by its key: the data (a new string from the storage
+// manager, freed with SM_free) and its length, the evaluator number and a status.
+// Recorded: status the int answer queued under "ZF_AIMS_convert_surface" (else 0),
+// data the text answer (else empty), evaluator the int answer under
+// "ZF_AIMS_convert_surface.evaluator" (else 1). A failed status gives no data.
+ZJHOST_API void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* key, int* data_length, char** data,
+                                        int* evaluator, int* status);

@@ -1191,3 +1191,17 @@ ZJHOST_API void es0034(const tag_t* entity, const int* word);
 // face of a solid (an entity of type 70, subtype 2).
 ZJHOST_API int ES_ask_entity_type(tag_t entity);
 ZJHOST_API bool ES_solid_is_a_face(tag_t entity);
+// ---------------------------------------------------------------------------
+// Foreign-surface data of old surfaces and faces
+// ---------------------------------------------------------------------------
+// Strings of an entity by kind (-101 the foreign key, -102 the foreign data): es7180
+// writes one (replacing), es7181 reads it into `text` (at most `capacity` bytes, not
+// terminated; *length the bytes copied, *found 0 and length 0 when there is none).
+ZJHOST_API void es7180(const tag_t* entity, const int* kind, const char* text);
+ZJHOST_API void es7181(const tag_t* entity, const int* kind, const int* capacity, char* text, int* length,
+                       int* found);
+// The evaluator reference of an entity by kind (-2): set, and read (*found 0 when none).
+ZJHOST_API void es7182(const tag_t* entity, const int* kind, const int* number);
+ZJHOST_API void es7183(const tag_t* entity, const int* kind, int* number, int* found);
+// Re-evaluates an old face after its surface changed (recorded).
+ZJHOST_API void k7100(const tag_t* face);

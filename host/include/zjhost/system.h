@@ -688,3 +688,21 @@ ZJHOST_API void ERROR_cancel_handler();
 namespace zjhost {
 ZJHOST_API int error_handler_depth();
 }  // namespace zjhost
+
+// ---------------------------------------------------------------------------
+// Log file status and the locale's text
+// ---------------------------------------------------------------------------
+// Marks the system log file (1: it holds errors or warnings worth a look). Recorded;
+// the stand-in keeps the last status (zjhost::log_file_status, 0 after a reset).
+ZJHOST_API void ERROR_set_log_file_status(int status);
+// A host text (UTF-8) as the locale's text, from the storage manager (freed with
+// SM_free); null for a null text or when the storage fails. The stand-in's locale is
+// UTF-8: the text is copied as it is.
+ZJHOST_API char* to_locale(const char* text);
+namespace zjhost {
+ZJHOST_API int log_file_status();
+}  // namespace zjhost
+// The V9 surface-conversion defaults: mesh-curve layer, mesh-curve blank, B-surface
+// rebuild. Recorded; each the int answer queued under "cdUIaskV9SURFdefaults" in
+// that order, else 0.
+ZJHOST_API void cdUIaskV9SURFdefaults(int values[3]);

@@ -56,3 +56,8 @@ ZJHOST_API void mtClearStatusArea();
 
 // Writes one line into the open listing window (as base_ListWin_AddLine).
 ZJHOST_API void base_ListWin_OutputLine(const char* line);
+
+// The surface conversion's end-of-run warning dialog: `count` lines (the first is its
+// title line). Recorded; kept as a dialog of kind "kc_suspect939_warning_message"
+// with an empty title and every line.
+ZJHOST_API void kc_suspect939_warning_message(const char* const* lines, int count);

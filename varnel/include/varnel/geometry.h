@@ -61,6 +61,9 @@ VARNEL_EXPORT void PHYMAT_part_conv(int version, unsigned part);
 // expect (nothing for newer versions).
 VARNEL_EXPORT void FEAT_CACHE_part_convert(int version);
 // Ruled sheet or cylinder from two conic curves (ConversionRoot::Kc16shb).
+// Copies the foreign-surface data (key, data, evaluator) of an old face's surface
+// to the face of its new body.
+VARNEL_EXPORT void kc7115(unsigned* old_face, unsigned* body);
 VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix,
                            int offset_face, int untrimmed, int* surface, int* body, double* centre_distance,
                            int* error);

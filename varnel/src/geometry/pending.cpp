@@ -6,16 +6,6 @@
 #include "varnel/geometry.h"
 #include "zjhost/system.h"
 
-void kc7166(int* called_in_error) {
-  zjhost::enter_j("kc7166", called_in_error);
-}
-VARNEL_PENDING(kc7166);
-
-void kc_share_geom(int* caller, unsigned* solid) {
-  zjhost::enter_j("kc_share_geom", caller, solid);
-}
-VARNEL_PENDING(kc_share_geom);
-
 void kc7170() {
   zjhost::enter_j("kc7170");
 }

@@ -1,0 +1,163 @@
+// The V9 face conversion: the surface conversion report, the parameter maps from an
+// old face onto its kernel face, and the B-spline utilities of the surface converters.
+#pragma once
+
+#include <string>
+
+#include "zjhost/evaluators.h"
+#include "zjhost/types.h"
+
+// ---------------------------------------------------------------------------
+// Surface conversion report (kcdebug)
+// ---------------------------------------------------------------------------
+// Writes, counts, shows the end-of-run dialog or raises as the report code says.
+void kcdebug(int* code, unsigned* entity);
+// The fifteen warning flags of one face conversion, in the order of the report.
+struct KcWarningFlags {
+  int truncated = 0;
+  int untrimmed = 0;
+  int self_intersecting = 0;
+  int knots = 0;  // 1 kept, 2 changed
+  int sculptured_tolerance = 0;
+  int ruled_tolerance = 0;
+  int replaced_offset = 0;
+  int poles = 0;  // 1 adjusted, 2 pulled together, 3 pushed apart
+  int not_smooth = 0;
+  int placeholder = 0;
+  int offset_tolerance = 0;
+  int gaps = 0;
+  int second_attempt = 0;
+  int corrupt_trim = 0;
+  int multiple_faces = 0;
+};
+// Adds the string attribute "SUSPECT939" listing the flags' problems to the body.
+void kc_add_suspect939_attribute(unsigned* body, const KcWarningFlags* flags);
+// The attribute's value for the flags (at most 390 characters).
+std::string kc_suspect939_value(const KcWarningFlags& flags);
+// System-log lines of the surface conversion ("Surface Conversion: ..."), bounded to
+// 1335 characters each.
+void kc_log_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void kc_log_text(const char* text);
+void kc_log_text_eid(const char* text, long tag);
+void kc_log_text_name(const char* text, const char* name);
+void kc_reset_report_counters();
+// The two counters of the run (tests and the driver).
+int kc_report_error_count();
+int kc_report_warning_count();
+
+// ---------------------------------------------------------------------------
+// Settings of a V9 face conversion run
+// ---------------------------------------------------------------------------
+// Loads the three V9 surface defaults (mesh-curve layer, mesh-curve blank, B-surface
+// rebuild) of the customer defaults; the accessors read them back.
+void kc_load_v9_surface_defaults();
+int kc_ask_v9_mesh_curve_layer();
+int kc_ask_v9_mesh_curve_blank();
+int kc_ask_v9_bsurface_rebuild();
+// 1 when ZJII_V9_3DTRIM is set to anything but "0" (read on every call).
+void kc_ask_v9_3dtrim(int* mode);
+
+// ---------------------------------------------------------------------------
+// Parameter maps
+// ---------------------------------------------------------------------------
+// Kernel u = old u x su + ou, kernel v = old v x sv + ov; swap exchanges the results.
+struct KC_linear_param_map {
+  double su = 1.0;
+  double ou = 0.0;
+  double sv = 1.0;
+  double ov = 0.0;
+  int swap = 0;
+  int u_periodic = 0;
+  int v_periodic = 0;
+};
+void kc_map_point_linear(const double* in, const KC_linear_param_map* map, double* out, int* error);
+void kc_map_box_linear(const double* in, const KC_linear_param_map* map, double* out, int* error);
+void kc_ask_linear_map_orientation(const KC_linear_param_map* map, int* swap, int* u_reversed, int* v_reversed,
+                                   int* error);
+// The linear map of a face whose surface becomes a B-surface of the fitted converters
+// (its reparameterisation record, else its fraction box widened to [0, 1]); 0, or 999
+// for a degenerate record or box (the map is then the identity).
+int kc_bsurface_param_map(const tag_t* face, KC_linear_param_map* map, int* swap);
+
+// ---------------------------------------------------------------------------
+// B-spline utilities. Knot vectors of degree p over s spans hold s + 2p + 1 values;
+// errors go to the math error stack (951 empty allocation, 2000 zero curve span,
+// 4000 unsupported curve kind, 2900 parameter outside the knots, 7252 pole weight
+// below 1e-7), and a routine that fails leaves the stack to its caller.
+// ---------------------------------------------------------------------------
+constexpr int kBsplErrEmpty = 951;
+constexpr int kBsplErrZeroSpan = 2000;
+constexpr int kBsplErrOutside = 2900;
+constexpr int kBsplErrCurveKind = 4000;
+constexpr int kBsplErrWeight = 7252;
+
+// A distinct knot: its value, multiplicity and continuity (degree - multiplicity).
+struct BsplKnot {
+  double value;
+  int multiplicity;
+  int continuity;
+};
+static_assert(sizeof(BsplKnot) == 16, "distinct-knot records are 16 bytes");
+
+int bspl_find_span(double x, const double* knots, int lo, int hi);
+void bspl_basis_values(double x, int order, const double* knots, int span, double* values, int* first);
+// The p + 1 non-zero basis values at x; false (error 2900 pushed) outside the knots.
+bool bspl_eval_basis(int p, int s, const double* knots, double x, int* first, double* values);
+void bspl_clamped_knots(double lo, double hi, double* knots, int n);
+// Extends a knot vector (from SM_alloc; replaced and freed when it changes) to cover
+// [lo, hi]; false when the storage is refused (error 951, the vector unchanged).
+bool bspl_extend_knots(double lo, double hi, double** knots, int p, int* s);
+// A curve as the fraction-knot routine sees it: kind 8 (spline, its knots given) or
+// 9 (B-curve data with its own knots), its start parameter and span.
+struct BsplCurve {
+  int kind = 0;
+  double start = 0.0;
+  double span = 1.0;
+  const EVC_bcurve_s* bcurve = nullptr;
+};
+// The curve's knots in its fraction space, extended to [lo, hi]: *knots from SM_alloc.
+int bspl_curve_fraction_knots(const BsplCurve* curve, double lo, double hi, int p, int* s, int knot_count,
+                              const double* spline_knots, double** knots);
+// Records 1..count (index 0 unused) from SM_alloc; null (error 951) when none.
+BsplKnot* bspl_distinct_knots(int p, int s, const double* knots, int* count);
+BsplKnot* bspl_merge_distinct_knots(int count1, const BsplKnot* records1, int count2, const BsplKnot* records2,
+                                    int e, int* count);
+double* bspl_expand_knots(int count, BsplKnot* records, int e, int* spans);
+// The knot vector of degree e on which both curves can be raised; 0, or -1 on error.
+int merge_knot_vectors(const double* knots1, int degree1, int spans1, const double* knots2, int degree2,
+                       int spans2, int e, double** knots, int* spans);
+void golden_section_max(double (*f)(void*, double), void* context, double lo, double hi, double* x,
+                        double* value);
+// n = p + s interpolation sites (from SM_alloc); false on a math error.
+bool bspl_interpolation_sites(int p, int s, const double* knots, double** sites, int* count);
+// The decomposed collocation matrix of the sites; false on a math error (nothing kept).
+bool bspl_collocation_matrix(int p, int s, const double* knots, const double* sites, int count, MBANDED** matrix,
+                             double** work);
+
+// The old surface as the grid interpolation evaluates it: the surface and its box.
+struct OldSurfaceEval {
+  const SURF* surface = nullptr;
+  double box[4] = {0.0, 1.0, 0.0, 1.0};
+};
+// The callback's context: the surface evaluator and a derivative count (0).
+struct BsplSurfaceContext {
+  const OldSurfaceEval* eval = nullptr;
+  int derivatives = 0;
+};
+using BsplSurfaceCallback = double (*)(void* context, double u, double v, double point[4]);
+// Interpolates the surface on the grid of sites into rows[v][4 u + c] (homogeneous).
+bool SURF_fit_grid_banded(BsplSurfaceCallback callback, void* context, int pu, int su, const double* ku, int pv,
+                          int sv, const double* kv, double** rows);
+struct BsplSurfaceHeader {
+  int n_u = 0;
+  int n_v = 0;
+  int order_u = 0;
+  int order_v = 0;
+  int closed_u = 0;
+  int closed_v = 0;
+};
+// Poles of the B-surface through the grid; *rows null on a math error. The rows are
+// given back with bspl_free_pole_rows.
+void get_cntrlpts(const OldSurfaceEval* eval, BsplSurfaceCallback callback, int pu, int su, const double* ku,
+                  int pv, int sv, const double* kv, double*** rows, BsplSurfaceHeader* header);
+void bspl_free_pole_rows(double** rows);
