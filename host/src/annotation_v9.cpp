@@ -31,23 +31,16 @@ constexpr int kCrosshatchValues = 20;
 }  // namespace
 
 void es011(const tag_t* entity, int* colour, int* font, int* width) {
-  RM_display_data_t data{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+  // Display words: 1 the layer, 2 the width, 3 the font, 4 the colour.
+  RM_display_data_t data{{1, 1, 1, 2, 1}, {0, 0, 0, 0, 0, 0}};
   *colour = data.values[3];
-  *font = data.values[1];
-  *width = data.values[0];
+  *font = data.values[2];
+  *width = data.values[1];
   if (zjhost::enter("es011", *entity)) return;
   RM_ask_display_data(*entity, false, &data);
   *colour = data.values[3];
-  *font = data.values[1];
-  *width = data.values[0];
-}
-
-void ES_write_font(tag_t entity, int font) {
-  if (zjhost::enter("ES_write_font", entity, font)) return;
-  RM_display_data_t data{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
-  RM_ask_display_data(entity, false, &data);
-  data.values[1] = font;
-  RM_set_display_data(entity, &data);
+  *font = data.values[2];
+  *width = data.values[1];
 }
 
 void ANN_XHATCH_add_crosshatch_definition_data(tag_t crosshatch, int offset, int count, const int values[20]) {

@@ -56,7 +56,7 @@ int count(tag_t e, int code) {
 }
 
 void colour_font_width(tag_t e, int colour, int font, int width) {
-  RM_display_data_t d{{width, font, 2, colour, 1}, {0, 0, 0, 0, 0, 0}};
+  RM_display_data_t d{{1, width, font, colour, 1}, {0, 0, 0, 0, 0, 0}};
   RM_set_display_data(e, &d);
 }
 

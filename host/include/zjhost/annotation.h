@@ -1436,11 +1436,9 @@ ZJHOST_API char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, in
 // bytes 0-127, ints 32-80 at bytes 128-323), "dimspc" (1024 bytes, dimension
 // settings), "xhatch" (2560 bytes, crosshatch settings; int at 1920 the file-name
 // length, characters from 1924), "tniopg" (128 bytes, draft-point creation data).
-// The entity's colour, font and width (its display words 4, 2 and 1; 2, 1, 1 when it
-// has none).
+// The entity's colour, font and width (its display words 4, 3 and 2; 2, 1, 1 when it
+// has none). ES_write_font is in the views family (zjhost/views.h).
 ZJHOST_API void es011(const tag_t* entity, int* colour, int* font, int* width);
-// Writes the entity's font (display word 2).
-ZJHOST_API void ES_write_font(tag_t entity, int font);
 // Adds one pattern line (offset, count and 20 values) to the crosshatch's definition.
 ZJHOST_API void ANN_XHATCH_add_crosshatch_definition_data(tag_t crosshatch, int offset, int count,
                                                           const int values[20]);

@@ -13,6 +13,7 @@
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/views.h"
 #include "zjhost/system.h"
 
 namespace {
