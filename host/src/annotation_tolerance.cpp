@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <set>
 #include <vector>
 
@@ -19,7 +20,7 @@ Orv::OM::ClassId TOL_FEAT_specificationClassId =
 namespace {
 
 struct ToleranceStore {
-  std::map<tag_t, zjhost::tol::Object> objects;
+  std::unordered_map<tag_t, zjhost::tol::Object> objects;
   std::map<tag_t, int> standards;
   std::map<tag_t, tag_t> terminators;
 };

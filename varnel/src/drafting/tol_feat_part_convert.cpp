@@ -207,6 +207,7 @@ bool tol_feat_saved_after_16(tag_t part, bool scan) { return run_release_test(kA
 bool TOL_FEAT_scan_part_history(tag_t part, tol_feat_compare_fn comparison, const int reference[4], bool scan) {
   bool verdict = false;
   PART_history_list_t list = PART_create_history_list();
+  if (list == nullptr) return verdict;  // the host made no list: no history to read
   try {
     if (PART_history_list_t filled = PART_ask_history_of_part(part, list); filled != nullptr) list = filled;
     const int entries = PART_ask_number_of_histories(list);
