@@ -294,7 +294,13 @@ void NCM_K104_read_old_parms(tag_t pset) {
     NCM_delete(old);
   }
   HAND_s* ncm = NCM_create_in_pool(nullptr);
-  NCM_save_reference(ncm);
+  try {
+    NCM_save_reference(ncm);
+  } catch (...) {
+    // Not yet the reference: nobody else would free it.
+    if (ncm != nullptr) varnel::clean_up("NCM_delete", [ncm] { NCM_delete(ncm); });
+    throw;
+  }
   if (ncm == nullptr) return;
   const tag_t entity = first_link(pset, code_at(kLinkList));
   if (entity != NULL_TAG) {
