@@ -69,7 +69,7 @@ void note(int line, const char* format, const char* word = nullptr) {
   if (word != nullptr)
     ERROR_note(kSourceFile, line, format, word);
   else
-    ERROR_note(kSourceFile, line, format);
+    ERROR_note(kSourceFile, line, "%s", format);
 }
 
 int section_line_style(tag_t line) {
