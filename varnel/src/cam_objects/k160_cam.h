@@ -108,6 +108,8 @@ void K160_cam_convert_flowcut_boundary(Orv::PARAM* data);
 // the geometry entity when the record's flag is set, else 0; with `inherited_only`
 // only for indexes whose state is 1.
 void k160_geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6], bool inherited_only);
+// The same for the first geometry list of the kind on the operation data entity.
+void k160_first_geometry_tags(Orv::PARAM* data, int geometry_kind, const int (&by_kind)[6], bool inherited_only);
 
 // The pool label of the post-set and non-cutting-move event conversion.
 extern const char* const kNcmEventPoolLabel;

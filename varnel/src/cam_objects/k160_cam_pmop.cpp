@@ -303,18 +303,22 @@ void k160_geometry_tags(Orv::PARAM* data, tag_t geometry, const int (&by_kind)[6
   }
 }
 
-void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
+void k160_first_geometry_tags(Orv::PARAM* data, int geometry_kind, const int (&by_kind)[6], bool inherited_only) {
   tag_t self = data->ask_tag();
   const int n = gmi138(&self);
   for (int i = 1; i <= n; ++i) {
     int kind = 0, error = 0;
     tag_t geometry = NULL_TAG;
     et0133(&self, &i, &kind, &geometry, &error);
-    if (error != 0 || kind != 5) continue;
-    static const int kTags[6] = {0, 3003, 3005, 3004, 0, 3006};
-    k160_geometry_tags(data, geometry, kTags, false);
+    if (error != 0 || kind != geometry_kind) continue;
+    k160_geometry_tags(data, geometry, by_kind, inherited_only);
     return;
   }
+}
+
+void K160_cam_convert_pm_geometry(Orv::PARAM* data) {
+  static const int kTags[6] = {0, 3003, 3005, 3004, 0, 3006};
+  k160_first_geometry_tags(data, 5, kTags, false);
 }
 
 namespace {

@@ -366,17 +366,8 @@ void K160_cam_convert_scopr_items(Orv::PARAM* data) {
 }
 
 void K160_cam_convert_scopr_geometry(Orv::PARAM* data) {
-  tag_t self = data->ask_tag();
-  const int n = gmi138(&self);
-  for (int i = 1; i <= n; ++i) {
-    int kind = 0, error = 0;
-    tag_t geometry = NULL_TAG;
-    et0133(&self, &i, &kind, &geometry, &error);
-    if (error != 0 || kind != 9) continue;
-    static const int kTags[6] = {0, 3000, 3002, 3001, 0, 0};
-    k160_geometry_tags(data, geometry, kTags, true);
-    return;
-  }
+  static const int kTags[6] = {0, 3000, 3002, 3001, 0, 0};
+  k160_first_geometry_tags(data, 9, kTags, true);
 }
 
 // ---------------------------------------------------------------------------
