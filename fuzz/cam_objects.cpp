@@ -202,24 +202,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnel_fuzz::Bytes in(data, size);
   const std::uint8_t entry = in.u8();
   try {
-    if (entry % 3 == 2) {
-      // A byte n, n bytes of CAM part, then the record-era data.
-      std::vector<std::uint8_t> head(in.u8());
-      if (!head.empty()) in.copy(head.data(), head.size());
-      varnel_fuzz::Bytes head_in(head.data(), head.size());
-      varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
-      v16_step(in, part);
-    } else {
-      varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
-      if (entry % 3 == 0)
+    // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step;
+    // 3 to 9 stay free for the steps of later releases.
+    switch (entry % 10) {
+      case 2: {
+        // A byte n, n bytes of CAM part, then the record-era data.
+        std::vector<std::uint8_t> head(in.u8());
+        if (!head.empty()) in.copy(head.data(), head.size());
+        varnel_fuzz::Bytes head_in(head.data(), head.size());
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
+        v16_step(in, part);
+        break;
+      }
+      case 0: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         lists_and_histories(part);
-      else
+        break;
+      }
+      default: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         KQJX_cam_convert();
+        break;
+      }
     }
   } catch (const Orv::Error::Exception&) {
     // A record the host refuses to read or write is reported, not survived silently.
   }
-  check(zjhost::cmem_live_pools() == 0 || entry % 3 == 0);
+  check(zjhost::cmem_live_pools() == 0 || entry % 10 == 0);
   check(zjhost::cam::need_update());
   check(zjhost::cmem_live_objects() == 0);
   return 0;
