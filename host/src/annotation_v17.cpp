@@ -170,6 +170,7 @@ tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, cha
     tag_t text = NULL_TAG;
     if (n > 0) {
       *lines = static_cast<char**>(SM_alloc(sizeof(char*) * static_cast<std::size_t>(n)));
+      if (*lines == nullptr) return NULL_TAG;
       for (int l = 1; l <= n; ++l) ANN_TEXT_ask_text_data(annotation, b, l, &text, &(*lines)[l - 1]);
     }
     *line_count = n;
