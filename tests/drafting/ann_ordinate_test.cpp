@@ -414,3 +414,28 @@ TEST(AnnOrdinate, HostErrorsCloseTheTable) {
   drafting_test::sweep_host_errors([] { build_three(15); }, [] { ann_convert_ordinate_dims_v10(); },
                                    [] { EXPECT_EQ(zjhost::block("dimspc")->get_int(496), 0); });
 }
+
+// Through the ladder at version 14 a dimension whose origin cannot be made keeps its
+// base point and its link to the old margin line; the load completes and logs it.
+TEST(AnnOrdinate, ALoadWhoseOriginFailsKeepsTheBasePoint) {
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart().version(14);
+  b.entity(29).as("line");
+  ordinate(b, 13, "d", 1.0, 2.0, 1, 0);
+  b.build();
+  const tag_t d = b.tag("d");
+  dr::add_assoc(d, 38, b.tag("line"), 2, 0);
+  zjhost::answers().push_int("drf_Ordinate_CreateOrigin", 2);
+  zjhost::clear_system_log();
+  f3509(14);
+  EXPECT_NE(zjhost::system_log().find("Ordinate dimension " + std::to_string(d) + " not converted: no origin\n"),
+            std::string::npos);
+  EXPECT_EQ(count(d, 40), 1);
+  EXPECT_EQ(count(d, 64), 1);
+  EXPECT_TRUE(origins().empty());
+  // Its first link (later steps may carry it into an associativity record) is the line.
+  const tag_t first = count(d, 38) > 0 ? link(d, 38, 1) : link(d, 1726, 1);
+  EXPECT_EQ(first, b.tag("line"));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+}
