@@ -260,6 +260,7 @@ void ann_fix_ordinate_second_point(tag_t dimension, int mode) {
   if (links < 2 || links > 2 || link_of(dimension, kFaent, 2) != NULL_TAG) return;
   int c = code(kFaent);
   int record = 2;
+  if (RM_ask_record_length(dimension, c, record) < 2) return;
   int item = 2;
   int one = 1;
   int kind = 0;
