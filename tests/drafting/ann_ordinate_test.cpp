@@ -3,6 +3,7 @@
 // routines that fill the ordinate blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "drafting/ann_v9.h"
 #include "step_faults.h"
+#include "support/pending.h"
 #include "varnel/core.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -438,4 +440,12 @@ TEST(AnnOrdinate, ALoadWhoseOriginFailsKeepsTheBasePoint) {
   const tag_t first = count(d, 38) > 0 ? link(d, 38, 1) : link(d, 1726, 1);
   EXPECT_EQ(first, b.tag("line"));
   EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(d));
+}
+
+TEST(AnnOrdinate, TheV9DraftingStepsAreNoLongerPlaceholders) {
+  const std::vector<std::string>& pending = varnel::pending_steps();
+  for (const char* step : {"ann_convert_v9_solid_links", "ann_convert_drafting_v9_to_v10", "ann_convert_v9_link_records",
+                           "ann_convert_ordinate_dims_v10", "kc252d", "kc_ordim_j2517", "kc_ordim_k2642",
+                           "kc_ordim_k2619"})
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), step), 0) << step;
 }
