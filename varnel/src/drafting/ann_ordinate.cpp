@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,26 +79,49 @@ struct OriginEntry {
 // points equal within it lie in the same or neighbouring cells.
 constexpr double kCell = 1e-6;
 
+struct CellKey {
+  int kind;
+  tag_t view;
+  tag_t member_view;
+  std::int64_t cx;
+  std::int64_t cy;
+  bool operator==(const CellKey& o) const {
+    return kind == o.kind && view == o.view && member_view == o.member_view && cx == o.cx && cy == o.cy;
+  }
+};
+struct CellKeyHash {
+  std::size_t operator()(const CellKey& k) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint64_t v : {static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.kind)), std::uint64_t{k.view},
+                            std::uint64_t{k.member_view}, static_cast<std::uint64_t>(k.cx),
+                            static_cast<std::uint64_t>(k.cy)}) {
+      h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+      h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 struct OriginTable {
   OriginEntry* entries = nullptr;
   int count = 0;
   int capacity = 0;
   // Filled entries by kind, views and cell, in table order.
-  std::unordered_map<std::string, std::vector<int>> index;
+  std::unordered_map<CellKey, std::vector<int>, CellKeyHash> index;
 };
 OriginTable& table() {
   static OriginTable* t = new OriginTable;
   return *t;
 }
 
+// The cell of a coordinate; far-out, infinite and NaN coordinates share the outermost
+// cells (a neighbour of a cell is always representable).
 std::int64_t cell_of(double v) {
+  constexpr std::int64_t kOutermost = std::int64_t{1} << 61;
   const double c = std::floor(v / kCell);
-  if (!(c > -4e18 && c < 4e18)) return c > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  if (c >= static_cast<double>(kOutermost)) return kOutermost;
+  if (!(c > -static_cast<double>(kOutermost))) return -kOutermost;
   return static_cast<std::int64_t>(c);
-}
-std::string index_key(int kind, tag_t view, tag_t member, std::int64_t cx, std::int64_t cy) {
-  return std::to_string(kind) + ':' + std::to_string(view) + ':' + std::to_string(member) + ':' + std::to_string(cx) +
-         ':' + std::to_string(cy);
 }
 
 // Appends an unfilled entry; its index out.
@@ -132,7 +154,7 @@ void fill_entry(int at, double x, double y, int kind, tag_t member, tag_t origin
 void index_entry(int at) {
   OriginTable& t = table();
   const OriginEntry& e = t.entries[at];
-  t.index[index_key(e.kind, e.view, e.member_view, cell_of(e.x), cell_of(e.y))].push_back(at);
+  t.index[CellKey{e.kind, e.view, e.member_view, cell_of(e.x), cell_of(e.y)}].push_back(at);
 }
 
 bool same_coordinate(double a, double b) {
@@ -148,7 +170,7 @@ int find_entry(int kind, tag_t view, tag_t member, double x, double y) {
   const std::int64_t cy = cell_of(y);
   for (std::int64_t dx = -1; dx <= 1; ++dx)
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      auto it = t.index.find(index_key(kind, view, member, cx + dx, cy + dy));
+      auto it = t.index.find(CellKey{kind, view, member, cx + dx, cy + dy});
       if (it == t.index.end()) continue;
       for (int at : it->second) {
         if (best >= 0 && at >= best) break;
