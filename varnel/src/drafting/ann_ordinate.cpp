@@ -278,8 +278,8 @@ void ann_set_ordinate_display(tag_t dimension, int subtype) {
 }
 
 void ann_fix_ordinate_second_point(tag_t dimension, int mode) {
-  const int links = count_of(dimension, kFaent);
-  if (links < 2 || links > 2 || link_of(dimension, kFaent, 2) != NULL_TAG) return;
+  // At most two FAENT records, the second of them there and linking to nothing.
+  if (count_of(dimension, kFaent) != 2 || link_of(dimension, kFaent, 2) != NULL_TAG) return;
   int c = code(kFaent);
   int record = 2;
   if (RM_ask_record_length(dimension, c, record) < 2) return;
