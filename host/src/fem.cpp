@@ -329,3 +329,6 @@ void close_file(int fid) {
 }
 
 }  // namespace zjhost::fem
+void es0042(const tag_t* entity, const int* value) {
+  zjhost::enter_j("es0042", entity == nullptr ? 0u : *entity, value == nullptr ? 0 : *value);
+}

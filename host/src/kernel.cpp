@@ -1,11 +1,13 @@
 // Kernel-interface routines of the host stand-in.
 #include "zjhost/kernel.h"
+#include "kernel_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 #include <string>
 #include <unordered_map>
@@ -45,6 +47,7 @@ struct Solids {
   std::unordered_map<tag_t, tag_t> bodies;
   std::unordered_set<tag_t> sheets;
   std::unordered_map<tag_t, tag_t> owners;
+  std::unordered_map<tag_t, std::set<tag_t>> owned;  // owner -> its faces and edges
 };
 Solids& solids() {
   static auto* s = new Solids;
@@ -79,7 +82,14 @@ void set_sheet_body(tag_t body, bool sheet) {
   else
     solids().sheets.erase(body);
 }
-void set_owner(tag_t face_or_edge, tag_t owner) { solids().owners[face_or_edge] = owner; }
+void set_owner(tag_t face_or_edge, tag_t owner) {
+  auto [it, fresh] = solids().owners.try_emplace(face_or_edge, owner);
+  if (!fresh) {
+    solids().owned[it->second].erase(face_or_edge);
+    it->second = owner;
+  }
+  solids().owned[owner].insert(face_or_edge);
+}
 }  // namespace zjhost::kernel
 int ES_solid_ask_kernix_tag(tag_t body) {
   if (auto st = zjhost::enter("ES_solid_ask_kernix_tag", body)) return *st;
@@ -444,7 +454,9 @@ StepKernel& sk() {
     (zjhost::register_reset_hook("kernel-steps", [] { sk() = StepKernel{}; }), true);
 }  // namespace
 
-bool drop_kernel_list(int list) { return sk().lists.erase(list) != 0; }
+bool drop_kernel_list(int list) {
+  return sk().lists.erase(list) != 0 || zjhost::kernel::detail::drop_real_list(list);
+}
 
 void KI_crlist(const int* token, const int* count, const int* values, int* list, int* ifail) {
   *list = 0;
@@ -720,11 +732,15 @@ void KI_sharen(const int* body, const int* option, int* ifail) {
 void es7033(const tag_t* body, const int* class_token, tag_t* face) {
   *face = NULL_TAG;
   if (zjhost::enter("es7033", body, class_token)) return;
-  for (const auto& [entity, owner] : solids().owners) {
-    if (owner != *body || (*face != NULL_TAG && entity > *face)) continue;
+  auto it = solids().owned.find(*body);
+  if (it == solids().owned.end()) return;
+  for (tag_t entity : it->second) {  // in tag order: the first face is the lowest
     int type = 0, subtype = 0;
     rm515(&entity, &type, &subtype);
-    if (type == 70 && subtype == 2) *face = entity;
+    if (type == 70 && subtype == 2) {
+      *face = entity;
+      return;
+    }
   }
 }
 
@@ -734,3 +750,93 @@ int option(int number) {
   return it == options().end() ? 0 : it->second;
 }
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Faces, surfaces and body contents of the V9 face conversion
+// ---------------------------------------------------------------------------
+namespace zjhost::kernel::detail {
+int new_entity(int class_token, int owner) {
+  int e = ++kx().next;
+  KxEntity entity;
+  entity.class_token = class_token;
+  entity.owner = owner;
+  kx().entities[e] = entity;
+  auto it = kx().entities.find(owner);
+  if (owner != 0 && it != kx().entities.end()) it->second.contents.push_back(e);
+  return e;
+}
+bool entity_class(int entity, int* class_token) {
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end()) return false;
+  *class_token = it->second.class_token;
+  return true;
+}
+int new_int_list() {
+  const int l = ++kx().next;
+  sk().lists[l] = {};
+  return l;
+}
+int next_tag() { return ++kx().next; }
+int face_surface(int face) {
+  auto it = face_facts().surfaces.find(face);
+  return it == face_facts().surfaces.end() ? 0 : it->second;
+}
+std::vector<int> contents(int entity) {
+  auto it = kx().entities.find(entity);
+  return it == kx().entities.end() ? std::vector<int>{} : it->second.contents;
+}
+int int_list_count() { return static_cast<int>(sk().lists.size()); }
+std::vector<int>* int_list(int list) {
+  auto it = sk().lists.find(list);
+  return it == sk().lists.end() ? nullptr : &it->second;
+}
+bool list_append(int list, int value) {
+  auto it = sk().lists.find(list);
+  if (it == sk().lists.end()) return false;
+  it->second.push_back(value);
+  return true;
+}
+std::vector<tag_t> owned(tag_t body, int subtype) {
+  std::vector<tag_t> out;
+  auto it = solids().owned.find(body);
+  if (it == solids().owned.end()) return out;
+  for (tag_t entity : it->second) {
+    int type = 0, sub = 0;
+    rm515(&entity, &type, &sub);
+    if (type == 70 && sub == subtype) out.push_back(entity);
+  }
+  return out;
+}
+}  // namespace zjhost::kernel::detail
+
+void idsoff(const int* face, int* surface, int* ifail) {
+  *surface = 0;
+  if (auto st = zjhost::enter("idsoff", *face)) {
+    *ifail = *st;
+    return;
+  }
+  auto it = face_facts().surfaces.find(*face);
+  *ifail = kx().entities.count(*face) == 0 || it == face_facts().surfaces.end() ? 1 : 0;
+  if (*ifail == 0) *surface = it->second;
+}
+
+void enenty(const int* entity, int* class_token, int* ifail) {
+  *class_token = 0;
+  if (auto st = zjhost::enter("enenty", *entity)) {
+    *ifail = *st;
+    return;
+  }
+  *ifail = zjhost::kernel::detail::entity_class(*entity, class_token) ? 0 : 1;
+}
+
+namespace {
+int append_owned(const char* name, tag_t body, int list, int subtype) {
+  if (auto st = zjhost::enter(name, body, list)) return 0;
+  int added = 0;
+  for (tag_t t : zjhost::kernel::detail::owned(body, subtype))
+    if (zjhost::kernel::detail::list_append(list, static_cast<int>(t))) ++added;
+  return added;
+}
+}  // namespace
+int PX_body_ask_faces(tag_t body, int list) { return append_owned("PX_body_ask_faces", body, list, 2); }
+int PX_body_ask_edges(tag_t body, int list) { return append_owned("PX_body_ask_edges", body, list, 3); }

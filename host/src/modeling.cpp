@@ -1451,3 +1451,11 @@ void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* key, int* dat
   *data_length = static_cast<int>(text.size());
   *evaluator = static_cast<int>(zjhost::answers().pop_int("ZF_AIMS_convert_surface.evaluator", 1));
 }
+
+double MODL_ask_aprox_tols() {
+  const double distance = zjhost::answers().pop_real("MODL_ask_aprox_tols", 0.001);
+  const double angle = zjhost::answers().pop_real("MODL_ask_aprox_tols.angle", 0.5);
+  if (zjhost::enter_j("MODL_ask_aprox_tols")) return distance;
+  zjhost::block("srfc1")->set_real(8, angle);
+  return distance;
+}

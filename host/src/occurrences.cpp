@@ -642,3 +642,9 @@ namespace zjhost::occ {
 void set_work_occurrence(tag_t occurrence, tag_t work_occurrence) { work_occurrences()[occurrence] = work_occurrence; }
 }  // namespace zjhost::occ
 
+
+logical OCC_ref_set_member(tag_t set, tag_t entity) {
+  if (auto st = zjhost::enter("OCC_ref_set_member", set, entity)) return *st != 0;
+  Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(set);
+  return s != nullptr && std::find(s->members_.begin(), s->members_.end(), entity) != s->members_.end();
+}

@@ -192,3 +192,127 @@ bool ES_solid_is_a_face(tag_t entity) {
   const Entity* e = find_entity(entity);
   return e != nullptr && e->type_ == 70 && e->subtype_ == 2;
 }
+
+// ---------------------------------------------------------------------------
+// Old faces: trimming, loops and the curves of their edges
+// ---------------------------------------------------------------------------
+namespace {
+zjhost::geo::OldEntity& old_entity_rw(tag_t entity) { return old_entities()[entity]; }
+}  // namespace
+
+int es7149(const tag_t* face) {
+  if (auto st = zjhost::enter("es7149", *face)) return *st;
+  return old_entity(*face).untrimmed;
+}
+void es7151(const tag_t* face, const int* untrimmed) {
+  if (zjhost::enter("es7151", *face, *untrimmed)) return;
+  old_entity_rw(*face).untrimmed = *untrimmed;
+}
+int es7130(const tag_t* face, const int* kind) {
+  if (auto st = zjhost::enter("es7130", *face, *kind)) return 0;
+  int n = 0;
+  for (const auto& [k, edge] : old_entity(*face).loops) n += (*kind == 3 || k == *kind) ? 1 : 0;
+  return n;
+}
+tag_t es7112(const tag_t* face, const int* kind, const int* i) {
+  if (zjhost::enter("es7112", *face, *kind, *i)) return NULL_TAG;
+  int n = 0;
+  for (const auto& [k, edge] : old_entity(*face).loops)
+    if ((*kind == 3 || k == *kind) && ++n == *i) return edge;
+  return NULL_TAG;
+}
+tag_t es7215(const tag_t* edge) {
+  if (zjhost::enter("es7215", *edge)) return NULL_TAG;
+  return old_entity(*edge).curve;
+}
+tag_t es7212(const tag_t* edge) {
+  if (zjhost::enter("es7212", *edge)) return NULL_TAG;
+  return old_entity(*edge).second_curve;
+}
+int es0001(const tag_t* entity) {
+  if (auto st = zjhost::enter("es0001", *entity)) return *st;
+  const Entity* e = find_entity(*entity);
+  return e == nullptr ? 0 : e->type_;
+}
+void es1650(const tag_t* face, double box[4]) {
+  std::fill(box, box + 4, 0.0);
+  if (zjhost::enter("es1650", *face)) return;
+  std::copy(old_entity(*face).stored_box, old_entity(*face).stored_box + 4, box);
+}
+void es7154(const tag_t* face, const double box[4]) {
+  if (zjhost::enter("es7154", *face)) return;
+  std::copy(box, box + 4, old_entity_rw(*face).box);
+}
+void es0330(const tag_t* curve, double range[2]) {
+  range[0] = range[1] = 0.0;
+  if (zjhost::enter("es0330", *curve)) return;
+  range[0] = old_entity(*curve).range[0];
+  range[1] = old_entity(*curve).range[1];
+}
+void es2011(const tag_t* surface, double vector[3]) {
+  std::fill(vector, vector + 3, 0.0);
+  if (zjhost::enter("es2011", *surface)) return;
+  std::copy(old_entity(*surface).vector, old_entity(*surface).vector + 3, vector);
+}
+void es6511(const tag_t* face, double* distance) {
+  *distance = 0.0;
+  if (zjhost::enter("es6511", *face)) return;
+  *distance = old_entity(*face).offset;
+}
+int es1618(const tag_t* face) {
+  if (auto st = zjhost::enter("es1618", *face)) return *st;
+  return old_entity(*face).sense;
+}
+int es1630(const tag_t* entity) {
+  if (auto st = zjhost::enter("es1630", *entity)) return 0;
+  return static_cast<int>(old_entity(*entity).defining.size());
+}
+int es2430(const tag_t* surface) {
+  if (auto st = zjhost::enter("es2430", *surface)) return 0;
+  return static_cast<int>(old_entity(*surface).u_curves.size());
+}
+int es2431(const tag_t* surface) {
+  if (auto st = zjhost::enter("es2431", *surface)) return 0;
+  return static_cast<int>(old_entity(*surface).v_curves.size());
+}
+namespace {
+tag_t nth(const std::vector<tag_t>& v, int i) {
+  return i >= 1 && static_cast<std::size_t>(i) <= v.size() ? v[static_cast<std::size_t>(i - 1)] : NULL_TAG;
+}
+std::unordered_map<int, tag_t>& v9_tag_map() {
+  static auto* m = new std::unordered_map<int, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kV9MapReset =
+    (zjhost::register_reset_hook("V9-to-V10 tag map", [] { v9_tag_map().clear(); }), true);
+}  // namespace
+tag_t es2411(const tag_t* surface, const int* i) {
+  if (zjhost::enter("es2411", *surface, *i)) return NULL_TAG;
+  return nth(old_entity(*surface).u_curves, *i);
+}
+tag_t es2412(const tag_t* surface, const int* i) {
+  if (zjhost::enter("es2412", *surface, *i)) return NULL_TAG;
+  return nth(old_entity(*surface).v_curves, *i);
+}
+void RM_modify_v9_to_v10_tag_map(int v9_id, tag_t entity) {
+  if (zjhost::enter("RM_modify_v9_to_v10_tag_map", v9_id, entity)) return;
+  v9_tag_map()[v9_id] = entity;
+}
+namespace zjhost::rm {
+tag_t v9_tag_map_target(int v9_id) {
+  auto it = v9_tag_map().find(v9_id);
+  return it == v9_tag_map().end() ? NULL_TAG : it->second;
+}
+}  // namespace zjhost::rm
+tag_t es7138(const tag_t* face, const int* i) {
+  if (zjhost::enter("es7138", *face, *i)) return NULL_TAG;
+  int n = 0;
+  for (const auto& [k, edge] : old_entity(*face).loops)
+    if (++n == *i) return edge;
+  return NULL_TAG;
+}
+int es7115(const tag_t* face) {
+  if (auto st = zjhost::enter("es7115", *face)) return *st;
+  const double* box = old_entity(*face).box;
+  return box[3] - box[2] + 1e-6 >= 6.283185307179586 ? 1 : 0;
+}

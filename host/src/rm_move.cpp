@@ -23,6 +23,33 @@ bool is_back_reference(const Record& r) {
 using namespace zjhost::rm;
 using namespace zjhost::rm::detail;
 
+namespace {
+// Moves the records of one code: copies first (their links make their own pairs),
+// then the originals go from the last down; back-references stay with the links
+// they answer.
+void move_code(tag_t from, tag_t to, int code) {
+  Entity* src = lookup(from);
+  if (src == nullptr) return;
+  std::vector<Record> copies;
+  std::vector<int> moved;
+  if (CodeRecords* a = area_of(*src, code)) {
+    for (std::size_t i = 0; i < a->records.size(); ++i) {
+      const Record& r = a->records[i];
+      if (is_back_reference(r)) continue;
+      Record copy;
+      copy.elements = r.elements;
+      copy.partner = r.partner;
+      copies.push_back(std::move(copy));
+      moved.push_back(static_cast<int>(i + 1));
+    }
+  }
+  for (Record& r : copies) add_record(to, code, std::move(r), true);
+  src = lookup(from);
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) erase_record(*src, code, *it);
+  settle(*src);
+}
+}  // namespace
+
 void RM_move_all_records(tag_t from, tag_t to) {
   const char* fn = "RM_move_all_records";
   if (zjhost::enter(fn, from, to)) return;
@@ -32,27 +59,17 @@ void RM_move_all_records(tag_t from, tag_t to) {
   settle(*src);
   std::vector<int> codes;
   for (const CodeRecords& a : src->codes_) codes.push_back(a.code);
-  for (int code : codes) {
-    // Copies first (their links make their own pairs), then the originals go from
-    // the last down; back-references stay with the links they answer.
-    std::vector<Record> copies;
-    std::vector<int> moved;
-    if (CodeRecords* a = area_of(*src, code)) {
-      for (std::size_t i = 0; i < a->records.size(); ++i) {
-        const Record& r = a->records[i];
-        if (is_back_reference(r)) continue;
-        Record copy;
-        copy.elements = r.elements;
-        copy.partner = r.partner;
-        copies.push_back(std::move(copy));
-        moved.push_back(static_cast<int>(i + 1));
-      }
-    }
-    for (Record& r : copies) add_record(to, code, std::move(r), true);
-    src = lookup(from);
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) erase_record(*src, code, *it);
-    settle(*src);
-  }
+  for (int code : codes) move_code(from, to, code);
+}
+
+void RM_move_records(tag_t from, tag_t to, int code) {
+  const char* fn = "RM_move_records";
+  if (zjhost::enter(fn, from, to, code)) return;
+  Entity* src = need_entity(fn, from);
+  Entity* dst = need_entity(fn, to);
+  if (src == nullptr || dst == nullptr || src == dst) return;
+  settle(*src);
+  move_code(from, to, code);
 }
 
 void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object) {

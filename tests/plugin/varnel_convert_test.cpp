@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -832,4 +833,46 @@ TEST(VarnelConvert, TheDraftingV31FixtureShowsTheReleaseStep) {
   }
 }
 
+}  // namespace
+
+namespace {
+// The shipped V9 face sample (tests/fixtures/faces-v12.prt): a revision-12 file with
+// old faces of a plane, of a type without converter, a face on nothing and a loose
+// surface. Run with VARNEL_WRITE_SAMPLES=<folder> to write it anew.
+void write_faces_sample(const std::string& path) {
+  zjhost::testing::HwFileBuilder b;
+  b.revision(12);
+  b.entity(22).id(1);
+  b.entity(71, 22).id(2);
+  b.entity(71, 30).id(3);
+  b.entity(71, 65).id(4);
+  b.write(path);
+}
+
+TEST(FacesSample, WriteShippedSample) {
+  const char* folder = std::getenv("VARNEL_WRITE_SAMPLES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_SAMPLES not set";
+  write_faces_sample(std::string(folder) + "/faces-v12.prt");
+}
+
+TEST(VarnelConvert, TheFacesSampleRunsTheV9FaceConversion) {
+  const std::string shipped = std::string(VARNEL_FIXTURES) + "/faces-v12.prt";
+  const std::string again = scratch("faces-v12.prt");
+  write_faces_sample(again);
+  EXPECT_EQ(slurp(again), slurp(shipped)) << "the shipped sample is not what the builder writes";
+  const std::string journal = scratch("faces-journal.txt"), log = scratch("faces.log");
+  Outcome r = convert(shipped + " --diff --journal " + journal + " --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = slurp(log);
+  EXPECT_NE(text.find("Surface Conversion: begin surface conversion.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Surface Conversion: end surface conversion.\n"), std::string::npos) << text;
+  // The faces hold no surface link in the old file: each goes, and nothing is reported.
+  EXPECT_EQ(text.find("CONVERSION ERROR"), std::string::npos) << text;
+  const std::string calls = slurp(journal);
+  for (const char* step : {"MODL_ask_aprox_tols(", "cdUIaskV9SURFdefaults(", "kc_finish_foreign_surfaces("})
+    EXPECT_NE(calls.find(step), std::string::npos) << step;
+  for (const char* line : {"entity 2 -> deleted type 71 subtype 22\n", "entity 3 -> deleted type 71 subtype 30\n",
+                           "entity 4 -> deleted type 71 subtype 65\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zjhost/occurrences.h"
+#include "zjhost/kernel.h"
 #include "zjhost/types.h"
 
 // Composes the merge matrix: block[0..8] = csys * matrix * scale (3 x 3, row by row).
@@ -372,3 +373,61 @@ namespace zjhost::ev {
 // Banded matrices set up and not yet disposed.
 ZJHOST_API int live_banded();
 }  // namespace zjhost::ev
+
+// ---------------------------------------------------------------------------
+// Old face evaluator and the curves of old edges (V9 face conversion)
+// ---------------------------------------------------------------------------
+// Sizes of the old face evaluator's blocks; the first four reals are the face's
+// parameter box (es7153).
+inline constexpr int kOldFaceReals = 2611;
+inline constexpr int kOldFaceInts = 98;
+// Integer block: the evaluator's kind (65 an offset face) and its data word (1 to 4:
+// the box value umin, umax, vmin or vmax that an offset face's evaluation leaves out).
+inline constexpr int kOldFaceKindInt = 3;
+inline constexpr int kOldFaceDataWordInt = 4;
+// Sets up the evaluator of an old face into its two blocks.
+ZJHOST_API void e8009(const tag_t* face, double* reals, int* ints);
+// The old face at (u, v): its point (e8000); point, derivative along u and along v
+// (e8001, nine values).
+ZJHOST_API void e8000(const double* reals, const int* ints, const double* u, const double* v, double point[3]);
+ZJHOST_API void e8001(const double* reals, const int* ints, const double* u, const double* v, double out[9]);
+// The parameter range of a curve (e0710) and its point at t (e0700): the straight
+// run of zjhost::evc::set_curve.
+ZJHOST_API void e0710(const tag_t* curve, double range[2]);
+ZJHOST_API void e0700(const tag_t* curve, const double* t, double point[3]);
+// The host's kind of a curve (recorded; the int answer queued under "em05", else 0):
+// 1 a profile whose fraction range maps onto [0, 1], 2 a closed curve.
+ZJHOST_API int em05(const tag_t* curve);
+namespace zjhost::ev {
+// The geometry of an old face: a surface shape of the kernel stand-in over the
+// shape's parameters U = su u + ou, V = sv v + ov (with swap, U from v and V from u);
+// kind 65 marks an offset face whose data word (1..4) names a box value.
+struct ZJHOST_API OldFaceShape {
+  zjhost::kernel::SurfaceShape shape;
+  double su = 1.0;
+  double ou = 0.0;
+  double sv = 1.0;
+  double ov = 0.0;
+  int swap = 0;
+  int kind = 0;
+  int data_word = 0;
+};
+ZJHOST_API void set_old_face(tag_t face, const OldFaceShape& geometry);
+}  // namespace zjhost::ev
+// B-surface data of n_u x n_v homogeneous poles (four doubles each, v fastest) with
+// clamped uniform knots of order min(n, 4) in each direction; null (*error 1) when
+// the storage is refused. Freed with ev4350.
+ZJHOST_API void em4320(const int* n_u, const int* n_v, const double* poles, BSURF_DATA** surface, int* error);
+// The grid crossings of an old face: for n lines in u and n in v across the extent,
+// the work file INTSPU gets per u line its crossing count (an int), the line's u (a
+// real) and the v of each crossing (reals); INTSPV likewise with u and v exchanged.
+// The stand-in's face is its extent: each line crosses it at both ends. The files
+// BTFSPU, BTFSPV and XXCOEF are the routine's own work room (left empty).
+// files: INTSPU, INTSPV, BTFSPU, BTFSPV, XXCOEF.
+ZJHOST_API void em7105(const tag_t* face, const tag_t* surface, const double extent[4], const int* n_lines,
+                       const int files[5], int* error);
+// Checks of an old B-curve (recorded; *problem the int answer under the routine's
+// name, else 0) and a repaired copy of it (a new entity of the curve's type).
+ZJHOST_API void kc09fx_old(const tag_t* curve, int* problem);
+ZJHOST_API void kc09dg(const tag_t* curve, const double* tolerance, int* problem);
+ZJHOST_API void k0999c(const tag_t* curve, tag_t* copy);

@@ -39,6 +39,8 @@ ZJHOST_API logical GFEM_has_data();
 ZJHOST_API void es0039(const tag_t* entity, const int* value);
 // Load entity setup and display value (recorded).
 ZJHOST_API void es0042(const int* value);
+// The same on an entity (recorded).
+ZJHOST_API void es0042(const tag_t* entity, const int* value);
 ZJHOST_API void es0034(const int* value);
 // Display of a coordinate system (recorded).
 ZJHOST_API void es010(const int* a, const int* b, const int* c, const int* d);

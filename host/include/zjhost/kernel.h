@@ -293,3 +293,164 @@ ZJHOST_API void es7033(const tag_t* body, const int* class_token, tag_t* face);
 namespace zjhost::kernel {
 ZJHOST_API int option(int number);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel surfaces, faces and closest points of the V9 face conversion
+// ---------------------------------------------------------------------------
+// Surface classes of the stand-in's analytic geometry.
+constexpr int KI_CLASS_PLANE = 4001;
+constexpr int KI_CLASS_CYLINDER = 4002;
+constexpr int KI_CLASS_CONE = 4003;
+constexpr int KI_CLASS_SPHERE = 4004;
+constexpr int KI_CLASS_BSURFACE = 4011;
+// Bound kinds of a parameter range: bounded, and periodic.
+constexpr int KI_BOUND_BOUNDED = 13735;
+constexpr int KI_BOUND_PERIODIC = 13701;
+namespace zjhost::kernel {
+// A surface of the stand-in, with Z = x cross y:
+//   plane 4001 and B-surface 4011: origin + u x + v y;
+//   cylinder 4002: origin + r (cos u x + sin u y) + v Z (u periodic over 2 pi);
+//   cone 4003: origin + (r + u tan a) (cos v x + sin v y) + u Z (v periodic);
+//   sphere 4004: origin + r (cos u cos v x + cos u sin v y + sin u Z) (v periodic).
+// A reversed surface has its normal negated; its parameterisation is unchanged.
+struct ZJHOST_API SurfaceShape {
+  int class_token = KI_CLASS_PLANE;
+  double origin[3] = {0.0, 0.0, 0.0};
+  double x[3] = {1.0, 0.0, 0.0};
+  double y[3] = {0.0, 1.0, 0.0};
+  double radius = 1.0;
+  double half_angle = 0.0;
+  double range[4] = {0.0, 1.0, 0.0, 1.0};
+  int bounds[4] = {KI_BOUND_BOUNDED, KI_BOUND_BOUNDED, KI_BOUND_BOUNDED, KI_BOUND_BOUNDED};
+  int reversed = 0;
+};
+// The shape's point and first derivatives at (u, v): out[0..2] point, [3..5] along u,
+// [6..8] along v, [9..11] the unit normal (zeros where it is degenerate).
+ZJHOST_API void shape_evaluate(const SurfaceShape& shape, double u, double v, double out[12]);
+// The parameters of the point of the shape nearest to p (periodic directions within
+// their range from its start).
+ZJHOST_API void shape_parameters(const SurfaceShape& shape, const double p[3], double uv[2]);
+// A periodic shape with the range and bound kinds of its class filled in.
+ZJHOST_API SurfaceShape cylinder(const double* origin, const double* x, const double* y, double radius, double v0,
+                                 double v1);
+// A kernel surface entity of the shape; its tag.
+ZJHOST_API int add_surface(const SurfaceShape& shape);
+ZJHOST_API const SurfaceShape* surface(int tag);
+// A kernel face on a surface, in a body (0: none), with its parameter box.
+ZJHOST_API int add_face(int body, int surface, const double box[4]);
+// Host edges of a host face (PX_get_close_edge_of_face chooses among them).
+ZJHOST_API void set_face_edges(tag_t face, std::vector<tag_t> edges);
+}  // namespace zjhost::kernel
+// The surface under a kernel face; *ifail 1 for no face.
+ZJHOST_API void idsoff(const int* face, int* surface, int* ifail);
+// The class token of a kernel entity; *ifail 1 for no entity.
+ZJHOST_API void enenty(const int* entity, int* class_token, int* ifail);
+// A surface's parameter ranges (u0, u1, v0, v1) and the kinds of the four bounds.
+ZJHOST_API void ensupa(const int* surface, double ranges[4], int kinds[4], int* ifail);
+// The parameter box of a kernel face.
+ZJHOST_API void enpben(const int* face, double box[4], int* ifail);
+// The surface at uv: *derivatives 0 fills out[0..2], 1 the twelve values of
+// zjhost::kernel::shape_evaluate.
+ZJHOST_API void enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail);
+// The parameters of a point on a surface (enpaps) and of the point of the surface
+// closest to it (clpten); the same answer for the stand-in's analytic surfaces.
+ZJHOST_API void enpaps(const int* surface, const double point[3], double uv[2], int* ifail);
+ZJHOST_API void clpten(const int* surface, const double point[3], double uv[2], int* ifail);
+// The host edge of a host face nearest to a point (0 when the face has none).
+ZJHOST_API void PX_get_close_edge_of_face(tag_t face, const double point[3], tag_t* edge);
+// Appends the host faces (edges) of a host body to a kernel list of tags; the number added.
+ZJHOST_API int PX_body_ask_faces(tag_t body, int list);
+ZJHOST_API int PX_body_ask_edges(tag_t body, int list);
+
+// ---------------------------------------------------------------------------
+// Sheets, checks, lists and curves of the face-to-sheet conversion. Bodies made
+// here are kernel bodies (zjhost::kernel::bodies) holding one face per surface; a
+// face has one loop unless a test sets another count. Services whose outcome only
+// the kernel can judge answer what a test queued (J/R, named below).
+// ---------------------------------------------------------------------------
+constexpr int KI_LIST_TAGS = 10001;
+constexpr int KI_LIST_REALS = 10002;
+constexpr int KI_LIST_LISTS = 10003;
+constexpr int KI_CLASS_LOOP = 2003;
+// An empty kernel list of a kind (tags and lists of lists hold ints, reals doubles).
+ZJHOST_API void crlist(const int* token, int* list, int* ifail);
+// Appends reals (ptrlli) or tags (pttgli) to a list; *ifail 1 for no such list.
+ZJHOST_API void ptrlli(const int* list, const int* count, const double* values, int* ifail);
+ZJHOST_API void pttgli(const int* list, const int* count, const int* values, int* ifail);
+// Item `index` (1-based) of a list of ints; *ifail 1 past its end.
+ZJHOST_API void gtinli(const int* list, const int* index, int* value, int* ifail);
+// A copy of a surface or of a body with its faces (copyen and KI_copyen alike).
+ZJHOST_API void copyen(const int* entity, int* copy, int* ifail);
+ZJHOST_API void KI_copyen(const int* entity, int* copy, int* ifail);
+// Reverses a surface's normal, or the surfaces of a body's faces.
+ZJHOST_API void negent(const int* entity, int* ifail);
+// The kernel check at a level with options: the faults found as a kernel list of ints
+// (0 when none) and their number. J/R: each call takes the next fault set a test
+// queued (zjhost::kernel::queue_check_faults), none when the queue is empty; *ifail
+// the int answer under "chcken", else 0.
+ZJHOST_API void chcken(const int* entity, const int* level, const int* n_options, const int* options, int* n_faults,
+                       int* faults, int* ifail);
+// The offset of a surface at a distance: a copy of the surface. J/R: *ifail the int
+// answer under "crofsu" (no offset then).
+ZJHOST_API void crofsu(const int* surface, const double* distance, int* offset, int* ifail);
+// A trimmed sheet of a surface and loops (a list of lists of curves): a body with one
+// face. J/R: *ifail the int answer under "crtsfa" (no body), *state the answer under
+// "crtsfa.state" (else 16401).
+ZJHOST_API void crtsfa(const int* surface, const int* loops, const int* n_options, const int* options,
+                       const double* tolerance1, const double* tolerance2, int* body, int* state, int* ifail);
+// A sheet of a surface over parameter ranges (two lists of two reals; 0: the
+// surface's own range): a body with one face whose box the ranges give.
+ZJHOST_API void crbyge(const int* surface, const int* n_options, const int* options, const int* u_range,
+                       const int* v_range, int* body, int* ifail);
+// The entities of a class in an entity (5004 the faces of a body, 2003 the loops of a
+// face) as a new kernel list of tags, and their number.
+ZJHOST_API void idcoen(const int* entity, const int* class_token, int* count, int* list, int* ifail);
+// Kernel curves: a trimmed curve's basis and end parameters (*ifail 22 for a curve
+// that is not trimmed); a spline curve's data (null arrays: the counts only; knots
+// number poles + order, or poles + 1 when periodic); a spline curve on a surface; a
+// trimmed curve of a basis.
+ZJHOST_API void outrcu(const int* curve, int* basis, double* t0, double* t1, int* ifail);
+ZJHOST_API void ouspcu(const int* curve, int* dimension, int* n_poles, int* order, int* periodic, double* poles,
+                       double* knots, int* ifail);
+ZJHOST_API void crspcu(const int* surface, const int* dimension, const int* n_poles, const int* order,
+                       const int* periodic, const double* poles, const double* knots, int* curve, int* ifail);
+ZJHOST_API void crtrcu(const int* basis, const double* t0, const double* t1, int* curve, int* ifail);
+// Trims a sheet by curves, keeping the region around a point (a list of three reals).
+// J/R: *ifail the int answer under "trimsh".
+ZJHOST_API void trimsh(const int* body, const int* n_curves, const int* curves, const int* point, const int* n_options,
+                       const int* options, int* ifail);
+// The 3D trim: imprints curves on a sheet along its normal within a tolerance (J/R:
+// *n_edges the int answer under "KI_imprint_curves_on_sheet", else the curve count);
+// the faces a ray meets, the first of them (J/R: *n_hits the answer under
+// "KI_rayfir", else 1 with the body's first face); trims a sheet to one face (J/R:
+// *ifail the answer under "KI_trim_sheet_to_face").
+ZJHOST_API void KI_imprint_curves_on_sheet(const int* body, const int* n_curves, const int* curves,
+                                           const double* tolerance, int* n_edges, int* ifail);
+ZJHOST_API void KI_rayfir(const int* body, const double point[3], const double direction[3], int* n_hits,
+                          int* first_face, int* ifail);
+ZJHOST_API void KI_trim_sheet_to_face(const int* body, const int* face, int* ifail);
+// An old curve between two parameters as a kernel curve (J/R: *ifail the answer under
+// "pxcptc").
+ZJHOST_API void pxcptc(const tag_t* curve, const double* t0, const double* t1, int* kernel_curve, int* ifail);
+struct BSURF_DATA;
+// A B-surface of the evaluator library as a kernel surface (class 4011, the plane
+// through its first, last-in-u and last-in-v poles).
+ZJHOST_API void pxbss1(const BSURF_DATA* data, int* surface, int* ifail);
+// The host solid entity (type 70) of a kernel body made with an entity form, and the
+// attachment of the body to it: the body's faces get host face entities (type 70,
+// subtype 2) owned by the solid. *ifail of pxsubb: the int answer under "pxsubb".
+ZJHOST_API void es7003(const int* body, const int* entity_form, tag_t* solid);
+ZJHOST_API void pxsubb(const tag_t* solid, const int* body, int* ifail);
+// The kernel's undo partition mark (recorded).
+ZJHOST_API void undo_krnx_ftn_cre_partition();
+namespace zjhost::kernel {
+ZJHOST_API void queue_check_faults(std::vector<int> faults);
+ZJHOST_API std::vector<double> real_list(int list);
+ZJHOST_API void set_loop_count(int face, int loops);
+// The faces of a kernel body, in creation order.
+ZJHOST_API std::vector<int> body_faces(int body);
+ZJHOST_API int live_lists();
+// A trimmed spline curve (for the trim-curve routines' lists).
+ZJHOST_API int add_trimmed_curve(int dimension, int order, int periodic, std::vector<double> poles,
+                                 std::vector<double> knots, double t0, double t1);
+}  // namespace zjhost::kernel

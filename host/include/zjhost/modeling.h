@@ -771,3 +771,8 @@ ZJHOST_API logical ZF_AIMS_is_convert_registered();
 // "ZF_AIMS_convert_surface.evaluator" (else 1). A failed status gives no data.
 ZJHOST_API void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* key, int* data_length, char** data,
                                         int* evaluator, int* status);
+// The approximation tolerances: the distance (returned) and the angle in degrees,
+// written as the double at byte 8 of the block srfc1. Recorded; the real answers
+// queued under "MODL_ask_aprox_tols" (distance, else 0.001) and
+// "MODL_ask_aprox_tols.angle" (else 0.5).
+ZJHOST_API double MODL_ask_aprox_tols();

@@ -428,3 +428,5 @@ ZJHOST_API void set_work_occurrence(tag_t occurrence, tag_t work_occurrence);
 // The occurrences of an entity (those whose prototype it is) in tag order: an
 // array from SM_alloc (null when none) the caller frees with SM_free.
 ZJHOST_API void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences);
+// Whether an entity is a member of a reference set.
+ZJHOST_API logical OCC_ref_set_member(tag_t set, tag_t entity);

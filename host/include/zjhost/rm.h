@@ -1174,9 +1174,66 @@ struct ZJHOST_API OldEntity {
   int periodic[2] = {0, 0};
   double periods[2] = {0.0, 0.0};
   tag_t next = NULL_TAG;
+  // Old faces: untrimmed (its boundary is its box), its loops (kind 1 outer, 2 inner;
+  // the first edge of each); old edges: the 3D curve and the second (2-D) curve.
+  int untrimmed = 1;
+  std::vector<std::pair<int, tag_t>> loops;
+  tag_t curve = NULL_TAG;
+  tag_t second_curve = NULL_TAG;
+  // The stored parameter box of an old face (es1650; es7153 is its extent), a curve's
+  // parameter range (es0330) and an extrusion's vector (es2011).
+  double stored_box[4] = {0.0, 1.0, 0.0, 1.0};
+  double range[2] = {0.0, 1.0};
+  double vector[3] = {0.0, 0.0, 0.0};
+  // An old face's offset distance (es6511) and sense (es1618, 1 or -1); a mesh
+  // surface's u-curves and v-curves (es2430/es2411, es2431/es2412).
+  double offset = 0.0;
+  int sense = 1;
+  std::vector<tag_t> u_curves;
+  std::vector<tag_t> v_curves;
 };
 ZJHOST_API void set_old_entity(tag_t entity, const OldEntity& data);
 }  // namespace zjhost::geo
+// Old faces and edges: es7149 non-zero when the face is untrimmed, es7151 marks it
+// untrimmed (1) or trimmed (0); es7130 the number of loops of a kind (1 outer, 2 inner,
+// 3 every loop), es7112 the first edge of the i-th loop (1-based) of a kind (0 past
+// the end); es7215 the 3D curve of an edge, es7212 its second curve (0 when none).
+ZJHOST_API int es7149(const tag_t* face);
+ZJHOST_API void es7151(const tag_t* face, const int* untrimmed);
+ZJHOST_API int es7130(const tag_t* face, const int* kind);
+ZJHOST_API tag_t es7112(const tag_t* face, const int* kind, const int* i);
+ZJHOST_API tag_t es7215(const tag_t* edge);
+ZJHOST_API tag_t es7212(const tag_t* edge);
+// The first edge of the i-th loop (1-based) of a face over all its loops (as es7112
+// with kind 3); es7115 1 when an old face of a surface of revolution spans its full
+// turn (the stand-in: when its extent's v range reaches 2 pi).
+ZJHOST_API tag_t es7138(const tag_t* face, const int* i);
+ZJHOST_API int es7115(const tag_t* face);
+// Moves every record of one code from an entity to another (links go with them).
+ZJHOST_API void RM_move_records(tag_t from, tag_t to, int code);
+// The record type of an entity (es0001); an old face's stored box (es1650); sets an
+// old face's extent (es7154); a curve's parameter range (es0330); an extrusion's
+// vector (es2011).
+ZJHOST_API int es0001(const tag_t* entity);
+ZJHOST_API void es1650(const tag_t* face, double box[4]);
+ZJHOST_API void es7154(const tag_t* face, const double box[4]);
+ZJHOST_API void es0330(const tag_t* curve, double range[2]);
+ZJHOST_API void es2011(const tag_t* surface, double vector[3]);
+ZJHOST_API void es6511(const tag_t* face, double* distance);
+ZJHOST_API int es1618(const tag_t* face);
+// The number of defining entities of an entity (es1640 reads them).
+ZJHOST_API int es1630(const tag_t* entity);
+// A mesh surface's numbers of u-curves and v-curves, and its i-th (1-based) of each.
+ZJHOST_API int es2430(const tag_t* surface);
+ZJHOST_API int es2431(const tag_t* surface);
+ZJHOST_API tag_t es2411(const tag_t* surface, const int* i);
+ZJHOST_API tag_t es2412(const tag_t* surface, const int* i);
+// Points the V9-to-V10 tag map's entry of an old entity id at a new entity (S;
+// zjhost::rm::v9_tag_map_target reads it back).
+ZJHOST_API void RM_modify_v9_to_v10_tag_map(int v9_id, tag_t entity);
+namespace zjhost::rm {
+ZJHOST_API tag_t v9_tag_map_target(int v9_id);
+}  // namespace zjhost::rm
 // Whether a text is null or empty.
 ZJHOST_API logical TEXT_is_null_text(TEXT_t text);
 // Whether an entity is alive (its state has both low bits set).

@@ -1110,3 +1110,22 @@ ZJHOST_API std::string view_letter(tag_t view);
 ZJHOST_API const VIEW_LABEL_prefs_s* view_label_parms(tag_t view);
 ZJHOST_API void set_note_associated(tag_t note, bool on);
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Translucency, display data and hatching of the V9 face conversion
+// ---------------------------------------------------------------------------
+// Whether the display root is null (false unless a test sets it), and the current
+// translucency that new bodies take over (0 at start).
+ZJHOST_API logical DISPLAY_is_root_null();
+ZJHOST_API int DISPLAY_ask_translucency();
+ZJHOST_API void DISPLAY_set_translucency(int translucency);
+// The translucency of an old face (0 unless a test sets it).
+ZJHOST_API int es1611(const tag_t* face);
+// Writes an object's display data (as RM_set_display_data).
+ZJHOST_API void ES_set_object_display_data(tag_t object, const RM_display_data_t* data);
+// Removes the hatching of a face (recorded).
+ZJHOST_API void ES_remove_hatching(tag_t face);
+namespace zjhost::views {
+ZJHOST_API void set_display_root_null(bool on);
+ZJHOST_API void set_face_translucency(tag_t face, int translucency);
+}  // namespace zjhost::views

@@ -67,7 +67,43 @@ VARNEL_EXPORT void kc7115(unsigned* old_face, unsigned* body);
 VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix,
                            int offset_face, int untrimmed, int* surface, int* body, double* centre_distance,
                            int* error);
+// One old face (type 71) as a kernel sheet body and its host solid: tolerances
+// (distance, angle in radians), a kernel surface already made for its base surface
+// (0: none), the 3D-trim mode; *body 0 when none was made, *status 0 converted, 4
+// with warnings (the body carries SUSPECT939), 1 not converted; *error 0, 901 out of
+// memory, 999 rejected by the kernel check, 1023/1024 foreign surface, else the
+// kernel's or the converter's error.
+VARNEL_EXPORT void kcsush(unsigned* face, double* tolerances, int* kernel_surface, int* trim_3d, unsigned* body,
+                          int* status, int* error);
 }
+
+// Surface converters of the old surface types: each makes the kernel surface of a
+// face (*surface; kc16sh and kc22sh may make a finished body instead) and gives an
+// error (0 success); those with a status set it (0 success, -1 nothing made, other
+// values failed).
+void kc16sh_check_conic_rulings(unsigned* face, int* use_fit);
+void kc16sh(unsigned face, double* tolerances, int offset_face, int* surface, int* body, int* curves3d, int* error);
+void kc17sh(unsigned face, int* surface, int* error);
+void kc18sh(unsigned face, int* surface, int* error);
+double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* box_from_surface, int* truncated);
+void kc20sh(unsigned face, double* tolerances, int* surface, int* error);
+void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag,
+            int* knots_flag);
+double kc22sh(unsigned face, double offset, int* surface, int* body, int* error);
+void kc23sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* poles_flag);
+void kc24sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag);
+void kc43sh(unsigned face, int* surface, int* status, int* error, int* knots_flag, int* poles_flag);
+void kc66sh(unsigned face, int* surface, int* status, int* error);
+// A rejected surface rebuilt as a B-surface (status 2: without reaching the tolerance).
+void kc_rebuild_bsurface(unsigned face, double* tolerances, int* surface, int* status, int* error);
+// The net curves of a converted mesh surface, and the closing pass over foreign surfaces.
+void kc24sh_finish_curve_mesh(unsigned* face, unsigned* body, double* tolerances, double* unused, int* error);
+void kc_finish_foreign_surfaces();
+// Face preparation and the faces of a shared base surface (the passes of kc7170).
+int kc_surface_definition_valid(unsigned* face);
+void kc_set_surface_periodicity(unsigned* face);
+void kc_enlarge_face_box_for_3d_trim(unsigned* face);
+void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* trim_3d, int* problem, int* error);
 
 // Sleeping faces and edges put into their feature's body (ConversionRoot::AddSleepyElementsToSets).
 VARNEL_EXPORT void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm);

@@ -1,13 +1,28 @@
-// The V9 face conversion's settings of a run (the V9 surface defaults and the 3D-trim
-// mode) and the copy of foreign-surface data onto converted faces.
+// The V9 face conversion: the driver's three passes over the old faces of a part
+// (preparation, faces on shared base surfaces, every other face through kcsush), its
+// settings of a run (the V9 surface defaults, the 3D-trim mode, kernel options and
+// translucency), the deletion of old faces and the transfer of their records onto
+// the new bodies, and the copy of foreign-surface data onto converted faces.
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "core/pre_v10.h"
+#include "geometry/face_param_maps.h"
+#include "geometry/legacy_geometry.h"
 #include "geometry/v9_faces.h"
+#include "support/support.h"
 #include "varnel/geometry.h"
 #include "zjhost/kernel.h"
+#include "zjhost/modeling.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 constexpr int kFaceClass = 4000;
@@ -67,4 +82,431 @@ void kc7115(unsigned* old_face, unsigned* body) {
   if (found != 0) es7182(&new_face, &kEvaluatorKind, &evaluator);
   code = 14;
   kcdebug(&code, body);
+}
+
+// ---------------------------------------------------------------------------
+// Deleting old faces
+// ---------------------------------------------------------------------------
+namespace {
+constexpr const char* kSource = "varnel/no/ind/kc7170";
+constexpr int kTranslucencyNoteLine = 360;
+constexpr int kTranslucencyNoteCap = 100;
+constexpr int kOldFaceType = 71;
+constexpr int kSolidType = 70;
+constexpr int kViewType = 60;
+constexpr int kSolidViewType = 7;
+constexpr int kOffsetSubtype = 65;
+constexpr int kMeshSubtype = 24;
+constexpr int kSplineSubtype = 43;
+constexpr int kSurfaceLink = 73665;
+constexpr int kSecondCurve = 1342775299;
+constexpr int kKeptRelationship = 1073807457;
+constexpr int kObsoleteSplineCode = 1208566115;
+constexpr int kUserLink = 671170209;
+constexpr int kUserBackLink = 134561443;
+constexpr int kAttributes = 852462;
+constexpr int kRefSetMembership = 671161569;
+constexpr int kAliveState = 3;
+constexpr int kOutOfMemory = 901;
+constexpr int kForeignNoData = 1023;
+constexpr int kForeignBad = 1024;
+constexpr std::size_t kAcomRebuildWord = 4820;
+constexpr std::size_t kPswrldWord = 8;
+constexpr std::size_t kSrfc1Angle = 8;
+constexpr double kDegreesToRadians = 0.01745329251994328;
+const int kOne = 1;
+
+void report(int code, tag_t entity) { kcdebug(&code, &entity); }
+bool has_records(tag_t entity, int code) { return rm503(&entity, &code, nullptr) > 0; }
+
+// The edges of a loop from its first edge, each once (a loop that does not come
+// round to its first edge ends at the first edge seen again).
+template <class Visit>
+void for_each_edge(tag_t first, Visit&& visit) {
+  std::set<tag_t> seen;
+  for (tag_t edge = first; edge != NULL_TAG && seen.insert(edge).second;) {
+    visit(edge);
+    tag_t next = NULL_TAG;
+    es7216(&edge, &next);
+    if (next == first) break;
+    edge = next;
+  }
+}
+
+void log_and_unhook(tag_t curve) {
+  if (curve == NULL_TAG) return;
+  UPDATE_log_entity_to_delete(curve);
+  kc_unhook_curve_records(curve);
+}
+
+struct TranslucencyNotes {
+  bool noted = false;
+  int written = 0;
+};
+TranslucencyNotes& notes() {
+  static TranslucencyNotes n;
+  return n;
+}
+[[maybe_unused]] const bool kNotesReset =
+    (zjhost::register_reset_hook("varnel V9 translucency notes", [] { notes() = TranslucencyNotes{}; }), true);
+}  // namespace
+
+int kc_translucency_notes_written() { return notes().written; }
+
+void kc_unhook_curve_records(tag_t curve) {
+  std::vector<std::pair<int, int>> codes;
+  RM_relationship_cycle_t cycle = nullptr;
+  RM_init_relationship_cycle(curve, &cycle);
+  while (cycle != nullptr) {
+    int code = 0, kind1 = 0, kind2 = 0, count = 0;
+    RM_cycle_relationships(&cycle, &code, &kind1, &kind2, &count);
+    if (code == 0) break;
+    if (code != kKeptRelationship) codes.emplace_back(code, count);
+  }
+  for (const auto& [code, count] : codes)
+    for (int record = rm503(&curve, &code, nullptr); record >= 1; --record) rm311(&curve, &code, &record);
+}
+
+void kc_delete_old_face(const tag_t* face) {
+  UPDATE_log_entity_to_delete(*face);
+  if (has_records(*face, kSurfaceLink)) {
+    const tag_t surface = es7111(face);
+    UPDATE_log_entity_to_delete(surface);
+    const int defining = es1630(&surface);
+    for (int i = 1; i <= defining; ++i) {
+      tag_t entity = NULL_TAG;
+      es1640(&surface, &i, &entity);
+      if (entity != NULL_TAG) UPDATE_log_entity_to_delete(entity);
+    }
+  }
+  for (int kind = 1; kind <= 2; ++kind) {
+    const int loops = es7130(face, &kind);
+    for (int i = 1; i <= loops; ++i) {
+      for_each_edge(es7112(face, &kind, &i), [](tag_t edge) {
+        UPDATE_log_entity_to_delete(edge);
+        log_and_unhook(es7215(&edge));
+        if (has_records(edge, kSecondCurve)) log_and_unhook(es7212(&edge));
+      });
+    }
+  }
+}
+
+void kc_delete_mesh_curves(const tag_t* face) {
+  const tag_t surface = es7111(face);
+  const int nu = es2430(&surface), nv = es2431(&surface);
+  for (int i = 1; i <= nu; ++i) UPDATE_log_entity_to_delete(es2411(&surface, &i));
+  for (int i = 1; i <= nv; ++i) UPDATE_log_entity_to_delete(es2412(&surface, &i));
+}
+
+void kc_set_translucency_from_face(tag_t face) {
+  if (!DISPLAY_is_root_null()) DISPLAY_set_translucency(es1611(&face));
+}
+
+void kc_set_view_solid_display() {
+  tag_t view = NULL_TAG;
+  int state = 0;
+  for (rm610(&kViewType, &view, &state); view != NULL_TAG; rm611(&view, &state)) {
+    if (VIEW_ask_type(view) != kSolidViewType) continue;
+    int first = 0, second = 0, third = 0;
+    ES_ask_solid_display_params(view, &first, &second, &third);
+    ES_set_solid_display_params(view, first, 2, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Moving the old face's records onto the new body
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kStaying[] = {73665, 268507105, 268507265, 67648, 1318466, 73440,
+                            204487104, 201603616, 202388928, 81280, 604059745};
+constexpr int kStayingWithCleanUp = 604059745;
+constexpr int kToFace[] = {872501217, 872500961, 872501537, 542790, 149664, 202917984, 671177377, 671173793, 87104};
+constexpr int kEdgeData[] = {872501217, 872500961, 872501537};
+constexpr int kMembership[] = {-1476322239, 671161569, 671154561};
+constexpr int kCleanUpIndex = 903;
+constexpr int kRefSetLinkIndex = 462;
+constexpr int kRefSetMemberIndex = 463;
+
+template <std::size_t N>
+bool among(const int (&codes)[N], int code) {
+  for (int c : codes)
+    if (c == code) return true;
+  return false;
+}
+
+// Every attribute of the old face, of every value type, onto the target.
+void copy_attributes(tag_t from, tag_t to) {
+  for (int type : {ES_ATT_INTEGER, ES_ATT_REAL, ES_ATT_STRING}) {
+    const int count = ES_find_attribute_count(from, type);
+    for (int seq = 1; seq <= count; ++seq) {
+      struct Text {
+        TEXT_t text = nullptr;
+        ~Text() {
+          TEXT_t t = std::exchange(text, nullptr);
+          if (t != nullptr) varnel::clean_up("TEXT_free", [t] { TEXT_free(t); });
+        }
+      } title, string_value;
+      title.text = ES_read_attribute_title(from, type, seq);
+      if (type == ES_ATT_STRING) {
+        ES_read_attribute_value(from, type, seq, &string_value.text);
+        ES_add_attribute(to, title.text, type, TEXT_ask_chars(string_value.text));
+      } else if (type == ES_ATT_REAL) {
+        double value = 0.0;
+        ES_read_attribute_value(from, type, seq, &value);
+        ES_add_attribute(to, title.text, type, &value);
+      } else {
+        int value = 0;
+        ES_read_attribute_value(from, type, seq, &value);
+        ES_add_attribute(to, title.text, type, &value);
+      }
+    }
+  }
+}
+
+// Reference-set memberships of the old face onto the target.
+void move_ref_set_memberships(tag_t from, tag_t to) {
+  const int member_code = RM__record_type_codes[kRefSetMemberIndex];
+  if (!has_records(to, member_code)) {
+    RM_move_records(from, to, kRefSetMembership);
+    return;
+  }
+  const int link_code = RM__record_type_codes[kRefSetLinkIndex];
+  const int records = rm503(&from, &kRefSetMembership, nullptr);
+  for (int i = 1; i <= records; ++i) {
+    tag_t set = NULL_TAG;
+    rm404(&from, &kRefSetMembership, &i, &kOne, &set);
+    if (set != NULL_TAG && !OCC_ref_set_member(set, to)) rm204(&set, &link_code, &member_code, &kOne, &to);
+  }
+}
+}  // namespace
+
+void kc_move_v9_tag_map(const tag_t* old_face, const tag_t* new_face) {
+  const int v9_id = ES_ask_v9_eid_attr(*old_face);
+  if (v9_id == 0) return;
+  RM_modify_v9_to_v10_tag_map(v9_id, *new_face);
+  ES_remove_v9_eid_attr(*old_face);
+}
+
+void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* error) {
+  *error = 0;
+  report(13, *old_face);
+  tag_t new_face = NULL_TAG;
+  es7033(body, &kFaceClass, &new_face);
+  kc_move_v9_tag_map(old_face, &new_face);
+  // The codes of the old face's records, from its last record to its first.
+  int records = 0;
+  rm501(old_face, &records);
+  std::vector<int> codes;
+  for (int i = records; i >= 1; --i) {
+    int code = 0;
+    rm502(old_face, &i, &code);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  }
+  bool edge_data_moved = false, membership_moved = false;
+  for (int code : codes) {
+    if (among(kStaying, code)) {
+      if (code == kStayingWithCleanUp && has_records(*old_face, RM__record_type_codes[kCleanUpIndex]))
+        rm312(old_face, &RM__record_type_codes[kCleanUpIndex], &kOne);
+      continue;
+    }
+    const tag_t target = among(kToFace, code) ? new_face : *body;
+    if (code == kAttributes) {
+      copy_attributes(*old_face, target);
+    } else if (code == kRefSetMembership) {
+      move_ref_set_memberships(*old_face, target);
+    } else {
+      RM_move_records(*old_face, target, code);
+    }
+    edge_data_moved = edge_data_moved || among(kEdgeData, code);
+    membership_moved = membership_moved || among(kMembership, code);
+  }
+  // Attributes the record manager keeps aside from the records go the same way.
+  if (std::find(codes.begin(), codes.end(), kAttributes) == codes.end()) copy_attributes(*old_face, *body);
+  if (membership_moved) kc_spread_body_membership(body);
+  if (edge_data_moved) kc_map_face_to_body(old_face, &new_face, error);
+  if (es0022(old_face) != kAliveState) UPDATE_log_entity_to_delete(*body);
+  const int subtype = es0002(old_face);
+  const tag_t surface = subtype == kOffsetSubtype ? es7111(old_face) : NULL_TAG;
+  if (subtype == 66 || (surface != NULL_TAG && es0001(&surface) == 66)) {
+    unsigned face = *old_face, new_body = *body;
+    kc7115(&face, &new_body);
+  }
+  report(14, *body);
+}
+
+// ---------------------------------------------------------------------------
+// The driver
+// ---------------------------------------------------------------------------
+namespace {
+class V9FaceRun {
+ public:
+  void run();
+
+ private:
+  void settings();
+  void restore();
+  void prepare(tag_t face);
+  void convert_shared(tag_t face);
+  void convert(tag_t face);
+  void note_translucency(tag_t face);
+  template <class Step>
+  void each_face(Step&& step) {
+    tag_t face = NULL_TAG;
+    int state = 0;
+    for (rm610(&kOldFaceType, &face, &state); face != NULL_TAG; rm611(&face, &state))
+      if (!UPDATE_is_entity_logged_to_delete(face)) step(face);
+  }
+
+  bool root_null_ = false;
+  double tolerances_[2] = {0.0, 0.0};
+  int trim_3d_ = 0;
+  int saved_acom_ = 0;
+  int saved_translucency_ = 0;
+  int problems_ = 0;
+  int handled_ = 0;
+};
+
+void V9FaceRun::settings() {
+  const double zero = 0.0;
+  int ifail = 0;
+  const int option10 = 10, option12 = 12, off = 0;
+  seintp(&option10, &off, &zero, &ifail);
+  seintp(&option12, &kOne, &zero, &ifail);
+  zjhost::GlobalBlock* acom = zjhost::block("acom");
+  saved_acom_ = acom->get_int(kAcomRebuildWord);
+  acom->set_int(kAcomRebuildWord, 1);
+  if (!root_null_) saved_translucency_ = DISPLAY_ask_translucency();
+}
+
+// Every setting of the run goes back, also when the run ends early.
+void V9FaceRun::restore() {
+  if (!root_null_) DISPLAY_set_translucency(saved_translucency_);
+  zjhost::block("acom")->set_int(kAcomRebuildWord, saved_acom_);
+  zjhost::GlobalBlock* pswrld = zjhost::block("pswrld");
+  int word = pswrld->get_int(kPswrldWord);
+  if (word != 0 && word != 1) {
+    word = 0;
+    pswrld->set_int(kPswrldWord, 0);
+  }
+  const double zero = 0.0;
+  int ifail = 0;
+  const int option10 = 10, option12 = 12, off = 0;
+  seintp(&option10, &word, &zero, &ifail);
+  seintp(&option12, &off, &zero, &ifail);
+}
+
+void V9FaceRun::prepare(tag_t face) {
+  if (!has_records(face, kSurfaceLink)) {
+    kc_delete_old_face(&face);
+    return;
+  }
+  unsigned f = face;
+  if (kc_surface_definition_valid(&f) != 1) {
+    report(10, face);
+    ++problems_;  // counted, so that a run with only such faces shows its dialog
+    kc_delete_old_face(&face);
+    return;
+  }
+  const int subtype = es0002(&face);
+  if (subtype != kOffsetSubtype) es_rebuild_surface_fill(&face);
+  kc_set_surface_periodicity(&f);
+  if (trim_3d_ != 0) kc_enlarge_face_box_for_3d_trim(&f);
+  if (subtype == kSplineSubtype && has_records(face, kObsoleteSplineCode)) rm311(&face, &kObsoleteSplineCode, &kOne);
+  if (es0022(&face) != kAliveState && has_records(face, kUserLink)) {
+    tag_t user = NULL_TAG;
+    rm407(&face, &kUserLink, &kOne, &kOne, &user);
+    if (user != NULL_TAG && has_records(user, kUserBackLink)) rm311(&user, &kUserBackLink, &kOne);
+  }
+}
+
+void V9FaceRun::convert_shared(tag_t face) {
+  if (es0002(&face) != kOffsetSubtype) return;
+  unsigned f = face;
+  int problem = 0, error = 0;
+  kc_convert_shared_base_surface(&f, tolerances_, &trim_3d_, &problem, &error);
+  if (problem != 0) ++problems_;
+  if (error == kOutOfMemory) report(31, face);
+  ++handled_;
+}
+
+void V9FaceRun::note_translucency(tag_t face) {
+  if (!root_null_) {
+    kc_set_translucency_from_face(face);
+    return;
+  }
+  if (MACH__checking_level <= 0 || notes().written >= kTranslucencyNoteCap) return;
+  if (!notes().noted) {
+    notes().noted = true;
+    ERROR_note(kSource, kTranslucencyNoteLine, "Ignoring translucency of face %u\n", face);
+  } else {
+    ERROR_lprintf("Ignoring translucency of face %u\n", face);
+  }
+  ++notes().written;
+}
+
+void V9FaceRun::convert(tag_t face) {
+  note_translucency(face);
+  undo_krnx_ftn_cre_partition();
+  unsigned f = face, body = 0;
+  int no_surface = 0, status = 0, error = 0;
+  kcsush(&f, tolerances_, &no_surface, &trim_3d_, &body, &status, &error);
+  if (body != 0) {
+    if (status == 4) ++problems_;
+    report(18, face);
+    int failed = 0;
+    if (es0002(&face) == kMeshSubtype) {
+      kc24sh_finish_curve_mesh(&f, &body, tolerances_, &tolerances_[1], &failed);
+    } else {
+      ui_add_cmod_data(static_cast<tag_t>(ES_solid_ask_kernix_tag(body)), &failed);
+    }
+    if (failed == 0) {
+      report(19, face);
+      const tag_t new_body = body;
+      kc_transfer_surface_data(&face, &new_body, &failed);
+    }
+    if (failed != 0) {
+      report(10, face);
+      UPDATE_log_entity_to_delete(body);
+      ++problems_;
+    }
+  } else {
+    // Only exhausted memory ends the run; every other failure is the face's own.
+    if (error == kOutOfMemory) report(31, face);
+    ++problems_;
+    report(error == kForeignNoData ? 38 : error == kForeignBad ? 39 : 10, face);
+  }
+  kc_delete_old_face(&face);
+  ++handled_;
+}
+
+void V9FaceRun::run() {
+  root_null_ = DISPLAY_is_root_null();
+  tag_t solid = NULL_TAG;
+  int state = 0;
+  rm610(&kSolidType, &solid, &state);
+  const bool had_solid = solid != NULL_TAG;
+  report(1, NULL_TAG);
+  tolerances_[0] = MODL_ask_aprox_tols();
+  tolerances_[1] = zjhost::block("srfc1")->get_real(kSrfc1Angle) * kDegreesToRadians;
+  kc_ask_v9_3dtrim(&trim_3d_);
+  kc_load_v9_surface_defaults();
+  settings();
+  varnel::ModeGuard restore_on_error([this] { restore(); });
+  each_face([this](tag_t face) { prepare(face); });
+  report(3, NULL_TAG);
+  each_face([this](tag_t face) { convert_shared(face); });
+  report(4, NULL_TAG);
+  each_face([this](tag_t face) { convert(face); });
+  if (!had_solid && handled_ > 0) kc_set_view_solid_display();
+  restore_on_error.release();
+  restore();
+  if (problems_ > 0) report(27, NULL_TAG);
+  report(2, NULL_TAG);
+  kc_finish_foreign_surfaces();
+}
+}  // namespace
+
+void kc7170() {
+  V9FaceRun run;
+  run.run();
 }

@@ -2,14 +2,12 @@
 // records its call with its arguments in the host's call journal and returns the neutral result.
 // A step's placeholder goes when its conversion lands.
 
+#include <string>
+
 #include "support/pending.h"
+#include "geometry/face_param_maps.h"
 #include "varnel/geometry.h"
 #include "zjhost/system.h"
-
-void kc7170() {
-  zjhost::enter_j("kc7170");
-}
-VARNEL_PENDING(kc7170);
 
 void convert_bounded_planes(int* current_revision, int* version) {
   zjhost::enter_j("convert_bounded_planes", current_revision, version);
@@ -61,3 +59,186 @@ double face_param_from_unit(const tag_t* face, const double* unit, double* param
   return param[0];
 }
 VARNEL_PENDING(face_param_from_unit);
+
+// CAM geometry that refers to a converted face: nothing re-oriented until it lands.
+int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {
+  zjhost::enter_j("cam_reorient_surface_references", *new_face, map->su, map->ou, map->sv, map->ov, map->swap);
+  return static_cast<int>(zjhost::answers().pop_int("cam_reorient_surface_references", 0));
+}
+VARNEL_PENDING(cam_reorient_surface_references);
+
+// ---------------------------------------------------------------------------
+// Surface converters, trim curves and the pass helpers of the V9 face conversion.
+// A placeholder answers what a test queued under "<name>.<field>": the surface (or
+// body) made (0: none), the error (0), the status (0 with a surface, else 1) and the
+// converter's flags (0).
+// ---------------------------------------------------------------------------
+namespace {
+int pending_answer(const char* name, const char* field, int fallback) {
+  return static_cast<int>(zjhost::answers().pop_int(std::string(name) + field, fallback));
+}
+void pending_surface(const char* name, int* surface, int* error, int* status = nullptr) {
+  *surface = pending_answer(name, ".surface", 0);
+  *error = pending_answer(name, ".error", 0);
+  if (status != nullptr) *status = pending_answer(name, ".status", *surface != 0 ? 0 : 1);
+}
+}  // namespace
+
+void kc16sh_check_conic_rulings(unsigned* face, int* use_fit) {
+  zjhost::enter_j("kc16sh_check_conic_rulings", *face);
+  *use_fit = pending_answer("kc16sh_check_conic_rulings", ".use_fit", 1);
+}
+VARNEL_PENDING(kc16sh_check_conic_rulings);
+
+void kc16sh(unsigned face, double* tolerances, int offset_face, int* surface, int* body, int* curves3d, int* error) {
+  zjhost::enter_j("kc16sh", face, tolerances, offset_face);
+  pending_surface("kc16sh", surface, error);
+  *body = pending_answer("kc16sh", ".body", 0);
+  *curves3d = pending_answer("kc16sh", ".curves3d", 0);
+}
+VARNEL_PENDING(kc16sh);
+
+void kc17sh(unsigned face, int* surface, int* error) {
+  zjhost::enter_j("kc17sh", face);
+  pending_surface("kc17sh", surface, error);
+}
+VARNEL_PENDING(kc17sh);
+
+void kc18sh(unsigned face, int* surface, int* error) {
+  zjhost::enter_j("kc18sh", face);
+  pending_surface("kc18sh", surface, error);
+}
+VARNEL_PENDING(kc18sh);
+
+double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* box_from_surface, int* truncated) {
+  zjhost::enter_j("kc19sh", face, tolerances);
+  pending_surface("kc19sh", surface, error);
+  *box_from_surface = pending_answer("kc19sh", ".box_from_surface", 0);
+  *truncated = pending_answer("kc19sh", ".truncated", 0);
+  return 0.0;
+}
+VARNEL_PENDING(kc19sh);
+
+void kc20sh(unsigned face, double* tolerances, int* surface, int* error) {
+  zjhost::enter_j("kc20sh", face, tolerances);
+  pending_surface("kc20sh", surface, error);
+}
+VARNEL_PENDING(kc20sh);
+
+void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag,
+            int* knots_flag) {
+  zjhost::enter_j("kc21sh", face, tolerances);
+  pending_surface("kc21sh", surface, error, status);
+  *fit_flag = pending_answer("kc21sh", ".fit", 0);
+  *poles_flag = pending_answer("kc21sh", ".poles", 0);
+  *knots_flag = pending_answer("kc21sh", ".knots", 0);
+}
+VARNEL_PENDING(kc21sh);
+
+double kc22sh(unsigned face, double offset, int* surface, int* body, int* error) {
+  zjhost::enter_j("kc22sh", face, offset);
+  pending_surface("kc22sh", surface, error);
+  *body = pending_answer("kc22sh", ".body", 0);
+  return 0.0;
+}
+VARNEL_PENDING(kc22sh);
+
+void kc23sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* poles_flag) {
+  zjhost::enter_j("kc23sh", face, tolerances);
+  pending_surface("kc23sh", surface, error, status);
+  *poles_flag = pending_answer("kc23sh", ".poles", 0);
+}
+VARNEL_PENDING(kc23sh);
+
+void kc24sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag) {
+  zjhost::enter_j("kc24sh", face, tolerances);
+  pending_surface("kc24sh", surface, error, status);
+  *fit_flag = pending_answer("kc24sh", ".fit", 0);
+  *poles_flag = pending_answer("kc24sh", ".poles", 0);
+}
+VARNEL_PENDING(kc24sh);
+
+void kc43sh(unsigned face, int* surface, int* status, int* error, int* knots_flag, int* poles_flag) {
+  zjhost::enter_j("kc43sh", face);
+  pending_surface("kc43sh", surface, error, status);
+  *knots_flag = pending_answer("kc43sh", ".knots", 0);
+  *poles_flag = pending_answer("kc43sh", ".poles", 0);
+}
+VARNEL_PENDING(kc43sh);
+
+void kc66sh(unsigned face, int* surface, int* status, int* error) {
+  zjhost::enter_j("kc66sh", face);
+  pending_surface("kc66sh", surface, error, status);
+}
+VARNEL_PENDING(kc66sh);
+
+void kc_rebuild_bsurface(unsigned face, double* tolerances, int* surface, int* status, int* error) {
+  zjhost::enter_j("kc_rebuild_bsurface", face, tolerances);
+  pending_surface("kc_rebuild_bsurface", surface, error, status);
+}
+VARNEL_PENDING(kc_rebuild_bsurface);
+
+void kc24sh_finish_curve_mesh(unsigned* face, unsigned* body, double* tolerances, double* unused, int* error) {
+  (void)unused;
+  zjhost::enter_j("kc24sh_finish_curve_mesh", *face, *body, tolerances);
+  *error = pending_answer("kc24sh_finish_curve_mesh", ".error", 0);
+}
+VARNEL_PENDING(kc24sh_finish_curve_mesh);
+
+void kc_finish_foreign_surfaces() {
+  zjhost::enter_j("kc_finish_foreign_surfaces");
+}
+VARNEL_PENDING(kc_finish_foreign_surfaces);
+
+int kc_surface_definition_valid(unsigned* face) {
+  zjhost::enter_j("kc_surface_definition_valid", *face);
+  return pending_answer("kc_surface_definition_valid", ".valid", 1);
+}
+VARNEL_PENDING(kc_surface_definition_valid);
+
+void kc_set_surface_periodicity(unsigned* face) {
+  zjhost::enter_j("kc_set_surface_periodicity", *face);
+}
+VARNEL_PENDING(kc_set_surface_periodicity);
+
+void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
+  zjhost::enter_j("kc_enlarge_face_box_for_3d_trim", *face);
+}
+VARNEL_PENDING(kc_enlarge_face_box_for_3d_trim);
+
+void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* trim_3d, int* problem, int* error) {
+  zjhost::enter_j("kc_convert_shared_base_surface", *face, tolerances, *trim_3d);
+  *problem = pending_answer("kc_convert_shared_base_surface", ".problem", 0);
+  *error = pending_answer("kc_convert_shared_base_surface", ".error", 0);
+}
+VARNEL_PENDING(kc_convert_shared_base_surface);
+
+void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
+                         int* loops, int* error) {
+  zjhost::enter_j("px_face_trim_curves", *face, *kernel_surface, map->su, map->ou, map->sv, map->ov, *swap);
+  *loops = pending_answer("px_face_trim_curves", ".loops", 0);
+  *error = pending_answer("px_face_trim_curves", ".error", 0);
+}
+VARNEL_PENDING(px_face_trim_curves);
+
+void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
+                               int* error) {
+  zjhost::enter_j("px_ruled_face_trim_curves", *face, *kernel_surface, *tolerance);
+  *loops = pending_answer("px_ruled_face_trim_curves", ".loops", 0);
+  *error = pending_answer("px_ruled_face_trim_curves", ".error", 0);
+}
+VARNEL_PENDING(px_ruled_face_trim_curves);
+
+void px_chain_loop_curves(int loops, int* chained, int* error) {
+  zjhost::enter_j("px_chain_loop_curves", loops);
+  *chained = loops;
+  *error = pending_answer("px_chain_loop_curves", ".error", 0);
+}
+VARNEL_PENDING(px_chain_loop_curves);
+
+int px_check_srf_iso_curves(int kernel_surface, double* point) {
+  zjhost::enter_j("px_check_srf_iso_curves", kernel_surface);
+  point[0] = point[1] = point[2] = 0.0;
+  return pending_answer("px_check_srf_iso_curves", ".self_intersecting", 0);
+}
+VARNEL_PENDING(px_check_srf_iso_curves);

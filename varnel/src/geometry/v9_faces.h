@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "support/support.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/kernel.h"
 #include "zjhost/types.h"
 
 // ---------------------------------------------------------------------------
@@ -161,3 +163,98 @@ struct BsplSurfaceHeader {
 void get_cntrlpts(const OldSurfaceEval* eval, BsplSurfaceCallback callback, int pu, int su, const double* ku,
                   int pv, int sv, const double* kv, double*** rows, BsplSurfaceHeader* header);
 void bspl_free_pole_rows(double** rows);
+
+// ---------------------------------------------------------------------------
+// Trim curves and surface checks of a face (loop lists: a kernel list of lists of
+// kernel curves, one per loop)
+// ---------------------------------------------------------------------------
+void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
+                         int* loops, int* error);
+void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
+                               int* error);
+void px_chain_loop_curves(int loops, int* chained, int* error);
+// 1 when a boundary iso-curve of the surface self-intersects (point: where).
+int px_check_srf_iso_curves(int kernel_surface, double* point);
+
+// ---------------------------------------------------------------------------
+// Sheet trimming and placeholder helpers of the face-to-sheet conversion
+// ---------------------------------------------------------------------------
+// Restores a face with corrupt trimming to untrimmed (*corrupt 1), else shifts its
+// inner loops into the outer loop's period.
+void kc_check_face_trim(const tag_t* face, int* corrupt);
+void kc_shift_inner_loops(const tag_t* face);
+// Reverses the kernel surface when its normal opposes the old face's at the centre.
+void kc_orient_kernel_surface(tag_t face, int kernel_surface, const KC_linear_param_map* map, int swap, int* error);
+void kc_box_apply_linear_map(double* box, const KC_linear_param_map* map, int swap);
+void kc_clamp_box_to_surface(int kernel_surface, double* box);
+// Appends the periodic option 16301 of the trimmed-sheet creation when it applies.
+void kc_add_periodic_trim_option(tag_t face, int kernel_surface, int* count, int* options);
+// The loops' curves as trimmed spline curves on the surface (*curves from SM_alloc,
+// freed by the caller; null and count 0 when none or on a kernel error).
+void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves);
+// The second attempt: the untrimmed sheet cut by the curves around an interior point.
+void kc_trim_box_sheet(tag_t face, const KC_linear_param_map* map, int swap, int* body, int kernel_surface, int count,
+                       const int* curves, int* error);
+// The 3D trim: the face's 3D edge curves imprinted on the sheet; *failed 1 when it
+// did not succeed (the sheet is then as before). Host errors 820901 and 903 pass on.
+void kc_trim_sheet_3d(tag_t face, int* body, double tolerance, int* failed);
+// An interior point (u, v) of the old face from its grid crossings; *error 1 when none.
+void kc_find_point_in_face(const tag_t* face, double* point, int* error);
+void kc_find_interior_grid_point(double* point, int* error);
+// A 3 x 3 B-surface sheet through the old face (*body 0 when none); marks the face.
+void kc_make_placeholder_sheet(tag_t face, int* body);
+void kc_set_body_hatching(tag_t old_face, tag_t body);
+// Deletes the loop lists with (kc_delete_curve_lists) or without their curves.
+void kc_delete_curve_lists(int list);
+void kc_free_curve_lists(int list);
+
+// A kernel entity (surface, sheet, curve, list) deleted when its owner goes out of
+// scope, unless released first.
+class KcKernelEntity {
+ public:
+  KcKernelEntity() = default;
+  explicit KcKernelEntity(int tag) : tag_(tag) {}
+  ~KcKernelEntity() { reset(); }
+  KcKernelEntity(const KcKernelEntity&) = delete;
+  KcKernelEntity& operator=(const KcKernelEntity&) = delete;
+  int* out() {
+    reset();
+    return &tag_;
+  }
+  int get() const { return tag_; }
+  const int* ptr() const { return &tag_; }
+  int release() {
+    const int t = tag_;
+    tag_ = 0;
+    return t;
+  }
+  void reset(int tag = 0) noexcept {
+    const int t = tag_;
+    tag_ = tag;
+    if (t == 0) return;
+    varnel::clean_up("delent", [t] {
+      int ifail = 0;
+      delent(&t, &ifail);
+    });
+  }
+
+ private:
+  int tag_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The V9 face conversion driver's passes and the record transfer
+// ---------------------------------------------------------------------------
+// Moves the old face's records onto the new body (and its face); *error 0, or the
+// error of the parameter-map follow-up.
+void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* error);
+// Logs the old face, its surface with its defining entities, and its edges with their
+// curves for deletion.
+void kc_delete_old_face(const tag_t* face);
+void kc_set_translucency_from_face(tag_t face);
+void kc_unhook_curve_records(tag_t curve);
+void kc_delete_mesh_curves(const tag_t* face);
+void kc_set_view_solid_display();
+void kc_move_v9_tag_map(const tag_t* old_face, const tag_t* new_face);
+// The translucency notes written in this process (at most 100).
+int kc_translucency_notes_written();

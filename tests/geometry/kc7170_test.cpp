@@ -1,0 +1,286 @@
+// The V9 face conversion driver: its log lines, settings set and given back on every
+// exit, the three passes, the end-of-run dialog, the record transfer onto the new
+// body, the deletion of old faces and the translucency notes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pre_v10.h"
+#include "geometry/v9_faces.h"
+#include "varnel/geometry.h"
+#include "zjhost/evaluators.h"
+#include "zjhost/kernel.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+#include "zjhost/ui.h"
+#include "zjhost/views.h"
+
+namespace {
+constexpr char kBegin[] = "Surface Conversion: begin surface conversion.\n";
+constexpr char kEnd[] = "Surface Conversion: end surface conversion.\n";
+
+bool log_has(const std::string& text) { return zjhost::system_log().find(text) != std::string::npos; }
+bool logged(tag_t entity) { return UPDATE_is_entity_logged_to_delete(entity); }
+
+int kernel_plane() {
+  zjhost::kernel::SurfaceShape plane;
+  plane.x[0] = 10.0;
+  plane.y[1] = 10.0;
+  return zjhost::kernel::add_surface(plane);
+}
+void plane_face(tag_t face) {
+  zjhost::ev::OldFaceShape shape;
+  shape.shape.x[0] = 10.0;
+  shape.shape.y[1] = 10.0;
+  zjhost::ev::set_old_face(face, shape);
+}
+
+void settings_before(int pswrld_word) {
+  zjhost::block("acom")->set_int(4820, 7);
+  zjhost::block("pswrld")->set_int(8, pswrld_word);
+  DISPLAY_set_translucency(3);
+}
+void expect_settings_back(int option10) {
+  EXPECT_EQ(zjhost::block("acom")->get_int(4820), 7);
+  EXPECT_EQ(zjhost::kernel::option(10), option10);
+  EXPECT_EQ(zjhost::kernel::option(12), 0);
+  EXPECT_EQ(DISPLAY_ask_translucency(), 3);
+}
+
+TEST(V9FaceDriver, PartWithoutFacesLogsBothEndsAndRestoresItsSettings) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().version(12).entity(3);
+  pb.build();
+  settings_before(5);
+  kc7170();
+  EXPECT_EQ(zjhost::system_log(), std::string(kBegin) + kEnd);
+  expect_settings_back(0);
+  EXPECT_EQ(zjhost::block("pswrld")->get_int(8), 0);  // forced
+  EXPECT_TRUE(zjhost::dialogs().empty());
+  EXPECT_EQ(zjhost::journal().count("kc_finish_foreign_surfaces"), 1u);
+  settings_before(1);
+  kc7170();
+  expect_settings_back(1);
+}
+
+TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart()
+      .version(12)
+      .entity(60, 7).as("view")
+      .entity(22).as("plane")
+      .entity(3).as("c1")
+      .entity(15).as("e1").ints(1342775299, {1})
+      .entity(3).as("c2")
+      .entity(71, 22).as("f1").link(73665, 536944577, "plane")
+          .ints(81280, {5}).ints(872501537, {9}).ints(542790, {4}).ints(604059745, {1}).ints(855334, {6})
+      .entity(30).as("other")
+      .entity(71, 30).as("f2").link(73665, 536944577, "other")
+      .entity(71, 22).as("bare");
+  pb.build();
+  const tag_t f1 = pb.tag("f1"), f2 = pb.tag("f2");
+  plane_face(f1);
+  plane_face(f2);
+  zjhost::geo::OldEntity face;
+  face.untrimmed = 1;
+  face.loops = {{1, pb.tag("e1")}};
+  zjhost::geo::set_old_entity(f1, face);
+  zjhost::geo::OldEntity edge;
+  edge.curve = pb.tag("c1");
+  edge.second_curve = pb.tag("c2");
+  edge.next = pb.tag("e1");
+  zjhost::geo::set_old_entity(pb.tag("e1"), edge);
+  zjhost::geo::OldEntity plane;
+  plane.defining = {pb.tag("c1")};
+  zjhost::geo::set_old_entity(pb.tag("plane"), plane);
+  int v9_id = 4711;
+  {
+    TEXT_t title = TEXT_init_string("KVB_V9_EID");
+    ES_add_attribute(f1, title, ES_ATT_INTEGER, &v9_id);
+    const double weight = 2.5;
+    TEXT_t real_title = TEXT_init_string("WEIGHT");
+    ES_add_attribute(f1, real_title, ES_ATT_REAL, &weight);
+    TEXT_free(title);
+    TEXT_free(real_title);
+  }
+  zjhost::answers().push_int("kc22sh.surface", kernel_plane());
+  kc7170();
+
+  // Both faces were handled and logged for deletion with the first's surface, edge and curves.
+  for (const char* label : {"f1", "f2", "bare", "plane", "e1", "c1", "c2"}) EXPECT_TRUE(logged(pb.tag(label))) << label;
+  EXPECT_TRUE(log_has("WARNING, unable to convert, replaced with placeholder, eid " + std::to_string(f2)));
+  EXPECT_FALSE(log_has("eid " + std::to_string(pb.tag("bare"))));  // no surface: silent
+  ASSERT_EQ(zjhost::dialogs().size(), 1u);
+  EXPECT_EQ(zjhost::dialogs()[0].lines,
+            (std::vector<std::string>{"SURFACE CONVERSION", "WARNING: Look for objects with the SUSPECT939 attribute"}));
+  EXPECT_TRUE(log_has(kEnd));
+
+  // The plane's body took the records: the face's own onto its face, the others onto
+  // the body; the staying codes stayed.
+  tag_t body = NULL_TAG, body_face = NULL_TAG;
+  tag_t solid = NULL_TAG;
+  int state = 0;
+  const int solid_type = 70;
+  for (rm610(&solid_type, &solid, &state); solid != NULL_TAG; rm611(&solid, &state)) {
+    if (es0002(&solid) == 0 && zjhost::testing::simple_ints(solid, 855334) == std::vector<int>{6}) body = solid;
+  }
+  ASSERT_NE(body, NULL_TAG);
+  const int face_class = 4000;
+  es7033(&body, &face_class, &body_face);
+  EXPECT_EQ(zjhost::testing::simple_ints(body_face, 542790), std::vector<int>{4});
+  EXPECT_EQ(zjhost::testing::simple_ints(f1, 81280), std::vector<int>{5});
+  EXPECT_EQ(zjhost::testing::simple_ints(f1, 604059745), std::vector<int>{1});
+  EXPECT_EQ(zjhost::rm::v9_tag_map_target(v9_id), body_face);
+  EXPECT_EQ(ES_ask_v9_eid_attr(f1), 0);
+  double weight = 0.0;
+  EXPECT_TRUE(ES_read_att_by_title(body, ES_ATT_REAL, "WEIGHT", &weight));
+  EXPECT_EQ(weight, 2.5);
+  // Edge data moved: the face's map follow-up ran.
+  EXPECT_EQ(zjhost::journal().count("cam_reorient_surface_references"), 1u);
+  // No solid before the run: type-7 views get solid display 2, 1.
+  const auto display = zjhost::journal().calls_of("ES_set_solid_display_params");
+  ASSERT_EQ(display.size(), 1u);
+  EXPECT_EQ(display[0].args[2], "2");
+  EXPECT_EQ(display[0].args[3], "1");
+}
+
+TEST(V9FaceDriver, InvalidSurfacesCountAsProblems) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().version(12).entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s");
+  pb.build();
+  zjhost::answers().push_int("kc_surface_definition_valid.valid", 0);
+  kc7170();
+  EXPECT_TRUE(log_has("*** CONVERSION ERROR *** surface eid " + std::to_string(pb.tag("f"))));
+  EXPECT_TRUE(logged(pb.tag("f")));
+  ASSERT_EQ(zjhost::dialogs().size(), 1u);
+  EXPECT_EQ(zjhost::dialogs()[0].lines,
+            (std::vector<std::string>{"SURFACE CONVERSION", "ERROR: Look for conversion error message in syslog"}));
+}
+
+TEST(V9FaceDriver, ExhaustedMemoryEndsTheRunWithEverySettingBack) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().version(12).entity(21).as("s").entity(71, 21).as("f").link(73665, 536944577, "s");
+  pb.build();
+  settings_before(1);
+  zjhost::answers().push_int("kc21sh.error", 901);
+  try {
+    kc7170();
+    ADD_FAILURE() << "no error raised";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 820901);
+  }
+  expect_settings_back(1);
+  EXPECT_FALSE(log_has(kEnd));
+}
+
+TEST(V9FaceDriver, TranslucencyFollowsTheFaceOrIsNotedAtMostAHundredTimes) {
+  {
+    zjhost::testing::PartBuilder pb;
+    pb.workPart().version(12).entity(30).as("s").entity(71, 30).as("f").link(73665, 536944577, "s");
+    pb.build();
+    zjhost::views::set_face_translucency(pb.tag("f"), 40);
+    zjhost::journal().watch("DISPLAY_set_translucency");
+    kc7170();
+    const auto calls = zjhost::journal().calls_of("DISPLAY_set_translucency");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], "40");  // the face's, then the saved one back
+    EXPECT_EQ(calls[1].args[0], "0");
+  }
+  zjhost::reset_all();
+  MACH__checking_level = 1;
+  zjhost::views::set_display_root_null(true);
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().version(12).entity(30).as("s");
+  for (int i = 0; i < 120; ++i) pb.entity(71, 30).link(73665, 536944577, "s");
+  pb.build();
+  kc7170();
+  const std::string& log = zjhost::system_log();
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("Ignoring translucency of face"); at != std::string::npos;
+       at = log.find("Ignoring translucency of face", at + 1))
+    ++lines;
+  EXPECT_EQ(kc_translucency_notes_written(), 100);
+  EXPECT_EQ(lines, 100u);  // the first through the error note, the others straight to the log
+  ASSERT_FALSE(zjhost::notes().empty());
+  EXPECT_EQ(zjhost::notes()[0].file, "varnel/no/ind/kc7170");
+  EXPECT_EQ(zjhost::notes()[0].line, 360);
+  MACH__checking_level = 0;
+}
+
+TEST(V9FaceDriver, ThreeDTrimModeIsReadOnEveryRun) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().version(12).entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s");
+  pb.build();
+  {
+    zjhost::testing::ScopedEnv env("ZJII_V9_3DTRIM", "1");
+    kc7170();
+    EXPECT_EQ(zjhost::journal().count("kc_enlarge_face_box_for_3d_trim"), 1u);
+  }
+  zjhost::journal().clear();
+  kc7170();
+  EXPECT_EQ(zjhost::journal().count("kc_enlarge_face_box_for_3d_trim"), 0u);
+}
+
+}  // namespace
+
+namespace {
+// A host error at each host call of a run in turn: every setting of the run back and
+// the error passed on.
+TEST(V9FaceDriver, HostErrorAtEachCallRestoresEverySetting) {
+  auto setup = [] {
+    auto pb = std::make_unique<zjhost::testing::PartBuilder>();
+    pb->workPart()
+        .version(12)
+        .entity(22).as("plane")
+        .entity(71, 22).as("f1").link(73665, 536944577, "plane").ints(872501537, {9}).ints(855334, {6})
+        .entity(30).as("other")
+        .entity(71, 30).as("f2").link(73665, 536944577, "other")
+        .entity(71, 65).as("f3").link(73665, 536944577, "plane");
+    pb->build();
+    plane_face(pb->tag("f1"));
+    plane_face(pb->tag("f2"));
+    plane_face(pb->tag("f3"));
+    zjhost::answers().push_int("kc22sh.surface", kernel_plane());
+    settings_before(1);
+    return pb;
+  };
+  std::map<std::string, int, std::less<>> calls;
+  {
+    auto pb = setup();
+    zjhost::faults().count_calls(true);
+    kc7170();
+    calls = zjhost::faults().call_counts();
+    zjhost::faults().clear();
+  }
+  int raised = 0;
+  for (const auto& [name, count] : calls) {
+    // The restoring calls themselves, and the services that read the settings back.
+    if (name == "seintp" || name == "DISPLAY_set_translucency") continue;
+    for (int nth = 1; nth <= count; ++nth) {
+      zjhost::reset_all();
+      auto pb = setup();
+      zjhost::faults().raise(name, 777, nth);
+      try {
+        kc7170();
+      } catch (const Orv::Error::Exception& e) {
+        ++raised;
+        EXPECT_EQ(e.askCode(), 777) << name << " #" << nth;
+      }
+      zjhost::faults().clear();
+      if (name == "DISPLAY_ask_translucency" || name == "DISPLAY_is_root_null") continue;
+      EXPECT_EQ(zjhost::block("acom")->get_int(4820), 7) << name << " #" << nth;
+      EXPECT_EQ(zjhost::kernel::option(12), 0) << name << " #" << nth;
+      EXPECT_EQ(DISPLAY_ask_translucency(), 3) << name << " #" << nth;
+    }
+  }
+  EXPECT_GT(raised, 50);
+}
+}  // namespace

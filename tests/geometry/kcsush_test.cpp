@@ -1,0 +1,391 @@
+// One old face as a kernel sheet: converted cleanly, with warnings, replaced by a
+// placeholder, rebuilt, trimmed by its curves or a second attempt, the 3D trim, and
+// every setting and kernel list given back when a host call fails.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "geometry/v9_faces.h"
+#include "varnel/geometry.h"
+#include "zjhost/evaluators.h"
+#include "zjhost/files.h"
+#include "zjhost/kernel.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/ui.h"
+
+namespace {
+constexpr char kPlaceholderValue[] = "UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER";
+const double kUnitBox[4] = {0.0, 1.0, 0.0, 1.0};
+
+// An old face of a subtype on an old surface of a type: a plane of 10 x 10 units
+// whose kernel surface (when a converter answers one) is the same plane.
+struct OldFace {
+  zjhost::testing::PartBuilder pb;
+  tag_t face = NULL_TAG, surface = NULL_TAG;
+  OldFace(int subtype, int surface_type, int font = 1) {
+    pb.workPart().entity(surface_type).as("s").entity(71, subtype).as("f").link(73665, 536944577, "s").display(2, font);
+    pb.build();
+    face = pb.tag("f");
+    surface = pb.tag("s");
+    zjhost::ev::OldFaceShape shape;
+    shape.shape.x[0] = 10.0;
+    shape.shape.y[1] = 10.0;
+    zjhost::ev::set_old_face(face, shape);
+    // The driver keeps kernel option 12 on for the run.
+    int ifail = 0;
+    const int option = 12, on = 1;
+    const double zero = 0.0;
+    seintp(&option, &on, &zero, &ifail);
+  }
+  // The kernel plane a converter answers, parameterised like the old face.
+  int kernel_plane() const {
+    zjhost::kernel::SurfaceShape plane;
+    plane.x[0] = 10.0;
+    plane.y[1] = 10.0;
+    return zjhost::kernel::add_surface(plane);
+  }
+  void trimmed() const {
+    zjhost::geo::OldEntity e;
+    e.untrimmed = 0;
+    e.loops = {{1, NULL_TAG}};
+    zjhost::geo::set_old_entity(face, e);
+  }
+  struct Result {
+    tag_t body = NULL_TAG;
+    int status = -7, error = -7;
+  };
+  Result convert(int trim_3d = 0, int given = 0) const {
+    unsigned f = face, body = 0;
+    double tolerances[2] = {0.01, 0.001};
+    Result r;
+    kcsush(&f, tolerances, &given, &trim_3d, &body, &r.status, &r.error);
+    r.body = body;
+    return r;
+  }
+};
+
+std::string suspect(tag_t body) {
+  TEXT_t value = nullptr;
+  if (!ES_read_att_by_title(body, ES_ATT_STRING, "SUSPECT939", &value)) return "<none>";
+  std::string text = TEXT_ask_chars(value);
+  TEXT_free(value);
+  return text;
+}
+
+bool log_has(const std::string& text) { return zjhost::system_log().find(text) != std::string::npos; }
+
+TEST(FaceToSheet, FaceWithoutConverterGetsAPlaceholderThroughItsBox) {
+  OldFace f(30, 30);
+  zjhost::journal().watch("e8000");
+  const OldFace::Result r = f.convert();
+  EXPECT_NE(r.body, NULL_TAG);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(suspect(r.body), kPlaceholderValue);
+  EXPECT_EQ(zjhost::testing::simple_ints(f.face, 81280), std::vector<int>{43});
+  EXPECT_TRUE(log_has("WARNING, unable to convert, replaced with placeholder, eid " + std::to_string(f.face)));
+  // The nine poles lie at 10 %, 40 % and 90 % of the box in each direction.
+  std::set<std::string> at;
+  for (const auto& call : zjhost::journal().calls_of("e8000")) at.insert(call.args[0] + "," + call.args[1]);
+  for (const char* u : {"0.10000000000000001", "0.40000000000000002", "0.90000000000000002"})
+    for (const char* v : {"0.10000000000000001", "0.40000000000000002", "0.90000000000000002"})
+      EXPECT_TRUE(at.count(std::string(u) + "," + v)) << u << "," << v;
+  EXPECT_NE(es7010(&r.body), 0);
+}
+
+TEST(FaceToSheet, PlaneConvertsCleanlyWithoutAttribute) {
+  OldFace f(22, 22);
+  zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+  const OldFace::Result r = f.convert();
+  ASSERT_NE(r.body, NULL_TAG);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(suspect(r.body), "<none>");
+  EXPECT_TRUE(zjhost::testing::simple_ints(f.face, 81280).empty());
+  // The sheet spans the face's box in the kernel's parameters.
+  const int kernel_body = es7010(&r.body);
+  const std::vector<int> faces = zjhost::kernel::body_faces(kernel_body);
+  ASSERT_EQ(faces.size(), 1u);
+  double box[4];
+  int ifail = 0;
+  enpben(&faces[0], box, &ifail);
+  EXPECT_EQ(std::vector<double>(box, box + 4), std::vector<double>(kUnitBox, kUnitBox + 4));
+  EXPECT_EQ(zjhost::kernel::option(12), 1);  // back on after the body check
+}
+
+TEST(FaceToSheet, FailedConversionsAndExhaustedMemory) {
+  {
+    // A converter that made nothing (status -1) failed like any other: placeholder.
+    OldFace f(21, 21);
+    zjhost::answers().push_int("kc21sh.status", -1);
+    const OldFace::Result r = f.convert();
+    EXPECT_NE(r.body, NULL_TAG);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), kPlaceholderValue);
+  }
+  {
+    // Only error 901 ends the call, with no placeholder.
+    OldFace f(21, 21);
+    zjhost::answers().push_int("kc21sh.error", 901);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.body, NULL_TAG);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, 901);
+    EXPECT_TRUE(zjhost::testing::simple_ints(f.face, 81280).empty());
+  }
+  {
+    // A foreign face without evaluator data gets no placeholder.
+    OldFace f(66, 66);
+    zjhost::answers().push_int("kc66sh.status", -2);
+    zjhost::answers().push_int("kc66sh.error", 1023);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.body, NULL_TAG);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, 1023);
+  }
+  {
+    // A surface the kernel check rejects goes to the placeholder.
+    OldFace f(22, 22);
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    zjhost::kernel::queue_check_faults({13808});
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), kPlaceholderValue);
+  }
+}
+
+TEST(FaceToSheet, ConverterWarningsAndChecksEndInTheAttribute) {
+  OldFace f(21, 21);
+  zjhost::answers().push_int("kc21sh.surface", f.kernel_plane());
+  zjhost::answers().push_int("kc21sh.poles", 2);
+  zjhost::answers().push_int("kc21sh.fit", 1);
+  zjhost::kernel::queue_check_faults({13805});  // the surface check
+  zjhost::kernel::queue_check_faults({13827});  // the body check
+  const OldFace::Result r = f.convert();
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(suspect(r.body),
+            "SURFACE SELF-INTERSECTS*TOLERANCE NOT ACHIEVED FOR RULED*BSURF POLES PULLED TOGETHER*SURFACE NOT SMOOTH*");
+  EXPECT_TRUE(log_has("WARNING, tolerance not achieved for ruled surface, eid "));
+  EXPECT_TRUE(log_has("WARNING, b-surface poles pulled together, eid "));
+  EXPECT_TRUE(log_has("WARNING, surface not smooth, eid "));
+}
+
+TEST(FaceToSheet, OffsetThatCannotBeMadeIsRebuiltOrReplaced) {
+  for (int rebuild : {0, 1}) {
+    SCOPED_TRACE(rebuild);
+    OldFace f(65, 22);  // an offset face on a plane base surface
+    for (int value : {0, 0, rebuild}) zjhost::answers().push_int("cdUIaskV9SURFdefaults", value);
+    kc_load_v9_surface_defaults();
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    zjhost::answers().push_int("crofsu", 5);
+    zjhost::answers().push_int("kc_rebuild_bsurface.surface", f.kernel_plane());
+    const OldFace::Result r = f.convert();
+    ASSERT_NE(r.body, NULL_TAG);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), rebuild != 0 ? "OFFSET REPLACED BY B-SURFACE*" : kPlaceholderValue);
+    EXPECT_EQ(log_has("WARNING, replaced offset surface with b-surface, eid "), rebuild != 0);
+    zjhost::reset_all();
+  }
+}
+
+TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
+  {
+    // A trimmed face with gaps that pass the check.
+    OldFace f(22, 22);
+    f.trimmed();
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    zjhost::answers().push_int("crtsfa.state", 16403);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), "GAPS BETWEEN EDGES*");
+    EXPECT_EQ(zjhost::journal().count("crtsfa"), 1u);
+    EXPECT_EQ(zjhost::journal().count("crbyge"), 0u);
+  }
+  zjhost::reset_all();
+  {
+    // The trimmed sheet fails; the untrimmed sheet is cut by the loop's curve.
+    OldFace f(22, 22);
+    f.trimmed();
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    zjhost::answers().push_int("crtsfa", 3);
+    int loops = 0, loop = 0, ifail = 0;
+    const int lists = KI_LIST_LISTS, tags = KI_LIST_TAGS, one = 1;
+    crlist(&lists, &loops, &ifail);
+    crlist(&tags, &loop, &ifail);
+    const int curve = zjhost::kernel::add_trimmed_curve(2, 2, 0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0.0, 1.0);
+    pttgli(&loop, &one, &curve, &ifail);
+    pttgli(&loops, &one, &loop, &ifail);
+    zjhost::answers().push_int("px_face_trim_curves.loops", loops);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), "SECOND TRY ON BAD TRIMMED SURFACE*");
+    EXPECT_TRUE(log_has("WARNING, making second attempt to convert trimmed surface, eid "));
+    EXPECT_EQ(zjhost::journal().count("trimsh"), 1u);
+    EXPECT_EQ(zjhost::kernel::live_lists(), 0);
+    EXPECT_EQ(zjhost::files::open_work_files(), 0);
+    EXPECT_EQ(es7149(&f.face), 0);
+  }
+  zjhost::reset_all();
+  {
+    // Without curves the second attempt cannot cut: the face stays untrimmed.
+    OldFace f(22, 22);
+    f.trimmed();
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    zjhost::answers().push_int("crtsfa", 3);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(suspect(r.body), "SURFACE TRIM REMOVED*");
+    EXPECT_TRUE(log_has("WARNING, trimmed surface failed, create untrimmed, eid "));
+    EXPECT_NE(es7149(&f.face), 0);
+  }
+}
+
+TEST(FaceToSheet, ThreeDTrimOnlyForTrimmedFacesAndItsFailure) {
+  {
+    OldFace f(22, 22);
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    const OldFace::Result r = f.convert(1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(zjhost::journal().count("KI_imprint_curves_on_sheet"), 0u);
+  }
+  zjhost::reset_all();
+  {
+    // No edge has a 3D curve: the caught error leaves the untrimmed sheet.
+    OldFace f(22, 22);
+    f.trimmed();
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    const OldFace::Result r = f.convert(1);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), "SURFACE TRIM REMOVED*");
+    EXPECT_EQ(zjhost::journal().count("crtsfa"), 0u);
+  }
+}
+
+TEST(FaceToSheet, ThreeDTrimImprintsAndKeepsTheFaceHit) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart().entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s").entity(15).as("edge").entity(3).as(
+      "curve");
+  pb.build();
+  zjhost::geo::OldEntity face;
+  face.untrimmed = 0;
+  face.loops = {{1, pb.tag("edge")}};
+  zjhost::geo::set_old_entity(pb.tag("f"), face);
+  zjhost::geo::OldEntity edge;
+  edge.curve = pb.tag("curve");
+  edge.next = pb.tag("edge");
+  zjhost::geo::set_old_entity(pb.tag("edge"), edge);
+  const int surface = zjhost::kernel::add_surface(zjhost::kernel::SurfaceShape{});
+  int body = 0, ifail = 0;
+  const int none = 0;
+  crbyge(&surface, &none, nullptr, &none, &none, &body, &ifail);
+  int failed = -1;
+  kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(zjhost::journal().count("KI_trim_sheet_to_face"), 1u);
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+  // An error the kernel interface raises inside is caught and the sheet restored,
+  // except exhausted memory, which passes on.
+  zjhost::faults().raise("KI_rayfir", 77);
+  const int before = body;
+  kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed);
+  EXPECT_EQ(failed, 1);
+  EXPECT_NE(body, before);  // the backup took its place
+  EXPECT_TRUE(zjhost::kernel::exists(body));
+  EXPECT_FALSE(zjhost::kernel::exists(before));
+  zjhost::faults().raise("em7105", 820901);
+  EXPECT_THROW(kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed), Orv::Error::Exception);
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+  EXPECT_TRUE(zjhost::kernel::exists(body));
+}
+
+TEST(FaceToSheet, BadLineFontBecomesSolidAndIsAnnouncedWhenChecking) {
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    MACH__checking_level = level;
+    OldFace f(22, 22, 9);
+    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+    const OldFace::Result r = f.convert();
+    RM_display_data_t display = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    RM_ask_display_data(r.body, false, &display);
+    EXPECT_EQ(display.values[1], 1);
+    const std::string line = "Changing bad line font 9 of solid " + std::to_string(r.body) + " to SOLID";
+    EXPECT_EQ(log_has(line), level > 0);
+    if (level > 0) {
+      const std::string& log = zjhost::system_log();
+      const std::string block = log.substr(log.find(std::string(54, '@')), 10 * 55);
+      for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(block[55 * i + 54], '\n');
+    }
+    zjhost::reset_all();
+  }
+  MACH__checking_level = 0;
+}
+
+TEST(FaceToSheet, SolidWithoutItsKernelBodyIsNoResult) {
+  OldFace f(22, 22);
+  zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
+  zjhost::answers().push_int("pxsubb", 4);
+  const OldFace::Result r = f.convert();
+  EXPECT_EQ(r.body, NULL_TAG);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(zjhost::logged_to_delete().size(), 1u);
+  EXPECT_EQ(ES_ask_entity_type(zjhost::logged_to_delete()[0]), 70);
+}
+
+// A host error at each host call in turn: option 12 back on, no kernel list or work
+// file left, and the error passes on.
+TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
+  auto setup = [] {
+    auto f = std::make_unique<OldFace>(22, 22);
+    f->trimmed();
+    zjhost::answers().push_int("kc22sh.surface", f->kernel_plane());
+    zjhost::answers().push_int("crtsfa", 3);
+    int loops = 0, loop = 0, ifail = 0;
+    const int lists = KI_LIST_LISTS, tags = KI_LIST_TAGS, one = 1;
+    crlist(&lists, &loops, &ifail);
+    crlist(&tags, &loop, &ifail);
+    const int curve = zjhost::kernel::add_trimmed_curve(2, 2, 0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0.0, 1.0);
+    pttgli(&loop, &one, &curve, &ifail);
+    pttgli(&loops, &one, &loop, &ifail);
+    zjhost::answers().push_int("px_face_trim_curves.loops", loops);
+    return f;
+  };
+  std::map<std::string, int, std::less<>> calls;
+  {
+    auto f = setup();
+    zjhost::faults().count_calls(true);
+    f->convert();
+    calls = zjhost::faults().call_counts();
+    zjhost::faults().clear();
+  }
+  int raised = 0;
+  for (const auto& [name, count] : calls) {
+    for (int nth = 1; nth <= count; ++nth) {
+      zjhost::reset_all();
+      auto f = setup();
+      zjhost::faults().raise(name, 777, nth);
+      try {
+        f->convert();
+      } catch (const Orv::Error::Exception& e) {
+        ++raised;
+        EXPECT_EQ(e.askCode(), 777) << name << " #" << nth;
+      }
+      zjhost::faults().clear();
+      // A failing clean-up call itself leaves what it could not give back.
+      if (name == "seintp" || name == "KI_delent" || name == "wf131") continue;
+      EXPECT_EQ(zjhost::kernel::option(12), 1) << name << " #" << nth;
+      EXPECT_EQ(zjhost::files::open_work_files(), 0) << name << " #" << nth;
+      // The trim-curve lists are the conversion's once handed over.
+      const bool handed = zjhost::journal().count("px_chain_loop_curves") > 0;
+      EXPECT_EQ(zjhost::kernel::live_lists(), handed ? 0 : 2) << name << " #" << nth;
+    }
+  }
+  EXPECT_GT(raised, 20);
+}
+
+}  // namespace
