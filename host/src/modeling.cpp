@@ -315,6 +315,18 @@ void GROUP_add_member_without_refresh(tag_t group, tag_t member) {
   if (zjhost::enter("GROUP_add_member_without_refresh", group, member)) return;
   mm().group_members[group].push_back(member);
 }
+void es1501(tag_t group, tag_t member) {
+  if (zjhost::enter("es1501", group, member)) return;
+  auto& list = mm().group_members[group];
+  if (std::find(list.begin(), list.end(), member) == list.end()) list.push_back(member);
+}
+int GROUP_add_member_to_group(tag_t group, tag_t member) {
+  if (auto st = zjhost::enter("GROUP_add_member_to_group", group, member)) return *st;
+  auto& list = mm().group_members[group];
+  if (std::find(list.begin(), list.end(), member) != list.end()) return 1;
+  list.push_back(member);
+  return 0;
+}
 int ES_count_group_members(tag_t group) {
   if (auto st = zjhost::enter("ES_count_group_members", group)) return *st;
   auto it = mm().group_members.find(group);

@@ -260,24 +260,51 @@ tag_t TypeIterator::Next() {
 }
 
 UserNameIterator::UserNameIterator(tag_t part, int type, std::string name)
-    : types_(part, type), name_(std::move(name)) {}
+    : part_(part), type_(type), name_(std::move(name)) {}
 
-tag_t UserNameIterator::Advance(tag_t from) {
-  for (tag_t t = from; t != NULL_TAG; t = types_.Next())
-    if (Orv::OM::UserObjectName::Get(t) == name_) return t;
-  return NULL_TAG;
+void UserNameIterator::Collect() {
+  found_.clear();
+  next_ = 0;
+  started_ = true;
+  if (name_.empty()) return;
+  tag_t rm_part = zjhost::rm_part_of(part_);
+  if (rm_part == NULL_TAG) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "UserNameIterator: tag %u is no part", part_);
+    return;
+  }
+  std::vector<const zjhost::rm::Entity*> bearers;
+  for (tag_t t : zjhost::objects_named(name_)) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e != nullptr && e->type() == type_ && e->rm_part() == rm_part) bearers.push_back(e);
+  }
+  std::sort(bearers.begin(), bearers.end(), [](const auto* a, const auto* b) { return a->seq_ < b->seq_; });
+  for (const zjhost::rm::Entity* e : bearers) found_.push_back(e->tag_);
 }
 
 tag_t UserNameIterator::Begin() {
   if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Begin", name_)) return NULL_TAG;
-  started_ = true;
-  return name_.empty() ? NULL_TAG : Advance(types_.Begin());
+  Collect();
+  return next_ < found_.size() ? found_[next_++] : NULL_TAG;
 }
 
 tag_t UserNameIterator::Next() {
   if (auto st = zjhost::enter("Orv::Part::UserNameIterator::Next", name_)) return NULL_TAG;
   if (!started_) return Begin();
-  return name_.empty() ? NULL_TAG : Advance(types_.Next());
+  // An entity renamed or deleted since the look-up no longer counts.
+  while (next_ < found_.size()) {
+    tag_t t = found_[next_++];
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e != nullptr && Orv::OM::UserObjectName::Get(t) == name_) return t;
+  }
+  return NULL_TAG;
+}
+
+void UserNameIterator::ResetUserName(std::string name) {
+  if (auto st = zjhost::enter("Orv::Part::UserNameIterator::ResetUserName", name)) return;
+  name_ = std::move(name);
+  found_.clear();
+  next_ = 0;
+  started_ = false;
 }
 
 }  // namespace Part

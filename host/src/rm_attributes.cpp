@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rm_internal.h"
+#include "text_form_internal.h"
 #include "zjhost/system.h"
 
 struct TEXT_s {
@@ -91,6 +92,22 @@ std::size_t clamp_offset(TEXT_t text, int offset) {
 int TEXT_strlen(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_strlen", static_cast<const void*>(text))) return *st;
   return text == nullptr ? 0 : static_cast<int>(text->chars.size());
+}
+
+namespace {
+int& code_set() {
+  static int c = 1;
+  return c;
+}
+[[maybe_unused]] const bool kCodeSetReset = (zjhost::register_reset_hook("code set", [] { code_set() = 1; }), true);
+}  // namespace
+
+namespace zjhost::detail {
+void set_code_set(int c) { code_set() = c; }
+}  // namespace zjhost::detail
+
+int TEXT_cs_get_codeset() {
+  return static_cast<int>(zjhost::recorded_answer("TEXT_cs_get_codeset", code_set()));
 }
 
 int TEXT_skip_characters(TEXT_t text, int offset, int count) {
@@ -323,6 +340,8 @@ logical TEXT_is_null_text(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_is_null_text")) return *st != 0;
   return text == nullptr || text->chars.empty();
 }
+
+void ATTR_copy_all_users(tag_t from, tag_t to) { zjhost::enter_j("ATTR_copy_all_users", from, to); }
 
 void ES_copy_all_attributes(tag_t from, tag_t to, bool flag) {
   if (zjhost::enter_j("ES_copy_all_attributes", from, to, flag)) return;

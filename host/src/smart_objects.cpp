@@ -15,6 +15,7 @@
 #include "zjhost/rm.h"
 
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace Orv {
 OM::ClassId SO_parmsClassId = zjhost::register_host_class("Orv::SO_parms", "Orv::OM::TaggedObject");
@@ -821,6 +822,19 @@ tag_t make_csys_entity(tag_t part, const double origin[3], const double matrix[9
   return csys;
 }
 }  // namespace
+
+namespace Orv {
+OM::ClassId CSYSTEMClassId = zjhost::register_host_class("Orv::CSYSTEM", "Orv::RM_entity");
+}  // namespace Orv
+
+tag_t ES_create_csys_in_wkpt(tag_t matrix, const double origin[3], int flag) {
+  if (zjhost::enter("ES_create_csys_in_wkpt", matrix, flag)) return NULL_TAG;
+  double values[9];
+  ES_ask_matrix_values_of_entity(matrix, values);
+  tag_t csys = make_csys_entity(NULL_TAG, origin, values, RM_TYPE_COORDINATE_SYSTEM);
+  if (csys != NULL_TAG && matrix != NULL_TAG) ES_set_matrix_of_entity(csys, matrix);
+  return csys;
+}
 
 void v6062(const tag_t* csys, double matrix[9], double origin[3]) {
   std::fill(matrix, matrix + 9, 0.0);

@@ -988,3 +988,80 @@ UString UString::format(const char* format, ...) {
   va_end(ap);
   return UString(out);
 }
+
+namespace {
+
+// The upper-case form of a code point (itself when it has no single one).
+char32_t upper_of(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 0x20;
+  if (c < 0x80) return c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x137 && c != 0x131) return c & ~char32_t{1};
+  if (c >= 0x139 && c <= 0x148) return (c & 1) == 0 ? c - 1 : c;
+  if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
+  if (c == 0x17A || c == 0x17C || c == 0x17E) return c - 1;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+// Decodes one UTF-8 sequence at `i`; its length, 0 when the bytes begin none.
+std::size_t decode_utf8(const std::string& s, std::size_t i, char32_t* c) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char lead = b(i);
+  std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  char32_t v = n == 1 ? lead : lead & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (b(i + k) & 0x3F);
+  }
+  static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  *c = v;
+  return n;
+}
+
+void encode_utf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+UString UString::to_upper() const {
+  std::string out;
+  out.reserve(utf8_.size());
+  for (std::size_t i = 0; i < utf8_.size();) {
+    char32_t c = 0;
+    std::size_t n = decode_utf8(utf8_, i, &c);
+    if (n == 0) {
+      out.push_back(utf8_[i]);
+      ++i;
+      continue;
+    }
+    encode_utf8(upper_of(c), &out);
+    i += n;
+  }
+  return UString(std::move(out));
+}
+
+UString& UString::append(const UString& tail) {
+  utf8_ += tail.utf8_;
+  return *this;
+}

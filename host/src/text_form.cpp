@@ -612,6 +612,7 @@ class Reader {
       if (!doc["scenario"].is_boolean()) fail("scenario", "expected true or false");
       zjhost::set_scenario_part(part_, doc["scenario"].get<bool>());
     }
+    if (doc.contains("code_set")) zjhost::detail::set_code_set(need_int(doc["code_set"], "code_set"));
     if (doc.contains("fem_legacy_data"))
       zjhost::fem::set_legacy_data(part_, need_unsigned(doc["fem_legacy_data"], "fem_legacy_data"));
     if (doc.contains("gfem_data")) {

@@ -51,6 +51,15 @@ void ES_set_layer(tag_t entity, int layer) {
   if (zjhost::enter("ES_set_layer", entity, layer)) return;
   mv().layers[entity] = layer;
 }
+int ES_ask_entity_layer(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_entity_layer", entity)) return *st;
+  auto it = mv().layers.find(entity);
+  return it == mv().layers.end() ? 1 : it->second;
+}
+void ES_layer_move_entity(tag_t entity, int layer) {
+  if (zjhost::enter("ES_layer_move_entity", entity, layer)) return;
+  mv().layers[entity] = layer;
+}
 void ES_add_attribute_display(tag_t entity, tag_t view) { zjhost::enter_j("ES_add_attribute_display", entity, view); }
 void ES_edit_att_display_location(tag_t entity, tag_t view, const double* origin) {
   zjhost::enter_j("ES_edit_att_display_location", entity, view, origin);

@@ -168,14 +168,15 @@ TEST_F(LadderTest, ForcedKanjiConversionIsAnnouncedOncePerProcess) {
   std::size_t first = log.find("Converting Kanji objects\n");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("Converting Kanji objects\n", first + 1), std::string::npos);
-  EXPECT_EQ(zjhost::journal().count("kanji_convert_to_notes"), 2u);  // group 83 on both runs
+  // Group 83 on both runs: the step asks the code set each time.
+  EXPECT_EQ(zjhost::journal().count("TEXT_cs_get_codeset"), 2u);
 }
 
 TEST_F(LadderTest, UnsetKanjiVariableWritesNothing) {
   ScopedEnv kanji("ZJII_FORCE_KANJI_CONVERSION", nullptr);
   f3509(48);
   EXPECT_EQ(zjhost::system_log().find("Kanji"), std::string::npos);
-  EXPECT_EQ(zjhost::journal().count("kanji_convert_to_notes"), 0u);
+  EXPECT_EQ(zjhost::journal().count("TEXT_cs_get_codeset"), 0u);
 }
 
 constexpr int kStepFailure = 4711;

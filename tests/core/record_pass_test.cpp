@@ -293,10 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "Orv::Drawing::ViewMember::ConvertQJ5MemberView(<t>)",
                      "Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 27)"}},
         DispatchRow{60, 0, 48, true, {"Orv::Drawing::ViewMember::ConvertMemberViewVersion(<t>, 48)"}},
+        // The drawing-view names journal nothing; DrawingViewNames checks their effect.
         DispatchRow{62, 0, 20, true,
-                    {"RM_fix_line_width(<t>)", "Orv::Drawing::SolidInView::ConvertDrawing(<t>)",
-                     "DRF_CONV_fix_drawing_view_names(<t>)"}},
-        DispatchRow{62, 0, 27, true, {"DRF_CONV_fix_drawing_view_names(<t>)"}},
+                    {"RM_fix_line_width(<t>)", "Orv::Drawing::SolidInView::ConvertDrawing(<t>)"}},
+        DispatchRow{62, 0, 27, true, {}},
         DispatchRow{70, 0, 20, false,
                     {"RM_fix_line_width(<t>)", "Orv::Drawing::SolidInView::ConvertSolid(<t>)",
                      "ES_remove_display_attributes(<t>)", "PART__save_bounding_box(<p>, <t>)",
@@ -340,6 +340,28 @@ TEST(Dispatch, PartsListStepsActUpToTheirVersions) {
     PART__convert_single_object(plist, c.v);
     EXPECT_EQ(zjhost::rm::records(plist, rtc(1600)).size(), c.header ? 1u : 0u);
     EXPECT_EQ(std::string(OM_ask_string(column, RPFLDS::atitleAttId)), c.renamed ? "CALLOUT" : "CALLOUT-NUMBER");
+  }
+}
+
+// Drawings up to version 27, at both load states, keep one link to their drawing
+// view, which takes the drawing's name.
+TEST(Dispatch, DrawingViewNamesUpToVersion27) {
+  struct Case {
+    int v;
+    bool fully_loaded;
+    bool fixed;
+  };
+  for (const Case& c : {Case{27, true, true}, Case{27, false, true}, Case{28, false, false}}) {
+    SCOPED_TRACE(c.v);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(c.v).partiallyLoaded(!c.fully_loaded);
+    b.entity(60).as("view");
+    b.entity(62).as("drawing").name("SH1").link(rtc(178), rtc(179), "view").link(rtc(178), rtc(179), "view");
+    b.build();
+    PART__convert_single_object(b.tag("drawing"), c.v);
+    EXPECT_EQ(zjhost::rm::records(b.tag("drawing"), rtc(178)).size(), c.fixed ? 1u : 2u);
+    EXPECT_EQ(Orv::OM::UserObjectName::Get(b.tag("view")), c.fixed ? "SH1@0" : "");
   }
 }
 
@@ -654,7 +676,7 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
   b.workPart();
   b.entity(60).as("view").ints(rtc(1572), {1, 0, 0, 1, 0, 2, -1, 11});
   b.entity(68).as("t68");
-  b.entity(62).as("drawing");
+  b.entity(62).as("drawing").link(rtc(178), rtc(179), "view").link(rtc(178), rtc(179), "view");
   tag_t part = b.build();
   tag_t stub = zjhost::make_stub("other.prt");
   tag_t set = zjhost::occ::create_reference_set(part, 0, {0, b.tag("view"), stub, b.tag("t68"), b.tag("drawing")});
@@ -666,14 +688,16 @@ TEST(ReferenceSets, ContentsSkipNullUnloadedAndType68Members) {
                                  expand("Orv::Drawing::ViewMember::ConvertQJ5MemberView(<v>)", {{"v", b.tag("view")}}),
                                  expand("Orv::Drawing::ViewMember::ConvertMemberViewVersion(<v>, 27)",
                                         {{"v", b.tag("view")}}),
-                                 expand("DRF_CONV_fix_drawing_view_names(<d>)", {{"d", b.tag("drawing")}}),
                              }));
   EXPECT_EQ(zjhost::live_blocks(), blocks);
   // The view's solid-display flags were fixed (word 3 set).
   EXPECT_EQ(zjhost::rm::records(b.tag("view"), rtc(1572))[0].elements[2].as_int(), 1);
 
   // The member array is freed when a member's conversion throws.
-  zjhost::faults().raise("DRF_CONV_fix_drawing_view_names", 4711);
+  // A second link again, so that the drawing's conversion reaches the drawing view.
+  zjhost::rm::add_record(b.tag("drawing"), rtc(178), zjhost::rm::Record{{zjhost::rm::Element::Tag(b.tag("view"))}},
+                         false);
+  zjhost::faults().raise("DWG_ask_drawing_view", 4711);
   EXPECT_THROW(PART__convert_ref_set_contents(set, 27), Orv::Error::Exception);
   EXPECT_EQ(zjhost::live_blocks(), blocks);
 }

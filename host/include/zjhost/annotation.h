@@ -11,6 +11,7 @@
 // 104, records 1774 linking to PMTEXT objects that hold the lines). Sub-entities the
 // stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -1323,4 +1324,103 @@ struct CrosshatchLine {
 // The pattern lines added to a crosshatch, in order.
 ZJHOST_API std::vector<CrosshatchLine> crosshatch_lines(tag_t crosshatch);
 ZJHOST_API void set_assoc_mode(tag_t annotation, int mode);
+}  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Inherited dimensions, Kanji text entities, fonts, notes from note data, margins
+// ---------------------------------------------------------------------------
+// Object `n` (1-based) associated with an annotation: the link of its FAENT record n
+// (38); 0 when it has none.
+ZJHOST_API tag_t ANN_ASSOC_ask_assoc_obj(tag_t annotation, int n);
+// The sketch dimension a dimension inherits from (0 when none), whether it is
+// inherited, and the break of that inheritance (stand-in state per dimension).
+ZJHOST_API tag_t ANN_INH_ask_sketch_dim(tag_t dimension);
+ZJHOST_API logical ANN_INH_is_inherited(tag_t dimension);
+ZJHOST_API void ANN_INH_break_relationship(tag_t dimension);
+namespace zjhost::annot {
+// Makes a dimension inherited, from `sketch_dimension` (0: inherited without one).
+ZJHOST_API void set_inherited(tag_t dimension, tag_t sketch_dimension);
+}  // namespace zjhost::annot
+// Whether an entity is blanked (the status ES_write_blank_status wrote; 0 when none).
+ZJHOST_API int es0007(tag_t entity);
+// Old margins (type 29): the line (two points) and the kind and offset of a margin,
+// read from its geometry record [2] (reals 1-6 the line, 7 the offset, 8 the kind;
+// 0 for what the record does not hold).
+ZJHOST_API void es2901(tag_t margin, double points[6]);
+ZJHOST_API void es2902(tag_t margin, int* kind, double* offset);
+// Kanji text entities (type 13). The stand-in keeps an entity's data in its geometry
+// record [2]: int 1 the orientation kind (2 vertical), then the reals height, angle
+// (radians), origin x, y, z, and the factors a, b, c, then the ints of its code list.
+ZJHOST_API int es1302(tag_t kanji);
+ZJHOST_API double es1303(tag_t kanji);
+ZJHOST_API double es1304(tag_t kanji);
+ZJHOST_API void es1305(tag_t kanji, double origin[3]);
+ZJHOST_API double es1306(tag_t kanji);
+ZJHOST_API double es1307(tag_t kanji);
+ZJHOST_API double es1308(tag_t kanji);
+// The number of values of the code list (`list` 3, `item` 1 as the callers pass them)
+// and the values themselves (at most `capacity`).
+ZJHOST_API int es1321(tag_t kanji, int list, int item);
+ZJHOST_API void es1309(tag_t kanji, int capacity, int* values);
+// The line width of an entity (display word 1 as RM_ask_display_data gives it; 0 when
+// it has none).
+ZJHOST_API int ES_ask_line_width(tag_t entity);
+// Font table of a part (the first entity of type 27): adds a font by name (its index
+// when it is already there; indexes from 1) and gives a font's header of 9 reals (all
+// 1.0 unless a test set them; real 7 is the width unit).
+ZJHOST_API int ZJFONT_add_font(tag_t font_table, const char* name);
+ZJHOST_API void ZJFONT_ask_font_header(tag_t font_table, int font, double header[9]);
+// Note data of a new note. The host structure's fields lie at its byte offsets: text
+// lines 0, line count 8, origin 16, 24, 32, colour 40, font 44, width 48, character
+// height 56, width factor 64, real 72, line spacing 80, orientation (a pointer to an
+// int) 88, angle (degrees) 96, vertical flag 144. A 64-bit pointer fills bytes 88 to
+// 95, so the int the host keeps at 92 lies at 104 here.
+struct ANN_NOTE_data_s {
+  TEXT_t* lines;
+  int line_count;
+  double origin[3];
+  int colour;
+  int font;
+  int width;
+  double char_height;
+  double char_width_factor;
+  double real_72;
+  double line_spacing;
+  int* orientation;
+  double angle;
+  int int_92;
+  unsigned char reserved[36];
+  unsigned char vertical;
+};
+static_assert(offsetof(ANN_NOTE_data_s, line_count) == 8 && offsetof(ANN_NOTE_data_s, origin) == 16 &&
+                  offsetof(ANN_NOTE_data_s, colour) == 40 && offsetof(ANN_NOTE_data_s, font) == 44 &&
+                  offsetof(ANN_NOTE_data_s, width) == 48 && offsetof(ANN_NOTE_data_s, char_height) == 56 &&
+                  offsetof(ANN_NOTE_data_s, char_width_factor) == 64 && offsetof(ANN_NOTE_data_s, real_72) == 72 &&
+                  offsetof(ANN_NOTE_data_s, line_spacing) == 80 && offsetof(ANN_NOTE_data_s, orientation) == 88 &&
+                  offsetof(ANN_NOTE_data_s, angle) == 96 && offsetof(ANN_NOTE_data_s, vertical) == 144,
+              "note data at the host's offsets");
+// Creation defaults (from the storage manager: the structure and its orientation int;
+// no lines; colour, font and width 1, heights and factors 1.0); freed with everything
+// it holds (the lines with TEXT_free, their array with SM_free) by ANN_NOTE_free_data.
+ZJHOST_API ANN_NOTE_data_s* ANN_NOTE_init_creation_defaults();
+ZJHOST_API void ANN_NOTE_free_data(ANN_NOTE_data_s* data);
+namespace Orv::Annot {
+class ZJHOST_API BasicNoteFactory {
+ public:
+  // A note (type 25, subtype 1, of class BasicNote) in the work part from the data:
+  // 0 and the note, or the error code a test queued under the service's name and 0.
+  static int FromNoteData(const ANN_NOTE_data_s* data, tag_t* note);
+};
+}  // namespace Orv::Annot
+namespace zjhost::annot {
+// What a note made from note data holds (lines as their bytes).
+struct NoteFromData {
+  std::vector<std::string> lines;
+  double origin[3];
+  int colour, font, width, orientation, int_92;
+  double char_height, char_width_factor, real_72, line_spacing, angle;
+  bool vertical;
+};
+ZJHOST_API const NoteFromData* note_from_data(tag_t note);
+ZJHOST_API void set_font_header(tag_t font_table, const std::string& name, const double header[9]);
 }  // namespace zjhost::annot

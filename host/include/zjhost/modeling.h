@@ -745,6 +745,10 @@ ZJHOST_API void GROUP_ask_members(tag_t group, int* count, tag_t** members);
 // Dissolves a group (recorded): its members leave it and the group entity is logged
 // for deletion.
 ZJHOST_API void es1521(tag_t group);
+// Adds a member to a group: the old routine, and the group service that answers 0
+// when the member was added (1 when it is already a member).
+ZJHOST_API void es1501(tag_t group, tag_t member);
+ZJHOST_API int GROUP_add_member_to_group(tag_t group, tag_t member);
 namespace zjhost::modeling {
 ZJHOST_API void clear_group_members(tag_t group);
 }  // namespace zjhost::modeling

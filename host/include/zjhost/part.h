@@ -65,17 +65,22 @@ class ZJHOST_API TypeIterator {
 };
 
 // Cycle over the entities of one type of a part that bear a user name exactly, in
-// creation order.
+// creation order (answered from the object manager's index of names).
 class ZJHOST_API UserNameIterator {
  public:
   UserNameIterator(tag_t part, int type, std::string name);
   tag_t Begin();  // the first entity, 0 when none
   tag_t Next();   // the next entity, 0 at the end
+  // Looks for another name from now on (the next Begin or Next starts afresh).
+  void ResetUserName(std::string name);
 
  private:
-  tag_t Advance(tag_t from);
-  TypeIterator types_;
+  void Collect();
+  tag_t part_;
+  int type_;
   std::string name_;
+  std::vector<tag_t> found_;
+  std::size_t next_ = 0;
   bool started_ = false;
 };
 

@@ -501,6 +501,9 @@ ZJHOST_API void TEXT_truncate(TEXT_t text, int max_bytes);
 // with its continuation bytes (a byte that begins no valid sequence is one character).
 // Its length in bytes (0 for null).
 ZJHOST_API int TEXT_strlen(TEXT_t text);
+// The host's current multibyte code set: 2 EUC-JP, 3 Shift_JIS, other values other
+// sets. Recorded; the int answer queued under its name, 1 (another set) when none.
+ZJHOST_API int TEXT_cs_get_codeset();
 // The offset `count` characters after (count > 0) or before (count < 0) the character
 // at `offset`, kept within 0 .. TEXT_strlen.
 ZJHOST_API int TEXT_skip_characters(TEXT_t text, int offset, int count);
@@ -536,6 +539,8 @@ ZJHOST_API void ES_remove_attribute(tag_t entity, int type, TEXT_t title);
 // Copies every entity attribute of `from` to `to` (an attribute of the same title and
 // type is replaced); the flag is recorded. Journaled.
 ZJHOST_API void ES_copy_all_attributes(tag_t from, tag_t to, bool flag);
+// Makes `to` a user of every attribute `from` uses (recorded).
+ZJHOST_API void ATTR_copy_all_users(tag_t from, tag_t to);
 
 // ---------------------------------------------------------------------------
 // Machine-representation descriptors

@@ -68,6 +68,13 @@ ZJHOST_API tag_t ES_create_csys(const double origin[3], const double matrix[9]);
 // The orientation matrix (rows X, Y, Z) and origin of a coordinate system; zeros for a
 // tag that is none.
 ZJHOST_API void v6062(const tag_t* csys, double matrix[9], double origin[3]);
+// A coordinate system of the work part (type 45) at the origin with the values of a
+// matrix entity; the flag is recorded.
+ZJHOST_API tag_t ES_create_csys_in_wkpt(tag_t matrix, const double origin[3], int flag);
+namespace Orv {
+// Class identifier of "Orv::CSYSTEM" (parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId CSYSTEMClassId;
+}  // namespace Orv
 // A coordinate system made from a transformation or another coordinate system (update
 // option, and the old tag it replaces, recorded): the same matrix and origin.
 ZJHOST_API tag_t CSYSTEM_xform_create(tag_t xform, int option, tag_t old);

@@ -116,6 +116,14 @@ class ZJHOST_API UString {
   // (TEXT_t). Supported directives: %U, %T, %s, %c, %d, %i, %u, %x, %f, %e, %g (with
   // flags, width and precision), %%.
   static UString format(const char* format, ...);
+  // The text in upper case, character by character (multibyte characters included:
+  // Latin, Greek and Cyrillic letters with a single upper-case form); bytes that
+  // begin no valid sequence are kept.
+  UString to_upper() const;
+  // Appends another text.
+  UString& append(const UString& tail);
+  bool operator==(const UString& o) const { return utf8_ == o.utf8_; }
+  bool operator!=(const UString& o) const { return utf8_ != o.utf8_; }
 
  private:
   std::string utf8_;

@@ -503,6 +503,9 @@ ZJHOST_API void dsp451(int* work_layer);
 // Layer of an entity (1 when never set).
 ZJHOST_API int ES_ask_layer(tag_t entity);
 ZJHOST_API void ES_set_layer(tag_t entity, int layer);
+// The same layer as the entity services of converted entities ask and move it.
+ZJHOST_API int ES_ask_entity_layer(tag_t entity);
+ZJHOST_API void ES_layer_move_entity(tag_t entity, int layer);
 ZJHOST_API void ES_add_attribute_display(tag_t entity, tag_t view);
 ZJHOST_API void ES_edit_att_display_location(tag_t entity, tag_t view, const double* origin);
 

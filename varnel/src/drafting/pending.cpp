@@ -67,35 +67,11 @@ void draft_fixup(int version) {
 }
 VARNEL_PENDING(draft_fixup);
 
-void DRF_CONV_fix_drawing_view_names(unsigned drawing) {
-  zjhost::enter_j("DRF_CONV_fix_drawing_view_names", drawing);
-}
-VARNEL_PENDING(DRF_CONV_fix_drawing_view_names);
-
-void DRF_CONV_convert_to_v12(int version) {
-  zjhost::enter_j("DRF_CONV_convert_to_v12", version);
-}
-VARNEL_PENDING(DRF_CONV_convert_to_v12);
-
 void ANN_convert_reference_coords(int* mode) {
   zjhost::enter_j("ANN_convert_reference_coords", mode);
 }
 VARNEL_PENDING(ANN_convert_reference_coords);
 
-void kanji_convert_to_notes() {
-  zjhost::enter_j("kanji_convert_to_notes");
-}
-VARNEL_PENDING(kanji_convert_to_notes);
-
-void drawing_names_to_upper() {
-  zjhost::enter_j("drawing_names_to_upper");
-}
-VARNEL_PENDING(drawing_names_to_upper);
-
-void kc_margin() {
-  zjhost::enter_j("kc_margin");
-}
-VARNEL_PENDING(kc_margin);
 
 
 
