@@ -191,8 +191,12 @@ Fixture build_fixture(int version, const char* last_save) {
   d.flags.insert({65, 12});
   d.feature_type = 25;
   zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
+  zjhost::tol::object(b.tag("fcf")).frame_refs[0] = zjhost::tol::new_object(FCF_frame_refsClassId);
   return f;
 }
+
+// The cycle over the reference frames (type 159) that the two frame steps begin with.
+constexpr const char* kFrameCycle = "RM_cycle_entities_by_type(159)";
 
 // The host call that marks a step built so far in the journal (its first call of its
 // own); a step still to be built marks itself with its placeholder line.
@@ -213,6 +217,9 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_update_opposed_features", "TOL_FEAT_ask_size_parms"},
       {"tol_feat_convert_gdt_views", "TOL_FEAT_MODEL_ask_gdt_views"},
       {"tol_feat_finish_names", "SYMBOL_add_free_state_symbols"},
+      {"tol_feat_convert_fcf_frames", "TOL_ask_part_units"},
+      {"tol_feat_convert_datum_frames", kFrameCycle},
+      {"tol_feat_fix_reference_frames_v38", kFrameCycle},
   };
   return kMarkers;
 }
@@ -227,6 +234,11 @@ std::vector<std::string> step_marks() {
   bool finishing = false;
   for (const zjhost::Call& c : zjhost::journal().calls()) {
     finishing = finishing || c.name == "TOL_FEAT_log_all_deleted";
+    if (c.name == "RM_cycle_entities_by_type") {
+      if (c.args.size() > 1 && c.args[1] == "159" && (out.empty() || out.back() != kFrameCycle))
+        out.push_back(kFrameCycle);
+      continue;
+    }
     bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
@@ -251,9 +263,10 @@ std::vector<std::string> marks(const std::string& steps) {
 std::vector<std::string> run_steps(int version, const char* last_save) {
   Fixture f = build_fixture(version, last_save);
   for (const char* s : {"PART_set_transient_mod", "PART_clear_transient_mod", "PART_create_history_list",
-                        "UPDATE_log_object_to_update"})
+                        "UPDATE_log_object_to_update", "RM_cycle_entities_by_type"})
     zjhost::journal().watch(s);
-  for (const auto& [step, mark] : marker_of_step()) zjhost::journal().watch(mark);
+  for (const auto& [step, mark] : marker_of_step())
+    if (mark != std::string(kFrameCycle)) zjhost::journal().watch(mark);
   TOL_FEAT_part_convert(version);
   EXPECT_FALSE(zjhost::part_transient(f.part));
   EXPECT_EQ(zjhost::journal().calls().back().line(),

@@ -162,6 +162,95 @@ ZJHOST_API logical TOL_FEAT__ask_feature_has_fcf_with_free_state(tag_t feature);
 ZJHOST_API void TOL_FEAT_MODEL_set_restraint(tag_t model, int restraint);
 ZJHOST_API void TOL_FEAT__set_restraint_condition(tag_t model);
 
+// Tolerance instances (entities of type 248) by class.
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_feature_instanceClassId;    // an annotation container
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_tolerance_instanceClassId;  // a TOL_FEAT_feature_instance
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_ident_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_complex_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_member_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_dir_ident_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_target_instanceClassId;
+
+// Feature control frames (entities of type 254, class FCF) with up to two frame
+// references (FCF_frame_refs: first and second frame), each naming a datum association
+// (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
+// (an entity of type 159).
+extern ZJHOST_API Orv::OM::ClassId FCFClassId;
+extern ZJHOST_API Orv::OM::ClassId FCF_frame_refsClassId;
+extern ZJHOST_API Orv::OM::ClassId FCF_datum_assocClassId;
+struct ZJHOST_API FCF_frame_refs {
+  static Orv::OM::AttributeId primaryAttId, secondaryAttId, tertiaryAttId, reference_frameAttId;
+};
+struct ZJHOST_API FCF_datum_assoc {
+  static Orv::OM::AttributeId datumAttId, datum_featuresAttId;
+};
+// The frame references of a frame (which: 0 first, 1 second; 0 none), its kind, and
+// the frame reference's own unit operation (recorded).
+ZJHOST_API tag_t FCF_ask_frame_refs(tag_t fcf, int which);
+ZJHOST_API int FCF_ask_kind(tag_t fcf);
+ZJHOST_API void FCF_frame_refs_set_units(tag_t frame_refs, int units, int version);
+// Whether the feature of a datum association has datum features, and their tags
+// (SM_alloc array).
+ZJHOST_API logical FCF_datum_assoc_ask_datum_features(tag_t assoc, int* count, tag_t** features);
+// The part's tolerance units (of its top object).
+ZJHOST_API int TOL_ask_part_units(tag_t top);
+// Tolerance zones of a frame's callout data (the layout of a zone is the host's).
+struct FCF_zone_s {
+  int kind;          // 7: the converted kind
+  int modifiers[3];
+  int projected;
+  double value;      // the zone value
+  double half;       // half the value once converted
+  double extent;
+};
+struct FCF_callout_data_s {
+  int zone_count;  // 0 to 2
+  FCF_zone_s zones[2];
+};
+ZJHOST_API void FCF_ask_data(tag_t fcf, FCF_callout_data_s** data);  // SM_alloc
+ZJHOST_API void FCF_change_zones(tag_t fcf, const FCF_callout_data_s* data, logical update);
+ZJHOST_API void FCF_free_callout_data(FCF_callout_data_s* data);
+
+// Datum reference frames: the frame data a conversion hands the host (zero-filled,
+// from the storage manager), the frames of an owner, matching and creation of frames.
+struct PMI_FCF_datum_entry_s {
+  tag_t datum;        // the datum's object
+  int count;          // number of symbol indexes
+  int* indexes;       // SM_alloc array of symbol indexes
+  double reserved[4];
+};
+struct PMI_FCF_frame_data_s {
+  int words[2];
+  PMI_FCF_datum_entry_s* entries[3];  // primary, secondary, tertiary (null when unset)
+  void* reserved;
+};
+// Frees the frame data, its entries and their index lists.
+ZJHOST_API void TOL_FEAT_free_frame_data(PMI_FCF_frame_data_s* data);
+ZJHOST_API int SYMBOL_ask_index(tag_t symbol);
+ZJHOST_API tag_t TOL_FEAT_ask_feature_of_object(tag_t object);
+ZJHOST_API tag_t TOL_FEAT_ask_instance_of_dim_fcf(tag_t feature, tag_t fcf);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_frame(tag_t instance, tag_t fcf);
+ZJHOST_API tag_t TOL_FEAT_ask_owner(tag_t object);
+ZJHOST_API tag_t TOL_FEAT_ask_counterpart(tag_t object);
+// The type-159 frames of the part of that kind (SM_alloc array).
+ZJHOST_API void TOL_FEAT_ask_datum_ref_frames(tag_t part, int kind, int* count, tag_t** frames);
+// Matching frames: the int queued under the name (0 none).
+ZJHOST_API tag_t TOL_FEAT_ask_matching_frame_in_set(const PMI_FCF_frame_data_s* data, int a, int b, int count,
+                                                    const tag_t* frames);
+ZJHOST_API tag_t TOL_FEAT_ask_matching_frame(const PMI_FCF_frame_data_s* data, int a, int b);
+// New frames: entities of type 159 of the work part (recorded with the frame data).
+ZJHOST_API tag_t TOL_FEAT_convert_create_drf_single(tag_t fcf, const PMI_FCF_frame_data_s* data);
+ZJHOST_API tag_t TOL_FEAT_create_drf_composite(tag_t fcf, tag_t first_frame, int tertiary);
+// The frame of the component (the int queued, 0 none).
+ZJHOST_API tag_t TOL_FEAT_ask_drf_of_component(tag_t feature, tag_t counterpart, tag_t fcf, logical composite);
+ZJHOST_API void TOL_FEAT_ask_features_of_frame(tag_t frame, int* count, tag_t** features);
+namespace Orv {
+struct ZJHOST_API TOL_FEAT_master_model_refFactory {
+  static tag_t create_pull_reference(tag_t frame, tag_t owner, tag_t component_frame);  // recorded
+};
+}  // namespace Orv
+
 namespace zjhost::tol {
 // What the stand-in keeps of one tolerance object; tests fill it.
 struct Object {
@@ -186,7 +275,23 @@ struct Object {
   // Model state.
   bool keyword_table = false, rules_table = false;
   int unit = 0;
+  // Frames and their relations.
+  int kind = 0;                             // FCF_ask_kind
+  tag_t frame_refs[2] = {NULL_TAG, NULL_TAG};  // FCF_ask_frame_refs
+  std::vector<FCF_zone_s> zones;            // FCF_ask_data
+  bool has_datum_features = false;          // of a datum association's feature
+  std::vector<tag_t> datum_features;
+  tag_t feature = NULL_TAG;                 // TOL_FEAT_ask_feature_of_object
+  tag_t instance = NULL_TAG;                // TOL_FEAT_ask_instance_of_dim_fcf
+  tag_t frame = NULL_TAG;                   // an instance's frame
+  tag_t owner = NULL_TAG, counterpart = NULL_TAG;
+  std::vector<tag_t> frame_features;        // TOL_FEAT_ask_features_of_frame
+  int symbol_index = 0;                     // SYMBOL_ask_index
 };
+// The part's tolerance units (TOL_ask_part_units; 0 unless set).
+ZJHOST_API void set_part_units(tag_t part, int units);
+// The frame data as text: "P:<datum>[<index>,...] S:... T:..." (unset entries left out).
+ZJHOST_API std::string describe(const PMI_FCF_frame_data_s* data);
 // Designs, rules, face sets and members.
 struct Design {
   tag_t part = NULL_TAG;

@@ -141,11 +141,6 @@ void tol_feat_convert_instance_member_lists(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_convert_instance_member_lists);
 
-void tol_feat_convert_fcf_frames(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_convert_fcf_frames", part, version);
-}
-VARNEL_PENDING(tol_feat_convert_fcf_frames);
-
 void tol_feat_name_subtolerances(tag_t part, int version) {
   zjhost::enter_j("tol_feat_name_subtolerances", part, version);
 }
@@ -185,16 +180,6 @@ void tol_feat_create_datums(tag_t part) {
   zjhost::enter_j("tol_feat_create_datums", part);
 }
 VARNEL_PENDING(tol_feat_create_datums);
-
-void tol_feat_fix_reference_frames_v38(tag_t part) {
-  zjhost::enter_j("tol_feat_fix_reference_frames_v38", part);
-}
-VARNEL_PENDING(tol_feat_fix_reference_frames_v38);
-
-void tol_feat_convert_datum_frames(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_datum_frames", part);
-}
-VARNEL_PENDING(tol_feat_convert_datum_frames);
 
 void tol_feat_convert_planar_xsects(tag_t part) {
   zjhost::enter_j("tol_feat_convert_planar_xsects", part);
