@@ -185,6 +185,7 @@ Fixture build_fixture(int version, const char* last_save) {
   f.datum_feature = b.tag("datum");
   RM_change_entity_class(f.model, TOL_FEAT_specificationClassId, -1, nullptr);
   RM_change_entity_class(f.datum_feature, TOL_FEAT_featureClassId, -1, nullptr);
+  RM_change_entity_class(b.tag("instance"), TOL_FEAT_tolerance_instanceClassId, -1, nullptr);
   zjhost::pmi::set_tolerance_model(f.part, f.model, NULL_TAG, {}, NULL_TAG, {});
   zjhost::tol::Object& d = zjhost::tol::object(f.datum_feature);
   d.datum_kind = 6;
@@ -220,6 +221,9 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_convert_fcf_frames", "TOL_ask_part_units"},
       {"tol_feat_convert_datum_frames", kFrameCycle},
       {"tol_feat_fix_reference_frames_v38", kFrameCycle},
+      {"tol_feat_fixup_instance_text", "ANN_GBL_ask_appended_text_cfw"},
+      {"tol_feat_fix_instances_v35", "TOL_FEAT_instance_ask_children"},
+      {"tol_feat_convert_size_value_types", "TOL_FEAT_is_datum_ident_feature"},
   };
   return kMarkers;
 }

@@ -172,6 +172,65 @@ extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_member_instanceClassId;
 extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_dir_ident_instanceClassId;
 extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_target_instanceClassId;
 
+// What instances refer to: the object (of an instance of subtype 1 or 0), the entities
+// an instance lists as children, its datum symbol and dimension; their own operations
+// (units, slave of the feature, normalised setting) are recorded.
+struct ZJHOST_API TOL_FEAT_feature_instance {
+  static Orv::OM::AttributeId app_text_text_dataAttId;  // tag, optional
+};
+struct ZJHOST_API TOL_FEAT_target_instance {
+  static Orv::OM::AttributeId target_ball_sizeAttId;  // real, optional
+};
+ZJHOST_API tag_t TOL_FEAT_instance_ask_object(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_ask_children(tag_t instance, int* count, tag_t** children);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_datum_symbol(tag_t instance);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_dimension(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_set_units(tag_t instance, int units);
+ZJHOST_API void TOL_FEAT__make_it_a_slave(tag_t instance, tag_t feature);
+ZJHOST_API logical TOL_FEAT_instance_needs_update(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_normalize(tag_t instance);
+ZJHOST_API void TOL_FEAT_complex_instance_ask_members(tag_t instance, int* count, tag_t** members);
+// The size values of a target instance (six doubles).
+ZJHOST_API void TOL_FEAT_target_instance_ask_size_values(tag_t instance, double values[6]);
+// Appended text of instances: colour, font and width of appended text, new text data
+// (an object) given colour, font, width and character parameters, stored through the
+// annotation root as the instance's app_text_text_data (recorded).
+ZJHOST_API void ANN_GBL_ask_appended_text_cfw(tag_t part, int cfw[3]);
+ZJHOST_API tag_t TC_DRAFT_init_text_data(int option);
+ZJHOST_API void TC_DRAFT_set_text_data(tag_t text_data, const int cfw[3], const ANN_GBL_char_parms_s* parms);
+ZJHOST_API void ANNOT_root_set_text_data(Orv::OM::Object* root, tag_t instance, tag_t text_data);
+// Size tolerances: the datum-identifier pair of queries, the feature's size tolerance
+// (tol_of_size, 0 none), datum symbols of ident instances, the value types of
+// dimensions, and the feature's dimension spec (SM_alloc; applied and freed).
+ZJHOST_API logical TOL_FEAT_is_datum_ident_feature(tag_t feature);
+ZJHOST_API logical TOL_FEAT_has_datum_ident(tag_t feature);
+ZJHOST_API tag_t TOL_FEAT_ask_tol_of_size(tag_t feature);
+ZJHOST_API logical ANN_DATUM_is_assoc_dim_datum_ident(tag_t symbol);
+ZJHOST_API double ANN_DATUM_compute_dim_refpt(tag_t symbol);
+ZJHOST_API tag_t ANN_DATUM_ask_ext_line_assoc(tag_t symbol);
+ZJHOST_API int TOL_FEAT__ask_dim_value_type(tag_t dimension);
+ZJHOST_API int TOL_FEAT_infer_value_type(tag_t feature, logical has_design);  // the int queued, 1 when none
+struct TOL_FEAT_dimension_spec_s {
+  int kind;  // 1 size, 2 radial, 3 limits and fits tolerance; others are other dimensions
+  int value_type;
+};
+ZJHOST_API void TOL_FEAT_ask_dimension_spec(tag_t feature, TOL_FEAT_dimension_spec_s** spec);
+ZJHOST_API void TOL_FEAT_apply_dimension_spec(tag_t feature, const TOL_FEAT_dimension_spec_s* spec);
+ZJHOST_API void TOL_FEAT_free_dimension_spec(TOL_FEAT_dimension_spec_s* spec);
+// Datum parameters of a datum symbol (class GdtSymbol; recorded).
+struct GDT_datum_parms_s {
+  int kind;
+  double value;
+  tag_t association;
+  int flag;
+};
+extern ZJHOST_API Orv::OM::ClassId GdtSymbolClassId;
+namespace Orv {
+struct ZJHOST_API GdtSymbol {
+  static void CreateDatumParms(Orv::OM::Object* symbol, const GDT_datum_parms_s& parms);
+};
+}  // namespace Orv
+
 // Feature control frames (entities of type 254, class FCF) with up to two frame
 // references (FCF_frame_refs: first and second frame), each naming a datum association
 // (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
@@ -287,6 +346,19 @@ struct Object {
   tag_t owner = NULL_TAG, counterpart = NULL_TAG;
   std::vector<tag_t> frame_features;        // TOL_FEAT_ask_features_of_frame
   int symbol_index = 0;                     // SYMBOL_ask_index
+  // Instances and size tolerances.
+  tag_t refers_to = NULL_TAG;               // TOL_FEAT_instance_ask_object
+  std::vector<tag_t> children, members;     // an instance's children; a complex one's members
+  tag_t datum_symbol = NULL_TAG, dimension = NULL_TAG;
+  bool needs_update = false;
+  double size_values[6] = {0, 0, 0, 0, 0, 0};
+  bool datum_ident[2] = {false, false};     // the datum-identifier pair of queries
+  tag_t tol_of_size = NULL_TAG;
+  bool assoc_dim_datum = false;             // a symbol: an associative dimension datum identifier
+  double dim_refpt = 0.0;
+  tag_t ext_line_assoc = NULL_TAG;
+  int dim_value_type = 0;
+  int spec_kind = 1, spec_value_type = 0;   // the dimension spec
 };
 // The part's tolerance units (TOL_ask_part_units; 0 unless set).
 ZJHOST_API void set_part_units(tag_t part, int units);

@@ -146,25 +146,10 @@ void tol_feat_name_subtolerances(tag_t part, int version) {
 }
 VARNEL_PENDING(tol_feat_name_subtolerances);
 
-void tol_feat_fixup_instance_text(tag_t part) {
-  zjhost::enter_j("tol_feat_fixup_instance_text", part);
-}
-VARNEL_PENDING(tol_feat_fixup_instance_text);
-
 void tol_feat_revalidate_features(tag_t part, int version) {
   zjhost::enter_j("tol_feat_revalidate_features", part, version);
 }
 VARNEL_PENDING(tol_feat_revalidate_features);
-
-void tol_feat_convert_size_value_types(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_size_value_types", part);
-}
-VARNEL_PENDING(tol_feat_convert_size_value_types);
-
-void tol_feat_fix_instances_v35(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_fix_instances_v35", part, version);
-}
-VARNEL_PENDING(tol_feat_fix_instances_v35);
 
 void tol_feat_update_component_features(tag_t part) {
   zjhost::enter_j("tol_feat_update_component_features", part);

@@ -81,6 +81,11 @@ void tol_feat_create_fcf_frames(tag_t fcf);
 tag_t tol_feat_create_single_frame(tag_t fcf, tag_t feature, bool in_assembly);
 tag_t tol_feat_create_composite_frame(tag_t fcf, tag_t feature, tag_t first, bool in_assembly);
 
+// Instances of a feature: units, slaves of the feature, target ball sizes and update
+// flags; children of its tolerance instances condemned.
+void tol_feat_convert_feature_instances(tag_t feature, int units);
+void tol_feat_condemn_instance_children(tag_t feature);
+
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);
 void tol_feat_clear_feature_flags(tag_t part);
