@@ -1,10 +1,12 @@
 // Tolerance instances of the stand-in: the instance classes (annotation containers of
 // type 248) and what the instance conversions ask of them.
+#include <string>
 #include <vector>
 
 #include "hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -151,3 +153,104 @@ void Orv::GdtSymbol::CreateDatumParms(Orv::OM::Object* symbol, const GDT_datum_p
   zjhost::enter_j("Orv::GdtSymbol::CreateDatumParms", symbol ? OM_ask_object_tag(symbol) : 0u, parms.kind, parms.value,
                   parms.association, parms.flag);
 }
+
+// --- Datum targets and V36 features ------------------------------------------------------
+
+Orv::OM::AttributeId TOL_FEAT_directed_dim::originAttId = zjhost::attribute_id("TOL_FEAT_directed_dim", "origin", true);
+Orv::OM::AttributeId TOL_FEAT_directed_dim::m_valueTypeAttId =
+    zjhost::attribute_id("TOL_FEAT_directed_dim", "m_valueType", true);
+
+void TOL_FEAT_ask_features(tag_t part, int kind, int* count, tag_t** features) {
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, features);
+  if (zjhost::enter("TOL_FEAT_ask_features", part, kind)) return;
+  std::vector<tag_t> out;
+  RM_type_cursor_t cursor{};
+  tag_t feature = NULL_TAG;
+  for (logical more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(part), 251, &feature, &cursor); more;
+       more = RM_next_entity_of_type(&cursor, &feature))
+    if (view(feature).kind == kind) out.push_back(feature);
+  hand_out_tags(out, count, features);
+}
+logical TOL_FEAT_is_datum_target(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_is_datum_target", feature)) return false;
+  return view(feature).target_kind >= 0;
+}
+int TOL_FEAT_ask_target_kind(tag_t feature) {
+  if (auto st = zjhost::enter("TOL_FEAT_ask_target_kind", feature)) return -1;
+  return view(feature).target_kind;
+}
+void TOL_FEAT_ask_target_objects(tag_t feature, int* count, tag_t** objects) {
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, objects);
+  if (zjhost::enter("TOL_FEAT_ask_target_objects", feature)) return;
+  hand_out_tags(view(feature).target_objects, count, objects);
+}
+logical TOL_FEAT_is_planar_target(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_is_planar_target", feature)) return false;
+  return view(feature).planar_target;
+}
+void TOL_FEAT_ask_target_area(tag_t feature, double values[2]) {
+  values[0] = values[1] = 0.0;
+  if (zjhost::enter("TOL_FEAT_ask_target_area", feature)) return;
+  values[0] = view(feature).target_area[0];
+  values[1] = view(feature).target_area[1];
+}
+void TOL_FEAT_instance_update_area(tag_t instance) { zjhost::enter_j("TOL_FEAT_instance_update_area", instance); }
+void TOL_FEAT_ask_face_refs(tag_t feature, int* count, int** refs) {
+  zjhost::detail::hand_out(std::vector<int>{}, count, refs);
+  if (zjhost::enter("TOL_FEAT_ask_face_refs", feature)) return;
+  zjhost::detail::hand_out(view(feature).face_refs, count, refs);
+}
+void TOL_FEAT_ask_datum_face_refs(tag_t datum, int* count, int** refs) {
+  zjhost::detail::hand_out(std::vector<int>{}, count, refs);
+  if (zjhost::enter("TOL_FEAT_ask_datum_face_refs", datum)) return;
+  zjhost::detail::hand_out(view(datum).face_refs, count, refs);
+}
+void TOL_FEAT__edit_feature_atts(tag_t feature, int count, const int* refs, const int* flags) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(refs[i]) + "/" + std::to_string(flags[i]);
+  if (zjhost::enter_j("TOL_FEAT__edit_feature_atts", feature, text)) return;
+  zjhost::tol::object(feature).face_refs.assign(refs, refs + count);
+}
+int TOL_FEAT_ask_dimension_kind(tag_t feature) {
+  if (auto st = zjhost::enter("TOL_FEAT_ask_dimension_kind", feature)) return -1;
+  return view(feature).dimension_kind;
+}
+logical TOL_FEAT_has_size(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_has_size", feature)) return false;
+  return view(feature).has_size;
+}
+void TOL_FEAT_ask_dim_face_refs(tag_t feature, int* count, int** refs) {
+  zjhost::detail::hand_out(std::vector<int>{}, count, refs);
+  if (zjhost::enter("TOL_FEAT_ask_dim_face_refs", feature)) return;
+  zjhost::detail::hand_out(view(feature).dim_face_refs, count, refs);
+}
+void FEAT_design_ask_faces(tag_t design, int* count, int** faces) {
+  zjhost::detail::hand_out(std::vector<int>{}, count, faces);
+  if (zjhost::enter("FEAT_design_ask_faces", design)) return;
+  zjhost::detail::hand_out(view(design).face_refs, count, faces);
+}
+tag_t TOL_FEAT_ask_directed_dimension(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_ask_directed_dimension", feature)) return NULL_TAG;
+  return view(feature).directed_dimension;
+}
+logical TOL_FEAT_is_directed_angular(tag_t dimension) {
+  if (zjhost::enter("TOL_FEAT_is_directed_angular", dimension)) return false;
+  return view(dimension).directed_angular;
+}
+logical FEAT_convert_to_v17(tag_t design) { return zjhost::recorded_answer("FEAT_convert_to_v17", 1, design) != 0; }
+logical TOL_FEAT_need_to_convert_leaders(tag_t instance) {
+  if (zjhost::enter("TOL_FEAT_need_to_convert_leaders", instance)) return false;
+  return view(instance).convert_leaders;
+}
+void TOL_FEAT_make_leaders_attach_center(tag_t instance) {
+  zjhost::enter_j("TOL_FEAT_make_leaders_attach_center", instance);
+}
+logical ANN_DATUM_is_generic_datum(tag_t symbol) {
+  if (zjhost::enter("ANN_DATUM_is_generic_datum", symbol)) return false;
+  return view(symbol).generic_datum;
+}
+double ANN_DATUM_ask_param_percent(tag_t symbol) {
+  if (zjhost::enter("ANN_DATUM_ask_param_percent", symbol)) return 0.0;
+  return view(symbol).param_percent;
+}
+void ANN_DATUM_destroy(tag_t symbol) { zjhost::enter_j("ANN_DATUM_destroy", symbol); }

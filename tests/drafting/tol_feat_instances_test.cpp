@@ -12,6 +12,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
@@ -181,6 +182,105 @@ TEST(TolFeatFeatureInstances, ChildrenOfToleranceInstancesAreCondemned) {
   EXPECT_EQ(RM_ask_entity_state(children[0]), RM_STATE_CONDEMNED);
   EXPECT_EQ(RM_ask_entity_state(children[1]), RM_STATE_CONDEMNED);
   EXPECT_NE(RM_ask_entity_state(children[2]), RM_STATE_CONDEMNED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TolFeatV36, DirectedDimensionsTargetsDesignsAndDatumParameters) {
+  InstancePart p = instance_part();
+  // A directed dimension whose spec names a face: rebuilt from the design's faces first.
+  tag_t directed = p.entity(251, 0, TOL_FEAT_featureClassId);
+  tag_t design = zjhost::tol::new_design(directed);
+  obj(design).face_refs = {1, 2};
+  obj(directed).has_size = true;
+  obj(directed).dim_face_refs = {7};
+  tag_t dim = zjhost::tol::new_object(zjhost::register_host_class("TOL_FEAT_directed_dim", "Orv::OM::TaggedObject"));
+  zjhost::set_object_attribute(dim, TOL_FEAT_directed_dim::originAttId.id, tag_t{99});
+  obj(directed).directed_dimension = dim;
+  obj(dim).directed_angular = true;
+  zjhost::answers().push_int("FEAT_convert_to_v17", 0);
+  // A cylindrical target without area, and one with.
+  tag_t empty_target = p.entity(251, 0, TOL_FEAT_featureClassId);
+  obj(empty_target).target_kind = 7;
+  tag_t target_instance = p.entity(248, 0, TOL_FEAT_target_instanceClassId);
+  obj(target_instance).convert_leaders = true;
+  obj(empty_target).instances = {target_instance};
+  tag_t full_target = p.entity(251, 0, TOL_FEAT_featureClassId);
+  obj(full_target).target_kind = 7;
+  obj(full_target).target_area[1] = 0.5;
+  // Ident instances: with a dimension, of a generic datum, of a symbol of another class.
+  tag_t dimensioned = p.entity(248, 0, TOL_FEAT_ident_instanceClassId);
+  tag_t generic = p.entity(248, 0, TOL_FEAT_ident_instanceClassId);
+  tag_t foreign = p.entity(248, 0, TOL_FEAT_ident_instanceClassId);
+  tag_t s1 = zjhost::tol::new_object(GdtSymbolClassId);
+  tag_t s2 = zjhost::tol::new_object(GdtSymbolClassId);
+  tag_t s3 = p.entity(25, 0);
+  obj(dimensioned).datum_symbol = s1;
+  obj(dimensioned).dimension = 44;
+  obj(generic).datum_symbol = s2;
+  obj(s2).generic_datum = true;
+  obj(s2).param_percent = 50.0;
+  obj(foreign).datum_symbol = s3;
+  obj(foreign).dimension = 45;
+
+  tol_feat_convert_v36_features(p.part);
+  const auto edits = zjhost::journal().calls_of("TOL_FEAT__edit_feature_atts");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].line(), "TOL_FEAT__edit_feature_atts(" + std::to_string(directed) + ", \"1/1,2/1,7/1\")");
+  EXPECT_EQ(OM_ask_tag(TAG_ask_pointer_of_tag(dim), TOL_FEAT_directed_dim::originAttId), NULL_TAG);
+  EXPECT_EQ(OM_ask_int(TAG_ask_pointer_of_tag(dim), TOL_FEAT_directed_dim::m_valueTypeAttId), 5);
+  EXPECT_EQ(obj(directed).flags, std::set<int>{81});  // its design failed the V17 conversion
+  EXPECT_EQ(obj(empty_target).flags, std::set<int>{80});
+  EXPECT_TRUE(obj(full_target).flags.empty());
+  EXPECT_EQ(zjhost::journal().calls_of("TOL_FEAT_instance_update_area").size(), 1u);
+  EXPECT_EQ(zjhost::journal().calls_of("TOL_FEAT_make_leaders_attach_center").size(), 1u);
+  const auto parms = zjhost::journal().calls_of("Orv::GdtSymbol::CreateDatumParms");
+  ASSERT_EQ(parms.size(), 2u);
+  EXPECT_EQ(parms[0].line(), "Orv::GdtSymbol::CreateDatumParms(" + std::to_string(s1) + ", 1, 0.5, 0, 1)");
+  EXPECT_EQ(parms[1].line(), "Orv::GdtSymbol::CreateDatumParms(" + std::to_string(s2) + ", 3, 0.5, 0, 1)");
+  EXPECT_EQ(zjhost::journal().calls_of("ANN_DATUM_destroy").size(), 2u);
+  EXPECT_EQ(zjhost::logged_to_update(), (std::vector<tag_t>{empty_target, s1, s2}));
+  ASSERT_EQ(zjhost::notes().size(), 1u);
+  EXPECT_EQ(zjhost::notes()[0].text,
+            "Couldn't part convert datum " + std::to_string(s3) + " of instance " + std::to_string(foreign));
+}
+
+TEST(TolFeatDatumTargets, TargetsTakeUpdateOptionsAndTheirDatumsFaceReferences) {
+  InstancePart p = instance_part();
+  auto target = [&](int kind, bool planar) {
+    tag_t f = p.entity(251, 0, TOL_FEAT_featureClassId);
+    obj(f).kind = 121;
+    obj(f).target_kind = kind;
+    obj(f).planar_target = planar;
+    for (int i = 0; i < 5; ++i) obj(f).target_objects.push_back(p.entity(25, 0));
+    return f;
+  };
+  tag_t cylinder = target(7, false);
+  SO_set_update_option(obj(cylinder).target_objects[1], 1);  // already so: not logged
+  tag_t datum = p.entity(251, 0);
+  obj(datum).face_refs = {4, 5};
+  obj(cylinder).datums = {datum};
+  tag_t planar = target(1, true);
+  tag_t with_refs = target(5, false);
+  obj(with_refs).face_refs = {9};
+  tol_feat_convert_datum_targets(p.part);
+  const auto& objects = obj(cylinder).target_objects;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(SO_ask_update_option(objects[i]), i < 4 ? 1 : 0) << i;
+  EXPECT_EQ(zjhost::logged_to_update(), (std::vector<tag_t>{objects[0], objects[2], objects[3]}));
+  const auto edits = zjhost::journal().calls_of("TOL_FEAT__edit_feature_atts");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].line(), "TOL_FEAT__edit_feature_atts(" + std::to_string(cylinder) + ", \"4/0,5/0\")");
+
+  // The update options of the feature details: planar targets of kind 1 both objects
+  // with option 2, non-planar ones of kind 5 their smart object with option 1.
+  tol_feat_convert_datum_update_options(p.part);
+  EXPECT_EQ(SO_ask_update_option(obj(planar).target_objects[0]), 2);
+  EXPECT_EQ(SO_ask_update_option(obj(planar).target_objects[1]), 2);
+  EXPECT_EQ(SO_ask_update_option(obj(planar).target_objects[2]), 0);
+  EXPECT_EQ(SO_ask_update_option(obj(with_refs).target_objects[0]), 1);
+  EXPECT_EQ(SO_ask_update_option(obj(with_refs).target_objects[1]), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the transient mark, and what a host error leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -224,6 +225,8 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_fixup_instance_text", "ANN_GBL_ask_appended_text_cfw"},
       {"tol_feat_fix_instances_v35", "TOL_FEAT_instance_ask_children"},
       {"tol_feat_convert_size_value_types", "TOL_FEAT_is_datum_ident_feature"},
+      {"tol_feat_convert_v36_features", "TOL_FEAT_ask_dimension_kind"},
+      {"tol_feat_convert_datum_targets", "TOL_FEAT_ask_features"},
   };
   return kMarkers;
 }
@@ -246,6 +249,8 @@ std::vector<std::string> step_marks() {
     bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
+    // Markers that later steps call too count at their first call only.
+    if (mark && c.name == "TOL_FEAT_ask_design" && std::count(out.begin(), out.end(), c.name) > 0) continue;
     // The release test the rule conversion runs for each feature belongs to that step.
     if (mark && c.name == "PART_create_history_list" && !out.empty() && out.back() == "TOL_FEAT_ask_design") continue;
     if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);

@@ -231,6 +231,42 @@ struct ZJHOST_API GdtSymbol {
 };
 }  // namespace Orv
 
+// Datum targets: the features of a kind (type-251 entities of the part whose
+// zjhost::tol::Object kind is it; SM_alloc array), the target kind (-1: no datum
+// target), its up to four defining objects, planarity, its area values, face
+// references of a feature and of its datum's spec (ints, SM_alloc arrays), and the
+// feature edited with face references and their flags (recorded).
+ZJHOST_API void TOL_FEAT_ask_features(tag_t part, int kind, int* count, tag_t** features);
+ZJHOST_API logical TOL_FEAT_is_datum_target(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_target_kind(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_target_objects(tag_t feature, int* count, tag_t** objects);
+ZJHOST_API logical TOL_FEAT_is_planar_target(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_target_area(tag_t feature, double values[2]);
+ZJHOST_API void TOL_FEAT_instance_update_area(tag_t instance);  // recorded
+ZJHOST_API void TOL_FEAT_ask_face_refs(tag_t feature, int* count, int** refs);
+ZJHOST_API void TOL_FEAT_ask_datum_face_refs(tag_t datum, int* count, int** refs);
+ZJHOST_API void TOL_FEAT__edit_feature_atts(tag_t feature, int count, const int* refs, const int* flags);
+// V36 features: dimension kind and size of a feature, the face references its
+// dimension spec names and the faces of a design (ints, SM_alloc arrays), its directed
+// dimension (an object with `origin` and `m_valueType`; angular or not), the V17
+// design conversion (the int queued, 1 when none), target leaders, generic datums.
+struct ZJHOST_API TOL_FEAT_directed_dim {
+  static Orv::OM::AttributeId originAttId;      // tag, optional
+  static Orv::OM::AttributeId m_valueTypeAttId;  // int, optional
+};
+ZJHOST_API int TOL_FEAT_ask_dimension_kind(tag_t feature);
+ZJHOST_API logical TOL_FEAT_has_size(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_dim_face_refs(tag_t feature, int* count, int** refs);
+ZJHOST_API void FEAT_design_ask_faces(tag_t design, int* count, int** faces);
+ZJHOST_API tag_t TOL_FEAT_ask_directed_dimension(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_directed_angular(tag_t dimension);
+ZJHOST_API logical FEAT_convert_to_v17(tag_t design);
+ZJHOST_API logical TOL_FEAT_need_to_convert_leaders(tag_t instance);
+ZJHOST_API void TOL_FEAT_make_leaders_attach_center(tag_t instance);  // recorded
+ZJHOST_API logical ANN_DATUM_is_generic_datum(tag_t symbol);
+ZJHOST_API double ANN_DATUM_ask_param_percent(tag_t symbol);
+ZJHOST_API void ANN_DATUM_destroy(tag_t symbol);  // recorded
+
 // Feature control frames (entities of type 254, class FCF) with up to two frame
 // references (FCF_frame_refs: first and second frame), each naming a datum association
 // (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
@@ -359,6 +395,19 @@ struct Object {
   tag_t ext_line_assoc = NULL_TAG;
   int dim_value_type = 0;
   int spec_kind = 1, spec_value_type = 0;   // the dimension spec
+  // Datum targets and V36 features.
+  int target_kind = -1;
+  std::vector<tag_t> target_objects;
+  bool planar_target = false;
+  double target_area[2] = {0, 0};
+  std::vector<int> face_refs, dim_face_refs;  // a feature's; a datum's spec's in face_refs
+  int dimension_kind = 0;
+  bool has_size = false;
+  tag_t directed_dimension = NULL_TAG;
+  bool directed_angular = false;
+  bool convert_leaders = false;
+  bool generic_datum = false;
+  double param_percent = 0.0;
 };
 // The part's tolerance units (TOL_ask_part_units; 0 unless set).
 ZJHOST_API void set_part_units(tag_t part, int units);

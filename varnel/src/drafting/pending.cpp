@@ -156,11 +156,6 @@ void tol_feat_update_component_features(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_update_component_features);
 
-void tol_feat_convert_v36_features(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_v36_features", part);
-}
-VARNEL_PENDING(tol_feat_convert_v36_features);
-
 void tol_feat_create_datums(tag_t part) {
   zjhost::enter_j("tol_feat_create_datums", part);
 }
@@ -170,11 +165,6 @@ void tol_feat_convert_planar_xsects(tag_t part) {
   zjhost::enter_j("tol_feat_convert_planar_xsects", part);
 }
 VARNEL_PENDING(tol_feat_convert_planar_xsects);
-
-void tol_feat_convert_datum_targets(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_datum_targets", part);
-}
-VARNEL_PENDING(tol_feat_convert_datum_targets);
 
 void tol_feat_add_interrupted_keyword(tag_t part) {
   zjhost::enter_j("tol_feat_add_interrupted_keyword", part);

@@ -85,6 +85,12 @@ tag_t tol_feat_create_composite_frame(tag_t fcf, tag_t feature, tag_t first, boo
 // flags; children of its tolerance instances condemned.
 void tol_feat_convert_feature_instances(tag_t feature, int units);
 void tol_feat_condemn_instance_children(tag_t feature);
+// Pieces of the V36 step: directed dimensions, cylindrical targets, datum parameters.
+void tol_feat_convert_directed_size(tag_t feature);
+void tol_feat_convert_cyl_targets(tag_t feature);
+void tol_feat_convert_datum_parms(tag_t instance);
+// Smart-object update options of datum targets (kind 121).
+void tol_feat_convert_datum_update_options(tag_t part);
 
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);

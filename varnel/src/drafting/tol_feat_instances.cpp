@@ -160,3 +160,72 @@ void tol_feat_condemn_instance_children(tag_t feature) {
   }
   for (tag_t instance : tolerance_instances) condemn_children(instance);
 }
+
+// --- Features and instances of V36 parts -------------------------------------------------
+
+void tol_feat_convert_directed_size(tag_t feature) {
+  const int kind = TOL_FEAT_ask_dimension_kind(feature);
+  if ((kind != 0 && kind != 1) || !TOL_FEAT_has_size(feature)) return;
+  varnel::HostArray<int> own;
+  TOL_FEAT_ask_dim_face_refs(feature, own.count_out(), own.out());
+  if (own.count() > 0) {
+    std::vector<int> refs;
+    if (tag_t design = TOL_FEAT_ask_design(feature); design != NULL_TAG) {
+      varnel::HostArray<int> faces;
+      FEAT_design_ask_faces(design, faces.count_out(), faces.out());
+      refs.assign(faces.get(), faces.get() + faces.count());
+    }
+    refs.insert(refs.end(), own.get(), own.get() + own.count());
+    const std::vector<int> flags(refs.size(), 1);
+    TOL_FEAT__edit_feature_atts(feature, static_cast<int>(refs.size()), refs.data(), flags.data());
+  }
+  tag_t dimension = TOL_FEAT_ask_directed_dimension(feature);
+  Orv::OM::Object* object = TAG_ask_pointer_of_tag(dimension);
+  if (object == nullptr) return;
+  OM_set_tag(object, TOL_FEAT_directed_dim::originAttId, NULL_TAG);
+  OM_set_int(object, TOL_FEAT_directed_dim::m_valueTypeAttId, TOL_FEAT_is_directed_angular(dimension) ? 5 : 1);
+}
+
+void tol_feat_convert_cyl_targets(tag_t feature) {
+  if (!TOL_FEAT_is_datum_target(feature) || TOL_FEAT_ask_target_kind(feature) != 7) return;
+  double area[2];
+  TOL_FEAT_ask_target_area(feature, area);
+  if (area[0] != 0.0 || area[1] != 0.0) return;
+  TOL_FEAT_set_status_flag(feature, 80);
+  for (tag_t instance : instances_of(feature)) TOL_FEAT_instance_update_area(instance);
+  UPDATE_log_object_to_update(feature);
+}
+
+void tol_feat_convert_datum_parms(tag_t instance) {
+  tag_t symbol = TOL_FEAT_instance_ask_datum_symbol(instance);
+  GDT_datum_parms_s parms{};
+  if (TOL_FEAT_instance_ask_dimension(instance) != NULL_TAG) {
+    parms = {1, 0.5, NULL_TAG, 1};
+  } else if (ANN_DATUM_is_generic_datum(symbol)) {
+    parms = {3, ANN_DATUM_ask_param_percent(symbol) * 0.01, NULL_TAG, 1};
+  } else {
+    return;
+  }
+  if (!tol_feat_is_a(symbol, GdtSymbolClassId)) {
+    ERROR_note(kSourceFile, __LINE__, "Couldn't part convert datum %u of instance %u", symbol, instance);
+    return;
+  }
+  ANN_DATUM_destroy(symbol);
+  Orv::GdtSymbol::CreateDatumParms(TAG_ask_pointer_of_tag(symbol), parms);
+  UPDATE_log_object_to_update(symbol);
+}
+
+void tol_feat_convert_v36_features(tag_t part) {
+  for_each_entity(part, 251, [](tag_t feature) {
+    if (!TOL_FEAT_is_tolerance_feature(feature)) return;
+    tol_feat_convert_directed_size(feature);
+    tol_feat_convert_cyl_targets(feature);
+    tag_t design = TOL_FEAT_ask_design(feature);
+    if (design != NULL_TAG && !FEAT_convert_to_v17(design)) TOL_FEAT_set_status_flag(feature, 81);
+  });
+  for_each_entity(part, kInstanceType, [](tag_t instance) {
+    if (tol_feat_is_a(instance, TOL_FEAT_target_instanceClassId) && TOL_FEAT_need_to_convert_leaders(instance))
+      TOL_FEAT_make_leaders_attach_center(instance);
+    if (tol_feat_is_a(instance, TOL_FEAT_ident_instanceClassId)) tol_feat_convert_datum_parms(instance);
+  });
+}
