@@ -192,6 +192,7 @@ Fixture build_fixture(int version, const char* last_save) {
   d.datum_kind = 6;
   d.flags.insert({65, 12});
   d.feature_type = 25;
+  d.size_parms = zjhost::tol::new_object(TOL_FEAT_opposed_pointClassId);
   zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
   zjhost::tol::object(b.tag("fcf")).frame_refs[0] = zjhost::tol::new_object(FCF_frame_refsClassId);
   return f;
@@ -216,7 +217,7 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_release_global_terminator", "TOL_FEAT_ask_global_terminator"},
       {"tol_feat_flag_features_without_geometry", "PART_create_history_list"},
       {"tol_feat_delete_thread_attributes", "TOL_FEAT_thd_delete_usr_attr"},
-      {"tol_feat_update_opposed_features", "TOL_FEAT_ask_size_parms"},
+      {"tol_feat_update_opposed_features", "UPDATE_log_entity_to_update"},
       {"tol_feat_convert_gdt_views", "TOL_FEAT_MODEL_ask_gdt_views"},
       {"tol_feat_finish_names", "SYMBOL_add_free_state_symbols"},
       {"tol_feat_convert_fcf_frames", "TOL_ask_part_units"},
@@ -227,6 +228,11 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_convert_size_value_types", "TOL_FEAT_is_datum_ident_feature"},
       {"tol_feat_convert_v36_features", "TOL_FEAT_ask_dimension_kind"},
       {"tol_feat_convert_datum_targets", "TOL_FEAT_ask_features"},
+      {"tol_feat_name_subtolerances", "TOL_FEAT__create_subtol_name"},
+      {"tol_feat_revalidate_features", "TOL_FEAT_validate_using_rules"},
+      {"tol_feat_update_component_features", "TOL_FEAT_MODEL_ask_count"},
+      {"tol_feat_convert_planar_xsects", "PART_create_history_list"},
+      {"tol_feat_fixup_keyword_texts", "PART_create_history_list"},
   };
   return kMarkers;
 }
@@ -249,8 +255,10 @@ std::vector<std::string> step_marks() {
     bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
-    // Markers that later steps call too count at their first call only.
-    if (mark && c.name == "TOL_FEAT_ask_design" && std::count(out.begin(), out.end(), c.name) > 0) continue;
+    // A step's marker that later steps call too counts at its first call only; the
+    // history list and the updates mark more than one step.
+    const bool repeatable = c.name == "PART_create_history_list" || c.name == "UPDATE_log_object_to_update";
+    if (mark && !repeatable && std::count(out.begin(), out.end(), c.name) > 0) continue;
     // The release test the rule conversion runs for each feature belongs to that step.
     if (mark && c.name == "PART_create_history_list" && !out.empty() && out.back() == "TOL_FEAT_ask_design") continue;
     if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);
@@ -286,10 +294,13 @@ std::vector<std::string> run_steps(int version, const char* last_save) {
 TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
   const std::string begin = "PART_set_transient_mod ";
   const std::string end = " TOL_FEAT_log_all_deleted UPDATE_log_object_to_update";
-  const std::string s13 =
-      " tol_feat_flag_unit_features tol_feat_convert_planar_xsects tol_feat_convert_datum_targets"
-      " tol_feat_add_interrupted_keyword tol_feat_fix_pattern_tolerance_types tol_feat_fixup_keyword_texts"
-      " tol_feat_release_global_terminator tol_feat_flag_features_without_geometry";
+  // The keyword texts are fixed from version 37 on only.
+  auto s13 = [](int v) {
+    return std::string(" tol_feat_flag_unit_features tol_feat_convert_planar_xsects tol_feat_convert_datum_targets"
+                       " tol_feat_add_interrupted_keyword tol_feat_fix_pattern_tolerance_types") +
+           (v >= 37 ? " tol_feat_fixup_keyword_texts" : "") +
+           " tol_feat_release_global_terminator tol_feat_flag_features_without_geometry";
+  };
   const std::string v37 =
       "tol_feat_ensure_keyword_table tol_feat_clear_feature_flags tol_feat_convert_instance_member_lists"
       " tol_feat_convert_feature_rules tol_feat_check_features tol_feat_check_limits_and_fits";
@@ -299,17 +310,18 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
       " tol_feat_convert_size_value_types tol_feat_fix_instances_v35 tol_feat_condemn_subtype1_fcfs";
   const std::string s10 =
       " tol_feat_update_component_features tol_feat_update_out_of_date_instances tol_feat_convert_v36_features";
-  const std::string tail37 = " tol_feat_create_datums TOL_FEAT__set_default_gage tol_feat_convert_datum_frames" +
-                             s13 +
-                             " tol_feat_replace_foreign_terminator tol_feat_convert_feature_details"
-                             " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
-                             " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
+  auto tail37 = [&s13](int v) {
+    return " tol_feat_create_datums TOL_FEAT__set_default_gage tol_feat_convert_datum_frames" + s13(v) +
+           " tol_feat_replace_foreign_terminator tol_feat_convert_feature_details"
+           " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
+           " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
+  };
   const std::map<int, std::string> expected = {
-      {33, v37 + s7 + s8 + s9 + s10 + tail37},
-      {34, v37 + s8 + s9 + s10 + tail37},
-      {35, v37 + s9 + s10 + tail37},
-      {36, v37 + s10 + tail37},
-      {37, v37 + tail37},
+      {33, v37 + s7 + s8 + s9 + s10 + tail37(33)},
+      {34, v37 + s8 + s9 + s10 + tail37(34)},
+      {35, v37 + s9 + s10 + tail37(35)},
+      {36, v37 + s10 + tail37(36)},
+      {37, v37 + tail37(37)},
       {39, "tol_feat_ensure_keyword_table PART_create_history_list tol_feat_convert_feature_rules"
            " tol_feat_check_features tol_feat_check_limits_and_fits tol_feat_replace_foreign_terminator"
            " tol_feat_convert_feature_details tol_feat_delete_thread_attributes PART_clear_transient_mod"
@@ -337,7 +349,7 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
       " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
       " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
   EXPECT_EQ(run_steps(38, kEarlier),
-            marks(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13 + v38_tail +
+            marks(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13(38) + v38_tail +
                   " tol_feat_update_opposed_features" + v38_end + end));
   EXPECT_EQ(run_steps(38, kLater),
             marks(begin + v38_head + " tol_feat_fix_reference_frames_v38" + v38_tail + v38_end + end));

@@ -267,6 +267,43 @@ ZJHOST_API logical ANN_DATUM_is_generic_datum(tag_t symbol);
 ZJHOST_API double ANN_DATUM_ask_param_percent(tag_t symbol);
 ZJHOST_API void ANN_DATUM_destroy(tag_t symbol);  // recorded
 
+// Steps on features: tolerances of a feature and the model's count for an index,
+// the object a feature refers to, geometric-definition type and planarity, curve maps
+// of cross sections, names of sub-tolerances and faces, size parameters' units,
+// validation by rules (sets the feature modified when an int is queued under its
+// name: 1 modified, 0 not), instances walked by callback, the feature spec and its
+// validation (result: the int queued, 0 when none; the set: the feature's
+// `validation_set`), circularity, size checks, opposed parameters, keyword texts.
+ZJHOST_API void TOL_FEAT_ask_tolerances(tag_t feature, int* count, tag_t** tolerances);
+ZJHOST_API int TOL_FEAT_MODEL_ask_count(tag_t model, int index);
+ZJHOST_API tag_t TOL_FEAT_ask_referenced_object(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_geom_def_type(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_planar(tag_t feature);
+ZJHOST_API void TOL_FEAT__create_and_set_curve_map(tag_t cross_section, tag_t feature);  // recorded
+ZJHOST_API void TOL_FEAT__create_subtol_name(tag_t part, int option);                    // recorded
+ZJHOST_API void TOL_FEAT__assign_face_names_for_feature(tag_t feature);                  // recorded
+ZJHOST_API void TOL_FEAT_size_parms_set_units(tag_t parms, int units, int version);      // recorded
+ZJHOST_API void TOL_FEAT_validate_using_rules(tag_t feature, logical a, logical b, logical c);
+ZJHOST_API void TOL_FEAT__for_all_instances(tag_t feature, void (*fn)(tag_t instance, void* data), void* data);
+struct TOL_FEAT_feature_spec_s {
+  int face_ref_count;
+  int output_count;  // its output list
+};
+ZJHOST_API void TOL_FEAT_ask_feature_spec(tag_t feature, TOL_FEAT_feature_spec_s** spec);  // SM_alloc
+ZJHOST_API int TOL_FEAT__validate_feat_spec(TOL_FEAT_feature_spec_s* spec, tag_t feature, void** key, int* count,
+                                            tag_t** set);  // key and set from SM_alloc
+ZJHOST_API void TOL_FEAT__edit_feature(tag_t feature, const TOL_FEAT_feature_spec_s* spec);  // recorded
+ZJHOST_API void TOL_FEAT_free_output_data(TOL_FEAT_feature_spec_s* spec);
+ZJHOST_API logical TOL_FEAT_has_circularity(tag_t feature);
+ZJHOST_API void TOL_FEAT_break_circular_references(tag_t feature);  // recorded
+ZJHOST_API logical TOL_FEAT_size_has_problem(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_oppel_feature(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_opposed_parms(tag_t feature, tag_t parms[2]);
+ZJHOST_API std::string TOL_FEAT_ask_keyword_text(tag_t object);
+ZJHOST_API void TOL_FEAT_set_keyword_text(tag_t object, const std::string& text);
+// The keyword text fixed: the text queued under the name, else the text unchanged.
+ZJHOST_API std::string TOL_FEAT_fixup_keyword_text(const std::string& text);
+
 // Feature control frames (entities of type 254, class FCF) with up to two frame
 // references (FCF_frame_refs: first and second frame), each naming a datum association
 // (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
@@ -408,6 +445,19 @@ struct Object {
   bool convert_leaders = false;
   bool generic_datum = false;
   double param_percent = 0.0;
+  // Feature steps.
+  std::vector<tag_t> tolerances;
+  std::vector<int> model_counts;            // the model's counts by index
+  tag_t referenced_object = NULL_TAG;
+  int geom_def_type = 0;
+  bool planar = false;
+  int face_ref_count = 0;                   // of the feature spec
+  std::vector<tag_t> validation_set;
+  bool circular = false;
+  bool size_problem = false;
+  bool oppel = false;
+  tag_t opposed[2] = {NULL_TAG, NULL_TAG};
+  std::string keyword_text;
 };
 // The part's tolerance units (TOL_ask_part_units; 0 unless set).
 ZJHOST_API void set_part_units(tag_t part, int units);

@@ -141,30 +141,10 @@ void tol_feat_convert_instance_member_lists(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_convert_instance_member_lists);
 
-void tol_feat_name_subtolerances(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_name_subtolerances", part, version);
-}
-VARNEL_PENDING(tol_feat_name_subtolerances);
-
-void tol_feat_revalidate_features(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_revalidate_features", part, version);
-}
-VARNEL_PENDING(tol_feat_revalidate_features);
-
-void tol_feat_update_component_features(tag_t part) {
-  zjhost::enter_j("tol_feat_update_component_features", part);
-}
-VARNEL_PENDING(tol_feat_update_component_features);
-
 void tol_feat_create_datums(tag_t part) {
   zjhost::enter_j("tol_feat_create_datums", part);
 }
 VARNEL_PENDING(tol_feat_create_datums);
-
-void tol_feat_convert_planar_xsects(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_planar_xsects", part);
-}
-VARNEL_PENDING(tol_feat_convert_planar_xsects);
 
 void tol_feat_add_interrupted_keyword(tag_t part) {
   zjhost::enter_j("tol_feat_add_interrupted_keyword", part);
@@ -175,11 +155,6 @@ void tol_feat_fix_pattern_tolerance_types(tag_t part) {
   zjhost::enter_j("tol_feat_fix_pattern_tolerance_types", part);
 }
 VARNEL_PENDING(tol_feat_fix_pattern_tolerance_types);
-
-void tol_feat_fixup_keyword_texts(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_fixup_keyword_texts", part, version);
-}
-VARNEL_PENDING(tol_feat_fixup_keyword_texts);
 
 void tol_feat_replace_foreign_terminator(tag_t part) {
   zjhost::enter_j("tol_feat_replace_foreign_terminator", part);

@@ -92,6 +92,11 @@ void tol_feat_convert_datum_parms(tag_t instance);
 // Smart-object update options of datum targets (kind 121).
 void tol_feat_convert_datum_update_options(tag_t part);
 
+// Checks of the feature steps.
+bool tol_feat_counts_match(tag_t feature);
+void tol_feat_validate_feature_spec(tag_t feature);
+void tol_feat_flag_oppel_features(tag_t feature);
+
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);
 void tol_feat_clear_feature_flags(tag_t part);
