@@ -3,6 +3,7 @@
 // the transient mark, and what a host error leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -185,14 +186,20 @@ Fixture build_fixture(int version, const char* last_save) {
   f.datum_feature = b.tag("datum");
   RM_change_entity_class(f.model, TOL_FEAT_specificationClassId, -1, nullptr);
   RM_change_entity_class(f.datum_feature, TOL_FEAT_featureClassId, -1, nullptr);
+  RM_change_entity_class(b.tag("instance"), TOL_FEAT_tolerance_instanceClassId, -1, nullptr);
   zjhost::pmi::set_tolerance_model(f.part, f.model, NULL_TAG, {}, NULL_TAG, {});
   zjhost::tol::Object& d = zjhost::tol::object(f.datum_feature);
   d.datum_kind = 6;
   d.flags.insert({65, 12});
   d.feature_type = 25;
+  d.size_parms = zjhost::tol::new_object(TOL_FEAT_opposed_pointClassId);
   zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
+  zjhost::tol::object(b.tag("fcf")).frame_refs[0] = zjhost::tol::new_object(FCF_frame_refsClassId);
   return f;
 }
+
+// The cycle over the reference frames (type 159) that the two frame steps begin with.
+constexpr const char* kFrameCycle = "RM_cycle_entities_by_type(159)";
 
 // The host call that marks a step built so far in the journal (its first call of its
 // own); a step still to be built marks itself with its placeholder line.
@@ -210,9 +217,22 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_release_global_terminator", "TOL_FEAT_ask_global_terminator"},
       {"tol_feat_flag_features_without_geometry", "PART_create_history_list"},
       {"tol_feat_delete_thread_attributes", "TOL_FEAT_thd_delete_usr_attr"},
-      {"tol_feat_update_opposed_features", "TOL_FEAT_ask_size_parms"},
+      {"tol_feat_update_opposed_features", "UPDATE_log_entity_to_update"},
       {"tol_feat_convert_gdt_views", "TOL_FEAT_MODEL_ask_gdt_views"},
       {"tol_feat_finish_names", "SYMBOL_add_free_state_symbols"},
+      {"tol_feat_convert_fcf_frames", "TOL_ask_part_units"},
+      {"tol_feat_convert_datum_frames", kFrameCycle},
+      {"tol_feat_fix_reference_frames_v38", kFrameCycle},
+      {"tol_feat_fixup_instance_text", "ANN_GBL_ask_appended_text_cfw"},
+      {"tol_feat_fix_instances_v35", "TOL_FEAT_instance_ask_children"},
+      {"tol_feat_convert_size_value_types", "TOL_FEAT_is_datum_ident_feature"},
+      {"tol_feat_convert_v36_features", "TOL_FEAT_ask_dimension_kind"},
+      {"tol_feat_convert_datum_targets", "TOL_FEAT_ask_features"},
+      {"tol_feat_name_subtolerances", "TOL_FEAT__create_subtol_name"},
+      {"tol_feat_revalidate_features", "TOL_FEAT_validate_using_rules"},
+      {"tol_feat_update_component_features", "TOL_FEAT_MODEL_ask_count"},
+      {"tol_feat_convert_planar_xsects", "PART_create_history_list"},
+      {"tol_feat_fixup_keyword_texts", "PART_create_history_list"},
   };
   return kMarkers;
 }
@@ -227,9 +247,18 @@ std::vector<std::string> step_marks() {
   bool finishing = false;
   for (const zjhost::Call& c : zjhost::journal().calls()) {
     finishing = finishing || c.name == "TOL_FEAT_log_all_deleted";
+    if (c.name == "RM_cycle_entities_by_type") {
+      if (c.args.size() > 1 && c.args[1] == "159" && (out.empty() || out.back() != kFrameCycle))
+        out.push_back(kFrameCycle);
+      continue;
+    }
     bool mark = c.name.rfind("tol_feat_", 0) == 0 || (finishing && c.name == "UPDATE_log_object_to_update");
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
+    // A step's marker that later steps call too counts at its first call only; the
+    // history list and the updates mark more than one step.
+    const bool repeatable = c.name == "PART_create_history_list" || c.name == "UPDATE_log_object_to_update";
+    if (mark && !repeatable && std::count(out.begin(), out.end(), c.name) > 0) continue;
     // The release test the rule conversion runs for each feature belongs to that step.
     if (mark && c.name == "PART_create_history_list" && !out.empty() && out.back() == "TOL_FEAT_ask_design") continue;
     if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);
@@ -251,9 +280,10 @@ std::vector<std::string> marks(const std::string& steps) {
 std::vector<std::string> run_steps(int version, const char* last_save) {
   Fixture f = build_fixture(version, last_save);
   for (const char* s : {"PART_set_transient_mod", "PART_clear_transient_mod", "PART_create_history_list",
-                        "UPDATE_log_object_to_update"})
+                        "UPDATE_log_object_to_update", "RM_cycle_entities_by_type"})
     zjhost::journal().watch(s);
-  for (const auto& [step, mark] : marker_of_step()) zjhost::journal().watch(mark);
+  for (const auto& [step, mark] : marker_of_step())
+    if (mark != std::string(kFrameCycle)) zjhost::journal().watch(mark);
   TOL_FEAT_part_convert(version);
   EXPECT_FALSE(zjhost::part_transient(f.part));
   EXPECT_EQ(zjhost::journal().calls().back().line(),
@@ -264,10 +294,13 @@ std::vector<std::string> run_steps(int version, const char* last_save) {
 TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
   const std::string begin = "PART_set_transient_mod ";
   const std::string end = " TOL_FEAT_log_all_deleted UPDATE_log_object_to_update";
-  const std::string s13 =
-      " tol_feat_flag_unit_features tol_feat_convert_planar_xsects tol_feat_convert_datum_targets"
-      " tol_feat_add_interrupted_keyword tol_feat_fix_pattern_tolerance_types tol_feat_fixup_keyword_texts"
-      " tol_feat_release_global_terminator tol_feat_flag_features_without_geometry";
+  // The keyword texts are fixed from version 37 on only.
+  auto s13 = [](int v) {
+    return std::string(" tol_feat_flag_unit_features tol_feat_convert_planar_xsects tol_feat_convert_datum_targets"
+                       " tol_feat_add_interrupted_keyword tol_feat_fix_pattern_tolerance_types") +
+           (v >= 37 ? " tol_feat_fixup_keyword_texts" : "") +
+           " tol_feat_release_global_terminator tol_feat_flag_features_without_geometry";
+  };
   const std::string v37 =
       "tol_feat_ensure_keyword_table tol_feat_clear_feature_flags tol_feat_convert_instance_member_lists"
       " tol_feat_convert_feature_rules tol_feat_check_features tol_feat_check_limits_and_fits";
@@ -277,17 +310,18 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
       " tol_feat_convert_size_value_types tol_feat_fix_instances_v35 tol_feat_condemn_subtype1_fcfs";
   const std::string s10 =
       " tol_feat_update_component_features tol_feat_update_out_of_date_instances tol_feat_convert_v36_features";
-  const std::string tail37 = " tol_feat_create_datums TOL_FEAT__set_default_gage tol_feat_convert_datum_frames" +
-                             s13 +
-                             " tol_feat_replace_foreign_terminator tol_feat_convert_feature_details"
-                             " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
-                             " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
+  auto tail37 = [&s13](int v) {
+    return " tol_feat_create_datums TOL_FEAT__set_default_gage tol_feat_convert_datum_frames" + s13(v) +
+           " tol_feat_replace_foreign_terminator tol_feat_convert_feature_details"
+           " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
+           " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
+  };
   const std::map<int, std::string> expected = {
-      {33, v37 + s7 + s8 + s9 + s10 + tail37},
-      {34, v37 + s8 + s9 + s10 + tail37},
-      {35, v37 + s9 + s10 + tail37},
-      {36, v37 + s10 + tail37},
-      {37, v37 + tail37},
+      {33, v37 + s7 + s8 + s9 + s10 + tail37(33)},
+      {34, v37 + s8 + s9 + s10 + tail37(34)},
+      {35, v37 + s9 + s10 + tail37(35)},
+      {36, v37 + s10 + tail37(36)},
+      {37, v37 + tail37(37)},
       {39, "tol_feat_ensure_keyword_table PART_create_history_list tol_feat_convert_feature_rules"
            " tol_feat_check_features tol_feat_check_limits_and_fits tol_feat_replace_foreign_terminator"
            " tol_feat_convert_feature_details tol_feat_delete_thread_attributes PART_clear_transient_mod"
@@ -315,7 +349,7 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
       " tol_feat_delete_thread_attributes PART_clear_transient_mod tol_feat_convert_gdt_views"
       " TOL_FEAT__set_pattern_count_keyword_pos tol_feat_finish_names";
   EXPECT_EQ(run_steps(38, kEarlier),
-            marks(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13 + v38_tail +
+            marks(begin + v38_head + " tol_feat_create_datums tol_feat_fix_reference_frames_v38" + s13(38) + v38_tail +
                   " tol_feat_update_opposed_features" + v38_end + end));
   EXPECT_EQ(run_steps(38, kLater),
             marks(begin + v38_head + " tol_feat_fix_reference_frames_v38" + v38_tail + v38_end + end));

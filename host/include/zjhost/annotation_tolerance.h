@@ -162,6 +162,227 @@ ZJHOST_API logical TOL_FEAT__ask_feature_has_fcf_with_free_state(tag_t feature);
 ZJHOST_API void TOL_FEAT_MODEL_set_restraint(tag_t model, int restraint);
 ZJHOST_API void TOL_FEAT__set_restraint_condition(tag_t model);
 
+// Tolerance instances (entities of type 248) by class.
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_feature_instanceClassId;    // an annotation container
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_tolerance_instanceClassId;  // a TOL_FEAT_feature_instance
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_ident_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_complex_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_member_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_dir_ident_instanceClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_target_instanceClassId;
+
+// What instances refer to: the object (of an instance of subtype 1 or 0), the entities
+// an instance lists as children, its datum symbol and dimension; their own operations
+// (units, slave of the feature, normalised setting) are recorded.
+struct ZJHOST_API TOL_FEAT_feature_instance {
+  static Orv::OM::AttributeId app_text_text_dataAttId;  // tag, optional
+};
+struct ZJHOST_API TOL_FEAT_target_instance {
+  static Orv::OM::AttributeId target_ball_sizeAttId;  // real, optional
+};
+ZJHOST_API tag_t TOL_FEAT_instance_ask_object(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_ask_children(tag_t instance, int* count, tag_t** children);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_datum_symbol(tag_t instance);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_dimension(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_set_units(tag_t instance, int units);
+ZJHOST_API void TOL_FEAT__make_it_a_slave(tag_t instance, tag_t feature);
+ZJHOST_API logical TOL_FEAT_instance_needs_update(tag_t instance);
+ZJHOST_API void TOL_FEAT_instance_normalize(tag_t instance);
+ZJHOST_API void TOL_FEAT_complex_instance_ask_members(tag_t instance, int* count, tag_t** members);
+// The size values of a target instance (six doubles).
+ZJHOST_API void TOL_FEAT_target_instance_ask_size_values(tag_t instance, double values[6]);
+// Appended text of instances: colour, font and width of appended text, new text data
+// (an object) given colour, font, width and character parameters, stored through the
+// annotation root as the instance's app_text_text_data (recorded).
+ZJHOST_API void ANN_GBL_ask_appended_text_cfw(tag_t part, int cfw[3]);
+ZJHOST_API tag_t TC_DRAFT_init_text_data(int option);
+ZJHOST_API void TC_DRAFT_set_text_data(tag_t text_data, const int cfw[3], const ANN_GBL_char_parms_s* parms);
+ZJHOST_API void ANNOT_root_set_text_data(Orv::OM::Object* root, tag_t instance, tag_t text_data);
+// Size tolerances: the datum-identifier pair of queries, the feature's size tolerance
+// (tol_of_size, 0 none), datum symbols of ident instances, the value types of
+// dimensions, and the feature's dimension spec (SM_alloc; applied and freed).
+ZJHOST_API logical TOL_FEAT_is_datum_ident_feature(tag_t feature);
+ZJHOST_API logical TOL_FEAT_has_datum_ident(tag_t feature);
+ZJHOST_API tag_t TOL_FEAT_ask_tol_of_size(tag_t feature);
+ZJHOST_API logical ANN_DATUM_is_assoc_dim_datum_ident(tag_t symbol);
+ZJHOST_API double ANN_DATUM_compute_dim_refpt(tag_t symbol);
+ZJHOST_API tag_t ANN_DATUM_ask_ext_line_assoc(tag_t symbol);
+ZJHOST_API int TOL_FEAT__ask_dim_value_type(tag_t dimension);
+ZJHOST_API int TOL_FEAT_infer_value_type(tag_t feature, logical has_design);  // the int queued, 1 when none
+struct TOL_FEAT_dimension_spec_s {
+  int kind;  // 1 size, 2 radial, 3 limits and fits tolerance; others are other dimensions
+  int value_type;
+};
+ZJHOST_API void TOL_FEAT_ask_dimension_spec(tag_t feature, TOL_FEAT_dimension_spec_s** spec);
+ZJHOST_API void TOL_FEAT_apply_dimension_spec(tag_t feature, const TOL_FEAT_dimension_spec_s* spec);
+ZJHOST_API void TOL_FEAT_free_dimension_spec(TOL_FEAT_dimension_spec_s* spec);
+// Datum parameters of a datum symbol (class GdtSymbol; recorded).
+struct GDT_datum_parms_s {
+  int kind;
+  double value;
+  tag_t association;
+  int flag;
+};
+extern ZJHOST_API Orv::OM::ClassId GdtSymbolClassId;
+namespace Orv {
+struct ZJHOST_API GdtSymbol {
+  static void CreateDatumParms(Orv::OM::Object* symbol, const GDT_datum_parms_s& parms);
+};
+}  // namespace Orv
+
+// Datum targets: the features of a kind (type-251 entities of the part whose
+// zjhost::tol::Object kind is it; SM_alloc array), the target kind (-1: no datum
+// target), its up to four defining objects, planarity, its area values, face
+// references of a feature and of its datum's spec (ints, SM_alloc arrays), and the
+// feature edited with face references and their flags (recorded).
+ZJHOST_API void TOL_FEAT_ask_features(tag_t part, int kind, int* count, tag_t** features);
+ZJHOST_API logical TOL_FEAT_is_datum_target(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_target_kind(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_target_objects(tag_t feature, int* count, tag_t** objects);
+ZJHOST_API logical TOL_FEAT_is_planar_target(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_target_area(tag_t feature, double values[2]);
+ZJHOST_API void TOL_FEAT_instance_update_area(tag_t instance);  // recorded
+ZJHOST_API void TOL_FEAT_ask_face_refs(tag_t feature, int* count, int** refs);
+ZJHOST_API void TOL_FEAT_ask_datum_face_refs(tag_t datum, int* count, int** refs);
+ZJHOST_API void TOL_FEAT__edit_feature_atts(tag_t feature, int count, const int* refs, const int* flags);
+// V36 features: dimension kind and size of a feature, the face references its
+// dimension spec names and the faces of a design (ints, SM_alloc arrays), its directed
+// dimension (an object with `origin` and `m_valueType`; angular or not), the V17
+// design conversion (the int queued, 1 when none), target leaders, generic datums.
+struct ZJHOST_API TOL_FEAT_directed_dim {
+  static Orv::OM::AttributeId originAttId;      // tag, optional
+  static Orv::OM::AttributeId m_valueTypeAttId;  // int, optional
+};
+ZJHOST_API int TOL_FEAT_ask_dimension_kind(tag_t feature);
+ZJHOST_API logical TOL_FEAT_has_size(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_dim_face_refs(tag_t feature, int* count, int** refs);
+ZJHOST_API void FEAT_design_ask_faces(tag_t design, int* count, int** faces);
+ZJHOST_API tag_t TOL_FEAT_ask_directed_dimension(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_directed_angular(tag_t dimension);
+ZJHOST_API logical FEAT_convert_to_v17(tag_t design);
+ZJHOST_API logical TOL_FEAT_need_to_convert_leaders(tag_t instance);
+ZJHOST_API void TOL_FEAT_make_leaders_attach_center(tag_t instance);  // recorded
+ZJHOST_API logical ANN_DATUM_is_generic_datum(tag_t symbol);
+ZJHOST_API double ANN_DATUM_ask_param_percent(tag_t symbol);
+ZJHOST_API void ANN_DATUM_destroy(tag_t symbol);  // recorded
+
+// Steps on features: tolerances of a feature and the model's count for an index,
+// the object a feature refers to, geometric-definition type and planarity, curve maps
+// of cross sections, names of sub-tolerances and faces, size parameters' units,
+// validation by rules (sets the feature modified when an int is queued under its
+// name: 1 modified, 0 not), instances walked by callback, the feature spec and its
+// validation (result: the int queued, 0 when none; the set: the feature's
+// `validation_set`), circularity, size checks, opposed parameters, keyword texts.
+ZJHOST_API void TOL_FEAT_ask_tolerances(tag_t feature, int* count, tag_t** tolerances);
+ZJHOST_API int TOL_FEAT_MODEL_ask_count(tag_t model, int index);
+ZJHOST_API tag_t TOL_FEAT_ask_referenced_object(tag_t feature);
+ZJHOST_API int TOL_FEAT_ask_geom_def_type(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_planar(tag_t feature);
+ZJHOST_API void TOL_FEAT__create_and_set_curve_map(tag_t cross_section, tag_t feature);  // recorded
+ZJHOST_API void TOL_FEAT__create_subtol_name(tag_t part, int option);                    // recorded
+ZJHOST_API void TOL_FEAT__assign_face_names_for_feature(tag_t feature);                  // recorded
+ZJHOST_API void TOL_FEAT_size_parms_set_units(tag_t parms, int units, int version);      // recorded
+ZJHOST_API void TOL_FEAT_validate_using_rules(tag_t feature, logical a, logical b, logical c);
+ZJHOST_API void TOL_FEAT__for_all_instances(tag_t feature, void (*fn)(tag_t instance, void* data), void* data);
+struct TOL_FEAT_feature_spec_s {
+  int face_ref_count;
+  int output_count;  // its output list
+};
+ZJHOST_API void TOL_FEAT_ask_feature_spec(tag_t feature, TOL_FEAT_feature_spec_s** spec);  // SM_alloc
+ZJHOST_API int TOL_FEAT__validate_feat_spec(TOL_FEAT_feature_spec_s* spec, tag_t feature, void** key, int* count,
+                                            tag_t** set);  // key and set from SM_alloc
+ZJHOST_API void TOL_FEAT__edit_feature(tag_t feature, const TOL_FEAT_feature_spec_s* spec);  // recorded
+ZJHOST_API void TOL_FEAT_free_output_data(TOL_FEAT_feature_spec_s* spec);
+ZJHOST_API logical TOL_FEAT_has_circularity(tag_t feature);
+ZJHOST_API void TOL_FEAT_break_circular_references(tag_t feature);  // recorded
+ZJHOST_API logical TOL_FEAT_size_has_problem(tag_t feature);
+ZJHOST_API logical TOL_FEAT_is_oppel_feature(tag_t feature);
+ZJHOST_API void TOL_FEAT_ask_opposed_parms(tag_t feature, tag_t parms[2]);
+ZJHOST_API std::string TOL_FEAT_ask_keyword_text(tag_t object);
+ZJHOST_API void TOL_FEAT_set_keyword_text(tag_t object, const std::string& text);
+// The keyword text fixed: the text queued under the name, else the text unchanged.
+ZJHOST_API std::string TOL_FEAT_fixup_keyword_text(const std::string& text);
+
+// Feature control frames (entities of type 254, class FCF) with up to two frame
+// references (FCF_frame_refs: first and second frame), each naming a datum association
+// (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
+// (an entity of type 159).
+extern ZJHOST_API Orv::OM::ClassId FCFClassId;
+extern ZJHOST_API Orv::OM::ClassId FCF_frame_refsClassId;
+extern ZJHOST_API Orv::OM::ClassId FCF_datum_assocClassId;
+struct ZJHOST_API FCF_frame_refs {
+  static Orv::OM::AttributeId primaryAttId, secondaryAttId, tertiaryAttId, reference_frameAttId;
+};
+struct ZJHOST_API FCF_datum_assoc {
+  static Orv::OM::AttributeId datumAttId, datum_featuresAttId;
+};
+// The frame references of a frame (which: 0 first, 1 second; 0 none), its kind, and
+// the frame reference's own unit operation (recorded).
+ZJHOST_API tag_t FCF_ask_frame_refs(tag_t fcf, int which);
+ZJHOST_API int FCF_ask_kind(tag_t fcf);
+ZJHOST_API void FCF_frame_refs_set_units(tag_t frame_refs, int units, int version);
+// Whether the feature of a datum association has datum features, and their tags
+// (SM_alloc array).
+ZJHOST_API logical FCF_datum_assoc_ask_datum_features(tag_t assoc, int* count, tag_t** features);
+// The part's tolerance units (of its top object).
+ZJHOST_API int TOL_ask_part_units(tag_t top);
+// Tolerance zones of a frame's callout data (the layout of a zone is the host's).
+struct FCF_zone_s {
+  int kind;          // 7: the converted kind
+  int modifiers[3];
+  int projected;
+  double value;      // the zone value
+  double half;       // half the value once converted
+  double extent;
+};
+struct FCF_callout_data_s {
+  int zone_count;  // 0 to 2
+  FCF_zone_s zones[2];
+};
+ZJHOST_API void FCF_ask_data(tag_t fcf, FCF_callout_data_s** data);  // SM_alloc
+ZJHOST_API void FCF_change_zones(tag_t fcf, const FCF_callout_data_s* data, logical update);
+ZJHOST_API void FCF_free_callout_data(FCF_callout_data_s* data);
+
+// Datum reference frames: the frame data a conversion hands the host (zero-filled,
+// from the storage manager), the frames of an owner, matching and creation of frames.
+struct PMI_FCF_datum_entry_s {
+  tag_t datum;        // the datum's object
+  int count;          // number of symbol indexes
+  int* indexes;       // SM_alloc array of symbol indexes
+  double reserved[4];
+};
+struct PMI_FCF_frame_data_s {
+  int words[2];
+  PMI_FCF_datum_entry_s* entries[3];  // primary, secondary, tertiary (null when unset)
+  void* reserved;
+};
+// Frees the frame data, its entries and their index lists.
+ZJHOST_API void TOL_FEAT_free_frame_data(PMI_FCF_frame_data_s* data);
+ZJHOST_API int SYMBOL_ask_index(tag_t symbol);
+ZJHOST_API tag_t TOL_FEAT_ask_feature_of_object(tag_t object);
+ZJHOST_API tag_t TOL_FEAT_ask_instance_of_dim_fcf(tag_t feature, tag_t fcf);
+ZJHOST_API tag_t TOL_FEAT_instance_ask_frame(tag_t instance, tag_t fcf);
+ZJHOST_API tag_t TOL_FEAT_ask_owner(tag_t object);
+ZJHOST_API tag_t TOL_FEAT_ask_counterpart(tag_t object);
+// The type-159 frames of the part of that kind (SM_alloc array).
+ZJHOST_API void TOL_FEAT_ask_datum_ref_frames(tag_t part, int kind, int* count, tag_t** frames);
+// Matching frames: the int queued under the name (0 none).
+ZJHOST_API tag_t TOL_FEAT_ask_matching_frame_in_set(const PMI_FCF_frame_data_s* data, int a, int b, int count,
+                                                    const tag_t* frames);
+ZJHOST_API tag_t TOL_FEAT_ask_matching_frame(const PMI_FCF_frame_data_s* data, int a, int b);
+// New frames: entities of type 159 of the work part (recorded with the frame data).
+ZJHOST_API tag_t TOL_FEAT_convert_create_drf_single(tag_t fcf, const PMI_FCF_frame_data_s* data);
+ZJHOST_API tag_t TOL_FEAT_create_drf_composite(tag_t fcf, tag_t first_frame, int tertiary);
+// The frame of the component (the int queued, 0 none).
+ZJHOST_API tag_t TOL_FEAT_ask_drf_of_component(tag_t feature, tag_t counterpart, tag_t fcf, logical composite);
+ZJHOST_API void TOL_FEAT_ask_features_of_frame(tag_t frame, int* count, tag_t** features);
+namespace Orv {
+struct ZJHOST_API TOL_FEAT_master_model_refFactory {
+  static tag_t create_pull_reference(tag_t frame, tag_t owner, tag_t component_frame);  // recorded
+};
+}  // namespace Orv
+
 namespace zjhost::tol {
 // What the stand-in keeps of one tolerance object; tests fill it.
 struct Object {
@@ -186,7 +407,62 @@ struct Object {
   // Model state.
   bool keyword_table = false, rules_table = false;
   int unit = 0;
+  // Frames and their relations.
+  int kind = 0;                             // FCF_ask_kind
+  tag_t frame_refs[2] = {NULL_TAG, NULL_TAG};  // FCF_ask_frame_refs
+  std::vector<FCF_zone_s> zones;            // FCF_ask_data
+  bool has_datum_features = false;          // of a datum association's feature
+  std::vector<tag_t> datum_features;
+  tag_t feature = NULL_TAG;                 // TOL_FEAT_ask_feature_of_object
+  tag_t instance = NULL_TAG;                // TOL_FEAT_ask_instance_of_dim_fcf
+  tag_t frame = NULL_TAG;                   // an instance's frame
+  tag_t owner = NULL_TAG, counterpart = NULL_TAG;
+  std::vector<tag_t> frame_features;        // TOL_FEAT_ask_features_of_frame
+  int symbol_index = 0;                     // SYMBOL_ask_index
+  // Instances and size tolerances.
+  tag_t refers_to = NULL_TAG;               // TOL_FEAT_instance_ask_object
+  std::vector<tag_t> children, members;     // an instance's children; a complex one's members
+  tag_t datum_symbol = NULL_TAG, dimension = NULL_TAG;
+  bool needs_update = false;
+  double size_values[6] = {0, 0, 0, 0, 0, 0};
+  bool datum_ident[2] = {false, false};     // the datum-identifier pair of queries
+  tag_t tol_of_size = NULL_TAG;
+  bool assoc_dim_datum = false;             // a symbol: an associative dimension datum identifier
+  double dim_refpt = 0.0;
+  tag_t ext_line_assoc = NULL_TAG;
+  int dim_value_type = 0;
+  int spec_kind = 1, spec_value_type = 0;   // the dimension spec
+  // Datum targets and V36 features.
+  int target_kind = -1;
+  std::vector<tag_t> target_objects;
+  bool planar_target = false;
+  double target_area[2] = {0, 0};
+  std::vector<int> face_refs, dim_face_refs;  // a feature's; a datum's spec's in face_refs
+  int dimension_kind = 0;
+  bool has_size = false;
+  tag_t directed_dimension = NULL_TAG;
+  bool directed_angular = false;
+  bool convert_leaders = false;
+  bool generic_datum = false;
+  double param_percent = 0.0;
+  // Feature steps.
+  std::vector<tag_t> tolerances;
+  std::vector<int> model_counts;            // the model's counts by index
+  tag_t referenced_object = NULL_TAG;
+  int geom_def_type = 0;
+  bool planar = false;
+  int face_ref_count = 0;                   // of the feature spec
+  std::vector<tag_t> validation_set;
+  bool circular = false;
+  bool size_problem = false;
+  bool oppel = false;
+  tag_t opposed[2] = {NULL_TAG, NULL_TAG};
+  std::string keyword_text;
 };
+// The part's tolerance units (TOL_ask_part_units; 0 unless set).
+ZJHOST_API void set_part_units(tag_t part, int units);
+// The frame data as text: "P:<datum>[<index>,...] S:... T:..." (unset entries left out).
+ZJHOST_API std::string describe(const PMI_FCF_frame_data_s* data);
 // Designs, rules, face sets and members.
 struct Design {
   tag_t part = NULL_TAG;

@@ -97,70 +97,10 @@ void tol_feat_convert_instance_member_lists(tag_t part) {
 }
 VARNEL_PENDING(tol_feat_convert_instance_member_lists);
 
-void tol_feat_convert_fcf_frames(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_convert_fcf_frames", part, version);
-}
-VARNEL_PENDING(tol_feat_convert_fcf_frames);
-
-void tol_feat_name_subtolerances(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_name_subtolerances", part, version);
-}
-VARNEL_PENDING(tol_feat_name_subtolerances);
-
-void tol_feat_fixup_instance_text(tag_t part) {
-  zjhost::enter_j("tol_feat_fixup_instance_text", part);
-}
-VARNEL_PENDING(tol_feat_fixup_instance_text);
-
-void tol_feat_revalidate_features(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_revalidate_features", part, version);
-}
-VARNEL_PENDING(tol_feat_revalidate_features);
-
-void tol_feat_convert_size_value_types(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_size_value_types", part);
-}
-VARNEL_PENDING(tol_feat_convert_size_value_types);
-
-void tol_feat_fix_instances_v35(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_fix_instances_v35", part, version);
-}
-VARNEL_PENDING(tol_feat_fix_instances_v35);
-
-void tol_feat_update_component_features(tag_t part) {
-  zjhost::enter_j("tol_feat_update_component_features", part);
-}
-VARNEL_PENDING(tol_feat_update_component_features);
-
-void tol_feat_convert_v36_features(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_v36_features", part);
-}
-VARNEL_PENDING(tol_feat_convert_v36_features);
-
 void tol_feat_create_datums(tag_t part) {
   zjhost::enter_j("tol_feat_create_datums", part);
 }
 VARNEL_PENDING(tol_feat_create_datums);
-
-void tol_feat_fix_reference_frames_v38(tag_t part) {
-  zjhost::enter_j("tol_feat_fix_reference_frames_v38", part);
-}
-VARNEL_PENDING(tol_feat_fix_reference_frames_v38);
-
-void tol_feat_convert_datum_frames(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_datum_frames", part);
-}
-VARNEL_PENDING(tol_feat_convert_datum_frames);
-
-void tol_feat_convert_planar_xsects(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_planar_xsects", part);
-}
-VARNEL_PENDING(tol_feat_convert_planar_xsects);
-
-void tol_feat_convert_datum_targets(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_datum_targets", part);
-}
-VARNEL_PENDING(tol_feat_convert_datum_targets);
 
 void tol_feat_add_interrupted_keyword(tag_t part) {
   zjhost::enter_j("tol_feat_add_interrupted_keyword", part);
@@ -171,11 +111,6 @@ void tol_feat_fix_pattern_tolerance_types(tag_t part) {
   zjhost::enter_j("tol_feat_fix_pattern_tolerance_types", part);
 }
 VARNEL_PENDING(tol_feat_fix_pattern_tolerance_types);
-
-void tol_feat_fixup_keyword_texts(tag_t part, int version) {
-  zjhost::enter_j("tol_feat_fixup_keyword_texts", part, version);
-}
-VARNEL_PENDING(tol_feat_fixup_keyword_texts);
 
 void tol_feat_replace_foreign_terminator(tag_t part) {
   zjhost::enter_j("tol_feat_replace_foreign_terminator", part);

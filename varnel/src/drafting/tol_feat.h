@@ -5,7 +5,32 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
+
+// Calls `each` for every entity of the type in the part's record-manager part; a host
+// error leaves stamped with the source file given.
+template <class Each>
+void tol_feat_for_each_entity(const char* source_file, tag_t part, int type, Each&& each) {
+  try {
+    tag_t rm_part = PART_ask_rm_part_of_part(part);
+    RM_type_cursor_t cursor{};
+    tag_t entity = NULL_TAG;
+    for (logical more = RM_cycle_entities_by_type(rm_part, type, &entity, &cursor); more;
+         more = RM_next_entity_of_type(&cursor, &entity))
+      each(entity);
+  } catch (...) {
+    varnel::stamp_and_rethrow(source_file, __LINE__);
+  }
+}
+// Whether the object of the tag is of the class or a subclass (false for no object).
+inline bool tol_feat_is_a(tag_t tag, Orv::OM::ClassId cls) {
+  const Orv::OM::ClassId c = zjhost::class_of_tag(tag);
+  return c != 0 && OM_IsSubClass(c, cls);
+}
 
 // Release tests on the part's save history; `scan` goes on past history entry 1.
 bool tol_feat_saved_by_18_0_4_2(tag_t part, bool scan);
@@ -50,6 +75,27 @@ bool feat_rename_counter(tag_t design, int counter);
 bool tol_feat_fix_design_names(tag_t design);
 void tol_feat_add_cache_length(tag_t design, int ident, double length);
 void tol_feat_create_design(tag_t feature, int version);
+
+// Frames of feature control frames, called by the datum-frame step.
+void tol_feat_create_fcf_frames(tag_t fcf);
+tag_t tol_feat_create_single_frame(tag_t fcf, tag_t feature, bool in_assembly);
+tag_t tol_feat_create_composite_frame(tag_t fcf, tag_t feature, tag_t first, bool in_assembly);
+
+// Instances of a feature: units, slaves of the feature, target ball sizes and update
+// flags; children of its tolerance instances condemned.
+void tol_feat_convert_feature_instances(tag_t feature, int units);
+void tol_feat_condemn_instance_children(tag_t feature);
+// Pieces of the V36 step: directed dimensions, cylindrical targets, datum parameters.
+void tol_feat_convert_directed_size(tag_t feature);
+void tol_feat_convert_cyl_targets(tag_t feature);
+void tol_feat_convert_datum_parms(tag_t instance);
+// Smart-object update options of datum targets (kind 121).
+void tol_feat_convert_datum_update_options(tag_t part);
+
+// Checks of the feature steps.
+bool tol_feat_counts_match(tag_t feature);
+void tol_feat_validate_feature_spec(tag_t feature);
+void tol_feat_flag_oppel_features(tag_t feature);
 
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);

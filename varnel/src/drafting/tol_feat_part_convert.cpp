@@ -158,25 +158,11 @@ class StepsMark {
   bool open_ = true;
 };
 
-bool is_feature(tag_t tag) {
-  const Orv::OM::ClassId c = zjhost::class_of_tag(tag);
-  return c != 0 && OM_IsSubClass(c, TOL_FEAT_featureClassId);
-}
+bool is_feature(tag_t tag) { return tol_feat_is_a(tag, TOL_FEAT_featureClassId); }
 
-// Calls `each` for every entity of the type in the part's record-manager part; a host
-// error leaves stamped with this file.
 template <class Each>
 void for_each_entity(tag_t part, int type, Each&& each) {
-  try {
-    tag_t rm_part = PART_ask_rm_part_of_part(part);
-    RM_type_cursor_t cursor{};
-    tag_t entity = NULL_TAG;
-    for (logical more = RM_cycle_entities_by_type(rm_part, type, &entity, &cursor); more;
-         more = RM_next_entity_of_type(&cursor, &entity))
-      each(entity);
-  } catch (...) {
-    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
-  }
+  tol_feat_for_each_entity(kSourceFile, part, type, each);
 }
 // Every TOL_FEAT_feature of type 251.
 template <class Each>

@@ -1,0 +1,120 @@
+// Tolerance features of the stand-in as the feature steps of the conversion ask them:
+// counts, references, validation, specs, opposed parameters and keyword texts.
+#include <string>
+#include <vector>
+
+#include "hand_out.h"
+#include "zjhost/annotation.h"
+#include "zjhost/om.h"
+#include "zjhost/system.h"
+
+namespace {
+
+const zjhost::tol::Object& view(tag_t tag) {
+  static const zjhost::tol::Object kNone;
+  const zjhost::tol::Object* o = zjhost::tol::find(tag);
+  return o == nullptr ? kNone : *o;
+}
+
+}  // namespace
+
+void TOL_FEAT_ask_tolerances(tag_t feature, int* count, tag_t** tolerances) {
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, tolerances);
+  if (zjhost::enter("TOL_FEAT_ask_tolerances", feature)) return;
+  zjhost::detail::hand_out(view(feature).tolerances, count, tolerances);
+}
+int TOL_FEAT_MODEL_ask_count(tag_t model, int index) {
+  if (auto st = zjhost::enter("TOL_FEAT_MODEL_ask_count", model, index)) return 0;
+  const auto& counts = view(model).model_counts;
+  return index >= 0 && index < static_cast<int>(counts.size()) ? counts[static_cast<std::size_t>(index)] : 0;
+}
+tag_t TOL_FEAT_ask_referenced_object(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_ask_referenced_object", feature)) return NULL_TAG;
+  return view(feature).referenced_object;
+}
+int TOL_FEAT_ask_geom_def_type(tag_t feature) {
+  if (auto st = zjhost::enter("TOL_FEAT_ask_geom_def_type", feature)) return 0;
+  return view(feature).geom_def_type;
+}
+logical TOL_FEAT_is_planar(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_is_planar", feature)) return false;
+  return view(feature).planar;
+}
+void TOL_FEAT__create_and_set_curve_map(tag_t cross_section, tag_t feature) {
+  zjhost::enter_j("TOL_FEAT__create_and_set_curve_map", cross_section, feature);
+}
+void TOL_FEAT__create_subtol_name(tag_t part, int option) { zjhost::enter_j("TOL_FEAT__create_subtol_name", part, option); }
+void TOL_FEAT__assign_face_names_for_feature(tag_t feature) {
+  zjhost::enter_j("TOL_FEAT__assign_face_names_for_feature", feature);
+}
+void TOL_FEAT_size_parms_set_units(tag_t parms, int units, int version) {
+  zjhost::enter_j("TOL_FEAT_size_parms_set_units", parms, units, version);
+}
+void TOL_FEAT_validate_using_rules(tag_t feature, logical a, logical b, logical c) {
+  if (zjhost::enter_j("TOL_FEAT_validate_using_rules", feature, static_cast<bool>(a), static_cast<bool>(b),
+                      static_cast<bool>(c)))
+    return;
+  const long long modified = zjhost::answers().pop_int("TOL_FEAT_validate_using_rules", -1);
+  if (modified >= 0) zjhost::tol::object(feature).modified = modified != 0;
+}
+void TOL_FEAT__for_all_instances(tag_t feature, void (*fn)(tag_t, void*), void* data) {
+  if (zjhost::enter("TOL_FEAT__for_all_instances", feature) || fn == nullptr) return;
+  const std::vector<tag_t> instances = view(feature).instances;
+  for (tag_t instance : instances) fn(instance, data);
+}
+void TOL_FEAT_ask_feature_spec(tag_t feature, TOL_FEAT_feature_spec_s** spec) {
+  *spec = nullptr;
+  if (zjhost::enter("TOL_FEAT_ask_feature_spec", feature)) return;
+  auto* s = static_cast<TOL_FEAT_feature_spec_s*>(SM_alloc(sizeof(TOL_FEAT_feature_spec_s)));
+  if (s == nullptr) return;
+  s->face_ref_count = view(feature).face_ref_count;
+  s->output_count = 3;
+  *spec = s;
+}
+int TOL_FEAT__validate_feat_spec(TOL_FEAT_feature_spec_s* spec, tag_t feature, void** key, int* count, tag_t** set) {
+  *key = nullptr;
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, set);
+  if (auto st = zjhost::enter_j("TOL_FEAT__validate_feat_spec", feature, spec ? spec->output_count : -1)) return *st;
+  *key = SM_alloc(8);
+  zjhost::detail::hand_out(view(feature).validation_set, count, set);
+  return static_cast<int>(zjhost::answers().pop_int("TOL_FEAT__validate_feat_spec", 0));
+}
+void TOL_FEAT__edit_feature(tag_t feature, const TOL_FEAT_feature_spec_s* /*spec*/) {
+  zjhost::enter_j("TOL_FEAT__edit_feature", feature);
+}
+void TOL_FEAT_free_output_data(TOL_FEAT_feature_spec_s* spec) {
+  zjhost::releasing("TOL_FEAT_free_output_data", [spec] { SM_free(spec); });
+}
+logical TOL_FEAT_has_circularity(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_has_circularity", feature)) return false;
+  return view(feature).circular;
+}
+void TOL_FEAT_break_circular_references(tag_t feature) {
+  zjhost::enter_j("TOL_FEAT_break_circular_references", feature);
+}
+logical TOL_FEAT_size_has_problem(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_size_has_problem", feature)) return false;
+  return view(feature).size_problem;
+}
+logical TOL_FEAT_is_oppel_feature(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_is_oppel_feature", feature)) return false;
+  return view(feature).oppel;
+}
+void TOL_FEAT_ask_opposed_parms(tag_t feature, tag_t parms[2]) {
+  parms[0] = parms[1] = NULL_TAG;
+  if (zjhost::enter("TOL_FEAT_ask_opposed_parms", feature)) return;
+  parms[0] = view(feature).opposed[0];
+  parms[1] = view(feature).opposed[1];
+}
+std::string TOL_FEAT_ask_keyword_text(tag_t object) {
+  if (zjhost::enter("TOL_FEAT_ask_keyword_text", object)) return {};
+  return view(object).keyword_text;
+}
+void TOL_FEAT_set_keyword_text(tag_t object, const std::string& text) {
+  if (zjhost::enter("TOL_FEAT_set_keyword_text", object, text)) return;
+  zjhost::tol::object(object).keyword_text = text;
+}
+std::string TOL_FEAT_fixup_keyword_text(const std::string& text) {
+  if (zjhost::enter_j("TOL_FEAT_fixup_keyword_text", text)) return text;
+  return zjhost::answers().pop_text("TOL_FEAT_fixup_keyword_text", text);
+}

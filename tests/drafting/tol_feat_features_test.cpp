@@ -1,0 +1,214 @@
+// Feature steps of the tolerance-feature conversion: components of other parts, planar
+// cross sections, sub-tolerance names, validation by rules and keyword texts.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "drafting/tol_feat.h"
+#include "zjhost/annotation.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+using zjhost::testing::PartBuilder;
+
+zjhost::tol::Object& obj(tag_t t) { return zjhost::tol::object(t); }
+std::string str(tag_t t) { return std::to_string(t); }
+
+struct Part {
+  tag_t part = NULL_TAG;
+  tag_t model = NULL_TAG;
+  tag_t feature(int subtype = 0, Orv::OM::ClassId cls = TOL_FEAT_featureClassId) {
+    tag_t f = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part), 251, subtype);
+    RM_change_entity_class(f, cls, -1, nullptr);
+    return f;
+  }
+  tag_t entity(int type, Orv::OM::ClassId cls = 0) {
+    tag_t e = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part), type, 0);
+    if (cls != 0) RM_change_entity_class(e, cls, -1, nullptr);
+    return e;
+  }
+};
+
+Part make_part(const char* last_save = "Velkor V18.0.3.0") {
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart().version(33).history({"x", last_save});
+  Part p;
+  p.part = b.build();
+  p.model = p.feature(0, TOL_FEAT_specificationClassId);
+  zjhost::pmi::set_tolerance_model(p.part, p.model, NULL_TAG, {}, NULL_TAG, {});
+  return p;
+}
+
+TEST(TolFeatComponents, FeaturesOfLoadedComponentsAreLogged) {
+  zjhost::testing::reset();
+  PartBuilder other;
+  other.entity(25, 0).as("object");
+  other.build();
+  PartBuilder lazy;
+  lazy.partiallyLoaded().entity(25, 0).as("object");
+  lazy.build();
+  PartBuilder b;
+  b.workPart().version(36).history({"x", "Velkor V18.0.3.0"});
+  Part p;
+  p.part = b.build();
+  p.model = p.feature(0, TOL_FEAT_specificationClassId);
+  zjhost::pmi::set_tolerance_model(p.part, p.model, NULL_TAG, {}, NULL_TAG, {});
+  obj(p.model).model_counts = {1};
+  obj(p.model).owner_kind = 4;
+  auto make = [&](tag_t object, int owner_kind, int tolerances) {
+    tag_t f = p.feature();
+    obj(f).referenced_object = object;
+    obj(f).owner_kind = owner_kind;
+    obj(f).tolerances.assign(static_cast<std::size_t>(tolerances), 1);
+    return f;
+  };
+  tag_t logged = make(other.tag("object"), 0, 1);
+  make(lazy.tag("object"), 0, 1);       // partially loaded part
+  make(other.tag("object"), 4, 1);      // owner kind 4
+  make(other.tag("object"), 0, 2);      // counts differ
+  make(p.entity(25), 0, 1);             // an object of the part itself
+  tol_feat_update_component_features(p.part);
+  EXPECT_EQ(zjhost::logged_to_update(), std::vector<tag_t>{logged});
+}
+
+TEST(TolFeatCrossSections, PlanarCrossSectionsFlagTheirFeature) {
+  for (const char* save : {"Velkor V18.0.3.0", "Velkor V18.0.6.0"}) {
+    SCOPED_TRACE(save);
+    Part p = make_part(save);
+    tag_t planar = p.feature();
+    tag_t curved = p.feature();
+    tag_t section1 = p.entity(25);
+    tag_t section2 = p.entity(25);
+    tag_t owner1 = p.feature();
+    tag_t owner2 = p.feature();
+    obj(owner2).flags = {12};
+    for (auto [f, s, o] : {std::tuple{planar, section1, owner1}, std::tuple{curved, section2, owner2}}) {
+      obj(f).geom_def_type = 2;
+      obj(f).geometric_definition = s;
+      obj(s).feature = o;
+    }
+    obj(planar).planar = true;
+    tol_feat_convert_planar_xsects(p.part);
+    const bool converted = std::string(save) == "Velkor V18.0.3.0";
+    EXPECT_EQ(zjhost::journal().count("TOL_FEAT__create_and_set_curve_map"), converted ? 2u : 0u);
+    EXPECT_EQ(obj(owner1).flags, converted ? std::set<int>{12} : std::set<int>{});
+    EXPECT_EQ(obj(owner2).flags, converted ? std::set<int>{} : std::set<int>{12});
+    EXPECT_EQ(zjhost::logged_to_update(), converted ? (std::vector<tag_t>{owner1, owner2}) : std::vector<tag_t>{});
+  }
+}
+
+TEST(TolFeatSubtolerances, NamesUnitsInstancesAndRules) {
+  Part p = make_part();
+  zjhost::tol::set_part_units(p.part, 2);
+  tag_t f = p.feature();
+  obj(f).size_parms = 555;
+  tag_t design = zjhost::tol::new_design(f);
+  tag_t instance = p.entity(248, TOL_FEAT_tolerance_instanceClassId);
+  obj(f).instances = {instance};
+  tol_feat_name_subtolerances(p.part, 33);
+  std::vector<std::string> calls;
+  for (const zjhost::Call& c : zjhost::journal().calls())
+    if (c.name != "TOL_FEAT__make_it_a_slave") calls.push_back(c.line());
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "TOL_FEAT__create_subtol_name(" + str(p.part) + ", 1)",
+                       "TOL_FEAT__create_subtol_name(" + str(p.part) + ", 0)",
+                       "TOL_FEAT_size_parms_set_units(555, 2, 33)",
+                       "TOL_FEAT_instance_set_units(" + str(instance) + ", 2)",
+                       "TOL_FEAT__assign_face_names_for_feature(" + str(f) + ")",
+                       "FEAT_design_convert_rules(" + str(design) + ", " +
+                           zjhost::journal().calls_of("FEAT_design_convert_rules")[0].args[1] + ")",
+                       "TOL_FEAT__assign_tol_names_for_feature(" + str(f) + ")",
+                   }));
+}
+
+TEST(TolFeatRevalidate, FeaturesNewlyModifiedByTheirValidationAreLogged) {
+  struct Case {
+    const char* name;
+    int result;          // of the spec validation
+    bool in_set;
+    std::set<int> flags;
+    bool edited;
+  } cases[] = {
+      {"result 6", 6, false, {50}, false},
+      {"result 4 outside the set", 4, false, {51}, false},
+      {"result 4 in the set", 4, true, {}, false},
+      {"result 5", 5, false, {70}, true},
+      {"result 0", 0, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Part p = make_part();
+    tag_t f = p.feature();
+    obj(f).face_ref_count = 1;
+    if (c.in_set) obj(f).validation_set = {f};
+    tag_t instance = p.entity(248);
+    tag_t target = p.entity(25);
+    obj(instance).refers_to = target;
+    obj(f).instances = {instance};
+    zjhost::answers().push_int("TOL_FEAT__validate_feat_spec", c.result);
+    zjhost::answers().push_int("TOL_FEAT_validate_using_rules", 1);  // the validation modifies it
+    const std::size_t blocks = zjhost::live_blocks();
+    tol_feat_revalidate_features(p.part, 34);
+    EXPECT_EQ(obj(f).flags, c.flags);
+    EXPECT_EQ(zjhost::journal().count("TOL_FEAT__edit_feature"), c.edited ? 1u : 0u);
+    EXPECT_EQ(obj(instance).flags, std::set<int>{21});
+    EXPECT_EQ(obj(target).flags, std::set<int>{21});
+    EXPECT_EQ(zjhost::logged_to_update(), std::vector<tag_t>{f});
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
+  // Circularity and opposed parameters; a feature modified before is not logged.
+  Part p = make_part();
+  tag_t f = p.feature();
+  obj(f).circular = true;
+  obj(f).has_size = true;
+  obj(f).size_problem = true;
+  obj(f).opposed[1] = 77;
+  obj(f).modified = true;
+  tol_feat_revalidate_features(p.part, 34);
+  EXPECT_EQ(obj(f).flags, (std::set<int>{60, 61, 69}));
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_break_circular_references"), 1u);
+  EXPECT_TRUE(zjhost::logged_to_update().empty());
+}
+
+TEST(TolFeatKeywordTexts, KeywordTextsAreFixedAndInstancesLogged) {
+  for (int version : {36, 37}) {
+    SCOPED_TRACE(version);
+    Part p = make_part();
+    tag_t f = p.feature();
+    tag_t size = p.entity(25);
+    tag_t tolerance = zjhost::tol::new_object(TOL_FEAT_toleranceClassId);
+    tag_t other = p.entity(25);
+    tag_t fcf = p.entity(254, FCFClassId);
+    tag_t instance = p.entity(248);
+    obj(f).tol_of_size = size;
+    obj(f).tolerances = {tolerance, other};
+    obj(f).fcfs = {fcf};
+    obj(f).instances = {instance};
+    for (tag_t t : {size, tolerance, other, fcf}) obj(t).keyword_text = "<" + str(t) + ">";
+    zjhost::answers().push_text("TOL_FEAT_fixup_keyword_text", "S");
+    zjhost::answers().push_text("TOL_FEAT_fixup_keyword_text", "T");
+    zjhost::answers().push_text("TOL_FEAT_fixup_keyword_text", "F");
+    tol_feat_fixup_keyword_texts(p.part, version);
+    if (version < 37) {
+      EXPECT_EQ(obj(size).keyword_text, "<" + str(size) + ">");
+      continue;
+    }
+    EXPECT_EQ(obj(size).keyword_text, "S");
+    EXPECT_EQ(obj(tolerance).keyword_text, "T");
+    EXPECT_EQ(obj(other).keyword_text, "<" + str(other) + ">");
+    EXPECT_EQ(obj(fcf).keyword_text, "F");
+    EXPECT_EQ(zjhost::logged_to_update(), std::vector<tag_t>{instance});
+  }
+}
+
+}  // namespace

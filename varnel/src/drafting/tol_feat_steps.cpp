@@ -1,0 +1,202 @@
+// Steps of the tolerance-feature conversion on the features themselves: components
+// of other parts, planar cross sections, sub-tolerance and face names, validation by
+// the GD&T rules, and keyword texts of features saved before 18.0.5.0.
+#include <string>
+#include <vector>
+
+#include "drafting/tol_feat.h"
+#include "support/support.h"
+#include "zjhost/annotation.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "varnel/no/ind/tol_feat_steps";
+
+template <class Each>
+void for_each_entity(tag_t part, int type, Each&& each) {
+  tol_feat_for_each_entity(kSourceFile, part, type, each);
+}
+template <class Each>
+void for_each_tolerance_feature(tag_t part, Each&& each) {
+  for_each_entity(part, 251, [&](tag_t entity) {
+    if (TOL_FEAT_is_tolerance_feature(entity)) each(entity);
+  });
+}
+// Every type-251 entity but the tolerance model.
+template <class Each>
+void for_each_feature_but_model(tag_t part, Each&& each) {
+  for_each_entity(part, 251, [&](tag_t entity) {
+    if (!tol_feat_is_a(entity, TOL_FEAT_specificationClassId)) each(entity);
+  });
+}
+
+template <class T>
+std::vector<T> taken(varnel::HostArray<T>& array) {
+  return std::vector<T>(array.get(), array.get() + array.count());
+}
+
+bool has_opposed_parameter(tag_t feature) {
+  tag_t parms[2];
+  TOL_FEAT_ask_opposed_parms(feature, parms);
+  return parms[0] != NULL_TAG || parms[1] != NULL_TAG;
+}
+
+// Runs `check` on the feature and logs it when it became modified by it.
+template <class Check>
+void log_when_newly_modified(tag_t feature, Check&& check) {
+  const bool before = TOL_FEAT_is_modified(feature);
+  check();
+  if (!before && TOL_FEAT_is_modified(feature)) UPDATE_log_entity_to_update(feature);
+}
+
+void flag_instance_21(tag_t instance, void* /*data*/) {
+  TOL_FEAT_set_status_flag(instance, 21);
+  if (RM_ask_entity_type(instance) == 248 && RM_ask_entity_subtype(instance) == 0) {
+    tag_t object = TOL_FEAT_instance_ask_object(instance);
+    if (object != NULL_TAG) TOL_FEAT_set_status_flag(object, 21);
+  }
+}
+
+void fix_keyword_text(tag_t object) {
+  if (object == NULL_TAG) return;
+  TOL_FEAT_set_keyword_text(object, TOL_FEAT_fixup_keyword_text(TOL_FEAT_ask_keyword_text(object)));
+}
+
+}  // namespace
+
+bool tol_feat_counts_match(tag_t feature) {
+  varnel::HostArray<tag_t> tolerances;
+  TOL_FEAT_ask_tolerances(feature, tolerances.count_out(), tolerances.out());
+  tag_t model = TOL_FEAT_ask_tolerance_model(PART_ask_part_of_object(feature));
+  return model != NULL_TAG && tolerances.count() == TOL_FEAT_MODEL_ask_count(model, 0);
+}
+
+void tol_feat_update_component_features(tag_t part) {
+  for_each_tolerance_feature(part, [part](tag_t feature) {
+    if (TOL_FEAT_ask_owner_kind(feature) == 4 || !tol_feat_counts_match(feature)) return;
+    tag_t object = TOL_FEAT_ask_referenced_object(feature);
+    tag_t other = object == NULL_TAG ? NULL_TAG : PART_ask_part_of_object(object);
+    if (other != NULL_TAG && other != part && !PART_partially_loaded(other)) UPDATE_log_object_to_update(feature);
+  });
+}
+
+void tol_feat_convert_planar_xsects(tag_t part) {
+  if (tol_feat_saved_after_18_0_5_0(part, false)) return;
+  for_each_tolerance_feature(part, [](tag_t feature) {
+    if (TOL_FEAT_ask_geom_def_type(feature) != 2) return;
+    tag_t cross_section = TOL_FEAT_ask_geometric_definition(feature);
+    TOL_FEAT__create_and_set_curve_map(cross_section, feature);
+    tag_t flagged = TOL_FEAT_ask_feature_of_object(cross_section);
+    if (flagged == NULL_TAG) return;
+    if (TOL_FEAT_is_planar(feature)) {
+      TOL_FEAT_set_status_flag(flagged, 12);
+    } else {
+      TOL_FEAT_clear_status_flag(flagged, 12);
+    }
+    UPDATE_log_object_to_update(flagged);
+  });
+}
+
+void tol_feat_name_subtolerances(tag_t part, int version) {
+  try {
+    TOL_FEAT__create_subtol_name(part, 1);
+    TOL_FEAT__create_subtol_name(part, 0);
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+  for_each_feature_but_model(part, [part, version](tag_t feature) {
+    const int units = TOL_ask_part_units(part);
+    if (tag_t parms = TOL_FEAT_ask_size_parms(feature); parms != NULL_TAG)
+      TOL_FEAT_size_parms_set_units(parms, units, version);
+    tol_feat_convert_feature_instances(feature, units);
+    TOL_FEAT__assign_face_names_for_feature(feature);
+    if (tag_t design = TOL_FEAT_ask_design(feature); design != NULL_TAG) tol_feat_convert_design_rules(design);
+    TOL_FEAT__assign_tol_names_for_feature(feature);
+  });
+}
+
+void tol_feat_validate_feature_spec(tag_t feature) {
+  TOL_FEAT_feature_spec_s* spec = nullptr;
+  TOL_FEAT_ask_feature_spec(feature, &spec);
+  try {
+    if (spec != nullptr && spec->face_ref_count > 0) {
+      spec->output_count = 0;
+      void* key = nullptr;
+      varnel::HostArray<tag_t> set;
+      int result = 0;
+      try {
+        result = TOL_FEAT__validate_feat_spec(spec, feature, &key, set.count_out(), set.out());
+      } catch (...) {
+        if (key != nullptr) varnel::clean_up("SM_free", [key] { SM_free(key); });
+        throw;
+      }
+      varnel::HostArray<char> key_block(static_cast<char*>(key));
+      const std::vector<tag_t> members = taken(set);
+      if (result == 6) {
+        TOL_FEAT_set_status_flag(feature, 50);
+      } else if (result == 4) {
+        bool in_set = false;
+        for (tag_t t : members) in_set = in_set || t == feature;
+        if (!in_set) TOL_FEAT_set_status_flag(feature, 51);
+      } else {
+        TOL_FEAT__edit_feature(feature, spec);
+        if (result == 5) TOL_FEAT_set_status_flag(feature, 70);
+      }
+    }
+    if (TOL_FEAT_has_circularity(feature)) {
+      TOL_FEAT_set_status_flag(feature, 69);
+      TOL_FEAT_break_circular_references(feature);
+    }
+  } catch (...) {
+    if (spec != nullptr) varnel::clean_up("TOL_FEAT_free_output_data", [spec] { TOL_FEAT_free_output_data(spec); });
+    throw;
+  }
+  if (spec != nullptr) TOL_FEAT_free_output_data(spec);
+}
+
+void tol_feat_flag_oppel_features(tag_t feature) {
+  if (!TOL_FEAT_has_size(feature)) return;
+  if (TOL_FEAT_size_has_problem(feature)) TOL_FEAT_set_status_flag(feature, 60);
+  if (!TOL_FEAT_is_oppel_feature(feature) && has_opposed_parameter(feature)) TOL_FEAT_set_status_flag(feature, 61);
+}
+
+void tol_feat_revalidate_features(tag_t part, int version) {
+  for_each_feature_but_model(part, [version](tag_t feature) {
+    log_when_newly_modified(feature, [feature, version] {
+      if (tag_t parms = TOL_FEAT_ask_size_parms(feature); parms != NULL_TAG)
+        TOL_FEAT_size_parms_set_units(parms, 2, version);
+      TOL_FEAT_validate_using_rules(feature, true, true, false);
+      TOL_FEAT__for_all_instances(feature, flag_instance_21, nullptr);
+      tol_feat_validate_feature_spec(feature);
+    });
+  });
+  for_each_feature_but_model(part, [](tag_t feature) {
+    log_when_newly_modified(feature, [feature] { tol_feat_flag_oppel_features(feature); });
+  });
+}
+
+void tol_feat_fixup_keyword_texts(tag_t part, int version) {
+  if (version < 37 || tol_feat_saved_after_18_0_5_0(part, false)) return;
+  for_each_entity(part, 251, [](tag_t feature) {
+    if (!tol_feat_is_a(feature, TOL_FEAT_featureClassId)) return;
+    if (has_opposed_parameter(feature)) {
+      if (tag_t design = TOL_FEAT_ask_design(feature); design != NULL_TAG) tol_feat_fix_design_names(design);
+    }
+    fix_keyword_text(TOL_FEAT_ask_tol_of_size(feature));
+    varnel::HostArray<tag_t> tolerances;
+    TOL_FEAT_ask_tolerances(feature, tolerances.count_out(), tolerances.out());
+    for (tag_t t : taken(tolerances))
+      if (tol_feat_is_a(t, TOL_FEAT_toleranceClassId)) fix_keyword_text(t);
+    varnel::HostArray<tag_t> fcfs;
+    TOL_FEAT_ask_fcfs(feature, fcfs.count_out(), fcfs.out());
+    for (tag_t f : taken(fcfs))
+      if (tol_feat_is_a(f, FCFClassId)) fix_keyword_text(f);
+    varnel::HostArray<tag_t> instances;
+    TOL_FEAT_ask_instances(feature, instances.count_out(), instances.out());
+    for (tag_t i : taken(instances)) UPDATE_log_object_to_update(i);
+  });
+}
