@@ -11,11 +11,6 @@ void K170_cam_convert() {
 }
 VARNEL_PENDING(K170_cam_convert);
 
-void K180_cam_convert() {
-  zjhost::enter_j("K180_cam_convert");
-}
-VARNEL_PENDING(K180_cam_convert);
-
 void K190_cam_convert() {
   zjhost::enter_j("K190_cam_convert");
 }
