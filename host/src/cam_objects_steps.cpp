@@ -1,6 +1,10 @@
 // CAM objects of the host stand-in: what the V17 to V19 release steps ask of tools,
 // turning groups, the machine-tool tree, feed values and user-defined event entities.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -172,4 +176,129 @@ Orv::PARAM* SCOPR_ask_dpm(const Orv::PARAM* operation) {
   if (!OM_is_opt_att_present(data, Orv::SCOPR_data::dpmAttId)) return nullptr;
   auto* dpm = static_cast<Orv::OM::Object*>(OM_ask_pointer(data, Orv::SCOPR_data::dpmAttId));
   return dpm != nullptr && zjhost::tag_of_pointer(dpm) != NULL_TAG ? dynamic_cast<Orv::PARAM*>(dpm) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Wire EDM, copies of operations, turning sub-operations and spindle systems
+// ---------------------------------------------------------------------------
+namespace Orv {
+namespace {
+OM::ClassId wedm_class(const char* name) {
+  OM::ClassId id = zjhost::register_host_class(name, "Orv::NCGEOM");
+  zjhost::rm::set_class_entity_type(id, RM_TYPE_CAM_GROUP, 20);
+  return id;
+}
+}  // namespace
+OM::ClassId WEDM_extClassId = wedm_class("Orv::WEDM_ext");
+OM::ClassId WEDM_intClassId = wedm_class("Orv::WEDM_int");
+OM::ClassId WEDM_openClassId = wedm_class("Orv::WEDM_open");
+OM::ClassId WEDM_nocoreClassId = wedm_class("Orv::WEDM_nocore");
+
+PARAM* PARAM::CopyOperation(const char* name) {
+  if (zjhost::enter_j("PARAM::CopyOperation", tag_, name != nullptr ? name : "")) return nullptr;
+  const auto* e = find_entity(tag_);
+  if (e == nullptr) return nullptr;
+  auto* copy = dynamic_cast<PARAM*>(OM_create_object(GetClassId()));
+  if (copy == nullptr) return nullptr;
+  zjhost::rm::attach_entity(copy->GetTag(), e->rm_part(), e->type(), e->subtype());
+  copy->values_ = values_;
+  copy->type_code_ = type_code_;
+  copy->tool_ = tool_;
+  copy->SetName(name);
+  return copy;
+}
+void PARAM::LinkTo(PARAM* original) {
+  if (zjhost::enter_j("PARAM::LinkTo", tag_, original != nullptr ? original->tag_ : NULL_TAG)) return;
+  linked_to_ = original != nullptr ? original->tag_ : NULL_TAG;
+}
+void PARAM::AddBeside(PARAM* beside, PARAM* added) {
+  if (zjhost::enter_j("PARAM::AddBeside", tag_, beside != nullptr ? beside->tag_ : NULL_TAG,
+                      added != nullptr ? added->tag_ : NULL_TAG))
+    return;
+  if (added == nullptr || added == this) return;
+  Add(2, added);  // last, then moved right after `beside`
+  auto it = std::find(members_.begin(), members_.end(), beside != nullptr ? beside->tag_ : NULL_TAG);
+  if (it == members_.end()) return;
+  members_.pop_back();
+  members_.insert(it + 1, added->tag_);
+}
+}  // namespace Orv
+
+namespace {
+int wedm_int(const char* fn, const Orv::PARAM* object, int index) {
+  if (auto st = zjhost::enter(fn, object != nullptr ? object->GetTag() : NULL_TAG)) return *st;
+  return object != nullptr ? object->AskInt(index) : 0;
+}
+void set_wedm_int(const char* fn, Orv::PARAM* object, int index, int value) {
+  if (zjhost::enter(fn, object != nullptr ? object->GetTag() : NULL_TAG, value)) return;
+  if (object != nullptr) object->SetInt(index, value);
+}
+}  // namespace
+
+int WEOP__ask_wedm_kind(const Orv::PARAM* o) { return wedm_int("WEOP__ask_wedm_kind", o, zjhost::cam::kWedmKindIndex); }
+void WEOP__set_wedm_kind(Orv::PARAM* o, int kind) {
+  set_wedm_int("WEOP__set_wedm_kind", o, zjhost::cam::kWedmKindIndex, kind);
+}
+int WEOP__ask_cutoff_flag(const Orv::PARAM* o) {
+  return wedm_int("WEOP__ask_cutoff_flag", o, zjhost::cam::kWedmCutoffIndex);
+}
+int WEOP__ask_backburn_flag(const Orv::PARAM* o) {
+  return wedm_int("WEOP__ask_backburn_flag", o, zjhost::cam::kWedmBackburnIndex);
+}
+int WEOP__ask_num_tabs(const Orv::PARAM* o) { return wedm_int("WEOP__ask_num_tabs", o, zjhost::cam::kWedmTabsIndex); }
+void WEOP__set_num_tabs(Orv::PARAM* o, int count) {
+  set_wedm_int("WEOP__set_num_tabs", o, zjhost::cam::kWedmTabsIndex, count);
+}
+int WEOP__ask_axis_type(const Orv::PARAM* o) {
+  return wedm_int("WEOP__ask_axis_type", o, zjhost::cam::kWedmAxisTypeIndex);
+}
+int WEOP__ask_finish_passes(const Orv::PARAM* o) {
+  return wedm_int("WEOP__ask_finish_passes", o, zjhost::cam::kWedmFinishPassesIndex);
+}
+int WEOP__ask_rough_passes(const Orv::PARAM* o) {
+  return wedm_int("WEOP__ask_rough_passes", o, zjhost::cam::kWedmRoughPassesIndex);
+}
+void WEOP__set_rough_passes(Orv::PARAM* o, int passes) {
+  set_wedm_int("WEOP__set_rough_passes", o, zjhost::cam::kWedmRoughPassesIndex, passes);
+}
+void WEOP__set_non_tilt_leadin(Orv::PARAM* o, bool on) {
+  if (zjhost::enter("WEOP__set_non_tilt_leadin", o != nullptr ? o->GetTag() : NULL_TAG, on)) return;
+  if (o != nullptr) o->SetLogical(zjhost::cam::kWedmNonTiltLeadinIndex, on);
+}
+
+void CAM_get_copy_of_name(Orv::OM::ClassId cls, const char* base, int count, char* name) {
+  name[0] = '\0';
+  if (zjhost::enter("CAM_get_copy_of_name", cls, base != nullptr ? base : "", count)) return;
+  const std::string b = base != nullptr ? std::string(base, strnlen(base, CAM_ITEM_TEXT_SIZE - 8)) : std::string();
+  std::string candidate = b;
+  for (int n = 1; !zjhost::objects_named(candidate).empty() && n < 1000000; ++n) candidate = b + "_" + std::to_string(n);
+  std::snprintf(name, CAM_ITEM_TEXT_SIZE, "%s", candidate.c_str());
+}
+
+void PATH_ud_clean_path_head(tag_t events) { zjhost::enter_j("PATH_ud_clean_path_head", events); }
+
+void TTMOPR__retrieve_subops(const Orv::PARAM* operation, Orv::PARAM*** subops, int* count) {
+  *subops = nullptr;
+  *count = 0;
+  if (zjhost::enter("TTMOPR__retrieve_subops", operation != nullptr ? operation->GetTag() : NULL_TAG)) return;
+  if (operation != nullptr) operation->AskMembers(subops, count);
+}
+
+namespace {
+const zjhost::so::Csys* spindle_of(const Orv::PARAM* object) {
+  return object != nullptr ? zjhost::so::find_csys(object->AskTag(59)) : nullptr;
+}
+}  // namespace
+
+void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]) {
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::copy(identity, identity + 9, matrix);
+  if (zjhost::enter("TURN_ask_spindleCS_matrix", object != nullptr ? object->GetTag() : NULL_TAG)) return;
+  if (const zjhost::so::Csys* c = spindle_of(object)) std::copy(c->matrix, c->matrix + 9, matrix);
+}
+
+void TURN_ask_spindleCS_origin(const Orv::PARAM* object, double origin[3]) {
+  std::fill(origin, origin + 3, 0.0);
+  if (zjhost::enter("TURN_ask_spindleCS_origin", object != nullptr ? object->GetTag() : NULL_TAG)) return;
+  if (const zjhost::so::Csys* c = spindle_of(object)) std::copy(c->origin, c->origin + 3, origin);
 }

@@ -278,6 +278,14 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   // The object that supplies its value of the index (its supplier when that holds the
   // index as its own value; null otherwise).
   virtual PARAM* AskSupplier(int index) const;
+  // An operation's copy named `name` (its values, type code and tool; in no group;
+  // journaled), a link of a copy to the operation it was made from (journaled), and a
+  // group's placing of `added` right after its member `beside` (journaled; last when
+  // `beside` is no member).
+  virtual PARAM* CopyOperation(const char* name);
+  virtual void LinkTo(PARAM* original);
+  virtual void AddBeside(PARAM* beside, PARAM* added);
+  tag_t linked_to_ = NULL_TAG;
 
   // In-path conversion of a new object from the old entity it is made from: the host
   // calls the plug-in's conversion services for the object's class (an operation; a
@@ -881,3 +889,51 @@ ZJHOST_API tag_t event_owner(tag_t entity);
 // (SCOPR_data::dpmAttId) of its data object (OPR::oper_dataAttId); null when either is
 // missing.
 ZJHOST_API Orv::PARAM* SCOPR_ask_dpm(const Orv::PARAM* operation);
+
+// Wire-EDM settings of operations, data objects and geometry groups, each an int of
+// the object (zjhost::cam::kWedm...; the rough passes are int 930, the non-tilt lead-in
+// the logical 1217): the kind (0 to 4, 6; 8 a trim-finish operation), the cutoff and
+// backburn flags, the number of tabs, the axis type, the finish and rough passes.
+ZJHOST_API int WEOP__ask_wedm_kind(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_wedm_kind(Orv::PARAM* object, int kind);
+ZJHOST_API int WEOP__ask_cutoff_flag(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_backburn_flag(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_num_tabs(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_num_tabs(Orv::PARAM* object, int count);
+ZJHOST_API int WEOP__ask_axis_type(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_finish_passes(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_rough_passes(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_rough_passes(Orv::PARAM* object, int passes);
+ZJHOST_API void WEOP__set_non_tilt_leadin(Orv::PARAM* object, bool on);
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+// Wire-EDM geometry groups ("Orv::NCGEOM" subclasses).
+ZJ_CAM_CLASS(WEDM_ext) ZJ_CAM_CLASS(WEDM_int) ZJ_CAM_CLASS(WEDM_open) ZJ_CAM_CLASS(WEDM_nocore)
+#undef ZJ_CAM_CLASS
+}  // namespace Orv
+// A name for a copy of an object of the class: `base` when no object bears it, else
+// `base` followed by "_1", "_2", ... (the first free one), into `name` (at most 132
+// bytes). The count is the host's (-1).
+ZJHOST_API void CAM_get_copy_of_name(Orv::OM::ClassId cls, const char* base, int count, char* name);
+// Cleans the path head of a user-defined event entity (journaled).
+ZJHOST_API void PATH_ud_clean_path_head(tag_t events);
+// The sub-operations of a turning operation: its members (an SM_alloc array).
+ZJHOST_API void TTMOPR__retrieve_subops(const Orv::PARAM* operation, Orv::PARAM*** subops, int* count);
+// The spindle coordinate system of an object (null: the absolute one): the matrix and
+// origin of the coordinate system its tag 59 names, else the identity and zeros.
+ZJHOST_API void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]);
+ZJHOST_API void TURN_ask_spindleCS_origin(const Orv::PARAM* object, double origin[3]);
+// The stock of a CAM geometry member (false and 0 when it has none) and the writer of
+// its offset (application data "offset").
+ZJHOST_API logical MGAP_read_stock(tag_t item, double* stock);
+ZJHOST_API void MGAP_write_offset(tag_t item, double offset);
+namespace zjhost::cam {
+constexpr int kWedmKindIndex = 9100;
+constexpr int kWedmCutoffIndex = 9101;
+constexpr int kWedmBackburnIndex = 9102;
+constexpr int kWedmTabsIndex = 9103;
+constexpr int kWedmAxisTypeIndex = 9104;
+constexpr int kWedmFinishPassesIndex = 9105;
+constexpr int kWedmRoughPassesIndex = 930;
+constexpr int kWedmNonTiltLeadinIndex = 1217;
+}  // namespace zjhost::cam

@@ -43,3 +43,17 @@ void K180_cam_clear_path_display(tag_t entity);
 void K180_cam_map_feed_display_codes(tag_t entity);
 void K180_cam_map_feed_display_code(Orv::PARAM* object, int index);
 void K180_cam_delete_extra_type51();
+
+// V17 step (k170_cam.cpp).
+bool K170_cam_convert_wedm(tag_t data);
+void K170_cam_attach_wedm_groups(tag_t data);
+void K170_cam_fix_wedm_passes(Orv::PARAM* object);
+void K170_cam_fix_scopr(Orv::PARAM* operation);
+void K170_cam_fix_scopr_ncm_events(Orv::PARAM* operation);
+void K170_cam_fix_drilling_feed(Orv::PARAM* operation);
+void K170_cam_fix_turning(Orv::PARAM* operation, Orv::PARAM* data, int type_code);
+void K170_cam_set_param_33(Orv::PARAM* operation, tag_t pset);
+bool K170_cam_class_has_index(const Orv::PARAM* object, int index);
+void K170_cam_fix_mounting_point(tag_t group);
+void K170_cam_apply_stock_offset(tag_t group);
+void K170_cam_delete_empty_type14();
