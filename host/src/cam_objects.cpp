@@ -364,3 +364,17 @@ std::vector<unsigned char> zjhost::cam::tool_block(tag_t tool) {
   auto it = tool_blocks().find(tool);
   return it == tool_blocks().end() ? std::vector<unsigned char>{} : it->second;
 }
+
+logical MGAP_read_stock(tag_t item, double* stock) {
+  *stock = 0.0;
+  if (zjhost::enter("MGAP_read_stock", item)) return false;
+  const AppValue* v = get(item, "stock");
+  if (v == nullptr || v->values.empty()) return false;
+  *stock = v->values[0];
+  return true;
+}
+
+void MGAP_write_offset(tag_t item, double offset) {
+  if (zjhost::enter("MGAP_write_offset", item, offset)) return;
+  put(item, "offset", {offset});
+}

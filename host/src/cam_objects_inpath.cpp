@@ -71,7 +71,10 @@ CPARAM_feed_value::~CPARAM_feed_value() = default;
 CPARAM_display::~CPARAM_display() = default;
 
 void CPARAM_feed_value::SetDisplayCode(PARAM* data, int index, short code) {
-  zjhost::enter_j("CPARAM_feed_value::SetDisplayCode", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index, code);
+  if (zjhost::enter_j("CPARAM_feed_value::SetDisplayCode", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index,
+                      code))
+    return;
+  display_code_ = code;
 }
 void CPARAM_feed_value::SetFeedValue(PARAM* data, int index, double value, int unit) {
   zjhost::enter_j("CPARAM_feed_value::SetFeedValue", tag_, data != nullptr ? data->GetTag() : NULL_TAG, index, value,

@@ -711,3 +711,21 @@ void gmi190(const int* a, const int* b, const int* c) {
     edblkp.set_tag(0, static_cast<tag_t>(answer));
   }
 }
+
+void et1750(const tag_t* entity, const int* position, tag_t* result, int* status) {
+  *result = NULL_TAG;
+  *status = 1;
+  if (auto st = zjhost::enter("et1750", *entity, *position)) {
+    *status = *st;
+    return;
+  }
+  int code = zjhost::rm::rtc(1586), count = 0;
+  if (!RM_is_rm_entity(*entity)) return;
+  rm503(entity, &code, &count);
+  if (*position < 1 || *position > count) return;
+  tag_t t = NULL_TAG;
+  rm424(entity, &code, position, &t);
+  if (t == NULL_TAG) return;
+  *result = t;
+  *status = 0;
+}

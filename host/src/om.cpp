@@ -814,7 +814,20 @@ void* OM_ask_pointer(const Object* object, const AttributeId& att) {
 }
 tag_t OM_ask_tag(const Object* object, const AttributeId& att) { return ask<tag_t>("OM_ask_tag", object, att); }
 
-void OM_set_int(Object* object, const AttributeId& att, int value) { set("OM_set_int", object, att, value); }
+namespace {
+std::unordered_map<int, zjhost::IntWriteHook>& int_write_hooks() {
+  static auto* m = new std::unordered_map<int, zjhost::IntWriteHook>;  // families register once
+  return *m;
+}
+}  // namespace
+void OM_set_int(Object* object, const AttributeId& att, int value) {
+  set("OM_set_int", object, att, value);
+  if (int_write_hooks().empty() || object == nullptr) return;
+  if (const zjhost::AttributeInfo* info = resolve(att)) {
+    auto it = int_write_hooks().find(info->id);
+    if (it != int_write_hooks().end()) it->second(object, value);
+  }
+}
 void OM_set_real(Object* object, const AttributeId& att, double value) { set("OM_set_real", object, att, value); }
 void OM_set_pointer(Object* object, const AttributeId& att, void* value) {
   set("OM_set_pointer", object, att, value);
@@ -1245,6 +1258,9 @@ Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool opti
 }
 
 void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook) { array_write_hooks()[cls] = hook; }
+void set_int_write_hook(const Orv::OM::AttributeId& att, IntWriteHook hook) {
+  if (const AttributeInfo* info = resolve(att)) int_write_hooks()[info->id] = hook;
+}
 
 void set_class_attribute_defaults(const std::string& cls, int om_type) {
   registry().class_defaults[cls] = om_type;

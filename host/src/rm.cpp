@@ -1339,4 +1339,12 @@ void RM_set_dont_mark_as_modified(tag_t entity) {
 namespace Orv {
 OM::ClassId RM_entityClassId = zjhost::register_host_class("Orv::RM_entity", "Orv::OM::TaggedObject");
 OM::ClassId RM_partClassId = zjhost::register_host_class("Orv::RM_part", "Orv::OM::TaggedObject");
+OM::AttributeId RM_entity::entity_subtypeAttId = [] {
+  OM::AttributeId att = zjhost::attribute_id("Orv::RM_entity", "entity_subtype", true);
+  zjhost::set_int_write_hook(att, [](OM::Object* object, int subtype) {
+    const tag_t tag = object->GetTag();
+    if (zjhost::rm::find_entity(tag) != nullptr) RM_change_entity_class(tag, object->GetClassId(), subtype, nullptr);
+  });
+  return att;
+}();
 }  // namespace Orv

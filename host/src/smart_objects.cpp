@@ -969,7 +969,14 @@ tag_t POINT_create_on_surface(tag_t owner, int option, tag_t face, tag_t u, tag_
 }
 tag_t DIRR_create_plane(tag_t owner, int option, tag_t plane, int flip) {
   if (zjhost::enter_j("DIRR_create_plane", owner, option, plane, flip)) return NULL_TAG;
-  return make_object("Orv::DIRR", "DIRR_create_plane", owner, {plane});
+  tag_t direction = make_object("Orv::DIRR", "DIRR_create_plane", owner, {plane});
+  // Its parameters name the plane and the flip (DIRR_ask_direction reads them).
+  if (Orv::OM::Object* parms = OM_create_object(Orv::DIRR_plane_parmsClassId)) {
+    OM_set_tag(parms, Orv::DIRR_plane_parms::planeAttId, plane);
+    OM_set_int(parms, Orv::DIRR_plane_parms::flipAttId, flip);
+    zjhost::so::set_parms(direction, parms->GetTag());
+  }
+  return direction;
 }
 tag_t XFORM_create_point_xz_dirs(tag_t owner, int option, tag_t point, tag_t x_direction, tag_t z_direction) {
   if (zjhost::enter_j("XFORM_create_point_xz_dirs", owner, option, point, x_direction, z_direction)) return NULL_TAG;

@@ -275,6 +275,17 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   // OPER_read_dialog_custom_data / OPER_write_dialog_custom_data).
   virtual void AskItemList(int* count, CAM_item_id_s** items) const;
   virtual void SetItemList(int count, const CAM_item_id_s* items);
+  // The object that supplies its value of the index (its supplier when that holds the
+  // index as its own value; null otherwise).
+  virtual PARAM* AskSupplier(int index) const;
+  // An operation's copy named `name` (its values, type code and tool; in no group;
+  // journaled), a link of a copy to the operation it was made from (journaled), and a
+  // group's placing of `added` right after its member `beside` (journaled; last when
+  // `beside` is no member).
+  virtual PARAM* CopyOperation(const char* name);
+  virtual void LinkTo(PARAM* original);
+  virtual void AddBeside(PARAM* beside, PARAM* added);
+  tag_t linked_to_ = NULL_TAG;
 
   // In-path conversion of a new object from the old entity it is made from: the host
   // calls the plug-in's conversion services for the object's class (an operation; a
@@ -346,7 +357,15 @@ class ZJHOST_API SCOPR_data : public OPR_data {
   static OM::AttributeId op_poolAttId;
 };
 class ZJHOST_API UDMOP_data : public OPR_data { public: ~UDMOP_data() override; };
-class ZJHOST_API CUTTER : public PARAM { public: ~CUTTER() override; };
+class ZJHOST_API CUTTER : public PARAM {
+ public:
+  ~CUTTER() override;
+  // The positions a tool hangs at (one per group kind) and the group at one (null when
+  // none); the count of its own members.
+  virtual int AskParentCount() const;
+  virtual PARAM* AskParentAt(int position) const;
+  virtual int AskMemberCount() const;
+};
 class ZJHOST_API NCTASK : public PARAM { public: ~NCTASK() override; };
 class ZJHOST_API SETUP : public PARAM {
  public:
@@ -583,12 +602,17 @@ class ZJHOST_API CPARAM_feed_value : public PARAM {
  public:
   ~CPARAM_feed_value() override;
   virtual void SetDisplayCode(PARAM* data, int index, short code);
+  // The display code last set (0 while unset).
+  virtual int AskDisplayCode() const;
+  int display_code_ = 0;
   virtual void SetFeedValue(PARAM* data, int index, double value, int unit);
   virtual void SetThird(PARAM* data, int index, int value);
 };
 class ZJHOST_API CPARAM_feed_valueFactory {
  public:
   static CPARAM_feed_value* object(tag_t part);
+  // A copy of a feed value with its display code (journaled; null for null).
+  static CPARAM_feed_value* dup(const CPARAM_feed_value* feed);
 };
 
 // A display object (pattern, path or tool display) of a data object: its setters are
@@ -824,3 +848,92 @@ ZJHOST_API void* DPM_ask_pool(const Orv::OM::Object* data);
 // A copy of a non-cutting-move entity in its part: the same type and subtype and a copy
 // of its records (links included). 0 for a tag that is no entity. Journaled.
 ZJHOST_API tag_t NCM_duplicate_tag(tag_t entity);
+
+// ---------------------------------------------------------------------------
+// Tools, turning groups, machine-tool groups and event entities of the V17 to V19
+// steps. See STANDIN.md, "CAM objects", V17 to V19 steps.
+// ---------------------------------------------------------------------------
+// The type of a tool: its entity subtype (the kind GMI_create_tool gives); -1 for a tag
+// that is no tool.
+ZJHOST_API int CUTTER_ask_type(tag_t tool);
+// A turning (or grooving) tool mapped to the process; the tool-lateral-angle kind
+// TURN_acc_tla answers is the tool's int zjhost::cam::kToolTlaIndex.
+struct TURN_tool_proc_s {
+  tag_t tool;
+  int groove_type;
+  int tla;
+};
+ZJHOST_API void TURNRF__map_turn_tool_to_proc(tag_t tool, int a, int b, TURN_tool_proc_s* proc);
+ZJHOST_API void TURNRF__map_groove_tool_to_proc(tag_t tool, int a, int b, int groove_type, TURN_tool_proc_s* proc);
+ZJHOST_API int TURN_acc_tla(const TURN_tool_proc_s* proc);
+// The spindle coordinate system of a machine coordinate system: 1, its origin and its
+// axes (rows x, y, z) for a coordinate system made with ES_create_csys; 0 otherwise.
+ZJHOST_API int TURN__eval_scs_from_mcs_and_wcs(tag_t csys, double origin[3], double axes[9]);
+// The current setup's null machine-tool group: the first "Orv::NCMCT" member of its
+// machine root, else the machine root (null without a setup).
+ZJHOST_API Orv::PARAM* SETUP_ask_mct_null();
+// The two event entities of a parameter entity: the first and second type-116 entities
+// its link records of code index 1882 name (0 when none), each with its count of event
+// records (code index 1508). The writer adds a link record for each set one.
+ZJHOST_API void PATH_ud_entity_read(tag_t owner, tag_t* first, int* first_count, tag_t* second, int* second_count);
+ZJHOST_API void PATH_ud_entity_write(tag_t owner, tag_t first, int first_count, tag_t second, int second_count);
+// A copy of an event entity, of the subtype and owned by `owner`: a new type-116 entity
+// of the owner's part with a copy of the records (journaled; 0 for no entity).
+ZJHOST_API tag_t PATH_ud_entity_dup(tag_t entity, int subtype, tag_t owner);
+namespace zjhost::cam {
+constexpr int kToolTlaIndex = 9001;
+// The owner PATH_ud_entity_dup gave a copy (0 when none).
+ZJHOST_API tag_t event_owner(tag_t entity);
+}  // namespace zjhost::cam
+// The drive-method object of a surface-contour operation: the drive method
+// (SCOPR_data::dpmAttId) of its data object (OPR::oper_dataAttId); null when either is
+// missing.
+ZJHOST_API Orv::PARAM* SCOPR_ask_dpm(const Orv::PARAM* operation);
+
+// Wire-EDM settings of operations, data objects and geometry groups, each an int of
+// the object (zjhost::cam::kWedm...; the rough passes are int 930, the non-tilt lead-in
+// the logical 1217): the kind (0 to 4, 6; 8 a trim-finish operation), the cutoff and
+// backburn flags, the number of tabs, the axis type, the finish and rough passes.
+ZJHOST_API int WEOP__ask_wedm_kind(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_wedm_kind(Orv::PARAM* object, int kind);
+ZJHOST_API int WEOP__ask_cutoff_flag(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_backburn_flag(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_num_tabs(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_num_tabs(Orv::PARAM* object, int count);
+ZJHOST_API int WEOP__ask_axis_type(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_finish_passes(const Orv::PARAM* object);
+ZJHOST_API int WEOP__ask_rough_passes(const Orv::PARAM* object);
+ZJHOST_API void WEOP__set_rough_passes(Orv::PARAM* object, int passes);
+ZJHOST_API void WEOP__set_non_tilt_leadin(Orv::PARAM* object, bool on);
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+// Wire-EDM geometry groups ("Orv::NCGEOM" subclasses).
+ZJ_CAM_CLASS(WEDM_ext) ZJ_CAM_CLASS(WEDM_int) ZJ_CAM_CLASS(WEDM_open) ZJ_CAM_CLASS(WEDM_nocore)
+#undef ZJ_CAM_CLASS
+}  // namespace Orv
+// A name for a copy of an object of the class: `base` when no object bears it, else
+// `base` followed by "_1", "_2", ... (the first free one), into `name` (at most 132
+// bytes). The count is the host's (-1).
+ZJHOST_API void CAM_get_copy_of_name(Orv::OM::ClassId cls, const char* base, int count, char* name);
+// Cleans the path head of a user-defined event entity (journaled).
+ZJHOST_API void PATH_ud_clean_path_head(tag_t events);
+// The sub-operations of a turning operation: its members (an SM_alloc array).
+ZJHOST_API void TTMOPR__retrieve_subops(const Orv::PARAM* operation, Orv::PARAM*** subops, int* count);
+// The spindle coordinate system of an object (null: the absolute one): the matrix and
+// origin of the coordinate system its tag 59 names, else the identity and zeros.
+ZJHOST_API void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]);
+ZJHOST_API void TURN_ask_spindleCS_origin(const Orv::PARAM* object, double origin[3]);
+// The stock of a CAM geometry member (false and 0 when it has none) and the writer of
+// its offset (application data "offset").
+ZJHOST_API logical MGAP_read_stock(tag_t item, double* stock);
+ZJHOST_API void MGAP_write_offset(tag_t item, double offset);
+namespace zjhost::cam {
+constexpr int kWedmKindIndex = 9100;
+constexpr int kWedmCutoffIndex = 9101;
+constexpr int kWedmBackburnIndex = 9102;
+constexpr int kWedmTabsIndex = 9103;
+constexpr int kWedmAxisTypeIndex = 9104;
+constexpr int kWedmFinishPassesIndex = 9105;
+constexpr int kWedmRoughPassesIndex = 930;
+constexpr int kWedmNonTiltLeadinIndex = 1217;
+}  // namespace zjhost::cam

@@ -317,3 +317,7 @@ ZJHOST_API void et1850(const tag_t* member, int ints[4], double reals[4], int* s
 // 488, its 12 reals from element 2 at 248 (a point, then a vector), its 12 ints from
 // element 50 at 440 (zeros past the record's end). *error 1 when there is no such item.
 ZJHOST_API void et1131(const int* item, int* error);
+
+// The entity at `position` (from 1) of the link records of code index 1586 of an
+// old-operation data entity; *status non-zero and a null tag when there is none.
+ZJHOST_API void et1750(const tag_t* entity, const int* position, tag_t* result, int* status);

@@ -382,6 +382,10 @@ const T& cell_value(const Orv::OM::AttributeValue& cell, const char* fn, int att
 // in step (the record items of a complex record).
 using ArrayWriteHook = void (*)(Orv::OM::Object* object, int attribute);
 ZJHOST_API void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook);
+// Calls `hook` after OM_set_int wrote the attribute on any object, so that a family
+// keeps a second view of the value in step (the record manager's entity subtype).
+using IntWriteHook = void (*)(Orv::OM::Object* object, int value);
+ZJHOST_API void set_int_write_hook(const Orv::OM::AttributeId& att, IntWriteHook hook);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
 // What OM_ask_referencing_top_objects answers, without storage of the host.

@@ -294,6 +294,11 @@ namespace Orv {
 // Class-identifier cells of the record manager's classes.
 extern ZJHOST_API OM::ClassId RM_entityClassId;
 extern ZJHOST_API OM::ClassId RM_partClassId;
+// The entity subtype as an int attribute of an entity's object: OM_set_int of it
+// changes the subtype the record manager answers.
+struct ZJHOST_API RM_entity {
+  static OM::AttributeId entity_subtypeAttId;
+};
 }  // namespace Orv
 
 namespace zjhost::rm {

@@ -349,3 +349,29 @@ ZJHOST_API tag_t XFORM_create_point_xz_dirs(tag_t owner, int option, tag_t point
 // XFORM_create_doubles; zeros for any other tag.
 ZJHOST_API void XFORM_ask_z_direction(tag_t xform, double z[3]);
 ZJHOST_API void XFORM_ask_point(tag_t xform, double point[3]);
+
+// ---------------------------------------------------------------------------
+// Plane directions and the release marks of smart objects (CAM steps)
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId DIRR_plane_parmsClassId;  // an SO_parms
+struct ZJHOST_API DIRR_plane_parms {
+  static OM::AttributeId planeAttId;  // tag: the plane (a direction or a coordinate system)
+  static OM::AttributeId flipAttId;   // int: 0 or 1
+};
+}  // namespace Orv
+// Whether the object's release marks say V16, V17.0.1 and V18 (each false unless set,
+// zjhost::so::set_version_marks).
+ZJHOST_API bool SO_is_v16_version_set(tag_t object);
+ZJHOST_API bool SO_is_v1701_version_set(tag_t object);
+ZJHOST_API bool SO_is_v18_version_set(tag_t object);
+// The vector of a direction: the one it was made or set with, else the one its plane
+// parameters give (the plane's normal, reversed when flipped); zeros otherwise.
+ZJHOST_API void DIRR_ask_direction(tag_t direction, double vector[3]);
+// The owner of a sub-object (the owner OM_init_tagged_object or its maker gave; 0 none).
+ZJHOST_API tag_t OM_ask_subobject_owner(tag_t object);
+namespace zjhost::so {
+ZJHOST_API void set_version_marks(tag_t object, bool v16, bool v1701, bool v18);
+// Gives a direction the vector DIRR_ask_direction answers first.
+ZJHOST_API void set_direction_vector(tag_t direction, const double vector[3]);
+}  // namespace zjhost::so

@@ -6,16 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K170_cam_convert() {
-  zjhost::enter_j("K170_cam_convert");
-}
-VARNEL_PENDING(K170_cam_convert);
-
-void K180_cam_convert() {
-  zjhost::enter_j("K180_cam_convert");
-}
-VARNEL_PENDING(K180_cam_convert);
-
 void K190_cam_convert() {
   zjhost::enter_j("K190_cam_convert");
 }
