@@ -41,11 +41,6 @@ void KQJ4_cam_convert() {
 }
 VARNEL_PENDING(KQJ4_cam_convert);
 
-void KQJ4_cam_vap_convert() {
-  zjhost::enter_j("KQJ4_cam_vap_convert");
-}
-VARNEL_PENDING(KQJ4_cam_vap_convert);
-
 void KQJ5_cam_convert() {
   zjhost::enter_j("KQJ5_cam_convert");
 }
