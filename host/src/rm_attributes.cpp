@@ -162,6 +162,15 @@ int TEXT_remove_ascii_substrings(TEXT_t text, const char* what) {
   return removed;
 }
 
+char* TEXT_to_locale(TEXT_t text) {
+  if (auto st = zjhost::enter("TEXT_to_locale", static_cast<const void*>(text))) return nullptr;
+  if (text == nullptr) return nullptr;
+  auto* out = static_cast<char*>(SM_alloc(text->chars.size() + 1));
+  if (out == nullptr) return nullptr;
+  std::memcpy(out, text->chars.c_str(), text->chars.size() + 1);
+  return out;
+}
+
 namespace {
 
 bool valid_att_type(const char* fn, int type) {
@@ -250,7 +259,10 @@ void ES_read_attribute_value(tag_t entity, int type, int seq, void* value) {
   }
   if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = it->int_value;
   if (type == ES_ATT_REAL) *static_cast<double*>(value) = it->real_value;
-  if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+  if (type == ES_ATT_STRING) {
+    ++live_text_count;
+    *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+  }
 }
 
 bool ES_read_att_by_title(tag_t entity, int type, const char* title, void* value) {
@@ -285,6 +297,7 @@ TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq) {
            type);
     return nullptr;
   }
+  ++live_text_count;
   return new TEXT_s{it->title};
 }
 

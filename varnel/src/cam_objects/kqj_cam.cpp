@@ -30,4 +30,19 @@ KqjPool::~KqjPool() noexcept(false) {
     CMEM_private_delete_pool(p);
 }
 
+KqjText::~KqjText() {
+  if (text_ == nullptr) return;
+  TEXT_t t = text_;
+  if (std::uncaught_exceptions() > 0)
+    clean_up("TEXT_free", [t] { TEXT_free(t); });
+  else
+    TEXT_free(t);
+}
+
+std::string kqj_locale_text(TEXT_t text) {
+  if (text == nullptr) return {};
+  HostArray<char> chars(TEXT_to_locale(text));
+  return chars.get() != nullptr ? std::string(chars.get()) : std::string();
+}
+
 }  // namespace varnel::cam

@@ -2,9 +2,11 @@
 // the work part, a pool of one routine, and the routines the tests reach one by one.
 #pragma once
 #include <exception>
+#include <string>
 
 #include "cam_objects/cam_conversion.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 namespace varnel::cam {
@@ -44,6 +46,25 @@ class KqjPool {
   void* pool_;
   int uncaught_;
 };
+
+// A host text, freed at the end of its scope.
+class KqjText {
+ public:
+  explicit KqjText(TEXT_t text) : text_(text) {}
+  ~KqjText();
+  KqjText(const KqjText&) = delete;
+  KqjText& operator=(const KqjText&) = delete;
+  TEXT_t get() const { return text_; }
+
+ private:
+  TEXT_t text_;
+};
+// The text in the locale's characters ("" for a null text or when the host gives none).
+std::string kqj_locale_text(TEXT_t text);
+
+// The version-40 test of one operation entity: whether a "GENERATED ON" attribute names
+// an early QJ2 build.
+bool KQJ2_cam_generated_by_early_qj2(tag_t operation);
 
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);

@@ -26,11 +26,6 @@ void KQJ2_cam_convert() {
 }
 VARNEL_PENDING(KQJ2_cam_convert);
 
-void KQJ2_cam_fix_generated_params() {
-  zjhost::enter_j("KQJ2_cam_fix_generated_params");
-}
-VARNEL_PENDING(KQJ2_cam_fix_generated_params);
-
 void KQJ3_cam_convert() {
   zjhost::enter_j("KQJ3_cam_convert");
 }
