@@ -66,6 +66,11 @@ std::string kqj_locale_text(TEXT_t text);
 // an early QJ2 build.
 bool KQJ2_cam_generated_by_early_qj2(tag_t operation);
 
+// The QJ2 conversion of an operation's spindle, tool-change and compensation events.
+bool KQJ2_cam_is_turning_oper(const Orv::PARAM* operation);
+void KQJ2_cam_convert_path_events(Orv::PARAM* operation, bool use_toolchange_spindle_ude, bool use_feeds_speeds_data);
+void KQJ2_cam_convert_cutcom_events(Orv::PARAM* operation);
+
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);
 
