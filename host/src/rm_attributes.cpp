@@ -179,6 +179,15 @@ int TEXT_remove_ascii_substrings(TEXT_t text, const char* what) {
   return removed;
 }
 
+char* TEXT_to_locale(TEXT_t text) {
+  if (auto st = zjhost::enter("TEXT_to_locale", static_cast<const void*>(text))) return nullptr;
+  if (text == nullptr) return nullptr;
+  auto* out = static_cast<char*>(SM_alloc(text->chars.size() + 1));
+  if (out == nullptr) return nullptr;
+  std::memcpy(out, text->chars.c_str(), text->chars.size() + 1);
+  return out;
+}
+
 namespace {
 
 bool valid_att_type(const char* fn, int type) {

@@ -925,6 +925,15 @@ char* STR_copy_lc(const char* text) {
   return copy;
 }
 
+char* STR_copy_uc(const char* text) {
+  if (auto st = zjhost::enter("STR_copy_uc", text)) return nullptr;
+  if (text == nullptr) return nullptr;
+  char* copy = SM_string_copy(text);
+  if (copy == nullptr) return nullptr;
+  for (char* c = copy; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  return copy;
+}
+
 void ZJ_STRING_remove_end_blanks(char* text) {
   if (zjhost::enter("ZJ_STRING_remove_end_blanks", text)) return;
   if (text == nullptr) return;

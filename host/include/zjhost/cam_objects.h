@@ -766,6 +766,91 @@ ZJHOST_API int task_live();
 // Builds a task object on a task entity without making it current (tests).
 ZJHOST_API TASK_s* task_of_entity(tag_t entity);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Path events of the QJ2 step: event lists, user-defined events and markers
+// ---------------------------------------------------------------------------
+// See STANDIN.md, "CAM objects", QJ2 to QJ4 steps. An operation's start and end events
+// are the event lists (PATH_ud_entity) its tag parameters 114 and 115 (or 1600) name.
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(PATH_event) ZJ_CAM_CLASS(PATH_ude) ZJ_CAM_CLASS(PATH_marker)
+#undef ZJ_CAM_CLASS
+
+// One parameter of a user-defined event: its name, label, type letter ('b' boolean, 'd'
+// real, 'i' integer, 'o' option, 's' string), toggle (-1 none, 0 off, 1 on) and value
+// (`text` for 'o' and 's', present only when `has_value`; `number` otherwise).
+struct PATH_ude_param {
+  std::string name;
+  std::string label;
+  char type = 's';
+  int toggle = -1;
+  bool has_value = true;
+  std::string text;
+  double number = 0.0;
+};
+
+// An event of a list ("Orv::PATH_event", a tagged object): its name and links.
+class ZJHOST_API PATH_event : public OM::TaggedObject {
+ public:
+  ~PATH_event() override;
+  // Pointers to the next and the previous event (null at the ends).
+  static OM::AttributeId nextAttId;
+  static OM::AttributeId prevAttId;
+  virtual const char* AskName() const;
+  std::string name_;
+};
+// A user-defined event ("Orv::PATH_ude"): its interface name (label), its parameters
+// and its event map (a pointer; null when it has none).
+class ZJHOST_API PATH_ude : public PATH_event {
+ public:
+  ~PATH_ude() override;
+  static OM::AttributeId mapAttId;
+  virtual const char* AskLabel() const;
+  virtual int AskParamCount() const;
+  virtual const PATH_ude_param* AskParam(int n) const;  // null outside 0 .. count - 1
+  // The event's map (the pointer of mapAttId).
+  virtual void* AskMap() const;
+  std::string label_;
+  std::vector<PATH_ude_param> params_;
+};
+// A marker ("Orv::PATH_marker") where a command stood.
+class ZJHOST_API PATH_marker : public PATH_event {
+ public:
+  ~PATH_marker() override;
+};
+class ZJHOST_API PATH_markerFactory {
+ public:
+  // A new marker of the name for the list, not yet linked into it (journaled).
+  static PATH_marker* object(PATH_ud_entity* list, const char* name);
+};
+}  // namespace Orv
+
+// The type of a tool: its entity subtype; -1 for a tag that is no tool.
+ZJHOST_API int CUTTER_ask_type(tag_t tool);
+
+// The first and the last event of a list (null when empty).
+ZJHOST_API Orv::PATH_event* PATH_ud_ask_first_event(const Orv::PATH_ud_entity* list);
+ZJHOST_API Orv::PATH_event* PATH_ud_ask_last_event(const Orv::PATH_ud_entity* list);
+// Links `event` into the list in the place of `old` (just before it); journaled.
+ZJHOST_API void PATH_ud_insert_in_place(Orv::PATH_ud_entity* list, Orv::PATH_event* old, Orv::PATH_event* event);
+// Unlinks the event from the list (it stays an object); journaled.
+ZJHOST_API void PATH_ud_remove_event(Orv::PATH_ud_entity* list, Orv::PATH_event* event);
+// Gives an old spindle or tool-change event its new interface name (journaled).
+ZJHOST_API void PATH_ude_convert_spindle_tlchange_uiname(Orv::PATH_ude* event);
+// The new form of a compensation event, made for the list and not linked (journaled).
+ZJHOST_API Orv::PATH_ude* PATH_ude_convert_cutcom_and_tlcomp(Orv::PATH_ude* event, Orv::PATH_ud_entity* list);
+
+namespace zjhost::cam {
+// Appends a new user-defined event to the list (linked both ways; not journaled).
+ZJHOST_API Orv::PATH_ude* add_event(Orv::PATH_ud_entity* list, const std::string& name, const std::string& label,
+                                    std::vector<Orv::PATH_ude_param> params, bool with_map = true);
+// Appends a new marker to the list.
+ZJHOST_API Orv::PATH_marker* add_marker(Orv::PATH_ud_entity* list, const std::string& name);
+// The events of a list from first to last as "name" (markers "[name]"), bounded.
+ZJHOST_API std::vector<std::string> event_names(const Orv::PATH_ud_entity* list);
+}  // namespace zjhost::cam
+
 // Drive methods and flow cuts of surface-contour data (the V16 conversion)
 // ---------------------------------------------------------------------------
 // Attributes of old drive patterns the V16 conversion reads and of the drive methods it

@@ -521,6 +521,9 @@ ZJHOST_API int TEXT_find_string(TEXT_t text, int offset, const char* what);
 ZJHOST_API TEXT_t TEXT_extract_between(TEXT_t text, int from, int to);
 // Removes every occurrence of the ASCII string `what` in place; answers how many went.
 ZJHOST_API int TEXT_remove_ascii_substrings(TEXT_t text, const char* what);
+// The text in the locale's character set: a new string from the storage manager
+// (SM_free); null for a null text. The stand-in's locale is UTF-8: the bytes are copied.
+ZJHOST_API char* TEXT_to_locale(TEXT_t text);
 
 // Attribute types of entity attributes.
 enum : int { ES_ATT_INTEGER = 0, ES_ATT_REAL = 1, ES_ATT_STRING = 4 };

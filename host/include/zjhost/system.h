@@ -105,6 +105,8 @@ ZJHOST_API void ZJ_STRING_remove_end_blanks(char* text);
 ZJHOST_API int STR_compare_i(const char* a, const char* b);
 // A lower-case (ASCII) copy of a text from the storage manager (SM_free); null for null.
 ZJHOST_API char* STR_copy_lc(const char* text);
+// An upper-case (ASCII) copy of a text from the storage manager (SM_free); null for null.
+ZJHOST_API char* STR_copy_uc(const char* text);
 
 // A host text value (UTF-8).
 class ZJHOST_API UString {

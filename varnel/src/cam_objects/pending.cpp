@@ -16,11 +16,6 @@ void KQJ2_cam_convert() {
 }
 VARNEL_PENDING(KQJ2_cam_convert);
 
-void KQJ2_cam_fix_generated_params() {
-  zjhost::enter_j("KQJ2_cam_fix_generated_params");
-}
-VARNEL_PENDING(KQJ2_cam_fix_generated_params);
-
 void KQJ3_cam_convert() {
   zjhost::enter_j("KQJ3_cam_convert");
 }
@@ -30,11 +25,6 @@ void KQJ4_cam_convert() {
   zjhost::enter_j("KQJ4_cam_convert");
 }
 VARNEL_PENDING(KQJ4_cam_convert);
-
-void KQJ4_cam_vap_convert() {
-  zjhost::enter_j("KQJ4_cam_vap_convert");
-}
-VARNEL_PENDING(KQJ4_cam_vap_convert);
 
 void KQJ5_cam_convert() {
   zjhost::enter_j("KQJ5_cam_convert");

@@ -1,0 +1,77 @@
+// What the QJ2, QJ3 and QJ4 CAM release steps share: the walk over the operations of
+// the work part, a pool of one routine, and the routines the tests reach one by one.
+#pragma once
+#include <exception>
+#include <string>
+
+#include "cam_objects/cam_conversion.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/rm.h"
+#include "zjhost/types.h"
+
+namespace varnel::cam {
+
+// The CAM object of a tag (null when it is none).
+Orv::PARAM* kqj_param_of(tag_t tag);
+// Whether the object is of the class exactly / of the class or a subclass.
+bool kqj_is_exactly(const Orv::OM::Object* object, Orv::OM::ClassId cls);
+bool kqj_is_a(const Orv::OM::Object* object, Orv::OM::ClassId cls);
+
+// Calls `visit(data, operation)` for every live operation-data entity of the part whose
+// operation the host names with status 0 (the operation's object may be null).
+template <typename Visit>
+void kqj_for_each_operation(tag_t part, Visit&& visit) {
+  tag_t data = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeOperationData, &data); data != NULL_TAG;
+       cam_cycle_live_entities(part, kTypeOperationData, &data)) {
+    int position = 1, status = 0;
+    tag_t operation = NULL_TAG;
+    et0148(&data, &position, &operation, &status);
+    if (status != 0) continue;
+    visit(data, kqj_param_of(operation));
+  }
+}
+
+// A pool of one routine, deleted when the routine ends; a failure to delete it reaches
+// the caller unless another error is passing.
+class KqjPool {
+ public:
+  explicit KqjPool(const char* label);
+  ~KqjPool() noexcept(false);
+  KqjPool(const KqjPool&) = delete;
+  KqjPool& operator=(const KqjPool&) = delete;
+  void* get() const { return pool_; }
+
+ private:
+  void* pool_;
+  int uncaught_;
+};
+
+// A host text, freed at the end of its scope.
+class KqjText {
+ public:
+  explicit KqjText(TEXT_t text) : text_(text) {}
+  ~KqjText();
+  KqjText(const KqjText&) = delete;
+  KqjText& operator=(const KqjText&) = delete;
+  TEXT_t get() const { return text_; }
+
+ private:
+  TEXT_t text_;
+};
+// The text in the locale's characters ("" for a null text or when the host gives none).
+std::string kqj_locale_text(TEXT_t text);
+
+// The version-40 test of one operation entity: whether a "GENERATED ON" attribute names
+// an early QJ2 build.
+bool KQJ2_cam_generated_by_early_qj2(tag_t operation);
+
+// The QJ2 conversion of an operation's spindle, tool-change and compensation events.
+bool KQJ2_cam_is_turning_oper(const Orv::PARAM* operation);
+void KQJ2_cam_convert_path_events(Orv::PARAM* operation, bool use_toolchange_spindle_ude, bool use_feeds_speeds_data);
+void KQJ2_cam_convert_cutcom_events(Orv::PARAM* operation);
+
+// The version-43 item fix of one operation-data entity.
+void KQJ4_cam_vap_remap_items(tag_t data);
+
+}  // namespace varnel::cam
