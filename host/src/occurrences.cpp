@@ -642,3 +642,4 @@ namespace zjhost::occ {
 void set_work_occurrence(tag_t occurrence, tag_t work_occurrence) { work_occurrences()[occurrence] = work_occurrence; }
 }  // namespace zjhost::occ
 
+void OCC_made_occurrenced(tag_t object) { zjhost::enter_j("OCC_made_occurrenced", object); }

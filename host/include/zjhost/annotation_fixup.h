@@ -6,6 +6,7 @@
 // include that header rather than this one.
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "zjhost/om.h"
@@ -162,4 +163,95 @@ ZJHOST_API void set_associativity_status(tag_t object, int status);
 ZJHOST_API void set_container_members(tag_t container, std::vector<tag_t> members);
 ZJHOST_API std::vector<tag_t> container_members(tag_t container);
 ZJHOST_API bool is_container(tag_t tag);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Tabular notes and parts lists of the fix-up pass. Tables, sections and arrays are
+// entities of type 165, cells of type 218. A table (TABNOT; a parts list is a PLIST)
+// lists its rows, columns and sections; an array (TABNOT_array; rows and columns are
+// arrays) and a section list their members; these lists are tag-array members of the
+// objects, so OM_ask_referencing_top_objects finds who lists an object. Position j of
+// a row or column is its member j (from 1). The other relations are stand-in state.
+// ===========================================================================
+extern ZJHOST_API Orv::OM::ClassId TABNOTClassId;          // an entity class
+extern ZJHOST_API Orv::OM::ClassId PLISTClassId;           // a TABNOT
+extern ZJHOST_API Orv::OM::ClassId TABNOT_sectionClassId;  // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_arrayClassId;    // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_rowClassId;      // a TABNOT_array
+extern ZJHOST_API Orv::OM::ClassId TABNOT_colClassId;      // a TABNOT_array
+extern ZJHOST_API Orv::OM::ClassId TABNOT_cellClassId;     // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_ss_cellClassId;  // a TABNOT_cell
+extern ZJHOST_API Orv::OM::ClassId XS_spreadsheetClassId;  // an entity class
+struct ZJHOST_API TABNOT_lists {
+  static Orv::OM::AttributeId rowsAttId, colsAttId, sectionsAttId;  // of a TABNOT
+  static Orv::OM::AttributeId membersAttId;                         // of an array
+  static Orv::OM::AttributeId section_membersAttId;                 // of a section
+  static Orv::OM::AttributeId qty_membersAttId;                     // of a PLIST_qty_col
+};
+
+// A table's rows, columns and sections; an array's or section's members (SM_alloc).
+ZJHOST_API void TABNOT_ask_rows(tag_t tabnot, int* count, tag_t** rows);
+ZJHOST_API void TABNOT_ask_columns(tag_t tabnot, int* count, tag_t** columns);
+ZJHOST_API void TABNOT_ask_sections(tag_t tabnot, int* count, tag_t** sections);
+ZJHOST_API void TABNOT_array_ask_members(tag_t array, int* count, tag_t** members);
+ZJHOST_API tag_t TABNOT_array_ask_first_member(tag_t array);  // 0 when none
+// Places the object at position `position` (from 1) of a row or column.
+ZJHOST_API void TABNOT_array_set_member(tag_t array, int position, tag_t object);
+// The row that lists a cell (0 when none).
+ZJHOST_API tag_t TABNOT_cell_ask_row(tag_t cell);
+// Whether a section is still valid (stand-in state, true unless a test said not).
+ZJHOST_API logical TABNOT_section_is_valid(tag_t section);
+// Removes a table's references to sections that are gone (recorded).
+ZJHOST_API void TABNOT_delete_invalid_section_references(tag_t tabnot);
+
+// Parts lists: the objects chained from a row, the companion object, the second
+// member chain and the operation called on its objects (recorded), the cell of a
+// row object in a column, a column's own layer operation (recorded, and sets the
+// layer), the pending members, and the insertion of a quantity column (a new
+// Orv::PLIST_qty_col object appended to the columns).
+ZJHOST_API void PLIST_row_ask_chain(tag_t row, int* count, tag_t** objects);
+ZJHOST_API tag_t PLIST_ask_companion(tag_t plist);
+ZJHOST_API void PLIST_ask_member_chain(tag_t plist, int* count, tag_t** objects);
+ZJHOST_API void PLIST_member_refresh(tag_t object, int a, int b);
+ZJHOST_API tag_t PLIST_ask_cell_at_row_col(tag_t row_object, tag_t column);
+ZJHOST_API void TABNOT_col_set_layer(tag_t column, int layer, int flag);
+ZJHOST_API void PLIST_ask_pending_members(tag_t plist, int* count, tag_t** members);
+ZJHOST_API void PLIST_add_qty_column(tag_t plist);
+ZJHOST_API void PLIST_add_pending_member(tag_t plist, tag_t member);  // recorded
+// Layers of entities and objects (the layer ES_ask_layer reads).
+ZJHOST_API int ES_ask_entity_layer(tag_t entity);
+ZJHOST_API void ES_set_object_layer(tag_t object, int layer);
+
+// Cells: their preferences (released with TABNOT_cell_free_prefs; counted while
+// held, zjhost::annot::open_cell_prefs), text and replacement.
+struct TABNOT_cell_prefs_t {
+  tag_t spreadsheet = NULL_TAG;
+  int style = 0;
+};
+ZJHOST_API void TABNOT_cell_ask_prefs(tag_t cell, TABNOT_cell_prefs_t* prefs);
+ZJHOST_API void TABNOT_cell_free_prefs(TABNOT_cell_prefs_t* prefs);
+ZJHOST_API char* TABNOT_cell_ask_text(tag_t cell);  // SM_alloc; "" without text
+ZJHOST_API void TABNOT_cell_set_text(tag_t cell, const char* text);
+// Puts the new cell in every row and column in place of the old one.
+ZJHOST_API void TABNOT_replace_cell(tag_t old_cell, tag_t new_cell);
+namespace Orv {
+struct ZJHOST_API TABNOT_cellFactory {
+  // A plain cell (type 218, class TABNOT_cell) in the work part with the preferences.
+  static tag_t object(const TABNOT_cell_prefs_t* prefs);
+};
+}  // namespace Orv
+
+namespace zjhost::annot {
+// A table entity of the class (TABNOT, PLIST, section, array, row, column) and a cell.
+ZJHOST_API tag_t make_table_object(tag_t part, Orv::OM::ClassId cls);
+ZJHOST_API tag_t make_cell(tag_t part, const std::string& text, tag_t spreadsheet = NULL_TAG);
+ZJHOST_API void set_table_list(tag_t object, const Orv::OM::AttributeId& list, std::vector<tag_t> members);
+ZJHOST_API std::vector<tag_t> table_list(tag_t object, const Orv::OM::AttributeId& list);
+ZJHOST_API void set_row_chain(tag_t row, std::vector<tag_t> objects);
+ZJHOST_API void set_companion(tag_t plist, tag_t companion);
+ZJHOST_API void set_member_chain(tag_t plist, std::vector<tag_t> objects);
+ZJHOST_API void set_cell_at(tag_t row_object, tag_t column, tag_t cell);
+ZJHOST_API void set_pending_members(tag_t plist, std::vector<tag_t> members);
+ZJHOST_API void set_section_valid(tag_t section, bool valid);
+ZJHOST_API int open_cell_prefs();
 }  // namespace zjhost::annot

@@ -101,4 +101,10 @@ void fixup_drawing_view_links(tag_t entity);
 void fixup_perpendicular_dim_views(tag_t dimension);
 void fixup_base_dim_views(tag_t dimension);
 
+// ---------------------------------------------------------------------------
+// Tabular notes and parts lists
+// ---------------------------------------------------------------------------
+// The tables, parts lists, cells and arrays of the work part repaired.
+void fixup_tables();
+
 }  // namespace varnel::drafting
