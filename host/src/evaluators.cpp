@@ -251,6 +251,32 @@ void EVC_free(EVC_t evaluator) {
   --live_evaluator_count();
 }
 
+int em05(const tag_t* object) { return static_cast<int>(zjhost::recorded_answer("em05", 1, object)); }
+void evcrvu(const tag_t* curve, EVC_t* evaluator) {
+  *evaluator = nullptr;
+  if (zjhost::enter("evcrvu", curve)) return;
+  *evaluator = new EVC_evaluator_s;
+  (*evaluator)->curve = *curve;
+  ++live_evaluator_count();
+}
+void evcrvp(EVC_t evaluator, double range[2]) {
+  range[0] = 0.0;
+  range[1] = 1.0;
+  if (zjhost::enter("evcrvp") || evaluator == nullptr) return;
+  zjhost::evc::CurveGeometry g = zjhost::evc::curve(evaluator->curve);
+  range[0] = g.u0;
+  range[1] = g.u1;
+}
+void evcrvf(EVC_t* evaluator) {
+  EVC_t e = *evaluator;
+  *evaluator = nullptr;
+  zjhost::releasing("evcrvf", [e] {
+    if (e == nullptr) return;
+    delete e;
+    --live_evaluator_count();
+  });
+}
+
 namespace zjhost::evc {
 void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std::vector<double>& controls) {
   bcurves()[curve] = BCurveData{knot_triples, controls};

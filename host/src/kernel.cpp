@@ -636,6 +636,27 @@ int add_feature(int body, std::vector<int> members) {
 }
 void set_kernel_tag(tag_t host, int kernel) { board().kernel_tags[host] = kernel; }
 }  // namespace zjhost::kernel
+namespace {
+std::map<tag_t, int>& curve_types() {
+  static auto* m = new std::map<tag_t, int>;
+  return *m;
+}
+[[maybe_unused]] const bool kCurveTypesReset =
+    (zjhost::register_reset_hook("kernel curve types", [] { curve_types().clear(); }), true);
+}  // namespace
+int es7010_occ(const tag_t* entity) {
+  if (auto st = zjhost::enter("es7010_occ", entity)) return *st;
+  auto it = board().kernel_tags.find(*entity);
+  if (it == board().kernel_tags.end() && OCC_is_occurrence(*entity))
+    it = board().kernel_tags.find(OCC_ask_prototype_of_occ(*entity));
+  return it == board().kernel_tags.end() ? 0 : it->second;
+}
+int PX_curve_ask_type(tag_t curve) {
+  if (auto st = zjhost::enter("PX_curve_ask_type", curve)) return *st;
+  auto it = curve_types().find(curve);
+  return it == curve_types().end() ? 0 : it->second;
+}
+void zjhost::kernel::set_curve_type(tag_t curve, int type) { curve_types()[curve] = type; }
 
 // ---------------------------------------------------------------------------
 // Face queries of the mesh-recipe conversion

@@ -648,3 +648,4 @@ logical OCC_ref_set_member(tag_t set, tag_t entity) {
   Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(set);
   return s != nullptr && std::find(s->members_.begin(), s->members_.end(), entity) != s->members_.end();
 }
+void OCC_made_occurrenced(tag_t object) { zjhost::enter_j("OCC_made_occurrenced", object); }

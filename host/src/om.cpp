@@ -1148,6 +1148,13 @@ void OM_flatten_tag_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
   if (!check_object("OM_flatten_tag_set", set)) return;
   zjhost::detail::hand_out(set->members, count, tags);
 }
+void OM_flatten_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
+  if (count != nullptr) *count = 0;
+  if (tags != nullptr) *tags = nullptr;
+  if (zjhost::enter("OM_flatten_set", tag_of(set))) return;
+  if (!check_object("OM_flatten_set", set)) return;
+  zjhost::detail::hand_out(set->members, count, tags);
+}
 
 namespace zjhost {
 std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {

@@ -162,6 +162,10 @@ logical RM_is_entity(tag_t tag) {
   if (auto st = zjhost::enter("RM_is_entity", tag)) return *st != 0;
   return zjhost::rm::detail::lookup(tag) != nullptr;
 }
+logical RM_is_object(tag_t tag) {
+  if (auto st = zjhost::enter("RM_is_object", tag)) return *st != 0;
+  return zjhost::rm::detail::lookup(tag) != nullptr;
+}
 
 void RM_condemn_entity(tag_t entity) {
   if (auto st = zjhost::enter_j("RM_condemn_entity", entity)) return;

@@ -132,6 +132,16 @@ Exception Severe::Convert(std::exception_ptr foreign) {
 
 // ---------------------------------------------------------------------------
 int MACH__checking_level = 0;
+int MACH_classify_double(double value) {
+  if (auto st = zjhost::enter("MACH_classify_double", value)) return *st;
+  switch (std::fpclassify(value)) {
+    case FP_ZERO: return 2;
+    case FP_SUBNORMAL: return 3;
+    case FP_INFINITE: return 4;
+    case FP_NAN: return 5;
+    default: return 1;
+  }
+}
 int revins = 48;
 
 void ERROR_raise(const char* file, int line, int code, const char* format, ...) {

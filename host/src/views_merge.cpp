@@ -6,6 +6,7 @@
 
 #include "hand_out.h"
 #include "views_internal.h"
+#include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -27,6 +28,7 @@ using zjhost::views::detail::mv;
 [[maybe_unused]] const bool kMergeViewsRegistered =
     (zjhost::register_reset_hook("views merge", [] { mv() = MergeViews{}; }), true);
 std::vector<tag_t> dependents_of(tag_t view) {
+  if (zjhost::annot::is_container(view)) return zjhost::annot::container_members(view);
   std::vector<tag_t> out;
   for (auto& [e, v] : mv().dependent)
     if (v == view) out.push_back(e);

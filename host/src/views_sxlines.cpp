@@ -136,6 +136,14 @@ tag_t SX_ask_curve_of_sxseg(tag_t segment) {
   if (zjhost::enter("SX_ask_curve_of_sxseg", segment)) return NULL_TAG;
   return first_link(segment, 1356);
 }
+tag_t SX_ask_sxseg_of_curve(tag_t curve) {
+  if (zjhost::enter("SX_ask_sxseg_of_curve", curve)) return NULL_TAG;
+  return first_link(curve, 1357);
+}
+tag_t SX_ask_sxline_of_sxseg(tag_t segment) {
+  if (zjhost::enter("SX_ask_sxline_of_sxseg", segment)) return NULL_TAG;
+  return first_link(segment, 1359);
+}
 
 tag_t SXE_ask_view_of_section(tag_t section) {
   if (zjhost::enter("SXE_ask_view_of_section", section)) return NULL_TAG;

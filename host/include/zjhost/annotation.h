@@ -1168,6 +1168,7 @@ ZJHOST_API BaseTypeData base_type_data(tag_t object);
 }  // namespace zjhost::annot
 
 #include "zjhost/annotation_tolerance.h"
+#include "zjhost/annotation_fixup.h"
 // ---------------------------------------------------------------------------
 // Drafting release conversions: long text lines, crosshatch sections and maps
 // ---------------------------------------------------------------------------

@@ -83,6 +83,14 @@ ZJHOST_API void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]);
 // derivative count and the last argument are the host's).
 ZJHOST_API void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], void* reserved);
 ZJHOST_API void EVC_free(EVC_t evaluator);
+// The old curve evaluator: em05 answers 1 when the object can be evaluated as a curve
+// (answer queued under its name, else 1); evcrvu sets up an evaluator of the curve
+// (freed with evcrvf, which nulls the handle), evcrvp gives its parameter range
+// (the curve's limits, as EVC_ask_curve_limits).
+ZJHOST_API int em05(const tag_t* object);
+ZJHOST_API void evcrvu(const tag_t* curve, EVC_t* evaluator);
+ZJHOST_API void evcrvp(EVC_t evaluator, double range[2]);
+ZJHOST_API void evcrvf(EVC_t* evaluator);
 namespace zjhost::evc {
 // B-curve data of a curve: knot triples and control points, one each per data point.
 ZJHOST_API void set_bcurve(tag_t curve, const std::vector<double>& knot_triples, const std::vector<double>& controls);

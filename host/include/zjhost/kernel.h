@@ -259,6 +259,14 @@ ZJHOST_API void queue_board_events(std::vector<BoardEvent> events);
 ZJHOST_API int add_feature(int body, std::vector<int> members);
 ZJHOST_API void set_kernel_tag(tag_t host, int kernel);
 }  // namespace zjhost::kernel
+// The kernel tag of a host entity, or of its prototype when it is an occurrence
+// (es7010's map; 0 when none).
+ZJHOST_API int es7010_occ(const tag_t* entity);
+// The kernel curve type of a face-curve entity (0 unless a test set one; 3002 an edge curve).
+ZJHOST_API int PX_curve_ask_type(tag_t curve);
+namespace zjhost::kernel {
+ZJHOST_API void set_curve_type(tag_t curve, int type);
+}  // namespace zjhost::kernel
 
 // ---------------------------------------------------------------------------
 // Face queries of the mesh-recipe conversion

@@ -50,6 +50,9 @@ ZJHOST_API tag_t OCC_ask_part_occurrence(tag_t occurrence);
 ZJHOST_API tag_t OCC_ask_prototype_of_occ(tag_t occurrence);
 // Release conversions of one occurrence instance (recorded calls).
 ZJHOST_API void OCC__convert_instance_name(tag_t instance);
+// Tells the occurrence machinery that an object was made view independent and may now
+// be occurrenced (recorded).
+ZJHOST_API void OCC_made_occurrenced(tag_t object);
 ZJHOST_API void OCC_convert_instance_pre_suppress_refset(tag_t instance);
 ZJHOST_API void OCC_convert_instance_parts_list_inclusion(tag_t instance);
 

@@ -295,6 +295,8 @@ ZJHOST_API void OM_remove_opt_att(Orv::OM::Object* object, const Orv::OM::Attrib
 ZJHOST_API Orv::OM::TagSet* OM_create_tag_set(Orv::OM::Object* owner);
 ZJHOST_API bool OM_insert_into_tag_set(Orv::OM::TagSet* set, tag_t tag);
 ZJHOST_API void OM_flatten_tag_set(Orv::OM::TagSet* set, int* count, tag_t** tags);
+// The same flattening as the host's general set interface names it.
+ZJHOST_API void OM_flatten_set(Orv::OM::TagSet* set, int* count, tag_t** tags);
 // The objects of the class (or a subclass; 0 for any) whose tag or pointer
 // attributes refer to the object, in tag order; the array (null when none) is freed
 // with SM_free.

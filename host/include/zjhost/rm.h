@@ -1112,6 +1112,8 @@ ZJHOST_API std::pair<int, int> class_entity_type(Orv::OM::ClassId cls);
 ZJHOST_API void RM_import_part(tag_t target_rm, tag_t source_rm, tag_t* first_new);
 // True when the tag names a record-manager entity.
 ZJHOST_API logical RM_is_entity(tag_t tag);
+// True when the tag names a record-manager object (an entity of a loaded part).
+ZJHOST_API logical RM_is_object(tag_t tag);
 ZJHOST_API void RM_condemn_entity(tag_t entity);
 ZJHOST_API void RM_condemn_entity_quick(tag_t entity);
 // The entity of the type (and subtype) after `previous` (0 starts) in a part (or

@@ -157,6 +157,8 @@ ZJHOST_API void RDEBUG_set_indent(int indent);
 
 // The host's checking level: above 0, class checks and assertions run.
 extern ZJHOST_API int MACH__checking_level;
+// The class of a double: 1 normal, 2 zero, 3 subnormal, 4 infinite, 5 not a number.
+ZJHOST_API int MACH_classify_double(double value);
 
 // ---------------------------------------------------------------------------
 // Environment and customer defaults

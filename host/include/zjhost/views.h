@@ -839,6 +839,11 @@ ZJHOST_API void SX_set_sxseg_data(tag_t segment, const SX_sxseg_data_s* data);
 ZJHOST_API int es200s(const tag_t* segment);
 // The curve of a segment: its [1356] record 1 (0 without).
 ZJHOST_API tag_t SX_ask_curve_of_sxseg(tag_t segment);
+// The segment a curve belongs to (the back-reference [1357] of the segment's [1356],
+// 0 without) and the section line a segment belongs to (the back-reference [1359] of
+// the line's [1358], 0 without).
+ZJHOST_API tag_t SX_ask_sxseg_of_curve(tag_t curve);
+ZJHOST_API tag_t SX_ask_sxline_of_sxseg(tag_t segment);
 // A section's view (its DEDGE_group::view), its crosshatch (set by a test) and its
 // section edges (its [1474] records; SM_alloc array, null when none).
 ZJHOST_API tag_t SXE_ask_view_of_section(tag_t section);

@@ -64,4 +64,47 @@ void ann_text_write_line(std::vector<AnnTextLine>& lines, std::size_t i);
 // the last), and, where no such point exists, at 132 bytes.
 std::vector<std::string> ann_text_split_line(const std::string& line);
 
+// ---------------------------------------------------------------------------
+// Entity repairs
+// ---------------------------------------------------------------------------
+// The part's crosshatch angle and distance made usable from the customer defaults.
+void fixup_crosshatch_defaults();
+// Members of the letter table that nothing references are deleted.
+void fixup_labels_without_references();
+// Sketch-dimension link records (1318, 1352) removed; with the sketch test, not from
+// a sketch member or an RPO dimension.
+void fixup_sketch_links(tag_t entity, bool sketch_test);
+// The objects linked by records 1815 lose their view dependency.
+void fixup_assoc_view_links(tag_t entity);
+// The offset point of a relative origin loses its view dependency.
+void fixup_relative_origin(tag_t entity);
+// Records 1372 reduced to one holding the entity's view-plane data (before 38).
+void fixup_record_1372(tag_t entity, int version);
+// The character height of a surface-finish symbol raised by one (39 and below).
+void fixup_finish_char_height(tag_t entity, int version);
+// Repeated embedded symbols (records 1128) of the sub-entities of lines and arcs removed.
+void fixup_duplicate_symbols(tag_t entity);
+// The cached display objects of a dimension deleted.
+void fixup_cached_display_data(tag_t dimension);
+// An annotation listed more than once by a container is listed once.
+void fixup_container_membership(tag_t annotation);
+// The plane check: snaps an origin onto its plane or deletes the entity; answers
+// whether the entity is (now) logged for deletion.
+bool fixup_plane_check(tag_t entity);
+// Whether a condemned drafting aid holds the records of an old drafting point.
+bool is_old_draft_point(tag_t entity);
+// The curve parameter of a drafting point made relative to its curve's range.
+void fixup_draft_point_parameter(tag_t point);
+// Associativities whose view lies on another drawing re-pointed to the entity's view.
+void fixup_drawing_view_links(tag_t entity);
+// The view fixes of perpendicular and base dimensions on drawings.
+void fixup_perpendicular_dim_views(tag_t dimension);
+void fixup_base_dim_views(tag_t dimension);
+
+// ---------------------------------------------------------------------------
+// Tabular notes and parts lists
+// ---------------------------------------------------------------------------
+// The tables, parts lists, cells and arrays of the work part repaired.
+void fixup_tables();
+
 }  // namespace varnel::drafting

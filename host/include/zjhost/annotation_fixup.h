@@ -1,0 +1,257 @@
+// Services of the annotation family that the drafting fix-up pass uses on single
+// drafting aids and dimensions: the part's crosshatch settings, labels, origins and
+// their relative-origin parameters, embedded symbols, surface-finish attributes,
+// container membership, drafting points and their marker, associativities and the
+// centreline and dimension classes. Part of zjhost/annotation.h, which includes it;
+// include that header rather than this one.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "zjhost/om.h"
+#include "zjhost/types.h"
+
+// ---------------------------------------------------------------------------
+// Classes
+// ---------------------------------------------------------------------------
+extern ZJHOST_API Orv::OM::ClassId ANNOT_labelClassId;                  // an ANNOT_annotation
+extern ZJHOST_API Orv::OM::ClassId ANN_ORIGIN_relative_to_geomClassId;  // an Orv::SO_parms
+namespace Orv::Annot {
+// Centrelines and dimensions of the V16 model (all ANNOT_annotation subclasses):
+// "Orv::Annot::Centerline" and its "CircleCenterline" and "CylinderCenterline";
+// "Orv::Annot::PerpendicularDimension" (a BaseDimension).
+extern ZJHOST_API OM::ClassId CenterlineClassId;
+extern ZJHOST_API OM::ClassId CircleCenterlineClassId;
+extern ZJHOST_API OM::ClassId CylinderCenterlineClassId;
+extern ZJHOST_API OM::ClassId BaseDimensionClassId;
+extern ZJHOST_API OM::ClassId PerpendicularDimensionClassId;
+}  // namespace Orv::Annot
+
+// ---------------------------------------------------------------------------
+// Crosshatch settings of the work part (ANN_GBL_ settings "xhatch_angle", degrees,
+// and "xhatch_distance"; 0 until set)
+// ---------------------------------------------------------------------------
+ZJHOST_API double ANN_GBL_ask_xhatch_angle();
+ZJHOST_API void ANN_GBL_set_xhatch_angle(double degrees);
+ZJHOST_API double ANN_GBL_ask_xhatch_distance();
+ZJHOST_API void ANN_GBL_set_xhatch_distance(double distance);
+// Brings the drafting-parameter entity (type 53, subtype 16) up to the part's
+// crosshatch settings (recorded).
+ZJHOST_API void es5311(tag_t parameter_entity);
+
+// ---------------------------------------------------------------------------
+// Labels, letter table
+// ---------------------------------------------------------------------------
+class ANNOT_label_table;
+// The member set of the drawing root's letter table: the labels of its letters in
+// letter order, then its further members (zjhost::annot::add_letter_table_member).
+// A tag set owned by nobody; the caller deletes it with OM_delete_object.
+ZJHOST_API Orv::OM::TagSet* ANNOT_label_table_ask_member_set(const ANNOT_label_table* table);
+// A label's text, its lines joined by line feeds (SM_alloc; "" without lines).
+ZJHOST_API char* ANN_LABEL_ask_label_text(tag_t label);
+
+// ---------------------------------------------------------------------------
+// Sketch and RPO dimensions
+// ---------------------------------------------------------------------------
+// Whether a dimension is an RPO dimension (the state DIM_is_rpo_dimension reads).
+ZJHOST_API logical RPO_is_rpo_dim(tag_t dimension);
+
+// ---------------------------------------------------------------------------
+// Origins
+// ---------------------------------------------------------------------------
+// The point object the annotation's origin is given by (0 when none; stand-in state).
+ZJHOST_API tag_t ANN_ORIGIN_ask_origin_point_tag(tag_t annotation);
+namespace Orv {
+// Parameters (an Orv::SO_parms of class ANN_ORIGIN_relative_to_geom) of a point placed
+// relative to geometry: their offset point, the tag member "offset_point".
+struct ZJHOST_API ANN_ORIGIN_relative_to_geom {
+  static OM::AttributeId offset_pointAttId;  // tag, optional
+  static tag_t GetOffsetTagPoint(const OM::Object* parms);
+};
+}  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Old drafting routines
+// ---------------------------------------------------------------------------
+// The four doubles of a drafting entity's view-plane data (recorded; reals queued
+// under "es269a", else the doubles of its first record 1372).
+ZJHOST_API void es269a(const tag_t* entity, double values[4]);
+
+// ---------------------------------------------------------------------------
+// Attributes by class and title (the entity attributes of ES_add_attribute, titled
+// "<class>/<title>")
+// ---------------------------------------------------------------------------
+// Reads the value into *value (an int attribute's value, a real's truncated);
+// answers false when the entity has none.
+ZJHOST_API logical ATTR_ask_value(tag_t entity, const char* cls, const char* title, int* value);
+// Replaces the value (adds the attribute when there is none).
+ZJHOST_API void ATTR_set_value(tag_t entity, const char* cls, const char* title, int value);
+// Whether the drafting aid is a surface-finish symbol (stand-in state, default false).
+ZJHOST_API logical ANN_FINISH_is_finish_symbol(tag_t aid);
+
+// ---------------------------------------------------------------------------
+// Embedded symbols: record `index` (from 1) of code 1128 of a sub-entity holds ints
+// 2-5 and doubles 6-7 of the symbol's data.
+// ---------------------------------------------------------------------------
+ZJHOST_API void ANN_USRSYM_ask_embedded_symbol_data(tag_t sub_entity, int index, int ints[4], double doubles[2]);
+
+// ---------------------------------------------------------------------------
+// Containers: the containers (ANNOT_container objects) that list an annotation, and
+// a container's member list (duplicates kept; es0153 / es0151 answer it).
+// ---------------------------------------------------------------------------
+ZJHOST_API void ANN_BASE_ask_containers(tag_t annotation, int* count, tag_t** containers);  // SM_alloc
+ZJHOST_API void ANNOT_container_remove_member(tag_t container, tag_t member);  // the first occurrence
+ZJHOST_API void ANNOT_container_add_member(tag_t container, tag_t member);     // at the end
+
+// ---------------------------------------------------------------------------
+// Plane of an annotation and drawings
+// ---------------------------------------------------------------------------
+// Whether the plane check applies to the annotation, and its flag (stand-in state:
+// neither until a test set them; zjhost::annot::set_plane_check).
+ZJHOST_API logical ANN_BASE_ask_plane_check(tag_t annotation, logical* flag);
+// Whether an object lies on a drawing (stand-in state, default false).
+ZJHOST_API logical DWG_is_object_on_drawing(tag_t object);
+// Whether the annotation is a note (an Orv::Annot::BasicNote).
+ZJHOST_API logical ANN_NOTE_is_note(tag_t annotation);
+
+// ---------------------------------------------------------------------------
+// Associativities: record j (from 1) of code 38 holds associativity j: its object
+// (link), its type (int 2) and modifier (int 3); its view is the link of record j
+// of code 1382 (ANN_ASSOC_ask_assoc_view).
+// ---------------------------------------------------------------------------
+ZJHOST_API tag_t ANN_ASSOC_ask_assoc_obj(tag_t annotation, int j);
+ZJHOST_API int ANN_ASSOC_ask_type(tag_t annotation, int j);
+// Re-points associativity j to a view: writes the link of record j of code 1382.
+ZJHOST_API void ANN_ASSOC_set_assoc_view(tag_t annotation, int j, tag_t view);
+// The annotations a drafting point is associated to: their number and the i-th
+// (from 1), the objects whose associativities (records 38) name the point.
+ZJHOST_API int ANN_ASSOC_ask_num_ann_obj(tag_t point);
+ZJHOST_API tag_t ANN_ASSOC_ask_ann_obj(tag_t point, int i);
+// Whether an object is a dimension (an entity of type 26).
+ZJHOST_API logical DIM_is_dimension(tag_t object);
+
+// ---------------------------------------------------------------------------
+// Drafting points, associativity status, markers
+// ---------------------------------------------------------------------------
+// Associativity records of drafting points: complex records of code 470117347 of the
+// class ANASOC (class number ANASOC_CLASS); the geometry object is the record's link.
+constexpr int ANASOC_RECORD_CODE = 470117347;
+constexpr int ANASOC_CLASS = 2117;
+namespace Orv::Annot {
+struct ZJHOST_API AssociativityUtils {
+  // The associativity status of an object (stand-in state, 0 until set).
+  static int GetAssociativityStatus(tag_t object, int mode);
+};
+struct ZJHOST_API Utils {
+  // The title of the integer attribute that marks a repaired drafting point.
+  static const char* const draftingPointIntAttrTitle;
+  static bool HasIntAttrOfTitle(tag_t object, const char* title);
+  static void SetIntAttrOfTitle(tag_t object, const char* title, int value);
+};
+}  // namespace Orv::Annot
+
+namespace zjhost::annot {
+ZJHOST_API void set_origin_point(tag_t annotation, tag_t point);
+ZJHOST_API void add_letter_table_member(tag_t member);
+ZJHOST_API void set_finish_symbol(tag_t aid, bool on);
+ZJHOST_API void set_plane_check(tag_t annotation, bool applies, bool flag);
+ZJHOST_API void set_on_drawing(tag_t object, bool on);
+ZJHOST_API void set_associativity_status(tag_t object, int status);
+// A container's members, duplicates kept; setting them makes the container list
+// each of them among its annotation's containers.
+ZJHOST_API void set_container_members(tag_t container, std::vector<tag_t> members);
+ZJHOST_API std::vector<tag_t> container_members(tag_t container);
+ZJHOST_API bool is_container(tag_t tag);
+}  // namespace zjhost::annot
+
+// ===========================================================================
+// Tabular notes and parts lists of the fix-up pass. Tables, sections and arrays are
+// entities of type 165, cells of type 218. A table (TABNOT; a parts list is a PLIST)
+// lists its rows, columns and sections; an array (TABNOT_array; rows and columns are
+// arrays) and a section list their members; these lists are tag-array members of the
+// objects, so OM_ask_referencing_top_objects finds who lists an object. Position j of
+// a row or column is its member j (from 1). The other relations are stand-in state.
+// ===========================================================================
+extern ZJHOST_API Orv::OM::ClassId TABNOTClassId;          // an entity class
+extern ZJHOST_API Orv::OM::ClassId PLISTClassId;           // a TABNOT
+extern ZJHOST_API Orv::OM::ClassId TABNOT_sectionClassId;  // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_arrayClassId;    // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_rowClassId;      // a TABNOT_array
+extern ZJHOST_API Orv::OM::ClassId TABNOT_colClassId;      // a TABNOT_array
+extern ZJHOST_API Orv::OM::ClassId TABNOT_cellClassId;     // an entity class
+extern ZJHOST_API Orv::OM::ClassId TABNOT_ss_cellClassId;  // a TABNOT_cell
+extern ZJHOST_API Orv::OM::ClassId XS_spreadsheetClassId;  // an entity class
+struct ZJHOST_API TABNOT_lists {
+  static Orv::OM::AttributeId rowsAttId, colsAttId, sectionsAttId;  // of a TABNOT
+  static Orv::OM::AttributeId membersAttId;                         // of an array
+  static Orv::OM::AttributeId section_membersAttId;                 // of a section
+  static Orv::OM::AttributeId qty_membersAttId;                     // of a PLIST_qty_col
+};
+
+// A table's rows, columns and sections; an array's or section's members (SM_alloc).
+ZJHOST_API void TABNOT_ask_rows(tag_t tabnot, int* count, tag_t** rows);
+ZJHOST_API void TABNOT_ask_columns(tag_t tabnot, int* count, tag_t** columns);
+ZJHOST_API void TABNOT_ask_sections(tag_t tabnot, int* count, tag_t** sections);
+ZJHOST_API void TABNOT_array_ask_members(tag_t array, int* count, tag_t** members);
+ZJHOST_API tag_t TABNOT_array_ask_first_member(tag_t array);  // 0 when none
+// Places the object at position `position` (from 1) of a row or column.
+ZJHOST_API void TABNOT_array_set_member(tag_t array, int position, tag_t object);
+// The row that lists a cell (0 when none).
+ZJHOST_API tag_t TABNOT_cell_ask_row(tag_t cell);
+// Whether a section is still valid (stand-in state, true unless a test said not).
+ZJHOST_API logical TABNOT_section_is_valid(tag_t section);
+// Removes a table's references to sections that are gone (recorded).
+ZJHOST_API void TABNOT_delete_invalid_section_references(tag_t tabnot);
+
+// Parts lists: the objects chained from a row, the companion object, the second
+// member chain and the operation called on its objects (recorded), the cell of a
+// row object in a column, a column's own layer operation (recorded, and sets the
+// layer), the pending members, and the insertion of a quantity column (a new
+// Orv::PLIST_qty_col object appended to the columns).
+ZJHOST_API void PLIST_row_ask_chain(tag_t row, int* count, tag_t** objects);
+ZJHOST_API tag_t PLIST_ask_companion(tag_t plist);
+ZJHOST_API void PLIST_ask_member_chain(tag_t plist, int* count, tag_t** objects);
+ZJHOST_API void PLIST_member_refresh(tag_t object, int a, int b);
+ZJHOST_API tag_t PLIST_ask_cell_at_row_col(tag_t row_object, tag_t column);
+ZJHOST_API void TABNOT_col_set_layer(tag_t column, int layer, int flag);
+ZJHOST_API void PLIST_ask_pending_members(tag_t plist, int* count, tag_t** members);
+ZJHOST_API void PLIST_add_qty_column(tag_t plist);
+ZJHOST_API void PLIST_add_pending_member(tag_t plist, tag_t member);  // recorded
+// Layers of entities and objects (the layer ES_ask_layer reads).
+ZJHOST_API int ES_ask_entity_layer(tag_t entity);
+ZJHOST_API void ES_set_object_layer(tag_t object, int layer);
+
+// Cells: their preferences (released with TABNOT_cell_free_prefs; counted while
+// held, zjhost::annot::open_cell_prefs), text and replacement.
+struct TABNOT_cell_prefs_t {
+  tag_t spreadsheet = NULL_TAG;
+  int style = 0;
+};
+ZJHOST_API void TABNOT_cell_ask_prefs(tag_t cell, TABNOT_cell_prefs_t* prefs);
+ZJHOST_API void TABNOT_cell_free_prefs(TABNOT_cell_prefs_t* prefs);
+ZJHOST_API char* TABNOT_cell_ask_text(tag_t cell);  // SM_alloc; "" without text
+ZJHOST_API void TABNOT_cell_set_text(tag_t cell, const char* text);
+// Puts the new cell in every row and column in place of the old one.
+ZJHOST_API void TABNOT_replace_cell(tag_t old_cell, tag_t new_cell);
+namespace Orv {
+struct ZJHOST_API TABNOT_cellFactory {
+  // A plain cell (type 218, class TABNOT_cell) in the work part with the preferences.
+  static tag_t object(const TABNOT_cell_prefs_t* prefs);
+};
+}  // namespace Orv
+
+namespace zjhost::annot {
+// A table entity of the class (TABNOT, PLIST, section, array, row, column) and a cell.
+ZJHOST_API tag_t make_table_object(tag_t part, Orv::OM::ClassId cls);
+ZJHOST_API tag_t make_cell(tag_t part, const std::string& text, tag_t spreadsheet = NULL_TAG);
+ZJHOST_API void set_table_list(tag_t object, const Orv::OM::AttributeId& list, std::vector<tag_t> members);
+ZJHOST_API std::vector<tag_t> table_list(tag_t object, const Orv::OM::AttributeId& list);
+ZJHOST_API void set_row_chain(tag_t row, std::vector<tag_t> objects);
+ZJHOST_API void set_companion(tag_t plist, tag_t companion);
+ZJHOST_API void set_member_chain(tag_t plist, std::vector<tag_t> objects);
+ZJHOST_API void set_cell_at(tag_t row_object, tag_t column, tag_t cell);
+ZJHOST_API void set_pending_members(tag_t plist, std::vector<tag_t> members);
+ZJHOST_API void set_section_valid(tag_t section, bool valid);
+ZJHOST_API int open_cell_prefs();
+}  // namespace zjhost::annot
