@@ -128,8 +128,13 @@ namespace {
 const char* const kParameterBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep",
                                          "plmp",   "zzsurp", "drillp", "finisp", "roughp", "threap", "rtdp"};
 
+// The post blocks, of which post-command entities keep images (pe3000 and pe4000 leave them).
+const char* const kPostBlocks[] = {"postgp", "postmp", "postlp", "postp"};
+
 bool is_parameter_block(const std::string& name) {
   for (const char* b : kParameterBlocks)
+    if (name == b) return true;
+  for (const char* b : kPostBlocks)
     if (name == b) return true;
   return false;
 }
@@ -535,6 +540,8 @@ std::vector<std::string> zjhost::cam::entity_block_names(tag_t entity) {
   std::vector<std::string> out;
   for (const char* name : kParameterBlocks)
     if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
+  for (const char* name : kPostBlocks)
+    if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
   return out;
 }
 
@@ -728,4 +735,33 @@ void et1750(const tag_t* entity, const int* position, tag_t* result, int* status
   if (t == NULL_TAG) return;
   *result = t;
   *status = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Post blocks of old post-command entities
+// ---------------------------------------------------------------------------
+void pc0001(const int* kind) {
+  if (zjhost::enter("pc0001", *kind)) return;
+  zjhost::block("postgp")->clear();
+  zjhost::block(*kind > 0 ? "postmp" : "postlp")->clear();
+  zjhost::block("postp")->clear();
+}
+
+void pc3000(const tag_t* entity) {
+  if (zjhost::enter("pc3000", *entity)) return;
+  const char* names[3] = {"postgp", RM_ask_entity_subtype(*entity) > 0 ? "postmp" : "postlp", "postp"};
+  for (const char* name : names) {
+    zjhost::GlobalBlock* global = zjhost::block(name);
+    auto it = images().find(std::make_pair(*entity, std::string(name)));
+    if (it == images().end()) {
+      global->clear();
+    } else {
+      std::copy(it->second.data(), it->second.data() + global->size(), global->data());
+    }
+  }
+}
+
+int CP_ask_clsf_decimal_place() {
+  if (auto st = zjhost::enter("CP_ask_clsf_decimal_place")) return *st;
+  return static_cast<int>(zjhost::answers().pop_int("CP_ask_clsf_decimal_place", 4));
 }

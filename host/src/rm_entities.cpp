@@ -83,6 +83,15 @@ void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtyp
   if (zjhost::enter("RM_init_entity_with_subtype", object != nullptr ? object->GetTag() : NULL_TAG, part,
                     subtype))
     return;
+  // An object that is an entity already is initialised again: it keeps its type and
+  // records and takes the subtype.
+  if (object != nullptr) {
+    if (Entity* e = zjhost::rm::detail::lookup(object->GetTag())) {
+      e->subtype_ = subtype;
+      zjhost::rm::detail::touch(*e);
+      return;
+    }
+  }
   std::pair<int, int> ts;
   if (!entity_type_of("RM_init_entity_with_subtype", object, &ts)) return;
   zjhost::rm::attach_entity(object->GetTag(), zjhost::rm_part_of(part), ts.first, subtype);

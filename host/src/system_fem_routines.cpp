@@ -37,6 +37,33 @@ void xlsc(char* text, const int* length) {
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
 }
 
+void xlsin(const char* chars, const int* start, const int* length, int* value, int* error) {
+  *value = 0;
+  *error = 1;
+  if (auto st = zjhost::enter("xlsin", *start, *length)) {
+    *error = *st;
+    return;
+  }
+  if (chars == nullptr || *start < 0 || *length <= 0) return;
+  const char* p = chars + *start;
+  const char* end = p + *length;
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return;
+  long long v = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9') return;
+    v = v * 10 + (*p - '0');
+    if (v > 2147483648LL) return;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return;
+  *value = static_cast<int>(v);
+  *error = 0;
+}
+
 int F2C_i_indx(const char* a, const char* b, long la, long lb) {
   if (auto st = zjhost::enter("F2C_i_indx", la, lb)) return *st;
   if (a == nullptr || b == nullptr || la < 0 || lb < 0 || lb > la) return 0;

@@ -321,3 +321,17 @@ ZJHOST_API void et1131(const int* item, int* error);
 // The entity at `position` (from 1) of the link records of code index 1586 of an
 // old-operation data entity; *status non-zero and a null tag when there is none.
 ZJHOST_API void et1750(const tag_t* entity, const int* position, tag_t* result, int* status);
+// ---------------------------------------------------------------------------
+// Post blocks of old post-command entities
+// ---------------------------------------------------------------------------
+// Initialises the post blocks for a post-command kind (1..3 milling, -3..-1 lathe):
+// `postgp`, the machine block (`postmp` for a kind above 0, else `postlp`) and `postp`
+// are cleared.
+ZJHOST_API void pc0001(const int* kind);
+// Reads a post-command entity (type 116) into the post blocks: its images of `postgp`,
+// of `postmp` (subtype above 0) or `postlp`, and of `postp` (a block without an image
+// reads as zeros). Images are kept as for parameter entities (zjhost::cam::entity_block).
+ZJHOST_API void pc3000(const tag_t* entity);
+// Decimal places of the CL source file: 4 unless a test queues another answer under
+// "CP_ask_clsf_decimal_place".
+ZJHOST_API int CP_ask_clsf_decimal_place();

@@ -1079,7 +1079,8 @@ ZJHOST_API std::vector<Record> records(tag_t entity, int code);
 // ---------------------------------------------------------------------------
 // (RM_init_entity, simulation.h, makes an object an entity of the type and subtype its
 // class registered.)
-// Makes an object an entity of the work part, of its class's type and this subtype.
+// Makes an object an entity of the work part, of its class's type and this subtype. An
+// object that is an entity already keeps its type and records and takes the subtype.
 ZJHOST_API void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtype);
 // Display data of an entity: five values (width, font, ..., colour fourth, ...) and
 // six flag bytes. They are the entity's display words 1..5 and 6..11 (a byte each).

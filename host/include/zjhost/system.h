@@ -678,6 +678,10 @@ ZJHOST_API void vunt3(double* v);
 ZJHOST_API int cmbytu(const char* a, const char* b, const int* count);
 // Upper-cases `length` characters in place.
 ZJHOST_API void xlsc(char* text, const int* length);
+// Reads the decimal int in the `length` characters after the first `start` of `chars`
+// (blanks around it and a sign allowed): *error 0, else 1 (an empty field, another
+// character, a value past the int range) with *value 0.
+ZJHOST_API void xlsin(const char* chars, const int* start, const int* length, int* value, int* error);
 // The 1-based position of b (lb characters) in a (la characters), 0 when it does not occur.
 ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);
 

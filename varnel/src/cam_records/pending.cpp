@@ -125,13 +125,3 @@ void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");
 }
 VARNEL_PENDING(cam_migrate_geometry_record_layout);
-
-void MCE_convert_post_commands() {
-  zjhost::enter_j("MCE_convert_post_commands");
-}
-VARNEL_PENDING(MCE_convert_post_commands);
-
-void MCE_convert_pprint_attributes() {
-  zjhost::enter_j("MCE_convert_pprint_attributes");
-}
-VARNEL_PENDING(MCE_convert_pprint_attributes);
