@@ -17,17 +17,6 @@ std::map<tag_t, tag_t>& inherited() {
 
 }  // namespace
 
-tag_t ANN_ASSOC_ask_assoc_obj(tag_t annotation, int n) {
-  if (zjhost::enter("ANN_ASSOC_ask_assoc_obj", annotation, n)) return NULL_TAG;
-  int code = RM__record_type_codes[38];
-  int count = 0;
-  rm503(&annotation, &code, &count);
-  if (n < 1 || n > count) return NULL_TAG;
-  tag_t object = NULL_TAG;
-  rm424(&annotation, &code, &n, &object);
-  return object;
-}
-
 tag_t ANN_INH_ask_sketch_dim(tag_t dimension) {
   if (zjhost::enter("ANN_INH_ask_sketch_dim", dimension)) return NULL_TAG;
   auto it = inherited().find(dimension);

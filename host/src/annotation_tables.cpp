@@ -189,10 +189,6 @@ void PLIST_add_qty_column(tag_t plist) {
   write_list(plist, &TABNOT_lists::colsAttId, cols);
 }
 void PLIST_add_pending_member(tag_t plist, tag_t member) { zjhost::enter_j("PLIST_add_pending_member", plist, member); }
-int ES_ask_entity_layer(tag_t entity) {
-  if (auto st = zjhost::enter("ES_ask_entity_layer", entity)) return *st;
-  return ES_ask_layer(entity);
-}
 void ES_set_object_layer(tag_t object, int layer) {
   if (zjhost::enter("ES_set_object_layer", object, layer)) return;
   ES_set_layer(object, layer);

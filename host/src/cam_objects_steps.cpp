@@ -63,12 +63,6 @@ CPARAM_feed_value* CPARAM_feed_valueFactory::dup(const CPARAM_feed_value* feed) 
 
 }  // namespace Orv
 
-int CUTTER_ask_type(tag_t tool) {
-  if (auto st = zjhost::enter("CUTTER_ask_type", tool)) return *st;
-  if (find_entity(tool) == nullptr) return -1;
-  return RM_ask_entity_subtype(tool);
-}
-
 namespace {
 void map_tool(const char* fn, tag_t tool, int a, int b, int groove_type, TURN_tool_proc_s* proc) {
   *proc = TURN_tool_proc_s{tool, groove_type, 0};

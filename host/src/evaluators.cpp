@@ -251,7 +251,7 @@ void EVC_free(EVC_t evaluator) {
   --live_evaluator_count();
 }
 
-int em05(const tag_t* object) { return static_cast<int>(zjhost::recorded_answer("em05", 1, object)); }
+int em05(const tag_t* object) { return static_cast<int>(zjhost::recorded_answer("em05", 1, *object)); }
 void evcrvu(const tag_t* curve, EVC_t* evaluator) {
   *evaluator = nullptr;
   if (zjhost::enter("evcrvu", curve)) return;

@@ -119,7 +119,6 @@ void e0700(const tag_t* curve, const double* t, double point[3]) {
   for (int k = 0; k < 3; ++k) point[k] = g.start[k] + f * (g.end[k] - g.start[k]);
 }
 
-int em05(const tag_t* curve) { return static_cast<int>(zjhost::recorded_answer("em05", 0, *curve)); }
 
 // ---------------------------------------------------------------------------
 // B-surfaces of placeholder sheets, grid crossings, old B-curve checks

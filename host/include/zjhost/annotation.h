@@ -1330,9 +1330,6 @@ ZJHOST_API void set_assoc_mode(tag_t annotation, int mode);
 // ---------------------------------------------------------------------------
 // Inherited dimensions, Kanji text entities, fonts, notes from note data, margins
 // ---------------------------------------------------------------------------
-// Object `n` (1-based) associated with an annotation: the link of its FAENT record n
-// (38); 0 when it has none.
-ZJHOST_API tag_t ANN_ASSOC_ask_assoc_obj(tag_t annotation, int n);
 // The sketch dimension a dimension inherits from (0 when none), whether it is
 // inherited, and the break of that inheritance (stand-in state per dimension).
 ZJHOST_API tag_t ANN_INH_ask_sketch_dim(tag_t dimension);

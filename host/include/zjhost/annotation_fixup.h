@@ -218,8 +218,7 @@ ZJHOST_API void TABNOT_col_set_layer(tag_t column, int layer, int flag);
 ZJHOST_API void PLIST_ask_pending_members(tag_t plist, int* count, tag_t** members);
 ZJHOST_API void PLIST_add_qty_column(tag_t plist);
 ZJHOST_API void PLIST_add_pending_member(tag_t plist, tag_t member);  // recorded
-// Layers of entities and objects (the layer ES_ask_layer reads).
-ZJHOST_API int ES_ask_entity_layer(tag_t entity);
+// Layers of objects (the layer ES_ask_layer reads; ES_ask_entity_layer is the views family's).
 ZJHOST_API void ES_set_object_layer(tag_t object, int layer);
 
 // Cells: their preferences (released with TABNOT_cell_free_prefs; counted while

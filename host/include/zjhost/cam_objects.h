@@ -826,8 +826,6 @@ class ZJHOST_API PATH_markerFactory {
 };
 }  // namespace Orv
 
-// The type of a tool: its entity subtype; -1 for a tag that is no tool.
-ZJHOST_API int CUTTER_ask_type(tag_t tool);
 
 // The first and the last event of a list (null when empty).
 ZJHOST_API Orv::PATH_event* PATH_ud_ask_first_event(const Orv::PATH_ud_entity* list);

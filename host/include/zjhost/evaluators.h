@@ -83,8 +83,9 @@ ZJHOST_API void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]);
 // derivative count and the last argument are the host's).
 ZJHOST_API void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], void* reserved);
 ZJHOST_API void EVC_free(EVC_t evaluator);
-// The old curve evaluator: em05 answers 1 when the object can be evaluated as a curve
-// (answer queued under its name, else 1); evcrvu sets up an evaluator of the curve
+// The old curve evaluator: em05 answers the kind of a curve, 1 when the object can be
+// evaluated as a curve (a profile whose fraction range maps onto [0, 1]), 2 a closed
+// curve (answer queued under its name, else 1); evcrvu sets up an evaluator of the curve
 // (freed with evcrvf, which nulls the handle), evcrvp gives its parameter range
 // (the curve's limits, as EVC_ask_curve_limits).
 ZJHOST_API int em05(const tag_t* object);
@@ -403,9 +404,6 @@ ZJHOST_API void e8001(const double* reals, const int* ints, const double* u, con
 // run of zjhost::evc::set_curve.
 ZJHOST_API void e0710(const tag_t* curve, double range[2]);
 ZJHOST_API void e0700(const tag_t* curve, const double* t, double point[3]);
-// The host's kind of a curve (recorded; the int answer queued under "em05", else 0):
-// 1 a profile whose fraction range maps onto [0, 1], 2 a closed curve.
-ZJHOST_API int em05(const tag_t* curve);
 namespace zjhost::ev {
 // The geometry of an old face: a surface shape of the kernel stand-in over the
 // shape's parameters U = su u + ou, V = sv v + ov (with swap, U from v and V from u);
