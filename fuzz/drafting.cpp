@@ -48,6 +48,11 @@
 //      point, line objects), of any content, old margin lines and views, and any
 //      results of the host's origin and margin routines, through the V9 driver or the
 //      V10 ladder step: the origin table is closed (its storage freed, the mode 0).
+//  10: Kanji code lists of any length and content (counts, negative counts, codes
+//      inside and outside the table, raw values) through both encoders, then as a
+//      Kanji entity through kanji_convert_to_notes in either code set: nothing read
+//      past the values or written past a line, every byte inside its code set's
+//      ranges, every note line at most 132 bytes.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -66,6 +71,7 @@
 #include "drafting/ann_data_access.h"
 #include "drafting/ann_v9.h"
 #include "drafting/draft_fixup.h"
+#include "drafting/kanji.h"
 #include "drafting/record_access.h"
 #include "drafting/plist.h"
 #include "drafting/tol_feat.h"
@@ -763,12 +769,72 @@ void v9_texts(Bytes& in) {
   if (!in.empty()) v9_ordinate_dimensions(in);
 }
 
+bool euc_line_ok(const unsigned char* l) {
+  std::size_t n = 0;
+  for (; l[n] != 0; ++n)
+    if (l[n] < 0xA1 || l[n] > 0xFE) return false;
+  return n % 2 == 0;
+}
+
+bool sjis_line_ok(const unsigned char* l) {
+  std::size_t n = 0;
+  for (; l[n] != 0; n += 2) {
+    const int a = l[n], b = l[n + 1];
+    if (!((a >= 0x81 && a <= 0x9F) || (a >= 0xE0 && a <= 0xEF))) return false;
+    if (b < 0x40 || b > 0xFC || b == 0x7F) return false;
+  }
+  return true;
+}
+
+void kanji_code_lists(Bytes& in) {
+  const int n = in.u8();
+  std::vector<int> values;
+  for (int i = 0; i < n; ++i) {
+    switch (in.u8() % 4) {
+      case 0: values.push_back(in.u8() % 8); break;
+      case 1: values.push_back((1 + in.u8() % 94) * 100 + 1 + in.u8() % 94); break;
+      case 2: values.push_back(in.i16()); break;
+      default: values.push_back(0); break;
+    }
+  }
+  // Exactly the values the entity carries, so a read past them is seen.
+  std::unique_ptr<int[]> exact(new int[values.size() + 1]);
+  std::copy(values.begin(), values.end(), exact.get());
+  for (kanji_converter_t converter : {kanji_codes_to_euc, kanji_codes_to_sjis}) {
+    int count = 0, problem = 0;
+    char** lines = converter(n, exact.get(), &count, &problem);
+    if ((lines == nullptr) != (count == 0)) __builtin_trap();
+    for (int i = 0; i < count; ++i) {
+      const auto* l = reinterpret_cast<const unsigned char*>(lines[i]);
+      if (std::strlen(lines[i]) > 2 * static_cast<std::size_t>(n)) __builtin_trap();
+      if (!(converter == kanji_codes_to_euc ? euc_line_ok(l) : sjis_line_ok(l))) __builtin_trap();
+      SM_free(lines[i]);
+    }
+    if (lines != nullptr) SM_free(lines);
+  }
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(35);
+  b.entity(27);
+  std::vector<Element> record{Element::Int(in.u8() % 3)};
+  for (int i = 0; i < 8; ++i) record.push_back(Element::Real(in.real()));
+  for (int v : values) record.push_back(Element::Int(v));
+  b.entity(13).record(rtc(2), record);
+  b.build();
+  zjhost::answers().push_int("TEXT_cs_get_codeset", 2 + in.u8() % 2);
+  guarded([] { kanji_convert_to_notes(); });
+  for (tag_t t = ES_cycle_entities_by_type(CONTEXT_ask_work_part(), 25, NULL_TAG); t != NULL_TAG;
+       t = ES_cycle_entities_by_type(CONTEXT_ask_work_part(), 25, t))
+    if (const auto* note = zjhost::annot::note_from_data(t))
+      for (const std::string& line : note->lines)
+        if (line.size() > 132) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 10) {
+  switch (in.u8() % 12) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
@@ -778,6 +844,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 7: silhouettes(in); break;
     case 8: view_letters(in); break;
     case 9: v9_texts(in); break;
+    case 10: kanji_code_lists(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drafting/kanji.h"
+#include "varnel/core.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/modeling.h"
@@ -269,6 +270,20 @@ TEST(KanjiConvertToNotes, EnvironmentAndCodeSetDecide) {
     const std::string forcing = "Forcing conversion of Kanji objects due to ZJII_FORCE_KANJI_CONVERSION\n";
     EXPECT_EQ(zjhost::system_log(), c.forcing_message ? forcing : "");
   }
+}
+
+// The ladder runs the step twice for a version-35 part when the force variable is
+// set (its groups 83 and 84): each entity still becomes one note.
+TEST(KanjiConvertToNotes, LadderOfAForcedVersion35PartConvertsEachEntityOnce) {
+  ScopedEnv force("ZJII_FORCE_KANJI_CONVERSION", "1");
+  zjhost::testing::reset();
+  kanji_part({Kanji{}, Kanji{}});
+  zjhost::answers().push_int("TEXT_cs_get_codeset", 2);
+
+  f3509(35);
+
+  EXPECT_EQ(zjhost::journal().count("TEXT_cs_get_codeset"), 2u);
+  EXPECT_EQ(notes().size(), 2u);
 }
 
 TEST(KanjiConvertToNotes, ViewsAttributesGroupAndLayerGoToTheNote) {

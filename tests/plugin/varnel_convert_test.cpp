@@ -496,6 +496,45 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   EXPECT_NE(calls.find("ANN_GBL_set_weld_symbol_std("), std::string::npos);
 }
 
+// A version-35 part with Kanji text entities (EUC-JP, the host's code set in the
+// file): each becomes a note and is deleted; the margin and the drawings "a", "a"
+// and "A" are left to older versions. The same part as version 20 in Shift_JIS also
+// turns its margin into the line MARGIN1, flags the subtype-4 dimension that measures
+// from a margin aid, and upper-cases the drawing names, both "a" becoming "A_FX".
+TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
+  const std::string fixture = std::string(VARNEL_FIXTURES) + "/kanji-v35.json";
+  Outcome r = convert(fixture + " --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"entity created -> 2 type 25 subtype 1\n  state: + 3\n  class: + \"Orv::Annot::BasicNote\"\n",
+                           "entity created -> 3 type 25 subtype 1\n", "entity 1 -> deleted type 13 subtype 0\n",
+                           "entity 2 -> deleted type 13 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char* untouched : {"MARGIN", "A_FX", "type 29"}) EXPECT_EQ(r.out.find(untouched), std::string::npos) << untouched;
+  EXPECT_EQ(r.err, "");
+
+  std::string text = slurp(fixture);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"version\": 35", "\"version\": 20"},
+                                 {"\"code_set\": 2", "\"code_set\": 3"}}) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  const std::string v20 = scratch("kanji-v20.json");
+  std::ofstream(v20) << text;
+  r = convert(v20 + " --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"  name: + \"MARGIN1\"\n  class: + \"Orv::WireFrame::Line\"\n  record #2 added\n"
+        "    + [0.0, 0.0, 0.0, 50.0, 0.0, 0.0]\n",
+        "entity 6 -> deleted type 29 subtype 0\n",
+        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0]\n",
+        "entity 7 -> 17 type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 8 -> 18 type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 1 -> deleted type 13 subtype 0\n", "entity 2 -> deleted type 13 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 // A version-14 part with a pre-V15 sketch: its element, dimension, line and sketch
 // records are recoded, a full type-131 entity is re-laid; the short type-131 entity
 // and the short system data keep their records, each with a line in the log.
