@@ -128,7 +128,11 @@ Built v16_part(int n) {
         group->Add(2, op);
         cam.intValue(op, zjhost::cam::kWedmKindIndex, 3);
         auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+        // The data object knows its groups, as V16 data does.
+        data->groups_[Orv::CAM_GROUP_PROGRAM] = program->GetTag();
+        data->groups_[Orv::CAM_GROUP_METHOD] = cam.root(Orv::CAM_GROUP_METHOD)->GetTag();
         data->groups_[Orv::CAM_GROUP_GEOMETRY] = group->GetTag();
+        data->groups_[Orv::CAM_GROUP_MACHINE] = machine->GetTag();
         break;
       }
       case 1:
