@@ -4,7 +4,10 @@
 // (each with its data entity, in groups of a setup tree), and of K160_cam_convert over
 // 10^3 to 10^5 old operations (half of them linked to old data entities, a task holding
 // every tenth, tools and parameter sets, surface contours with their drive methods,
-// non-cutting moves and flow cuts), next to the floor of one plain copy of the
+// non-cutting moves and flow cuts), of K170_cam_convert and K180_cam_convert in ladder
+// order over 10^3 to 10^5 operations (wire-EDM operations in open geometry groups of a
+// hundred, turning operations, surface contours and planar mills with dialog items of
+// the V17 numbering, a tool per hundred operations), next to the floor of one plain copy of the
 // part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
@@ -103,6 +106,62 @@ Built old_part(int n) {
   return b;
 }
 
+// n operations of a V16 part for the V17 and V18 steps.
+Built v16_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_k170.prt")};
+  zjhost::set_part_version(b.part, 36);
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* geometry = cam.root(Orv::CAM_GROUP_GEOMETRY);
+  Orv::PARAM* machine = cam.root(Orv::CAM_GROUP_MACHINE);
+  Orv::PARAM* group = nullptr;
+  for (int k = 0; k < n; ++k) {
+    if (k % 100 == 0) {
+      group = cam.group(Orv::WEDM_openClassId, geometry);
+      cam.intValue(group, 930, 4).intValue(cam.object(Orv::CUTTERClassId, machine, 4), zjhost::cam::kToolTlaIndex, 4);
+    }
+    Orv::PARAM* op = nullptr;
+    switch (k % 4) {
+      case 0: {
+        op = cam.operation(Orv::WEOPClassId, Orv::WEOP_dataClassId, program);
+        op->type_code_ = 700;
+        group->Add(2, op);
+        cam.intValue(op, zjhost::cam::kWedmKindIndex, 3);
+        auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+        // The data object knows its groups, as V16 data does.
+        data->groups_[Orv::CAM_GROUP_PROGRAM] = program->GetTag();
+        data->groups_[Orv::CAM_GROUP_METHOD] = cam.root(Orv::CAM_GROUP_METHOD)->GetTag();
+        data->groups_[Orv::CAM_GROUP_GEOMETRY] = group->GetTag();
+        data->groups_[Orv::CAM_GROUP_MACHINE] = machine->GetTag();
+        break;
+      }
+      case 1:
+        op = cam.operation(Orv::TROPRClassId, Orv::OLDOPR_dataClassId, program);
+        op->type_code_ = 520;
+        cam.intValue(op, 2590, 4).realValue(op, 3501, 30);
+        break;
+      case 2:
+        op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+        op->type_code_ = 210;
+        cam.lengthValue(op, 294, 2.0, 0).items(op, {{1001, "CONTOUR"}, {2007, ""}});
+        break;
+      default:
+        op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+        cam.items(op, {{4078, ""}, {1001, "FACE"}});
+        break;
+    }
+  }
+  return b;
+}
+
+void BM_K170K180CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, v16_part, [](const Built&) {
+    K170_cam_convert();
+    K180_cam_convert();
+  });
+}
+
 void BM_K160CamConvert(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_built_parts(state, n, old_part, [](const Built&) { K160_cam_convert(); });
@@ -136,6 +195,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_CamCycleLiveEntities", &BM_CamCycleLiveEntities);
   varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_K170K180CamConvert", &BM_K170K180CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -11,6 +11,12 @@
 //      lists) on any entity made, and surface-contour data: SCDATA and flow-cut
 //      records, boundary data and old drive patterns of any class (names of any
 //      length).
+//   3: the V17 and V18 steps in ladder order over the CAM part and the objects that
+//      follow it: wire-EDM operations of any kind with geometry groups of the four
+//      classes (flags, tabs, dialog lists, nested groups), turning operations and their
+//      sub-operations, tools of any type, surface-contour operations with drive
+//      methods of any subtype, mounting-point and stock groups, event entities and the
+//      leftovers of types 14, 51 and 126.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +26,7 @@
 
 #include "cam_harness.h"
 #include "cam_objects/cam_conversion.h"
+#include "cam_objects/k180_cam.h"
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
 #include "zjhost/cam_objects.h"
@@ -194,6 +201,116 @@ void v16_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   K160_cam_convert();
 }
 
+// CAM objects of the V17 and V18 steps from the rest of the input, then the steps.
+void v17_v18_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  std::vector<Orv::PARAM*> made(part.objects.begin(), part.objects.end());
+  auto pick = [&](std::uint8_t i) -> Orv::PARAM* { return made.empty() ? nullptr : made[i % made.size()]; };
+  static const Orv::OM::ClassId* const kWedm[] = {&Orv::WEDM_extClassId, &Orv::WEDM_intClassId,
+                                                  &Orv::WEDM_openClassId, &Orv::WEDM_nocoreClassId};
+  static const Orv::OM::ClassId* const kTurning[] = {&Orv::TROPRClassId, &Orv::TFOPRClassId, &Orv::TTMOPRClassId};
+  Orv::SETUP* setup = cam.setup();
+  while (in.more() && made.size() < 64) {
+    switch (in.u8() % 8) {
+      case 0: {  // a wire-EDM operation and its data object's groups
+        Orv::PARAM* op = cam.operation(Orv::WEOPClassId, Orv::WEOP_dataClassId, setup->AskRoot(in.u8() % 4));
+        if (op == nullptr) return;
+        op->type_code_ = 700;
+        cam.intValue(op, zjhost::cam::kWedmKindIndex, in.u8() % 10);
+        if (Orv::PARAM* data = varnel::cam::param_of_tag(cam.data_of(op)))
+          for (int k = 0; k < 4; ++k)
+            if (Orv::PARAM* g = pick(in.u8()); g != nullptr && (in.u8() & 1)) data->groups_[k] = g->GetTag();
+        if (Orv::PARAM* g = pick(in.u8()); g != nullptr && g->Accept(op, nullptr)) g->Add(2, op);
+        made.push_back(op);
+        break;
+      }
+      case 1: {  // a wire-EDM geometry group with its flags, tabs and items
+        Orv::PARAM* parent = in.u8() & 1 ? pick(in.u8()) : setup->AskRoot(Orv::CAM_GROUP_GEOMETRY);
+        Orv::PARAM* g = cam.object(*kWedm[in.u8() % 4]);
+        if (g == nullptr) return;
+        if (parent != nullptr && parent != g && parent->Accept(g, nullptr)) parent->Add(2, g);
+        cam.intValue(g, zjhost::cam::kWedmCutoffIndex, in.u8() % 3).intValue(g, zjhost::cam::kWedmBackburnIndex, in.u8() % 3);
+        cam.intValue(g, zjhost::cam::kWedmTabsIndex, in.u8() % 4 - 1).intValue(g, 930, in.value<std::int32_t>());
+        Orv::ParamValue tabs;
+        tabs.kind = Orv::ParamKind::TagList;
+        for (int k = in.u8() % 5; k > 0; --k) tabs.tags.push_back(in.u8() & 1 ? NULL_TAG : cam.oldEntity(2));
+        cam.value(g, 955, tabs);
+        std::vector<int> codes;
+        for (int k = in.u8() % 6; k > 0; --k) codes.push_back(in.u8() % 3 == 0 ? 4120 : 4050 + in.u8() % 6);
+        if (!codes.empty()) cam.storedItems(g->GetTag(), codes, {});
+        made.push_back(g);
+        break;
+      }
+      case 2: {  // a turning operation with sub-operations and a tool
+        static const int kTypes[] = {510, 520, 530};
+        Orv::PARAM* op = cam.operation(*kTurning[in.u8() % 3], Orv::OLDOPR_dataClassId);
+        if (op == nullptr) return;
+        op->type_code_ = kTypes[in.u8() % 3];
+        for (int index : {2590, 2596, 2591, 2592, 2598}) cam.intValue(op, index, in.u8() % 8);
+        for (int index : {3501, 3601}) cam.realValue(op, index, in.value<double>());
+        for (int index : {3503, 3603, 3514, 3523, 3623}) cam.lengthValue(op, index, in.value<double>(), 0);
+        for (int k = in.u8() % 3; k > 0; --k)
+          if (Orv::PARAM* sub = cam.object(Orv::OPRClassId)) {
+            cam.intValue(sub, 3210, in.u8() % 7).intValue(sub, 1809, in.u8() % 5).realValue(sub, 1406, in.value<double>());
+            op->members_.push_back(sub->GetTag());
+          }
+        if (Orv::PARAM* tool = pick(in.u8())) op->tool_ = tool->GetTag();
+        made.push_back(op);
+        break;
+      }
+      case 3: {  // a tool of any type, or an old one
+        if (in.u8() % 4 == 0) {
+          cam.oldTool({});
+          break;
+        }
+        Orv::PARAM* tool = cam.object(Orv::CUTTERClassId, in.u8() & 1 ? setup->AskRoot(Orv::CAM_GROUP_MACHINE) : nullptr,
+                                      in.u8() % 10);
+        if (tool == nullptr) return;
+        cam.intValue(tool, zjhost::cam::kToolTlaIndex, in.u8() % 10);
+        if (Orv::PARAM* member = pick(in.u8()); member != nullptr && (in.u8() & 1)) tool->members_.push_back(member->GetTag());
+        made.push_back(tool);
+        break;
+      }
+      case 4: {  // leftovers
+        static const int kTypes[] = {14, 51, 51, 126};
+        cam.oldEntity(kTypes[in.u8() % 4], in.u8() % 3);
+        break;
+      }
+      case 5: {  // a surface-contour operation with a drive method
+        static const int kSubtypes[] = {100, 110, 120, 130, 140, 160, 170, 180, 200};
+        Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
+        Orv::PARAM* data = op != nullptr ? varnel::cam::param_of_tag(cam.data_of(op)) : nullptr;
+        Orv::PARAM* dpm = cam.object(in.u8() & 1 ? Orv::DPMAMClassId : Orv::DPMClassId, nullptr, kSubtypes[in.u8() % 9]);
+        if (data == nullptr || dpm == nullptr) return;
+        op->type_code_ = 210 + (in.u8() & 1);
+        OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+        OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
+        cam.intValue(dpm, 270, in.u8() % 70).lengthValue(dpm, 272, in.value<double>(), 0);
+        if (in.u8() & 1) cam.lengthValue(op, 376, in.value<double>(), 0);
+        made.push_back(op);
+        break;
+      }
+      case 6: {  // a group of subtype 10, 50 or 60
+        static const int kSubtypes[] = {10, 50, 60};
+        Orv::PARAM* g = cam.object(Orv::NCGEOMClassId, nullptr, kSubtypes[in.u8() % 3]);
+        if (g == nullptr) return;
+        cam.intValue(g, 3400, in.u8() % 3).lengthValue(g, 3401, in.value<double>(), 0);
+        if (in.u8() & 1) cam.intValue(g, 3421, 0);
+        if (Orv::PARAM* s = pick(in.u8()); s != nullptr && (in.u8() & 1)) cam.supplier(g, s);
+        made.push_back(g);
+        break;
+      }
+      default: {  // an event entity of an object
+        Orv::PARAM* owner = pick(in.u8());
+        if (owner != nullptr) Orv::PATH_ud_entityFactory::object(owner->GetTag(), 1 + in.u8() % 3, 0);
+        break;
+      }
+    }
+  }
+  K170_cam_convert();
+  K180_cam_convert();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -202,8 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnel_fuzz::Bytes in(data, size);
   const std::uint8_t entry = in.u8();
   try {
-    // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step;
-    // 3 to 9 stay free for the steps of later releases.
+    // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
+    // 3 V17 and V18 steps; 4 to 9 stay free for the steps of later releases.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -212,6 +329,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         varnel_fuzz::Bytes head_in(head.data(), head.size());
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
         v16_step(in, part);
+        break;
+      }
+      case 3: {
+        // A byte n, n bytes of CAM part, then the objects of the V17 and V18 steps.
+        std::vector<std::uint8_t> head(in.u8());
+        if (!head.empty()) in.copy(head.data(), head.size());
+        varnel_fuzz::Bytes head_in(head.data(), head.size());
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
+        v17_v18_steps(in, part);
         break;
       }
       case 0: {

@@ -579,6 +579,22 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
       << r.err;
 }
 
+// The shipped version-36 CAM part: the V17 and V18 steps convert its wire-EDM
+// operations once (a trim finish for the kind-4 cutoff, the marker on every data
+// object, emptied geometry groups gone) and remove leftovers and orphan tools.
+TEST(VarnelConvert, TheV36CamSampleShowsTheV17AndV18Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v36.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"entity created -> 21 type 100 subtype 700\n  state: + 3\n  name: + \"EXTERNAL_TRIM_FINISH\"\n",
+                           "{\"index\": 918, \"kind\": \"length\", \"value\": [-5877.0], \"unit\": 0}",
+                           "{\"index\": 1406, \"kind\": \"real\", \"value\": [160.0]}",
+                           "entity 7 -> deleted type 14 subtype 0\n", "entity 9 -> deleted type 51 subtype 1\n",
+                           "  name: - \"WEDM_GEOM_3\"\n", "  name: - \"ORPHAN_TOOL\"\n",
+                           "entity 35 -> deleted type 109 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("entity 8 -> deleted type 51"), std::string::npos) << r.out;  // the first one stays
+}
+
 // The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
 // (each converting itself in path), and the old operations are gone.
 TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
@@ -657,12 +673,10 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v06.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 3 -> 13 type 109 subtype 5\n  name: \"LATHE5XYZ\" -> \"LATHE5\"\n  record 4403808 changed\n",
-        "    + [0, 1073741824, 0, 0, 1413754136, 1072243195, 1413754136, 1072243195, 0, 0, 0, 0, 1, 1074790400, 0, 0, "
-        "0, 0, 1, 1073741824, 0,",
-        "entity 4 -> 14 type 109 subtype 3\n  name: \"LATHE3XYZ\" -> \"LATHE3\"\n",
-        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 5 -> 15 type 109 subtype 4\n  record 4403808 changed\n",
+       {// The old tools, fixed and renamed, become tools and go with the V18 step.
+        "  name: + \"LATHE5\"\n  class: + \"Orv::CUTTER\"\n", "  name: + \"LATHE3\"\n  class: + \"Orv::CUTTER\"\n",
+        "entity 3 -> deleted type 109 subtype 5\n", "entity 4 -> deleted type 109 subtype 3\n",
+        "entity 5 -> deleted type 109 subtype 4\n",
         // The operation and parameter set become CAM objects under their fixed names.
         "entity 1 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"ROUGH1001\"\n",
         "  name: + \"ROUGH1\"\n  class: + \"Orv::ES_base_reference_set\"\n",
@@ -674,10 +688,8 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 9 type 109 subtype 3\n  record 4403808 changed\n",
-        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1413754136, 1074340347, 0,",
-        "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2134057426, 1074977148, 0,",
-        "entity 3 -> 11 type 109 subtype 4\n  record 4403808 changed\n"})
+       {"entity 1 -> deleted type 109 subtype 3\n", "entity 3 -> deleted type 109 subtype 4\n",
+        "entity 4 -> deleted type 109 subtype 5\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
@@ -692,7 +704,7 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v04.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"type 109 subtype 2\n  state: + 3\n  name: + \"BALL10\"\n", "type 109 subtype 1\n  state: + 3\n  name: + \"END6\"\n",
+       {"type 109 subtype 0\n  state: + 3\n  name: + \"BALL10\"\n", "type 109 subtype 0\n  state: + 3\n  name: + \"END6\"\n",
         "entity 1 -> deleted type 41 subtype 0\n  state: - 3\n  name: - \"BALL10\"\n",
         "entity 3 -> deleted type 53 subtype 1\n", "entity 17 -> deleted type 53 subtype 27\n",
         "entity 18 -> deleted type 53 subtype 3\n"})
@@ -846,10 +858,10 @@ TEST(VarnelConvert, TheDraftingV31FixtureShowsTheReleaseStep) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v31.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 3 -> 5 type 53 subtype 16\n  record #88 changed\n"
+       {"entity 3 -> 4 type 53 subtype 16\n  record #88 changed\n"
         "    - [{\"tag\": 1}, {\"tag\": 5}, {\"tag\": 1}, {\"tag\": 5}]\n"
-        "    + [{\"tag\": 0}, {\"tag\": 8}, {\"tag\": 0}, {\"tag\": 0}]\n",
-        "entity 2 -> 1 type 14 subtype 0\n  record #176 changed\n",
+        "    + [{\"tag\": 0}, {\"tag\": 7}, {\"tag\": 0}, {\"tag\": 0}]\n",
+        "entity 2 -> deleted type 14 subtype 0\n",  // no record 174: it goes with the V17 step
         "entity 6 -> deleted type 201 subtype 0\n", "entity 1 -> deleted type 3 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("NOTE varnel/no/ind/draft_convert:"), std::string::npos) << r.err;

@@ -211,8 +211,9 @@ void CamStepFrame::delete_pool(void* pool) {
 
 void CamStepFrame::update_on() {
   if (!update_off_) return;
-  update_off_ = false;
+  // Marked done only once the host took it, so that a failure is retried at the end.
   PARAM_set_need_update(true);
+  update_off_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -232,13 +232,6 @@ void clean_event_heads(tag_t part) {
   for (int i = 0; i < n; ++i) PATH_ud_clean_path_head(heads[i]);
 }
 
-template <class F>
-void for_each_live(tag_t part, int type, F&& f) {
-  tag_t entity = NULL_TAG;
-  for (cam_cycle_live_entities(part, type, &entity); entity != NULL_TAG; cam_cycle_live_entities(part, type, &entity))
-    f(entity);
-}
-
 }  // namespace
 }  // namespace varnel::cam
 

@@ -57,13 +57,6 @@ void move_length(Orv::PARAM* object, int from, int to) {
   object->Reset(from);
 }
 
-template <class F>
-void for_each_live(tag_t part, int type, F&& f) {
-  tag_t entity = NULL_TAG;
-  for (cam_cycle_live_entities(part, type, &entity); entity != NULL_TAG; cam_cycle_live_entities(part, type, &entity))
-    f(entity);
-}
-
 // Treats each tool of the part, the walk moving on before the tool is treated (a tool
 // may go).
 void convert_tools(tag_t part) {

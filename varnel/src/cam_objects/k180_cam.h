@@ -24,6 +24,14 @@ class ScopedPool {
 // The parameter object of a tag (null when the tag names none).
 Orv::PARAM* param_of_tag(tag_t tag);
 
+// Calls `f` with each live entity of the type in the part.
+template <class F>
+void for_each_live(tag_t part, int type, F&& f) {
+  tag_t entity = NULL_TAG;
+  for (cam_cycle_live_entities(part, type, &entity); entity != NULL_TAG; cam_cycle_live_entities(part, type, &entity))
+    f(entity);
+}
+
 }  // namespace varnel::cam
 
 // V18 step (k180_cam.cpp).
