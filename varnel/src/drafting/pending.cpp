@@ -67,6 +67,11 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
+void draft_fixup(int version) {
+  zjhost::enter_j("draft_fixup", version);
+}
+VARNEL_PENDING(draft_fixup);
+
 void DRF_CONV_fix_drawing_view_names(unsigned drawing) {
   zjhost::enter_j("DRF_CONV_fix_drawing_view_names", drawing);
 }
