@@ -216,6 +216,16 @@ TEST_F(McePprint, TitlesOfSixToEightCharactersWithAPositiveNumberBecomeEventsInN
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
 }
 
+TEST_F(McePprint, ValuesAreCutToCharactersNotBytes) {
+  std::string wide;
+  for (int i = 0; i < 70; ++i) wide += "\xC3\xA9";  // e acute, two bytes each
+  add_string(pset, "PPRINT3", "ab" + wide);
+  MCE_convert_pprint_attributes();
+  std::string kept = "AB";
+  for (int i = 0; i < 64; ++i) kept += "\xC3\xA9";
+  EXPECT_EQ(start_list(pset), "228 1 " + kept + "\n200 0 \n");
+}
+
 TEST_F(McePprint, AnExistingStartListKeepsItsEventsAndItsOldLinksGo) {
   PartBuilder more;
   more.entity(116, 1).as("start").entity(116, 2).as("end");
