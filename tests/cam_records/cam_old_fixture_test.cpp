@@ -16,6 +16,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
@@ -139,6 +140,8 @@ tag_t make_old(int version, int revision) {
   b.entity(100, 110).as("bad").name("BAD");
   b.entity(111, 10).as("notdp");
   b.entity(107, 211).as("mismatch").name("PS_MISMATCH").link(rtc(1668), 0, "notdp");
+  b.entity(100, 220).as("gssm").name("GSSM");
+  b.entity(107, 220).as("gps").name("PS_GSSM");
   if (version == 23) {
     b.entity(107, 330).as("groove").name("PS_GROOVE");
     b.entity(107, 450).as("p450").name("PS_450");
@@ -154,6 +157,19 @@ tag_t make_old(int version, int revision) {
   add_id(t("ps"), 210);
   add_id(t("wps"), 700);
   add_id(t("mismatch"), 211);
+  // A type-220 set out of range (its operation gets attribute 140).
+  zjhost::cam::add_operation_header(t("gssm"), 220);
+  zjhost::cam::link_parameter_set(t("gssm"), t("gps"));
+  add_id(t("gps"), 220);
+  put_ints(t("gps"), 1272, 517, {0, 1, 1, 2, 0});
+  // A drive curve of the contour set that does not run end to end (attribute 130).
+  Orv::OM::Object* curve = OM_create_object(Orv::DPCV_omClassId);
+  RM_init_entity(curve, CONTEXT_ask_work_part());
+  OM_set_real(curve, Orv::DPCV_om::start_percAttId, 10.0);
+  OM_set_real(curve, Orv::DPCV_om::end_percAttId, 90.0);
+  int code = rtc(1668), partner = rtc(1669), one = 1, record = 0;
+  tag_t ps = t("ps"), drive = curve->GetTag();
+  rm241(&ps, &code, &partner, &one, &drive, &record);
   std::vector<double> r(20);
   for (int i = 0; i < 20; ++i) r[static_cast<std::size_t>(i)] = i + 1;
   put_reals(t("ps"), 1686, 1, r);
@@ -299,6 +315,8 @@ TEST(OldCamFixtures, Versions23And31RunGroups65To76) {
     const std::string& log = zjhost::system_log();
     EXPECT_TRUE(has(log, "DP type mismatch")) << v;
     EXPECT_TRUE(has(log, "Corrupted operation entity")) << v;
+    EXPECT_EQ(zjhost::cam::conversion_attributes(named(part, 100, "GSSM")), (std::vector<int>{140})) << v;
+    EXPECT_EQ(zjhost::cam::conversion_attributes(named(part, 100, "ROUGH")), (std::vector<int>{130})) << v;
     if (v == 31) {
       EXPECT_TRUE(has(log, "Task does not exist, Rough to Depth deletion may not work.")) << log;
     } else {
