@@ -250,7 +250,10 @@ void ES_read_attribute_value(tag_t entity, int type, int seq, void* value) {
   }
   if (type == ES_ATT_INTEGER) *static_cast<int*>(value) = it->int_value;
   if (type == ES_ATT_REAL) *static_cast<double*>(value) = it->real_value;
-  if (type == ES_ATT_STRING) *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+  if (type == ES_ATT_STRING) {
+    ++live_text_count;
+    *static_cast<TEXT_t*>(value) = new TEXT_s{it->text};
+  }
 }
 
 bool ES_read_att_by_title(tag_t entity, int type, const char* title, void* value) {
@@ -285,6 +288,7 @@ TEXT_t ES_read_attribute_title(tag_t entity, int type, int seq) {
            type);
     return nullptr;
   }
+  ++live_text_count;
   return new TEXT_s{it->title};
 }
 

@@ -199,7 +199,9 @@ TEST_F(McePprint, TitlesOfSixToEightCharactersWithAPositiveNumberBecomeEventsInN
   add_string(pset, "REMARK", "other");
   add_string(b.tag("op"), "PPRINT1", "from the operation");
   add_string(b.tag("lonely"), "PPRINT1", "no parameter set");
+  const int texts = zjhost::rm::live_texts();
   MCE_convert_pprint_attributes();
+  EXPECT_EQ(zjhost::rm::live_texts(), texts);
   // The operation's text comes second and so lands in front; two titles of number 2 both
   // count, in attribute order; 66 characters at most, upper case.
   EXPECT_EQ(start_list(pset), "228 1 FROM THE OPERATION\n228 1 " + std::string(66, 'X') +
