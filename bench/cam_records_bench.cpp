@@ -7,8 +7,9 @@
 // cost per entity must stay flat as the part grows (at 10^6 at most 1.5 times the
 // cost at 10^4). The oldest CAM steps (V4 and V5 tools and the parameter-entity work
 // file) are timed the same way over parts of old tools and parameter entities, and so
-// are the V10-era settings (with their non-cutting moves) and the V13 steps over parts
-// of surface-contour and type-220 operations.
+// are the V10-era settings (with their non-cutting moves), the post commands and PPRINT
+// texts of version 20 (groups 51) and the V13 steps (group 74) over parts of
+// surface-contour and type-220 operations with their post commands.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -105,16 +106,22 @@ void BM_OldestCamSteps(benchmark::State& state) {
   });
 }
 
-// A fresh work part of about n entities, in groups of four: a gouge-check operation
+// A fresh work part of about n entities, in groups of five: a gouge-check operation
 // (subtypes 460 and 220 alternating) with its type-220 parameter set whose settings
 // need resetting, and a surface-contour operation with its parameter set (SCDATA and
-// machining data).
+// machining data, two PPRINT texts) and its old start post command (three commands).
 tag_t make_settings_part(int n) {
   tag_t part = varnel_bench::fresh_work_part("cam_settings_bench.prt");
   zjhost::set_part_version(part, 20);
   tag_t rm = PART_ask_rm_part_of_part(part);
   const int scdata = zjhost::rm::rtc(1686), machining = zjhost::rm::rtc(1272);
-  for (int k = 0; k < n / 4; ++k) {
+  const int old_post = zjhost::rm::rtc(1014);
+  auto text = [](tag_t e, const char* title, const char* value) {
+    TEXT_t t = TEXT_init_string(title);
+    ES_add_attribute(e, t, ES_ATT_STRING, value);
+    TEXT_free(t);
+  };
+  for (int k = 0; k < n / 5; ++k) {
     const int gssm = k % 2 == 0 ? 460 : 220;
     tag_t op = zjhost::rm::create_entity(rm, 100, gssm);
     Orv::OM::UserObjectName::Set(op, "OP" + std::to_string(k) + " ");
@@ -137,6 +144,16 @@ tag_t make_settings_part(int n) {
     for (int i = 0; i < 20; ++i) sc.elements.push_back(Element::Real(0.5 * i));
     for (int i = 0; i < 10; ++i) sc.elements.push_back(Element::Int(i));
     zjhost::rm::add_record(cset, scdata, std::move(sc), false);
+    text(cset, "PPRINT2", "second");
+    text(contour, "PPRINT1", "first");
+    tag_t command = zjhost::rm::create_entity(rm, 116, 1);
+    zjhost::rm::add_record(command, old_post, zjhost::rm::Record{{Element::Int(1)}}, false);
+    zjhost::GlobalBlock* post = zjhost::cam::entity_block(command, "postgp");
+    post->set_int(700 + 4 * 3, 1);
+    post->set_int(700 + 4 * 1, 2);
+    post->set_int(700 + 4 * 8, 3);
+    const int start = 1;
+    et1620(&cset, &command, &start);
   }
   return part;
 }
@@ -145,9 +162,20 @@ void BM_SettingsAndV13Steps(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_beside_copy(state, n, [n] { return make_settings_part(n); }, [] {
     cam_convert_gssm_opers();
+    MCE_convert_post_commands();
+    MCE_convert_pprint_attributes();
     cam_convert_pset_settings_v20();
     K130_cam_convert_psets();
     K130_cam_convert_opers();
+  });
+}
+
+// The post-command and PPRINT steps of group 51 alone, on the same parts.
+void BM_PostCommandSteps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_settings_part(n); }, [] {
+    MCE_convert_post_commands();
+    MCE_convert_pprint_attributes();
   });
 }
 
@@ -164,6 +192,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   varnel_bench::at_sizes("BM_OldestCamSteps", &BM_OldestCamSteps);
   varnel_bench::at_sizes("BM_SettingsAndV13Steps", &BM_SettingsAndV13Steps);
+  varnel_bench::at_sizes("BM_PostCommandSteps", &BM_PostCommandSteps);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -4,12 +4,16 @@
 // then the V4/V5 tool and parameter-entity steps (the work file "PEFILE" must be
 // closed after them, whatever happened), the three V10.6 steps in ladder order and
 // the name and lathe-tool fixes of versions 6 and 7, then the V10-era settings with
-// their non-cutting moves, the version-23 groove fix and the V13 and V14 steps (no NCM
-// or task object may be left behind). Input layout: entities until the input ends or 48 are made: a
+// their non-cutting moves, the post commands and PPRINT texts of version 20, the
+// version-23 groove fix and the V13 and V14 steps (no NCM, task object or pool may be
+// left behind). Input layout: entities until the input ends or 48 are made: a
 // type choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
 // with the subtype; bit 1: a parameter set link to the entity before; bit 2: four
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
-// bytes; bit 3: a user name, a length (0..7) and that many characters), a record count
+// bytes; bit 3: a user name, a length (0..7) and that many characters; bit 5: up to
+// three string attributes, each a title (a byte choosing a "PPRINT" start, a length 0..11
+// and that many characters) and a value (a length 0..127 and that many characters)),
+// a record count
 // (0..7), per record a code choice and an element count (0..95), per element a kind
 // (int, real, tag, text) and its value (4 bytes, 8 bytes, an entity number, or a
 // length and that many characters).
@@ -33,15 +37,17 @@ namespace {
 
 using varnel_fuzz::Bytes;
 
-const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121, 41, 53};
+const int kTypes[] = {100, 107, RM_TYPE_CAM_GEOMETRY, 120, 101, RM_TYPE_SOLID, RM_TYPE_LINE, 125, 115, 109, 121, 41, 53,
+                      116};
 const int kSubtypes[] = {110, 210, 211, 220, 230, 260, 330, 460, 461, 240, 0, 1,  2,  3,  4,
-                         5,   9,   10,  11,  20,  40,  6,   7,   8,   12,  13, 14, 27, 15, 16, 222, 450, 700, 250};
-const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep"};
+                         5,   9,   10,  11,  20,  40,  6,   7,   8,   12,  13, 14, 27, 15, 16, 222, 450, 700, 250,
+                         -1,  -2,  -3,  320};
+const char* const kBlocks[] = {"millgp", "contup", "globap", "pockep", "cavitp", "groovp", "lathep", "postgp", "postp"};
 constexpr int kBlockChoices = static_cast<int>(sizeof kBlocks / sizeof kBlocks[0]);
 
 int code_choice(std::uint8_t c) {
   const int indexes[] = {592,  1262, 1550, 1278, 1508, 1512, 1580, 1582, 1584, 1586, 1668,
-                         1676, 1680, 1756, 1230, 1272, 1686, 266,  1630, 1608, 1674};
+                         1676, 1680, 1756, 1230, 1272, 1686, 266,  1630, 1608, 1674, 1014, 1276};
   const int n = static_cast<int>(sizeof indexes / sizeof indexes[0]);
   if (c % (n + 4) < n) return zjhost::rm::rtc(indexes[c % (n + 4)]);
   if (c % (n + 4) == n) return 1275224867;  // old chain links
@@ -74,6 +80,20 @@ void add_old_values(Bytes& in, tag_t e, int type, int subtype) {
     zjhost::rm::Record r;
     r.elements.push_back(zjhost::rm::Element::Real(in.value<double>()));
     zjhost::rm::add_record(e, type == 41 ? 202639744 : 201588768, std::move(r), false);
+  }
+}
+
+// String attributes of any length and content, PPRINT titles among them.
+void add_strings(Bytes& in, tag_t e) {
+  const int n = in.u8() % 4;
+  for (int a = 0; a < n; ++a) {
+    std::string title = (in.u8() & 1) != 0 ? "PPRINT" : "";
+    for (int k = in.u8() % 12; k > 0; --k) title += static_cast<char>(in.u8());
+    std::string value;
+    for (int k = in.u8() % 128; k > 0; --k) value += static_cast<char>(in.u8());
+    TEXT_t t = TEXT_init_string(title.c_str());
+    ES_add_attribute(e, t, ES_ATT_STRING, value.c_str());
+    TEXT_free(t);
   }
 }
 
@@ -110,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Orv::OM::UserObjectName::Set(e, name);
       }
       if (flags & 16) add_old_values(in, e, type, subtype);
+      if (flags & 32) add_strings(in, e);
       made.push_back(e);
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
@@ -144,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A tool record of another layout is refused by the host.
   }
   // Groups 51, 65, 74, 75 and 76 of the ladder.
-  const std::vector<void (*)()> steps = {cam_convert_gssm_opers, cam_convert_pset_settings_v20, cam_fix_groove_psets,
+  const std::vector<void (*)()> steps = {cam_convert_gssm_opers,  MCE_convert_post_commands,     MCE_convert_pprint_attributes,
+                                         cam_convert_pset_settings_v20, cam_fix_groove_psets,
                                          K130_cam_convert_psets,  K130_cam_convert_opers,        K130_cam_convert_psets_450,
                                          K140_cam_convert};
   for (void (*step)() : steps) {
@@ -156,5 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (NCM_get_reference() != nullptr || zjhost::cam::ncm_live() != 0) __builtin_trap();
   if (zjhost::cam::task_live() != 0 || TASK_current_task_exists()) __builtin_trap();
+  if (zjhost::cmem_live_pools() != 0) __builtin_trap();
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 
-constexpr int kEventTextSize = 133;
+constexpr int kEventTextSize = 265;  // 66 characters of up to four bytes
 
 // Items live in the pool (zeroed storage, freed with it), so they hold no owning members.
 struct MCE_event_s {

@@ -199,7 +199,9 @@ TEST_F(McePprint, TitlesOfSixToEightCharactersWithAPositiveNumberBecomeEventsInN
   add_string(pset, "REMARK", "other");
   add_string(b.tag("op"), "PPRINT1", "from the operation");
   add_string(b.tag("lonely"), "PPRINT1", "no parameter set");
+  const int texts = zjhost::rm::live_texts();
   MCE_convert_pprint_attributes();
+  EXPECT_EQ(zjhost::rm::live_texts(), texts);
   // The operation's text comes second and so lands in front; two titles of number 2 both
   // count, in attribute order; 66 characters at most, upper case.
   EXPECT_EQ(start_list(pset), "228 1 FROM THE OPERATION\n228 1 " + std::string(66, 'X') +
@@ -214,6 +216,16 @@ TEST_F(McePprint, TitlesOfSixToEightCharactersWithAPositiveNumberBecomeEventsInN
   EXPECT_EQ((std::vector<int>(numbers, numbers + 4)), (std::vector<int>{1, 1, 0, 0}));
   EXPECT_EQ(count(b.tag("lonely"), 1508), 0);
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
+TEST_F(McePprint, ValuesAreCutToCharactersNotBytes) {
+  std::string wide;
+  for (int i = 0; i < 70; ++i) wide += "\xC3\xA9";  // e acute, two bytes each
+  add_string(pset, "PPRINT3", "ab" + wide);
+  MCE_convert_pprint_attributes();
+  std::string kept = "AB";
+  for (int i = 0; i < 64; ++i) kept += "\xC3\xA9";
+  EXPECT_EQ(start_list(pset), "228 1 " + kept + "\n200 0 \n");
 }
 
 TEST_F(McePprint, AnExistingStartListKeepsItsEventsAndItsOldLinksGo) {

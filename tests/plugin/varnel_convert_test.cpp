@@ -614,6 +614,37 @@ TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
   EXPECT_NE(calls.find("Orv::FCUTFactory::create_fcut("), std::string::npos);
 }
 
+// The shipped version-20 CAM part: its old post commands become event lists (the contour
+// set's start list with the PPRINT texts in front, in number order), and its crafted
+// non-cutting-move flags are noted.
+TEST(VarnelConvert, TheV20CamSampleShowsPostCommandsAsEventLists) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v20.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"  record 1296254273 added\n    + [228, 0, 1, \"FROM THE OPERATION\"]\n"
+                           "    + [228, 0, 1, \"SECOND TEXT\"]\n    + [228, 0, 1, \"TENTH TEXT\"]\n"
+                           "    + [202, 0, 0, \"goto 1 1 1\"]\n    + [206, 0, 0, \"origin 4\"]\n",
+                           "    + [234, 0, 0, \"\"]\n    + [211, 1, 0, \"spindle_on_lathe 4 1\"]\n",
+                           "  entity attribute \"PPRINT10\": - \"tenth text\"\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  for (const char* note : {"ncm_k104:142: Invalid pre-V10.4 Gouge Flag", "Invalid pre-V10.4 GOHOME Status",
+                           "Invalid pre-V10.4 LOCENG flag"})
+    EXPECT_NE(r.err.find(note), std::string::npos) << note << "\n" << r.err;
+}
+
+// The shipped CAM parts of versions 23, 31 and 32: the V13 steps trim the names and note
+// the crafted drive pattern, the V14 step notes the operation without header; the task of
+// the version-32 part is at revision 1400 already, so neither runs on it.
+TEST(VarnelConvert, TheV23ToV32CamSamplesShowTheV13AndV14Steps) {
+  for (int v : {23, 31, 32}) {
+    Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v" + std::to_string(v) + ".json --diff");
+    EXPECT_EQ(r.status, 0) << v << r.err;
+    const bool v13 = v <= 31;
+    EXPECT_EQ(r.out.find("  name: + \"ROUGH\"\n") != std::string::npos, v13) << v << "\n" << r.out;
+    EXPECT_EQ(r.err.find("k130_cam_pset:259: DP type mismatch") != std::string::npos, v13) << v << r.err;
+    EXPECT_EQ(r.err.find("k140_cam_convert:62: Corrupted operation entity") != std::string::npos, v13) << v << r.err;
+  }
+}
+
 // The routing sample: a version-38 part with a concept model, so that both passes
 // run. Its port, RCPs and position get position parameters from their old derive
 // data; the old segments go; stocks, corners, design rules, the routing list and the

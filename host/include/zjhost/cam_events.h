@@ -30,7 +30,7 @@ enum : int {
 // A new empty list in the pool (null without a pool or on an injected status).
 ZJHOST_API MCE_list_s* MCE_create_list(void* pool);
 // A new event of the kind in the list's pool, not yet in the list (null without a list).
-// The text keeps at most 132 bytes.
+// The text keeps at most 264 bytes (66 characters of any width).
 ZJHOST_API MCE_event_s* MCE_create_event(MCE_list_s* list, int kind, int value, const char* text);
 // Puts the event into the list: appended at the top level when `node` is null, else
 // before the node (where 1) or after it (where 2). An event already in a list leaves it

@@ -245,15 +245,16 @@ std::string upper(std::string s) {
   return s;
 }
 
-// A host text in the locale's character set (the text freed).
+// A host text in the locale's character set (the text freed on every path).
 std::string locale_text(TEXT_t text) {
-  std::string out;
-  if (char* local = to_locale(TEXT_ask_chars(text))) {
-    out = local;
-    SM_free(local);
-  }
-  TEXT_free(text);
-  return out;
+  struct Owner {
+    TEXT_t text;
+    ~Owner() {
+      if (text != nullptr) varnel::clean_up("TEXT_free", [t = text] { TEXT_free(t); });
+    }
+  } owner{text};
+  varnel::HostArray<char> local(to_locale(TEXT_ask_chars(text)));
+  return local.get() != nullptr ? std::string(local.get()) : std::string();
 }
 
 }  // namespace

@@ -1,0 +1,347 @@
+// The shipped CAM parts of versions 20, 23, 31 and 32 in the text form: their making, their
+// round trip, and the CAM steps of their ladder groups run on them directly, in ladder order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cam_records/k130.h"
+#include "varnel/cam_records.h"
+#include "zjhost/cam_events.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/simulation.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+#include "zjhost/text_form.h"
+
+namespace {
+
+using zjhost::testing::PartBuilder;
+using zjhost::testing::rtc;
+
+std::string fixture(int version) { return std::string(VARNEL_FIXTURES) + "/cam-v" + std::to_string(version) + ".json"; }
+
+zjhost::GlobalBlock& image(tag_t e, const char* block) { return *zjhost::cam::entity_block(e, block); }
+void add_id(tag_t pset, int type_code) {
+  const int ints[4] = {2, 0, type_code, 0};
+  et0701(&pset, ints);
+}
+void add_string(tag_t entity, const std::string& title, const std::string& value) {
+  TEXT_t t = TEXT_init_string(title.c_str());
+  ES_add_attribute(entity, t, ES_ATT_STRING, value.c_str());
+  TEXT_free(t);
+}
+void put_ints(tag_t e, int index, int item, std::vector<int> v) {
+  int code = rtc(index), one = 1, n = static_cast<int>(v.size());
+  if (rm503(&e, &code, nullptr) == 0) rm206(&e, &code, &one);
+  one = 1;
+  rm432(&e, &code, &one, &item, &n, v.data());
+}
+void put_reals(tag_t e, int index, int item, std::vector<double> v) {
+  int code = rtc(index), one = 1, n = static_cast<int>(v.size());
+  if (rm503(&e, &code, nullptr) == 0) rm206(&e, &code, &one);
+  one = 1;
+  rm433(&e, &code, &one, &item, &n, v.data());
+}
+int count(tag_t e, int index) {
+  int code = rtc(index);
+  return rm503(&e, &code, nullptr);
+}
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+tag_t named(tag_t part, int type, const std::string& name) {
+  for (tag_t e : zjhost::rm::entities_of_type(zjhost::rm_part_of(part), type))
+    if (Orv::OM::UserObjectName::Get(e) == name) return e;
+  return NULL_TAG;
+}
+
+// Version 20: gouge-check operations of subtypes 222 and 460, a milling start and a lathe end
+// post command, PPRINT texts on a surface-contour set and its operation, and crafted
+// non-cutting-move flags on that set.
+tag_t make_v20() {
+  PartBuilder b;
+  b.workPart().version(20).fileName("cam-v20.prt");
+  b.entity(100, 222).as("op222").name("GOUGE_222");
+  b.entity(100, 460).as("op460").name("GOUGE_460");
+  b.entity(107, 460).as("ps460").name("PS_460");
+  b.entity(100, 210).as("op210").name("CONTOUR");
+  b.entity(107, 210).as("ps210").name("PS_CONTOUR");
+  b.entity(107, 320).as("ps320").name("PS_LATHE");
+  b.entity(116, 1).as("start").ints(rtc(1014), {1}).ints(rtc(1276), {1});
+  b.entity(116, -2).as("end").ints(rtc(1014), {1});
+  b.entity(116, 3).as("converted");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  zjhost::cam::add_operation_header(t("op222"), 222);
+  zjhost::cam::add_operation_header(t("op460"), 460);
+  zjhost::cam::add_operation_header(t("op210"), 210);
+  zjhost::cam::link_parameter_set(t("op460"), t("ps460"));
+  zjhost::cam::link_parameter_set(t("op210"), t("ps210"));
+  add_id(t("ps460"), 460);
+  add_id(t("ps210"), 210);
+  add_id(t("ps320"), 320);
+  image(t("ps460"), "globap").set_real(200, 3.5);
+  // Start command: tool change (slot 3) first, then the origin (slot 1) with a print entry,
+  // then coolant on (slot 7), moved under a start node.
+  zjhost::GlobalBlock& g = image(t("start"), "postgp");
+  g.set_int(700 + 4 * 3, 1);
+  g.set_int(700 + 4 * 1, 2);
+  g.set_int(700 + 4 * 7, 3);
+  g.set_int(524, 1);
+  g.set_int(508, 0x2000);
+  zjhost::GlobalBlock& p = image(t("start"), "postp");
+  p.set_int(26 * 4, 1);
+  p.set_int(26 * 4 + 4, 408);
+  const std::string note = "ORIGIN TEXT";
+  for (std::size_t i = 0; i < note.size(); ++i) p.data()[26 * 4 + 12 + i] = static_cast<unsigned char>(note[i]);
+  // Lathe end command: spindle on (slot 5), flagged, goes under a GOHOME node.
+  zjhost::GlobalBlock& l = image(t("end"), "postgp");
+  l.set_int(700 + 4 * 5, 1);
+  l.set_int(700 + 4 * 18, 2);
+  l.set_int(520, 1);
+  l.set_int(508, 0x1000);
+  // The contour set's post commands; the lathe set's dwell start command.
+  const int one = 1, two = 2;
+  tag_t ps210 = t("ps210"), ps320 = t("ps320"), start = t("start"), end = t("end");
+  et1620(&ps210, &start, &one);
+  et1620(&ps210, &end, &two);
+  et1620(&ps320, &start, &one);
+  add_string(ps210, "PPRINT10", "tenth text");
+  add_string(ps210, "pprint2", "second text");
+  add_string(ps210, "PPRINT100", "not a pprint");
+  add_string(t("op210"), "PPRINT1", "from the operation");
+  // Crafted flags of the contour set: gouge 3, GOHOME status 9, LOCENG 7.
+  image(ps210, "millgp").set_int(1160, 3);
+  image(ps210, "globap").set_int(516, 9);
+  image(ps210, "contup").set_int(332, 7);
+  return b.part();
+}
+
+// Versions 23, 31 and 32: a surface-contour operation and its own set with trailing blanks
+// and SCDATA, a rough-to-depth and a wire-EDM operation, an operation without header, a set
+// linking a drive pattern that is none, a task (at revision `revision`); version 23 also a
+// groove set and a set of type 450.
+tag_t make_old(int version, int revision) {
+  PartBuilder b;
+  b.workPart().version(version).fileName("cam-v" + std::to_string(version) + ".prt");
+  b.entity(121).as("task");
+  b.entity(100, 210).as("op").name("ROUGH  ");
+  b.entity(107, 210).as("ps").name("ROUGH  ");
+  b.entity(100, 250).as("rtd").name("RTD");
+  b.entity(100, 700).as("wedm").name("WIRE");
+  b.entity(107, 700).as("wps").name("PS_WIRE");
+  b.entity(100, 110).as("bad").name("BAD");
+  b.entity(111, 10).as("notdp");
+  b.entity(107, 211).as("mismatch").name("PS_MISMATCH").link(rtc(1668), 0, "notdp");
+  b.entity(100, 220).as("gssm").name("GSSM");
+  b.entity(107, 220).as("gps").name("PS_GSSM");
+  if (version == 23) {
+    b.entity(107, 330).as("groove").name("PS_GROOVE");
+    b.entity(107, 450).as("p450").name("PS_450");
+  }
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  if (revision != 0) OM_set_int(TAG_ask_pointer_of_tag(t("task")), Orv::TASK_om::cam_revisionAttId, revision);
+  zjhost::cam::add_operation_header(t("op"), 210);
+  zjhost::cam::add_operation_header(t("rtd"), 250);
+  zjhost::cam::add_operation_header(t("wedm"), 700);
+  zjhost::cam::link_parameter_set(t("op"), t("ps"));
+  zjhost::cam::link_parameter_set(t("wedm"), t("wps"));
+  add_id(t("ps"), 210);
+  add_id(t("wps"), 700);
+  add_id(t("mismatch"), 211);
+  // A type-220 set out of range (its operation gets attribute 140).
+  zjhost::cam::add_operation_header(t("gssm"), 220);
+  zjhost::cam::link_parameter_set(t("gssm"), t("gps"));
+  add_id(t("gps"), 220);
+  put_ints(t("gps"), 1272, 517, {0, 1, 1, 2, 0});
+  // A drive curve of the contour set that does not run end to end (attribute 130).
+  Orv::OM::Object* curve = OM_create_object(Orv::DPCV_omClassId);
+  RM_init_entity(curve, CONTEXT_ask_work_part());
+  OM_set_real(curve, Orv::DPCV_om::start_percAttId, 10.0);
+  OM_set_real(curve, Orv::DPCV_om::end_percAttId, 90.0);
+  int code = rtc(1668), partner = rtc(1669), one = 1, record = 0;
+  tag_t ps = t("ps"), drive = curve->GetTag();
+  rm241(&ps, &code, &partner, &one, &drive, &record);
+  std::vector<double> r(20);
+  for (int i = 0; i < 20; ++i) r[static_cast<std::size_t>(i)] = i + 1;
+  put_reals(t("ps"), 1686, 1, r);
+  put_ints(t("ps"), 1686, 81, {10, 3, 0, 0, 0, 0, 7, 8, 9, 11});
+  put_ints(t("ps"), 1272, 524, {0});
+  std::vector<int> wire(40, 7);
+  wire[1] = 1;
+  wire[8] = 5;
+  zjhost::cam::set_old_block(t("wps"), 1230, wire, {});
+  if (version == 23) {
+    add_id(t("groove"), 330);
+    image(t("groove"), "groovp").set_int(372, 2);
+    image(t("groove"), "lathep").set_int(636, 3);
+    add_id(t("p450"), 450);
+    put_ints(t("p450"), 1272, 525, {1});
+  }
+  return b.part();
+}
+
+tag_t make(int version) { return version == 20 ? make_v20() : make_old(version, version == 32 ? 1400 : 0); }
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const int kVersions[] = {20, 23, 31, 32};
+
+TEST(OldCamFixtures, WriteShippedFixtures) {
+  const char* folder = std::getenv("VARNEL_WRITE_FIXTURES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_FIXTURES not set";
+  for (int v : kVersions) {
+    zjhost::testing::reset();
+    std::ofstream(std::string(folder) + "/cam-v" + std::to_string(v) + ".json") << zjhost::text_form::write(make(v));
+  }
+}
+
+TEST(OldCamFixtures, TheShippedPartsAreTheBuiltOnesAndComeBackWhole) {
+  for (int v : kVersions) {
+    zjhost::testing::reset();
+    const std::string text = slurp(fixture(v));
+    ASSERT_FALSE(text.empty()) << v;
+    EXPECT_EQ(zjhost::text_form::write(make(v)), text) << v;
+    zjhost::testing::reset();
+    tag_t part = zjhost::text_form::read(text);
+    EXPECT_EQ(zjhost::text_form::write(part), text) << v;
+  }
+}
+
+tag_t load(int version) {
+  zjhost::testing::reset();
+  tag_t part = zjhost::text_form::read(slurp(fixture(version)));
+  CONTEXT_set_work_part(part);
+  return part;
+}
+
+// The event text of the set's start list (its last post-command link of kind 1).
+std::string start_list(tag_t pset) {
+  std::string out;
+  for (int i = 1, n = count(pset, 1508); i <= n; ++i) {
+    tag_t tag = NULL_TAG;
+    int kind = 0, word = 0;
+    et1650(&pset, &i, &tag, &kind, &word);
+    if (kind == 1) out = zjhost::cam::entity_event_text(tag);
+  }
+  return out;
+}
+
+TEST(OldCamFixtures, Version20RunsTheGroup51CamStepsInLadderOrder) {
+  tag_t part = load(20);
+  cam_convert_gssm_opers();
+  MCE_convert_post_commands();
+  MCE_convert_pprint_attributes();
+  cam_create_missing_tools();
+  cam_convert_pset_settings_v20();
+
+  for (const char* op : {"GOUGE_222", "GOUGE_460"}) {
+    tag_t t = named(part, 100, op);
+    int one = 1, header[kOperationHeaderInts], error = 0;
+    et0132(&t, &one, header, &error);
+    EXPECT_EQ(header[2], 220) << op;
+    EXPECT_EQ(TAG_ask_pointer_of_tag(t)->GetClassId(), Orv::MACHINING_krnx_gssm_mainClassId) << op;
+  }
+  // Post commands: event lists with their goto events, old records gone.
+  const std::vector<tag_t> commands = zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 116);
+  ASSERT_GE(commands.size(), 3u);
+  const tag_t start = commands[0], end = commands[1];
+  EXPECT_EQ(count(start, 1014) + count(start, 1276) + count(end, 1014), 0);
+  EXPECT_EQ(zjhost::cam::entity_event_text(start),
+            "202 0 goto 1 1 1\n206 0 origin 4\n202 0 goto 1 0 1\n228 1 ORIGIN TEXT\n200 0 \n"
+            "202 0 goto 3 1 1\n205 0 tool_change 4 1\n202 0 goto 3 0 1\n231 0 \n  213 0 coolant_on\n232 0 \n");
+  EXPECT_EQ(RM_ask_entity_subtype(end), 2);
+  EXPECT_EQ(zjhost::cam::entity_event_text(end),
+            "202 0 goto 23 1 2\n212 0 selecttex\n202 0 goto 23 0 2\n234 0 \n  211 0 spindle_on_lathe 4 1\n");
+  EXPECT_EQ(zjhost::cam::entity_event_text(commands[2]), "");
+  // PPRINT texts at the front of the start list, in number order (the operation's last
+  // converted, so first).
+  tag_t ps210 = named(part, 107, "PS_CONTOUR");
+  EXPECT_EQ(start_list(ps210),
+            "228 1 FROM THE OPERATION\n228 1 SECOND TEXT\n228 1 TENTH TEXT\n"
+            "202 0 goto 1 1 1\n206 0 origin 4\n202 0 goto 1 0 1\n228 1 ORIGIN TEXT\n200 0 \n"
+            "202 0 goto 3 1 1\n205 0 tool_change 4 1\n202 0 goto 3 0 1\n231 0 \n  213 0 coolant_on\n232 0 \n");
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(start));
+  // The contour set links a new NCM entity; the crafted flags are noted.
+  tag_t ncm = varnel::cam::first_link_at(ps210, 592);
+  ASSERT_NE(ncm, NULL_TAG);
+  EXPECT_EQ(RM_ask_entity_type(ncm), 120);
+  const std::string& log = zjhost::system_log();
+  for (const char* note : {"Invalid pre-V10.4 Gouge Flag", "Invalid pre-V10.4 GOHOME Status",
+                           "Invalid pre-V10.4 LOCENG flag"})
+    EXPECT_TRUE(has(log, note)) << note << "\n" << log;
+  EXPECT_EQ(zjhost::journal().count("MCE_convert_dwell_data"), 1u);
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+  EXPECT_EQ(zjhost::cam::ncm_live(), 0);
+}
+
+void run_groups(int version) {
+  if (version == 23) cam_fix_groove_psets();
+  if (version <= 31) {
+    K130_cam_convert_psets();
+    K130_cam_convert_opers();
+  }
+  if (version == 23 || (version >= 29 && version <= 31)) K130_cam_convert_psets_450();
+  K140_cam_convert();
+}
+
+TEST(OldCamFixtures, Versions23And31RunGroups65To76) {
+  for (int v : {23, 31}) {
+    tag_t part = load(v);
+    tag_t task = zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 121).at(0);
+    TASK_s* previous = zjhost::cam::task_of_entity(task);
+    TASK_set_current_task(previous);
+    if (v == 31) zjhost::answers().push_int("TASK_create", 0);
+    run_groups(v);
+
+    EXPECT_NE(named(part, 100, "ROUGH"), NULL_TAG) << v;
+    tag_t ps = named(part, 107, "ROUGH");
+    ASSERT_NE(ps, NULL_TAG) << v;
+    EXPECT_EQ(count(ps, 266), 1) << v;
+    double r12 = 0;
+    varnel::cam::read_items(ps, 1686, 1, 12, 1, &r12);
+    EXPECT_DOUBLE_EQ(r12, 2.356194490192343) << v;
+    const std::string& log = zjhost::system_log();
+    EXPECT_TRUE(has(log, "DP type mismatch")) << v;
+    EXPECT_TRUE(has(log, "Corrupted operation entity")) << v;
+    EXPECT_EQ(zjhost::cam::conversion_attributes(named(part, 100, "GSSM")), (std::vector<int>{140})) << v;
+    EXPECT_EQ(zjhost::cam::conversion_attributes(named(part, 100, "ROUGH")), (std::vector<int>{130})) << v;
+    if (v == 31) {
+      EXPECT_TRUE(has(log, "Task does not exist, Rough to Depth deletion may not work.")) << log;
+    } else {
+      EXPECT_EQ(OM_ask_int(TAG_ask_pointer_of_tag(task), Orv::TASK_om::cam_revisionAttId), 1400);
+      EXPECT_EQ(zjhost::cam::conversion_attributes(task), (std::vector<int>{1000}));
+      tag_t groove = named(part, 107, "PS_GROOVE");
+      EXPECT_EQ(image(groove, "lathep").get_int(636), 2);
+    }
+    EXPECT_EQ(TASK_ask_current_task(), previous) << v;
+    TASK_release(previous);
+    // The wire-EDM block is rewritten for its mode 1.
+    tag_t wps = named(part, 107, "PS_WIRE");
+    int ints[kOldBlockInts], error = 1;
+    double reals[kOldBlockReals];
+    et0741(&wps, ints, reals, &error);
+    EXPECT_EQ((std::vector<int>{ints[8], ints[9], ints[20]}), (std::vector<int>{5, 4, 0})) << v;
+    EXPECT_EQ(zjhost::cam::task_live(), 0);
+  }
+}
+
+TEST(OldCamFixtures, Version32WithItsTaskAtRevision1400ComesOutUnchanged) {
+  tag_t part = load(32);
+  const std::string before = zjhost::text_form::write(part);
+  run_groups(32);
+  EXPECT_EQ(zjhost::text_form::write(part), before);
+}
+
+}  // namespace
