@@ -83,6 +83,11 @@ void RM_init_entity_with_subtype(Orv::OM::Object* object, tag_t part, int subtyp
   if (zjhost::enter("RM_init_entity_with_subtype", object != nullptr ? object->GetTag() : NULL_TAG, part,
                     subtype))
     return;
+  // An entity already is re-initialised with the subtype.
+  if (object != nullptr && RM_is_rm_entity(object->GetTag())) {
+    RM_change_entity_class(object->GetTag(), object->GetClassId(), subtype, nullptr);
+    return;
+  }
   std::pair<int, int> ts;
   if (!entity_type_of("RM_init_entity_with_subtype", object, &ts)) return;
   zjhost::rm::attach_entity(object->GetTag(), zjhost::rm_part_of(part), ts.first, subtype);

@@ -212,3 +212,65 @@ TEST(TolFeatKeywordTexts, KeywordTextsAreFixedAndInstancesLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TolFeatDetails, SizeTolerancesLengthsDatumBodiesUnitsAndAssemblyRules) {
+  Part p = make_part();
+  zjhost::set_object_attribute(p.model, TOL_FEAT_model_atts::subtol_indexAttId.id, 4);
+  // A size tolerance of a feature of subtype 7 becomes a tolerance.
+  tag_t sized = p.feature(7);
+  tag_t old_size = p.entity(25);
+  obj(sized).tol_of_size = old_size;
+  obj(old_size).subfeature_index = 2;
+  // A length to move into the feature caches of the design.
+  tag_t lengthy = p.feature();
+  tag_t design = zjhost::tol::new_design(lengthy);
+  zjhost::tol::design(design).caches = {601};
+  obj(lengthy).fc_length_ident = 3;
+  obj(lengthy).has_size_attr = true;
+  obj(lengthy).size_attr = 12.5;
+  // A datum feature of kind 6 with two bodies, and frames without a unit.
+  tag_t datum = p.feature();
+  obj(datum).datum_kind = 6;
+  obj(datum).datum_bodies = {801, 802, 803};
+  obj(801).frecs = {901, 902};
+  tag_t fcf = p.entity(254, FCFClassId);
+  tag_t inch_fcf = p.entity(254, FCFClassId);
+  obj(inch_fcf).fcf_unit = 1;
+  obj(datum).fcfs = {fcf, inch_fcf};
+  // An assembly feature whose rule's face map differs from its design's.
+  tag_t assembly = p.feature();
+  tag_t assembly_design = zjhost::tol::new_design(assembly);
+  zjhost::tol::new_rule(assembly_design, true);
+  obj(assembly).assembly = true;
+  obj(assembly_design).face_map = 4711;
+  const std::size_t blocks = zjhost::live_blocks();
+
+  tol_feat_convert_feature_details(p.part);
+  ASSERT_EQ(obj(sized).tolerances.size(), 1u);
+  tag_t tolerance = obj(sized).tolerances[0];
+  EXPECT_EQ(obj(sized).tol_of_size, NULL_TAG);
+  EXPECT_EQ(obj(tolerance).subfeature_index, 2);
+  EXPECT_EQ(OM_ask_int(TAG_ask_pointer_of_tag(p.model), TOL_FEAT_model_atts::subtol_indexAttId), 5);
+  EXPECT_EQ(RM_ask_entity_subtype(sized), 4);
+  EXPECT_EQ(zjhost::journal().calls_of("TOL_FEAT__remove_subfeature_from_set")[0].line(),
+            "TOL_FEAT__remove_subfeature_from_set(" + str(sized) + ", " + str(old_size) + ", 1)");
+  const auto cache = zjhost::journal().calls_of("FEAT_CACHE_add_length_param");
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache[0].args[1], "3");
+  EXPECT_EQ(cache[0].args[3], "12.5");
+  EXPECT_FALSE(obj(lengthy).has_size_attr);
+  const auto retyped = zjhost::journal().calls_of("TOL_FEAT_retype_model_features");
+  ASSERT_EQ(retyped.size(), 2u);  // the first two bodies
+  EXPECT_EQ(retyped[0].line(), "TOL_FEAT_retype_model_features(2, \"901,902\")");
+  EXPECT_EQ(obj(fcf).fcf_unit, 2);  // a metric part
+  EXPECT_EQ(obj(inch_fcf).fcf_unit, 1);
+  const auto fixups = zjhost::journal().calls_of("FEAT_design_fixup_assy_rule_data");
+  ASSERT_EQ(fixups.size(), 1u);
+  EXPECT_EQ(fixups[0].line(), "FEAT_design_fixup_assy_rule_data(" + str(assembly_design) + ", 4711, 0, false)");
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_SPLINE_GEAR_add_rules"), 1u);
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
+}
+
+}  // namespace
