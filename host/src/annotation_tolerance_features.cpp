@@ -233,3 +233,10 @@ void FEAT_design_fixup_assy_rule_data(tag_t design, tag_t face_map, int option, 
   zjhost::enter_j("FEAT_design_fixup_assy_rule_data", design, face_map, option, static_cast<bool>(flag));
 }
 void TOL_FEAT_SPLINE_GEAR_add_rules(tag_t part) { zjhost::enter_j("TOL_FEAT_SPLINE_GEAR_add_rules", part); }
+
+Orv::OM::AttributeId TOL_FEAT_specification::circle_terminatorAttId =
+    zjhost::attribute_id("TOL_FEAT_specification", "circle_terminator", true);
+tag_t TOL_FEAT_create_circle_terminator(tag_t part) {
+  if (zjhost::enter_j("TOL_FEAT_create_circle_terminator", part)) return NULL_TAG;
+  return zjhost::tol::new_object(zjhost::register_host_class("TOL_FEAT_terminator", "Orv::OM::TaggedObject"));
+}

@@ -274,3 +274,58 @@ TEST(TolFeatDetails, SizeTolerancesLengthsDatumBodiesUnitsAndAssemblyRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TolFeatTerminator, AForeignTerminatorIsReplacedAtItsFirstReferenceOfEachAttribute) {
+  zjhost::testing::reset();
+  PartBuilder other;
+  other.entity(25, 0).as("foreign");
+  other.build();
+  PartBuilder b;
+  b.workPart().version(41);
+  Part p;
+  p.part = b.build();
+  p.model = p.feature(0, TOL_FEAT_specificationClassId);
+  zjhost::pmi::set_tolerance_model(p.part, p.model, NULL_TAG, {}, NULL_TAG, {});
+  tag_t foreign = other.tag("foreign");
+  zjhost::tol::set_global_terminator(p.part, foreign);
+  // A holder of the terminator in a tag, a tag array (twice), a pointer and a pointer array.
+  const Orv::OM::AttributeId single{zjhost::attribute_id("TOL_TERM_holder", "single", true)};
+  const Orv::OM::AttributeId tags{zjhost::attribute_id("TOL_TERM_holder", "tags", true)};
+  const Orv::OM::AttributeId pointer{zjhost::attribute_id("TOL_TERM_holder", "pointer", true)};
+  const Orv::OM::AttributeId pointers{zjhost::attribute_id("TOL_TERM_holder", "pointers", true)};
+  zjhost::set_attribute_type(single, 9);
+  zjhost::set_attribute_type(tags, 9);
+  zjhost::set_attribute_type(pointer, 4);
+  zjhost::set_attribute_type(pointers, 4);
+  tag_t holder = zjhost::tol::new_object(zjhost::register_host_class("TOL_TERM_holder", "Orv::OM::TaggedObject"));
+  Orv::OM::Object* h = TAG_ask_pointer_of_tag(holder);
+  Orv::OM::Object* old = TAG_ask_pointer_of_tag(foreign);
+  OM_set_tag(h, single, foreign);
+  const tag_t twice[3] = {5, foreign, foreign};
+  OM_set_tags(h, tags, 0, 3, twice);
+  OM_set_pointer(h, pointer, old);
+  Orv::OM::Object* const ptrs[2] = {old, old};
+  OM_set_pointers(h, pointers, 0, 2, ptrs);
+
+  tol_feat_replace_foreign_terminator(p.part);
+  tag_t circle = OM_ask_tag(TAG_ask_pointer_of_tag(p.model), TOL_FEAT_specification::circle_terminatorAttId);
+  ASSERT_NE(circle, NULL_TAG);
+  EXPECT_EQ(OM_ask_tag(h, single), circle);
+  tag_t now[3];
+  OM_ask_tags(h, tags, 0, 3, now);
+  EXPECT_EQ(std::vector<tag_t>(now, now + 3), (std::vector<tag_t>{5, circle, foreign}));
+  EXPECT_EQ(OM_ask_pointer(h, pointer), nullptr);
+  Orv::OM::Object* after[2];
+  OM_ask_pointers(h, pointers, 0, 2, after);
+  EXPECT_EQ(after[0], nullptr);
+  EXPECT_EQ(after[1], old);
+
+  // A terminator of the part itself is left.
+  zjhost::tol::set_global_terminator(p.part, p.entity(25));
+  tol_feat_replace_foreign_terminator(p.part);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_create_circle_terminator"), 1u);
+}
+
+}  // namespace

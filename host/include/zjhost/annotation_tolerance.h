@@ -148,7 +148,10 @@ ZJHOST_API tag_t TOL_FEAT_ask_size_parms(tag_t feature);
 // deleted, and the set deleted (recorded).
 struct ZJHOST_API TOL_FEAT_specification {
   static Orv::OM::AttributeId gdt_viewsAttId;
+  static Orv::OM::AttributeId circle_terminatorAttId;  // tag, optional
 };
+// A new circle terminator of the part (an object; recorded).
+ZJHOST_API tag_t TOL_FEAT_create_circle_terminator(tag_t part);
 ZJHOST_API void TOL_FEAT_MODEL_ask_gdt_views(tag_t model, int* count, tag_t** views);
 ZJHOST_API tag_t TOL_FEAT_create_view_from_gdt_view(tag_t gdt_view);
 ZJHOST_API void TOL_FEAT_delete_gdt_view(tag_t gdt_view);

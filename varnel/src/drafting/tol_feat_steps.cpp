@@ -292,3 +292,66 @@ void tol_feat_convert_feature_details(tag_t part) {
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
 }
+
+// --- A global terminator of another part ---------------------------------------------------
+
+namespace {
+
+struct Referrer {
+  Orv::OM::Object* object;
+  Orv::OM::AttributeId att;
+};
+
+bool gather_referrer(Orv::OM::Object* referrer, const Orv::OM::AttributeId& att, void* data) {
+  auto* list = static_cast<std::vector<Referrer>*>(data);
+  if (list->size() == list->capacity()) list->reserve(list->size() + 10);
+  list->push_back({referrer, att});
+  return true;
+}
+
+// The first element of a tag array equal to `old` (-1 when none).
+int first_tag_index(Orv::OM::Object* object, const Orv::OM::AttributeId& att, tag_t old) {
+  const int count = OM_ask_array_length(object, att);
+  if (count <= 0) return -1;
+  std::vector<tag_t> tags(static_cast<std::size_t>(count));
+  OM_ask_tags(object, att, 0, count, tags.data());
+  for (int i = 0; i < count; ++i)
+    if (tags[static_cast<std::size_t>(i)] == old) return i;
+  return -1;
+}
+
+}  // namespace
+
+void tol_feat_replace_foreign_terminator(tag_t part) {
+  try {
+    tag_t terminator = TOL_FEAT_ask_global_terminator(part);
+    if (terminator == NULL_TAG || PART_ask_part_of_object(terminator) == part) return;
+    Orv::OM::Object* old = TAG_ask_pointer_of_tag(terminator);
+    std::vector<Referrer> referrers;
+    referrers.reserve(10);
+    if (old != nullptr) OM_for_all_referencing_objects(old, gather_referrer, &referrers);
+    tag_t circle = TOL_FEAT_create_circle_terminator(part);
+    if (tag_t model = TOL_FEAT_ask_tolerance_model(part); model != NULL_TAG)
+      if (Orv::OM::Object* m = TAG_ask_pointer_of_tag(model))
+        OM_set_tag(m, TOL_FEAT_specification::circle_terminatorAttId, circle);
+    for (const Referrer& r : referrers) {
+      const int type = OM_ask_attribute_type(r.att);
+      const bool array = OM_ask_attribute_dimensions(r.object, r.att) == 1;
+      if (type == 9) {
+        if (!array) {
+          OM_set_tag(r.object, r.att, circle);
+        } else if (int i = first_tag_index(r.object, r.att, terminator); i >= 0) {
+          OM_set_tag_elem(r.object, r.att, i, circle);
+        }
+      } else if (type == 4) {
+        if (!array) {
+          OM_set_pointer(r.object, r.att, nullptr);
+        } else if (int i = first_tag_index(r.object, r.att, terminator); i >= 0) {
+          OM_set_pointer_elem(r.object, r.att, nullptr, 1, &i);
+        }
+      }
+    }
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
