@@ -1,11 +1,13 @@
 // Tolerance features of the stand-in as the feature steps of the conversion ask them:
 // counts, references, validation, specs, opposed parameters and keyword texts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -117,4 +119,124 @@ void TOL_FEAT_set_keyword_text(tag_t object, const std::string& text) {
 std::string TOL_FEAT_fixup_keyword_text(const std::string& text) {
   if (zjhost::enter_j("TOL_FEAT_fixup_keyword_text", text)) return text;
   return zjhost::answers().pop_text("TOL_FEAT_fixup_keyword_text", text);
+}
+
+// --- Feature details ----------------------------------------------------------------------
+
+Orv::OM::AttributeId TOL_FEAT_model_atts::subtol_indexAttId =
+    zjhost::attribute_id("TOL_FEAT_specification", "subtol_index", true);
+
+tag_t Orv::TOL_FEAT_toleranceFactory::create_tolerance(tag_t part) {
+  if (zjhost::enter_j("Orv::TOL_FEAT_toleranceFactory::create_tolerance", part)) return NULL_TAG;
+  return zjhost::tol::new_object(TOL_FEAT_toleranceClassId);
+}
+void TOL_FEAT_tolerance_take_size_tolerance(tag_t tolerance, tag_t size_tolerance) {
+  zjhost::enter_j("TOL_FEAT_tolerance_take_size_tolerance", tolerance, size_tolerance);
+}
+void TOL_FEAT_clear_tol_of_size(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_clear_tol_of_size", feature)) return;
+  zjhost::tol::object(feature).tol_of_size = NULL_TAG;
+}
+void TOL_FEAT__remove_subfeature_from_set(tag_t feature, tag_t subfeature, int set) {
+  zjhost::enter_j("TOL_FEAT__remove_subfeature_from_set", feature, subfeature, set);
+}
+void TOL_FEAT_add_tolerance(tag_t feature, tag_t tolerance) {
+  if (zjhost::enter("TOL_FEAT_add_tolerance", feature, tolerance)) return;
+  zjhost::tol::object(feature).tolerances.push_back(tolerance);
+}
+int TOL_FEAT_ask_subfeature_index(tag_t subfeature) {
+  if (auto st = zjhost::enter("TOL_FEAT_ask_subfeature_index", subfeature)) return -1;
+  return view(subfeature).subfeature_index;
+}
+void TOL_FEAT_set_subfeature_index(tag_t subfeature, int index) {
+  if (zjhost::enter("TOL_FEAT_set_subfeature_index", subfeature, index)) return;
+  zjhost::tol::object(subfeature).subfeature_index = index;
+}
+logical TOL_FEAT_should_convert_fc_length_param(tag_t feature, int* ident) {
+  *ident = 0;
+  if (zjhost::enter("TOL_FEAT_should_convert_fc_length_param", feature)) return false;
+  *ident = view(feature).fc_length_ident;
+  return *ident >= 0;
+}
+logical TOL_FEAT_ask_size_usr_attr(tag_t feature, double* length) {
+  *length = 0.0;
+  if (zjhost::enter("TOL_FEAT_ask_size_usr_attr", feature)) return false;
+  *length = view(feature).size_attr;
+  return view(feature).has_size_attr;
+}
+void TOL_FEAT_delete_size_usr_attr(tag_t feature) {
+  if (zjhost::enter_j("TOL_FEAT_delete_size_usr_attr", feature)) return;
+  zjhost::tol::object(feature).has_size_attr = false;
+}
+void TOL_FEAT_ask_datum_type(tag_t feature, TOL_FEAT_datum_type_s** data) {
+  *data = nullptr;
+  if (zjhost::enter("TOL_FEAT_ask_datum_type", feature)) return;
+  auto* d = static_cast<TOL_FEAT_datum_type_s*>(SM_alloc(sizeof(TOL_FEAT_datum_type_s)));
+  if (d == nullptr) return;
+  *d = TOL_FEAT_datum_type_s{};
+  const auto& bodies = view(feature).datum_bodies;
+  d->count = static_cast<int>(std::min<std::size_t>(bodies.size(), 8));
+  for (int i = 0; i < d->count; ++i) d->bodies[i] = bodies[static_cast<std::size_t>(i)];
+  *data = d;
+}
+void TOL_FEAT_free_datum_type_data(TOL_FEAT_datum_type_s* data) {
+  zjhost::releasing("TOL_FEAT_free_datum_type_data", [data] { SM_free(data); });
+}
+void TOL_FEAT_ask_geom_def(tag_t feature, TOL_FEAT_geom_def_s** definition) {
+  *definition = nullptr;
+  if (zjhost::enter("TOL_FEAT_ask_geom_def", feature)) return;
+  auto* d = static_cast<TOL_FEAT_geom_def_s*>(SM_alloc(sizeof(TOL_FEAT_geom_def_s)));
+  if (d == nullptr) return;
+  d->type = view(feature).geom_def_type;
+  d->bodies[0] = view(feature).geom_bodies[0];
+  d->bodies[1] = view(feature).geom_bodies[1];
+  *definition = d;
+}
+void TOL_FEAT_free_geom_def(TOL_FEAT_geom_def_s* definition) {
+  zjhost::releasing("TOL_FEAT_free_geom_def", [definition] { SM_free(definition); });
+}
+void BREF_ask_frecs_of_bref(tag_t bref, int* count, tag_t** frecs) {
+  zjhost::detail::hand_out(std::vector<tag_t>{}, count, frecs);
+  if (zjhost::enter("BREF_ask_frecs_of_bref", bref)) return;
+  zjhost::detail::hand_out(view(bref).frecs, count, frecs);
+}
+void TOL_FEAT_retype_model_features(int count, const tag_t* frecs) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(frecs[i]);
+  zjhost::enter_j("TOL_FEAT_retype_model_features", count, text);
+}
+int FCF_ask_unit(tag_t fcf) {
+  if (auto st = zjhost::enter("FCF_ask_unit", fcf)) return 0;
+  return view(fcf).fcf_unit;
+}
+void FCF_set_unit(tag_t fcf, int unit) {
+  if (zjhost::enter("FCF_set_unit", fcf, unit)) return;
+  zjhost::tol::object(fcf).fcf_unit = unit;
+}
+logical TOL_FEAT_is_assembly_feature(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_is_assembly_feature", feature)) return false;
+  return view(feature).assembly;
+}
+tag_t TOL_FEAT_thd_ask_parent_feat_of_thread(tag_t feature) {
+  if (zjhost::enter("TOL_FEAT_thd_ask_parent_feat_of_thread", feature)) return NULL_TAG;
+  return view(feature).parent_feature;
+}
+tag_t FEAT_design_ask_face_map(tag_t design) {
+  if (zjhost::enter("FEAT_design_ask_face_map", design)) return NULL_TAG;
+  return view(design).face_map;
+}
+tag_t FEAT_feature_rule_ask_face_map(tag_t rule) {
+  if (zjhost::enter("FEAT_feature_rule_ask_face_map", rule)) return NULL_TAG;
+  return zjhost::tol::rule(rule).face_map;
+}
+void FEAT_design_fixup_assy_rule_data(tag_t design, tag_t face_map, int option, logical flag) {
+  zjhost::enter_j("FEAT_design_fixup_assy_rule_data", design, face_map, option, static_cast<bool>(flag));
+}
+void TOL_FEAT_SPLINE_GEAR_add_rules(tag_t part) { zjhost::enter_j("TOL_FEAT_SPLINE_GEAR_add_rules", part); }
+
+Orv::OM::AttributeId TOL_FEAT_specification::circle_terminatorAttId =
+    zjhost::attribute_id("TOL_FEAT_specification", "circle_terminator", true);
+tag_t TOL_FEAT_create_circle_terminator(tag_t part) {
+  if (zjhost::enter_j("TOL_FEAT_create_circle_terminator", part)) return NULL_TAG;
+  return zjhost::tol::new_object(zjhost::register_host_class("TOL_FEAT_terminator", "Orv::OM::TaggedObject"));
 }

@@ -1182,6 +1182,44 @@ void OM_ask_referencing_top_objects(const Object* object, ClassId cls, int* coun
   zjhost::detail::hand_out(zjhost::referencing_top_objects(object, cls), count, tags);
 }
 
+void OM_for_all_referencing_objects(const Object* object, OM_referencing_fn fn, void* data) {
+  if (zjhost::enter("OM_for_all_referencing_objects", tag_of(object))) return;
+  if (!check_object("OM_for_all_referencing_objects", object) || fn == nullptr) return;
+  for (tag_t holder_tag : zjhost::referencing_top_objects(object, 0)) {
+    Object* holder = zjhost::object_of_tag(holder_tag);
+    if (holder == nullptr) continue;
+    std::vector<int> attributes;
+    for (const auto& [id, value] : holder->attributes_) {
+      bool refers = false;
+      if (const tag_t* t = std::get_if<tag_t>(&value)) refers = *t == object->tag_;
+      if (void* const* p = std::get_if<void*>(&value)) refers = *p == static_cast<const void*>(object);
+      if (const auto* v = std::get_if<std::vector<tag_t>>(&value))
+        refers = std::find(v->begin(), v->end(), object->tag_) != v->end();
+      if (refers) attributes.push_back(id);
+    }
+    for (int id : attributes) {
+      const zjhost::AttributeInfo* info = zjhost::attribute_info(id);
+      if (info == nullptr) continue;
+      const AttributeId att{id, info->cls.c_str(), info->member.c_str()};
+      if (!fn(holder, att, data)) return;
+    }
+  }
+}
+
+int OM_ask_attribute_dimensions(const Object* object, const AttributeId& att) {
+  if (auto st = zjhost::enter("OM_ask_attribute_dimensions", tag_of(object), att.member)) return 0;
+  if (!check_object("OM_ask_attribute_dimensions", object)) return 0;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return 0;
+  auto it = object->attributes_.find(info->id);
+  if (it == object->attributes_.end()) return 0;
+  const auto& v = it->second;
+  return std::holds_alternative<std::vector<tag_t>>(v) || std::holds_alternative<std::vector<int>>(v) ||
+                 std::holds_alternative<std::vector<double>>(v)
+             ? 1
+             : 0;
+}
+
 tag_t OM_check_tag_class(const char* file, int line, tag_t tag, ClassId cls) {
   if (zjhost::enter("OM_check_tag_class", file, line, tag, cls)) return tag;
   if (MACH__checking_level <= 0 || tag == NULL_TAG) return tag;

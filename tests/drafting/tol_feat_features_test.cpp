@@ -212,3 +212,120 @@ TEST(TolFeatKeywordTexts, KeywordTextsAreFixedAndInstancesLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TolFeatDetails, SizeTolerancesLengthsDatumBodiesUnitsAndAssemblyRules) {
+  Part p = make_part();
+  zjhost::set_object_attribute(p.model, TOL_FEAT_model_atts::subtol_indexAttId.id, 4);
+  // A size tolerance of a feature of subtype 7 becomes a tolerance.
+  tag_t sized = p.feature(7);
+  tag_t old_size = p.entity(25);
+  obj(sized).tol_of_size = old_size;
+  obj(old_size).subfeature_index = 2;
+  // A length to move into the feature caches of the design.
+  tag_t lengthy = p.feature();
+  tag_t design = zjhost::tol::new_design(lengthy);
+  zjhost::tol::design(design).caches = {601};
+  obj(lengthy).fc_length_ident = 3;
+  obj(lengthy).has_size_attr = true;
+  obj(lengthy).size_attr = 12.5;
+  // A datum feature of kind 6 with two bodies, and frames without a unit.
+  tag_t datum = p.feature();
+  obj(datum).datum_kind = 6;
+  obj(datum).datum_bodies = {801, 802, 803};
+  obj(801).frecs = {901, 902};
+  tag_t fcf = p.entity(254, FCFClassId);
+  tag_t inch_fcf = p.entity(254, FCFClassId);
+  obj(inch_fcf).fcf_unit = 1;
+  obj(datum).fcfs = {fcf, inch_fcf};
+  // An assembly feature whose rule's face map differs from its design's.
+  tag_t assembly = p.feature();
+  tag_t assembly_design = zjhost::tol::new_design(assembly);
+  zjhost::tol::new_rule(assembly_design, true);
+  obj(assembly).assembly = true;
+  obj(assembly_design).face_map = 4711;
+  const std::size_t blocks = zjhost::live_blocks();
+
+  tol_feat_convert_feature_details(p.part);
+  ASSERT_EQ(obj(sized).tolerances.size(), 1u);
+  tag_t tolerance = obj(sized).tolerances[0];
+  EXPECT_EQ(obj(sized).tol_of_size, NULL_TAG);
+  EXPECT_EQ(obj(tolerance).subfeature_index, 2);
+  EXPECT_EQ(OM_ask_int(TAG_ask_pointer_of_tag(p.model), TOL_FEAT_model_atts::subtol_indexAttId), 5);
+  EXPECT_EQ(RM_ask_entity_subtype(sized), 4);
+  EXPECT_EQ(zjhost::journal().calls_of("TOL_FEAT__remove_subfeature_from_set")[0].line(),
+            "TOL_FEAT__remove_subfeature_from_set(" + str(sized) + ", " + str(old_size) + ", 1)");
+  const auto cache = zjhost::journal().calls_of("FEAT_CACHE_add_length_param");
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache[0].args[1], "3");
+  EXPECT_EQ(cache[0].args[3], "12.5");
+  EXPECT_FALSE(obj(lengthy).has_size_attr);
+  const auto retyped = zjhost::journal().calls_of("TOL_FEAT_retype_model_features");
+  ASSERT_EQ(retyped.size(), 2u);  // the first two bodies
+  EXPECT_EQ(retyped[0].line(), "TOL_FEAT_retype_model_features(2, \"901,902\")");
+  EXPECT_EQ(obj(fcf).fcf_unit, 2);  // a metric part
+  EXPECT_EQ(obj(inch_fcf).fcf_unit, 1);
+  const auto fixups = zjhost::journal().calls_of("FEAT_design_fixup_assy_rule_data");
+  ASSERT_EQ(fixups.size(), 1u);
+  EXPECT_EQ(fixups[0].line(), "FEAT_design_fixup_assy_rule_data(" + str(assembly_design) + ", 4711, 0, false)");
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_SPLINE_GEAR_add_rules"), 1u);
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TolFeatTerminator, AForeignTerminatorIsReplacedAtItsFirstReferenceOfEachAttribute) {
+  zjhost::testing::reset();
+  PartBuilder other;
+  other.entity(25, 0).as("foreign");
+  other.build();
+  PartBuilder b;
+  b.workPart().version(41);
+  Part p;
+  p.part = b.build();
+  p.model = p.feature(0, TOL_FEAT_specificationClassId);
+  zjhost::pmi::set_tolerance_model(p.part, p.model, NULL_TAG, {}, NULL_TAG, {});
+  tag_t foreign = other.tag("foreign");
+  zjhost::tol::set_global_terminator(p.part, foreign);
+  // A holder of the terminator in a tag, a tag array (twice), a pointer and a pointer array.
+  const Orv::OM::AttributeId single{zjhost::attribute_id("TOL_TERM_holder", "single", true)};
+  const Orv::OM::AttributeId tags{zjhost::attribute_id("TOL_TERM_holder", "tags", true)};
+  const Orv::OM::AttributeId pointer{zjhost::attribute_id("TOL_TERM_holder", "pointer", true)};
+  const Orv::OM::AttributeId pointers{zjhost::attribute_id("TOL_TERM_holder", "pointers", true)};
+  zjhost::set_attribute_type(single, 9);
+  zjhost::set_attribute_type(tags, 9);
+  zjhost::set_attribute_type(pointer, 4);
+  zjhost::set_attribute_type(pointers, 4);
+  tag_t holder = zjhost::tol::new_object(zjhost::register_host_class("TOL_TERM_holder", "Orv::OM::TaggedObject"));
+  Orv::OM::Object* h = TAG_ask_pointer_of_tag(holder);
+  Orv::OM::Object* old = TAG_ask_pointer_of_tag(foreign);
+  OM_set_tag(h, single, foreign);
+  const tag_t twice[3] = {5, foreign, foreign};
+  OM_set_tags(h, tags, 0, 3, twice);
+  OM_set_pointer(h, pointer, old);
+  Orv::OM::Object* const ptrs[2] = {old, old};
+  OM_set_pointers(h, pointers, 0, 2, ptrs);
+
+  tol_feat_replace_foreign_terminator(p.part);
+  tag_t circle = OM_ask_tag(TAG_ask_pointer_of_tag(p.model), TOL_FEAT_specification::circle_terminatorAttId);
+  ASSERT_NE(circle, NULL_TAG);
+  EXPECT_EQ(OM_ask_tag(h, single), circle);
+  tag_t now[3];
+  OM_ask_tags(h, tags, 0, 3, now);
+  EXPECT_EQ(std::vector<tag_t>(now, now + 3), (std::vector<tag_t>{5, circle, foreign}));
+  EXPECT_EQ(OM_ask_pointer(h, pointer), nullptr);
+  Orv::OM::Object* after[2];
+  OM_ask_pointers(h, pointers, 0, 2, after);
+  EXPECT_EQ(after[0], nullptr);
+  EXPECT_EQ(after[1], old);
+
+  // A terminator of the part itself is left.
+  zjhost::tol::set_global_terminator(p.part, p.entity(25));
+  tol_feat_replace_foreign_terminator(p.part);
+  EXPECT_EQ(zjhost::journal().count("TOL_FEAT_create_circle_terminator"), 1u);
+}
+
+}  // namespace

@@ -176,6 +176,9 @@ struct Fixture {
 
 Fixture build_fixture(int version, const char* last_save) {
   zjhost::testing::reset();
+  PartBuilder other;  // the part of the global terminator
+  other.entity(25, 0).as("terminator");
+  other.build();
   PartBuilder b;
   b.workPart().version(version).history({"Velkor V30.0.0.0", last_save});
   b.entity(251, 0).as("model").entity(251, 0).as("datum").entity(251, 1).as("sized");
@@ -188,11 +191,14 @@ Fixture build_fixture(int version, const char* last_save) {
   RM_change_entity_class(f.datum_feature, TOL_FEAT_featureClassId, -1, nullptr);
   RM_change_entity_class(b.tag("instance"), TOL_FEAT_tolerance_instanceClassId, -1, nullptr);
   zjhost::pmi::set_tolerance_model(f.part, f.model, NULL_TAG, {}, NULL_TAG, {});
+  zjhost::tol::set_global_terminator(f.part, other.tag("terminator"));
   zjhost::tol::Object& d = zjhost::tol::object(f.datum_feature);
   d.datum_kind = 6;
   d.flags.insert({65, 12});
   d.feature_type = 25;
   d.size_parms = zjhost::tol::new_object(TOL_FEAT_opposed_pointClassId);
+  d.kind = 121;  // a datum target
+  d.target_kind = 5;
   zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
   zjhost::tol::object(b.tag("fcf")).frame_refs[0] = zjhost::tol::new_object(FCF_frame_refsClassId);
   return f;
@@ -227,12 +233,14 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_fix_instances_v35", "TOL_FEAT_instance_ask_children"},
       {"tol_feat_convert_size_value_types", "TOL_FEAT_is_datum_ident_feature"},
       {"tol_feat_convert_v36_features", "TOL_FEAT_ask_dimension_kind"},
-      {"tol_feat_convert_datum_targets", "TOL_FEAT_ask_features"},
+      {"tol_feat_convert_datum_targets", "TOL_FEAT_ask_face_refs"},
       {"tol_feat_name_subtolerances", "TOL_FEAT__create_subtol_name"},
       {"tol_feat_revalidate_features", "TOL_FEAT_validate_using_rules"},
       {"tol_feat_update_component_features", "TOL_FEAT_MODEL_ask_count"},
       {"tol_feat_convert_planar_xsects", "PART_create_history_list"},
       {"tol_feat_fixup_keyword_texts", "PART_create_history_list"},
+      {"tol_feat_convert_feature_details", "TOL_FEAT_SPLINE_GEAR_add_rules"},
+      {"tol_feat_replace_foreign_terminator", "TOL_FEAT_ask_global_terminator"},
   };
   return kMarkers;
 }
@@ -256,9 +264,15 @@ std::vector<std::string> step_marks() {
     for (const std::string& m : kOthers) mark = mark || c.name == m;
     for (const auto& [step, m] : marker_of_step()) mark = mark || c.name == m;
     // A step's marker that later steps call too counts at its first call only; the
-    // history list and the updates mark more than one step.
-    const bool repeatable = c.name == "PART_create_history_list" || c.name == "UPDATE_log_object_to_update";
+    // history list, the updates and the global terminator mark more than one step.
+    const bool repeatable = c.name == "PART_create_history_list" || c.name == "UPDATE_log_object_to_update" ||
+                            c.name == "TOL_FEAT_ask_global_terminator";
     if (mark && !repeatable && std::count(out.begin(), out.end(), c.name) > 0) continue;
+    // The rule step (step 5) runs before the feature checks (step 6, always); later
+    // steps ask for designs too.
+    if (mark && c.name == "TOL_FEAT_ask_design" &&
+        std::count(out.begin(), out.end(), std::string("TOL_FEAT_is_consistent")) > 0)
+      continue;
     // The release test the rule conversion runs for each feature belongs to that step.
     if (mark && c.name == "PART_create_history_list" && !out.empty() && out.back() == "TOL_FEAT_ask_design") continue;
     if (mark && (out.empty() || out.back() != c.name)) out.push_back(c.name);

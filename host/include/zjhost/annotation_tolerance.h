@@ -148,7 +148,10 @@ ZJHOST_API tag_t TOL_FEAT_ask_size_parms(tag_t feature);
 // deleted, and the set deleted (recorded).
 struct ZJHOST_API TOL_FEAT_specification {
   static Orv::OM::AttributeId gdt_viewsAttId;
+  static Orv::OM::AttributeId circle_terminatorAttId;  // tag, optional
 };
+// A new circle terminator of the part (an object; recorded).
+ZJHOST_API tag_t TOL_FEAT_create_circle_terminator(tag_t part);
 ZJHOST_API void TOL_FEAT_MODEL_ask_gdt_views(tag_t model, int* count, tag_t** views);
 ZJHOST_API tag_t TOL_FEAT_create_view_from_gdt_view(tag_t gdt_view);
 ZJHOST_API void TOL_FEAT_delete_gdt_view(tag_t gdt_view);
@@ -304,6 +307,50 @@ ZJHOST_API void TOL_FEAT_set_keyword_text(tag_t object, const std::string& text)
 // The keyword text fixed: the text queued under the name, else the text unchanged.
 ZJHOST_API std::string TOL_FEAT_fixup_keyword_text(const std::string& text);
 
+// Feature details: size tolerances become tolerances (a new TOL_FEAT_tolerance object
+// takes the old one; the model's subtol_index counts sub-tolerances), feature-cache
+// lengths, datum bodies whose feature records are retyped, units of frames, assembly
+// rule data and spline-gear rules.
+struct ZJHOST_API TOL_FEAT_model_atts {
+  static Orv::OM::AttributeId subtol_indexAttId;  // of TOL_FEAT_specification; int, optional
+};
+namespace Orv {
+struct ZJHOST_API TOL_FEAT_toleranceFactory {
+  static tag_t create_tolerance(tag_t part);  // recorded
+};
+}  // namespace Orv
+ZJHOST_API void TOL_FEAT_tolerance_take_size_tolerance(tag_t tolerance, tag_t size_tolerance);  // recorded
+ZJHOST_API void TOL_FEAT_clear_tol_of_size(tag_t feature);
+ZJHOST_API void TOL_FEAT__remove_subfeature_from_set(tag_t feature, tag_t subfeature, int set);  // recorded
+ZJHOST_API void TOL_FEAT_add_tolerance(tag_t feature, tag_t tolerance);
+ZJHOST_API int TOL_FEAT_ask_subfeature_index(tag_t subfeature);  // -1: none
+ZJHOST_API void TOL_FEAT_set_subfeature_index(tag_t subfeature, int index);
+ZJHOST_API logical TOL_FEAT_should_convert_fc_length_param(tag_t feature, int* ident);
+ZJHOST_API logical TOL_FEAT_ask_size_usr_attr(tag_t feature, double* length);
+ZJHOST_API void TOL_FEAT_delete_size_usr_attr(tag_t feature);  // recorded
+struct TOL_FEAT_datum_type_s {
+  int count;         // entries in bodies
+  tag_t bodies[8];
+};
+struct TOL_FEAT_geom_def_s {
+  int type;          // 3: two bodies
+  tag_t bodies[2];
+};
+ZJHOST_API void TOL_FEAT_ask_datum_type(tag_t feature, TOL_FEAT_datum_type_s** data);  // SM_alloc
+ZJHOST_API void TOL_FEAT_free_datum_type_data(TOL_FEAT_datum_type_s* data);
+ZJHOST_API void TOL_FEAT_ask_geom_def(tag_t feature, TOL_FEAT_geom_def_s** definition);  // SM_alloc, null none
+ZJHOST_API void TOL_FEAT_free_geom_def(TOL_FEAT_geom_def_s* definition);
+ZJHOST_API void BREF_ask_frecs_of_bref(tag_t bref, int* count, tag_t** frecs);
+ZJHOST_API void TOL_FEAT_retype_model_features(int count, const tag_t* frecs);  // recorded
+ZJHOST_API int FCF_ask_unit(tag_t fcf);
+ZJHOST_API void FCF_set_unit(tag_t fcf, int unit);
+ZJHOST_API logical TOL_FEAT_is_assembly_feature(tag_t feature);
+ZJHOST_API tag_t TOL_FEAT_thd_ask_parent_feat_of_thread(tag_t feature);
+ZJHOST_API tag_t FEAT_design_ask_face_map(tag_t design);
+ZJHOST_API tag_t FEAT_feature_rule_ask_face_map(tag_t rule);
+ZJHOST_API void FEAT_design_fixup_assy_rule_data(tag_t design, tag_t face_map, int option, logical flag);  // recorded
+ZJHOST_API void TOL_FEAT_SPLINE_GEAR_add_rules(tag_t part);  // recorded
+
 // Feature control frames (entities of type 254, class FCF) with up to two frame
 // references (FCF_frame_refs: first and second frame), each naming a datum association
 // (FCF_datum_assoc) as primary, secondary and tertiary datum and its reference frame
@@ -458,6 +505,18 @@ struct Object {
   bool oppel = false;
   tag_t opposed[2] = {NULL_TAG, NULL_TAG};
   std::string keyword_text;
+  // Feature details.
+  int subfeature_index = -1;
+  int fc_length_ident = -1;                 // -1: no length to convert
+  bool has_size_attr = false;
+  double size_attr = 0.0;
+  std::vector<tag_t> datum_bodies;          // the datum type data's bodies
+  tag_t geom_bodies[2] = {NULL_TAG, NULL_TAG};
+  std::vector<tag_t> frecs;                 // a boundary reference's feature records
+  int fcf_unit = 0;
+  bool assembly = false;
+  tag_t parent_feature = NULL_TAG;          // of a thread
+  tag_t face_map = NULL_TAG;                // of a design
 };
 // The part's tolerance units (TOL_ask_part_units; 0 unless set).
 ZJHOST_API void set_part_units(tag_t part, int units);

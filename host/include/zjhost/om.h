@@ -303,6 +303,14 @@ ZJHOST_API void OM_flatten_set(Orv::OM::TagSet* set, int* count, tag_t** tags);
 ZJHOST_API void OM_ask_referencing_top_objects(const Orv::OM::Object* object, Orv::OM::ClassId cls,
                                                int* count, tag_t** tags);
 
+// Calls `fn` with each object whose tag or pointer attributes (arrays included) refer
+// to the object, once per such attribute, the objects in tag order; `fn` answers
+// false to stop. Answers from the index behind OM_ask_referencing_top_objects.
+using OM_referencing_fn = bool (*)(Orv::OM::Object* referrer, const Orv::OM::AttributeId& att, void* data);
+ZJHOST_API void OM_for_all_referencing_objects(const Orv::OM::Object* object, OM_referencing_fn fn, void* data);
+// Whether an attribute of the object holds an array (1) or a single value (0).
+ZJHOST_API int OM_ask_attribute_dimensions(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
+
 // Class checks, active only when MACH__checking_level is above 0: a mismatch raises
 // host error 580014 "tag %u is not of type %s" stamped with the file and line given.
 // A null tag or pointer passes. Both return what they were given.

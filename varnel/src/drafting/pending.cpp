@@ -111,13 +111,3 @@ void tol_feat_fix_pattern_tolerance_types(tag_t part) {
   zjhost::enter_j("tol_feat_fix_pattern_tolerance_types", part);
 }
 VARNEL_PENDING(tol_feat_fix_pattern_tolerance_types);
-
-void tol_feat_replace_foreign_terminator(tag_t part) {
-  zjhost::enter_j("tol_feat_replace_foreign_terminator", part);
-}
-VARNEL_PENDING(tol_feat_replace_foreign_terminator);
-
-void tol_feat_convert_feature_details(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_feature_details", part);
-}
-VARNEL_PENDING(tol_feat_convert_feature_details);

@@ -92,6 +92,13 @@ void tol_feat_convert_datum_parms(tag_t instance);
 // Smart-object update options of datum targets (kind 121).
 void tol_feat_convert_datum_update_options(tag_t part);
 
+// Pieces of the feature details.
+void tol_feat_convert_size_tolerance(tag_t feature);
+void tol_feat_convert_fc_length(tag_t feature);
+void tol_feat_retype_datum_features(tag_t feature);
+void tol_feat_set_fcf_units(tag_t part, tag_t feature);
+void tol_feat_fix_assy_rule_data(tag_t feature);
+
 // Checks of the feature steps.
 bool tol_feat_counts_match(tag_t feature);
 void tol_feat_validate_feature_spec(tag_t feature);

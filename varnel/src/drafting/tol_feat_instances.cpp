@@ -229,3 +229,25 @@ void tol_feat_convert_v36_features(tag_t part) {
     if (tol_feat_is_a(instance, TOL_FEAT_ident_instanceClassId)) tol_feat_convert_datum_parms(instance);
   });
 }
+
+// --- Size tolerances to tolerances -------------------------------------------------------
+
+void tol_feat_convert_size_tolerance(tag_t feature) {
+  tag_t size_tolerance = TOL_FEAT_ask_tol_of_size(feature);
+  if (size_tolerance == NULL_TAG) return;
+  tag_t model = TOL_FEAT_ask_tolerance_model(PART_ask_part_of_object(feature));
+  if (model == NULL_TAG) return;
+  tag_t tolerance = Orv::TOL_FEAT_toleranceFactory::create_tolerance(CONTEXT_ask_work_part());
+  TOL_FEAT_tolerance_take_size_tolerance(tolerance, size_tolerance);
+  TOL_FEAT_clear_tol_of_size(feature);
+  TOL_FEAT__remove_subfeature_from_set(feature, size_tolerance, 1);
+  TOL_FEAT_add_tolerance(feature, tolerance);
+  const int index = TOL_FEAT_ask_subfeature_index(size_tolerance);
+  if (index >= 0) {
+    TOL_FEAT_set_subfeature_index(tolerance, index);
+    Orv::OM::Object* m = TAG_ask_pointer_of_tag(model);
+    if (m != nullptr) OM_set_int(m, TOL_FEAT_model_atts::subtol_indexAttId, OM_ask_int(m, TOL_FEAT_model_atts::subtol_indexAttId) + 1);
+  }
+  if (RM_ask_entity_subtype(feature) == 7)
+    RM_init_entity_with_subtype(TAG_ask_pointer_of_tag(feature), PART_ask_part_of_object(feature), 4);
+}

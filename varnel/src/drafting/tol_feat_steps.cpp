@@ -7,6 +7,7 @@
 #include "drafting/tol_feat.h"
 #include "support/support.h"
 #include "zjhost/annotation.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -199,4 +200,158 @@ void tol_feat_fixup_keyword_texts(tag_t part, int version) {
     TOL_FEAT_ask_instances(feature, instances.count_out(), instances.out());
     for (tag_t i : taken(instances)) UPDATE_log_object_to_update(i);
   });
+}
+
+// --- Feature details ----------------------------------------------------------------------
+
+void tol_feat_convert_fc_length(tag_t feature) {
+  int ident = 0;
+  if (!TOL_FEAT_should_convert_fc_length_param(feature, &ident)) return;
+  double length = 0.0;
+  const bool present = TOL_FEAT_ask_size_usr_attr(feature, &length);
+  if (!present) length = 0.0;
+  if (tag_t design = TOL_FEAT_ask_design(feature); design != NULL_TAG) tol_feat_add_cache_length(design, ident, length);
+  if (present) TOL_FEAT_delete_size_usr_attr(feature);
+}
+
+namespace {
+
+void retype_body(tag_t body) {
+  if (body == NULL_TAG) return;
+  varnel::HostArray<tag_t> frecs;
+  BREF_ask_frecs_of_bref(BREF_ask_bref_of_eidbody(body), frecs.count_out(), frecs.out());
+  TOL_FEAT_retype_model_features(frecs.count(), frecs.get());
+}
+
+}  // namespace
+
+void tol_feat_retype_datum_features(tag_t feature) {
+  const int kind = TOL_FEAT_ask_datum_kind(feature);
+  if (kind >= 5 && kind <= 8) {
+    TOL_FEAT_datum_type_s* data = nullptr;
+    TOL_FEAT_ask_datum_type(feature, &data);
+    if (data != nullptr) {
+      try {
+        const int bodies = data->count < 2 ? data->count : 2;
+        for (int i = 0; i < bodies; ++i) retype_body(data->bodies[i]);
+      } catch (...) {
+        varnel::clean_up("TOL_FEAT_free_datum_type_data", [data] { TOL_FEAT_free_datum_type_data(data); });
+        throw;
+      }
+      TOL_FEAT_free_datum_type_data(data);
+    }
+  }
+  TOL_FEAT_geom_def_s* definition = nullptr;
+  TOL_FEAT_ask_geom_def(feature, &definition);
+  if (definition == nullptr) return;
+  try {
+    if (definition->type == 3)
+      for (tag_t body : definition->bodies) retype_body(body);
+  } catch (...) {
+    varnel::clean_up("TOL_FEAT_free_geom_def", [definition] { TOL_FEAT_free_geom_def(definition); });
+    throw;
+  }
+  TOL_FEAT_free_geom_def(definition);
+}
+
+void tol_feat_set_fcf_units(tag_t part, tag_t feature) {
+  varnel::HostArray<tag_t> fcfs;
+  TOL_FEAT_ask_fcfs(feature, fcfs.count_out(), fcfs.out());
+  for (tag_t fcf : taken(fcfs)) {
+    const int unit = FCF_ask_unit(fcf);
+    if (unit != 1 && unit != 2) FCF_set_unit(fcf, PART_ask_units(part) == 0 ? 2 : 1);
+  }
+}
+
+void tol_feat_fix_assy_rule_data(tag_t feature) {
+  if (!TOL_FEAT_is_assembly_feature(feature)) return;
+  tag_t design = TOL_FEAT_ask_design(feature);
+  if (design == NULL_TAG) return;
+  tag_t source = TOL_FEAT_ask_feature_type(feature) == 25 ? TOL_FEAT_thd_ask_parent_feat_of_thread(feature) : feature;
+  tag_t source_design = source == feature ? design : TOL_FEAT_ask_design(source);
+  tag_t face_map = source_design == NULL_TAG ? NULL_TAG : FEAT_design_ask_face_map(source_design);
+  if (FEAT_design_ask_num_rules(design) < 1) return;
+  if (face_map != FEAT_feature_rule_ask_face_map(FEAT_design_ask_nth_rule(design, 0)))
+    FEAT_design_fixup_assy_rule_data(design, face_map, 0, false);
+}
+
+void tol_feat_convert_feature_details(tag_t part) {
+  for_each_tolerance_feature(part, [part](tag_t feature) {
+    tol_feat_convert_size_tolerance(feature);
+    if (tag_t design = TOL_FEAT_ask_design(feature); design != NULL_TAG) tol_feat_fix_face_map(design);
+    tol_feat_convert_fc_length(feature);
+    tol_feat_retype_datum_features(feature);
+    tol_feat_set_fcf_units(part, feature);
+    tol_feat_condemn_instance_children(feature);
+    tol_feat_fix_assy_rule_data(feature);
+  });
+  tol_feat_convert_datum_update_options(part);
+  try {
+    TOL_FEAT_SPLINE_GEAR_add_rules(part);
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+}
+
+// --- A global terminator of another part ---------------------------------------------------
+
+namespace {
+
+struct Referrer {
+  Orv::OM::Object* object;
+  Orv::OM::AttributeId att;
+};
+
+bool gather_referrer(Orv::OM::Object* referrer, const Orv::OM::AttributeId& att, void* data) {
+  auto* list = static_cast<std::vector<Referrer>*>(data);
+  if (list->size() == list->capacity()) list->reserve(list->size() + 10);
+  list->push_back({referrer, att});
+  return true;
+}
+
+// The first element of a tag array equal to `old` (-1 when none).
+int first_tag_index(Orv::OM::Object* object, const Orv::OM::AttributeId& att, tag_t old) {
+  const int count = OM_ask_array_length(object, att);
+  if (count <= 0) return -1;
+  std::vector<tag_t> tags(static_cast<std::size_t>(count));
+  OM_ask_tags(object, att, 0, count, tags.data());
+  for (int i = 0; i < count; ++i)
+    if (tags[static_cast<std::size_t>(i)] == old) return i;
+  return -1;
+}
+
+}  // namespace
+
+void tol_feat_replace_foreign_terminator(tag_t part) {
+  try {
+    tag_t terminator = TOL_FEAT_ask_global_terminator(part);
+    if (terminator == NULL_TAG || PART_ask_part_of_object(terminator) == part) return;
+    Orv::OM::Object* old = TAG_ask_pointer_of_tag(terminator);
+    std::vector<Referrer> referrers;
+    referrers.reserve(10);
+    if (old != nullptr) OM_for_all_referencing_objects(old, gather_referrer, &referrers);
+    tag_t circle = TOL_FEAT_create_circle_terminator(part);
+    if (tag_t model = TOL_FEAT_ask_tolerance_model(part); model != NULL_TAG)
+      if (Orv::OM::Object* m = TAG_ask_pointer_of_tag(model))
+        OM_set_tag(m, TOL_FEAT_specification::circle_terminatorAttId, circle);
+    for (const Referrer& r : referrers) {
+      const int type = OM_ask_attribute_type(r.att);
+      const bool array = OM_ask_attribute_dimensions(r.object, r.att) == 1;
+      if (type == 9) {
+        if (!array) {
+          OM_set_tag(r.object, r.att, circle);
+        } else if (int i = first_tag_index(r.object, r.att, terminator); i >= 0) {
+          OM_set_tag_elem(r.object, r.att, i, circle);
+        }
+      } else if (type == 4) {
+        if (!array) {
+          OM_set_pointer(r.object, r.att, nullptr);
+        } else if (int i = first_tag_index(r.object, r.att, terminator); i >= 0) {
+          OM_set_pointer_elem(r.object, r.att, nullptr, 1, &i);
+        }
+      }
+    }
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
 }
