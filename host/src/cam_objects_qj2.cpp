@@ -79,7 +79,7 @@ HOLDER* HOLDERFactory::object(tag_t tool) {
 
 FBM_geom::~FBM_geom() = default;
 bool FBM_geom::AskConverted() const { return converted_; }
-void FBM_geom::Reset() { zjhost::enter_j("FBM_geom::Reset", tag_); }
+void FBM_geom::ResetGeometry() { zjhost::enter_j("FBM_geom::ResetGeometry", tag_); }
 int FBM_geom::AskCurrentValue() const { return current_; }
 void FBM_geom::SetValueList(int count, const int* values) {
   zjhost::enter_j("FBM_geom::SetValueList", tag_, count);

@@ -860,7 +860,7 @@ class ZJHOST_API FBM_geom : public PARAM {
  public:
   ~FBM_geom() override;
   virtual bool AskConverted() const;
-  virtual void Reset();
+  virtual void ResetGeometry();
   virtual int AskCurrentValue() const;
   virtual void SetValueList(int count, const int* values);
   virtual void SetTextList(int count, const TEXT_s* const* texts);

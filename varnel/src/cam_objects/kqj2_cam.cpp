@@ -262,7 +262,7 @@ void KQJ2_cam_convert_fbm_geometry(tag_t part) {
     if (RM_ask_entity_subtype(entity) != 160) continue;
     auto* geometry = dynamic_cast<Orv::FBM_geom*>(CSO_ask_object_of_tag(entity));
     if (geometry == nullptr || geometry->AskConverted()) continue;
-    geometry->Reset();
+    geometry->ResetGeometry();
     const int current = geometry->AskCurrentValue();
     geometry->SetValueList(1, &current);
     {
@@ -431,7 +431,8 @@ void KQJ2_cam_convert() {
   }
 
   tag_t obsolete = NULL_TAG;
-  for (cam_cycle_live_entities(part, 104, &obsolete); obsolete != NULL_TAG; cam_cycle_live_entities(part, 104, &obsolete))
+  for (cam_cycle_live_entities(part, kTypeObsolete, &obsolete); obsolete != NULL_TAG;
+       cam_cycle_live_entities(part, kTypeObsolete, &obsolete))
     UPDATE_log_entity_to_delete(obsolete);
 
   KQJ2_cam_convert_fbm_geometry(part);
