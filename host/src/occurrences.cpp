@@ -275,6 +275,10 @@ logical OCC_is_lw_occurrence(tag_t object) {
   return o != nullptr && (o->GetClassId() == Orv::OCC_light_weight_occClassId ||
                           o->GetClassId() == Orv::OCC_shadow_light_weight_occClassId);
 }
+void OCC_promote_lwo(tag_t object) {
+  if (zjhost::enter_j("OCC_promote_lwo", object)) return;
+  lw_marked().erase(object);
+}
 namespace zjhost::occ {
 void set_lw_occurrence(tag_t object, bool on) {
   if (on) lw_marked().insert(object); else lw_marked().erase(object);

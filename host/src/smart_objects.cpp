@@ -580,6 +580,12 @@ bool SO_is_an_ip_so(tag_t smart_object, bool flag) {
   return it != facts().ip_so.end() && it->second;
 }
 
+void SO_replace_parents(tag_t smart_object, tag_t old_parent, tag_t new_parent, int flag) {
+  if (zjhost::enter_j("SO_replace_parents", smart_object, old_parent, new_parent, flag)) return;
+  for (auto& [key, parents] : geometry().parents)
+    if (key.first == smart_object) std::replace(parents.begin(), parents.end(), old_parent, new_parent);
+}
+
 bool IP_ask_data_of_extract_so(tag_t smart_object, tag_t* xform) {
   if (xform != nullptr) *xform = NULL_TAG;
   if (zjhost::enter("IP_ask_data_of_extract_so", smart_object)) return false;

@@ -849,6 +849,81 @@ ZJHOST_API Orv::PATH_marker* add_marker(Orv::PATH_ud_entity* list, const std::st
 ZJHOST_API std::vector<std::string> event_names(const Orv::PATH_ud_entity* list);
 }  // namespace zjhost::cam
 
+// ---------------------------------------------------------------------------
+// Tools, holders, turning and feature-machining geometry of the QJ2 step
+// ---------------------------------------------------------------------------
+// See STANDIN.md, "CAM objects", QJ2 to QJ4 steps.
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(HOLDER) ZJ_CAM_CLASS(TURN_bnd) ZJ_CAM_CLASS(FBM_geom)
+#undef ZJ_CAM_CLASS
+
+// A tool holder ("Orv::HOLDER"): its four values, each setter journaled
+// ("HOLDER::Set": tag, slot 1..4, value).
+class ZJHOST_API HOLDER : public PARAM {
+ public:
+  ~HOLDER() override;
+  virtual void SetDiameter(double value);
+  virtual void SetHeight(double value);
+  virtual void SetTaperAngle(double value);
+  virtual void SetCornerRadius(double value);
+  double values_[4] = {0.0, 0.0, 0.0, 0.0};
+};
+class ZJHOST_API HOLDERFactory {
+ public:
+  // A new holder of the tool, in the tool's part (journaled).
+  static HOLDER* object(tag_t tool);
+};
+
+// Feature-machining geometry ("Orv::FBM_geom", type 105 subtype 160): its status query,
+// its reset, its current value, its value and text lists, its members and the member
+// array it stores. Every operation but the queries is journaled.
+class ZJHOST_API FBM_geom : public PARAM {
+ public:
+  ~FBM_geom() override;
+  virtual bool AskConverted() const;
+  virtual void ResetGeometry();
+  virtual int AskCurrentValue() const;
+  virtual void SetValueList(int count, const int* values);
+  virtual void SetTextList(int count, const TEXT_s* const* texts);
+  // The member after `member` (null: the first); null at the end.
+  virtual OM::Object* AskNextMember(OM::Object* member) const;
+  virtual void SetMembers(int from, int count, OM::Object* const* members);
+  bool converted_ = false;
+  int current_ = 0;
+  std::vector<tag_t> members_in_;  // what the enumeration gives
+  std::vector<int> value_list_;
+  std::vector<std::string> text_list_;
+  std::vector<tag_t> stored_members_;
+};
+}  // namespace Orv
+
+// Appends the tag to the tag list of the index (journaled as a setter).
+ZJHOST_API void PARAM_append_tag_to_vla(Orv::PARAM* object, int index, tag_t tag);
+// Whether the tool comes from the tool library (zjhost::cam::set_library_tool).
+ZJHOST_API logical CUTTER_is_library_tool(tag_t tool);
+// Gives the tool its workspace, a 3 x 3 matrix by rows (journaled).
+ZJHOST_API void CUTTER_set_tool_workspace(tag_t tool, const double matrix[9]);
+// The spindle coordinate system of a turning object (null: the part's): origin and X,
+// Y, Z axes; its matrix (rows X, Y, Z). The part's is set by zjhost::cam::set_spindle_cs
+// (default: origin 0, the unit axes).
+ZJHOST_API void TURN_ask_spindleCS(const Orv::PARAM* object, double origin[3], double x[3], double y[3], double z[3]);
+ZJHOST_API void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]);
+// Whether the text is a number: *kind 0 for an integer, 1 for a real.
+ZJHOST_API logical CAM_isnumeric(const char* text, int* kind);
+// The planar-milling operation's associated object (null: none) and that object's test.
+ZJHOST_API Orv::OM::Object* PMOP_ask_associated_object(const Orv::PARAM* operation);
+ZJHOST_API logical PMOP_test_associated_object(const Orv::OM::Object* object);
+// The value of a feed-value object (0 for null).
+ZJHOST_API double CPARAM_feed_value_ask_value(const Orv::OM::Object* feed);
+
+namespace zjhost::cam {
+ZJHOST_API void set_library_tool(tag_t tool, bool on);
+ZJHOST_API void set_spindle_cs(const double origin[3], const double x[3], const double y[3], const double z[3]);
+// An operation's associated object and the answer of its test.
+ZJHOST_API void set_associated_object(tag_t operation, Orv::OM::Object* object, bool test);
+}  // namespace zjhost::cam
+
 // Drive methods and flow cuts of surface-contour data (the V16 conversion)
 // ---------------------------------------------------------------------------
 // Attributes of old drive patterns the V16 conversion reads and of the drive methods it

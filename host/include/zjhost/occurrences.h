@@ -92,6 +92,8 @@ extern ZJHOST_API OM::ClassId OCC_light_weight_occClassId;
 extern ZJHOST_API OM::ClassId OCC_shadow_light_weight_occClassId;
 }  // namespace Orv
 ZJHOST_API logical OCC_is_lw_occurrence(tag_t object);
+// Promotes a lightweight occurrence to a full one (journaled; it is no longer one).
+ZJHOST_API void OCC_promote_lwo(tag_t object);
 namespace zjhost::occ {
 ZJHOST_API void set_lw_occurrence(tag_t object, bool on);
 }  // namespace zjhost::occ

@@ -157,6 +157,9 @@ ZJHOST_API int SO_ask_update_option(tag_t smart_object);
 // "SO__ask_current_status_of_parents", else 0).
 ZJHOST_API int SO__ask_current_status_of_parents(tag_t smart_object, int mode);
 ZJHOST_API bool SO_is_an_ip_so(tag_t smart_object, bool flag);
+// Replaces the parent by another among the smart object's parents of every mode
+// (journaled with the flag).
+ZJHOST_API void SO_replace_parents(tag_t smart_object, tag_t old_parent, tag_t new_parent, int flag);
 // Whether the smart object is an extract; its transform out (0 when none).
 ZJHOST_API bool IP_ask_data_of_extract_so(tag_t smart_object, tag_t* xform);
 // An assembly-context transform (an object of class "XFORM"; recorded with its

@@ -71,6 +71,23 @@ bool KQJ2_cam_is_turning_oper(const Orv::PARAM* operation);
 void KQJ2_cam_convert_path_events(Orv::PARAM* operation, bool use_toolchange_spindle_ude, bool use_feeds_speeds_data);
 void KQJ2_cam_convert_cutcom_events(Orv::PARAM* operation);
 
+// The routines of the QJ2 step, in the order the step runs them.
+void KQJ2_cam_fix_spindle_mode_units(Orv::PARAM* op);
+void KQJ2_cam_move_engage_params(Orv::PARAM* op);
+void KQJ2_cam_move_tool_offset_params(Orv::PARAM* op);
+void KQJ2_cam_fix_planar_mill_params(Orv::PARAM* op);
+void KQJ2_cam_create_spindle_points(Orv::PARAM* object);
+void KQJ2_cam_convert_turning_angle(Orv::PARAM* op);
+void KQJ2_cam_move_tool_item_8023(Orv::PARAM* tool);
+void KQJ2_cam_create_tool_holder(Orv::PARAM* tool);
+void KQJ2_cam_set_turning_tool_workspace(Orv::PARAM* tool);
+void KQJ2_cam_reset_library_tool_flags(Orv::PARAM* tool);
+void KQJ2_cam_convert_tool_boundary_items(tag_t entity);
+void KQJ2_cam_convert_fbm_geometry(tag_t part);
+void KQJ2_cam_delete_empty_type14(tag_t part);
+void KQJ2_cam_convert_numeric_text_2020(tag_t part);
+void KQJ2_cam_fix_interpart_parents(tag_t part);
+
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);
 
