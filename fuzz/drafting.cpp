@@ -42,7 +42,12 @@
 //   9: a text entity of up to eight lines of any bytes
 //      and lengths up to 133, of any kind, stacking on or off, through
 //      ann_convert_v9_text_lines, and ann_find_text_split on each line with any
-//      bounds: no line over 133 characters written, no cut moved forward.
+//      bounds: no line over 133 characters written, no cut moved forward. Then, when
+//      bytes remain, ordinate dimensions with any number of the records the ordinate
+//      conversion reads (base points, old parameters, FAENT and view links, origin
+//      point, line objects), of any content, old margin lines and views, and any
+//      results of the host's origin and margin routines, through the V9 driver or the
+//      V10 ladder step: the origin table is closed (its storage freed, the mode 0).
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -67,6 +72,7 @@
 #include "drafting/weld_symbol.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
 #include "zjhost/annotation.h"
 #include "zjhost/occurrences.h"
@@ -684,6 +690,40 @@ void view_letters(Bytes& in) {
   MACH__checking_level = 0;
 }
 
+// Ordinate dimensions of a part of version 14 (the V9 driver) or 15 (the V10 step).
+void v9_ordinate_dimensions(Bytes& in) {
+  zjhost::testing::reset();
+  const bool v10 = in.u8() % 2 != 0;
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(v10 ? 15 : 14);
+  b.entity(29).as("line");
+  b.entity(60, 1).as("view");
+  b.build();
+  const tag_t rm = b.rmPart();
+  const tag_t others[] = {b.tag("line"), b.tag("view"), NULL_TAG};
+  zjhost::ev::set_old_data(b.tag("line"), {in.real(), in.real(), in.real(), in.real(), in.real(), in.real()});
+  constexpr int kOrdinateIndexes[] = {40, 64, 38, 25, 1382, 42, 44, 1566};
+  for (int d = in.u8() % 5; d > 0; --d) {
+    const tag_t dim = zjhost::rm::create_entity(rm, 26, 13 + in.u8() % 2);
+    for (int r = in.u8() % 8; r > 0; --r) {
+      const int index = kOrdinateIndexes[static_cast<std::size_t>(in.u8()) % std::size(kOrdinateIndexes)];
+      const tag_t other = others[static_cast<std::size_t>(in.u8()) % std::size(others)];
+      if (in.u8() % 2 != 0)
+        drafting::add_assoc(dim, index, other, in.i16(), in.i16());
+      else
+        raw_record(in, dim, rtc(index), other);
+    }
+  }
+  for (int a = in.u8() % 4; a > 0; --a) zjhost::answers().push_int("drf_Ordinate_CreateOrigin", in.u8() % 3);
+  for (int a = in.u8() % 4; a > 0; --a) {
+    const int pick = in.u8() % 3;
+    zjhost::answers().push_int("drf_Ordinate_CreateMargin", pick == 0 ? 0 : pick == 1 ? 99 : in.i16());
+  }
+  const std::size_t blocks = zjhost::live_blocks();
+  guarded([&] { v10 ? ann_convert_ordinate_dims_v10() : ann_convert_drafting_v9_to_v10(); });
+  if (zjhost::block("dimspc")->get_int(496) != 0 || zjhost::live_blocks() != blocks) __builtin_trap();
+}
+
 void v9_texts(Bytes& in) {
   zjhost::testing::PartBuilder b;
   b.workPart().version(14);
@@ -720,6 +760,7 @@ void v9_texts(Bytes& in) {
     rm425(&text, &c, &r, &item, &capacity, buffer, &length);
     if (length > 133) __builtin_trap();
   }
+  if (!in.empty()) v9_ordinate_dimensions(in);
 }
 
 }  // namespace

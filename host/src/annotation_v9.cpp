@@ -1,8 +1,10 @@
 // What the V9 drafting conversion asks of the annotation family: entity colour,
-// font and width, crosshatch pattern lines, creation display data and the blocks
-// of the V9 drafting defaults.
+// font and width, crosshatch pattern lines, creation display data, the blocks
+// of the V9 drafting defaults, and the origins and margins of ordinate dimensions.
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/annotation.h"
@@ -10,6 +12,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -222,24 +225,141 @@ int ANN_ask_assoc_mode(tag_t annotation) {
   return it == store().assoc_mode.end() ? 1 : it->second;
 }
 
-void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point) {
-  *point = NULL_TAG;
-  if (zjhost::enter("ANN_DRFPT_create", a, b, c, d, e)) return;
-  const zjhost::GlobalBlock& tniopg = *zjhost::block("tniopg");
+namespace {
+tag_t make_draft_point(const double xyz[3], const int words[2]) {
   tag_t p = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), RM_TYPE_DRAFTING_AID, 0);
   RM_change_entity_class(p, Orv::Annot::DraftPointClassId, -1, nullptr);
   int reals = RM__record_type_codes[2];
   int ints = RM__record_type_codes[4];
-  const double xyz[3] = {tniopg.get_real(16), tniopg.get_real(24), tniopg.get_real(32)};
-  const int words[2] = {tniopg.get_int(76), tniopg.get_int(80)};
   int three = 3;
   int two = 2;
   rm203(&p, &reals, &three, xyz);
   rm202(&p, &ints, &two, words);
-  *point = p;
+  return p;
+}
+}  // namespace
+
+void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point) {
+  *point = NULL_TAG;
+  if (zjhost::enter("ANN_DRFPT_create", a, b, c, d, e)) return;
+  const zjhost::GlobalBlock& tniopg = *zjhost::block("tniopg");
+  const double xyz[3] = {tniopg.get_real(16), tniopg.get_real(24), tniopg.get_real(32)};
+  const int words[2] = {tniopg.get_int(76), tniopg.get_int(80)};
+  *point = make_draft_point(xyz, words);
 }
 
 int ANN_ASSOC_ask_num_assoc(tag_t annotation) {
   if (auto st = zjhost::enter("ANN_ASSOC_ask_num_assoc", annotation)) return *st;
   return records_of(annotation, RM__record_type_codes[38]);
 }
+
+namespace {
+int origins_made = 0;
+[[maybe_unused]] const bool kOrdinateRegistered =
+    (zjhost::register_reset_hook("annotation v9 ordinates", [] { origins_made = 0; }), true);
+
+// A link record of code index `index` (back-reference under index + 1).
+void link_by_index(tag_t entity, int index, tag_t target) {
+  int c = RM__record_type_codes[index];
+  int partner = RM__record_type_codes[index + 1];
+  int record = 0;
+  rm208(&entity, &c, &partner, &target, &record);
+}
+// The view links a new origin or margin starts with: one [25] (back-reference [24])
+// and one [1382] (back-reference [1383]), both to no view.
+void add_new_view_links(tag_t entity) {
+  for (const auto& [c, partner] : {std::pair<int, int>{25, 24}, std::pair<int, int>{1382, 1383}}) {
+    int code = RM__record_type_codes[c];
+    int back = RM__record_type_codes[partner];
+    const tag_t none = NULL_TAG;
+    int record = 0;
+    rm208(&entity, &code, &back, &none, &record);
+  }
+}
+}  // namespace
+
+int drf_Ordinate_CreateOrigin(tag_t draft_point, int a, int b, int c, int kind, int d, int e, std::string* name,
+                              tag_t* origin) {
+  *origin = NULL_TAG;
+  name->clear();
+  if (auto st = zjhost::enter_j("drf_Ordinate_CreateOrigin", draft_point, a, b, c, kind, d, e)) return *st;
+  const int result = static_cast<int>(zjhost::answers().pop_int("drf_Ordinate_CreateOrigin", 0));
+  if (result > 0) return result;
+  tag_t o = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), RM_TYPE_DIMENSION, 18);
+  link_by_index(o, 38, draft_point);
+  int faent = RM__record_type_codes[38];
+  int record = 1;
+  int item = 2;
+  int two = 2;
+  const int zeros[2] = {0, 0};
+  rm432(&o, &faent, &record, &item, &two, zeros);
+  add_new_view_links(o);
+  *name = "ORIGIN_" + std::to_string(++origins_made);
+  *origin = o;
+  return result;
+}
+
+int drf_Ordinate_CreateMargin(int kind, tag_t origin, tag_t link, int a, const double point[3],
+                              const double direction[3], double offset, tag_t* margin) {
+  *margin = NULL_TAG;
+  if (auto st = zjhost::enter_j("drf_Ordinate_CreateMargin", kind, origin, link, a, point[0], point[1], direction[0],
+                                direction[1], offset))
+    return *st;
+  const int result = static_cast<int>(zjhost::answers().pop_int("drf_Ordinate_CreateMargin", 0));
+  if (result != 0) return result;
+  tag_t m = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), 135, 14);
+  link_by_index(m, 1560, origin);
+  link_by_index(m, 1560, link);
+  add_new_view_links(m);
+  *margin = m;
+  return 0;
+}
+
+void ANN_BASE_ask_nth_reference_point(tag_t annotation, int n, double point[3]) {
+  point[0] = point[1] = point[2] = 0.0;
+  if (zjhost::enter("ANN_BASE_ask_nth_reference_point", annotation, n)) return;
+  int c = RM__record_type_codes[40];
+  if (n < 1 || n > records_of(annotation, c) || RM_ask_record_length(annotation, c, n) < 2) return;
+  int item = 1;
+  int two = 2;
+  rm423(&annotation, &c, &n, &item, &two, point);
+}
+
+void ANN_MATRIX_ask_matrix(tag_t matrix, double values[9]) {
+  for (int i = 0; i < 9; ++i) values[i] = i % 4 == 0 ? 1.0 : 0.0;
+  if (zjhost::enter("ANN_MATRIX_ask_matrix", matrix)) return;
+  tag_t m = matrix;
+  if (m == NULL_TAG) {
+    const tag_t current = zjhost::block("eddba")->get_tag(0);
+    if (current == NULL_TAG || zjhost::rm::find_entity(current) == nullptr) return;
+    m = ES_ask_matrix_tag_of_entity(current);
+    if (m == NULL_TAG) return;
+  }
+  ES_ask_matrix_values_of_entity(m, values);
+}
+
+void ANN_DRFPT_create_without_offset_or_link(const double point[3], tag_t* draft_point) {
+  *draft_point = NULL_TAG;
+  if (zjhost::enter("ANN_DRFPT_create_without_offset_or_link", point[0], point[1], point[2])) return;
+  const int words[2] = {0, 0};
+  *draft_point = make_draft_point(point, words);
+}
+
+void ANN_ASSOC_add_assoc_view(tag_t annotation, tag_t view) {
+  if (zjhost::enter("ANN_ASSOC_add_assoc_view", annotation, view)) return;
+  int c = RM__record_type_codes[1382];
+  const int n = records_of(annotation, c);
+  for (int r = 1; r <= n; ++r) {
+    tag_t linked = NULL_TAG;
+    rm424(&annotation, &c, &r, &linked);
+    if (linked == view) return;
+  }
+  link_by_index(annotation, 1382, view);
+}
+
+int ANN_TMP_ask_current_temp_data() {
+  if (auto st = zjhost::enter("ANN_TMP_ask_current_temp_data")) return *st;
+  return 1;
+}
+
+void ANN_TMP_init_text_block_pointers(int temp_data) { zjhost::enter_j("ANN_TMP_init_text_block_pointers", temp_data); }

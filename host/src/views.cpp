@@ -243,6 +243,37 @@ void map526(const double* point, const tag_t* drawing, const tag_t* view, double
   for (int i = 0; i < 3; ++i) out[i] = zjhost::answers().pop_real("map526", point[i]);
 }
 
+namespace {
+// A view's settings without making an entry for a view never set.
+const zjhost::views::ViewSettings& settings_or_default(tag_t view) {
+  static const zjhost::views::ViewSettings kDefault{};
+  const zjhost::views::ViewSettings* found = store().settings.find(view);
+  return found == nullptr ? kDefault : *found;
+}
+}  // namespace
+
+void map516(const double* point, const tag_t* view, double* out) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("map516", *view)) return;
+  const zjhost::views::ViewSettings& v = settings_or_default(*view);
+  for (int i = 0; i < 3; ++i) out[i] = point[i] + v.origin[i];
+}
+
+void map517(const double* point, const tag_t* entity, const tag_t* view, double* out) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("map517", *entity, *view)) return;
+  const zjhost::views::ViewSettings& v = settings_or_default(*view);
+  for (int r = 0; r < 3; ++r)
+    out[r] = v.scale * (v.matrix[3 * r] * point[0] + v.matrix[3 * r + 1] * point[1] + v.matrix[3 * r + 2] * point[2]);
+}
+
+void map520(const double* point, const tag_t* from_view, const tag_t* to_view, double* out) {
+  for (int i = 0; i < 3; ++i) out[i] = point[i];
+  if (zjhost::enter("map520", *from_view, *to_view)) return;
+  const zjhost::views::ViewSettings& v = settings_or_default(*to_view);
+  for (int i = 0; i < 3; ++i) out[i] = point[i] - v.origin[i];
+}
+
 // ---------------------------------------------------------------------------
 // Views
 // ---------------------------------------------------------------------------

@@ -200,7 +200,8 @@ TEST(AnnConvertDraftingV9ToV10, DimensionsAndTheParameterEntity) {
   EXPECT_EQ(count(b.tag("null faent"), rtc(38)), 1);
   EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("null faent")));
   EXPECT_EQ(count(b.tag("ordinate"), rtc(38)), 3);
-  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("ordinate")));
+  // Without an old base point ([40]) the ordinate pass then logs it for deletion.
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("ordinate")));
   // Only the first drafting-parameter entity is applied.
   EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("p1")));
   EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("p2")));

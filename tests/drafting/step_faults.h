@@ -16,8 +16,10 @@ namespace drafting_test {
 
 constexpr int kSweepError = 717171;
 
-// `build` makes the part afresh (after a reset); `step` runs the step under test.
-inline void sweep_host_errors(const std::function<void()>& build, const std::function<void()>& step) {
+// `build` makes the part afresh (after a reset); `step` runs the step under test;
+// `after`, when given, checks what must hold after each error.
+inline void sweep_host_errors(const std::function<void()>& build, const std::function<void()>& step,
+                              const std::function<void()>& after = {}) {
   zjhost::testing::reset();
   build();
   zjhost::faults().count_calls(true);
@@ -50,6 +52,7 @@ inline void sweep_host_errors(const std::function<void()>& build, const std::fun
       EXPECT_EQ(zjhost::journal().count("OM_delete_object"), made);
       const bool now = PART_set_transient_mod(CONTEXT_ask_work_part());
       EXPECT_EQ(now, transient);
+      if (after) after();
     }
   }
 }

@@ -14,8 +14,10 @@
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
+#include "zjhost/testing/drafting_builder.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
@@ -174,15 +176,31 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   auto* old_style = dynamic_cast<Orv::OLDOPR_data*>(cam.object(Orv::OLDOPR_dataClassId));
   auto* surface_contour = dynamic_cast<Orv::SCOPR_data*>(cam.object(Orv::SCOPR_dataClassId));
   const std::string op_tag = std::to_string(new_op->GetTag()), data_tag = std::to_string(new_data->GetTag());
+  // The ordinate routines take a draft point in a view; the second fills three ints.
+  const tag_t view = zjhost::rm::create_entity(part.rmPart(), 60, 1);
+  unsigned point = zjhost::testing::drafting::add_draft_point(part.part(), {0, 0}, {1.0, 2.0, 3.0}, {});
+  zjhost::testing::drafting::add_link(point, 25, view);
+  int ordinate_ints[3] = {0, 0, 0};
 
   struct Case {
     std::function<void()> call;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {[&] { root->KcOrdimJ2517(&t1); }, "kc_ordim_j2517(&11)"},
-      {[&] { root->KcOrdimK2642(&t1, matrix, reals, &i1); }, "kc_ordim_k2642(&11, &1.5, &2.5, &21)"},
-      {[&] { root->KcOrdimK2619(); }, "kc_ordim_k2619()"},
+      // Outside an ordinate pass the draft point is mapped into its view, which it
+      // then leaves; the next routine maps it by the dimension and member view
+      // (both 0 after the first), then resets the text block pointers.
+      {[&] {
+         zjhost::journal().watch("map517");
+         root->KcOrdimJ2517(&point);
+       },
+       "map517(0, " + std::to_string(view) + ")"},
+      {[&] {
+         zjhost::journal().watch("map517");
+         root->KcOrdimK2642(&point, matrix, reals, ordinate_ints);
+       },
+       "map517(0, 0)"},
+      {[&] { root->KcOrdimK2619(); }, "ANN_TMP_init_text_block_pointers(1)"},
       // The grid step itself: without a work part it has nothing to convert.
       {[&] { root->ConvertSkeletonV20(20); }, ""},
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
@@ -227,6 +245,13 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   EXPECT_EQ(std::string(file.text), "a.prt");
   // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
+  // The ordinate routines wrote their places: the entity, its point and its code.
+  EXPECT_EQ(zjhost::block("dimstc")->get_tag(2744), point);
+  EXPECT_EQ(zjhost::testing::simple_tags(point, zjhost::testing::rtc(25)), std::vector<tag_t>{});
+  EXPECT_EQ(ordinate_ints[0], static_cast<int>(point));
+  EXPECT_EQ(ordinate_ints[2], 3);
+  EXPECT_EQ(reals[0], 1.0);
+  EXPECT_EQ(zjhost::block("dimstc")->get_int(4052), 1);
 }
 
 // The root's silhouette copy reaches the real step: the copy is linked to the face

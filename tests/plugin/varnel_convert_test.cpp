@@ -412,7 +412,9 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
 }
 
 // A version-14 drawing: the V9 aid parameter records, crosshatch and dimension
-// parameter record become their V10 records, and the drafting-parameter entity goes.
+// parameter record become their V10 records, the drafting-parameter entity goes, and
+// the ordinate dimension links to a new origin (at its base point) and margin in
+// place of its base point and old margin line.
 TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v14.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -423,13 +425,24 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
         "7.0]\n  record 2114978 removed\n",
         "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record 1787266 removed\n",
-        "entity 4 -> 4 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+        "entity 4 -> 5 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
         "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
         "10.0, 11.0, 12.0, 13.0, 1.0]\n",
-        "entity 6 -> deleted type 53 subtype 16\n"})
+        "entity 8 -> deleted type 53 subtype 16\n",
+        "entity 6 -> 7 type 26 subtype 13\n  record #38 changed\n"
+        "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
+        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 8}, 1, 0]}\n"
+        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 15}, 0, 0]}\n",
+        "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
+        "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
+        "entity created -> 4 type 25 subtype 0\n  state: + 3\n  class: + \"Orv::Annot::DraftPoint\"\n"
+        "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
+        "entity created -> 8 type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
+        "entity created -> 15 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
+        "    + {\"partner\": \"#1561\", \"elements\": [{\"tag\": 8}]}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // A dimension of subtype 15 gets no colour-font-width record.
-  EXPECT_EQ(r.out.find("entity 5 -> 5"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("type 26 subtype 15"), std::string::npos) << r.out;
 }
 
 // A version-26 drawing with old links, a section line without parent or section

@@ -1275,6 +1275,39 @@ ZJHOST_API int ANN_ask_assoc_mode(tag_t annotation);
 ZJHOST_API void ANN_DRFPT_create(int a, int b, int c, double d, double e, tag_t* point);
 // The number of associativities of an annotation (its FAENT records, 38).
 ZJHOST_API int ANN_ASSOC_ask_num_assoc(tag_t annotation);
+
+// Ordinate dimensions of old parts: origins and margins, reference points, the
+// current drafting matrix and draft points without offset.
+// Creates an ordinate origin (type 26, subtype 18) at the draft point: 0 and the
+// origin with its name, or the result a test queued under the routine's name (above
+// 0 a failure: no origin). A new origin has one FAENT link (38) to the draft point
+// (ints 2 and 3 zero) and one view link each of [25] and [1382] (to no view). Recorded.
+ZJHOST_API int drf_Ordinate_CreateOrigin(tag_t draft_point, int a, int b, int c, int kind, int d, int e,
+                                         std::string* name, tag_t* origin);
+// Creates an ordinate margin (type 135, subtype 14) of the kind (1 horizontal, 2
+// vertical) on the origin: 0 and the margin, or the result a test queued under the
+// routine's name (99: the origin cannot take it, another one is needed; other:
+// failure). A new margin links to the origin and to the link given (records 1560, in
+// that order, the link's even when null) and has one view link each of [25] and
+// [1382] (to no view). Recorded.
+ZJHOST_API int drf_Ordinate_CreateMargin(int kind, tag_t origin, tag_t link, int a, const double point[3],
+                                         const double direction[3], double offset, tag_t* margin);
+// Reference point n (1-based) of an annotation: x and y of its [40] record n, z 0;
+// zeros past the last.
+ZJHOST_API void ANN_BASE_ask_nth_reference_point(tag_t annotation, int n, double point[3]);
+// The nine values (rows) of a matrix entity; for 0 those of the current drafting
+// entity's matrix (eddba word 0), the identity when it has none.
+ZJHOST_API void ANN_MATRIX_ask_matrix(tag_t matrix, double values[9]);
+// A draft point (type 25, subtype 0, class Orv::Annot::DraftPoint) of the work part
+// at the point: records 2 (x, y, z) and 4 (0, 0).
+ZJHOST_API void ANN_DRFPT_create_without_offset_or_link(const double point[3], tag_t* draft_point);
+// Adds the view to the annotation's associated views (a [1382] link, back-reference
+// [1383]) unless it is one of them already.
+ZJHOST_API void ANN_ASSOC_add_assoc_view(tag_t annotation, tag_t view);
+// The current annotation temporary data (a handle, 1) and the reset of its text
+// block pointers (recorded).
+ZJHOST_API int ANN_TMP_ask_current_temp_data();
+ZJHOST_API void ANN_TMP_init_text_block_pointers(int temp_data);
 namespace Orv::Annot {
 // Class identifier of "Orv::Annot::LineCenterline" (parent "Orv::RM_entity").
 extern ZJHOST_API OM::ClassId LineCenterlineClassId;

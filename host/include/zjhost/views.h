@@ -98,6 +98,15 @@ ZJHOST_API void ES_set_object_blank_status(tag_t entity, int blanked);
 // Maps a point of the view's clip box into the drawing's space (recorded; the point
 // comes back as it is unless a test queues three reals under "map526").
 ZJHOST_API void map526(const double* point, const tag_t* drawing, const tag_t* view, double* out);
+// Old drafting mappings between model, views and drawing (out may not alias point).
+// map517: a model point into the view's plane: the view's matrix (rows) times the
+// point, times the view's scale (the entity is accepted and not used). map516: a
+// point of the view's plane onto the drawing: plus the view's origin. map520: a point
+// of the drawing (seen in `from_view`, not used) into the member view `to_view`: minus
+// its origin. A view never set has the identity matrix, scale 1 and origin 0.
+ZJHOST_API void map516(const double* point, const tag_t* view, double* out);
+ZJHOST_API void map517(const double* point, const tag_t* entity, const tag_t* view, double* out);
+ZJHOST_API void map520(const double* point, const tag_t* from_view, const tag_t* to_view, double* out);
 
 // ---------------------------------------------------------------------------
 // Views (type 60)

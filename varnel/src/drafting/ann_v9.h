@@ -46,6 +46,16 @@ void ann_convert_v9_centerline(const tag_t* entity);
 // subtype 3) without a kernel body.
 void ann_mark_v9_solid_link(const tag_t* entity, int index, tag_t link);
 
+// The ordinate-origin table of one conversion pass: opened in mode 1 (the V9 driver)
+// or 2 (the V10 ladder step, member views), the mode standing in "dimspc" int 496
+// until it is closed. Closing frees it and sets the mode back to 0.
+void ann_open_ordinate_origin_table(const int* mode);
+void ann_close_ordinate_origin_table();
+// An ordinate dimension (type 26, subtype 13 or 14) linked to an ordinate origin
+// (found in the table or made into it) and a new ordinate margin in place of its
+// base point and old margin line. Without an origin it keeps its links and records.
+void ann_convert_v9_ordinate_dimension(const tag_t* dimension);
+
 // One V9 drafting aid (type 25) / dimension (type 26) of the subtype into the V10
 // layout: its subtype's steps, then its texts.
 void ann_convert_v9_drafting_aid(const tag_t* entity, int subtype);

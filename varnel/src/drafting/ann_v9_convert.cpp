@@ -38,6 +38,8 @@ constexpr int kAcomClearedBits = 8 | 16 | 32 | 64 | 128;
 constexpr int kParameterEntityType = 53;
 constexpr int kParameterEntitySubtype = 16;
 constexpr int kDraftPointSubtype = 37;
+constexpr int kOrdinateHorizontal = 13;
+constexpr int kOrdinateVertical = 14;
 constexpr int kCfwMarker = 9;  // item 2 of a [44] record that asks for the default colour-font-width
 
 // The steps of a drafting aid's subtype, in order.
@@ -259,8 +261,9 @@ void convert_part() {
   for (tag_t aid : all_of_type(rm_part, RM_TYPE_DRAFTING_AID)) ann_convert_v9_drafting_aid(&aid, RM_ask_entity_subtype(aid));
 
   const std::vector<tag_t> dimensions = all_of_type(rm_part, RM_TYPE_DIMENSION);
+  auto condemned = [](tag_t d) { return (RM_ask_entity_state(d) & ~RM_STATE_SLEEPING) == RM_STATE_CONDEMNED; };
   for (tag_t d : dimensions) {
-    if ((RM_ask_entity_state(d) & ~RM_STATE_SLEEPING) == RM_STATE_CONDEMNED)
+    if (condemned(d))
       drop_self_links(d);
     else
       ann_convert_v9_dimension(&d, RM_ask_entity_subtype(d));
@@ -274,7 +277,16 @@ void convert_part() {
       ann_apply_v9_drafting_parameter_entity(&entity);
       break;
     }
-  // The ordinate dimensions' pass (origins and margins) is not part of this driver yet.
+
+  if (dimensions.empty()) return;
+  const int mode = 1;
+  ann_open_ordinate_origin_table(&mode);
+  varnel::ModeGuard close([] { ann_close_ordinate_origin_table(); });
+  for (tag_t d : dimensions) {
+    const int subtype = RM_ask_entity_subtype(d);
+    if ((subtype == kOrdinateHorizontal || subtype == kOrdinateVertical) && !condemned(d))
+      ann_convert_v9_ordinate_dimension(&d);
+  }
 }
 
 }  // namespace

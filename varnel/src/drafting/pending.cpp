@@ -57,11 +57,6 @@ void ann_convert_pre_v13_drafting() {
 }
 VARNEL_PENDING(ann_convert_pre_v13_drafting);
 
-void ann_convert_ordinate_dims_v10() {
-  zjhost::enter_j("ann_convert_ordinate_dims_v10");
-}
-VARNEL_PENDING(ann_convert_ordinate_dims_v10);
-
 void ann_fixup_part() {
   zjhost::enter_j("ann_fixup_part");
 }
@@ -114,21 +109,6 @@ VARNEL_PENDING(kc_margin);
 
 
 
-
-void kc_ordim_j2517(unsigned* entity) {
-  zjhost::enter_j("kc_ordim_j2517", entity);
-}
-VARNEL_PENDING(kc_ordim_j2517);
-
-void kc_ordim_k2642(unsigned* entity, double* matrix, double* out_reals, int* out_ints) {
-  zjhost::enter_j("kc_ordim_k2642", entity, matrix, out_reals, out_ints);
-}
-VARNEL_PENDING(kc_ordim_k2642);
-
-void kc_ordim_k2619() {
-  zjhost::enter_j("kc_ordim_k2619");
-}
-VARNEL_PENDING(kc_ordim_k2619);
 
 void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) {
   zjhost::enter_j("kc6068", a, b, c, d, e, result);
