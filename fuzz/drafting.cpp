@@ -48,6 +48,11 @@
 //      point, line objects), of any content, old margin lines and views, and any
 //      results of the host's origin and margin routines, through the V9 driver or the
 //      V10 ladder step: the origin table is closed (its storage freed, the mode 0).
+//  10: a drafting aid or dimension of any subtype with parameter records of any values,
+//      up to 30 crosshatch line records, text objects of any draft type, line lengths
+//      up to 133 and a user name of any length, read into the old drafting parameter
+//      blocks and written back by k2523p onto a fresh entity: no access outside a
+//      block field or area.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -65,6 +70,7 @@
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
 #include "drafting/ann_v9.h"
+#include "drafting/dim_param_blocks.h"
 #include "drafting/draft_fixup.h"
 #include "drafting/record_access.h"
 #include "drafting/plist.h"
@@ -763,12 +769,60 @@ void v9_texts(Bytes& in) {
   if (!in.empty()) v9_ordinate_dimensions(in);
 }
 
+void parameter_blocks(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  const int type = in.u8() % 2 == 0 ? 25 : 26;
+  const int subtype = in.u8() % 24;
+  b.entity(type, subtype);
+  tag_t e = b.last();
+  b.entity(type, subtype);
+  const tag_t copy = b.last();
+  for (int t = in.u8() % 4; t > 0; --t) {
+    drafting::TextSpec spec;
+    spec.ints = {in.u8() % 20, in.i16(), in.i16(), in.i16(), in.i16()};
+    spec.reals = {{19, in.real()}, {35, in.real()}, {15, in.real()}};
+    for (int l = in.u8() % 3; l > 0; --l) spec.lines.push_back(in.text(133));
+    drafting::add_text(e, spec);
+  }
+  b.build();
+  Orv::OM::UserObjectName::Set(e, in.text(200));
+  int ints[33];
+  double reals[14];
+  for (int& v : ints) v = in.i16();
+  for (double& v : reals) v = in.real();
+  ints[32] &= 0xFF;
+  const auto pick = in.u8();
+  guarded([&] {
+    if (pick & 1) ann_set_parms_1362(&e, ints, reals);
+    if (pick & 2) ann_set_parms_1192(&e, ints, reals);
+    if (pick & 4) ann_set_parms_1194(&e, ints, reals);
+    if (pick & 8) ann_set_parms_1364(&e, ints, reals);
+    if (pick & 16) ann_set_parms_1556(&e, ints);
+    if (pick & 32) {
+      const int length = in.u8() % 31;
+      const std::string name = in.text(30) + std::string(30, ' ');
+      ann_set_parms_1218(&e, &length, name.c_str(), ints, reals);
+    }
+    if (pick & 64) ann_set_parms_1070(&e, ints, reals);
+    if (pick & 128) ann_set_parms_1372(&e, reals);
+  });
+  for (int n = in.u8() % 31; n > 0; --n) {
+    const int offset = in.i16(), count = in.i16();
+    guarded([&] { ann_set_parms_1176(&e, &offset, &count, ints); });
+  }
+  zjhost::block("dimstc")->set_int(4048, in.u8() % 2 == 0 ? 9 : 0);
+  guarded([&] { DIM_read_dimension_blocks(&e, &type); });
+  int t = type, st = in.u8() % 2 == 0 ? subtype : in.i16(), size = in.u8() % 2, extras = in.u8() % 2;
+  unsigned target = copy;
+  guarded([&] { k2523p(&t, &st, &target, &size, &extras); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 10) {
+  switch (in.u8() % 12) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
@@ -778,6 +832,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 7: silhouettes(in); break;
     case 8: view_letters(in); break;
     case 9: v9_texts(in); break;
+    case 10: parameter_blocks(in); break;
     default: drafting_entity(in); break;
   }
   return 0;
