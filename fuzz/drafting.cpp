@@ -53,6 +53,11 @@
 //      Kanji entity through kanji_convert_to_notes in either code set: nothing read
 //      past the values or written past a line, every byte inside its code set's
 //      ranges, every note line at most 132 bytes.
+//  11: a drafting aid or dimension of any subtype with parameter records of any values,
+//      up to 30 crosshatch line records, text objects of any draft type, line lengths
+//      up to 133 and a user name of any length, read into the old drafting parameter
+//      blocks and written back by k2523p onto a fresh entity: no access outside a
+//      block field or area.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -70,6 +75,7 @@
 #include "drafting/ann_convert.h"
 #include "drafting/ann_data_access.h"
 #include "drafting/ann_v9.h"
+#include "drafting/dim_param_blocks.h"
 #include "drafting/draft_fixup.h"
 #include "drafting/kanji.h"
 #include "drafting/record_access.h"
@@ -827,6 +833,52 @@ void kanji_code_lists(Bytes& in) {
     if (const auto* note = zjhost::annot::note_from_data(t))
       for (const std::string& line : note->lines)
         if (line.size() > 132) __builtin_trap();
+void parameter_blocks(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  const int type = in.u8() % 2 == 0 ? 25 : 26;
+  const int subtype = in.u8() % 24;
+  b.entity(type, subtype);
+  tag_t e = b.last();
+  b.entity(type, subtype);
+  const tag_t copy = b.last();
+  for (int t = in.u8() % 4; t > 0; --t) {
+    drafting::TextSpec spec;
+    spec.ints = {in.u8() % 20, in.i16(), in.i16(), in.i16(), in.i16()};
+    spec.reals = {{19, in.real()}, {35, in.real()}, {15, in.real()}};
+    for (int l = in.u8() % 3; l > 0; --l) spec.lines.push_back(in.text(133));
+    drafting::add_text(e, spec);
+  }
+  b.build();
+  Orv::OM::UserObjectName::Set(e, in.text(200));
+  int ints[33];
+  double reals[14];
+  for (int& v : ints) v = in.i16();
+  for (double& v : reals) v = in.real();
+  ints[32] &= 0xFF;
+  const auto pick = in.u8();
+  guarded([&] {
+    if (pick & 1) ann_set_parms_1362(&e, ints, reals);
+    if (pick & 2) ann_set_parms_1192(&e, ints, reals);
+    if (pick & 4) ann_set_parms_1194(&e, ints, reals);
+    if (pick & 8) ann_set_parms_1364(&e, ints, reals);
+    if (pick & 16) ann_set_parms_1556(&e, ints);
+    if (pick & 32) {
+      const int length = in.u8() % 31;
+      const std::string name = in.text(30) + std::string(30, ' ');
+      ann_set_parms_1218(&e, &length, name.c_str(), ints, reals);
+    }
+    if (pick & 64) ann_set_parms_1070(&e, ints, reals);
+    if (pick & 128) ann_set_parms_1372(&e, reals);
+  });
+  for (int n = in.u8() % 31; n > 0; --n) {
+    const int offset = in.i16(), count = in.i16();
+    guarded([&] { ann_set_parms_1176(&e, &offset, &count, ints); });
+  }
+  zjhost::block("dimstc")->set_int(4048, in.u8() % 2 == 0 ? 9 : 0);
+  guarded([&] { DIM_read_dimension_blocks(&e, &type); });
+  int t = type, st = in.u8() % 2 == 0 ? subtype : in.i16(), size = in.u8() % 2, extras = in.u8() % 2;
+  unsigned target = copy;
+  guarded([&] { k2523p(&t, &st, &target, &size, &extras); });
 }
 
 }  // namespace
@@ -845,6 +897,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 8: view_letters(in); break;
     case 9: v9_texts(in); break;
     case 10: kanji_code_lists(in); break;
+    case 11: parameter_blocks(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

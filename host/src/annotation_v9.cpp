@@ -27,7 +27,7 @@ V9Store& store() {
 [[maybe_unused]] const bool kV9Registered =
     (zjhost::register_reset_hook("annotation v9", [] { store() = V9Store{}; }),
      zjhost::register_block("dmcfwp", 512), zjhost::register_block("dimspc", 1024),
-     zjhost::register_block("xhatch", 2560), zjhost::register_block("tniopg", 128), true);
+     zjhost::register_block("xhatch", 4096), zjhost::register_block("tniopg", 128), true);
 
 constexpr int kCrosshatchValues = 20;
 

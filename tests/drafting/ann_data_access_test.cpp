@@ -481,6 +481,13 @@ TEST(DraftingWriters, PackedAndIfNoneRecords) {
   d = 9;
   ann_ask_parms_106(&dim, &d);
   EXPECT_EQ(d, 0.0);
+  d = 9;
+  ann_ask_parms_1368(&dim, &d);
+  EXPECT_EQ(d, 0.0);
+  const double d1368 = 13.68;
+  ann_set_parms_1368(&dim, &d1368);
+  ann_ask_parms_1368(&dim, &d);
+  EXPECT_EQ(d, d1368);
   const int four[4] = {1, 2, 3, 4};
   ann_set_parms_1556(&dim, four);
   EXPECT_EQ(zjhost::testing::record_text(dim, rtc(1556), 1), "i:1 i:2 i:3 i:4 i:0");

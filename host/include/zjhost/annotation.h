@@ -12,6 +12,7 @@
 // stand-in makes are entities of type zjhost::annot::kSubEntityType.
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -1421,4 +1422,33 @@ struct NoteFromData {
 };
 ZJHOST_API const NoteFromData* note_from_data(tag_t note);
 ZJHOST_API void set_font_header(tag_t font_table, const std::string& name, const double header[9]);
+// ===========================================================================
+// Drafting parameter blocks of the old drafting routines. Block "dmcfww" (512
+// bytes): colour-font-width triples at bytes 128 to 188 and 200 to 272, text-object
+// slots (ints 288 to 332, reals 0 to 120). "dimswa" chars 4192 and 4224 are 32-byte
+// text fields, "dimstc" chars 6308 a 96-byte name field; "xhatch" holds 20 pattern
+// lines of 88 bytes from byte 2264 and the pattern name (an int length and 60 chars)
+// from byte 4024.
+// The arrowhead type of the work part's settings table ("arrowhead1_type").
+ZJHOST_API int ANN_GBL_ask_arrowhead1_type();
+// The pre-V16 arrow size of the work part's settings table ("pre_v16_arrow_size").
+ZJHOST_API double ANN_ASSORT_ask_pre_v16_arrow_size();
+// The centerline data of a drafting aid (record 1364): 6 ints, 9 reals; zeros when
+// the aid has none.
+ZJHOST_API void ANN_CLINE_ask_data(tag_t aid, int ints[6], double reals[9]);
+// Pattern line `line` (1-based, record 1176) of a crosshatch: zeros past the last.
+ZJHOST_API void ANN_XHATCH_ask_crosshatch_line(tag_t crosshatch, int line, int* offset, int* count, int values[20]);
+// Replaces the text with its diameter and radius symbols fixed up (a new text; the
+// old one is freed). The stand-in replaces what zjhost::annot::set_dia_rad_fixup set.
+ZJHOST_API void ANN_GBL_fixup_dia_rad_utf8_str(TEXT_t* text);
+// The nine colour-font-width ints of a drafting aid (three triples; 1 when not set).
+ZJHOST_API void es267b(const tag_t* aid, int cfw[9]);
+// The six colour-font-width triples of a dimension's leader parts (1 when not set).
+ZJHOST_API void DIM__ask_leader_cfw_data(tag_t dimension, int cfw[18]);
+// Writes the entity's length record [108] (item 1 of record 1; made when none).
+ZJHOST_API void es2574(const tag_t* entity, const double* value);
+namespace zjhost::annot {
+ZJHOST_API void set_dia_rad_fixup(const std::string& from, const std::string& to);
+ZJHOST_API void set_aid_cfw(tag_t aid, const std::array<int, 9>& cfw);
+ZJHOST_API void set_leader_cfw(tag_t dimension, const std::array<int, 18>& cfw);
 }  // namespace zjhost::annot

@@ -111,4 +111,8 @@ VARNEL_EXPORT void SL__ask_old_data(unsigned silhouette, int* curve_type, int* t
 // Silhouettes of parts before V13 into silhouette parameter objects grouped per view and
 // body (the version is not used).
 VARNEL_EXPORT void SL_convert_to_sil_parms(int version, unsigned rm_part);
+// Writes the old drafting parameter blocks back as the parameter records of one
+// drafting aid (type 25, subtypes 1 to 20) or dimension (type 26); a size flag of 1
+// adds the size record, an extras flag of 1 the extras records.
+VARNEL_EXPORT void k2523p(int* type, int* subtype, unsigned* entity, int* size_flag, int* extras_flag);
 }

@@ -750,6 +750,12 @@ void ann_ask_parms_62(const tag_t* tag, double* value) {
   if (count_of(entity, kDimDouble) > 0) read_reals(entity, kDimDouble, 1, 1, 1, value);
 }
 
+void ann_ask_parms_1368(const tag_t* tag, double* value) {
+  tag_t entity = ES__find_prototype_of_occ(*tag);
+  *value = 0.0;
+  if (count_of(entity, 1368) > 0) read_reals(entity, 1368, 1, 1, 1, value);
+}
+
 void ann_ask_parms_106(const tag_t* tag, double* value) {
   Source src = Source::occ(*tag);
   *value = 0.0;

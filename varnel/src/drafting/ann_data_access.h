@@ -106,6 +106,8 @@ void ann_ask_parms_1566(const tag_t* tag, int* value, double* value2, double* va
 void ann_ask_parms_1556(const tag_t* tag, int ints[4]);
 void ann_ask_parms_46(const tag_t* tag, int* value);
 void ann_ask_parms_62(const tag_t* tag, double* value);
+// Record 1368 (a subtype-17 dimension's real), 0 when none.
+void ann_ask_parms_1368(const tag_t* tag, double* value);
 void ann_ask_parms_106(const tag_t* tag, double* value);
 void ann_ask_parms_1372(const tag_t* tag, double doubles[4], int* count);
 
