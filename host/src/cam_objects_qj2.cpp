@@ -10,6 +10,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 
 namespace Orv {
@@ -143,8 +144,12 @@ void TURN_ask_spindleCS(const Orv::PARAM* object, double origin[3], double x[3],
 }
 
 void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]) {
-  if (zjhost::enter("TURN_ask_spindleCS_matrix", object != nullptr ? object->GetTag() : NULL_TAG)) return;
   std::memcpy(matrix, Orv::state().axes, sizeof(double) * 9);
+  if (zjhost::enter("TURN_ask_spindleCS_matrix", object != nullptr ? object->GetTag() : NULL_TAG)) return;
+  // An object whose tag 59 names a coordinate system turns in that one.
+  if (object == nullptr) return;
+  if (const zjhost::so::Csys* c = zjhost::so::find_csys(object->AskTag(59)))
+    std::memcpy(matrix, c->matrix, sizeof(double) * 9);
 }
 
 logical CAM_isnumeric(const char* text, int* kind) {

@@ -284,13 +284,6 @@ const zjhost::so::Csys* spindle_of(const Orv::PARAM* object) {
 }
 }  // namespace
 
-void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]) {
-  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  std::copy(identity, identity + 9, matrix);
-  if (zjhost::enter("TURN_ask_spindleCS_matrix", object != nullptr ? object->GetTag() : NULL_TAG)) return;
-  if (const zjhost::so::Csys* c = spindle_of(object)) std::copy(c->matrix, c->matrix + 9, matrix);
-}
-
 void TURN_ask_spindleCS_origin(const Orv::PARAM* object, double origin[3]) {
   std::fill(origin, origin + 3, 0.0);
   if (zjhost::enter("TURN_ask_spindleCS_origin", object != nullptr ? object->GetTag() : NULL_TAG)) return;

@@ -1422,6 +1422,8 @@ struct NoteFromData {
 };
 ZJHOST_API const NoteFromData* note_from_data(tag_t note);
 ZJHOST_API void set_font_header(tag_t font_table, const std::string& name, const double header[9]);
+}  // namespace zjhost::annot
+
 // ===========================================================================
 // Drafting parameter blocks of the old drafting routines. Block "dmcfww" (512
 // bytes): colour-font-width triples at bytes 128 to 188 and 200 to 272, text-object

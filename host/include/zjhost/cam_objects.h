@@ -905,7 +905,8 @@ ZJHOST_API logical CUTTER_is_library_tool(tag_t tool);
 // Gives the tool its workspace, a 3 x 3 matrix by rows (journaled).
 ZJHOST_API void CUTTER_set_tool_workspace(tag_t tool, const double matrix[9]);
 // The spindle coordinate system of a turning object (null: the part's): origin and X,
-// Y, Z axes; its matrix (rows X, Y, Z). The part's is set by zjhost::cam::set_spindle_cs
+// Y, Z axes; its matrix (rows X, Y, Z): that of the coordinate system the object's tag
+// 59 names, else the part's. The part's is set by zjhost::cam::set_spindle_cs
 // (default: origin 0, the unit axes).
 ZJHOST_API void TURN_ask_spindleCS(const Orv::PARAM* object, double origin[3], double x[3], double y[3], double z[3]);
 ZJHOST_API void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]);
@@ -1077,9 +1078,9 @@ ZJHOST_API void CAM_get_copy_of_name(Orv::OM::ClassId cls, const char* base, int
 ZJHOST_API void PATH_ud_clean_path_head(tag_t events);
 // The sub-operations of a turning operation: its members (an SM_alloc array).
 ZJHOST_API void TTMOPR__retrieve_subops(const Orv::PARAM* operation, Orv::PARAM*** subops, int* count);
-// The spindle coordinate system of an object (null: the absolute one): the matrix and
-// origin of the coordinate system its tag 59 names, else the identity and zeros.
-ZJHOST_API void TURN_ask_spindleCS_matrix(const Orv::PARAM* object, double matrix[9]);
+// The spindle coordinate system's origin of an object (null: the absolute one): the
+// origin of the coordinate system its tag 59 names, else zeros. Its matrix
+// (TURN_ask_spindleCS_matrix) is that system's, else the part's.
 ZJHOST_API void TURN_ask_spindleCS_origin(const Orv::PARAM* object, double origin[3]);
 // The stock of a CAM geometry member (false and 0 when it has none) and the writer of
 // its offset (application data "offset").
