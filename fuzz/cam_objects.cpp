@@ -17,6 +17,10 @@
 //      sub-operations, tools of any type, surface-contour operations with drive
 //      methods of any subtype, mounting-point and stock groups, event entities and the
 //      leftovers of types 14, 51 and 126.
+//   6: the QJ2 step, the version-40 fix and the version-43 item fix over the CAM part
+//      whose operations get type codes, event lists of any events (names, labels, type
+//      letters, toggles, option values and texts of any length, broken links) and
+//      entity attributes of any title and value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -311,6 +315,80 @@ void v17_v18_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   K180_cam_convert();
 }
 
+const char* const kEventNames[] = {"spindle", "spindle_on", "mill_tool_change", "lathe_tool_change", "cutcom",
+                                   "length_compensation", "other"};
+const char* const kParamNames[] = {"command_status", "spindle_speed", "spindle_maximum_rpm", "spindle_mode",
+                                   "spindle_direction", "spindle_range", "spindle_text", "manual_tool_change",
+                                   "tool_change_type", "tool_x_offset", "tool_y_offset", "tool_z_offset",
+                                   "tool_angle", "tool_radius", "tool_adjust_register", "tool_number",
+                                   "tool_holder", "tool_head", "tool_text", "Overide_operation_param"};
+const int kTypeCodes[] = {110, 260, 211, 510, 520, 530, 310, 1200, 0};
+
+std::string name_of(varnel_fuzz::Bytes& in, const char* const* names, std::size_t count) {
+  const std::uint8_t pick = in.u8();
+  return pick < count ? std::string(names[pick]) : in.text(200);
+}
+
+// The QJ2 data of one operation: its type code, event lists and attributes.
+void qj2_operation(varnel_fuzz::Bytes& in, Orv::PARAM* op, tag_t part) {
+  op->type_code_ = kTypeCodes[in.u8() % (sizeof kTypeCodes / sizeof kTypeCodes[0])];
+  for (int index : {114, 115, 1600}) {
+    if ((in.u8() & 1) == 0) continue;
+    auto* list = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::cam::create_object(part, Orv::PATH_ud_entityClassId));
+    if (list == nullptr) continue;
+    Orv::ParamValue v;
+    v.kind = Orv::ParamKind::Tag;
+    v.tags = {list->GetTag()};
+    zjhost::cam::put_value(op, index, v);
+    std::vector<Orv::PATH_event*> made;
+    for (int n = in.u8() % 8; n > 0; --n) {
+      if ((in.u8() & 7) == 0) {
+        made.push_back(zjhost::cam::add_marker(list, in.text(40)));
+        continue;
+      }
+      const std::string name = name_of(in, kEventNames, sizeof kEventNames / sizeof kEventNames[0]);
+      const std::string label = in.text(40);
+      std::vector<Orv::PATH_ude_param> params(in.u8() % 6);
+      for (Orv::PATH_ude_param& p : params) {
+        p.name = name_of(in, kParamNames, sizeof kParamNames / sizeof kParamNames[0]);
+        p.label = in.text(40);
+        p.type = static_cast<char>("bdios?"[in.u8() % 6]);
+        p.toggle = static_cast<int>(in.u8() % 3) - 1;
+        p.has_value = (in.u8() & 1) != 0;
+        p.text = in.text(255);
+        p.number = in.value<double>();
+      }
+      made.push_back(zjhost::cam::add_event(list, name, label, std::move(params), (in.u8() & 3) != 0));
+    }
+    for (Orv::PATH_event* e : made)  // broken previous links, and now and then a cycle
+      if (e != nullptr && (in.u8() & 3) == 0) OM_set_pointer(e, Orv::PATH_event::prevAttId, nullptr);
+    if (!made.empty() && made.back() != nullptr && (in.u8() & 7) == 0)
+      OM_set_pointer(made.back(), Orv::PATH_event::nextAttId, made.front());
+  }
+  for (int n = in.u8() % 3; n > 0; --n) {
+    const std::string title = (in.u8() & 1) != 0 ? std::string("GENERATED ON") : in.text(40);
+    const std::string value = in.text(80);
+    TEXT_t t = TEXT_init_string(title.c_str());
+    ES_add_attribute(op->GetTag(), t, ES_ATT_STRING, value.c_str());
+    TEXT_free(t);
+  }
+}
+
+void qj2_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  for (Orv::PARAM* object : part.objects)
+    if (Orv::OM::IsSubClass(object->GetClassId(), Orv::OPRClassId)) qj2_operation(in, object, part.part);
+  const int texts = zjhost::rm::live_texts();
+  try {
+    KQJ2_cam_convert();
+    KQJ2_cam_fix_generated_params();
+    KQJ4_cam_vap_convert();
+  } catch (const Orv::Error::Exception&) {
+    check(zjhost::rm::live_texts() == texts);
+    throw;
+  }
+  check(zjhost::rm::live_texts() == texts);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -320,7 +398,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t entry = in.u8();
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
-    // 3 V17 and V18 steps; 4 to 9 stay free for the steps of later releases.
+    // 3 V17 and V18 steps, 6 QJ2 step and fixes; 4, 5 and 7 to 9 stay free for the
+    // steps of later releases.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -343,6 +422,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         lists_and_histories(part);
+        break;
+      }
+      case 6: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
+        qj2_steps(in, part);
         break;
       }
       default: {
