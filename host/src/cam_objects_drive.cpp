@@ -105,14 +105,7 @@ tag_t NCM_duplicate_tag(tag_t entity) {
   const Entity* e = find_entity(entity);
   if (e == nullptr) return NULL_TAG;
   // Gather first: creating the copy may move the store's entities.
-  std::vector<std::pair<int, Record>> copied;
-  for (const CodeRecords& a : e->codes())
-    for (const Record& r : a.records) {
-      if (r.dead_ || r.partner != 0 || r.complex != NULL_TAG) continue;
-      Record c;
-      c.elements = r.elements;
-      copied.emplace_back(a.code, std::move(c));
-    }
+  std::vector<std::pair<int, Record>> copied = plain_record_copies(*e);
   const tag_t copy = create_entity(e->rm_part(), e->type(), e->subtype());
   for (auto& [code, record] : copied) add_record(copy, code, std::move(record));
   return copy;

@@ -136,14 +136,7 @@ tag_t PATH_ud_entity_dup(tag_t entity, int subtype, tag_t owner) {
   if (zjhost::enter_j("PATH_ud_entity_dup", entity, subtype, owner)) return NULL_TAG;
   const Entity* e = find_entity(entity);
   if (e == nullptr) return NULL_TAG;
-  std::vector<std::pair<int, Record>> copied;
-  for (const CodeRecords& a : e->codes())
-    for (const Record& r : a.records) {
-      if (r.dead_ || r.partner != 0 || r.complex != NULL_TAG) continue;
-      Record c;
-      c.elements = r.elements;
-      copied.emplace_back(a.code, std::move(c));
-    }
+  std::vector<std::pair<int, Record>> copied = plain_record_copies(*e);
   const tag_t copy = create_entity(e->rm_part(), 116, subtype);
   RM_change_entity_class(copy, Orv::PATH_ud_entityClassId, subtype, nullptr);
   for (auto& [code, record] : copied) add_record(copy, code, std::move(record));

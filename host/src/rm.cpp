@@ -257,6 +257,18 @@ void touch(Entity& e) {
   note_part_change(e.rm_part_);
 }
 
+std::vector<std::pair<int, Record>> plain_record_copies(const Entity& e) {
+  std::vector<std::pair<int, Record>> copied;
+  for (const CodeRecords& a : e.codes())
+    for (const Record& r : a.records) {
+      if (r.dead_ || r.partner != 0 || r.complex != NULL_TAG) continue;
+      Record c;
+      c.elements = r.elements;
+      copied.emplace_back(a.code, std::move(c));
+    }
+  return copied;
+}
+
 Kind layout_kind(int code, int pos) {
   const CodeInfo* c = code_info(code);
   if (c == nullptr || pos < 1 || static_cast<std::size_t>(pos) > c->kinds.size()) return Kind::None;

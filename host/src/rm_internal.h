@@ -175,6 +175,10 @@ CodeRecords& make_area(Entity& e, int code);
 int record_count(Entity& e, int code);
 Record* need_record(const char* fn, Entity& e, int code, int record);
 void touch(Entity& e);
+// Copies of the entity's own records, code by code: dead records, link ends and
+// records of complex objects are left out. Taken before a copy is created, which may
+// move the store's entities.
+std::vector<std::pair<int, Record>> plain_record_copies(const Entity& e);
 // Moves type_stamp(type) on (to `stamp`, a fresh record stamp, or to a new one).
 void note_type_change(int type, std::uint64_t stamp = 0);
 // Moves moves_stamp() on.
