@@ -833,6 +833,8 @@ void kanji_code_lists(Bytes& in) {
     if (const auto* note = zjhost::annot::note_from_data(t))
       for (const std::string& line : note->lines)
         if (line.size() > 132) __builtin_trap();
+}
+
 void parameter_blocks(Bytes& in) {
   zjhost::testing::PartBuilder b;
   const int type = in.u8() % 2 == 0 ? 25 : 26;
