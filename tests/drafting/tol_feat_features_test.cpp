@@ -134,7 +134,7 @@ TEST(TolFeatSubtolerances, NamesUnitsInstancesAndRules) {
 TEST(TolFeatRevalidate, FeaturesNewlyModifiedByTheirValidationAreLogged) {
   struct Case {
     const char* name;
-    int result;          // of the spec validation
+    int result;          // of the feature-specification check
     bool in_set;
     std::set<int> flags;
     bool edited;
