@@ -16,6 +16,8 @@
 Orv::OM::ClassId FCFClassId = zjhost::register_host_class("FCF", "Orv::RM_entity");
 Orv::OM::ClassId FCF_frame_refsClassId = zjhost::register_host_class("FCF_frame_refs", "Orv::OM::TaggedObject");
 Orv::OM::ClassId FCF_datum_assocClassId = zjhost::register_host_class("FCF_datum_assoc", "Orv::OM::TaggedObject");
+Orv::OM::ClassId TOL_FEAT_drf_baseClassId = zjhost::register_host_class("TOL_FEAT_drf_base", "Orv::RM_entity");
+Orv::OM::ClassId TOL_FEAT_drf_singleClassId = zjhost::register_host_class("TOL_FEAT_drf_single", "TOL_FEAT_drf_base");
 Orv::OM::AttributeId FCF_frame_refs::primaryAttId = zjhost::attribute_id("FCF_frame_refs", "primary", true);
 Orv::OM::AttributeId FCF_frame_refs::secondaryAttId = zjhost::attribute_id("FCF_frame_refs", "secondary", true);
 Orv::OM::AttributeId FCF_frame_refs::tertiaryAttId = zjhost::attribute_id("FCF_frame_refs", "tertiary", true);
@@ -46,7 +48,7 @@ FrameStore& fs() {
 tag_t new_frame(const char* class_name) {
   tag_t rm_part = PART_ask_rm_part_of_part(zjhost::work_part());
   tag_t frame = zjhost::rm::create_entity(rm_part, 159, 0);
-  RM_change_entity_class(frame, zjhost::register_host_class(class_name, "Orv::RM_entity"), -1, nullptr);
+  RM_change_entity_class(frame, zjhost::register_host_class(class_name, "TOL_FEAT_drf_base"), -1, nullptr);
   return frame;
 }
 

@@ -200,6 +200,8 @@ Fixture build_fixture(int version, const char* last_save) {
   d.kind = 121;  // a datum target
   d.target_kind = 5;
   zjhost::tol::object(b.tag("sized")).fcfs = {b.tag("fcf")};
+  zjhost::tol::object(b.tag("sized")).pattern_kind = 2;
+  zjhost::tol::object(f.model).rules_table = true;
   zjhost::tol::object(b.tag("fcf")).frame_refs[0] = zjhost::tol::new_object(FCF_frame_refsClassId);
   return f;
 }
@@ -208,7 +210,7 @@ Fixture build_fixture(int version, const char* last_save) {
 constexpr const char* kFrameCycle = "RM_cycle_entities_by_type(159)";
 
 // The host call that marks a step built so far in the journal (its first call of its
-// own); a step still to be built marks itself with its placeholder line.
+// own).
 const std::map<std::string, std::string>& marker_of_step() {
   static const std::map<std::string, std::string> kMarkers = {
       {"tol_feat_ensure_keyword_table", "TOL_FEAT_MODEL_has_keyword_table"},
@@ -241,6 +243,10 @@ const std::map<std::string, std::string>& marker_of_step() {
       {"tol_feat_fixup_keyword_texts", "PART_create_history_list"},
       {"tol_feat_convert_feature_details", "TOL_FEAT_SPLINE_GEAR_add_rules"},
       {"tol_feat_replace_foreign_terminator", "TOL_FEAT_ask_global_terminator"},
+      {"tol_feat_convert_instance_member_lists", "ANNOT_container_ask_member_list"},
+      {"tol_feat_create_datums", "TOL_FEAT_ask_update_messages"},
+      {"tol_feat_add_interrupted_keyword", "TOL_FEAT_MODEL_ask_keyword_table"},
+      {"tol_feat_fix_pattern_tolerance_types", "TOL_FEAT_MODEL_ask_rules_table"},
   };
   return kMarkers;
 }

@@ -2,6 +2,7 @@
 // their designs, rules and face sets. Part of zjhost/annotation.h, which includes it;
 // include that header rather than this one.
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +181,9 @@ extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_target_instanceClassId;
 // (units, slave of the feature, normalised setting) are recorded.
 struct ZJHOST_API TOL_FEAT_feature_instance {
   static Orv::OM::AttributeId app_text_text_dataAttId;  // tag, optional
+  // The container data of an instance without a member list: whether its dimension is
+  // directed, its dimension and its frames (optional; tag, tag, tag array).
+  static Orv::OM::AttributeId is_dir_dimAttId, dim_copyAttId, fcf_copiesAttId;
 };
 struct ZJHOST_API TOL_FEAT_target_instance {
   static Orv::OM::AttributeId target_ball_sizeAttId;  // real, optional
@@ -517,6 +521,20 @@ struct Object {
   bool assembly = false;
   tag_t parent_feature = NULL_TAG;          // of a thread
   tag_t face_map = NULL_TAG;                // of a design
+  // Member lists, datums, keywords and GD&T rules.
+  std::map<int, tag_t> subfeatures;         // TOL_FEAT_ask_subfeature
+  bool tol_feat_dim = false;                // a dimension: already a tolerance-feature dimension
+  std::vector<tag_t> messages;              // a feature's update messages
+  bool has_label = false;                   // the feature's label query
+  std::string label;
+  bool wants_types = false;                 // parameters: their datum wants a type list
+  std::vector<int> datum_types;             // a datum's type list
+  std::vector<tag_t> datum_members;         // a single frame's datum members
+  tag_t datum = NULL_TAG;                   // an ident instance's datum
+  int pattern_kind = 0;
+  std::set<int> allowed_types;              // a rules table: the tolerance types available
+  std::vector<std::vector<int>> rules;      // a rules table: its rules by their six values
+  std::map<int, std::vector<std::string>> keywords;  // a keyword table: id -> name, text, second text
 };
 // The part's tolerance units (TOL_ask_part_units; 0 unless set).
 ZJHOST_API void set_part_units(tag_t part, int units);
@@ -531,6 +549,7 @@ struct Design {
   int count = 0;  // what ask_count_fn gives
   tag_t face_set = NULL_TAG;
   std::vector<tag_t> caches;
+  int kind = 0;  // FEAT_design_ask_kind
 };
 struct Rule {
   std::vector<tag_t> frecs;
@@ -562,4 +581,122 @@ ZJHOST_API const Object* find(tag_t tag);
 // The part's GD&T standard and global terminator.
 ZJHOST_API void set_standard(tag_t part, int standard);
 ZJHOST_API void set_global_terminator(tag_t part, tag_t terminator);
+}  // namespace zjhost::tol
+
+// ===========================================================================
+// Member lists of tolerance instances, datums of features, the interrupted keyword
+// and pattern tolerance types (annotation_tolerance_datums.cpp).
+// ===========================================================================
+// Member-list classes of tolerance instances (ANNOT_member_list subclasses) and the
+// factories that build a list from container data (members in order; recorded with
+// the name of the member-methods function).
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_dir_dim_membersClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_callout_membersClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_complex_membersClassId;
+namespace Orv {
+struct ZJHOST_API TOL_FEAT_dir_dim_membersFactory {
+  static Orv::OM::Object* from_data(int count, const tag_t* members, const char* function);
+};
+struct ZJHOST_API TOL_FEAT_callout_membersFactory {
+  static Orv::OM::Object* from_data(int count, const tag_t* members, const char* function);
+};
+}  // namespace Orv
+// Dimensions of instances: whether one already is a tolerance-feature dimension, its
+// conversion into one of the feature (recorded; it is one from then on), and the
+// sub-features of a feature by index (0 none).
+ZJHOST_API logical TOL_FEAT_DIM_is_tol_feat(tag_t dimension);
+ZJHOST_API void TOL_FEAT_DIM_convert_to_tol_feat(tag_t dimension, tag_t feature);
+ZJHOST_API tag_t TOL_FEAT_ask_subfeature(tag_t feature, int index);
+
+// Datums of features. A feature's update messages (objects; TOL_FEAT_ref_datum_message
+// ones name datums), its parameters (`parms`: TOL_FEAT_datum_ident_parms,
+// TOL_FEAT_co_datum_parms, ...), its label and the part's label table of
+// FEAT_annotation objects, new datums (TOL_FEAT_datum objects with their own `parms`;
+// of kind 126 unless an int is queued under the factory's name) and what the
+// conversion asks of them; the frame classes whose references are redirected.
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_ref_datum_messageClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_datum_ident_parmsClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_co_datum_parmsClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_datumClassId;
+extern ZJHOST_API Orv::OM::ClassId FEAT_annotationClassId;
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_drf_baseClassId;    // frames (type 159)
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_drf_singleClassId;  // a TOL_FEAT_drf_base
+extern ZJHOST_API Orv::OM::ClassId TOL_FEAT_multiple_referenceClassId;
+extern ZJHOST_API Orv::OM::ClassId AXIS_ClassId;
+struct ZJHOST_API TOL_FEAT_ref_datum_message {
+  static Orv::OM::AttributeId datumsAttId;  // tag array
+};
+struct ZJHOST_API TOL_FEAT_feature {
+  static Orv::OM::AttributeId parmsAttId;  // tag, optional
+};
+struct ZJHOST_API TOL_FEAT_datum {
+  static Orv::OM::AttributeId parmsAttId;  // tag, optional
+};
+ZJHOST_API void TOL_FEAT_ask_update_messages(tag_t feature, int* count, tag_t** messages);  // SM_alloc
+ZJHOST_API void TOL_FEAT_delete_update_message(tag_t feature, tag_t message);             // recorded
+ZJHOST_API logical TOL_FEAT_has_label(tag_t feature);
+ZJHOST_API std::string TOL_FEAT_ask_label(tag_t feature);
+ZJHOST_API tag_t TOL_FEAT_ask_label_table(tag_t part);
+// The label table's FEAT_annotation of a label (0 none); a new one, replacing `old`
+// when given (recorded).
+ZJHOST_API tag_t TOL_FEAT_LABEL_TABLE_find(tag_t table, const std::string& label);
+ZJHOST_API tag_t TOL_FEAT_LABEL_TABLE_new_label(tag_t table, const std::string& label, tag_t old);
+ZJHOST_API void TOL_FEAT_link_user_defined_object(tag_t feature, tag_t object);  // recorded
+namespace Orv {
+struct ZJHOST_API TOL_FEAT_datumFactory {
+  static tag_t create_datum(tag_t part);  // recorded
+};
+}  // namespace Orv
+// Appends a datum to the feature's datums (recorded).
+ZJHOST_API void TOL_FEAT_add_datum(tag_t feature, tag_t datum);
+// An ident instance's datum (recorded); a datum's type list (recorded) and whether its
+// parameters want one.
+ZJHOST_API void TOL_FEAT_ident_instance_set_datum(tag_t instance, tag_t datum);
+ZJHOST_API logical TOL_FEAT_DATUM_wants_types(tag_t datum);
+ZJHOST_API void TOL_FEAT_DATUM_set_types(tag_t datum, int count, const int* types);
+// The datums of the part of that kind (SM_alloc array).
+ZJHOST_API void TOL_FEAT_ask_datums(tag_t part, int kind, int* count, tag_t** datums);
+// The datum members of a single frame (SM_alloc array).
+ZJHOST_API void TOL_FEAT_drf_single_ask_datum_members(tag_t frame, int* count, tag_t** members);
+
+// Keyword tables: the model's table (0 none; one table object per model once it has
+// one), whether a table has a keyword, a new default table (answers the int queued,
+// 0 when none; the table has keyword 20 unless `zjhost::tol::set_default_keywords`
+// said otherwise), a keyword's three texts (TEXT_free each), and a keyword added with
+// its id callback (recorded; answers the id the callback gave).
+constexpr int TOL_FEAT_INTERRUPTED = 20;
+ZJHOST_API tag_t TOL_FEAT_MODEL_ask_keyword_table(tag_t model);
+ZJHOST_API logical TOL_FEAT_KEYWORD_TABLE_has_keyword(tag_t table, int id);
+ZJHOST_API int TOL_FEAT__create_keyword_table(tag_t model, tag_t* table);
+ZJHOST_API void TOL_FEAT_KEYWORD_TABLE_ask_keyword(tag_t table, int id, TEXT_t* name, TEXT_t* text, TEXT_t* text2);
+using TOL_FEAT_keyword_id_fn = int (*)(tag_t table, const char* name);
+ZJHOST_API int TOL_FEAT_KEYWORD_TABLE_add_keyword(tag_t table, TEXT_t name, TEXT_t text, TEXT_t text2,
+                                                  TOL_FEAT_keyword_id_fn id_fn);
+// The id a keyword of that name has in the default table (-1 none).
+ZJHOST_API int TOL_FEAT__ask_keyword_id(tag_t table, const char* name);
+// The feature's own keyword refresh (recorded); the kind of a design.
+ZJHOST_API void TOL_FEAT_refresh_keywords(tag_t feature);
+ZJHOST_API int FEAT_design_ask_kind(tag_t design);
+
+// GD&T rules tables: the model's table (0 none; one per model once it has one), the
+// tolerance types available for six values (allowed[t] for t below
+// GDT_RULES_TYPE_COUNT), whether a rule exists for six values, and a rule copied with
+// another type (recorded). The conversions of a feature's values answer them as they
+// are unless an int is queued under their names.
+constexpr int GDT_RULES_TYPE_COUNT = 32;
+ZJHOST_API tag_t TOL_FEAT_MODEL_ask_rules_table(tag_t model);
+ZJHOST_API void GDT_RULES_ask_available_tolerance_types(tag_t table, const int values[6],
+                                                        logical allowed[GDT_RULES_TYPE_COUNT]);
+ZJHOST_API logical GDT_RULES_has_rule(tag_t table, const int values[6]);
+ZJHOST_API void GDT_RULES_copy_rule(tag_t table, const int values[6], int type);
+ZJHOST_API int TOL_FEAT_ask_pattern_kind(tag_t feature);
+ZJHOST_API int TOL_FEAT_conv_feature_type(int feature_type);
+ZJHOST_API int TOL_FEAT_conv_geometric_definition(const TOL_FEAT_geom_def_s* definition);
+ZJHOST_API int TOL_FEAT_conv_pattern_type(int pattern_type);
+
+namespace zjhost::tol {
+// A new datum of the part of the kind (as the factory makes them).
+ZJHOST_API tag_t new_datum(tag_t part, int kind);
+// The keywords of the default table from now on (id -> name, text, second text).
+ZJHOST_API void set_default_keywords(std::map<int, std::vector<std::string>> keywords);
 }  // namespace zjhost::tol

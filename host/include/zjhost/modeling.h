@@ -540,6 +540,16 @@ ZJHOST_API void OM_error_print_object(Orv::OM::Object* object);
 // reference arrays, in attribute order).
 ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object* sub, void* context),
                                    void* context);
+// The visiting form: calls `fn` with the object and each of its tag or pointer
+// attributes that holds a reference (single or array, in attribute order) and that
+// attribute's property word; `fn` answers true to stop the walk.
+using CM_traverse_att_fn = bool (*)(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int property,
+                                    void* context);
+ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, CM_traverse_att_fn fn, void* context);
+namespace zjhost::modeling {
+// The property word CM_traverse_object hands out for an attribute (0 unless set).
+ZJHOST_API void set_attribute_property(const Orv::OM::AttributeId& att, int property);
+}  // namespace zjhost::modeling
 // Whether an object of the class (or a subclass) refers to the object.
 ZJHOST_API bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls);
 // The face label of a face reference: its feature_record and face_index.

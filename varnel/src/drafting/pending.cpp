@@ -3,7 +3,6 @@
 // neutral result. A step's placeholder goes when its conversion lands.
 
 #include "support/pending.h"
-#include "drafting/tol_feat.h"
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
@@ -91,23 +90,3 @@ void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) 
 }
 VARNEL_PENDING(kc6068);
 
-// Tolerance-feature conversion steps.
-void tol_feat_convert_instance_member_lists(tag_t part) {
-  zjhost::enter_j("tol_feat_convert_instance_member_lists", part);
-}
-VARNEL_PENDING(tol_feat_convert_instance_member_lists);
-
-void tol_feat_create_datums(tag_t part) {
-  zjhost::enter_j("tol_feat_create_datums", part);
-}
-VARNEL_PENDING(tol_feat_create_datums);
-
-void tol_feat_add_interrupted_keyword(tag_t part) {
-  zjhost::enter_j("tol_feat_add_interrupted_keyword", part);
-}
-VARNEL_PENDING(tol_feat_add_interrupted_keyword);
-
-void tol_feat_fix_pattern_tolerance_types(tag_t part) {
-  zjhost::enter_j("tol_feat_fix_pattern_tolerance_types", part);
-}
-VARNEL_PENDING(tol_feat_fix_pattern_tolerance_types);

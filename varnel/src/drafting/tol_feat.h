@@ -103,6 +103,10 @@ void tol_feat_fix_assy_rule_data(tag_t feature);
 bool tol_feat_counts_match(tag_t feature);
 void tol_feat_validate_feature_spec(tag_t feature);
 void tol_feat_flag_oppel_features(tag_t feature);
+// The interrupted keyword: whether the feature (or the one its geometric definition
+// belongs to) has a design not of kind 2; a feature marked for it.
+bool tol_feat_feature_has_design(tag_t feature);
+void tol_feat_mark_interrupted(tag_t tag);
 
 // Steps of the conversion, in the driver's order.
 void tol_feat_ensure_keyword_table(tag_t part);

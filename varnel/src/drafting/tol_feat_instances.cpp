@@ -1,12 +1,15 @@
-// Tolerance instances and size tolerances: appended text of corrupted instances,
+// Tolerance instances and size tolerances: member lists of instances and their
+// dimensions made tolerance-feature dimensions, appended text of corrupted instances,
 // instance flags and origins of V35 parts, the value type of size tolerances counted
 // from their instances, the instances of a feature made slaves of it, and the children
 // of tolerance instances condemned.
 #include <vector>
 
+#include "drafting/ann_convert.h"
 #include "drafting/tol_feat.h"
 #include "support/support.h"
 #include "zjhost/annotation.h"
+#include "zjhost/annotation_fixup.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -250,4 +253,108 @@ void tol_feat_convert_size_tolerance(tag_t feature) {
   }
   if (RM_ask_entity_subtype(feature) == 7)
     RM_init_entity_with_subtype(TAG_ask_pointer_of_tag(feature), PART_ask_part_of_object(feature), 4);
+}
+
+// --- Member lists of instances ------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kMemberMethods = "Ask Feat Inst Methods CB";
+
+// The dimension in member slot `index` of the list made a dimension of the feature;
+// the slot is empty while it converts and holds the dimension again afterwards.
+void convert_member_dimension(Orv::OM::Object* list, int index, tag_t dimension, tag_t feature) {
+  if (MACH__checking_level > 0) {
+    if (feature == NULL_TAG) ERROR_assertion_failed(kSourceFile, __LINE__, "feature_tag != NULL_TAG");
+    if (dimension == NULL_TAG) ERROR_assertion_failed(kSourceFile, __LINE__, "dim_tag != NULL_TAG");
+    if (TOL_FEAT_DIM_is_tol_feat(dimension))
+      ERROR_assertion_failed(kSourceFile, __LINE__, "!TOL_FEAT_DIM_is_tol_feat_tag(dim_tag)");
+  }
+  // A dimension is never handed to no feature.
+  if (feature == NULL_TAG || dimension == NULL_TAG) return;
+  if (list == nullptr) {
+    TOL_FEAT_DIM_convert_to_tol_feat(dimension, feature);
+    return;
+  }
+  OM_set_tag_elem(list, ANNOT_base_member_list::membersAttId, index, NULL_TAG);
+  try {
+    TOL_FEAT_DIM_convert_to_tol_feat(dimension, feature);
+  } catch (...) {
+    varnel::clean_up("OM_set_tag_elem",
+                     [&] { OM_set_tag_elem(list, ANNOT_base_member_list::membersAttId, index, dimension); });
+    throw;
+  }
+  OM_set_tag_elem(list, ANNOT_base_member_list::membersAttId, index, dimension);
+}
+
+bool is_convertible_dimension(tag_t dimension) {
+  return tol_feat_is_a(dimension, Orv::Annot::BaseDimensionClassId) && !TOL_FEAT_DIM_is_tol_feat(dimension);
+}
+
+// The members of the instance's list, from the first, up to the first that is no
+// dimension or already a tolerance-feature dimension: member 0 goes to the instance's
+// feature, the others to its sub-feature 7.
+void convert_dimension_members(tag_t instance, Orv::OM::Object* list) {
+  if (list == nullptr) return;
+  const int count = OM_ask_array_length(list, ANNOT_base_member_list::membersAttId);
+  if (count <= 0) return;
+  std::vector<tag_t> members(static_cast<std::size_t>(count));
+  OM_ask_tags(list, ANNOT_base_member_list::membersAttId, 0, count, members.data());
+  const tag_t feature = TOL_FEAT_ask_feature_of_object(instance);
+  for (int i = 0; i < count; ++i) {
+    const tag_t dimension = members[static_cast<std::size_t>(i)];
+    if (!is_convertible_dimension(dimension)) break;
+    convert_member_dimension(list, i, dimension, i == 0 ? feature : TOL_FEAT_ask_subfeature(feature, 7));
+  }
+}
+
+// A member list of the class for the container: its list changes class, or, when it
+// has none, a new list is built from the container's dimension and frame copies.
+void give_member_list(Orv::OM::Object* container, Orv::OM::ClassId cls) {
+  Orv::OM::Object* list = ANNOT_container_ask_member_list(container);
+  if (list != nullptr) {
+    if (OM_ask_object_class(list) != cls) annot_change_member_list_class(container, cls);
+    return;
+  }
+  const int copies = OM_ask_array_length(container, TOL_FEAT_feature_instance::fcf_copiesAttId);
+  std::vector<tag_t> data(static_cast<std::size_t>(copies > 0 ? copies : 0) + 2, NULL_TAG);
+  data[0] = OM_ask_tag(container, TOL_FEAT_feature_instance::dim_copyAttId);
+  if (copies > 0) OM_ask_tags(container, TOL_FEAT_feature_instance::fcf_copiesAttId, 0, copies, data.data() + 2);
+  const int count = static_cast<int>(data.size());
+  Orv::OM::Object* built = cls == TOL_FEAT_dir_dim_membersClassId
+                               ? Orv::TOL_FEAT_dir_dim_membersFactory::from_data(count, data.data(), kMemberMethods)
+                               : Orv::TOL_FEAT_callout_membersFactory::from_data(count, data.data(), kMemberMethods);
+  // Without a new list the copies stay where they are.
+  if (built == nullptr) return;
+  OM_set_pointer(container, ANNOT_container::listAttId, built);
+  OM_set_tag(container, TOL_FEAT_feature_instance::dim_copyAttId, NULL_TAG);
+  OM_set_array_length(container, TOL_FEAT_feature_instance::fcf_copiesAttId, 0, nullptr, nullptr);
+  ANN_BASE_refresh_origin_cache(container);
+}
+
+}  // namespace
+
+void tol_feat_convert_instance_member_lists(tag_t part) {
+  for_each_entity(part, kInstanceType, [](tag_t instance) {
+    Orv::OM::Object* object = TAG_ask_pointer_of_tag(instance);
+    if (object == nullptr) return;
+    if (tol_feat_is_a(instance, TOL_FEAT_feature_instanceClassId)) {
+      const bool directed = OM_ask_logical(object, TOL_FEAT_feature_instance::is_dir_dimAttId);
+      give_member_list(object, directed ? TOL_FEAT_dir_dim_membersClassId : TOL_FEAT_callout_membersClassId);
+      convert_dimension_members(instance, ANNOT_container_ask_member_list(object));
+    } else if (tol_feat_is_a(instance, TOL_FEAT_complex_instanceClassId)) {
+      Orv::OM::Object* list = ANNOT_container_ask_member_list(object);
+      if (list != nullptr && OM_ask_object_class(list) != TOL_FEAT_complex_membersClassId)
+        annot_change_member_list_class(object, TOL_FEAT_complex_membersClassId);
+    } else if (tol_feat_is_a(instance, TOL_FEAT_member_instanceClassId)) {
+      Orv::OM::Object* list = ANNOT_container_ask_member_list(object);
+      if (list != nullptr && OM_ask_object_class(list) != TOL_FEAT_callout_membersClassId)
+        annot_change_member_list_class(object, TOL_FEAT_callout_membersClassId);
+      convert_dimension_members(instance, ANNOT_container_ask_member_list(object));
+    } else if (tol_feat_is_a(instance, TOL_FEAT_dir_ident_instanceClassId)) {
+      const tag_t dimension = TOL_FEAT_instance_ask_dimension(instance);
+      if (is_convertible_dimension(dimension))
+        convert_member_dimension(nullptr, 0, dimension, TOL_FEAT_ask_feature_of_object(instance));
+    }
+  });
 }

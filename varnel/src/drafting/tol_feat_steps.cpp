@@ -1,6 +1,7 @@
 // Steps of the tolerance-feature conversion on the features themselves: components
 // of other parts, planar cross sections, sub-tolerance and face names, validation by
-// the GD&T rules, and keyword texts of features saved before 18.0.5.0.
+// the GD&T rules, the interrupted keyword, pattern tolerance types, and keyword texts
+// of features saved before 18.0.5.0.
 #include <string>
 #include <vector>
 
@@ -354,4 +355,97 @@ void tol_feat_replace_foreign_terminator(tag_t part) {
   } catch (...) {
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);
   }
+}
+
+// --- The interrupted keyword and pattern tolerance types ----------------------------------
+
+bool tol_feat_feature_has_design(tag_t feature) {
+  tag_t owner = feature;
+  if (tag_t definition = TOL_FEAT_ask_geometric_definition(feature); definition != NULL_TAG)
+    owner = TOL_FEAT_ask_feature_of_object(definition);
+  if (owner == NULL_TAG) return false;
+  const tag_t design = TOL_FEAT_ask_design(owner);
+  return design != NULL_TAG && FEAT_design_ask_kind(design) != 2;
+}
+
+void tol_feat_mark_interrupted(tag_t tag) {
+  if (!TOL_FEAT_is_tolerance_feature(tag)) return;
+  TOL_FEAT_refresh_keywords(tag);
+  if (TOL_FEAT_has_update_status(tag, 20) || !tol_feat_feature_has_design(tag)) return;
+  TOL_FEAT_add_update_status(tag, 20);
+}
+
+namespace {
+
+// Keyword 20 of the new table added to the model's table.
+void add_interrupted_keyword(tag_t table, tag_t fresh) {
+  TEXT_t name = nullptr, text = nullptr, text2 = nullptr;
+  auto free_texts = [&] {
+    TEXT_free(name);
+    TEXT_free(text);
+    TEXT_free(text2);
+  };
+  try {
+    TOL_FEAT_KEYWORD_TABLE_ask_keyword(fresh, TOL_FEAT_INTERRUPTED, &name, &text, &text2);
+    const int id = TOL_FEAT_KEYWORD_TABLE_add_keyword(table, name, text, text2, TOL_FEAT__ask_keyword_id);
+    if (MACH__checking_level > 0 && id != TOL_FEAT_INTERRUPTED)
+      ERROR_assertion_failed(kSourceFile, __LINE__, "id == TOL_FEAT_INTERRUPTED");
+  } catch (...) {
+    varnel::clean_up("TEXT_free", free_texts);
+    throw;
+  }
+  free_texts();
+}
+
+}  // namespace
+
+void tol_feat_add_interrupted_keyword(tag_t part) {
+  tag_t fresh = NULL_TAG;
+  try {
+    const tag_t model = TOL_FEAT_ask_tolerance_model(part);
+    if (model == NULL_TAG || !TOL_FEAT_MODEL_has_keyword_table(model)) return;
+    const tag_t table = TOL_FEAT_MODEL_ask_keyword_table(model);
+    if (table == NULL_TAG || TOL_FEAT_KEYWORD_TABLE_has_keyword(table, TOL_FEAT_INTERRUPTED)) return;
+    if (TOL_FEAT__create_keyword_table(model, &fresh) == 0 && fresh != NULL_TAG &&
+        TOL_FEAT_KEYWORD_TABLE_has_keyword(fresh, TOL_FEAT_INTERRUPTED)) {
+      add_interrupted_keyword(table, fresh);
+      for_each_entity(part, 251, tol_feat_mark_interrupted);
+    }
+  } catch (...) {
+    // The temporary table goes also when the conversion stops.
+    if (fresh != NULL_TAG) varnel::clean_up("UPDATE_log_object_to_delete", [fresh] { UPDATE_log_object_to_delete(fresh); });
+    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+  }
+  if (fresh != NULL_TAG) UPDATE_log_object_to_delete(fresh);
+}
+
+void tol_feat_fix_pattern_tolerance_types(tag_t part) {
+  const tag_t model = TOL_FEAT_ask_tolerance_model(part);
+  if (model == NULL_TAG) return;
+  const tag_t table = TOL_FEAT_MODEL_ask_rules_table(model);
+  if (table == NULL_TAG) return;
+  constexpr int kPatternProbe[6] = {21, 25, 5, 2, -1, 4};
+  logical allowed[GDT_RULES_TYPE_COUNT];
+  GDT_RULES_ask_available_tolerance_types(table, kPatternProbe, allowed);
+  if (allowed[24]) return;
+  for_each_tolerance_feature(part, [table](tag_t feature) {
+    const int pattern = TOL_FEAT_ask_pattern_kind(feature);
+    if (pattern != 2 && pattern != 3) return;
+    TOL_FEAT_geom_def_s* definition = nullptr;
+    TOL_FEAT_ask_geom_def(feature, &definition);
+    try {
+      int values[6] = {TOL_FEAT_conv_feature_type(TOL_FEAT_ask_feature_type(feature)), 24,
+                       TOL_FEAT_conv_geometric_definition(definition), TOL_FEAT_conv_pattern_type(pattern), -1, 4};
+      if (!GDT_RULES_has_rule(table, values)) {
+        values[1] = 16;
+        if (GDT_RULES_has_rule(table, values)) GDT_RULES_copy_rule(table, values, 24);
+      }
+    } catch (...) {
+      if (definition != nullptr)
+        varnel::clean_up("TOL_FEAT_free_geom_def", [definition] { TOL_FEAT_free_geom_def(definition); });
+      throw;
+    }
+    if (definition != nullptr) TOL_FEAT_free_geom_def(definition);
+    UPDATE_log_object_to_update(feature);
+  });
 }
