@@ -3,10 +3,13 @@
 // tolerance types of patterns.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "drafting/tol_feat.h"
+#include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/annotation_fixup.h"
 #include "zjhost/evaluators.h"
@@ -16,6 +19,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 
@@ -358,6 +362,43 @@ TEST(TolFeatModel, NoModelMeansNoKeywordOrPatternWork) {
   EXPECT_EQ(zjhost::journal().count("TOL_FEAT__create_keyword_table"), 0u);
   EXPECT_TRUE(zjhost::logged_to_update().empty());
   EXPECT_TRUE(zjhost::logged_to_delete().empty());
+}
+
+// --- A version-38 part in its text form -------------------------------------------------
+
+// The shipped tolerance part: a model, a feature with datum-identifier parameters and
+// no datum, another feature, and a transform and a multiple reference that refer to
+// the first. Its last save is older than 18.0.5.1, so the datum is made and the
+// references move to it (only the first of the multiple reference's two).
+TEST(TolFeatFixture, AVersion38PartGetsItsDatum) {
+  zjhost::testing::reset();
+  std::ifstream in(std::string(VARNEL_FIXTURES) + "/tolerance-v38.json");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const tag_t part = zjhost::text_form::read(text.str());
+  tag_t model = NULL_TAG;
+  tol_feat_for_each_entity("test", part, 251, [&model](tag_t e) {
+    if (zjhost::class_of_tag(e) == TOL_FEAT_specificationClassId) model = e;
+  });
+  ASSERT_NE(model, NULL_TAG);
+  zjhost::pmi::set_tolerance_model(part, model, NULL_TAG, {}, NULL_TAG, {});
+  const auto before = zjhost::text_form::snapshot(part);
+  TOL_FEAT_part_convert(38);
+  // The model's keyword table and the new default table it takes keyword 20 from (the
+  // latter logged for deletion) appear too.
+  EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
+            "entity 2 -> 2 type 251 subtype 0\n"
+            "  attribute TOL_FEAT_feature::parms: {\"tag\": 4} -> {\"tag\": 0}\n"
+            "object 5 -> 5 class XFORM\n"
+            "  attribute XFORM::feature: {\"tag\": 2} -> {\"tag\": 7}\n"
+            "object 6 -> 6 class TOL_FEAT_multiple_reference\n"
+            "  attribute TOL_FEAT_multiple_reference::features: {\"tags\": [3, 2, 2]} -> {\"tags\": [3, 7, 2]}\n"
+            "object created -> 7 class TOL_FEAT_datum\n"
+            "  attribute TOL_FEAT_datum::parms: + {\"tag\": 4}\n"
+            "object created -> 8 class TOL_FEAT_keyword_table\n"
+            "object created -> 9 class TOL_FEAT_keyword_table\n");
+  EXPECT_EQ(zjhost::logged_to_delete().size(), 1u);
 }
 
 }  // namespace
