@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drafting/tol_feat.h"
+#include "support/pending.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
@@ -373,6 +374,13 @@ TEST(TolFeatSteps, StepsRunInOrderUnderTheirVersionGates) {
                   " tol_feat_update_opposed_features" + v38_end + end));
   EXPECT_EQ(run_steps(38, kLater),
             marks(begin + v38_head + " tol_feat_fix_reference_frames_v38" + v38_tail + v38_end + end));
+}
+
+TEST(TolFeatSteps, NoStepIsAPlaceholder) {
+  const std::vector<std::string>& pending = varnel::pending_steps();
+  for (const auto& [step, mark] : marker_of_step())
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), step), 0) << step;
+  for (const std::string& name : pending) EXPECT_NE(name.rfind("tol_feat_", 0), 0u) << name;
 }
 
 TEST(TolFeatSteps, AMarkSetBeforeIsLeftAndNoModelMeansNoModelCalls) {
