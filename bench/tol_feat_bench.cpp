@@ -11,6 +11,7 @@
 
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -21,7 +22,9 @@ constexpr int kVersion = 33;
 
 // A fresh work part with a tolerance model and n features: each feature has a frame
 // and an instance; every fourth is a datum feature flagged for update, every eighth
-// a thread feature, and the frames alternate between the metric and the inch kind.
+// a thread feature, and the frames alternate between the metric and the inch kind;
+// instances are tolerance instances without member list, and every fourth feature
+// has datum-identifier parameters and no datum.
 tag_t make_part(int n) {
   tag_t part = varnel_bench::fresh_work_part("bench.prt");
   zjhost::set_save_history(part, {"Velkor V17.0.0.0", "Velkor V18.0.3.0"});
@@ -35,6 +38,7 @@ tag_t make_part(int n) {
     RM_change_entity_class(feature, TOL_FEAT_featureClassId, -1, nullptr);
     tag_t fcf = zjhost::rm::create_entity(rm, 254, 0);
     tag_t instance = zjhost::rm::create_entity(rm, 248, 0);
+    RM_change_entity_class(instance, TOL_FEAT_tolerance_instanceClassId, -1, nullptr);
     zjhost::tol::Object& f = zjhost::tol::object(feature);
     f.fcfs = {fcf};
     f.instances = {instance};
@@ -42,6 +46,8 @@ tag_t make_part(int n) {
     if (k % 4 == 0) {
       f.datum_kind = 5;
       f.flags.insert(65);
+      OM_set_tag(TAG_ask_pointer_of_tag(feature), TOL_FEAT_feature::parmsAttId,
+                 zjhost::tol::new_object(TOL_FEAT_datum_ident_parmsClassId));
     }
     if (k % 8 == 0) f.feature_type = 25;
     zjhost::tol::object(fcf).checks = {k % 2 == 0 ? 11 : 12};
