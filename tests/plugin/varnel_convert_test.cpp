@@ -421,11 +421,11 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"entity 1 -> 2 type 25 subtype 1\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
-        "  record 1262946 removed\n",
+        "  record #1110 removed\n",
         "entity 2 -> 3 type 25 subtype 6\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
-        "7.0]\n  record 2114978 removed\n",
-        "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record 1787266 removed\n",
+        "7.0]\n  record #1114 removed\n",
+        "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record #1112 removed\n",
         "entity 4 -> 6 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
         "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
         "10.0, 11.0, 12.0, 13.0, 1.0]\n",
