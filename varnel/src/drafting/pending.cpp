@@ -22,16 +22,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_fix_v10_draft_points() {
-  zjhost::enter_j("ann_fix_v10_draft_points");
-}
-VARNEL_PENDING(ann_fix_v10_draft_points);
-
-void ann_convert_dimensions_v10() {
-  zjhost::enter_j("ann_convert_dimensions_v10");
-}
-VARNEL_PENDING(ann_convert_dimensions_v10);
-
 void ann_fixup_part() {
   zjhost::enter_j("ann_fixup_part");
 }
