@@ -22,6 +22,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/ann_old_drafting";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::count_of_code;
 
 // Unit factors of dual dimensions.
 constexpr double kMetreToInch = 39.37007874015748;
@@ -79,15 +80,10 @@ constexpr std::size_t kDimspcToleranceSize = 64, kDimspcGdtSize = 128;
 double length_scale() { return zjhost::block("acom")->get_real(kAcomLengthScale); }
 double arrow_angle(int arrow_type) { return arrow_type == 2 ? kWideArrowAngle : kNarrowArrowAngle; }
 
-int literal_count(tag_t entity, int c) {
-  int n = 0;
-  rm503(&entity, &c, &n);
-  return n;
-}
 // Elements of all records of a code, as the simple-code routines address them.
 int element_count(tag_t entity, int c) {
   int n = 0;
-  for (int r = literal_count(entity, c); r >= 1; --r) n += RM_ask_record_length(entity, c, r);
+  for (int r = count_of_code(entity, c); r >= 1; --r) n += RM_ask_record_length(entity, c, r);
   return n;
 }
 std::vector<int> read_ints(tag_t entity, int c, int record, int item, int count) {
@@ -114,7 +110,7 @@ int new_record(tag_t entity, int c) {
   return added;
 }
 void remove_all(tag_t entity, int c) {
-  if (literal_count(entity, c) > 0) rm221(&entity, &c);
+  if (count_of_code(entity, c) > 0) rm221(&entity, &c);
 }
 void remove_first(tag_t entity, int c) {
   int first = 1;
@@ -154,7 +150,7 @@ void remove_parameter_entity(tag_t entity) {
   int unused = 0;
   es5310(&unused);
   int c = kParameterLinks;
-  for (int r = literal_count(entity, c); r >= 1; --r) rm310(&entity, &c, &r);
+  for (int r = count_of_code(entity, c); r >= 1; --r) rm310(&entity, &c, &r);
   UPDATE_log_entity_to_delete(entity);
 }
 
@@ -223,10 +219,10 @@ const std::vector<PreV10Rewrite>& pre_v10_rewrites() {
 }
 
 void rewrite_pre_v10_record(tag_t entity, const PreV10Rewrite& row) {
-  if (literal_count(entity, row.old_code) == 0) return;
+  if (count_of_code(entity, row.old_code) == 0) return;
   const std::vector<int> old_ints = read_ints(entity, row.old_code, 1, 1, row.old_ints);
   const std::vector<double> old_reals = read_reals(entity, row.old_code, 1, row.old_ints + 1, row.old_reals);
-  const int link_flag = literal_count(entity, kOldLinks) > 0 ? 1 : 0;
+  const int link_flag = count_of_code(entity, kOldLinks) > 0 ? 1 : 0;
   std::vector<int> ints;
   for (int s : row.ints)
     ints.push_back(s > 0 ? old_ints[static_cast<std::size_t>(s - 1)] : s == kLinkFlag ? link_flag : s == kOne ? 1 : 0);
@@ -239,7 +235,7 @@ void rewrite_pre_v10_record(tag_t entity, const PreV10Rewrite& row) {
 }
 
 void rewrite_misc_record(tag_t entity) {
-  if (literal_count(entity, kMiscRecord) == 0) return;
+  if (count_of_code(entity, kMiscRecord) == 0) return;
   const double value = read_reals(entity, kMiscRecord, 1, 1, 1)[0];
   const int r = new_record(entity, kAidFlags);
   write_ints(entity, kAidFlags, r, 1, {0, 0, 0});
@@ -292,7 +288,7 @@ double set_v10_aid_parms(tag_t aid, int subtype) {
   for (const V10AidRow& row : kV10AidRows) {
     if (row.subtype != subtype) continue;
     const int old_code = code(row.old_index);
-    if (literal_count(aid, old_code) == 0) return 0.0;
+    if (count_of_code(aid, old_code) == 0) return 0.0;
     std::vector<int> ints = read_ints(aid, old_code, 1, 1, row.old_ints);
     std::vector<double> reals = read_reals(aid, old_code, 1, row.old_ints + 1, row.old_reals);
     const double text_size = kTextSizeFactor * reals[0];
@@ -325,7 +321,7 @@ void set_v10_frame(tag_t aid) {
 // answers the text size (0 without one).
 double set_v10_dimension_parms(tag_t dimension) {
   const int old_code = code(kOldV10DimensionParms);
-  if (literal_count(dimension, old_code) == 0) return 0.0;
+  if (count_of_code(dimension, old_code) == 0) return 0.0;
   std::vector<int> ints = read_ints(dimension, old_code, 1, 1, 30);
   std::vector<double> reals = read_reals(dimension, old_code, 1, 31, 8);
   ints.resize(31);
@@ -350,7 +346,7 @@ void convert_v10_text_links(tag_t entity) {
   int old_code = kOldTextLink;
   int new_code = kTextLink;
   int one = 1;
-  for (int k = literal_count(entity, old_code); k >= 1; --k) {
+  for (int k = count_of_code(entity, old_code); k >= 1; --k) {
     tag_t text = NULL_TAG;
     rm424(&entity, &old_code, &one, &text);
     const std::vector<int> kinds = read_ints(entity, old_code, 1, 2, 4);
@@ -372,7 +368,7 @@ void convert_v10_text_links(tag_t entity) {
 }
 
 void convert_v10_arrowheads(tag_t entity, double text_size) {
-  const int n = literal_count(entity, kOldArrowheads);
+  const int n = count_of_code(entity, kOldArrowheads);
   for (int s = 1; s <= n; ++s) {
     const std::vector<int> ints = read_ints(entity, kOldArrowheads, s, 1, 2);
     const std::vector<double> ends = read_reals(entity, kOldArrowheads, s, 3, 2);
@@ -417,7 +413,7 @@ void apply_v10_parameter_entity(tag_t entity) {
 // Pre-V13
 // ---------------------------------------------------------------------------
 void convert_pre_v13_point(tag_t entity) {
-  if (literal_count(entity, kOldPoint) == 0) return;
+  if (count_of_code(entity, kOldPoint) == 0) return;
   const std::vector<double> point = read_reals(entity, kOldPoint, 1, 1, 2);
   const int r = new_record(entity, kPoint);
   write_reals(entity, kPoint, r, 1, {point[0], point[1], 0.0, 0.0});
@@ -428,7 +424,7 @@ void convert_pre_v13_point(tag_t entity) {
 // is unset gets 2 when its parameter (real 7) is off the curve's start, else 1.
 void set_pre_v13_draft_point_flag(tag_t point) {
   int data = kParameterEntityData;
-  if (literal_count(point, kOldLinks) == 0 || element_count(point, data) < 2) return;
+  if (count_of_code(point, kOldLinks) == 0 || element_count(point, data) < 2) return;
   int second = 2;
   int one = 1;
   int value = 0;
@@ -459,7 +455,7 @@ void set_pre_v13_draft_point_flag(tag_t point) {
 
 // Int 5 of the label aid's record keeps bits 0 and 1; int 2 gets bit 2.
 void set_pre_v13_label_bits(tag_t aid) {
-  if (literal_count(aid, kLabelAid) == 0) return;
+  if (count_of_code(aid, kLabelAid) == 0) return;
   std::vector<int> ints = read_ints(aid, kLabelAid, 1, 1, 21);
   const int first = 0;
   const int width = 2;
@@ -475,7 +471,7 @@ void ann_convert_pre_v8_entity(const tag_t* entity, const int* type) {
   if (!is_drafting(type)) return;
   const tag_t e = *entity;
   if (*type == RM_TYPE_DIMENSION) {
-    const int n = literal_count(e, kPreV8Dimension);
+    const int n = count_of_code(e, kPreV8Dimension);
     const int converted = code(kConvertedPreV8Dimension);
     for (int r = 1; r <= n; ++r) {
       std::vector<int> ints = read_ints(e, kPreV8Dimension, r, 1, 26);
@@ -541,7 +537,7 @@ void ann_convert_pre_v13_entity(const tag_t* entity, const int* type) {
 void ann_check_v8_drafting_format() {
   guarded([] {
     const tag_t entity = first_parameter_entity();
-    if (entity != NULL_TAG && literal_count(entity, kParameterEntityData) != kV8ParameterDataCount) convert_pre_v8();
+    if (entity != NULL_TAG && count_of_code(entity, kParameterEntityData) != kV8ParameterDataCount) convert_pre_v8();
   });
 }
 

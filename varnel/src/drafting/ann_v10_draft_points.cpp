@@ -2,6 +2,7 @@
 // work coordinate system its origin back, draft points go or are condemned, and the
 // text links of old dimensions share one text angle.
 #include "drafting/ann_old_drafting.h"
+#include "drafting/record_access.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kSourceFile = "varnel/no/ind/ann_v10_draft_points";
 
+using varnel::drafting::count_of_code;
+
 constexpr int kCsysType = 45;
 constexpr std::size_t kAcomWorkCsys = 4984;
 constexpr int kCondemned = 2;
@@ -26,12 +29,6 @@ constexpr int kTextLink = 0x4c2e4b23;
 constexpr int kTextKindItem = 2;
 constexpr int kTextAngleItem = 19;
 constexpr int kPrimaryText = 1;
-
-int literal_count(tag_t entity, int c) {
-  int n = 0;
-  rm503(&entity, &c, &n);
-  return n;
-}
 
 bool has_links(tag_t point) {
   int uses = 0;
@@ -78,9 +75,9 @@ void convert_dimensions() {
 
 void ann_unify_dimension_text_angle(const tag_t* dimension) {
   tag_t d = *dimension;
-  if (literal_count(d, kOldDimensionRecord) == 0 && literal_count(d, kOldDimensionData) == 0) return;
+  if (count_of_code(d, kOldDimensionRecord) == 0 && count_of_code(d, kOldDimensionData) == 0) return;
   int c = kTextLink;
-  const int n = literal_count(d, c);
+  const int n = count_of_code(d, c);
   int one = 1;
   int kind_item = kTextKindItem;
   int angle_item = kTextAngleItem;
