@@ -405,6 +405,15 @@ void pxnorm(const tag_t* face, const double point[3], double normal[3], int* sta
   *status = 1;
 }
 
+namespace {
+std::map<tag_t, int>& curve_types();
+// The curve block of the old evaluators: the start of the curve's parameter range at
+// byte 0, its curve type at byte 1240.
+constexpr std::size_t kCrvdatStart = 0;
+constexpr std::size_t kCrvdatType = 1240;
+[[maybe_unused]] const bool kCrvdat = (zjhost::register_block("crvdat_x", 2048), true);
+}  // namespace
+
 void e7009(const tag_t* curve, double range[2], double ends[6], int* error) {
   std::fill(range, range + 2, 0.0);
   std::fill(ends, ends + 6, 0.0);
@@ -420,10 +429,15 @@ void e7009(const tag_t* curve, double range[2], double ends[6], int* error) {
   zjhost::GlobalBlock* savcrv = zjhost::block("savcrv");
   for (std::size_t k = 0; k < 4; ++k) savcrv->set_real(8 * (k + 1), data[k]);
   for (std::size_t k = 0; k < 9; ++k) savcrv->set_real(8 * (k + 5), k % 4 == 0 ? 1.0 : 0.0);
+  zjhost::GlobalBlock& crvdat = *zjhost::block("crvdat_x");
+  const auto type = curve_types().find(*curve);
+  crvdat.set_int(kCrvdatType, type == curve_types().end() ? 0 : type->second);
+  crvdat.set_real(kCrvdatStart, 0.0);
   auto it = curve_data().ends.find(*curve);
   if (it == curve_data().ends.end()) return;
   std::copy(it->second.begin(), it->second.begin() + 2, range);
   std::copy(it->second.begin() + 2, it->second.end(), ends);
+  crvdat.set_real(kCrvdatStart, range[0]);
   *error = 0;
 }
 

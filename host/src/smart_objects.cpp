@@ -852,6 +852,12 @@ void v6062(const tag_t* csys, double matrix[9], double origin[3]) {
   std::memcpy(origin, it->second.origin, sizeof it->second.origin);
 }
 
+void v6063(const tag_t* csys, const double origin[3]) {
+  if (zjhost::enter_j("v6063", *csys, origin[0], origin[1], origin[2])) return;
+  auto it = geometry().csys.find(*csys);
+  if (it != geometry().csys.end()) std::memcpy(it->second.origin, origin, sizeof it->second.origin);
+}
+
 tag_t CSYSTEM_xform_create(tag_t xform, int option, tag_t old) {
   if (zjhost::enter_j("CSYSTEM_xform_create", xform, option, old)) return NULL_TAG;
   auto it = geometry().csys.find(xform);

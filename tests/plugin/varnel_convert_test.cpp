@@ -421,11 +421,11 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"entity 1 -> 2 type 25 subtype 1\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
-        "  record 1262946 removed\n",
+        "  record #1110 removed\n",
         "entity 2 -> 3 type 25 subtype 6\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
-        "7.0]\n  record 2114978 removed\n",
-        "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record 1787266 removed\n",
+        "7.0]\n  record #1114 removed\n",
+        "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record #1112 removed\n",
         "entity 4 -> 6 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
         "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
         "10.0, 11.0, 12.0, 13.0, 1.0]\n",
@@ -436,7 +436,7 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 15}, 0, 0]}\n",
         "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
         "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
-        "entity created -> 5 type 25 subtype 0\n  state: + 3\n  class: + \"Orv::Annot::DraftPoint\"\n"
+        "entity created -> 5 type 25 subtype 0\n  state: + 2\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
         "entity created -> 9 type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
         "entity created -> 15 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
@@ -446,6 +446,29 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // A dimension of subtype 15 gets no colour-font-width record.
   EXPECT_EQ(r.out.find("type 26 subtype 15"), std::string::npos) << r.out;
+}
+
+// A version-7 part: the pre-V8, pre-V10, V10 and pre-V13 record steps feed the V9
+// conversion, so the old records end in their V10 layouts.
+TEST(VarnelConvert, TheV7DraftingFixtureShowsTheRecordsOfEveryStep) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v07.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 2 -> 2 type 25 subtype 4\n  record #1188 added\n    + [1, 2, 3, 4, 5, 7, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, "
+        "0, 0, 0, 0, 2, 2, 1, 0.5, 1.5, 2.5, 0.02, 0.33029735482925, 0.05]\n",
+        "  record 1787330 added\n    + [2, 7, 2, 1.5, 2.5, null, null, null, null, null, null, 11.5, null, null, null, "
+        "0.02, null, null, null, 2.09439510230319, null, null, null, 0.4]\n",
+        "  record #1194 added\n    + [1, 2, 2, 2, 1, 2, 4.0, 0.02, 0.33029735482925, 0.4]\n",
+        ", 1.0, null, null, null, 1.0, null, null, null, 1.0]\n",
+        "  record 738018 added\n    + [0, 0, 0, 7.25, 0.002]\n",
+        "entity 5 -> 6 type 26 subtype 1\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
+        "    + [1.5, 2.5, 0.0, 0.0]\n",
+        "  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 11, 12, 13, 14, 3, 16, 17, 12, 19, 20, 21, 2, 23, "
+        "24, 2, 26, 1, 0, 2, 1, 2, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0, 0.02, "
+        "2.09439510230319, 0.5, 1.0]\n",
+        "  record 3539746 removed\n",
+        "entity 6 -> deleted type 53 subtype 16\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 // A version-26 drawing with old links, a section line without parent or section

@@ -808,6 +808,26 @@ ZJHOST_API void ANN_GBL_set_lower_angular_tolerance(double value);
 ZJHOST_API int ANN_GBL_ask_angular_units();
 ZJHOST_API double ANN_GBL_ask_symbol_arrow_size();
 ZJHOST_API double ANN_GBL_ask_line_past_arrow_dis();
+// Drafting defaults that the oldest parts get (user-defined symbols, text, arrowheads,
+// GD&T, centerlines): each goes to the settings table under its name.
+ZJHOST_API void ANN_GBL_set_ud_symbol_scale(double scale);
+ZJHOST_API void ANN_GBL_set_ud_aspect_ratio(double ratio);
+ZJHOST_API void ANN_GBL_set_ud_symbol_length(double length);
+ZJHOST_API void ANN_GBL_set_ud_symbol_height(double height);
+ZJHOST_API void ANN_GBL_set_ud_symbol_size_flag(int flag);
+ZJHOST_API void ANN_GBL_set_vertical_text_just(int justification);
+ZJHOST_API void ANN_GBL_set_filled_arrowhead(int arrowhead);
+ZJHOST_API void ANN_GBL_set_all_around_symbol(int symbol);
+ZJHOST_API void ANN_GBL_set_gdt_fill_arrowhead(int fill);
+ZJHOST_API void ANN_GBL_set_arc_length_symbol(int symbol);
+ZJHOST_API void ANN_GBL_set_radius_dim_type(int type);
+ZJHOST_API void ANN_GBL_set_gdt_arrow_fill_dist(double distance);
+ZJHOST_API void ANN_GBL_set_cl_ext_distance(double distance);
+ZJHOST_API void ANN_GBL_set_cl_gap_size(double size);
+ZJHOST_API void ANN_GBL_set_cl_cross_size(double size);
+ZJHOST_API void ANN_GBL_set_cl_angle(double angle);
+ZJHOST_API void ANN_GBL_set_intersection_dist(double distance);
+ZJHOST_API void ANN_GBL_set_target_point_angle(double angle);
 
 // User attributes and their definitions (minimal: the ones the annotation
 // conversions ask about). A definition is a (class, title) pair of the work part; a

@@ -68,6 +68,9 @@ ZJHOST_API tag_t ES_create_csys(const double origin[3], const double matrix[9]);
 // The orientation matrix (rows X, Y, Z) and origin of a coordinate system; zeros for a
 // tag that is none.
 ZJHOST_API void v6062(const tag_t* csys, double matrix[9], double origin[3]);
+// Gives a coordinate system its origin back (recorded; a coordinate system the stand-in
+// knows takes the origin).
+ZJHOST_API void v6063(const tag_t* csys, const double origin[3]);
 // A coordinate system of the work part (type 45) at the origin with the values of a
 // matrix entity; the flag is recorded.
 ZJHOST_API tag_t ES_create_csys_in_wkpt(tag_t matrix, const double origin[3], int flag);

@@ -21,41 +21,6 @@ void ann_regen_dimension_assoc_data() {
 }
 VARNEL_PENDING(ann_regen_dimension_assoc_data);
 
-void ann_convert_pre_v8_drafting() {
-  zjhost::enter_j("ann_convert_pre_v8_drafting");
-}
-VARNEL_PENDING(ann_convert_pre_v8_drafting);
-
-void ann_check_v8_drafting_format() {
-  zjhost::enter_j("ann_check_v8_drafting_format");
-}
-VARNEL_PENDING(ann_check_v8_drafting_format);
-
-void ann_convert_pre_v10_drafting() {
-  zjhost::enter_j("ann_convert_pre_v10_drafting");
-}
-VARNEL_PENDING(ann_convert_pre_v10_drafting);
-
-void ann_fix_v10_draft_points() {
-  zjhost::enter_j("ann_fix_v10_draft_points");
-}
-VARNEL_PENDING(ann_fix_v10_draft_points);
-
-void ann_convert_dimensions_v10() {
-  zjhost::enter_j("ann_convert_dimensions_v10");
-}
-VARNEL_PENDING(ann_convert_dimensions_v10);
-
-void ann_set_v10_drafting_defaults() {
-  zjhost::enter_j("ann_set_v10_drafting_defaults");
-}
-VARNEL_PENDING(ann_set_v10_drafting_defaults);
-
-void ann_convert_pre_v13_drafting() {
-  zjhost::enter_j("ann_convert_pre_v13_drafting");
-}
-VARNEL_PENDING(ann_convert_pre_v13_drafting);
-
 void ann_fixup_part() {
   zjhost::enter_j("ann_fixup_part");
 }

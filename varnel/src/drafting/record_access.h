@@ -14,6 +14,13 @@ inline int count_of(tag_t entity, int index) {
   return n;
 }
 
+// Number of records of a literal code.
+inline int count_of_code(tag_t entity, int c) {
+  int n = 0;
+  rm503(&entity, &c, &n);
+  return n;
+}
+
 inline tag_t link_of(tag_t entity, int index, int record) {
   int c = code(index);
   tag_t link = NULL_TAG;
