@@ -67,10 +67,6 @@ void draft_fixup(int version) {
 }
 VARNEL_PENDING(draft_fixup);
 
-void ANN_convert_reference_coords(int* mode) {
-  zjhost::enter_j("ANN_convert_reference_coords", mode);
-}
-VARNEL_PENDING(ANN_convert_reference_coords);
 
 
 
