@@ -7,11 +7,6 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void ann_convert_dimension_parm_record(unsigned dimension) {
-  zjhost::enter_j("ann_convert_dimension_parm_record", dimension);
-}
-VARNEL_PENDING(ann_convert_dimension_parm_record);
-
 void ann_regen_sketch_angular_dims() {
   zjhost::enter_j("ann_regen_sketch_angular_dims");
 }
@@ -56,11 +51,6 @@ void ann_convert_pre_v13_drafting() {
   zjhost::enter_j("ann_convert_pre_v13_drafting");
 }
 VARNEL_PENDING(ann_convert_pre_v13_drafting);
-
-void ann_fixup_part() {
-  zjhost::enter_j("ann_fixup_part");
-}
-VARNEL_PENDING(ann_fixup_part);
 
 void draft_fixup(int version) {
   zjhost::enter_j("draft_fixup", version);
