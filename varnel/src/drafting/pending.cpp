@@ -7,16 +7,6 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void ann_regen_sketch_angular_dims() {
-  zjhost::enter_j("ann_regen_sketch_angular_dims");
-}
-VARNEL_PENDING(ann_regen_sketch_angular_dims);
-
-void ann_regen_dimension_assoc_data() {
-  zjhost::enter_j("ann_regen_dimension_assoc_data");
-}
-VARNEL_PENDING(ann_regen_dimension_assoc_data);
-
 void ann_convert_pre_v8_drafting() {
   zjhost::enter_j("ann_convert_pre_v8_drafting");
 }
