@@ -402,3 +402,40 @@ void h110(const double m[9], double inverse[9]) {
 namespace zjhost::ev {
 void old_data(tag_t object, double data[EU42_REALS]) { data_of(object, data); }
 }  // namespace zjhost::ev
+
+void h600(const double a[3], const double b[3], const double c[3], const double d[3], double point[3], int* status) {
+  *status = 1;
+  if (auto st = zjhost::enter("h600")) {
+    *status = *st;
+    return;
+  }
+  const double ux = b[0] - a[0], uy = b[1] - a[1];
+  const double vx = d[0] - c[0], vy = d[1] - c[1];
+  const double cross = ux * vy - uy * vx;
+  const double scale = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
+  if (scale == 0.0 || std::fabs(cross) <= 1e-12 * scale) return;
+  const double t = ((c[0] - a[0]) * vy - (c[1] - a[1]) * vx) / cross;
+  point[0] = a[0] + t * ux;
+  point[1] = a[1] + t * uy;
+  point[2] = 0.0;
+  *status = 0;
+}
+
+void h220(const double from[3], double distance, double angle, double out[3]) {
+  out[0] = from[0];
+  out[1] = from[1];
+  out[2] = from[2];
+  if (zjhost::enter("h220")) return;
+  out[0] = from[0] + distance * std::cos(angle);
+  out[1] = from[1] + distance * std::sin(angle);
+}
+
+logical VEC2_unitize(const double v[2], double tolerance, double unit[2]) {
+  unit[0] = unit[1] = 0.0;
+  if (auto st = zjhost::enter("VEC2_unitize")) return *st != 0;
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+  if (!(length > tolerance)) return false;
+  unit[0] = v[0] / length;
+  unit[1] = v[1] / length;
+  return true;
+}

@@ -35,6 +35,7 @@ struct Store {
   std::map<tag_t, std::vector<zjhost::sketch::Member>> members;
   std::map<tag_t, MemberPoints> points;
   std::map<tag_t, std::array<double, 9>> frames;
+  std::map<tag_t, int> old_sketch_counts;
 };
 Store& store() {
   static auto* s = new Store;
@@ -162,7 +163,18 @@ double h053(const double v[2]) {
   return std::atan2(v[1], v[0]);
 }
 
+void es2608(const tag_t* member, int* count) {
+  *count = 0;
+  if (auto st = zjhost::enter("es2608", *member)) {
+    *count = *st;
+    return;
+  }
+  auto it = store().old_sketch_counts.find(*member);
+  if (it != store().old_sketch_counts.end()) *count = it->second;
+}
+
 namespace zjhost::sketch {
+void set_old_sketch_count(tag_t member, int count) { store().old_sketch_counts[member] = count; }
 void set_element(tag_t element, int state, int word1, int word2, tag_t geometry) {
   Element& e = store().elements[element];
   e.state = state;

@@ -204,6 +204,13 @@ void ES_set_object_blank_status(tag_t entity, int blanked) {
   zjhost::enter_j("ES_set_object_blank_status", entity, blanked);
 }
 
+void DWG_ask_all_views_of_drawing(tag_t drawing, int* count, tag_t** views) {
+  *count = 0;
+  *views = nullptr;
+  if (zjhost::enter("DWG_ask_all_views_of_drawing", drawing)) return;
+  DWG_ask_views_of_drawing(drawing, count, views);
+}
+
 namespace zjhost::views {
 
 void set_drafting_member(tag_t view, bool on) {

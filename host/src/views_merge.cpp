@@ -182,6 +182,12 @@ void LAYOUT_replace_nth_view(tag_t l, int n, tag_t view) {
   if (n >= 1 && static_cast<std::size_t>(n) <= v.size()) v[static_cast<std::size_t>(n - 1)] = view;
 }
 
+void LAYOUT_remove_nth_view(tag_t l, int n) {
+  if (zjhost::enter("LAYOUT_remove_nth_view", l, n)) return;
+  auto& v = mv().layouts[l].views;
+  if (n >= 1 && static_cast<std::size_t>(n) <= v.size()) v.erase(v.begin() + (n - 1));
+}
+
 std::string Orv::Display::Camera::InsureValidName(const std::string& name, bool) {
   std::string out = name;
   for (char& c : out)

@@ -187,6 +187,10 @@ void es0012(const tag_t* entity, int* font) {
   if (zjhost::enter("es0012", entity)) return;
   *font = display_word(*entity, 3);
 }
+int ES_ask_line_font(tag_t entity) {
+  if (auto st = zjhost::enter("ES_ask_line_font", entity)) return *st;
+  return display_word(entity, 3);
+}
 void ES_write_color(tag_t entity, int color) {
   if (zjhost::enter("ES_write_color", entity, color)) return;
   write_display_word(entity, 4, color);

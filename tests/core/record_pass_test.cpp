@@ -275,9 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "ANN_SUBENT_convert(<t>, 26)"}},
         DispatchRow{25, 3, 34, false, {"ANN_SUBENT_convert(<t>, 34)"}},
         DispatchRow{25, 3, 26, true, {}},
-        DispatchRow{26, 0, 18, false,
-                    {"RM_fix_line_width(<t>)", "ann_convert_dimension_parm_record(<t>)",
-                     "ANN_SUBENT_convert(<t>, 18)"}},
+        // The old dimension parameter record (none here) is converted silently.
+        DispatchRow{26, 0, 18, false, {"RM_fix_line_width(<t>)", "ANN_SUBENT_convert(<t>, 18)"}},
         DispatchRow{26, 0, 35, false, {"ANN_SUBENT_convert(<t>, 35)"}},
         DispatchRow{26, 0, 35, true, {}},
         // The parts-list steps journal nothing; PartsListSteps checks their effect.

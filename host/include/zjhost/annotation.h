@@ -1474,3 +1474,5 @@ ZJHOST_API void set_dia_rad_fixup(const std::string& from, const std::string& to
 ZJHOST_API void set_aid_cfw(tag_t aid, const std::array<int, 9>& cfw);
 ZJHOST_API void set_leader_cfw(tag_t dimension, const std::array<int, 18>& cfw);
 }  // namespace zjhost::annot
+
+#include "zjhost/annotation_regen.h"

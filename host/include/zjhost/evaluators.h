@@ -318,6 +318,17 @@ ZJHOST_API void ts0761(const double point[2], double* parameter, int* result);
 // Old 2-D point tests of the drafting conversion. h203: on which side of the line from
 // a to b the point p lies: 1 left, 2 right, 3 on the line (within 1e-9).
 ZJHOST_API int h203(const double a[3], const double b[3], const double p[3]);
+// h600: the intersection in the x-y plane of the line through a and b with the line
+// through c and d (z 0); *status 0, or 1 and the point untouched when the lines are
+// parallel (or one of them has no direction).
+ZJHOST_API void h600(const double a[3], const double b[3], const double c[3], const double d[3], double point[3],
+                     int* status);
+// h220: the point at `distance` from `from` in the direction of `angle` (radians) in
+// the x-y plane (z of `from`).
+ZJHOST_API void h220(const double from[3], double distance, double angle, double out[3]);
+// The unit vector of a 2-D vector; false (and the unit vector zero) when the vector is
+// not longer than the tolerance.
+ZJHOST_API logical VEC2_unitize(const double v[2], double tolerance, double unit[2]);
 // h318: 1 when pairing a1 with b1 and a2 with b2 is no longer (summed 2-D distances)
 // than the crossed pairing, else 2.
 ZJHOST_API int h318(const double a1[3], const double a2[3], const double b1[3], const double b2[3]);

@@ -281,6 +281,9 @@ ZJHOST_API int SKET_rename_sketch(tag_t sketch, const char* name);
 ZJHOST_API int SKET_ask_sketch_type(tag_t sketch);
 // The sketches an entity is a member of (SM_alloc array).
 ZJHOST_API void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketches);
+// The old count of sketches an entity is a member of (0 unless a test set one:
+// zjhost::sketch::set_old_sketch_count).
+ZJHOST_API void es2608(const tag_t* member, int* count);
 
 // Old sketch services of the pre-V15 sketch conversion. Element kind: record 1 of
 // code 153536, else item 2 of record 1 of code 134429955; the state, the two geometry
@@ -326,6 +329,7 @@ ZJHOST_API int element_state(tag_t element);
 ZJHOST_API void set_members(tag_t geometry, std::vector<Member> members);
 ZJHOST_API void set_member_points(tag_t member, int layout, std::vector<tag_t> tags);
 ZJHOST_API void set_frame(tag_t sketch, const double frame[9]);
+ZJHOST_API void set_old_sketch_count(tag_t member, int count);
 }  // namespace zjhost::sketch
 
 // ---------------------------------------------------------------------------

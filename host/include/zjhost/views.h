@@ -308,6 +308,8 @@ ZJHOST_API void VIEW_move_shade_data_to_camera_no_dup_name_check(tag_t view, tag
 ZJHOST_API tag_t DWG_ask_drawing_view(tag_t drawing);
 ZJHOST_API tag_t DWG_ask_drawing_of_view(tag_t view);
 ZJHOST_API void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views);
+// All views of a drawing: its member views as DWG_ask_views_of_drawing gives them.
+ZJHOST_API void DWG_ask_all_views_of_drawing(tag_t drawing, int* count, tag_t** views);
 
 // Drawing settings, kept per drawing; an ask of a value never set fails (returns
 // non-zero) as an unreadable one does. Drawing defaults are the block "drawui"
@@ -561,6 +563,7 @@ ZJHOST_API void LAYOUT_mark_layout_ok_for_delete(tag_t layout);
 ZJHOST_API int LAYOUT_ask_num_views_in_layout(tag_t layout);
 ZJHOST_API tag_t LAYOUT_ask_nth_view(tag_t layout, int n);  // 1-based
 ZJHOST_API void LAYOUT_replace_nth_view(tag_t layout, int n, tag_t view);
+ZJHOST_API void LAYOUT_remove_nth_view(tag_t layout, int n);  // 1-based; later views move up
 
 // Cameras: a valid name for a camera's name ('.' and blanks become '_').
 namespace Orv::Display::Camera {
@@ -948,6 +951,8 @@ ZJHOST_API void es0011(const tag_t* entity, int* width);
 ZJHOST_API void es0012(const tag_t* entity, int* font);
 ZJHOST_API void ES_write_color(tag_t entity, int color);
 ZJHOST_API void ES_write_font(tag_t entity, int font);
+// The line font of an entity (display word 3, as es0012).
+ZJHOST_API int ES_ask_line_font(tag_t entity);
 ZJHOST_API void ES_write_width(tag_t entity, int width);
 // The number of views an entity depends on (0 or 1 in the stand-in).
 ZJHOST_API int ES_VDG_ask_view_count(tag_t entity);

@@ -63,6 +63,10 @@ void DRF_CONV_fix_drawing_view_names(unsigned drawing);
 void DRF_CONV_convert_to_v12(int version);
 // Mode 1 also moves the old link records; the mode is only read.
 void ANN_convert_reference_coords(int* mode);
+// Logs for deletion the members of an old member view (type 60) that the drawing
+// model rebuilds: dimensions not marked to stay, drafting aids, and curves and
+// points owned by a type-201 entity. Gives the last record index tried plus one.
+int DWG_delete_old_members(unsigned* entity);
 void kanji_convert_to_notes();
 void drawing_names_to_upper();
 void kc_margin();
