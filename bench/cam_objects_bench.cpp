@@ -7,7 +7,9 @@
 // non-cutting moves and flow cuts), of K170_cam_convert and K180_cam_convert in ladder
 // order over 10^3 to 10^5 operations (wire-EDM operations in open geometry groups of a
 // hundred, turning operations, surface contours and planar mills with dialog items of
-// the V17 numbering, a tool per hundred operations), next to the floor of one plain copy of the
+// the V17 numbering, a tool per hundred operations), of KQJ2_cam_convert and
+// KQJ3_cam_convert over 10^3 to 10^5 operations (face mills, area-driven surface contours,
+// planar mills with a region, cavity mills), next to the floor of one plain copy of the
 // part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
@@ -162,6 +164,62 @@ void BM_K170K180CamConvert(benchmark::State& state) {
   });
 }
 
+// n operations of the QJ2 and QJ3 steps: face mills, surface contours with an area
+// drive, planar mills with a region of two patterns and cavity mills, each with its
+// data entity, and a tool per hundred operations.
+Built qj3_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_qj3.prt")};
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* machine = cam.root(Orv::CAM_GROUP_MACHINE);
+  for (int k = 0; k < n; ++k) {
+    if (k % 100 == 0) cam.realValue(cam.object(Orv::CUTTERClassId, machine, 1), 1049, 50.0);
+    Orv::PARAM* op = nullptr;
+    switch (k % 4) {
+      case 0:
+        op = cam.operation(Orv::PMOP_fcClassId, Orv::PMOP_fc_dataClassId, program);
+        op->type_code_ = 110;
+        cam.intValue(op, zjhost::cam::kPmopCutty, 9);
+        break;
+      case 1: {
+        op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+        op->type_code_ = 211;
+        Orv::OM::Object* data = CSO_ask_object_of_tag(cam.data_of(op));
+        OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, cam.object(Orv::DPMSAClassId));
+        OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+        cam.intValue(op, 291, 120).intValue(op, 1833, 1).intValue(op, 1834, 3);
+        break;
+      }
+      case 2: {
+        op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+        op->type_code_ = 261;
+        OM_set_pointer(op, Orv::OPR::oper_dataAttId, CSO_ask_object_of_tag(cam.data_of(op)));
+        Orv::OM::Object* region = OM_create_object(Orv::PMOP_regionClassId);
+        OM_set_string(region, Orv::PMOP_region::nameAttId, "REG_1");
+        Orv::OM::Object* patterns[2] = {OM_create_object(Orv::PMOP_pat_zigClassId),
+                                        OM_create_object(Orv::PMOP_pat_folperClassId)};
+        OM_set_pointers(region, Orv::PMOP_region::pattern_listAttId, 0, 2, patterns);
+        OM_set_pointers(op, Orv::PMOP::region_listAttId, 0, 1, &region);
+        break;
+      }
+      default:
+        op = cam.operation(Orv::PMOP_cvClassId, Orv::PMOP_cv_dataClassId, program);
+        op->type_code_ = 263;
+        cam.lengthValue(op, 258, 4.0, 0).lengthValue(op, 42, 1.0, 0);
+        break;
+    }
+  }
+  return b;
+}
+
+void BM_Qj2Qj3CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, qj3_part, [](const Built&) {
+    KQJ2_cam_convert();
+    KQJ3_cam_convert();
+  });
+}
+
 void BM_K160CamConvert(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_built_parts(state, n, old_part, [](const Built&) { K160_cam_convert(); });
@@ -196,6 +254,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K170K180CamConvert", &BM_K170K180CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_Qj2Qj3CamConvert", &BM_Qj2Qj3CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -21,6 +21,11 @@
 //      whose operations get type codes, event lists of any events (names, labels, type
 //      letters, toggles, option values and texts of any length, broken links) and
 //      entity attributes of any title and value.
+//   7: the QJ2, QJ3 and QJ4 steps over the CAM part whose operations get type codes,
+//      regions (names of any length) with patterns of any class and settings, data
+//      objects, machine-data lists with live, missing and tombstone items, bad
+//      parameter indexes, turning boundaries with geometry members and offsets, and NC
+//      features without geometry groups.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -389,6 +394,98 @@ void qj2_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   check(zjhost::rm::live_texts() == texts);
 }
 
+
+const int kQj3TypeCodes[] = {110, 211, 260, 261, 263, 0};
+const Orv::OM::ClassId* const kPatternClasses[] = {
+    &Orv::PMOP_pat_zigClassId,  &Orv::PMOP_pat_folperClassId, &Orv::PMOP_pat_folpartClassId,
+    &Orv::PMOP_pat_profClassId, &Orv::PMOP_pat_mnClassId,     &Orv::PMOP_pat_noneClassId,
+    &Orv::CGAP_itemClassId};
+
+// Pointers of a made array attribute (nulls and repeats too).
+void put_pointers(Orv::OM::Object* holder, const Orv::OM::AttributeId& att, const std::vector<Orv::OM::Object*>& v) {
+  OM_set_array_length(holder, att, static_cast<int>(v.size()), nullptr, nullptr);
+  if (!v.empty()) OM_set_pointers(holder, att, 0, static_cast<int>(v.size()), v.data());
+}
+
+// The QJ3 data of one operation: its type code, regions with patterns of any class and
+// settings, machine-data lists with items, a data object now and then.
+void qj3_operation(varnel_fuzz::Bytes& in, Orv::PARAM* op, zjhost::testing::CamPartBuilder& cam) {
+  namespace A = Orv::PMOP_pat_auto;
+  op->type_code_ = kQj3TypeCodes[in.u8() % (sizeof kQj3TypeCodes / sizeof kQj3TypeCodes[0])];
+  for (int index : {zjhost::cam::kPmopStpfl, zjhost::cam::kPmopCutty, zjhost::cam::kMachineDataModeIndex, 1833,
+                    1834, 1836, 291})
+    if (in.u8() & 1) cam.intValue(op, index, static_cast<int>(in.u8() % 12) - 1);
+  if (in.u8() & 1) OM_set_pointer(op, Orv::OPR::oper_dataAttId, cam.object(Orv::PMOP_pm_dataClassId));
+  std::vector<Orv::OM::Object*> regions;
+  for (int n = in.u8() % 4; n > 0; --n) {
+    Orv::OM::Object* r = OM_create_object(Orv::PMOP_regionClassId);
+    OM_set_string(r, Orv::PMOP_region::nameAttId, in.text(300).c_str());
+    OM_set_int(r, Orv::PMOP_region::numberAttId, in.value<int>());
+    OM_set_int(r, Orv::PMOP_region::levelAttId, in.value<int>());
+    OM_set_int(r, Orv::PMOP_region::pattern_typeAttId, static_cast<int>(in.u8() % 10));
+    std::vector<Orv::OM::Object*> patterns;
+    for (int m = in.u8() % 4; m > 0; --m) {
+      if ((in.u8() & 7) == 0) {
+        patterns.push_back(patterns.empty() ? nullptr : patterns.front());
+        continue;
+      }
+      Orv::OM::Object* p = OM_create_object(*kPatternClasses[in.u8() % (sizeof kPatternClasses / sizeof kPatternClasses[0])]);
+      for (const Orv::OM::AttributeId* att : {&A::zig_cut_typeAttId, &A::cut_angle_typeAttId, &A::stepover_kindAttId,
+                                              &A::region_connectionAttId, &A::wall_cleanupAttId})
+        OM_set_int(p, *att, static_cast<int>(in.u8() % 6));
+      std::vector<double> values(in.u8() % 4);
+      std::vector<int> counts(in.u8() % 4);
+      for (double& v : values) v = in.value<double>();
+      for (int& c : counts) c = in.u8();
+      if (!values.empty()) OM_set_reals(p, A::stepover_valuesAttId, 0, static_cast<int>(values.size()), values.data());
+      if (!counts.empty()) OM_set_ints(p, A::stepover_countsAttId, 0, static_cast<int>(counts.size()), counts.data());
+      patterns.push_back(p);
+    }
+    put_pointers(r, Orv::PMOP_region::pattern_listAttId, patterns);
+    regions.push_back((in.u8() & 15) == 0 ? nullptr : r);
+  }
+  put_pointers(op, Orv::PMOP::region_listAttId, regions);
+  std::vector<Orv::OM::Object*> lists;
+  for (int n = in.u8() % 3; n > 0; --n) {
+    Orv::OM::Object* list = OM_create_object(Orv::CGAP_listClassId);
+    std::vector<Orv::OM::Object*> items(in.u8() % 4, nullptr);
+    for (auto& item : items) {
+      if ((in.u8() & 3) == 0) continue;
+      item = OM_create_object(Orv::CGAP_itemClassId);
+      if (in.u8() & 1) zjhost::mark_tombstone(item->GetTag());
+    }
+    put_pointers(list, Orv::CGAP_list::itemsAttId, items);
+    lists.push_back(list);
+  }
+  put_pointers(op, Orv::OPR_machine_data::list_machine_dataAttId, lists);
+}
+
+void qj3_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  for (Orv::PARAM* object : part.objects) {
+    if (Orv::OM::IsSubClass(object->GetClassId(), Orv::OPRClassId)) qj3_operation(in, object, cam);
+    if (in.u8() & 1) {
+      std::vector<int> bad(in.u8() % 4);
+      for (int& index : bad) index = in.value<int>();
+      zjhost::cam::set_bad_indexes(object->GetTag(), bad);
+    }
+  }
+  for (int n = in.u8() % 3; n > 0; --n) {  // turning boundaries with their geometry
+    Orv::PARAM* bnd = cam.object(Orv::TURN_bndClassId);
+    tag_t geometry = cam.oldEntity(111, 1), entity = cam.oldEntity(111, 1);
+    cam.value(bnd, zjhost::cam::kGeomOfTypeBase + 5, {Orv::ParamKind::Tag, 0, {}, {}, {geometry}, ""});
+    zjhost::cam::add_geom_list_record(geometry, (in.u8() & 3) ? entity : NULL_TAG, in.u8() % 3, 0);
+    for (int m = in.u8() % 4; m > 0; --m) {
+      tag_t member = cam.oldEntity(111, 0);
+      et0121(&entity, &member);
+      if (in.u8() & 1) MGAP_write_offset(member, in.value<double>());
+    }
+  }
+  for (int n = in.u8() % 3; n > 0; --n) cam.oldEntity(111, 14);  // NC features without groups
+  KQJ2_cam_convert();
+  KQJ3_cam_convert();
+  KQJ4_cam_convert();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -398,7 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t entry = in.u8();
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
-    // 3 V17 and V18 steps, 6 QJ2 step and fixes; 4, 5 and 7 to 9 stay free for the
+    // 3 V17 and V18 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps; 4, 5, 8 and 9 stay free for the
     // steps of later releases.
     switch (entry % 10) {
       case 2: {
@@ -427,6 +524,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj2_steps(in, part);
+        break;
+      }
+      case 7: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
+        qj3_step(in, part);
         break;
       }
       default: {

@@ -374,6 +374,15 @@ logical MGAP_read_stock(tag_t item, double* stock) {
   return true;
 }
 
+logical MGAP_read_offset(tag_t item, double* offset) {
+  *offset = 0.0;
+  if (zjhost::enter("MGAP_read_offset", item)) return false;
+  const AppValue* v = get(item, "offset");
+  if (v == nullptr || v->values.empty()) return false;
+  *offset = v->values[0];
+  return true;
+}
+
 void MGAP_write_offset(tag_t item, double offset) {
   if (zjhost::enter("MGAP_write_offset", item, offset)) return;
   put(item, "offset", {offset});

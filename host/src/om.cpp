@@ -787,6 +787,22 @@ bool OM_is_stub(const Object* object) {
   return object != nullptr && object->stub_;
 }
 
+namespace {
+std::set<tag_t>& tombstones() {
+  static std::set<tag_t> s;
+  return s;
+}
+[[maybe_unused]] const bool kTombstoneReset =
+    (zjhost::register_reset_hook("om tombstones", [] { tombstones().clear(); }), true);
+}  // namespace
+
+bool OM_is_tombstone(const Object* object) {
+  if (zjhost::enter("OM_is_tombstone", tag_of(object))) return false;
+  return object != nullptr && tombstones().count(tag_of(object)) != 0;
+}
+
+void zjhost::mark_tombstone(tag_t tag) { tombstones().insert(tag); }
+
 void OM_delete_stub_reference_from(Object* holder, Object* stub) {
   zjhost::enter_j("OM_delete_stub_reference_from", tag_of(holder), tag_of(stub));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "zjhost/cam_objects.h"
 #include "zjhost/system.h"
 
 struct RT_HASH_table_s {
@@ -422,6 +423,13 @@ void CARR_append(CARR_array_t array, const void* element) {
   const auto* p = static_cast<const unsigned char*>(element);
   a->bytes.insert(a->bytes.end(), p, p + a->element_size);
   ++a->length;
+}
+
+void zjhost::carr_clear(CARR_array_t array) {
+  if (CARR_array_s* a = need_array("carr_clear", array)) {
+    a->bytes.clear();
+    a->length = 0;
+  }
 }
 
 int CARR_ask_length(CARR_array_t array) {

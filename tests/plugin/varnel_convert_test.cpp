@@ -620,6 +620,23 @@ TEST(VarnelConvert, TheV36CamSampleShowsTheV17AndV18Steps) {
   EXPECT_EQ(r.out.find("entity 8 -> deleted type 51"), std::string::npos) << r.out;  // the first one stays
 }
 
+// The shipped version-39 CAM part: the QJ3 step copies the area drive's data type,
+// turns the pass counts of the contour-driven operations, carries the cavity mill's
+// length over, gives the tool its length kind and removes the MEOP operation and the
+// empty NC feature.
+TEST(VarnelConvert, TheV39CamSampleShowsTheQj3Step) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v39.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"{\"index\": 1778, \"kind\": \"int\", \"value\": [6]}",
+                           "{\"index\": 1833, \"kind\": \"logical\", \"value\": [1]}, {\"index\": 1834, \"kind\": "
+                           "\"int\", \"value\": [2]}",
+                           "{\"index\": 9231, \"kind\": \"int\", \"value\": [1]}",
+                           "{\"index\": 42, \"kind\": \"length\", \"value\": [4.0], \"unit\": 0}",
+                           "{\"index\": 1049, \"kind\": \"length\", \"value\": [75.0], \"unit\": 0}",
+                           "  name: - \"OLD_MEOP\"\n", "-> deleted type 111 subtype 14\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
 // (each converting itself in path), and the old operations are gone.
 TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {

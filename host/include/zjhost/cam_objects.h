@@ -1096,3 +1096,140 @@ constexpr int kWedmFinishPassesIndex = 9105;
 constexpr int kWedmRoughPassesIndex = 930;
 constexpr int kWedmNonTiltLeadinIndex = 1217;
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Regions and cut patterns of planar milling, machine data of geometry, NC features
+// and parameter indexes the host finds bad (the QJ3 step). See STANDIN.md, "CAM
+// objects", QJ2 to QJ4 steps.
+// ---------------------------------------------------------------------------
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(PMOP_region) ZJ_CAM_CLASS(PMOP_pat_auto) ZJ_CAM_CLASS(PMOP_pat_zig) ZJ_CAM_CLASS(PMOP_pat_folper)
+ZJ_CAM_CLASS(PMOP_pat_folpart) ZJ_CAM_CLASS(PMOP_pat_prof) ZJ_CAM_CLASS(PMOP_pat_mn) ZJ_CAM_CLASS(PMOP_pat_none)
+ZJ_CAM_CLASS(CGAP_list) ZJ_CAM_CLASS(CGAP_item) ZJ_CAM_CLASS(NCFEAT) ZJ_CAM_CLASS(NCFEAT_LIST)
+#undef ZJ_CAM_CLASS
+#define ZJ_QJ3_ATT(name) extern ZJHOST_API OM::AttributeId name##AttId;
+// The regions of a planar-milling operation and of its data object (pointer arrays).
+namespace PMOP {
+ZJ_QJ3_ATT(region_list)
+}  // namespace PMOP
+namespace PMOP_data {
+ZJ_QJ3_ATT(db_region_list)
+}  // namespace PMOP_data
+// A region ("Orv::PMOP_region", a tagged object): its name (text), number, level and
+// pattern type (ints) and its patterns (pointer array).
+namespace PMOP_region {
+ZJ_QJ3_ATT(name) ZJ_QJ3_ATT(number) ZJ_QJ3_ATT(level) ZJ_QJ3_ATT(pattern_type) ZJ_QJ3_ATT(pattern_list)
+}  // namespace PMOP_region
+// Settings of the automatic patterns (zig, follow periphery, follow part, profile), all
+// optional: ints but the angle value and the traverse distance (reals) and the
+// direction (reals, 3). The stepover of a pattern: its kind, and its values (reals)
+// with their repeat counts (ints) in step.
+namespace PMOP_pat_auto {
+ZJ_QJ3_ATT(zig_cut_type) ZJ_QJ3_ATT(cut_angle_type) ZJ_QJ3_ATT(cut_angle_value) ZJ_QJ3_ATT(cut_angle_direction)
+ZJ_QJ3_ATT(wall_cleanup) ZJ_QJ3_ATT(across_voids) ZJ_QJ3_ATT(min_traverse_distance) ZJ_QJ3_ATT(region_connection)
+ZJ_QJ3_ATT(boundary_approximation) ZJ_QJ3_ATT(island_cleanup) ZJ_QJ3_ATT(progression)
+ZJ_QJ3_ATT(follow_check_geom) ZJ_QJ3_ATT(traverse_pattern) ZJ_QJ3_ATT(additional_passes)
+ZJ_QJ3_ATT(stepover_kind) ZJ_QJ3_ATT(stepover_values) ZJ_QJ3_ATT(stepover_counts)
+}  // namespace PMOP_pat_auto
+// Machine data: the lists of a geometry group and of an operation (pointer arrays of
+// CGAP_list objects); a list names its geometry entity (tag) and holds its items
+// (pointer array); an item names its member (tag) and keeps the mode its setter gave.
+namespace NCGEOM {
+ZJ_QJ3_ATT(list_machine_data)
+}  // namespace NCGEOM
+namespace OPR_machine_data {
+ZJ_QJ3_ATT(list_machine_data)
+}  // namespace OPR_machine_data
+namespace CGAP_list {
+ZJ_QJ3_ATT(entity) ZJ_QJ3_ATT(items)
+}  // namespace CGAP_list
+namespace CGAP_item {
+ZJ_QJ3_ATT(member) ZJ_QJ3_ATT(mode)
+}  // namespace CGAP_item
+// The geometry groups of an NC feature (type 111, subtype 14; a tag array).
+namespace NCFEAT {
+ZJ_QJ3_ATT(geometry_groups)
+}  // namespace NCFEAT
+#undef ZJ_QJ3_ATT
+// Factories of machine data (journaled): a list made for the object of the tag, an
+// item made under the root object.
+class ZJHOST_API CGAP_listFactory {
+ public:
+  static OM::Object* object(tag_t owner);
+};
+class ZJHOST_API CGAP_itemFactory {
+ public:
+  static OM::Object* object(OM::Object* root);
+};
+}  // namespace Orv
+
+// An operation's machine-data mode (its int zjhost::cam::kMachineDataModeIndex).
+ZJHOST_API int OPR_ask_machine_data_mode(const Orv::PARAM* operation);
+// The two-value setter of a machine-data item: the mode, and the member when the tag is
+// not null (journaled "CGAP_item::Set").
+ZJHOST_API void CGAP_item_set(Orv::OM::Object* item, int mode, tag_t member);
+// The geometry entity of the type of a group or operation: its tag parameter
+// zjhost::cam::kGeomOfTypeBase + type (0 when none).
+ZJHOST_API tag_t NCGEOM_ask_geom_tag_of_type(const Orv::PARAM* object, int type);
+// The offset of a geometry member (MGAP_write_offset): false and 0 when it has none.
+ZJHOST_API logical MGAP_read_offset(tag_t member, double* offset);
+// The geometry groups of an NC feature: count and an SM_alloc array (0 and null: none).
+ZJHOST_API void MFM_ask_list_of_geometry_groups(tag_t feature, int* count, tag_t** groups);
+// Replaces the array's contents (ints) by the entity's bad tag-parameter indexes
+// (zjhost::cam::set_bad_indexes).
+struct CARR_array_s;
+ZJHOST_API void PARAM_set__find_bad_index(tag_t entity, CARR_array_s* indexes);
+// The region's regeneration (journaled "PMOP_region_update").
+ZJHOST_API void PMOP_region_update(Orv::OM::Object* region);
+// The stepover of a pattern: its kind, and its values and counts (SM_alloc arrays,
+// null when empty) of `*count` elements.
+ZJHOST_API int PMOP_pat_ask_stepover(const Orv::OM::Object* pattern, int* count, double** values, int** counts);
+// Planar-milling settings of an operation, each the operation's parameter at the index
+// zjhost::cam::kPmop... names. The variable stepovers give `*count` elements in SM_alloc
+// arrays (null when empty). PMOP_set_faceml is journaled as a setter.
+ZJHOST_API int PMOP_ask_cutty(const Orv::PARAM* op);
+ZJHOST_API void PMOP_set_faceml(Orv::PARAM* op, int value);
+ZJHOST_API int PMOP_ask_faceml(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_stpfl(const Orv::PARAM* op);
+ZJHOST_API double PMOP_ask_step(const Orv::PARAM* op);
+ZJHOST_API double PMOP_ask_scalp(const Orv::PARAM* op);
+ZJHOST_API double PMOP_ask_stpper(const Orv::PARAM* op);
+ZJHOST_API void PMOP_ask_stpsz(const Orv::PARAM* op, int* count, double** values, int** counts);
+ZJHOST_API void PMOP_ask_vstep(const Orv::PARAM* op, int* count, double** values);
+ZJHOST_API void PMOP_ask_vrep(const Orv::PARAM* op, int* count, int** counts);
+ZJHOST_API int PMOP_ask_optan(const Orv::PARAM* op);
+ZJHOST_API double PMOP_ask_cutan(const Orv::PARAM* op);
+ZJHOST_API void PMOP_ask_zigcut(const Orv::PARAM* op, double direction[3]);
+ZJHOST_API int PMOP_ask_sclrmv(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_across_voids_method(const Orv::PARAM* op);
+ZJHOST_API double PMOP_ask_min_traversal_distance(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_analy(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_bnd_approximation(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_islcln(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_follow_check_geom(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_cut_traverse(const Orv::PARAM* op);
+ZJHOST_API int PMOP_ask_npass(const Orv::PARAM* op);
+// True for an object whose data is gone and only its place remains (an object-manager
+// service, defined beside OM_is_stub; zjhost::mark_tombstone marks one, the test reset
+// clears the marks).
+ZJHOST_API bool OM_is_tombstone(const Orv::OM::Object* object);
+namespace zjhost {
+ZJHOST_API void mark_tombstone(tag_t tag);
+// Empties a growable array (a storage service, defined beside the arrays), for host
+// services that replace an array's contents.
+ZJHOST_API void carr_clear(CARR_array_s* array);
+}  // namespace zjhost
+namespace zjhost::cam {
+constexpr int kMachineDataModeIndex = 9200;
+constexpr int kGeomOfTypeBase = 9210;  // + geometry type
+// Planar-milling settings: ints but step, scallop, percent, angle and traverse distance
+// (reals), the zig direction (vector) and the variable stepovers (real and int lists).
+constexpr int kPmopCutty = 9230, kPmopFaceml = 9231, kPmopStpfl = 9232, kPmopStep = 9233, kPmopScalp = 9234,
+              kPmopStpper = 9235, kPmopStpszValues = 9236, kPmopStpszCounts = 9237, kPmopVstep = 9238,
+              kPmopVrep = 9239, kPmopOptan = 9240, kPmopCutan = 9241, kPmopZigcut = 9242, kPmopSclrmv = 9243,
+              kPmopAcrossVoids = 9244, kPmopMinTraversal = 9245, kPmopAnaly = 9246, kPmopBndApprox = 9247,
+              kPmopIslcln = 9248, kPmopFollowCheck = 9249, kPmopCutTraverse = 9250, kPmopNpass = 9251;
+// The bad tag-parameter indexes PARAM_set__find_bad_index gives for an entity.
+ZJHOST_API void set_bad_indexes(tag_t entity, const std::vector<int>& indexes);
+}  // namespace zjhost::cam

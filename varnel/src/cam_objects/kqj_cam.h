@@ -88,6 +88,32 @@ void KQJ2_cam_delete_empty_type14(tag_t part);
 void KQJ2_cam_convert_numeric_text_2020(tag_t part);
 void KQJ2_cam_fix_interpart_parents(tag_t part);
 
+// The routines of the QJ3 step.
+void KQJ3_cam_delete_meops(tag_t part);
+void KQJ3_cam_set_faceml(Orv::PARAM* op);
+void KQJ3_cam_copy_drive_data_type(Orv::PARAM* op);
+void KQJ3_cam_convert_flag_1833(Orv::PARAM* op);
+void KQJ3_cam_convert_pass_counts(Orv::PARAM* op);
+void KQJ3_cam_sync_geometry_real_342(Orv::PARAM* op);
+void KQJ3_cam_fix_length_42(Orv::PARAM* op);
+void KQJ3_cam_convert_regions(Orv::PARAM* op);
+void KQJ3_cam_convert_tool_length_1049(Orv::PARAM* tool);
+void KQJ3_cam_delete_empty_nc_features(tag_t part);
+
+// The routines of the QJ4 step on operations, their data and feature geometry.
+void KQJ4_cam_fix_face_mill_329(Orv::PARAM* data);
+void KQJ4_cam_convert_data_454(Orv::PARAM* data);
+void KQJ4_cam_convert_tropr_params(Orv::PARAM* op);
+void KQJ4_cam_convert_tfopr_params(Orv::PARAM* op);
+void KQJ4_cam_increment_param_30(Orv::PARAM* op);
+void KQJ4_cam_copy_length_3535(Orv::PARAM* op);
+void KQJ4_cam_copy_tropr_pairs(Orv::PARAM* op);
+void KQJ4_cam_remap_tfopr_items(tag_t data);
+void KQJ4_cam_convert_tcdopr(Orv::PARAM* op, tag_t data);
+void KQJ4_cam_add_item_4099(tag_t operation);
+void KQJ4_cam_convert_cavity_mill(tag_t operation, tag_t data);
+void KQJ4_cam_reset_fbm_geometry(tag_t group);
+
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);
 

@@ -11,11 +11,6 @@ void K190_cam_convert() {
 }
 VARNEL_PENDING(K190_cam_convert);
 
-void KQJ3_cam_convert() {
-  zjhost::enter_j("KQJ3_cam_convert");
-}
-VARNEL_PENDING(KQJ3_cam_convert);
-
 void KQJ4_cam_convert() {
   zjhost::enter_j("KQJ4_cam_convert");
 }

@@ -1,0 +1,145 @@
+// The QJ3 -> QJ4 step of CAM data: its routines on milling data, turning, cavity-milling
+// operations and feature-machining geometry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cam_objects/kqj_cam.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
+#include "zjhost/testing/part_builder.h"
+
+namespace {
+
+using zjhost::testing::CamPartBuilder;
+using zjhost::testing::PartBuilder;
+using Items = std::vector<int>;
+using Strings = std::vector<std::string>;
+
+Items codes_of(tag_t entity) {
+  int count = 0;
+  CAM_item_id_s* items = nullptr;
+  OPER_read_dialog_custom_data(entity, &count, &items);
+  Items out;
+  for (int i = 0; i < count; ++i) out.push_back(items[i].code);
+  SM_free(items);
+  return out;
+}
+
+Strings sets(tag_t object) {
+  Strings out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
+    if (c.args.at(0) == std::to_string(object)) {
+      std::string v = c.args.at(3);
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      out.push_back(c.args.at(1) + "=" + v);
+    }
+  return out;
+}
+
+struct Qj4 : ::testing::Test {
+  PartBuilder b;
+  std::unique_ptr<CamPartBuilder> cam;
+  void SetUp() override {
+    b.workPart().version(41);
+    cam = std::make_unique<CamPartBuilder>(b.part());
+  }
+  Orv::PARAM* op(Orv::OM::ClassId cls) {
+    return cam->operation(cls, Orv::OPR_dataClassId, cam->root(Orv::CAM_GROUP_PROGRAM));
+  }
+};
+
+TEST_F(Qj4, TurningDialogItemsTakeTheirNewCodes) {
+  struct Case {
+    bool tcd;
+    Items before, after;
+  };
+  const std::vector<Case> cases = {
+      {false, {1, 8, 0, 7, 2, 3}, {1, 8, 6013, 6021, 6014, 6017}},
+      {true, {1010, 0, 4, 1000, 1000}, {1010, 11, 1000, 12, 1000}},
+      {true, {1000, 5, 10}, {11, 1000, 5}},
+      {true, {0, 11, 4}, {0, 11, 4}},  // already converted
+  };
+  std::vector<tag_t> data;
+  for (const Case& c : cases) {
+    Orv::PARAM* o = op(c.tcd ? Orv::TCDOPRClassId : Orv::TFOPRClassId);
+    std::vector<std::pair<int, std::string>> items;
+    for (int code : c.before) items.emplace_back(code, "");
+    cam->items(dynamic_cast<Orv::PARAM*>(TAG_ask_pointer_of_tag(cam->data_of(o))), items);
+    data.push_back(cam->data_of(o));
+  }
+  b.build();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Orv::PARAM* o = varnel::cam::kqj_param_of(data[i]);
+    if (cases[i].tcd)
+      varnel::cam::KQJ4_cam_convert_tcdopr(o, data[i]);
+    else
+      varnel::cam::KQJ4_cam_remap_tfopr_items(data[i]);
+    EXPECT_EQ(codes_of(data[i]), cases[i].after);
+  }
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
+TEST_F(Qj4, TurningParametersFollowTheirOldSettings) {
+  Orv::PARAM* rough = op(Orv::TROPRClassId);
+  cam->intValue(rough, 2800, 5).intValue(rough, 2713, 1).intValue(rough, 2700, 4).intValue(rough, 30, 2);
+  cam->lengthValue(rough, 3535, 0.0, 0).lengthValue(rough, 2636, 1.5, 0).realValue(rough, 2662, 0.25);
+  cam->intValue(rough, 2663, 3);
+  Orv::PARAM* parent = cam->group(Orv::TURN_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  cam->intValue(parent, 30, 4);
+  Orv::PARAM* inherits = op(Orv::TTDOPRClassId);
+  inherits->SetParent(parent);
+  Orv::PARAM* tcd = op(Orv::TCDOPRClassId);
+  cam->intValue(tcd, 2955, 2);
+  Orv::PARAM* data = cam->object(Orv::PMOP_cv_dataClassId);
+  cam->intValue(data, 300, 9).intValue(data, 277, 2).intValue(data, 390, 2).intValue(data, 454, 0);
+  b.build();
+  zjhost::journal().clear();
+  using namespace varnel::cam;
+  KQJ4_cam_convert_tropr_params(rough);
+  KQJ4_cam_increment_param_30(rough);
+  KQJ4_cam_copy_length_3535(rough);
+  KQJ4_cam_copy_tropr_pairs(rough);
+  KQJ4_cam_increment_param_30(inherits);
+  KQJ4_cam_convert_tcdopr(tcd, NULL_TAG);
+  KQJ4_cam_convert_data_454(data);
+  const Strings rough_sets = sets(rough->ask_tag());
+  ASSERT_GE(rough_sets.size(), 7u);
+  EXPECT_EQ(Strings(rough_sets.begin(), rough_sets.begin() + 7),
+            (Strings{"2784=3", "2787=4", "2770=2", "30=3", "3535=1.5", "3710=0.25", "3711=3"}));
+  EXPECT_EQ(sets(inherits->ask_tag()), (Strings{"30=5"}));
+  EXPECT_EQ(sets(tcd->ask_tag()), (Strings{"2952=9"}));
+  EXPECT_EQ(sets(data->ask_tag()), (Strings{"454=1", "456=20"}));
+}
+
+TEST_F(Qj4, CavityMillsGetTheirItem4099AndFeatureGeometryIsEmptied) {
+  Orv::PARAM* cavity = op(Orv::PMOP_cvClassId);
+  cam->items(cavity, {{4089, "Cut Levels"}, {7, ""}});
+  Orv::PARAM* area = cam->group(Orv::MILL_areaClassId, cam->root(Orv::CAM_GROUP_GEOMETRY));
+  cam->intValue(area, 3006, 1).supplier(cavity, area);
+  Orv::PARAM* fbm = cam->group(Orv::FBM_geomClassId, cam->root(Orv::CAM_GROUP_GEOMETRY));
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_convert_cavity_mill(cavity->ask_tag(), cam->data_of(cavity));
+  varnel::cam::KQJ4_cam_reset_fbm_geometry(fbm->ask_tag());
+  int count = 0;
+  CAM_item_id_s* items = nullptr;
+  OPER_read_dialog_custom_data(cavity->ask_tag(), &count, &items);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(items[0].code, 4099);
+  EXPECT_EQ(items[1].code, 4089);
+  EXPECT_STREQ(items[1].text, "");
+  EXPECT_EQ(items[2].code, 7);
+  SM_free(items);
+  EXPECT_EQ(zjhost::cam::conversion_attributes(cavity->ask_tag()), (std::vector<int>{170}));
+  EXPECT_EQ(sets(fbm->ask_tag()), (Strings{"5225=temp", "5225="}));
+  EXPECT_TRUE(dynamic_cast<Orv::FBM_geom*>(fbm)->text_list_.empty());
+}
+
+}  // namespace
