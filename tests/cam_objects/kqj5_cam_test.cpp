@@ -287,6 +287,76 @@ TEST_F(Qj5, SurfaceContourRetractOfLastResortAndCorruptRecords) {
   EXPECT_EQ(OPR_ask_ncm(sc, 3)->GetEngage()->AskParent(), OPR_ask_ncm(sc, 0)->GetEngage());
 }
 
+TEST_F(Qj5, SwingAnglesAreReducedUnlessTheRightHandRuleIsSet) {
+  struct Case {
+    const char* env;
+    double angle;
+    int rule;
+  };
+  for (const Case& c : {Case{nullptr, 160.0, 0}, Case{"0", 160.0, 0}, Case{"1", 200.0, 1}}) {
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    unsetenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE");
+    if (c.env != nullptr) setenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE", c.env, 1);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* sc = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cb.moveRecord({20, 0, 10, 40}, {200.0 / 57.29577951308235}), 100};
+    cb.oldNcm(cb.data_of(sc), elements);
+    pb.build();
+    KQJ5_cam_convert();
+    Orv::PARAM* e = OPR_ask_ncm(sc, 0)->GetEngage();
+    EXPECT_EQ(e->AskInt(6100), 121);
+    EXPECT_NEAR(e->AskReal(6105), c.angle, 1e-9) << (c.env ? c.env : "unset");
+    EXPECT_EQ(e->AskInt(6128), c.rule);
+  }
+}
+
+TEST_F(Qj5, ApproachChainWithEqualStepsGivesATraverseFromTheClearance) {
+  Orv::PARAM* sc = scopr();
+  const tag_t first = cam->moveRecord({10}, {1, 2, 3});
+  const tag_t second = cam->moveRecord({20}, {0, 0, 5, 0, 0, 1});
+  cam->chain(first, second);
+  const tag_t approach = cam->moveRecord({20, 10, 2, 10}, {});
+  const tag_t departure = cam->moveRecord({10, 10, 2, 15}, {});
+  const tag_t traverse = cam->moveRecord({31}, {});
+  cam->chain(approach, departure).chain(departure, traverse).chain(traverse, approach);  // a cycle ends the walk
+  std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+  elements[17] = {approach, 100};
+  elements[18] = {first, 0};
+  cam->oldNcm(cam->data_of(sc), elements);
+  convert();
+  Orv::Cam::Ncm* s0 = OPR_ask_ncm(sc, 0);
+  EXPECT_EQ(type(s0->GetApproach()), 130);
+  EXPECT_EQ(type(s0->GetDeparture()), 130);
+  EXPECT_EQ(type(s0->GetTraverse()), 710);
+  EXPECT_EQ(clearance_class(s0->GetTraverse()), Orv::Cam::ClrgeomPlaneClassId);  // two steps: the plane
+  EXPECT_EQ(clearance_class(s0->GetApproach()), Orv::Cam::ClrgeomPlaneClassId);
+}
+
+TEST_F(Qj5, StartPointsOfPlanarMills) {
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  const tag_t geometry = cam->oldEntity(111, 4);
+  Orv::ParamValue v;
+  v.kind = Orv::ParamKind::Tag;
+  v.tags = {geometry};
+  cam->value(pm, zjhost::cam::kGeomOfTypeIndex + 4, v).intValue(pm, 240, 3).intValue(pm, 321, 1);
+  const double xyz[3] = {1, 2, 3};
+  cam->startPoint(geometry, NULL_TAG, xyz, 1).startPoint(geometry, NULL_TAG, xyz, 0);
+  convert();
+  const int code = zjhost::rm::rtc(1584);
+  EXPECT_EQ(rm503(&geometry, &code, nullptr), 1);  // the kind-0 record goes: 240 is not 8
+  tag_t point = NULL_TAG;
+  const int one = 1;
+  rm407(&geometry, &code, &one, &one, &point);
+  EXPECT_NE(point, NULL_TAG);
+  EXPECT_EQ(pm->AskInt(3042), 0);
+  EXPECT_EQ(pm->AskInt(322), 1);
+  EXPECT_EQ(pm->AskInt(3052), 1);
+}
+
 TEST_F(Qj5, ClearanceFromOldRecordsByKind) {
   Orv::PARAM* sc = scopr();
   b.build();

@@ -18,13 +18,19 @@ constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
 constexpr int kOwn = Orv::PARAM_STATE_OWN;
 constexpr int kInherited = Orv::PARAM_STATE_INHERITED;
 
+// A length that has a value becomes absolute (one without stays without, so that it
+// keeps inheriting).
+void make_absolute(PARAM* op, int index) {
+  if (op->AskState(index) != Orv::PARAM_STATE_NONE) op->SetLengthUnit(index, kAbsolute);
+}
+
 // Length `third` from the real `second` in percent when the switch is 1, else the
 // length becomes absolute.
 void switch_rule(PARAM* op, int sw, int second, int third) {
   if (op->AskInt(sw) == 1)
     kqj5_length(op, third, op->AskReal(second), kPercent);
   else
-    op->SetLengthUnit(third, kAbsolute);
+    make_absolute(op, third);
 }
 
 bool same_feed(const Orv::OM::Object* a, const Orv::OM::Object* b) {
@@ -63,7 +69,7 @@ void KQJ5_cam_convert_opr_params(PARAM* op) {
       kqj5_length(op, 5701, op->AskReal(5702), kPercent);
       op->SetInt(5700, 1);
     } else {
-      op->SetLengthUnit(5701, kAbsolute);
+      make_absolute(op, 5701);
       op->SetInt(5700, v == 2 ? 1 : 0);
     }
   } else if (s == kInherited) {
@@ -74,7 +80,7 @@ void KQJ5_cam_convert_opr_params(PARAM* op) {
   static constexpr int kTriples[][3] = {{450, 451, 452}, {390, 391, 392}, {454, 455, 456}};
   for (const auto& t : kTriples) {
     if (op->AskInt(t[0]) != 1)
-      op->SetLengthUnit(t[1], kAbsolute);
+      make_absolute(op, t[1]);
     else if (op->AskLengthUnit(t[1]) != kPercent)
       kqj5_length_twice(op, t[1], op->AskReal(t[2]), kPercent);
   }
