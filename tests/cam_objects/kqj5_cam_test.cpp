@@ -471,6 +471,37 @@ TEST_F(Qj5, ParameterFixes) {
   EXPECT_EQ(fc->AskState(931), Orv::PARAM_STATE_NONE);
 }
 
+TEST_F(Qj5, FeedsAndEngageSideOptions) {
+  Orv::PARAM* sc = scopr();
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  b.build();
+  auto feed = [this](double value, int unit, int third) {
+    auto* f = dynamic_cast<Orv::PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
+    CPARAM_feed_value_set(f, value, unit);
+    CPARAM_feed_value_set_third(f, third);
+    return f;
+  };
+  Orv::ParamValue v;
+  v.kind = Orv::ParamKind::Object;
+  v.tags = {feed(100.0, 1, 0)->GetTag()};
+  cam->value(sc, 10, v);
+  v.tags = {feed(50.0, 1, 7)->GetTag()};
+  Orv::PARAM* group = cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  cam->value(group, 16, v);
+  group->Add(2, sc);  // feed 16 inherited from the group, with another value
+  cam->intValue(pm, 230, 1).intValue(pm, 341, 1).intValue(pm, 2401, -1).intValue(pm, 240, 1).intValue(pm, 250, 2);
+  cam->lengthValue(pm, 232, 4.0, 0);
+  zjhost::journal().clear();
+  KQJ5_cam_convert();
+  Orv::PARAM* f16 = sc->AskObject(16);
+  ASSERT_NE(f16, nullptr);
+  EXPECT_EQ(sc->AskState(16), Orv::PARAM_STATE_OWN);
+  EXPECT_DOUBLE_EQ(CPARAM_feed_value_ask_value(f16), 100.0);
+  EXPECT_EQ(CPARAM_feed_value_ask_third(f16), 7);  // the old feed 16's third property
+  EXPECT_DOUBLE_EQ(pm->AskLength(232), 0.0);
+  EXPECT_EQ(pm->AskInt(230), 2);
+}
+
 // A host error at each call of the step and of the reconversion reaches the caller with
 // the modes restored and no pool left.
 TEST(KQJ5CamConvertFaults, AHostErrorAtAnyCallLeavesTheModesRestored) {
