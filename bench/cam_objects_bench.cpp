@@ -242,6 +242,32 @@ void BM_KqjxCamConvert(benchmark::State& state) {
   varnel_bench::convert_built_parts(state, n, mapping_part, [](const Built&) { KQJX_cam_convert(); });
 }
 
+// n surface-contour and planar-mill operations of a QJ4 part for the QJ5 step.
+Built qj4_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_kqj5.prt")};
+  zjhost::set_part_version(b.part, 44);
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  for (int k = 0; k < n; ++k) {
+    if (k % 2 == 0) {
+      Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+      std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+      elements[8] = {cam.moveRecord({20, 0, 21, 40}, {0.5, 0.25}), 100};
+      elements[9] = {NULL_TAG, 300};
+      cam.oldNcm(cam.data_of(op), elements);
+    } else {
+      Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+      cam.intValue(op, 240, 8).intValue(op, 300, 7).lengthValue(op, 259, 3.0, 0).intValue(op, 304, 2);
+    }
+  }
+  return b;
+}
+
+void BM_Kqj5CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, qj4_part, [](const Built&) { KQJ5_cam_convert(); });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::plain_copy_of_records(state, walk_part(n).part, n);
@@ -255,6 +281,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K170K180CamConvert", &BM_K170K180CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Qj2Qj3CamConvert", &BM_Qj2Qj3CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_Kqj5CamConvert", &BM_Kqj5CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

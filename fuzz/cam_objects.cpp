@@ -486,6 +486,50 @@ void qj3_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   KQJ3_cam_convert();
   KQJ4_cam_convert();
 }
+// The QJ5 step on surface-contour operations whose old non-cutting-move structure comes
+// from the bytes (records of code indexes 620 and 1508 of any length, kinds,
+// references and chains, move records), and on planar mills, under environment values
+// from the bytes.
+void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  static const char* const kVariables[] = {"ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE", "ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE",
+                                           "ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE",
+                                           "ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE"};
+  for (const char* v : kVariables) {
+    if (in.u8() & 1)
+      setenv(v, in.text(16).c_str(), 1);
+    else
+      unsetenv(v);
+  }
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::SETUP* setup = Orv::SETUPFactory::object(part.part, false);
+  std::vector<tag_t> records;
+  auto any = [&records](std::uint8_t i) { return records.empty() || i % 7 == 0 ? NULL_TAG : records[i % records.size()]; };
+  for (int n = in.u8() % 4; n > 0; --n) {
+    Orv::PARAM* op = cam.operation(in.u8() & 1 ? Orv::SCOPRClassId : Orv::PMOP_pmClassId, Orv::SCOPR_dataClassId,
+                                   setup->AskRoot(Orv::CAM_GROUP_PROGRAM));
+    if (op == nullptr) continue;
+    op->type_code_ = in.u8() & 1 ? 211 : 210;
+    for (int index : {240, 241, 250, 251, 300, 304, 221, 220, 230, 277, 214}) cam.intValue(op, index, in.u8() % 11);
+    for (int index : {259, 258, 244, 254, 216, 217, 265}) cam.lengthValue(op, index, in.value<double>(), 0);
+    for (int k = in.u8() % 6; k > 0; --k) {
+      std::vector<int> ints(12);
+      std::vector<double> reals(12);
+      for (int& i : ints) i = in.u8() % 3 == 0 ? in.value<int>() : (in.u8() % 8) * 10;
+      for (double& r : reals) r = in.value<double>();
+      records.push_back(cam.moveRecord(ints, reals, any(in.u8())));
+    }
+    for (tag_t r : records)
+      if (in.u8() % 3 == 0) cam.chain(r, any(in.u8()));
+    for (int k = in.u8() % 3; k > 0; --k) {
+      std::vector<std::pair<tag_t, int>> elements(in.u8() % 24);
+      static const int kKinds[] = {0, 100, 210, 220, 225, 230, 240, 250, 300};
+      for (auto& e : elements) e = {any(in.u8()), in.u8() % 5 == 0 ? in.value<int>() : kKinds[in.u8() % 9]};
+      cam.oldNcm(cam.data_of(op), elements);
+    }
+  }
+  KQJ5_cam_convert();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -495,8 +539,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t entry = in.u8();
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
-    // 3 V17 and V18 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps; 4, 5, 8 and 9 stay free for the
-    // steps of later releases.
+    // 3 V17 and V18 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps, 9 QJ5 step; 4, 5 and 8
+    // stay free for the steps of later releases.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -529,6 +573,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 7: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj3_step(in, part);
+        break;
+      }
+      case 9: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
+        qj5_step(in, part);
         break;
       }
       default: {

@@ -10,6 +10,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/cam_records.h"
 
 namespace Orv {
 namespace {
@@ -386,4 +387,45 @@ logical MGAP_read_offset(tag_t item, double* offset) {
 void MGAP_write_offset(tag_t item, double offset) {
   if (zjhost::enter("MGAP_write_offset", item, offset)) return;
   put(item, "offset", {offset});
+}
+
+// ---------------------------------------------------------------------------
+// Boundary reads of the QJ5 step
+// ---------------------------------------------------------------------------
+void BND_read(BND_ring_s* ring, tag_t boundary) {
+  if (zjhost::enter_j("BND_read", boundary)) return;
+  if (ring == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "BND_read: null ring");
+    return;
+  }
+  const int n = RM_is_rm_entity(boundary) ? OPER_ask_count_geom_list_recs(boundary) : 0;
+  for (int i = 1; i <= n; ++i) {
+    int flag = 0, kind = 0;
+    tag_t member = NULL_TAG;
+    OPER_read_geom_list_record(boundary, i, &flag, &kind, &member);
+    ring->items.push_back(member);
+    ring->app.push_back(nullptr);
+  }
+}
+int BND_ask_item_count(const BND_ring_s* ring) { return ring != nullptr ? static_cast<int>(ring->items.size()) : 0; }
+tag_t BND_ask_item(const BND_ring_s* ring, int n) {
+  if (ring == nullptr || n < 1 || n > static_cast<int>(ring->items.size())) return NULL_TAG;
+  return ring->items[static_cast<std::size_t>(n - 1)];
+}
+int MGAP_read_tool_position(tag_t item, int* position) {
+  *position = 0;
+  if (auto st = zjhost::enter("MGAP_read_tool_position", item)) return 0;
+  const AppValue* v = get(item, "tool_position");
+  if (v == nullptr || v->values.empty()) return 0;
+  *position = static_cast<int>(v->values[0]);
+  return 1;
+}
+void MCHN_init_sample_bnd_data(const double axis[3], const double matrix[9], MCHN_sample_s* data) {
+  if (zjhost::enter("MCHN_init_sample_bnd_data", axis[0], axis[1], axis[2])) return;
+  for (int i = 0; i < 3; ++i) data->axis[i] = axis[i];
+  for (int i = 0; i < 9; ++i) data->matrix[i] = matrix[i];
+}
+int MCHN_sample_one_bnd(BND_ring_s* ring, const MCHN_sample_s*, int direction) {
+  if (auto st = zjhost::enter_j("MCHN_sample_one_bnd", BND_ask_item_count(ring), direction)) return 0;
+  return static_cast<int>(zjhost::answers().pop_int("MCHN_sample_one_bnd", 0));
 }

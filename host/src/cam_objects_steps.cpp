@@ -58,6 +58,8 @@ CPARAM_feed_value* CPARAM_feed_valueFactory::dup(const CPARAM_feed_value* feed) 
   if (copy == nullptr) return nullptr;
   copy->values_ = feed->values_;
   copy->display_code_ = feed->display_code_;
+  CPARAM_feed_value_set(copy, CPARAM_feed_value_ask_value(feed), CPARAM_feed_value_ask_unit(feed));
+  CPARAM_feed_value_set_third(copy, CPARAM_feed_value_ask_third(feed));
   return copy;
 }
 

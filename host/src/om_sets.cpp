@@ -144,6 +144,33 @@ int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls) {
 void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value) {
   zjhost::enter_j("OM_set_two_way_tag", object, attribute, value);
 }
+
+namespace {
+// Owners of the values of two-way pointers: value tag -> owner tag.
+std::unordered_map<tag_t, tag_t>& two_way_owners() {
+  static auto* m = new std::unordered_map<tag_t, tag_t>;
+  return *m;
+}
+[[maybe_unused]] const bool kTwoWayRegistered =
+    (zjhost::register_reset_hook("om two-way pointers", [] { two_way_owners().clear(); }), true);
+}  // namespace
+
+void OM_set_two_way_pointer(Orv::OM::Object* object, const Orv::OM::AttributeId& att, Orv::OM::Object* value) {
+  if (zjhost::enter_j("OM_set_two_way_pointer", object != nullptr ? object->GetTag() : NULL_TAG,
+                      att.member != nullptr ? att.member : "", value != nullptr ? value->GetTag() : NULL_TAG))
+    return;
+  if (object == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "OM_set_two_way_pointer: null object");
+    return;
+  }
+  OM_set_pointer(object, att, value);
+  if (value != nullptr) two_way_owners()[value->GetTag()] = object->GetTag();
+}
+Orv::OM::Object* OM_ask_two_way_owner(const Orv::OM::Object* value) {
+  if (value == nullptr) return nullptr;
+  auto it = two_way_owners().find(value->GetTag());
+  return it == two_way_owners().end() ? nullptr : lookup(it->second);
+}
 void OM_vset_array_length(tag_t object, const char* attribute, int length) {
   if (zjhost::enter_j("OM_vset_array_length", object, attribute, length)) return;
   merge_om().array_lengths[std::to_string(object) + " " + (attribute == nullptr ? "" : attribute)] = length;

@@ -150,3 +150,51 @@ tag_t CamPartBuilder::oldTask(const std::vector<tag_t>& operations) {
 }
 
 }  // namespace zjhost::testing
+
+namespace zjhost::testing {
+
+tag_t CamPartBuilder::moveRecord(const std::vector<int>& ints, const std::vector<double>& reals, tag_t t) {
+  const tag_t entity = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part_), 120, 50);
+  zjhost::rm::Record r;
+  r.elements.push_back(zjhost::rm::Element::Tag(t));
+  for (std::size_t i = 0; i < 12; ++i) r.elements.push_back(zjhost::rm::Element::Real(i < reals.size() ? reals[i] : 0.0));
+  while (r.elements.size() < 49) r.elements.push_back(zjhost::rm::Element::Int(0));
+  for (std::size_t i = 0; i < 12; ++i) r.elements.push_back(zjhost::rm::Element::Int(i < ints.size() ? ints[i] : 0));
+  zjhost::rm::add_record(entity, zjhost::rm::rtc(1278), std::move(r), false);
+  return entity;
+}
+
+tag_t CamPartBuilder::oldNcm(tag_t data, const std::vector<std::pair<tag_t, int>>& elements) {
+  const tag_t entity = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part_), 120, 20);
+  for (const auto& [tag, kind] : elements) {
+    zjhost::rm::Record r;
+    r.elements.push_back(zjhost::rm::Element::Tag(tag));
+    r.elements.push_back(zjhost::rm::Element::Int(kind));
+    zjhost::rm::add_record(entity, zjhost::rm::rtc(1508), std::move(r), false);
+  }
+  zjhost::rm::Record link;
+  link.elements.push_back(zjhost::rm::Element::Tag(entity));
+  zjhost::rm::add_record(data, zjhost::rm::rtc(620), std::move(link), false);
+  return entity;
+}
+
+CamPartBuilder& CamPartBuilder::chain(tag_t record, tag_t next) {
+  zjhost::rm::Record r;
+  r.elements.push_back(zjhost::rm::Element::Tag(next));
+  r.elements.push_back(zjhost::rm::Element::Int(0));
+  zjhost::rm::add_record(record, zjhost::rm::rtc(1508), std::move(r), false);
+  return *this;
+}
+
+CamPartBuilder& CamPartBuilder::startPoint(tag_t geometry, tag_t point, const double xyz[3], int kind) {
+  zjhost::rm::Record r;
+  r.elements.push_back(zjhost::rm::Element::Tag(point));
+  for (int i = 0; i < 3; ++i) r.elements.push_back(zjhost::rm::Element::Real(xyz[i]));
+  while (r.elements.size() < 41) r.elements.push_back(zjhost::rm::Element::Int(0));
+  r.elements.push_back(zjhost::rm::Element::Int(kind));
+  r.partner = zjhost::rm::rtc(1585);
+  zjhost::rm::add_record(geometry, zjhost::rm::rtc(1584), std::move(r), false);
+  return *this;
+}
+
+}  // namespace zjhost::testing

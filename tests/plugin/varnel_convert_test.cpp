@@ -637,6 +637,18 @@ TEST(VarnelConvert, TheV39CamSampleShowsTheQj3Step) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// The shipped version-44 CAM part: the QJ5 step gives its surface contour and planar
+// mills their non-cutting-move sets and rewrites their dialog items.
+TEST(VarnelConvert, TheV44CamSampleShowsTheQj5Step) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v44.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"\"items\": [[1001, \"CONTOUR_AREA\"], [6, \"\"], [8, \"\"]]",
+                           "\"items\": [[1001, \"FACE_MILLING\"], [2032, \"\"]]", "[1019, \"More\"]",
+                           "{\"index\": 7024, \"kind\": \"tag_list\"", "class Orv::Cam::Ncm\n",
+                           "class Orv::Cam::TravData\n", "{\"index\": 2577, \"kind\": \"int\", \"value\": [2]}"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
 // (each converting itself in path), and the old operations are gone.
 TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {

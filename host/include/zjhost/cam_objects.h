@@ -1233,3 +1233,190 @@ constexpr int kPmopCutty = 9230, kPmopFaceml = 9231, kPmopStpfl = 9232, kPmopSte
 // The bad tag-parameter indexes PARAM_set__find_bad_index gives for an entity.
 ZJHOST_API void set_bad_indexes(tag_t entity, const std::vector<int>& indexes);
 }  // namespace zjhost::cam
+// Non-cutting-move objects of the QJ5 data model: move sets of operations, their
+// engage/retract, approach/departure and traverse objects, clearance geometry and its
+// lists; interpolation drive methods; turning features and avoidance objects.
+// See STANDIN.md, "CAM objects", QJ5 step.
+// ---------------------------------------------------------------------------
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+ZJ_CAM_CLASS(TURN_featr) ZJ_CAM_CLASS(TURN_avoidance)
+namespace Cam {
+ZJ_CAM_CLASS(Ncm) ZJ_CAM_CLASS(EngRetData) ZJ_CAM_CLASS(AppDepData) ZJ_CAM_CLASS(TravData) ZJ_CAM_CLASS(Clrgeom)
+ZJ_CAM_CLASS(ClrgeomAutoPlane) ZJ_CAM_CLASS(ClrgeomPlane) ZJ_CAM_CLASS(ClrgeomPoint) ZJ_CAM_CLASS(ClrgeomSphere)
+ZJ_CAM_CLASS(ClrgeomCylinder) ZJ_CAM_CLASS(DPMITP)
+}  // namespace Cam
+#undef ZJ_CAM_CLASS
+
+// A turning avoidance object ("Orv::TURN_avoidance", type 105, subtype 65 unless made
+// with another): its own update (journaled "TURN_avoidance::Regenerate").
+class ZJHOST_API TURN_avoidance : public PARAM {
+ public:
+  ~TURN_avoidance() override;
+  virtual void Regenerate();
+};
+
+namespace Cam {
+// A clearance geometry: an automatic plane at a distance, a plane (a smart object), a
+// point, a sphere (point, radius) or a cylinder (point, direction, radius). Not an
+// entity; its class tells the kind.
+class ZJHOST_API Clrgeom : public PARAM {
+ public:
+  ~Clrgeom() override;
+  double distance_ = 0.0;
+  tag_t plane_ = NULL_TAG;
+  tag_t point_ = NULL_TAG;
+  tag_t direction_ = NULL_TAG;
+  double radius_ = 0.0;
+};
+class ZJHOST_API ClrgeomPlane : public Clrgeom {
+ public:
+  ~ClrgeomPlane() override;
+  // The plane's smart object.
+  virtual tag_t GetPlane() const;
+};
+// Factories (journaled "Cam::Clrgeom...Factory::Create" with their arguments).
+class ZJHOST_API ClrgeomAutoPlaneFactory {
+ public:
+  static Clrgeom* Create(tag_t part, double distance);
+};
+class ZJHOST_API ClrgeomPlaneFactory {
+ public:
+  static ClrgeomPlane* Create(tag_t part, tag_t plane);
+};
+class ZJHOST_API ClrgeomPointFactory {
+ public:
+  static Clrgeom* Create(tag_t part, tag_t point);
+};
+class ZJHOST_API ClrgeomSphereFactory {
+ public:
+  static Clrgeom* Create(tag_t part, tag_t point, double radius);
+};
+class ZJHOST_API ClrgeomCylinderFactory {
+ public:
+  static Clrgeom* Create(tag_t part, tag_t point, tag_t direction, double radius);
+};
+
+// A non-cutting-move set ("Orv::Cam::Ncm", a parameter object that is no entity). Its
+// sub-objects hang from it by two-way pointers under these attributes.
+class ZJHOST_API Ncm : public PARAM {
+ public:
+  ~Ncm() override;
+  static OM::AttributeId m_engageAttId;
+  static OM::AttributeId m_retractAttId;
+  static OM::AttributeId m_engageClosedAttId;
+  static OM::AttributeId m_approachAttId;
+  static OM::AttributeId m_departureAttId;
+  static OM::AttributeId m_traverseAttId;
+  // The sub-object under the attribute (null when none).
+  virtual PARAM* GetEngage() const;
+  virtual PARAM* GetRetract() const;
+  virtual PARAM* GetEngageClosed() const;
+  virtual PARAM* GetApproach() const;
+  virtual PARAM* GetDeparture() const;
+  virtual PARAM* GetTraverse() const;
+};
+// Factories of sets and sub-objects in the part (journaled with the new object's tag).
+class ZJHOST_API NcmFactory {
+ public:
+  static Ncm* Create(tag_t part);
+};
+class ZJHOST_API EngRetDataFactory {
+ public:
+  static PARAM* Create(tag_t part);
+};
+class ZJHOST_API AppDepDataFactory {
+ public:
+  static PARAM* Create(tag_t part);
+};
+class ZJHOST_API TravDataFactory {
+ public:
+  static PARAM* Create(tag_t part);
+};
+}  // namespace Cam
+}  // namespace Orv
+
+// The operation's non-cutting-move sets: they are its parameter 7024 (a tag list of six,
+// 0 for a number without a set), so that PARAM_delete_index of 7024 drops them. The
+// set of a number (null when none or out of 0..5) and the setter of all six (journaled
+// as a PARAM::Set of 7024).
+ZJHOST_API Orv::Cam::Ncm* OPR_ask_ncm(const Orv::PARAM* operation, int number);
+ZJHOST_API void OPR_set_ncms(Orv::PARAM* operation, Orv::Cam::Ncm* const sets[6]);
+// The clearance list of an operation, group or set: the count and an SM_alloc array
+// (null when empty; an entry may be null) the caller frees with SM_free. The setter
+// replaces the list (journaled "CAM_set_clearance_list": tag and the entries' tags).
+ZJHOST_API void CAM_ask_clearance_list(const Orv::PARAM* object, int* count, Orv::Cam::Clrgeom*** list);
+ZJHOST_API void CAM_set_clearance_list(Orv::PARAM* object, int count, Orv::Cam::Clrgeom* const* list);
+// The operation gives up its own clearance list (journaled).
+ZJHOST_API void OPR_release_clearance_list(Orv::PARAM* operation);
+
+// Planar-mill queries of the QJ5 step. The tool axis of an operation (its vector
+// zjhost::cam::kToolAxisIndex; (0, 0, 1) when it has none); the operation's lift query
+// (its int zjhost::cam::kLiftIndex, 0 when none); the geometry entity of a type (its
+// tag parameter zjhost::cam::kGeomOfTypeIndex + type; 0 when none).
+ZJHOST_API void PMOP_ask_tool_axis(const Orv::PARAM* operation, double axis[3]);
+ZJHOST_API int PMOP_ask_lift(const Orv::PARAM* operation);
+ZJHOST_API tag_t NCGEOM_ask_geom_tag_of_type(const Orv::PARAM* operation, int type);
+namespace zjhost::cam {
+constexpr int kToolAxisIndex = 9200;
+constexpr int kLiftIndex = 9201;
+constexpr int kGeomOfTypeIndex = 9300;
+}  // namespace zjhost::cam
+
+// Boundary reads of the QJ5 step: the members of a boundary (the members of its CAM
+// geometry records, code index 1676) appended to a ring, counted and asked by number
+// (from 1; 0 out of range); the tool position application data of a member (1 and the
+// value when written, else 0). A sampler made from the tool axis and a matrix samples
+// one boundary in a direction and answers a status value (the answer queued as
+// "MCHN_sample_one_bnd", else 0). Reads and samples are journaled.
+struct MCHN_sample_s {
+  double axis[3];
+  double matrix[9];
+};
+ZJHOST_API void BND_read(BND_ring_s* ring, tag_t boundary);
+ZJHOST_API int BND_ask_item_count(const BND_ring_s* ring);
+ZJHOST_API tag_t BND_ask_item(const BND_ring_s* ring, int n);
+ZJHOST_API int MGAP_read_tool_position(tag_t item, int* position);
+ZJHOST_API void MCHN_init_sample_bnd_data(const double axis[3], const double matrix[9], MCHN_sample_s* data);
+ZJHOST_API int MCHN_sample_one_bnd(BND_ring_s* ring, const MCHN_sample_s* data, int direction);
+
+// Feed values of the QJ5 step: the unit (an int) and the third property (an int, 0
+// while unset) beside the value (CPARAM_feed_value_ask_value); the setters write the
+// value with its unit, and the third property (each journaled). A duplicate
+// (CPARAM_feed_valueFactory::dup) carries all three.
+ZJHOST_API int CPARAM_feed_value_ask_unit(const Orv::OM::Object* feed);
+ZJHOST_API int CPARAM_feed_value_ask_third(const Orv::OM::Object* feed);
+ZJHOST_API void CPARAM_feed_value_set(Orv::OM::Object* feed, double value, int unit);
+ZJHOST_API void CPARAM_feed_value_set_third(Orv::OM::Object* feed, int third);
+
+// Tool shapes of the QJ5 step: a milling tool's processing shape made in a pool (its
+// diameter the tool's length 1000), the stepover that a percentage of the diameter
+// gives, and the stepover on a plane: the percentage of the diameter when the percent
+// is above 0, else the length. Journaled.
+struct TOOL_shape_s {
+  double diameter;
+};
+ZJHOST_API TOOL_shape_s* CUTTER_create_mill_tool_proc_shape(tag_t tool, void* pool);
+ZJHOST_API double TOOL_get_percent_stepover(const TOOL_shape_s* shape, double percent);
+ZJHOST_API double TOOL_get_stepover_on_plane(const TOOL_shape_s* shape, const double axis[3], const double matrix[9],
+                                             double percent, double length);
+
+// Services the QJ5 conversion of surface-contour moves uses. A copy of a smart object
+// (a point) in the part (a new point at its coordinates; journaled); a plane through a
+// point along a direction (a transformation, as XFORM_create_point_z_dir makes it;
+// journaled); the start of an operation's path (the event list its tag parameter 114
+// names; null when none) and the status of that start (its int
+// zjhost::cam::kStartStatusIndex, 0 when unset); the events of a list from first to
+// last in an array of the pool; the type of an event (244 for a user-defined event, 0
+// for any other).
+ZJHOST_API tag_t PARAM_copy_smart_object(tag_t object, tag_t part);
+ZJHOST_API tag_t CAM_GEOMETRY_TYPE_create_plane_from_point_and_direction(tag_t part, const double point[3],
+                                                                          const double direction[3]);
+ZJHOST_API Orv::PATH_ud_entity* OPR_ask_start_of_path(const Orv::PARAM* operation);
+ZJHOST_API int OPR_ask_status_of_start(const Orv::PARAM* operation);
+ZJHOST_API void PATH_ud_ask_cevent_list(const Orv::PATH_ud_entity* list, void* pool, int* count,
+                                        Orv::PATH_event*** events);
+ZJHOST_API int PATH_event_ask_type(const Orv::PATH_event* event);
+namespace zjhost::cam {
+constexpr int kStartStatusIndex = 9202;
+}  // namespace zjhost::cam

@@ -475,6 +475,11 @@ ZJHOST_API int TAG_ask_sub_file_id_of_tag(tag_t tag);
 ZJHOST_API void PN_notify_object_created(tag_t object);
 ZJHOST_API int OM_count_referencing_top_objects(tag_t object, Orv::OM::ClassId cls);
 ZJHOST_API void OM_set_two_way_tag(tag_t object, const char* attribute, tag_t value);
+// Points the object's attribute at `value` and keeps the link both ways (the value
+// knows its owner); journaled "OM_set_two_way_pointer" with both tags and the member.
+ZJHOST_API void OM_set_two_way_pointer(Orv::OM::Object* object, const Orv::OM::AttributeId& att, Orv::OM::Object* value);
+// The object a two-way pointer last gave this one as its value (null when none).
+ZJHOST_API Orv::OM::Object* OM_ask_two_way_owner(const Orv::OM::Object* value);
 // Length of a variable array attribute; the stand-in keeps "Orv::RM_part::m_matrices" per part.
 ZJHOST_API void OM_vset_array_length(tag_t object, const char* attribute, int length);
 ZJHOST_API int OM_ask_array_length(tag_t object, const char* attribute);

@@ -381,3 +381,10 @@ ZJHOST_API void set_version_marks(tag_t object, bool v16, bool v1701, bool v18);
 // Gives a direction the vector DIRR_ask_direction answers first.
 ZJHOST_API void set_direction_vector(tag_t direction, const double vector[3]);
 }  // namespace zjhost::so
+
+// A transformation (type-219 entity, as XFORM_create_doubles makes it) through a point
+// along a direction: origin the point's coordinates, Z the direction, X and Y from it
+// (MTX3_init_z); the option is recorded. 0 when the point or the direction is none.
+ZJHOST_API tag_t XFORM_create_point_z_dir(tag_t part, int option, tag_t point, tag_t direction);
+// Reverses a direction in place (journaled): DIRR_ask_direction answers the opposite.
+ZJHOST_API void DIRR_flip_direction(tag_t direction);

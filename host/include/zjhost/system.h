@@ -722,3 +722,6 @@ ZJHOST_API int log_file_status();
 // rebuild. Recorded; each the int answer queued under "cdUIaskV9SURFdefaults" in
 // that order, else 0.
 ZJHOST_API void cdUIaskV9SURFdefaults(int values[3]);
+
+// Upper-cases a terminated text in place (ASCII letters).
+ZJHOST_API void ZJ_STRING_upper_case(char* text);

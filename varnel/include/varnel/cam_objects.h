@@ -28,6 +28,9 @@ VARNEL_EXPORT void K160_cam_convert_ptpop_data(Orv::OLDOPR_data* data, unsigned 
 VARNEL_EXPORT void K160_cam_convert_gssm_data(Orv::OLDOPR_data* data, unsigned old_operation);
 VARNEL_EXPORT void K160_cam_convert_zzs_data(Orv::OLDOPR_data* data, unsigned old_operation);
 VARNEL_EXPORT void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_operation);
+// The QJ5 conversion of one surface-contour or planar-mill operation, run again on the
+// host's request (its non-cutting-move sets rebuilt).
+VARNEL_EXPORT void KQJ5_cam_reconvert_opr(Orv::OPR* opr);
 
 // Release steps, no arguments.
 extern "C" {

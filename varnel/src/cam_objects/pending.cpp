@@ -16,11 +16,6 @@ void KQJ4_cam_convert() {
 }
 VARNEL_PENDING(KQJ4_cam_convert);
 
-void KQJ5_cam_convert() {
-  zjhost::enter_j("KQJ5_cam_convert");
-}
-VARNEL_PENDING(KQJ5_cam_convert);
-
 void KQJ6_cam_convert() {
   zjhost::enter_j("KQJ6_cam_convert");
 }

@@ -66,6 +66,19 @@ class CamPartBuilder {
   tag_t oldTask(const std::vector<tag_t>& operations);
   tag_t oldEntity(int type, int subtype = 0);
 
+  // Old non-cutting-move data below an operation's data entity. A move record: an
+  // entity holding one record of code index 1278 (element 1 the tag, 2 to 13 the
+  // reals, 50 to 61 the ints). An old non-cutting-move record: an entity whose records
+  // of code index 1508 are the elements (a tag and a kind each), named by a record of
+  // code index 620 of the data entity. `chain` appends to an entity a record of code
+  // index 1508 naming the next record of a chain.
+  tag_t moveRecord(const std::vector<int>& ints, const std::vector<double>& reals, tag_t t = NULL_TAG);
+  tag_t oldNcm(tag_t data, const std::vector<std::pair<tag_t, int>>& elements);
+  CamPartBuilder& chain(tag_t record, tag_t next);
+  // A start-point record (code index 1584, partner 1585) of a geometry entity: the point
+  // tag, the three reals of elements 2 to 4 and the kind in int element 42.
+  CamPartBuilder& startPoint(tag_t geometry, tag_t point, const double xyz[3], int kind);
+
   tag_t part() const { return part_; }
 
  private:

@@ -1,0 +1,556 @@
+// The QJ4 -> QJ5 step of CAM data: move sets of surface-contour and planar-mill
+// operations, their defaults and inheritance, clearance geometry, the conversion of old
+// moves, dialog item fixes, parameter fixes and behaviour under host errors.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cam_objects/kqj5_cam.h"
+#include "support/support.h"
+#include "varnel/cam_objects.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/smart_objects.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+using zjhost::testing::CamPartBuilder;
+using zjhost::testing::PartBuilder;
+using Items = std::vector<int>;
+
+Items codes_of(tag_t entity) {
+  int count = 0;
+  CAM_item_id_s* items = nullptr;
+  OPER_read_dialog_custom_data(entity, &count, &items);
+  Items out;
+  for (int i = 0; i < count; ++i) out.push_back(items[i].code);
+  SM_free(items);
+  return out;
+}
+
+// The values written to one index of an object, in order ("value/unit").
+std::vector<std::string> writes(const Orv::PARAM* object, int index) {
+  std::vector<std::string> out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
+    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index))
+    {
+      std::string v = c.args.at(3);
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      out.push_back(v + "/" + c.args.at(4));
+    }
+  return out;
+}
+
+Orv::OM::ClassId clearance_class(const Orv::PARAM* object, int* count = nullptr) {
+  int n = 0;
+  Orv::Cam::Clrgeom** list = nullptr;
+  CAM_ask_clearance_list(object, &n, &list);
+  if (count != nullptr) *count = n;
+  Orv::OM::ClassId cls = n > 0 && list[0] != nullptr ? list[0]->GetClassId() : 0;
+  SM_free(list);
+  return cls;
+}
+
+struct Qj5 : ::testing::Test {
+  PartBuilder b;
+  std::unique_ptr<CamPartBuilder> cam;
+  Orv::PARAM* program = nullptr;
+  void SetUp() override {
+    b.workPart().version(44);
+    cam = std::make_unique<CamPartBuilder>(b.part());
+    program = cam->root(Orv::CAM_GROUP_PROGRAM);
+  }
+  void TearDown() override {
+    for (const char* v : {"ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE", "ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE",
+                          "ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE", "ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE"})
+      unsetenv(v);
+    varnel::reset_process_caches();
+  }
+  Orv::PARAM* op(Orv::OM::ClassId cls, Orv::OM::ClassId data = Orv::OPR_dataClassId) {
+    return cam->operation(cls, data, program);
+  }
+  Orv::PARAM* scopr() { return op(Orv::SCOPRClassId, Orv::SCOPR_dataClassId); }
+  void convert() {
+    b.build();
+    zjhost::journal().clear();
+    KQJ5_cam_convert();
+  }
+  static int type(const Orv::PARAM* move) { return move != nullptr ? move->AskInt(6100) : -99; }
+};
+
+TEST_F(Qj5, SurfaceContourGetsSixSetsAndPlanarMillFourWithTheirSubObjectsAndInheritance) {
+  Orv::PARAM* sc = scopr();
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  convert();
+  for (int n = 0; n < 6; ++n) EXPECT_NE(OPR_ask_ncm(sc, n), nullptr) << n;
+  for (int n : {0, 1, 2, 4}) EXPECT_NE(OPR_ask_ncm(pm, n), nullptr) << n;
+  EXPECT_EQ(OPR_ask_ncm(pm, 3), nullptr);
+  EXPECT_EQ(OPR_ask_ncm(pm, 5), nullptr);
+  Orv::Cam::Ncm* s0 = OPR_ask_ncm(sc, 0);
+  Orv::Cam::Ncm* s1 = OPR_ask_ncm(sc, 1);
+  Orv::Cam::Ncm* s2 = OPR_ask_ncm(sc, 2);
+  EXPECT_EQ(s0->GetEngageClosed(), nullptr);
+  EXPECT_NE(s1->GetApproach(), nullptr);
+  EXPECT_EQ(s1->GetRetract(), nullptr);
+  EXPECT_EQ(s2->GetEngage(), nullptr);
+  EXPECT_NE(s2->GetDeparture(), nullptr);
+  // Defaults live on set 0; the other sets inherit them.
+  EXPECT_EQ(s1->GetEngage()->AskInt(6100), 100);
+  EXPECT_EQ(s1->GetEngage()->AskState(6100), Orv::PARAM_STATE_INHERITED);
+  EXPECT_EQ(s0->GetDeparture()->AskInt(6100), 111);
+  EXPECT_EQ(s0->GetTraverse()->AskInt(6100), 700);
+  EXPECT_DOUBLE_EQ(s0->AskLength(6123), 200.0);
+  EXPECT_EQ(s0->AskLengthUnit(6123), Orv::PARAM_UNIT_PERCENT);
+  // Planar mill: set 0's closed-area engage, engage and retract defaults.
+  Orv::Cam::Ncm* p0 = OPR_ask_ncm(pm, 0);
+  EXPECT_NE(p0->GetEngageClosed(), nullptr);
+  EXPECT_EQ(OPR_ask_ncm(pm, 1)->GetEngageClosed()->AskParent(), p0->GetEngageClosed());
+  const std::vector<std::string> placeholder{"-1/0", "-1/5", "50/5", "50/4"};
+  const auto w6102 = writes(p0->GetEngage(), 6102);
+  ASSERT_GE(w6102.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(w6102.begin(), w6102.begin() + 4), placeholder);
+  EXPECT_EQ(writes(p0->GetEngageClosed(), 1341).at(1), "15/0");
+  EXPECT_EQ(p0->GetRetract()->AskState(6119), Orv::PARAM_STATE_INHERITED);  // no 6119 on type 2000
+}
+
+TEST_F(Qj5, RegionDistanceFollowsTheTwoVariables) {
+  struct Case {
+    const char* perc;
+    const char* val;
+    double value;
+    int unit;
+  };
+  const Case cases[] = {{nullptr, nullptr, 200.0, Orv::PARAM_UNIT_PERCENT},
+                        {"-5", "3", 0.0, Orv::PARAM_UNIT_PERCENT},
+                        {nullptr, "3", 3.0, Orv::PARAM_UNIT_ABSOLUTE},
+                        {"inf", nullptr, 0.0, Orv::PARAM_UNIT_PERCENT},
+                        {nullptr, "nan", 0.0, Orv::PARAM_UNIT_ABSOLUTE}};
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    unsetenv("ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE");
+    unsetenv("ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE");
+    if (c.perc != nullptr) setenv("ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE", c.perc, 1);
+    if (c.val != nullptr) setenv("ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE", c.val, 1);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* sc = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    pb.build();
+    KQJ5_cam_convert();
+    Orv::Cam::Ncm* s0 = OPR_ask_ncm(sc, 0);
+    ASSERT_NE(s0, nullptr);
+    EXPECT_DOUBLE_EQ(s0->AskLength(6123), c.value) << (c.perc ? c.perc : "-") << " " << (c.val ? c.val : "-");
+    EXPECT_EQ(s0->AskLengthUnit(6123), c.unit);
+  }
+}
+
+TEST_F(Qj5, PreReleasePartWithDefaultSetsOnlyMovesClearanceLists) {
+  b.history({"ZJ QJ 4.0", "ZJ QJ 5 pre"});
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  cam->intValue(pm, 6113, 1).intValue(pm, 241, 1);
+  Orv::Cam::Ncm* sets[6] = {Orv::Cam::NcmFactory::Create(b.part()), nullptr, nullptr, nullptr, nullptr, nullptr};
+  OPR_set_ncms(pm, sets);
+  Orv::Cam::Clrgeom* plane = Orv::Cam::ClrgeomAutoPlaneFactory::Create(b.part(), 7.0);
+  CAM_set_clearance_list(pm, 1, &plane);
+  convert();
+  EXPECT_EQ(clearance_class(sets[0]), Orv::Cam::ClrgeomAutoPlaneClassId);
+  int count = -1;
+  clearance_class(pm, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(OPR_ask_ncm(pm, 1), nullptr);  // not converted again
+
+  // One operation without its default set sends the whole part through the conversion.
+  Orv::PARAM* sc = scopr();
+  KQJ5_cam_convert();
+  EXPECT_NE(OPR_ask_ncm(sc, 0), nullptr);
+  EXPECT_NE(OPR_ask_ncm(pm, 1), nullptr);
+}
+
+TEST_F(Qj5, DialogItemsOfPlanarMillsAndGroupsAreRewritten) {
+  Orv::PARAM* fc = op(Orv::PMOP_fcClassId);
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId);
+  Orv::PARAM* group = cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  Orv::PARAM* quiet = cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  cam->items(fc, {{1, ""}, {5, ""}, {9, ""}, {44, ""}, {7, ""}});
+  cam->items(pm, {{3014, ""}, {1012, ""}, {2024, ""}});
+  cam->items(group, {{4003, ""}, {1013, ""}});
+  cam->items(quiet, {{1, ""}, {2, ""}});
+  convert();
+  EXPECT_EQ(codes_of(fc->GetTag()), (Items{1, 2032}));
+  EXPECT_EQ(codes_of(pm->GetTag()), (Items{1019, 2029, 2031, 2030}));
+  EXPECT_EQ(codes_of(group->GetTag()), (Items{4003, 4002, 4229, 1018}));
+  EXPECT_EQ(codes_of(quiet->GetTag()), (Items{1, 2}));
+  for (const auto& c : zjhost::journal().calls_of("OPER_write_dialog_custom_data"))
+    EXPECT_NE(c.args.at(0), std::to_string(quiet->GetTag()));
+}
+
+TEST_F(Qj5, TurningFeaturesAndAvoidanceObjects) {
+  Orv::PARAM* feature = cam->object(Orv::TURN_featrClassId, cam->root(Orv::CAM_GROUP_GEOMETRY));
+  Orv::PARAM* unchanged = cam->object(Orv::TURN_featrClassId, cam->root(Orv::CAM_GROUP_GEOMETRY));
+  Orv::PARAM* avoidance = cam->object(Orv::TURN_avoidanceClassId, cam->root(Orv::CAM_GROUP_GEOMETRY));
+  cam->intValue(feature, 2577, 3).intValue(unchanged, 2577, 0);
+  cam->intValue(avoidance, 2512, 0).value(avoidance, 2513, [] {
+    Orv::ParamValue v;
+    v.kind = Orv::ParamKind::Tag;
+    v.tags = {77};
+    return v;
+  }());
+  cam->intValue(avoidance, 2518, 5);
+  convert();
+  EXPECT_EQ(feature->AskInt(2577), 2);
+  EXPECT_EQ(unchanged->AskInt(2577), 0);
+  EXPECT_TRUE(writes(unchanged, 2577).empty());
+  EXPECT_EQ(avoidance->AskInt(2512), 2);
+  EXPECT_EQ(avoidance->AskInt(2518), 1);
+  EXPECT_EQ(zjhost::journal().calls_of("TURN_avoidance::Regenerate").size(), 1u);
+}
+
+TEST_F(Qj5, ReconvertRebuildsTheSetsOfOneOperation) {
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  OM_set_pointer(pm, Orv::OPR::oper_dataAttId, TAG_ask_pointer_of_tag(cam->data_of(pm)));
+  convert();
+  Orv::Cam::Ncm* before = OPR_ask_ncm(pm, 0);
+  ASSERT_NE(before, nullptr);
+  zjhost::journal().clear();
+  KQJ5_cam_reconvert_opr(static_cast<Orv::OPR*>(pm));
+  EXPECT_EQ(zjhost::journal().calls_of("PARAM::Reset").front().args.at(1), "7024");
+  EXPECT_NE(OPR_ask_ncm(pm, 0), before);
+  Orv::PARAM* turning = op(Orv::TROPRClassId);
+  zjhost::journal().clear();
+  KQJ5_cam_reconvert_opr(static_cast<Orv::OPR*>(turning));
+  KQJ5_cam_reconvert_opr(nullptr);
+  EXPECT_TRUE(zjhost::journal().calls_of("PARAM::Set").empty());
+}
+
+TEST_F(Qj5, SurfaceContourEngagesAndRetractsFollowTheOldElements) {
+  Orv::PARAM* sc = scopr();
+  const tag_t data = cam->data_of(sc);
+  // Element 4 holds a direct retract record; element 10 refers to it (kind 210).
+  const tag_t retract = cam->moveRecord({20, 0, 25}, {});
+  const tag_t engage = cam->moveRecord({20, 0, 21, 40}, {400.0 / 57.29577951308235, 0.5});
+  std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+  elements[3] = {retract, 100};
+  elements[8] = {engage, 100};
+  elements[9] = {NULL_TAG, 210};
+  elements[4] = {NULL_TAG, 240};  // set 1's engage refers to the default engage: inherits
+  cam->oldNcm(data, elements);
+  convert();
+  Orv::Cam::Ncm* s0 = OPR_ask_ncm(sc, 0);
+  EXPECT_EQ(type(s0->GetRetract()), 450);
+  EXPECT_EQ(type(s0->GetEngage()), 421);
+  EXPECT_NEAR(s0->GetEngage()->AskReal(6105), 40.0, 1e-9);  // 400 degrees reduced
+  EXPECT_EQ(OPR_ask_ncm(sc, 1)->GetEngage()->AskState(6100), Orv::PARAM_STATE_INHERITED);
+}
+
+TEST_F(Qj5, SurfaceContourRetractOfLastResortAndCorruptRecords) {
+  struct Case {
+    int kind10;
+    int expected;
+  };
+  for (const Case& c : {Case{300, 2000}, Case{240, 2000}}) {
+    zjhost::testing::reset();
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* sc = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[9] = {NULL_TAG, c.kind10};
+    cb.oldNcm(cb.data_of(sc), elements);
+    pb.build();
+    KQJ5_cam_convert();
+    EXPECT_EQ(type(OPR_ask_ncm(sc, 0)->GetRetract()), c.expected) << c.kind10;
+  }
+  // Two old records: a note, and the defaults all the same.
+  zjhost::testing::reset();
+  PartBuilder pb;
+  pb.workPart().version(44);
+  CamPartBuilder cb(pb.part());
+  Orv::PARAM* sc = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+  cb.oldNcm(cb.data_of(sc), {});
+  cb.oldNcm(cb.data_of(sc), {});
+  pb.build();
+  KQJ5_cam_convert();
+  EXPECT_NE(zjhost::system_log().find("Invalid number of NCM, database corrupted"), std::string::npos);
+  EXPECT_NE(zjhost::system_log().find("varnel/no/ind/kqj5_cam"), std::string::npos);
+  EXPECT_EQ(type(OPR_ask_ncm(sc, 0)->GetEngage()), 100);
+  EXPECT_EQ(OPR_ask_ncm(sc, 3)->GetEngage()->AskParent(), OPR_ask_ncm(sc, 0)->GetEngage());
+}
+
+TEST_F(Qj5, SwingAnglesAreReducedUnlessTheRightHandRuleIsSet) {
+  struct Case {
+    const char* env;
+    double angle;
+    int rule;
+  };
+  for (const Case& c : {Case{nullptr, 160.0, 0}, Case{"0", 160.0, 0}, Case{"1", 200.0, 1}}) {
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    unsetenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE");
+    if (c.env != nullptr) setenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE", c.env, 1);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* sc = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cb.moveRecord({20, 0, 10, 40}, {200.0 / 57.29577951308235}), 100};
+    cb.oldNcm(cb.data_of(sc), elements);
+    pb.build();
+    KQJ5_cam_convert();
+    Orv::PARAM* e = OPR_ask_ncm(sc, 0)->GetEngage();
+    EXPECT_EQ(e->AskInt(6100), 121);
+    EXPECT_NEAR(e->AskReal(6105), c.angle, 1e-9) << (c.env ? c.env : "unset");
+    EXPECT_EQ(e->AskInt(6128), c.rule);
+  }
+}
+
+TEST_F(Qj5, ApproachChainWithEqualStepsGivesATraverseFromTheClearance) {
+  Orv::PARAM* sc = scopr();
+  const tag_t first = cam->moveRecord({10}, {1, 2, 3});
+  const tag_t second = cam->moveRecord({20}, {0, 0, 5, 0, 0, 1});
+  cam->chain(first, second);
+  const tag_t approach = cam->moveRecord({20, 10, 2, 10}, {});
+  const tag_t departure = cam->moveRecord({10, 10, 2, 15}, {});
+  const tag_t traverse = cam->moveRecord({31}, {});
+  cam->chain(approach, departure).chain(departure, traverse).chain(traverse, approach);  // a cycle ends the walk
+  std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+  elements[17] = {approach, 100};
+  elements[18] = {first, 0};
+  cam->oldNcm(cam->data_of(sc), elements);
+  convert();
+  Orv::Cam::Ncm* s0 = OPR_ask_ncm(sc, 0);
+  EXPECT_EQ(type(s0->GetApproach()), 130);
+  EXPECT_EQ(type(s0->GetDeparture()), 130);
+  EXPECT_EQ(type(s0->GetTraverse()), 710);
+  EXPECT_EQ(clearance_class(s0->GetTraverse()), Orv::Cam::ClrgeomPlaneClassId);  // two steps: the plane
+  EXPECT_EQ(clearance_class(s0->GetApproach()), Orv::Cam::ClrgeomPlaneClassId);
+}
+
+TEST_F(Qj5, StartPointsOfPlanarMills) {
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  const tag_t geometry = cam->oldEntity(111, 4);
+  Orv::ParamValue v;
+  v.kind = Orv::ParamKind::Tag;
+  v.tags = {geometry};
+  cam->value(pm, zjhost::cam::kGeomOfTypeIndex + 4, v).intValue(pm, 240, 3).intValue(pm, 321, 1);
+  const double xyz[3] = {1, 2, 3};
+  cam->startPoint(geometry, NULL_TAG, xyz, 1).startPoint(geometry, NULL_TAG, xyz, 0);
+  convert();
+  const int code = zjhost::rm::rtc(1584);
+  EXPECT_EQ(rm503(&geometry, &code, nullptr), 1);  // the kind-0 record goes: 240 is not 8
+  tag_t point = NULL_TAG;
+  const int one = 1;
+  rm407(&geometry, &code, &one, &one, &point);
+  EXPECT_NE(point, NULL_TAG);
+  EXPECT_EQ(pm->AskInt(3042), 0);
+  EXPECT_EQ(pm->AskInt(322), 1);
+  EXPECT_EQ(pm->AskInt(3052), 1);
+}
+
+TEST_F(Qj5, ClearanceFromOldRecordsByKind) {
+  Orv::PARAM* sc = scopr();
+  b.build();
+  Orv::Cam::Ncm* target = Orv::Cam::NcmFactory::Create(b.part());
+  struct Case {
+    int kind;
+    Orv::OM::ClassId cls;
+  };
+  for (const Case& c : {Case{10, Orv::Cam::ClrgeomPointClassId}, Case{20, Orv::Cam::ClrgeomPlaneClassId},
+                        Case{30, Orv::Cam::ClrgeomSphereClassId}, Case{40, Orv::Cam::ClrgeomCylinderClassId},
+                        Case{50, 0}}) {
+    CAM_set_clearance_list(target, 0, nullptr);
+    const tag_t clearance = cam->moveRecord({c.kind}, {1, 2, 3, 0, 0, 1, 4.5});
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[18] = {clearance, 0};
+    const tag_t old = cam->oldNcm(cam->data_of(sc), elements);
+    EXPECT_EQ(varnel::cam::KQJ5_cam_clearance_from_record(sc, old, 1, false, nullptr, target), c.cls != 0) << c.kind;
+    EXPECT_EQ(clearance_class(target), c.cls) << c.kind;
+  }
+  const double extra = 2.0;
+  cam->lengthValue(sc, 376, 1.0, 0).lengthValue(sc, 265, 2.0, 0).lengthValue(sc, 42, 3.0, 0);
+  EXPECT_TRUE(varnel::cam::KQJ5_cam_clearance_from_record(sc, NULL_TAG, 0, true, &extra, target));
+  EXPECT_EQ(clearance_class(target), Orv::Cam::ClrgeomAutoPlaneClassId);
+}
+
+TEST_F(Qj5, PlanarMillEngageMethods) {
+  struct Case {
+    int i240, i241;
+    int set0_engage, set0_closed, set1_engage;
+  };
+  const Case cases[] = {{8, 0, 200, 600, -99}, {3, 1, 2010, 111, 133}};
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* pm = cb.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    cb.intValue(pm, 240, c.i240).intValue(pm, 241, c.i241).intValue(pm, 300, 1).lengthValue(pm, 259, 3.0, 0);
+    cb.lengthValue(pm, 258, 2.0, 0).intValue(pm, 251, 5).intValue(pm, 250, 0);
+    pb.build();
+    KQJ5_cam_convert();
+    Orv::Cam::Ncm* s0 = OPR_ask_ncm(pm, 0);
+    Orv::Cam::Ncm* s1 = OPR_ask_ncm(pm, 1);
+    EXPECT_EQ(s0->GetEngage()->AskInt(6100), c.set0_engage) << c.i240;
+    EXPECT_EQ(s0->GetEngageClosed()->AskInt(6100), c.set0_closed) << c.i240;
+    const int own1 = s1->GetEngage()->AskState(6100) == Orv::PARAM_STATE_OWN ? s1->GetEngage()->AskInt(6100) : -99;
+    EXPECT_EQ(own1, c.set1_engage) << c.i240;
+  }
+}
+
+TEST_F(Qj5, PlanarMillVectorEngageIsFlippedForANegativeDistance) {
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  b.build();
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0};
+  const tag_t v = DIRR_create_doubles(b.part(), 2, origin, x);
+  cam->intValue(pm, 240, 1).intValue(pm, 241, 3).lengthValue(pm, 244, -5.0, 0);
+  Orv::ParamValue tag;
+  tag.kind = Orv::ParamKind::Tag;
+  tag.tags = {v};
+  cam->value(pm, 1209, tag);
+  zjhost::journal().clear();
+  KQJ5_cam_convert();
+  Orv::PARAM* e = OPR_ask_ncm(pm, 0)->GetEngage();
+  EXPECT_EQ(e->AskInt(6100), 110);
+  EXPECT_DOUBLE_EQ(e->AskLength(6101), 5.0);
+  double d[3];
+  DIRR_ask_direction(v, d);
+  EXPECT_DOUBLE_EQ(d[0], -1.0);
+}
+
+TEST_F(Qj5, ClearanceMoveRuleByMode) {
+  for (const char* mode : {"", "4", "3"}) {
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    unsetenv("ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE");
+    if (*mode != '\0') setenv("ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE", mode, 1);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* pm = cb.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    cb.intValue(pm, 304, 1).lengthValue(pm, 259, 80.0, 0).intValue(pm, 241, 1).intValue(pm, 240, 6);
+    pb.build();
+    KQJ5_cam_convert();
+    Orv::PARAM* t0 = OPR_ask_ncm(pm, 0)->GetTraverse();
+    if (std::string(mode) == "3") {
+      EXPECT_EQ(t0->AskInt(6130), 3);
+      EXPECT_DOUBLE_EQ(t0->AskLength(6119), 80.0);  // the closed-area engage's 6102
+      EXPECT_EQ(t0->AskLengthUnit(6119), Orv::PARAM_UNIT_ABSOLUTE);
+    } else {
+      EXPECT_EQ(t0->AskState(6130), Orv::PARAM_STATE_NONE) << mode;
+    }
+  }
+}
+
+TEST_F(Qj5, ParameterFixes) {
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  cam->intValue(pm, 5700, 2).lengthValue(pm, 5701, 4.0, 4);
+  // Finish passes: R = 10, an absolute stepover 3 with a tool of diameter 4 (half 2,
+  // full 4): the counting step is 2, six passes, the value 3.
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE));
+  cam->lengthValue(tool, 1000, 4.0, 0);
+  pm->tool_ = tool->GetTag();
+  cam->intValue(pm, 300, 7).lengthValue(pm, 217, 10.0, 0).intValue(pm, 230, 1).intValue(pm, 270, 1);
+  cam->lengthValue(pm, 272, 3.0, 0);
+  Orv::PARAM* fc = op(Orv::PMOP_fcClassId);
+  convert();
+  EXPECT_EQ(pm->AskInt(5700), 1);
+  EXPECT_EQ(pm->AskLengthUnit(5701), Orv::PARAM_UNIT_ABSOLUTE);
+  EXPECT_EQ(pm->AskInt(931), 6);
+  EXPECT_DOUBLE_EQ(pm->AskLength(5767), 3.0);
+  EXPECT_EQ(writes(fc, 5767), (std::vector<std::string>{"-1/0", "5/0", "5/4"}));
+  EXPECT_EQ(fc->AskState(931), Orv::PARAM_STATE_NONE);
+}
+
+TEST_F(Qj5, FeedsAndEngageSideOptions) {
+  Orv::PARAM* sc = scopr();
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  b.build();
+  auto feed = [this](double value, int unit, int third) {
+    auto* f = dynamic_cast<Orv::PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
+    CPARAM_feed_value_set(f, value, unit);
+    CPARAM_feed_value_set_third(f, third);
+    return f;
+  };
+  Orv::ParamValue v;
+  v.kind = Orv::ParamKind::Object;
+  v.tags = {feed(100.0, 1, 0)->GetTag()};
+  cam->value(sc, 10, v);
+  v.tags = {feed(50.0, 1, 7)->GetTag()};
+  Orv::PARAM* group = cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  cam->value(group, 16, v);
+  group->Add(2, sc);  // feed 16 inherited from the group, with another value
+  cam->intValue(pm, 230, 1).intValue(pm, 341, 1).intValue(pm, 2401, -1).intValue(pm, 240, 1).intValue(pm, 250, 2);
+  cam->lengthValue(pm, 232, 4.0, 0);
+  zjhost::journal().clear();
+  KQJ5_cam_convert();
+  Orv::PARAM* f16 = sc->AskObject(16);
+  ASSERT_NE(f16, nullptr);
+  EXPECT_EQ(sc->AskState(16), Orv::PARAM_STATE_OWN);
+  EXPECT_DOUBLE_EQ(CPARAM_feed_value_ask_value(f16), 100.0);
+  EXPECT_EQ(CPARAM_feed_value_ask_third(f16), 7);  // the old feed 16's third property
+  EXPECT_DOUBLE_EQ(pm->AskLength(232), 0.0);
+  EXPECT_EQ(pm->AskInt(230), 2);
+}
+
+// A host error at each call of the step and of the reconversion reaches the caller with
+// the modes restored and no pool left.
+TEST(KQJ5CamConvertFaults, AHostErrorAtAnyCallLeavesTheModesRestored) {
+  Orv::PARAM* pm = nullptr;
+  auto build = [&pm] {
+    PartBuilder b;
+    b.workPart().version(44);
+    CamPartBuilder cam(b.part());
+    Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+    Orv::PARAM* sc = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cam.moveRecord({10, 1, 10, 10}, {}), 100};
+    elements[18] = {cam.moveRecord({20}, {0, 0, 0, 0, 0, 1}), 0};
+    cam.oldNcm(cam.data_of(sc), elements);
+    pm = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+    cam.intValue(pm, 240, 8).intValue(pm, 300, 7).intValue(pm, 230, 2).intValue(pm, 304, 4);
+    OM_set_pointer(pm, Orv::OPR::oper_dataAttId, TAG_ask_pointer_of_tag(cam.data_of(pm)));
+    cam.items(pm, {{5, ""}, {4003, ""}});
+    b.build();
+  };
+  for (int entry = 0; entry < 2; ++entry) {
+    auto run = [entry, &pm] {
+      if (entry == 0)
+        KQJ5_cam_convert();
+      else
+        KQJ5_cam_reconvert_opr(static_cast<Orv::OPR*>(pm));
+    };
+    zjhost::testing::reset();
+    build();
+    zjhost::faults().count_calls(true);
+    run();
+    auto counts = zjhost::faults().call_counts();
+    zjhost::faults().clear();
+    counts.erase("SM_free");
+    for (const auto& [call, n] : counts) {
+      SCOPED_TRACE(call + " entry " + std::to_string(entry));
+      zjhost::testing::reset();
+      build();
+      zjhost::faults().raise(call, 5150, 1);
+      const int code = zjhost::testing::error_code(run);
+      zjhost::faults().clear();
+      if (code != 0) {
+        EXPECT_EQ(code, 5150);
+      }
+      EXPECT_TRUE(zjhost::cam::need_update());
+      EXPECT_TRUE(CAM_session_ask_ParamMap()->GetAllowMapping());
+      EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The QJ5 release step of CAM data: what its source files share and the routines the
+// tests reach one by one.
+#pragma once
+#include "cam_objects/kqj_cam.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/types.h"
+
+namespace varnel::cam {
+
+// Source file the step's notes and error stamps name.
+extern const char* const kKqj5File;
+
+// Operation classes the step tells apart.
+bool kqj5_is_scopr(const Orv::PARAM* object);
+bool kqj5_is_pmop_family(const Orv::PARAM* object);
+
+// Writes a value twice, first the placeholder -1 (an int, or a length kept in the unit
+// `first_unit`) and then the value (a length with its unit; unit -1: not written).
+void kqj5_int_twice(Orv::PARAM* object, int index, int value);
+void kqj5_length_twice(Orv::PARAM* object, int index, double value, int unit, int first_unit = -1);
+void kqj5_length(Orv::PARAM* object, int index, double value, int unit);
+
+// Driver and per-operation dispatch.
+void KQJ5_cam_convert_opr(Orv::OPR* operation, tag_t data);
+void KQJ5_cam_fix_dpmitp(tag_t part);
+void KQJ5_cam_convert_setup_tree(Orv::SETUP* setup);
+void KQJ5_cam_convert_ui_items(Orv::PARAM* object);
+void KQJ5_cam_convert_group_edit_items(Orv::PARAM* object);
+void KQJ5_cam_convert_projection_items(Orv::PARAM* operation);
+void KQJ5_cam_fix_turning_feature(Orv::PARAM* object);
+void KQJ5_cam_fix_avoidance(Orv::PARAM* object);
+
+// Non-cutting-move objects: sets, sub-objects, defaults, inheritance, clearance.
+enum class NcmPartKind { All = 0, EngageSide = 1, RetractSide = 2 };
+void KQJ5_cam_create_ncm_sets(Orv::PARAM* operation);
+void KQJ5_cam_create_ncm_parts(Orv::PARAM* operation, NcmPartKind kind, Orv::Cam::Ncm* set);
+void KQJ5_cam_link_scopr_ncm(Orv::PARAM* operation);
+void KQJ5_cam_link_pmop_ncm(Orv::PARAM* operation);
+void KQJ5_cam_set_engret_defaults(Orv::PARAM* move, int type, bool closed);
+void KQJ5_cam_set_traverse_defaults(Orv::PARAM* traverse);
+void KQJ5_cam_set_scopr_defaults(Orv::Cam::Ncm* set0);
+void KQJ5_cam_set_region_distance(Orv::Cam::Ncm* set0);
+bool KQJ5_cam_clearance_from_record(Orv::PARAM* operation, tag_t record, int steps, bool automatic,
+                                    const double* extra, Orv::PARAM* set);
+void KQJ5_cam_convert_clearance(Orv::PARAM* object, Orv::PARAM* target, const double* distance);
+void KQJ5_cam_clearance_move_rule(Orv::PARAM* operation);
+// Gives the target a clearance list of one geometry (null: one empty entry).
+void kqj5_set_one_clearance(Orv::PARAM* target, Orv::Cam::Clrgeom* geometry);
+
+// Non-cutting moves of surface-contour and planar-mill operations.
+void KQJ5_cam_convert_scopr_ncm(Orv::PARAM* operation, tag_t data);
+void KQJ5_cam_convert_pmop_ncm(Orv::PARAM* operation);
+bool KQJ5_cam_has_no_cutcom_event(Orv::PARAM* operation, int kind);
+void KQJ5_cam_convert_pmop_points(Orv::PARAM* operation, bool flag);
+void kqj5_set_scopr_engage_defaults(Orv::PARAM* engage);
+
+// Parameter fixes.
+void KQJ5_cam_convert_opr_params(Orv::PARAM* operation);
+void KQJ5_cam_convert_finish_passes(Orv::PARAM* operation);
+void KQJ5_cam_copy_feed_10_to_16(Orv::PARAM* operation);
+void KQJ5_cam_copy_feed_15_to_14(Orv::PARAM* operation);
+void KQJ5_cam_convert_option_230(Orv::PARAM* operation);
+void KQJ5_cam_convert_rapid_retract(Orv::PARAM* operation);
+void KQJ5_cam_mark_scopr_feeds(Orv::PARAM* operation);
+
+// An environment value read strictly as a number: text that is not wholly a finite
+// number counts as 0.
+double kqj5_env_number(OnceEnv& env);
+
+}  // namespace varnel::cam
+
+namespace varnel::cam {
+
+// Record code indexes of the old non-cutting-move structure.
+constexpr int kOldNcmIndex = 620;
+constexpr int kMoveElementsIndex = 1508;
+constexpr int kMoveRecordIndex = 1278;
+
+// A move record of the old structure: its tag, twelve reals and twelve ints (what the
+// record does not hold reads as 0).
+struct Kqj5MoveRecord {
+  tag_t t = NULL_TAG;
+  double r[12] = {};
+  int i[12] = {};
+};
+// Reads the move record of an entity; false when the entity holds none.
+bool kqj5_read_move_record(tag_t entity, Kqj5MoveRecord* out);
+// Element e (from 1) of an entity's move-element list: its tag and its kind (0 when
+// the element or the field is missing); the count of elements.
+tag_t kqj5_element_tag(tag_t entity, int element);
+int kqj5_element_kind(tag_t entity, int element);
+int kqj5_element_count(tag_t entity);
+// The clearance record of the old record's chain from element 19 after `steps` records
+// (the first included): with `strict_chain` a missing link gives 0, else the last
+// record reached. 0 when element 19 holds none.
+tag_t kqj5_clearance_record(tag_t old_record, int steps, bool strict_chain);
+
+}  // namespace varnel::cam
