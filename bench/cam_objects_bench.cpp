@@ -4,12 +4,14 @@
 // (each with its data entity, in groups of a setup tree), and of K160_cam_convert over
 // 10^3 to 10^5 old operations (half of them linked to old data entities, a task holding
 // every tenth, tools and parameter sets, surface contours with their drive methods,
-// non-cutting moves and flow cuts), of K170_cam_convert and K180_cam_convert in ladder
-// order over 10^3 to 10^5 operations (wire-EDM operations in open geometry groups of a
-// hundred, turning operations, surface contours and planar mills with dialog items of
-// the V17 numbering, a tool per hundred operations), of KQJ2_cam_convert and
-// KQJ3_cam_convert over 10^3 to 10^5 operations (face mills, area-driven surface contours,
-// planar mills with a region, cavity mills), next to the floor of one plain copy of the
+// non-cutting moves and flow cuts), of K170_cam_convert, K180_cam_convert and
+// K190_cam_convert in ladder order over 10^3 to 10^5 operations (wire-EDM operations in
+// open geometry groups of a hundred, turning operations, surface contours with drive
+// methods and paths, and planar mills with dialog items of the V17 numbering, a tool
+// per hundred operations), of KQJ2_cam_convert and KQJ3_cam_convert over 10^3 to 10^5
+// operations (face mills, area-driven surface contours, planar mills with a region,
+// cavity mills), of KQJ5_cam_convert over 10^3 to 10^5 surface contours and planar
+// mills, next to the floor of one plain copy of the
 // part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
@@ -108,7 +110,7 @@ Built old_part(int n) {
   return b;
 }
 
-// n operations of a V16 part for the V17 and V18 steps.
+// n operations of a V16 part for the V17, V18 and V19 steps.
 Built v16_part(int n) {
   Built b{varnel_bench::fresh_work_part("cam_objects_k170.prt")};
   zjhost::set_part_version(b.part, 36);
@@ -143,10 +145,18 @@ Built v16_part(int n) {
         cam.intValue(op, 2590, 4).realValue(op, 3501, 30);
         break;
       case 2:
+      {
         op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
         op->type_code_ = 210;
         cam.lengthValue(op, 294, 2.0, 0).items(op, {{1001, "CONTOUR"}, {2007, ""}});
+        auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+        Orv::PARAM* drive = cam.object(Orv::DPMClassId, nullptr, 140);
+        OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+        OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, drive);
+        cam.intValue(drive, 270, 30).lengthValue(drive, 272, 1.5, 0).intValue(drive, 334, 2);
+        zjhost::cam::make_path(op->GetTag(), 2, 1);
         break;
+      }
       default:
         op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
         cam.items(op, {{4078, ""}, {1001, "FACE"}});
@@ -156,11 +166,12 @@ Built v16_part(int n) {
   return b;
 }
 
-void BM_K170K180CamConvert(benchmark::State& state) {
+void BM_K170ToK190CamConvert(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_built_parts(state, n, v16_part, [](const Built&) {
     K170_cam_convert();
     K180_cam_convert();
+    K190_cam_convert();
   });
 }
 
@@ -279,7 +290,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_CamCycleLiveEntities", &BM_CamCycleLiveEntities);
   varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
-  varnel_bench::at_sizes("BM_K170K180CamConvert", &BM_K170K180CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_K170ToK190CamConvert", &BM_K170ToK190CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Qj2Qj3CamConvert", &BM_Qj2Qj3CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Kqj5CamConvert", &BM_Kqj5CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);

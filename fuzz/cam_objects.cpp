@@ -17,6 +17,12 @@
 //      sub-operations, tools of any type, surface-contour operations with drive
 //      methods of any subtype, mounting-point and stock groups, event entities and the
 //      leftovers of types 14, 51 and 126.
+//   4: the V17, V18 and V19 steps in ladder order over the objects of entry 3 and
+//      those only the V19 step reads: surface contours with drive methods of any
+//      subtype (parameter values and states, drive names of any length) and flow
+//      cuts, paths with their heads, event lists whose point and direction parameters
+//      name any object, teach-mode sub-operations with their profiles, wire-EDM tab
+//      lists and tools; the drive names reach the operation within 44 and 6 characters.
 //   6: the QJ2 step, the version-40 fix and the version-43 item fix over the CAM part
 //      whose operations get type codes, event lists of any events (names, labels, type
 //      letters, toggles, option values and texts of any length, broken links) and
@@ -31,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cam_harness.h"
@@ -41,8 +48,10 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/simulation.h"
+#include "zjhost/smart_objects.h"
 
 namespace {
 
@@ -320,6 +329,190 @@ void v17_v18_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   K180_cam_convert();
 }
 
+// Objects only the V19 step reads, from the rest of the input.
+void v19_objects(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part, std::vector<Orv::PARAM*>& contours) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  static const bool kDeclared = [] {
+    for (int index : {952, 953, 1203, 1204, 1205, 1206}) zjhost::cam::declare_index(Orv::WEOPClassId, index, 9);
+    zjhost::cam::declare_index(Orv::WEOPClassId, 954, 15);
+    return true;
+  }();
+  (void)kDeclared;
+  std::vector<Orv::PARAM*> ops;
+  std::vector<tag_t> things;
+  auto thing = [&](std::uint8_t i) { return things.empty() || i % 5 == 0 ? NULL_TAG : things[i % things.size()]; };
+  const double xyz[3] = {0, 0, 0};
+  for (int n = 0; in.more() && n < 48; ++n) {
+    switch (in.u8() % 7) {
+      case 0: {  // a surface contour with a drive method of any subtype and a flow cut
+        static const int kSubtypes[] = {100, 110, 120, 130, 140, 160, 170, 180, 200, 150};
+        Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
+        Orv::PARAM* data = op != nullptr ? varnel::cam::param_of_tag(cam.data_of(op)) : nullptr;
+        Orv::PARAM* dpm = cam.object(Orv::DPMClassId, nullptr, kSubtypes[in.u8() % 10]);
+        if (data == nullptr || dpm == nullptr) return;
+        op->type_code_ = 210 + (in.u8() & 1);
+        OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+        OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
+        OM_set_string(dpm, Orv::DPMUD::env_var_nameAttId, in.text(200).c_str());
+        OM_set_string(dpm, Orv::DPMUD::entry_pt_nameAttId, in.text(40).c_str());
+        const tag_t eid[2] = {thing(in.u8()), thing(in.u8())};
+        OM_set_tags(dpm, Orv::DPMSA::eidAttId, 0, in.u8() % 3, eid);
+        OM_set_tags(dpm, Orv::DPMCV::eidAttId, 0, in.u8() % 3, eid);
+        cam.intValue(op, 291, in.u8() & 1 ? 120 : 30).intValue(op, 373, in.u8() % 3 == 0 ? 10 : 0);
+        for (int k = in.u8() % 6; k > 0; --k) {
+          static const int kIndexes[] = {270, 1780, 1745, 1756, 337, 1716, 1752, 1786, 1792, 1793, 24, 1735};
+          const int index = kIndexes[in.u8() % 12];
+          Orv::PARAM* holder = in.u8() & 1 ? dpm : op;
+          if (index == 1716) cam.value(holder, index, [&] {
+            Orv::ParamValue v;
+            v.kind = Orv::ParamKind::Pair;
+            v.reals = {in.value<double>(), in.value<double>()};
+            return v;
+          }());
+          else if (index == 1792 || index == 1793) cam.textValue(holder, index, in.text(200));
+          else if (index == 1735) cam.value(holder, index, [&] {
+            Orv::ParamValue v;
+            v.kind = Orv::ParamKind::LengthList;
+            v.reals.assign(in.u8() % 4, in.value<double>());
+            return v;
+          }());
+          else cam.intValue(holder, index, in.u8() % 70);
+        }
+        if (in.u8() & 1) {
+          Orv::PARAM* fcut = cam.object(Orv::FCUTClassId);
+          if (fcut != nullptr) {
+            OM_set_pointer(data, Orv::SCOPR_data::fcutAttId, fcut);
+            OM_set_int(fcut, Orv::FCUT::travmodeAttId, in.u8() % 4);
+          }
+        }
+        contours.push_back(op);
+        ops.push_back(op);
+        break;
+      }
+      case 1: {  // an operation of any type code, maybe with a path and a tool
+        static const int kCodes[] = {110, 260, 261, 263, 600, 1100, 1200, 0};
+        Orv::PARAM* op = cam.operation(Orv::PMOP_cvClassId, in.u8() & 1 ? Orv::HMOP_dataClassId : Orv::PMOP_cv_dataClassId);
+        if (op == nullptr) return;
+        op->type_code_ = kCodes[in.u8() % 8];
+        cam.intValue(op, 300, in.u8() % 5).intValue(op, 270, in.u8() % 5).realValue(op, 272, in.value<double>());
+        cam.realValue(op, 271, in.value<double>()).realValue(op, 273, in.value<double>());
+        if (in.u8() & 1) {
+          Orv::PARAM* tool = cam.object(Orv::CUTTERClassId, nullptr, in.u8() % 10);
+          if (tool != nullptr) {
+            cam.lengthValue(tool, 1000, in.u8() % 3 == 0 ? 0.0 : in.value<double>(), 0).intValue(tool, 1183, 1);
+            op->tool_ = tool->GetTag();
+          }
+        }
+        if (in.u8() & 1) zjhost::cam::make_path(op->GetTag(), in.u8() % 3, static_cast<int>(in.u8() % 3) - 1);
+        if (in.u8() & 1) cam.storedItems(cam.data_of(op), {0, 1001, 7, in.u8()}, {in.text(200)});
+        ops.push_back(op);
+        break;
+      }
+      case 2: {  // an event list of an operation with point and direction parameters
+        Orv::PARAM* op = ops.empty() ? nullptr : ops[in.u8() % ops.size()];
+        auto* list = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::cam::create_object(part.part, Orv::PATH_ud_entityClassId));
+        if (op == nullptr || list == nullptr) break;
+        static const int kLists[] = {114, 115, 1600};
+        Orv::ParamValue v;
+        v.kind = Orv::ParamKind::Tag;
+        v.tags = {list->GetTag()};
+        cam.value(op, kLists[in.u8() % 3], v);
+        for (int k = in.u8() % 4; k > 0; --k) {
+          std::vector<Orv::PATH_ude_param> params(in.u8() % 4);
+          for (Orv::PATH_ude_param& p : params) {
+            p.type = "pvs"[in.u8() % 3];
+            p.tag = thing(in.u8());
+          }
+          Orv::PATH_ude* e = zjhost::cam::add_event(list, in.text(20), in.text(20), std::move(params));
+          zjhost::cam::set_event_marked(e, in.u8() % 4 == 0);
+          zjhost::cam::set_event_active(e, in.u8() % 4 != 0);
+        }
+        if (in.u8() % 8 == 0 && PATH_ud_ask_first_event(list) != nullptr)  // a cycle
+          OM_set_pointer(PATH_ud_ask_last_event(list), Orv::PATH_event::nextAttId, PATH_ud_ask_first_event(list));
+        break;
+      }
+      case 3: {  // a teach-mode operation and its sub-operations
+        Orv::PARAM* op = cam.operation(Orv::TTMOPRClassId, Orv::OLDOPR_dataClassId);
+        if (op == nullptr) return;
+        op->type_code_ = 530;
+        for (int k = in.u8() % 4; k > 0; --k) {
+          Orv::PARAM* sub = cam.object(Orv::OPRClassId);
+          if (sub == nullptr) return;
+          for (int index : {3210, 3250, 3265}) cam.intValue(sub, index, in.u8() % 8);
+          if (in.u8() & 1) cam.intValue(sub, 3252, in.u8() % 2);
+          Orv::ParamValue v;
+          v.kind = Orv::ParamKind::TagList;
+          for (int m = in.u8() % 4; m > 0; --m) v.tags.push_back(thing(in.u8()));
+          cam.value(sub, 9120 + in.u8() % 3, v);
+          if (!v.tags.empty() && (in.u8() & 1)) zjhost::cam::set_closed_profile(v.tags.front(), true);
+          op->members_.push_back(sub->GetTag());
+        }
+        ops.push_back(op);
+        break;
+      }
+      case 4: {  // a wire-EDM operation with tab points and point flags
+        Orv::PARAM* op = cam.operation(Orv::WEOPClassId, Orv::WEOP_dataClassId);
+        if (op == nullptr) return;
+        op->type_code_ = 700;
+        Orv::ParamValue v;
+        v.kind = Orv::ParamKind::TagList;
+        for (int m = in.u8() % 4; m > 0; --m) v.tags.push_back(thing(in.u8()));
+        cam.value(op, 954, v).intValue(op, zjhost::cam::kWedmTabsIndex, in.u8() % 5);
+        for (int flag : {935, 936, 47, 32, 27, 34}) cam.intValue(op, flag, in.u8() % 2);
+        Orv::ParamValue point;
+        point.kind = Orv::ParamKind::Tag;
+        point.tags = {thing(in.u8())};
+        if (in.u8() & 1) cam.value(op, 952, point);
+        ops.push_back(op);
+        break;
+      }
+      case 5: {  // points, smart or not, stubs and faces the other objects may name
+        const std::uint8_t kind = in.u8() % 4;
+        if (kind == 0) things.push_back(ES_create_point(xyz));
+        if (kind == 1) things.push_back(zjhost::make_stub("fuzz_other.prt"));
+        if (kind == 2) things.push_back(DIRR_create_doubles(part.part, 2, xyz, xyz));
+        if (kind == 3) things.push_back(cam.oldEntity(70, 2));
+        if (kind == 1 && (in.u8() & 1)) zjhost::set_loaded_on_demand(things.back());
+        break;
+      }
+      default: {  // a stock group
+        Orv::PARAM* g = cam.object(Orv::MILL_orientClassId, nullptr, in.u8() & 1 ? 20 : 50);
+        if (g == nullptr) return;
+        Orv::ParamValue v;
+        v.kind = Orv::ParamKind::Tag;
+        v.tags = {thing(in.u8())};
+        cam.value(g, 3003 + in.u8() % 4, v);
+        break;
+      }
+    }
+  }
+}
+
+void v17_to_v19_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  std::vector<Orv::PARAM*> contours;
+  // A byte n, n bytes of the V17 and V18 objects (and the two steps), then the V19 objects.
+  std::vector<std::uint8_t> head(in.u8());
+  if (!head.empty()) in.copy(head.data(), head.size());
+  varnel_fuzz::Bytes head_in(head.data(), head.size());
+  v19_objects(in, part, contours);
+  // The names the operations do not hold yet come from their drive methods, cut.
+  struct Name {
+    Orv::PARAM* op;
+    int index;
+    std::size_t limit;
+  };
+  std::vector<Name> copied;
+  for (Orv::PARAM* op : contours)
+    for (const auto& [index, limit] : {std::pair<int, std::size_t>{1792, 44}, {1793, 6}})
+      if (op->AskState(index) != Orv::PARAM_STATE_OWN) copied.push_back({op, index, limit});
+  v17_v18_steps(head_in, part);
+  K190_cam_convert();
+  for (const Name& n : copied) {
+    auto it = n.op->values_.find(n.index);
+    if (it != n.op->values_.end() && it->second.kind == Orv::ParamKind::Text) check(it->second.text.size() <= n.limit);
+  }
+}
+
 const char* const kEventNames[] = {"spindle", "spindle_on", "mill_tool_change", "lathe_tool_change", "cutcom",
                                    "length_compensation", "other"};
 const char* const kParamNames[] = {"command_status", "spindle_speed", "spindle_maximum_rpm", "spindle_mode",
@@ -539,8 +732,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t entry = in.u8();
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
-    // 3 V17 and V18 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps, 9 QJ5 step; 4, 5 and 8
-    // stay free for the steps of later releases.
+    // 3 V17 and V18 steps, 4 V17 to V19 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps,
+    // 9 QJ5 step; 5 and 8 stay free for the steps of later releases.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -558,6 +751,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         varnel_fuzz::Bytes head_in(head.data(), head.size());
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
         v17_v18_steps(in, part);
+        break;
+      }
+      case 4: {
+        // A byte n, n bytes of CAM part, then the objects of the three steps.
+        std::vector<std::uint8_t> head(in.u8());
+        if (!head.empty()) in.copy(head.data(), head.size());
+        varnel_fuzz::Bytes head_in(head.data(), head.size());
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(head_in);
+        v17_to_v19_steps(in, part);
         break;
       }
       case 0: {

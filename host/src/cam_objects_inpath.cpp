@@ -57,7 +57,7 @@ OM::ClassId CPARAM_disp_toolClassId = class_of("Orv::CPARAM_disp_tool", "Orv::PA
 OM::ClassId OPR_matrixClassId = class_of("Orv::OPR_matrix", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
 OM::AttributeId OPR_matrix::elementsAttId = zjhost::attribute_id("Orv::OPR_matrix", "elements");
 
-OM::AttributeId PARAM::param_setAttId = zjhost::attribute_id("Orv::PARAM", "param_set");
+OM::AttributeId PARAM::param_setAttId = zjhost::attribute_id("Orv::PARAM", "param_set", true);
 OM::AttributeId PARAM::template_statusAttId = zjhost::attribute_id("Orv::PARAM", "template_status");
 OM::AttributeId PARAM::propagate_templateAttId = zjhost::attribute_id("Orv::PARAM", "propagate_template");
 OM::AttributeId OPR::oper_dataAttId = zjhost::attribute_id("Orv::OPR", "oper_data");

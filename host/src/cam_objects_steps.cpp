@@ -157,14 +157,24 @@ Orv::PARAM* Orv::PARAM::AskSupplier(int index) const {
   return s != nullptr && s->values_.count(index) != 0 ? s : nullptr;
 }
 
-Orv::PARAM* SCOPR_ask_dpm(const Orv::PARAM* operation) {
-  if (zjhost::enter("SCOPR_ask_dpm", operation != nullptr ? operation->GetTag() : NULL_TAG)) return nullptr;
+namespace {
+// The parameter object a surface-contour operation's data object names in `att`.
+Orv::PARAM* scopr_data_object(const char* fn, const Orv::PARAM* operation, const Orv::OM::AttributeId& att) {
+  if (zjhost::enter(fn, operation != nullptr ? operation->GetTag() : NULL_TAG)) return nullptr;
   if (operation == nullptr || !OM_is_opt_att_present(operation, Orv::OPR::oper_dataAttId)) return nullptr;
   auto* data = static_cast<Orv::OM::Object*>(OM_ask_pointer(operation, Orv::OPR::oper_dataAttId));
   if (data == nullptr || zjhost::tag_of_pointer(data) == NULL_TAG) return nullptr;
-  if (!OM_is_opt_att_present(data, Orv::SCOPR_data::dpmAttId)) return nullptr;
-  auto* dpm = static_cast<Orv::OM::Object*>(OM_ask_pointer(data, Orv::SCOPR_data::dpmAttId));
-  return dpm != nullptr && zjhost::tag_of_pointer(dpm) != NULL_TAG ? dynamic_cast<Orv::PARAM*>(dpm) : nullptr;
+  if (!OM_is_opt_att_present(data, att)) return nullptr;
+  auto* object = static_cast<Orv::OM::Object*>(OM_ask_pointer(data, att));
+  return object != nullptr && zjhost::tag_of_pointer(object) != NULL_TAG ? dynamic_cast<Orv::PARAM*>(object) : nullptr;
+}
+}  // namespace
+
+Orv::PARAM* SCOPR_ask_dpm(const Orv::PARAM* operation) {
+  return scopr_data_object("SCOPR_ask_dpm", operation, Orv::SCOPR_data::dpmAttId);
+}
+Orv::PARAM* SCOPR_ask_fcut(const Orv::PARAM* operation) {
+  return scopr_data_object("SCOPR_ask_fcut", operation, Orv::SCOPR_data::fcutAttId);
 }
 
 // ---------------------------------------------------------------------------

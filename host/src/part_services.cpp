@@ -3,9 +3,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "rm_internal.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -262,7 +264,21 @@ int UPDATE_allow_delete(tag_t object) {
   return static_cast<int>(zjhost::answers().pop_int("UPDATE_allow_delete", 1));
 }
 
-void PART_load_on_demand(tag_t prototype, int option) { zjhost::enter_j("PART_load_on_demand", prototype, option); }
+namespace {
+std::set<tag_t>& loaded_on_demand() {
+  static auto* s = new std::set<tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kLoadOnDemandReset =
+    (zjhost::register_reset_hook("load on demand", [] { loaded_on_demand().clear(); }), true);
+}  // namespace
+
+void PART_load_on_demand(tag_t prototype, int option) {
+  if (zjhost::enter_j("PART_load_on_demand", prototype, option)) return;
+  if (loaded_on_demand().count(prototype) == 0) return;
+  if (Orv::OM::Object* o = zjhost::object_of_tag(prototype)) o->stub_ = false;
+}
+void zjhost::set_loaded_on_demand(tag_t stub) { loaded_on_demand().insert(stub); }
 
 namespace {
 int& current_application() {

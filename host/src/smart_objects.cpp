@@ -11,11 +11,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zjhost/expressions.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 
 #include "zjhost/system.h"
 #include "zjhost/views.h"
+
+namespace {
+// What the associative objects were made of (defined with them, below).
+std::map<tag_t, zjhost::so::MadeOf>& made();
+}  // namespace
 
 namespace Orv {
 OM::ClassId SO_parmsClassId = zjhost::register_host_class("Orv::SO_parms", "Orv::OM::TaggedObject");
@@ -261,6 +267,14 @@ void POINT_set_coordinates(tag_t point, const double xyz[3]) {
 void ES_ask_coordinates_of_point(tag_t point, double xyz[3]) {
   xyz[0] = xyz[1] = xyz[2] = 0.0;
   if (zjhost::enter("ES_ask_coordinates_of_point", point)) return;
+  // A point on a face at two parameter scalars lies at (u, v, 0).
+  if (auto it = made().find(point); it != made().end() && it->second.maker == "POINT_create_on_surface") {
+    if (it->second.tags.size() == 3) {
+      xyz[0] = SCALAR_ask_double(it->second.tags[1]);
+      xyz[1] = SCALAR_ask_double(it->second.tags[2]);
+    }
+    return;
+  }
   if (zjhost::rm::find_entity(point) == nullptr) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "ES_ask_coordinates_of_point: tag %u is no entity", point);
     return;
@@ -997,6 +1011,11 @@ tag_t XFORM_create_point_xz_dirs(tag_t owner, int option, tag_t point, tag_t x_d
 void XFORM_ask_z_direction(tag_t xform, double z[3]) {
   z[0] = z[1] = z[2] = 0.0;
   if (zjhost::enter("XFORM_ask_z_direction", xform)) return;
+  // A transformation at a point with x and z directions: the vector of its z direction.
+  if (auto it = made().find(xform); it != made().end() && it->second.maker == "XFORM_create_point_xz_dirs") {
+    if (it->second.tags.size() == 3) DIRR_ask_direction(it->second.tags[2], z);
+    return;
+  }
   const zjhost::so::Xform* f = zjhost::so::find_xform(xform);
   if (f == nullptr) return;
   z[0] = f->x[1] * f->y[2] - f->x[2] * f->y[1];

@@ -12,6 +12,7 @@ namespace Orv {
 OM::ClassId DIRR_plane_parmsClassId = zjhost::register_host_class("Orv::DIRR_plane_parms", "Orv::SO_parms");
 OM::AttributeId DIRR_plane_parms::planeAttId = zjhost::attribute_id("Orv::DIRR_plane_parms", "plane", true);
 OM::AttributeId DIRR_plane_parms::flipAttId = zjhost::attribute_id("Orv::DIRR_plane_parms", "flip", true);
+OM::AttributeId SO_parms::algorithm_versionAttId = zjhost::attribute_id("Orv::SO_parms", "algorithm_version", true);
 }  // namespace Orv
 
 namespace {

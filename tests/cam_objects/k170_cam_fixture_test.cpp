@@ -1,6 +1,7 @@
 // The shipped version-36 CAM part in the text form (wire-EDM operations of each kind,
-// turning and surface-contour operations, tools and leftovers of types 14 and 51), and
-// a host error at every host call of the V17 and V18 steps on it.
+// turning, surface-contour and hole-making operations, a drive method and a path,
+// tools and leftovers of types 14 and 51), and a host error at every host call of the
+// V17, V18 and V19 steps on it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,9 +102,23 @@ tag_t make_part() {
   mill->Add(2, contour);
   cam.lengthValue(contour, 294, 3.0, 0).lengthValue(contour, 265, 1.0, 0);
   cam.items(contour, {{1001, "CONTOUR"}, {2007, ""}, {4078, ""}});
+  // Its drive method holds the values the V19 step moves onto it; its path is loaded.
+  Orv::PARAM* contour_data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(contour)));
+  Orv::PARAM* drive = cam.object(Orv::DPMClassId, nullptr, 140);
+  OM_set_pointer(contour, Orv::OPR::oper_dataAttId, contour_data);
+  OM_set_pointer(contour_data, Orv::SCOPR_data::dpmAttId, drive);
+  cam.intValue(drive, 270, 30).lengthValue(drive, 272, 1.5, 0).intValue(drive, 334, 2).lengthValue(drive, 376, 0.2, 0);
+  zjhost::cam::make_path(contour->GetTag(), 2, 1);
+
+  // Hole making with items of the V18 numbering.
+  Orv::PARAM* holes = cam.operation(Orv::HMOPClassId, Orv::HMOP_dataClassId, program);
+  holes->SetName("HOLE_MAKING");
+  holes->type_code_ = 600;
+  cam.storedItems(cam.data_of(holes), {0, 1001, 7}, {"HOLES"});
 
   // Tools: one in place, an orphan and an old one; leftovers of types 14 and 51.
   cam.object(Orv::CUTTERClassId, machine, 1)->SetName("MILL_TOOL");
+  cam.object(Orv::CUTTERClassId, machine, 5)->SetName("TURN_TOOL");
   cam.object(Orv::CUTTERClassId, nullptr, 1)->SetName("ORPHAN_TOOL");
   cam.oldTool({});
   cam.oldEntity(14);
@@ -132,10 +147,11 @@ TEST(CamV36Fixture, TheShippedPartIsTheBuiltOneAndComesBackWhole) {
   EXPECT_EQ(zjhost::text_form::write(part), text);
 }
 
-// The V17 and V18 steps in ladder order on the shipped part.
+// The V17, V18 and V19 steps in ladder order on the shipped part.
 void run_steps() {
   K170_cam_convert();
   K180_cam_convert();
+  K190_cam_convert();
 }
 
 TEST(CamV36Fixture, TheStepsConvertThePartOnce) {
@@ -145,6 +161,26 @@ TEST(CamV36Fixture, TheStepsConvertThePartOnce) {
   run_steps();
   EXPECT_EQ(zjhost::journal().calls_of("PARAM::CopyOperation").size(), 1u);  // the kind-4 trim finish
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+  // The V19 step: the contour's drive values, the path, the hole items and the turning tool.
+  const std::vector<tag_t> contours = zjhost::objects_named("CONTOUR");
+  ASSERT_EQ(contours.size(), 1u);
+  auto* contour = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(contours[0]));
+  EXPECT_EQ(contour->AskInt(270), 2);
+  EXPECT_EQ(contour->AskInt(334), 2);
+  EXPECT_EQ(zjhost::journal().calls_of("PATH_unload_path").size(), 1u);
+  EXPECT_EQ(zjhost::journal().calls_of("CUTTER_set_tool_workspace").size(), 2u);  // grooving and turning
+  tag_t hole_data = NULL_TAG;
+  tag_t cursor = NULL_TAG;
+  const tag_t part = CONTEXT_ask_work_part();
+  for (ES_cycle_entities_by_type(part, 115, &cursor); cursor != NULL_TAG; ES_cycle_entities_by_type(part, 115, &cursor))
+    if (CSO_ask_object_of_tag(cursor)->GetClassId() == Orv::HMOP_dataClassId) hole_data = cursor;
+  int data_count = 0;
+  CAM_item_id_s* items = nullptr;
+  OPER_read_dialog_custom_data(hole_data, &data_count, &items);
+  ASSERT_EQ(data_count, 3);
+  EXPECT_EQ(items[0].code, 4167);
+  EXPECT_EQ(items[2].code, 4161);
+  SM_free(items);
   // A second run leaves the wire-EDM data as it is.
   const std::string once = zjhost::text_form::write(CONTEXT_ask_work_part());
   zjhost::journal().clear();
@@ -165,6 +201,7 @@ TEST(CamV36Fixture, AHostErrorAtAnyCallOfTheStepsLeavesThePartsModesRestored) {
   zjhost::faults().clear();
   ASSERT_GT(counts.count("et0148"), 0u);
   ASSERT_GT(counts.count("PARAM::CopyOperation"), 0u);
+  ASSERT_GT(counts.count("PATH_unload_path"), 0u);
   counts.erase("SM_free");  // a host array given back records its failure and goes on
   for (const auto& [call, n] : counts) {
     for (int nth : {1, n}) {

@@ -606,16 +606,19 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
 
 // The shipped version-36 CAM part: the V17 and V18 steps convert its wire-EDM
 // operations once (a trim finish for the kind-4 cutoff, the marker on every data
-// object, emptied geometry groups gone) and remove leftovers and orphan tools.
-TEST(VarnelConvert, TheV36CamSampleShowsTheV17AndV18Steps) {
+// object, emptied geometry groups gone) and remove leftovers and orphan tools; the V19
+// step moves the contour's drive values onto it and renumbers the hole-making items.
+TEST(VarnelConvert, TheV36CamSampleShowsTheV17ToV19Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v36.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 21 type 100 subtype 700\n  state: + 3\n  name: + \"EXTERNAL_TRIM_FINISH\"\n",
+  for (const char* line : {"entity created -> 22 type 100 subtype 700\n  state: + 3\n  name: + \"EXTERNAL_TRIM_FINISH\"\n",
                            "{\"index\": 918, \"kind\": \"length\", \"value\": [-5877.0], \"unit\": 0}",
                            "{\"index\": 1406, \"kind\": \"real\", \"value\": [160.0]}",
                            "entity 7 -> deleted type 14 subtype 0\n", "entity 9 -> deleted type 51 subtype 1\n",
                            "  name: - \"WEDM_GEOM_3\"\n", "  name: - \"ORPHAN_TOOL\"\n",
-                           "entity 35 -> deleted type 109 subtype 0\n"})
+                           "entity 37 -> deleted type 109 subtype 0\n",
+                           "{\"index\": 270, \"kind\": \"int\", \"value\": [2]}",
+                           "-> {\"items\": [[4167, \"\"], [1001, \"HOLES\"], [4161, \"\"]]}"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("entity 8 -> deleted type 51"), std::string::npos) << r.out;  // the first one stays
 }

@@ -788,6 +788,7 @@ struct PATH_ude_param {
   bool has_value = true;
   std::string text;
   double number = 0.0;
+  tag_t tag = NULL_TAG;  // a point ('p') or a direction ('v')
 };
 
 // An event of a list ("Orv::PATH_event", a tagged object): its name and links.
@@ -1419,4 +1420,122 @@ ZJHOST_API void PATH_ud_ask_cevent_list(const Orv::PATH_ud_entity* list, void* p
 ZJHOST_API int PATH_event_ask_type(const Orv::PATH_event* event);
 namespace zjhost::cam {
 constexpr int kStartStatusIndex = 9202;
+}  // namespace zjhost::cam
+// The V19 step: flow-cut and curve-drive attributes, parameter sets, geometry by
+// index, tool shapes and stepovers, teach-mode profiles, paths with their heads and
+// in-process workpieces, and the tag parameters of events. See STANDIN.md, "CAM
+// objects", V19 step.
+// ---------------------------------------------------------------------------
+namespace Orv {
+#define ZJ_V19_ATT(name) extern ZJHOST_API OM::AttributeId name##AttId;
+// Attributes of flow cuts (optional): ints steep_contain, steep_cut_direct, travmode,
+// numcuts, seqmode, offsettype, clb_cnv_flag and fcut_edit; reals the others.
+namespace FCUT {
+ZJ_V19_ATT(steep_contain) ZJ_V19_ATT(steep_angle) ZJ_V19_ATT(steep_cut_direct) ZJ_V19_ATT(maxangle)
+ZJ_V19_ATT(hookuptol) ZJ_V19_ATT(minlength) ZJ_V19_ATT(stepdist) ZJ_V19_ATT(reftoolfac) ZJ_V19_ATT(olapdist)
+ZJ_V19_ATT(travmode) ZJ_V19_ATT(numcuts) ZJ_V19_ATT(seqmode) ZJ_V19_ATT(offsettype) ZJ_V19_ATT(clb_cnv_flag)
+ZJ_V19_ATT(fcut_edit)
+}  // namespace FCUT
+// Attributes of a contour-area drive method (optional): ints drive_is_specified,
+// gouge_check and cut_direction, the tag start_cut_face and two reals start_cut_uv.
+namespace DPMCM {
+ZJ_V19_ATT(drive_is_specified) ZJ_V19_ATT(gouge_check) ZJ_V19_ATT(cut_direction) ZJ_V19_ATT(start_cut_face)
+ZJ_V19_ATT(start_cut_uv)
+}  // namespace DPMCM
+// A value object of a parameter set that holds an int ("Orv::PARAM_int").
+extern ZJHOST_API OM::ClassId PARAM_intClassId;
+namespace PARAM_int {
+ZJ_V19_ATT(value)
+}  // namespace PARAM_int
+#undef ZJ_V19_ATT
+}  // namespace Orv
+
+// The flow-cut object of a surface-contour operation (SCOPR_data::fcutAttId of its data
+// object; null when either is missing).
+ZJHOST_API Orv::PARAM* SCOPR_ask_fcut(const Orv::PARAM* operation);
+// The value object a parameter set keeps for the index (null when none).
+ZJHOST_API Orv::OM::Object* OM_lookup_in_set(const Orv::OM::Object* set, int index);
+// The geometry of an operation's geometry index: its tag parameter of that index.
+ZJHOST_API tag_t NCGEOM_get_tag_of_geom_index(const Orv::PARAM* operation, int index);
+// The direction of a CAM geometry (DIRR_ask_direction of its tag).
+ZJHOST_API void CAM_GEOMETRY_TYPE_ask_direction(tag_t geometry, double direction[3]);
+
+// The axis of an operation's tool: its vector zjhost::cam::kToolAxisIndex, else (0, 0, 1).
+ZJHOST_API void OPR_ask_tool_axis(const Orv::PARAM* operation, double axis[3]);
+// The shape of a milling tool, in the pool: the tool and its diameter (length 1000).
+struct CUTTER_shape_s {
+  tag_t tool;
+  double diameter;
+};
+ZJHOST_API CUTTER_shape_s* CUTTER_create_mill_tool_shape(tag_t tool, void* pool);
+// The percent stepover of a shape: the percent given (the flag is the host's).
+ZJHOST_API double TOOL_get_percent_stepover(const CUTTER_shape_s* shape, int flag, double percent);
+// The stepover on a plane normal to the frame's z row: diameter x percent / 100 minus
+// the blank distance, not below 0 (the flag is the host's).
+ZJHOST_API double TOOL_get_stepover_on_plane(const CUTTER_shape_s* shape, const double frame[9], double percent,
+                                             double distance, int flag);
+
+// Profiles of teach-mode sub-operations: rings in the pool whose elements point to
+// the geometry tags (in the pool) of the sub-operation's tag lists: the previous
+// geometry list (`which` 0: list 9120, 1: list 9121) and the boundary geometry (9122).
+ZJHOST_API RING_list_s* TTMOPR_profile__get_prev_geom_list(const Orv::PARAM* subop, int mode, int which, void* pool);
+ZJHOST_API void TTMOPR_profile__read_bnd_geometry(const Orv::PARAM* subop, RING_list_s* ring);
+// The geometry of a ring sampled in the spindle system: a ring in the pool with a node
+// per geometry; its last node leads back to its first (tail->next == head) when the
+// first geometry is a closed profile (zjhost::cam::set_closed_profile).
+ZJHOST_API RING_list_s* TURN_dbi_sample_geometry(const RING_list_s* list, int mode, const double matrix[9],
+                                                 const double origin[3], void* pool);
+
+namespace Orv {
+extern ZJHOST_API OM::ClassId PATH_entityClassId;
+extern ZJHOST_API OM::ClassId PATH_headClassId;
+extern ZJHOST_API OM::ClassId PATH_ipw_gridClassId;
+// A tool path (an entity of type 129): its head, its own unloaded test and the value
+// of its in-process workpiece (optional ints "unloaded" and "ipw"; the setter is
+// journaled).
+class ZJHOST_API PATH_entity : public OM::TaggedObject {
+ public:
+  ~PATH_entity() override;
+  virtual bool AskIsUnloaded() const;
+  virtual int AskIpwValue() const;
+  virtual void SetIpwValue(int value);
+  static OM::AttributeId path_headAttId;  // pointer: the path head
+};
+// The head of a path (an entity of type 129, subtype 1): its in-process object.
+namespace PATH_head {
+extern ZJHOST_API OM::AttributeId in_process_3DAttId;  // pointer
+}  // namespace PATH_head
+// An in-process workpiece grid: its state (an optional int).
+namespace PATH_ipw_grid {
+extern ZJHOST_API OM::AttributeId stateAttId;
+}  // namespace PATH_ipw_grid
+}  // namespace Orv
+// Unloads a path (journaled).
+ZJHOST_API void PATH_unload_path(tag_t path);
+// An operation's clean-up after a failed path operation (journaled).
+ZJHOST_API void OPR_clean_up_path(Orv::PARAM* operation);
+// Refreshes a user-defined event entity (journaled).
+ZJHOST_API void PATH_ud_entity_refresh(tag_t events);
+// Whether the event is marked (the first query of an event), whether a user-defined
+// event is active (its own query), and the clearing of a parameter's tag (journaled).
+ZJHOST_API bool PATH_event_is_marked(const Orv::PATH_event* event);
+ZJHOST_API bool PATH_ude_is_active(const Orv::PATH_ude* event);
+ZJHOST_API void PATH_ude_clear_param_tag(Orv::PATH_ude* event, int n);
+
+namespace zjhost {
+// A stub that PART_load_on_demand (part.h) loads when asked for it.
+ZJHOST_API void set_loaded_on_demand(tag_t stub);
+}  // namespace zjhost
+namespace zjhost::cam {
+constexpr int kToolAxisIndex = 9110;
+// A value object of a parameter set for the index.
+ZJHOST_API void put_in_set(Orv::OM::Object* set, int index, Orv::OM::Object* value);
+// The first geometry of a closed profile.
+ZJHOST_API void set_closed_profile(tag_t geometry, bool closed);
+// A path of the operation (record 1 of code index 1684) with its head in the part;
+// the head gets an in-process grid of that state when `grid_state` is 0 or more.
+ZJHOST_API Orv::PATH_entity* make_path(tag_t operation, int ipw_value, int grid_state);
+// Event marks and activity as the queries above answer them.
+ZJHOST_API void set_event_marked(const Orv::PATH_event* event, bool marked);
+ZJHOST_API void set_event_active(const Orv::PATH_ude* event, bool active);
 }  // namespace zjhost::cam

@@ -20,6 +20,8 @@ extern ZJHOST_API OM::ClassId XFORM_dynamic_offset_parmsClassId;
 class ZJHOST_API SO_parms : public OM::TaggedObject {
  public:
   ~SO_parms() override;
+  // The algorithm version of the parameters (an optional int; 0 while unset).
+  static OM::AttributeId algorithm_versionAttId;
 };
 
 class ZJHOST_API XFORM_dynamic_offset_parms : public SO_parms {

@@ -65,3 +65,25 @@ bool K170_cam_class_has_index(const Orv::PARAM* object, int index);
 void K170_cam_fix_mounting_point(tag_t group);
 void K170_cam_apply_stock_offset(tag_t group);
 void K170_cam_delete_empty_type14();
+
+// V19 step (k190_cam.cpp).
+void K190_cam_cleanup_scopr_params(Orv::PARAM* operation);
+void K190_cam_convert_flowcut(Orv::PARAM* operation);
+void K190_cam_remap_ui_events(tag_t data);
+void K190_cam_fix_param_set_types(Orv::PARAM* object);
+void K190_cam_fix_face_orientation(Orv::PARAM* operation);
+void K190_cam_clear_engage_value(Orv::PARAM* operation);
+void K190_cam_set_cut_angle(Orv::PARAM* operation);
+double K190_cam_stepover_percent(Orv::PARAM* operation);
+double K190_cam_blank_overhang_stepover(Orv::PARAM* operation);
+void K190_cam_reset_pair_109(Orv::PARAM* operation);
+void K190_cam_move_turning_lengths(Orv::PARAM* operation, int type_code);
+void K190_cam_fix_teachmode(Orv::PARAM* operation);
+void K190_cam_fix_teachmode_subop(Orv::PARAM* operation, Orv::PARAM* subop, const double matrix[9],
+                                  const double origin[3]);
+void K190_cam_fix_wedm_points(Orv::PARAM* operation, tag_t operation_tag);
+void K190_cam_extract_point(tag_t operation_tag, int index);
+bool K190_cam_fix_event_params(tag_t events);
+void K190_cam_check_events(Orv::PARAM* operation, int type_code);
+void K190_cam_reset_stock_offsets(tag_t group);
+void K190_cam_unload_path(tag_t path);

@@ -6,11 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void K190_cam_convert() {
-  zjhost::enter_j("K190_cam_convert");
-}
-VARNEL_PENDING(K190_cam_convert);
-
 void KQJ4_cam_convert() {
   zjhost::enter_j("KQJ4_cam_convert");
 }
