@@ -229,12 +229,6 @@ int PMOP_ask_lift(const Orv::PARAM* operation) {
   return operation != nullptr ? operation->AskInt(zjhost::cam::kLiftIndex) : 0;
 }
 
-tag_t NCGEOM_ask_geom_tag_of_type(const Orv::PARAM* operation, int type) {
-  if (zjhost::enter("NCGEOM_ask_geom_tag_of_type", operation != nullptr ? operation->GetTag() : NULL_TAG, type))
-    return NULL_TAG;
-  return operation != nullptr ? operation->AskTag(zjhost::cam::kGeomOfTypeIndex + type) : NULL_TAG;
-}
-
 void DIRR_flip_direction(tag_t direction) {
   if (zjhost::enter_j("DIRR_flip_direction", direction)) return;
   double v[3];

@@ -342,7 +342,7 @@ TEST_F(Qj5, StartPointsOfPlanarMills) {
   Orv::ParamValue v;
   v.kind = Orv::ParamKind::Tag;
   v.tags = {geometry};
-  cam->value(pm, zjhost::cam::kGeomOfTypeIndex + 4, v).intValue(pm, 240, 3).intValue(pm, 321, 1);
+  cam->value(pm, zjhost::cam::kGeomOfTypeBase + 4, v).intValue(pm, 240, 3).intValue(pm, 321, 1);
   const double xyz[3] = {1, 2, 3};
   cam->startPoint(geometry, NULL_TAG, xyz, 1).startPoint(geometry, NULL_TAG, xyz, 0);
   convert();

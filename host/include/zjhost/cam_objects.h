@@ -1353,15 +1353,12 @@ ZJHOST_API void OPR_release_clearance_list(Orv::PARAM* operation);
 
 // Planar-mill queries of the QJ5 step. The tool axis of an operation (its vector
 // zjhost::cam::kToolAxisIndex; (0, 0, 1) when it has none); the operation's lift query
-// (its int zjhost::cam::kLiftIndex, 0 when none); the geometry entity of a type (its
-// tag parameter zjhost::cam::kGeomOfTypeIndex + type; 0 when none).
+// (its int zjhost::cam::kLiftIndex, 0 when none). The geometry entity of a type is
+// NCGEOM_ask_geom_tag_of_type of the QJ3 step.
 ZJHOST_API void PMOP_ask_tool_axis(const Orv::PARAM* operation, double axis[3]);
 ZJHOST_API int PMOP_ask_lift(const Orv::PARAM* operation);
-ZJHOST_API tag_t NCGEOM_ask_geom_tag_of_type(const Orv::PARAM* operation, int type);
 namespace zjhost::cam {
-constexpr int kToolAxisIndex = 9200;
 constexpr int kLiftIndex = 9201;
-constexpr int kGeomOfTypeIndex = 9300;
 }  // namespace zjhost::cam
 
 // Boundary reads of the QJ5 step: the members of a boundary (the members of its CAM
