@@ -289,3 +289,9 @@ std::vector<tag_t> container_members(tag_t container) {
 }
 bool is_container(tag_t tag) { return fs().containers.count(tag) != 0; }
 }  // namespace zjhost::annot
+
+int ANN_ASSOC_ask_modf(tag_t annotation, int j) {
+  if (auto st = zjhost::enter("ANN_ASSOC_ask_modf", annotation, j)) return *st;
+  std::vector<zjhost::rm::Record> keep;
+  return element(record_of(annotation, kAssocCode, j, keep), 3).as_int();
+}

@@ -1339,3 +1339,12 @@ DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part) {
   }
   return root.get();
 }
+
+void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]) {
+  double p[3] = {model[0], model[1], model[2]};
+  std::copy(p, p + 3, drawing);
+  if (zjhost::enter("MAP_model_point_to_drawing_view", view) || view == NULL_TAG) return;
+  double m[9];
+  VIEW_ask_matrix(view, m);
+  for (int r = 0; r < 3; ++r) drawing[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
+}

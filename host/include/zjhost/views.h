@@ -1137,3 +1137,5 @@ namespace zjhost::views {
 ZJHOST_API void set_display_root_null(bool on);
 ZJHOST_API void set_face_translucency(tag_t face, int translucency);
 }  // namespace zjhost::views
+// A model point seen in a view: the view's matrix (rows its axes) applied to it.
+ZJHOST_API void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]);
