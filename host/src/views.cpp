@@ -414,6 +414,11 @@ VIEW_SETTER(VIEW_set_thread_true_hidden_line, logical, thread_true_hidden_line)
 VIEW_SETTER(VIEW_set_member_view_state, logical, member_view_state)
 VIEW_SETTER(VIEW_set_member_view_sils, logical, member_view_sils)
 #undef VIEW_SETTER
+double VIEW_ask_thread_min_pitch(tag_t view) {
+  if (zjhost::enter("VIEW_ask_thread_min_pitch", view)) return 0.0;
+  return view_of(view).thread_min_pitch;
+}
+void VIEW_set_out_of_date_reason(tag_t view, int reason) { zjhost::enter_j("VIEW_set_out_of_date_reason", view, reason); }
 
 short VIEW_ask_fog_mode(tag_t view) {
   if (zjhost::enter("VIEW_ask_fog_mode", view)) return 0;

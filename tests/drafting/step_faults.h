@@ -28,7 +28,7 @@ inline void sweep_host_errors(const std::function<void()>& build, const std::fun
   ASSERT_FALSE(calls.empty());
   for (const auto& [service, count] : calls) {
     // Giving storage back happens in clean-up, where an error is recorded, not raised.
-    if (service == "SM_free" || service == "SM_free_to_mark") continue;
+    if (service == "SM_free" || service == "SM_free_to_mark" || service == "TEXT_free") continue;
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(service + " call " + std::to_string(n));
       zjhost::testing::reset();

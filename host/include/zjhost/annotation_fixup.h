@@ -372,3 +372,34 @@ ZJHOST_API DatumSymbol& datum_symbol(tag_t symbol);
 ZJHOST_API void set_datum_display(tag_t part, int display);
 ZJHOST_API void set_extension_lines(tag_t dimension, const double lines[2][6]);
 }  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Services of the pass itself
+// ---------------------------------------------------------------------------
+// Changes the class of an annotation object (and its entity subtype; recorded).
+ZJHOST_API void ANN_BASE_change_class_of_object(tag_t annotation, Orv::OM::ClassId cls, int subtype);
+// The two queries of the annotation object whether it already is a centreline of the
+// cylinder kind: of the old 3-D form and of the solid form (recorded; ints queued
+// under their names, else 0).
+ZJHOST_API logical ANN_BASE_is_3d_centerline(tag_t annotation);
+ZJHOST_API logical ANN_BASE_is_solid_centerline(tag_t annotation);
+// Whether a drafting aid is a weld symbol (stand-in state, default false).
+ZJHOST_API logical ANN_WELD_is_weld(tag_t aid);
+// Retained-annotation defaults: the fix-up of the part's retain parameters (recorded)
+// and the writer of the retained colour, font and width (ANN_RETAIN_ask_gbl_cfw).
+ZJHOST_API void ANN_RETAIN_fixup_gde(tag_t part);
+ZJHOST_API void ANN_RETAIN_set_gbl_cfw(tag_t part, const int cfw[3]);
+// The colour of the displayed part's palette closest to a colour (recorded; int queued
+// under the name, else the colour itself).
+ZJHOST_API int COLOR_ask_closest_color_in_displayed_part(int colour);
+// The number of fonts of a part (stand-in state, 10 until set).
+ZJHOST_API int ZJFONT_ask_fonts_of_part(tag_t part);
+// All associativities of an annotation (its records 38, of any kind).
+ZJHOST_API int ANN_ASSOC_ask_num_all_assoc(tag_t annotation);
+// Brings the part's PMTEXT objects to QJ2 (recorded).
+ZJHOST_API void PMTEXT_convert_to_qj2();
+
+namespace zjhost::annot {
+ZJHOST_API void set_weld(tag_t aid, bool on);
+ZJHOST_API void set_font_count(tag_t part, int count);
+}  // namespace zjhost::annot

@@ -62,11 +62,6 @@ void ann_fixup_part() {
 }
 VARNEL_PENDING(ann_fixup_part);
 
-void draft_fixup(int version) {
-  zjhost::enter_j("draft_fixup", version);
-}
-VARNEL_PENDING(draft_fixup);
-
 void ANN_convert_reference_coords(int* mode) {
   zjhost::enter_j("ANN_convert_reference_coords", mode);
 }
