@@ -58,6 +58,11 @@
 //      up to 133 and a user name of any length, read into the old drafting parameter
 //      blocks and written back by k2523p onto a fresh entity: no access outside a
 //      block field or area.
+//  12: the drafting fix-up pass at any version over drafting aids and dimensions of
+//      any subtype (datum symbols among them), margins, tables, drawings and views
+//      with any number of the records the pass reads, of any content, datum state at
+//      random: a host error reaches the caller, the history list is deleted and the
+//      transient mark is as it was.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -883,12 +888,63 @@ void parameter_blocks(Bytes& in) {
   guarded([&] { k2523p(&t, &st, &target, &size, &extras); });
 }
 
+
+void fixup_pass(Bytes& in) {
+  const int version = in.u8() % 50;
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(version);
+  static const int kTypes[][2] = {{25, 0}, {25, 1}, {25, 2}, {25, 3}, {25, 4}, {25, 5}, {25, 7}, {25, 11},
+                                  {25, 19}, {25, 37}, {26, 2}, {26, 6}, {26, 9}, {26, 15}, {135, 14}, {165, 0},
+                                  {218, 0}, {62, 0}, {60, 1}, {60, 10}, {28, 0}, {3, 0}};
+  const int count = 2 + in.u8() % 14;
+  for (int k = 0; k < count; ++k) {
+    const auto& t = kTypes[static_cast<std::size_t>(in.u8()) % std::size(kTypes)];
+    b.entity(t[0], t[1]);
+  }
+  tag_t part = b.build();
+  std::vector<tag_t> entities = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
+  auto pick = [&] { return entities[static_cast<std::size_t>(in.u8()) % entities.size()]; };
+  for (tag_t e : entities) {
+    const int type = RM_ask_entity_type(e), subtype = RM_ask_entity_subtype(e);
+    if (type == RM_TYPE_DRAFTING_AID && subtype == 37) RM_change_entity_class(e, Orv::Annot::DraftPointClassId, -1, nullptr);
+    if (type == RM_TYPE_DRAFTING_AID && (subtype == 2 || subtype == 4) && in.u8() % 2) {
+      RM_change_entity_class(e, GdtSymbolClassId, -1, nullptr);
+      zjhost::annot::DatumSymbol& d = zjhost::annot::datum_symbol(e);
+      d.datum_arrow = true;
+      d.extline = in.u8() % 4;
+      d.leader_orientation = in.u8() % 5;
+      d.alignment = in.u8() % 11;
+      d.box_width = in.real();
+      d.text_angle = in.real();
+      d.stub[0][0] = in.real();
+      d.stub_angle = in.real();
+      d.has_endpoints = in.u8() % 2;
+      d.end[0] = in.real();
+      zjhost::views::set_dependent_view(e, pick());
+    }
+    if (type == 60 && in.u8() % 2) zjhost::views::set_drafting_member(e, true);
+  }
+  constexpr int kIndexes[] = {6,    25,   38,   42,   104,  106,  178,  179,  1116, 1128, 1180, 1184, 1188,
+                              1192, 1194, 1202, 1364, 1372, 1382, 1563, 1576};
+  while (!in.empty()) {
+    tag_t owner = pick();
+    int index = kIndexes[static_cast<std::size_t>(in.u8()) % std::size(kIndexes)];
+    raw_record(in, owner, rtc(index), pick());
+    if (in.u8() % 8 == 0) MACH__checking_level = in.u8() % 2;
+  }
+  const bool marked = PART_set_transient_mod(part);
+  if (!marked) PART_clear_transient_mod(part);
+  guarded([&] { draft_fixup(version); });
+  if (zjhost::live_history_lists() != 0) __builtin_trap();
+  if (PART_set_transient_mod(part) != marked) __builtin_trap();
+  MACH__checking_level = 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
-  switch (in.u8() % 12) {
+  switch (in.u8() % 14) {
     case 1: weld_texts(in); break;
     case 2: plist_and_links(in); break;
     case 3: sections_and_aids(in); break;
@@ -900,6 +956,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 9: v9_texts(in); break;
     case 10: kanji_code_lists(in); break;
     case 11: parameter_blocks(in); break;
+    case 12: fixup_pass(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

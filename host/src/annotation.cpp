@@ -553,10 +553,17 @@ TC_DRAFT_settings_s* TC_DRAFT_init_settings(tag_t part, logical vertical, int an
 }
 
 void TC_DRAFT_free_settings(TC_DRAFT_settings_s* settings) {
-  zjhost::enter_j("TC_DRAFT_free_settings", static_cast<const void*>(settings));
-  if (settings == nullptr) return;
-  delete settings;
-  --store().open_settings;
+  // Gives the settings back even when the call then fails.
+  if (zjhost::journal().recording())
+    zjhost::journal().add("TC_DRAFT_free_settings", {zjhost::fmt_arg(static_cast<const void*>(settings))});
+  zjhost::releasing(
+      "TC_DRAFT_free_settings",
+      [settings] {
+        if (settings == nullptr) return;
+        delete settings;
+        --store().open_settings;
+      },
+      static_cast<const void*>(settings));
 }
 
 void TC_calc_text_box(TC_DRAFT_settings_s* settings, const TC_text_data_s* data, int line_count,

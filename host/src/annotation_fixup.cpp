@@ -39,6 +39,7 @@ Orv::OM::AttributeId Orv::ANN_ORIGIN_relative_to_geom::offset_pointAttId =
 namespace {
 
 constexpr int kAssocCode = 38;
+constexpr int kMarginOriginCode = 1560;
 constexpr int kAssocBackCode = 39;
 constexpr int kAssocViewCode = 1382;
 constexpr int kSymbolCode = 1128;
@@ -288,4 +289,68 @@ std::vector<tag_t> container_members(tag_t container) {
   return it == fs().containers.end() ? std::vector<tag_t>{} : it->second;
 }
 bool is_container(tag_t tag) { return fs().containers.count(tag) != 0; }
+}  // namespace zjhost::annot
+
+int ANN_ASSOC_ask_modf(tag_t annotation, int j) {
+  if (auto st = zjhost::enter("ANN_ASSOC_ask_modf", annotation, j)) return *st;
+  std::vector<zjhost::rm::Record> keep;
+  return element(record_of(annotation, kAssocCode, j, keep), 3).as_int();
+}
+
+namespace {
+struct PassStore {
+  std::set<tag_t> welds;
+  std::map<tag_t, int> font_counts;
+};
+PassStore& ps() {
+  static PassStore* s = new PassStore;
+  return *s;
+}
+[[maybe_unused]] const bool kPassRegistered =
+    (zjhost::register_reset_hook("annotation fixup pass", [] { ps() = PassStore{}; }), true);
+}  // namespace
+
+void ANN_BASE_change_class_of_object(tag_t annotation, Orv::OM::ClassId cls, int subtype) {
+  if (zjhost::enter_j("ANN_BASE_change_class_of_object", annotation, cls, subtype)) return;
+  RM_change_entity_class(annotation, cls, subtype, nullptr);
+}
+logical ANN_BASE_is_3d_centerline(tag_t annotation) {
+  return zjhost::recorded_answer("ANN_BASE_is_3d_centerline", 0, annotation) != 0;
+}
+logical ANN_BASE_is_solid_centerline(tag_t annotation) {
+  return zjhost::recorded_answer("ANN_BASE_is_solid_centerline", 0, annotation) != 0;
+}
+logical ANN_WELD_is_weld(tag_t aid) {
+  if (zjhost::enter("ANN_WELD_is_weld", aid)) return false;
+  return ps().welds.count(aid) != 0;
+}
+void ANN_RETAIN_fixup_gde(tag_t part) { zjhost::enter_j("ANN_RETAIN_fixup_gde", part); }
+void ANN_RETAIN_set_gbl_cfw(tag_t part, const int cfw[3]) {
+  if (zjhost::enter_j("ANN_RETAIN_set_gbl_cfw", part, cfw[0], cfw[1], cfw[2])) return;
+  zjhost::annot::set_retained_cfw(part, cfw[0], cfw[1], cfw[2]);
+}
+int COLOR_ask_closest_color_in_displayed_part(int colour) {
+  return static_cast<int>(zjhost::recorded_answer("COLOR_ask_closest_color_in_displayed_part", colour, colour));
+}
+int ZJFONT_ask_fonts_of_part(tag_t part) {
+  if (auto st = zjhost::enter("ZJFONT_ask_fonts_of_part", part)) return *st;
+  auto it = ps().font_counts.find(part);
+  return it == ps().font_counts.end() ? 10 : it->second;
+}
+int ANN_ASSOC_ask_num_all_assoc(tag_t annotation) {
+  if (auto st = zjhost::enter("ANN_ASSOC_ask_num_all_assoc", annotation)) return *st;
+  // Associativity records [38] and the origin links [1560] of a margin.
+  return static_cast<int>(zjhost::rm::records(annotation, zjhost::rm::rtc(kAssocCode)).size() +
+                          zjhost::rm::records(annotation, zjhost::rm::rtc(kMarginOriginCode)).size());
+}
+void PMTEXT_convert_to_qj2() { zjhost::enter_j("PMTEXT_convert_to_qj2"); }
+
+namespace zjhost::annot {
+void set_weld(tag_t aid, bool on) {
+  if (on)
+    ps().welds.insert(aid);
+  else
+    ps().welds.erase(aid);
+}
+void set_font_count(tag_t part, int count) { ps().font_counts[part] = count; }
 }  // namespace zjhost::annot

@@ -221,6 +221,11 @@ int BasicNoteFactory::FromNoteData(const ANN_NOTE_data_s* data, tag_t* note) {
   if (part == NULL_TAG) return 0;
   *note = zjhost::rm::create_entity(part, RM_TYPE_DRAFTING_AID, 1);
   RM_change_entity_class(*note, BasicNoteClassId, -1, nullptr);
+  // A note of the current annotation model, with its note data record [1194].
+  zjhost::annot::set_converted_to_v16(*note, true);
+  zjhost::rm::Record note_data;
+  note_data.elements.push_back(zjhost::rm::Element::Int(1));
+  zjhost::rm::add_record(*note, zjhost::rm::rtc(1194), std::move(note_data));
   zjhost::annot::NoteFromData n{};
   for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) n.lines.emplace_back(TEXT_ask_chars(data->lines[i]));
   for (int i = 0; i < 3; ++i) n.origin[i] = data->origin[i];

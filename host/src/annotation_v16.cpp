@@ -112,6 +112,11 @@ logical ANN_RETAIN_is_retained(tag_t a) {
   auto it = store().entities.find(a);
   return it != store().entities.end() && it->second.retained;
 }
+logical ANN_RETAIN_is_force_retained(tag_t a) {
+  if (auto st = zjhost::enter("ANN_RETAIN_is_force_retained", a)) return *st != 0;
+  auto it = store().entities.find(a);
+  return it != store().entities.end() && it->second.retained;
+}
 
 void DRF_AID_remove_parms(Orv::OM::Object* object) {
   if (zjhost::enter_j("DRF_AID_remove_parms", OM_ask_object_tag(object))) return;

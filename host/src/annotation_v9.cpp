@@ -227,8 +227,9 @@ int ANN_ask_assoc_mode(tag_t annotation) {
 
 namespace {
 tag_t make_draft_point(const double xyz[3], const int words[2]) {
+  // A drafting point of the current model: subtype 37.
   tag_t p = zjhost::rm::create_entity(zjhost::rm_part_of(CONTEXT_ask_work_part()), RM_TYPE_DRAFTING_AID, 0);
-  RM_change_entity_class(p, Orv::Annot::DraftPointClassId, -1, nullptr);
+  RM_change_entity_class(p, Orv::Annot::DraftPointClassId, 37, nullptr);
   int reals = RM__record_type_codes[2];
   int ints = RM__record_type_codes[4];
   int three = 3;
@@ -294,6 +295,8 @@ int drf_Ordinate_CreateOrigin(tag_t draft_point, int a, int b, int c, int kind, 
   const int zeros[2] = {0, 0};
   rm432(&o, &faent, &record, &item, &two, zeros);
   add_new_view_links(o);
+  // A new origin is an object of the current annotation model.
+  zjhost::annot::set_converted_to_v16(o, true);
   *name = "ORIGIN_" + std::to_string(++origins_made);
   *origin = o;
   return result;

@@ -875,3 +875,10 @@ int append_owned(const char* name, tag_t body, int list, int subtype) {
 }  // namespace
 int PX_body_ask_faces(tag_t body, int list) { return append_owned("PX_body_ask_faces", body, list, 2); }
 int PX_body_ask_edges(tag_t body, int list) { return append_owned("PX_body_ask_edges", body, list, 3); }
+logical ES_solid_is_a_edge(tag_t object) {
+  if (auto st = zjhost::enter("ES_solid_is_a_edge", object)) return *st != 0;
+  if (object == NULL_TAG || solids().owners.count(object) == 0) return false;
+  int type = 0, sub = 0;
+  rm515(&object, &type, &sub);
+  return type == 70 && sub == 3;
+}

@@ -17,6 +17,7 @@ namespace Orv {
 OM::ClassId ARCClassId = zjhost::register_host_class("Orv::ARC", "Orv::RM_entity");
 OM::ClassId BCURVEClassId = zjhost::register_host_class("Orv::BCURVE", "Orv::RM_entity");
 OM::ClassId WireFrame::LineClassId = zjhost::register_host_class("Orv::WireFrame::Line", "Orv::RM_entity");
+OM::ClassId WireFrame::CurveClassId = zjhost::register_host_class("Orv::WireFrame::Curve", "Orv::RM_entity");
 OM::AttributeId MRMGY::usageAttId = zjhost::attribute_id("Orv::MRMGY", "usage");
 OM::AttributeId MRMGY::meshdirAttId = zjhost::attribute_id("Orv::MRMGY", "meshdir");
 }  // namespace Orv

@@ -12,6 +12,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace Orv {
 OM::ClassId SKETCH_line_slope_varClassId = zjhost::register_host_class("Orv::SKETCH_line_slope_var", "Orv::RM_entity");
@@ -196,3 +197,30 @@ void set_frame(tag_t sketch, const double frame[9]) {
   store().frames[sketch] = f;
 }
 }  // namespace zjhost::sketch
+
+// Linear constraints of sketches.
+Orv::OM::ClassId LinearConstraintClassId = zjhost::register_host_class("Orv::LinearConstraint", "Orv::RM_entity");
+logical CONSTRAINT_is_linear(tag_t object) {
+  if (auto st = zjhost::enter("CONSTRAINT_is_linear", object)) return *st != 0;
+  const Orv::OM::Object* o = object == NULL_TAG ? nullptr : TAG_ask_pointer_of_tag(object);
+  return o != nullptr && OM_IsSubClass(o->GetClassId(), LinearConstraintClassId);
+}
+logical CONSTRAINT_is_point_on_line(tag_t constraint, tag_t view, const double point[3]) {
+  if (auto st = zjhost::enter("CONSTRAINT_is_point_on_line", constraint, view)) return *st != 0;
+  double line[6];
+  ES_ask_coordinates_of_line(constraint, line);
+  double s[3], e[3];
+  MAP_model_point_to_drawing_view(view, line, s);
+  MAP_model_point_to_drawing_view(view, line + 3, e);
+  double d[3], v[3];
+  for (int i = 0; i < 3; ++i) {
+    d[i] = e[i] - s[i];
+    v[i] = point[i] - s[i];
+  }
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double t = dd > 0.0 ? (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / dd : 0.0;
+  double dist2 = 0.0;
+  for (int i = 0; i < 3; ++i) dist2 += (v[i] - t * d[i]) * (v[i] - t * d[i]);
+  const double tol = EQ_ask_length_tolerance();
+  return dist2 <= tol * tol;
+}

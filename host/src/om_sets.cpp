@@ -1,6 +1,7 @@
 // Object manager of the host stand-in: the part merge's tag maps, auto sets, name sets
 // and files, and the routing conversion's tag maps, referencers and object printing.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <map>
@@ -238,6 +239,16 @@ std::string Orv::TemporaryFileNameUString(const std::string& name) {
 }
 bool Orv::TemporaryNameLength(const std::string& name, int limit) {
   return static_cast<int>(name.size()) <= limit;
+}
+std::string Orv::TemporaryNameUString(const char* buffer) { return buffer == nullptr ? std::string() : buffer; }
+void TemporaryNameString::Write(const std::string& name, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return;
+  std::size_t n = std::min(name.size(), static_cast<std::size_t>(size - 1));
+  // Never end inside a UTF-8 sequence: step back over continuation bytes.
+  if (n < name.size())
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
 }
 
 void OM_check_world() { zjhost::enter_j("OM_check_world"); }

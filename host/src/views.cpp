@@ -421,6 +421,11 @@ VIEW_SETTER(VIEW_set_thread_true_hidden_line, logical, thread_true_hidden_line)
 VIEW_SETTER(VIEW_set_member_view_state, logical, member_view_state)
 VIEW_SETTER(VIEW_set_member_view_sils, logical, member_view_sils)
 #undef VIEW_SETTER
+double VIEW_ask_thread_min_pitch(tag_t view) {
+  if (zjhost::enter("VIEW_ask_thread_min_pitch", view)) return 0.0;
+  return view_of(view).thread_min_pitch;
+}
+void VIEW_set_out_of_date_reason(tag_t view, int reason) { zjhost::enter_j("VIEW_set_out_of_date_reason", view, reason); }
 
 short VIEW_ask_fog_mode(tag_t view) {
   if (zjhost::enter("VIEW_ask_fog_mode", view)) return 0;
@@ -1345,4 +1350,13 @@ DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part) {
     root->part = part;
   }
   return root.get();
+}
+
+void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]) {
+  double p[3] = {model[0], model[1], model[2]};
+  std::copy(p, p + 3, drawing);
+  if (zjhost::enter("MAP_model_point_to_drawing_view", view) || view == NULL_TAG) return;
+  double m[9];
+  VIEW_ask_matrix(view, m);
+  for (int r = 0; r < 3; ++r) drawing[r] = m[3 * r] * p[0] + m[3 * r + 1] * p[1] + m[3 * r + 2] * p[2];
 }

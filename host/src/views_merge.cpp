@@ -138,6 +138,15 @@ void ES_VDG_ask_all_views(tag_t entity, int* count, tag_t** views) {
   zjhost::detail::hand_out(v, count, views);
 }
 void ES_VDE_remove(tag_t entity) { zjhost::enter_j("ES_VDE_remove", entity); }
+void ES_set_view_dependent(tag_t entity, logical dependent) {
+  if (zjhost::enter_j("ES_set_view_dependent", entity, dependent)) return;
+  if (!dependent) {
+    mv().dependent.erase(entity);
+    return;
+  }
+  std::vector<zjhost::rm::Record> links = zjhost::rm::records(entity, zjhost::rm::rtc(25));
+  mv().dependent[entity] = links.empty() || links[0].elements.empty() ? NULL_TAG : links[0].elements[0].as_tag();
+}
 void es0153(const tag_t* view, int* count) {
   if (zjhost::enter("es0153", view) || view == nullptr || count == nullptr) return;
   *count = static_cast<int>(dependents_of(*view).size());

@@ -29,11 +29,12 @@ TEST(AnnLadder, EachStepActsAtItsVersions) {
     zjhost::annot::set_idsym_text_class(1, Orv::Annot::SquareIdSymbolClassId);
     PartBuilder b;
     b.workPart().version(v);
-    b.entity(25, 1).as("note").simpleInts(rtc(40), {1});
-    b.entity(25, 3).as("symbol");
-    b.entity(25, 4).as("datum");
-    b.entity(26, 6).as("angular");
-    b.entity(26, 18).as("origin");
+    // Each holds the records that keep it valid for the drafting fix-up pass.
+    b.entity(25, 1).as("note").simpleInts(rtc(40), {1}).ints(rtc(42), {1}).ints(rtc(1194), {1});
+    b.entity(25, 3).as("symbol").ints(rtc(42), {1}).ints(rtc(106), {1}).ints(rtc(6), {1});
+    b.entity(25, 4).as("datum").ints(rtc(42), {1}).ints(rtc(1188), {1});
+    b.entity(26, 6).as("angular").ints(rtc(42), {1}).ints(rtc(1576), {1});
+    b.entity(26, 18).as("origin").ints(rtc(42), {1}).ints(rtc(1576), {1});
     b.entity(154, 0).as("callout");
     tag_t part = b.build();
     zjhost::annot::add_element(b.tag("symbol"), {3, 1});
@@ -57,7 +58,8 @@ TEST(AnnLadder, EachStepActsAtItsVersions) {
     auto count = [](const char* name) { return zjhost::journal().count(name); };
     EXPECT_EQ(count("ANN_SUBENT_convert"), v <= 35 ? 5u : 0u) << at;
     EXPECT_EQ(zjhost::rm::records(b.tag("note"), rtc(40)).size(), v <= 35 ? 0u : 1u) << at;
-    EXPECT_EQ(ES_cycle_entities_by_subtype(part, 25, 3, NULL_TAG) != b.tag("symbol"), v <= 36) << at;
+    // The drafting fix-up pass converts ID symbols up to version 38 as well.
+    EXPECT_EQ(ES_cycle_entities_by_subtype(part, 25, 3, NULL_TAG) != b.tag("symbol"), v <= 38) << at;
     EXPECT_EQ(OM_ask_object_class(ANNOT_container_ask_member_list(zjhost::object_of_tag(b.tag("callout")))) ==
                   CALLOUT_member_list_c,
               v <= 37)

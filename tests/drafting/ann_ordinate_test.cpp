@@ -220,9 +220,9 @@ TEST(AnnOrdinate, OriginAndMarginFailures) {
       EXPECT_NE(zjhost::system_log().find("Ordinate dimension " + std::to_string(d) + " not converted: no origin\n"),
                 std::string::npos)
           << zjhost::system_log();
-      // The draft point made for the failed origin goes.
-      ASSERT_FALSE(of_type(25, 0).empty());
-      EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(of_type(25, 0).back()));
+      // The draft point (subtype 37) made for the failed origin goes.
+      ASSERT_FALSE(of_type(25, 37).empty());
+      EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(of_type(25, 37).back()));
     }
   }
 }
@@ -428,6 +428,8 @@ TEST(AnnOrdinate, ALoadWhoseOriginFailsKeepsTheBasePoint) {
   b.build();
   const tag_t d = b.tag("d");
   dr::add_assoc(d, 38, b.tag("line"), 2, 0);
+  // Its general data keeps it valid for the drafting fix-up pass.
+  zjhost::rm::add_record(d, rtc(42), {{zjhost::rm::Element::Int(1)}});
   zjhost::answers().push_int("drf_Ordinate_CreateOrigin", 2);
   zjhost::clear_system_log();
   f3509(14);

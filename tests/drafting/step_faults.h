@@ -29,7 +29,9 @@ inline void sweep_host_errors(const std::function<void()>& build, const std::fun
   for (const auto& [service, count] : calls) {
     // Giving storage back and clearing the transient mark happen in clean-up, where an
     // error is recorded, not raised.
-    if (service == "SM_free" || service == "SM_free_to_mark" || service == "PART_clear_transient_mod") continue;
+    if (service == "SM_free" || service == "SM_free_to_mark" || service == "PART_clear_transient_mod" ||
+        service == "TEXT_free")
+      continue;
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(service + " call " + std::to_string(n));
       zjhost::testing::reset();

@@ -70,8 +70,10 @@ Weld make_part(const std::vector<Leader>& leaders, int colour = 6) {
   Weld w;
   PartBuilder b;
   b.workPart().version(37);
-  for (std::size_t i = 0; i < leaders.size(); ++i) b.entity(25, 7).as("l" + std::to_string(i)).display(1, colour);
-  b.entity(25, 7).as("text");
+  // Records 42 keep the assorted-parts aids valid for the drafting fix-up pass.
+  for (std::size_t i = 0; i < leaders.size(); ++i)
+    b.entity(25, 7).as("l" + std::to_string(i)).display(1, colour).ints(zjhost::rm::rtc(42), {3});
+  b.entity(25, 7).as("text").ints(zjhost::rm::rtc(42), {3});
   b.entity(60).as("view");
   w.part = b.build();
   w.view = b.tag("view");

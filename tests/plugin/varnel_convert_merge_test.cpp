@@ -21,7 +21,8 @@ const std::string kSource = std::string(VARNEL_SAMPLES) + "/merge-source.json";
 TEST(VarnelConvertMerge, DiffShowsWhatTheShippedSourceAdded) {
   Outcome r = convert(kTarget + " --merge " + kSource + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("entity created -> 15 type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
+  // (16: the drafting fix-up pass gives the target's drawing its drawing view first.)
+  EXPECT_NE(r.out.find("entity created -> 16 type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("type 59 subtype 0\n  state: + 3\n  name: + \"CAM_1_1\"\n"), std::string::npos);  // a valid camera name

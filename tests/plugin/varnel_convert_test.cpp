@@ -388,12 +388,12 @@ namespace {
 
 // A version-35 drawing: notes, a label, a crosshatch, angular and length dimensions
 // and an ID symbol lose their old records; the host's sub-entity conversion runs
-// once per entity.
+// once per entity that the drafting fix-up pass left (it converts the ID symbol).
 TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 1 -> 1 type 25 subtype 1\n  record #40 removed\n    - [1]\n    - [2]\n"
-                           "  record #1728 removed\n",
+  for (const char* line : {"entity 1 -> 1 type 25 subtype 1\n  record #1202 added\n",
+                           "  record #40 removed\n    - [1]\n    - [2]\n  record #1728 removed\n",
                            "entity 2 -> 2 type 25 subtype 2\n  record #796 removed\n",
                            "entity 3 -> 3 type 25 subtype 6\n  record #1180 removed\n",
                            "entity 5 -> 4 type 26 subtype 6\n  record #42 removed\n",
@@ -409,7 +409,8 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
   for (std::size_t at = text.find("ANN_SUBENT_convert("); at != std::string::npos;
        at = text.find("ANN_SUBENT_convert(", at + 1))
     ++calls;
-  EXPECT_EQ(calls, 6u) << text;
+  // The ID symbol is converted by the drafting fix-up pass before the V16 step.
+  EXPECT_EQ(calls, 5u) << text;
 }
 
 // A version-14 drawing: the V9 aid parameter records, crosshatch and dimension
@@ -433,19 +434,21 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "entity 6 -> 8 type 26 subtype 13\n  record #38 changed\n"
         "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 9}, 1, 0]}\n"
-        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 15}, 0, 0]}\n",
+        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 16}, 0, 0]}\n",
         "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
         "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
-        "entity created -> 5 type 25 subtype 0\n  state: + 2\n  class: + \"Orv::Annot::DraftPoint\"\n"
+        "entity created -> 5 type 25 subtype 37\n  state: + 3\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
         "entity created -> 9 type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
-        "entity created -> 15 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
+        "entity created -> 16 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
         "    + {\"partner\": \"#1561\", \"elements\": [{\"tag\": 9}]}\n",
         "entity created -> 1 type 3 subtype 0\n  state: + 3\n  name: + \"MARGIN1\"\n",
         "entity 7 -> deleted type 29 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  // A dimension of subtype 15 gets no colour-font-width record.
-  EXPECT_EQ(r.out.find("type 26 subtype 15"), std::string::npos) << r.out;
+  // A dimension of subtype 15 gets no colour-font-width record (it only loses its
+  // general data to the V16 model).
+  EXPECT_NE(r.out.find("entity 5 -> 7 type 26 subtype 15\n  record #42 removed\n    - [1]\nentity 6"), std::string::npos)
+      << r.out;
 }
 
 // A version-7 part: the pre-V8, pre-V10, V10 and pre-V13 record steps feed the V9
@@ -488,7 +491,9 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "entity 3 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 10}]\n    + [{\"tag\": null}]\n"
         "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
-        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 13}]}\n  record #1382 removed\n",
+        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 14}]}\n  record #1382 removed\n",
+        // The drawing without a drawing view gets one from the drafting fix-up pass.
+        "entity created -> 15 type 60 subtype 10\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
         "entity 11 -> deleted type 202 subtype 0\n",
         "  attribute RPFLDS::atitle: \"CALLOUT-NO\" -> \"CALLOUT\"\n"})
@@ -499,6 +504,32 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
                            "*** Setting old attribute title 'CALLOUT-NO'\n"
                            "*** To new attribute title      'CALLOUT'\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
+// A version-29 drawing through the drafting fix-up pass: the aid without general data,
+// the dimension without dimension data and the margin without associativities go;
+// the V10 centreline and the old-style dimension lose their old records; a note line
+// that its T codes grow past a record is split; the drawing without a view gets its
+// drawing view; the parts list becomes view independent.
+TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/draft-fixup-v29.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"entity 2 -> deleted type 25 subtype 5\n", "entity 5 -> deleted type 26 subtype 3\n",
+        "entity 10 -> deleted type 135 subtype 14\n  state: - 3\n  record #1563 removed\n",
+        "entity 3 -> 2 type 25 subtype 13\n  record #42 removed\n    - [1]\n  record #1180 removed\n",
+        "entity 6 -> 4 type 26 subtype 15\n  record #42 removed\n    - [1]\n  record #1184 removed\n",
+        "    + [\"<T1!>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA<T2!>BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB<T3!>"
+        "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC<N>\\n\", null, null, null, null, null, 5]\n"
+        "    + [{\"bytes\": \"43434343434303\"}, null, null, null, null, null, 5]\n",
+        "  name: + \"SHEET1@0\"\n  class: + \"VIEW_base\"\n  record #179 added\n",
+        "entity 9 -> 13 type 62 subtype 0\n  record #178 added\n",
+        "entity 11 -> 14 type 165 subtype 0\n",
+        "  record #25 removed\n    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 8}]}\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // The note, its valid aid and dimension stay.
+  for (const char* gone : {"entity 1 -> deleted", "entity 3 -> deleted", "entity 4 -> deleted", "entity 6 -> deleted"})
+    EXPECT_EQ(r.out.find(gone), std::string::npos) << gone << "\n" << r.out;
 }
 
 // A version-37 part holding one old weld symbol (a reference-line group with two

@@ -782,6 +782,8 @@ ZJHOST_API logical ANN_DATUM_is_datum_identifier(tag_t aid);
 ZJHOST_API void ANN_RETAIN_force_retain(tag_t annotation);
 ZJHOST_API void ANN_RETAIN_remove_force_retain(tag_t annotation);
 ZJHOST_API logical ANN_RETAIN_is_retained(tag_t annotation);
+// Whether the annotation is force-retained (the same retain state).
+ZJHOST_API logical ANN_RETAIN_is_force_retained(tag_t annotation);
 // Detaches the old parameter object of a note or label and deletes it.
 ZJHOST_API void DRF_AID_remove_parms(Orv::OM::Object* object);
 // The angular units a dimension had in the old model (recorded; int answer queued

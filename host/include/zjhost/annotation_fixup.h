@@ -254,3 +254,152 @@ ZJHOST_API void set_pending_members(tag_t plist, std::vector<tag_t> members);
 ZJHOST_API void set_section_valid(tag_t section, bool valid);
 ZJHOST_API int open_cell_prefs();
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Datum feature symbols of the fix-up pass (`annotation_datum.cpp`). A datum symbol
+// is an entity whose object is a GdtSymbol; its datum parameters are the object its
+// AnnotationObject::parms points to (else GdtSymbol::cached_parms), of one of the
+// three parameter classes below. What the stand-in cannot derive is state per symbol
+// (zjhost::annot::DatumSymbol) that a test sets; zeros and false until then.
+// ===========================================================================
+namespace Orv::Annot {
+// "Orv::Annot::DatumParms" and its three subclasses.
+extern ZJHOST_API OM::ClassId DatumParmsClassId;
+extern ZJHOST_API OM::ClassId DatumOnDimensionParmsClassId;
+extern ZJHOST_API OM::ClassId DatumOnFeatureParmsClassId;
+extern ZJHOST_API OM::ClassId DatumOnExtensionLineParmsClassId;
+struct ZJHOST_API DatumParms {
+  static OM::AttributeId parameterAttId;  // real, optional
+};
+struct ZJHOST_API DatumOnDimensionParms {
+  static OM::AttributeId offsetAttId;          // real, optional
+  static OM::AttributeId extension_lineAttId;  // int, optional (1 or 2)
+  static OM::AttributeId scaleAttId;           // real, optional
+};
+// Parameter objects made free-standing (the caller attaches them).
+struct ZJHOST_API DatumOnDimensionParmsFactory {
+  static OM::Object* object(double scale, int extension_line, double offset);
+};
+struct ZJHOST_API DatumOnFeatureParmsFactory {
+  static OM::Object* object(double parameter);
+};
+struct ZJHOST_API DatumOnExtensionLineParmsFactory {
+  static OM::Object* object(double parameter);
+};
+// Where a symbol's leader ends: the object, its view and the point.
+class ZJHOST_API LeaderDefinition {
+ public:
+  tag_t GetTerminatorObject() const { return object_; }
+  tag_t GetTerminatorView() const { return view_; }
+  void GetTerminatorPoint(double point[3]) const;
+  tag_t object_ = NULL_TAG;
+  tag_t view_ = NULL_TAG;
+  double point_[3] = {0.0, 0.0, 0.0};
+};
+}  // namespace Orv::Annot
+
+// The part's datum display setting (1: datums shown the old way).
+ZJHOST_API int ANN_GBL_ask_drf_datum_display(tag_t part);
+ZJHOST_API logical ANN_DATUM_is_datum_arrow(tag_t symbol);
+ZJHOST_API logical ANN_RETAIN_is_object_retained(tag_t annotation);
+// Tries to drop a retain that has no reason; answers whether the object is usable
+// (recorded; int queued under its name, else the symbol's state).
+ZJHOST_API logical ANN_RETAIN_fix_no_reason_retains(tag_t annotation);
+ZJHOST_API int ANN_RETAIN_ask_assoc_validity(tag_t annotation);
+// The symbol's datum parameters: its own, else the cached ones (null when none).
+ZJHOST_API Orv::OM::Object* ANN_DATUM_ask_any_parms(tag_t symbol);
+// The kind of the datum by the class of its parameters.
+ZJHOST_API logical ANN_DATUM_is_assoc_dim(tag_t symbol);
+ZJHOST_API logical ANN_DATUM_is_assoc_extline(tag_t symbol);
+ZJHOST_API logical ANN_DATUM_is_assoc_geometry(tag_t symbol);
+// New parameters of the other kind replace the symbol's own (recorded).
+ZJHOST_API void ANN_DATUM_change_to_extension_line_datum(tag_t symbol);
+ZJHOST_API void ANN_DATUM_change_to_on_feature_datum(tag_t symbol);
+// The extension line (1 or 2) of the datum's dimension parameters.
+ZJHOST_API int ANN_DATUM_ask_extline_assoc(tag_t symbol);
+// The end points of that extension line, false when the symbol cannot give them.
+ZJHOST_API logical ANN_DATUM_ask_dim_ext_line_endpts(tag_t symbol, double start[3], double end[3]);
+// The leader orientation (1 to 4), false when the symbol has none.
+ZJHOST_API logical ANN_DATUM_ask_leader_orientation(tag_t symbol, int* orientation);
+// Modifier of associativity j: int 3 of its record 38.
+ZJHOST_API int ANN_ASSOC_ask_modf(tag_t annotation, int j);
+// The point of a curve nearest to `point` seen in `matrix`, and its curve parameter
+// (recorded; the parameter is the real queued under its name, else 0; the point is
+// the one given).
+ZJHOST_API void ANN_BASE_ASSOC_ask_nearest_point_and_parameter(tag_t curve, const double matrix[9],
+                                                               const double point[3], double nearest[3],
+                                                               double* parameter);
+ZJHOST_API logical ANN_ARROW_has_arrows(tag_t annotation);
+// The stub of the symbol's leader: its first and second point.
+ZJHOST_API void ANN_ask_stub(tag_t symbol, double first[3], double second[3]);
+// `v` rotated by `angle` radians about `axis` (right-handed).
+ZJHOST_API void ANN_UTILS_rotate_vec(const double v[3], double angle, const double axis[3], double out[3]);
+// The two extension lines of a dimension (start and end point each).
+ZJHOST_API void DIM_ask_dimension_extension_lines(tag_t dimension, double lines[2][6]);
+// The symbol operations named by role: orientation matrix (rows the symbol's axes),
+// text box, text angle (radians), text alignment (1 to 9), anchor point, stub angle
+// (degrees), stub flip (recorded) and leader definition. The text origin is the one
+// ANN_ask_origin reads and ANN_BASE_set_mapped_origin writes.
+ZJHOST_API void ANN_SYMBOL_ask_orientation(tag_t symbol, double matrix[9]);
+ZJHOST_API void ANN_SYMBOL_ask_text_box(tag_t symbol, double* width, double* height);
+ZJHOST_API double ANN_SYMBOL_ask_text_angle(tag_t symbol);
+ZJHOST_API int ANN_SYMBOL_ask_text_alignment(tag_t symbol);
+ZJHOST_API void ANN_SYMBOL_ask_anchor_point(tag_t symbol, double point[3]);
+ZJHOST_API double ANN_SYMBOL_ask_stub_angle(tag_t symbol);
+ZJHOST_API void ANN_SYMBOL_set_stub_flip(tag_t symbol, int flip);
+ZJHOST_API Orv::Annot::LeaderDefinition ANN_SYMBOL_ask_leader(tag_t symbol);
+
+namespace zjhost::annot {
+struct DatumSymbol {
+  bool datum_arrow = false;
+  bool retained = false;
+  bool retain_fixable = false;
+  int assoc_validity = 0;
+  int extline = 1;
+  bool has_endpoints = false;
+  double start[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+  int leader_orientation = 0;  // 0: none
+  double stub[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double box_width = 0.0, box_height = 0.0;
+  double text_angle = 0.0, stub_angle = 0.0;
+  int alignment = 5;
+  double anchor[3] = {0, 0, 0};
+  Orv::Annot::LeaderDefinition leader;
+  int stub_flip = 0;  // what ANN_SYMBOL_set_stub_flip wrote
+};
+ZJHOST_API DatumSymbol& datum_symbol(tag_t symbol);
+ZJHOST_API void set_datum_display(tag_t part, int display);
+ZJHOST_API void set_extension_lines(tag_t dimension, const double lines[2][6]);
+}  // namespace zjhost::annot
+
+// ---------------------------------------------------------------------------
+// Services of the pass itself
+// ---------------------------------------------------------------------------
+// Changes the class of an annotation object (and its entity subtype; recorded).
+ZJHOST_API void ANN_BASE_change_class_of_object(tag_t annotation, Orv::OM::ClassId cls, int subtype);
+// The two queries of the annotation object whether it already is a centreline of the
+// cylinder kind: of the old 3-D form and of the solid form (recorded; ints queued
+// under their names, else 0).
+ZJHOST_API logical ANN_BASE_is_3d_centerline(tag_t annotation);
+ZJHOST_API logical ANN_BASE_is_solid_centerline(tag_t annotation);
+// Whether a drafting aid is a weld symbol (stand-in state, default false).
+ZJHOST_API logical ANN_WELD_is_weld(tag_t aid);
+// Retained-annotation defaults: the fix-up of the part's retain parameters (recorded)
+// and the writer of the retained colour, font and width (ANN_RETAIN_ask_gbl_cfw).
+ZJHOST_API void ANN_RETAIN_fixup_gde(tag_t part);
+ZJHOST_API void ANN_RETAIN_set_gbl_cfw(tag_t part, const int cfw[3]);
+// The colour of the displayed part's palette closest to a colour (recorded; int queued
+// under the name, else the colour itself).
+ZJHOST_API int COLOR_ask_closest_color_in_displayed_part(int colour);
+// The number of fonts of a part (stand-in state, 10 until set).
+ZJHOST_API int ZJFONT_ask_fonts_of_part(tag_t part);
+// All associativities of an annotation (its records 38, of any kind).
+ZJHOST_API int ANN_ASSOC_ask_num_all_assoc(tag_t annotation);
+// Brings the part's PMTEXT objects to QJ2 (recorded).
+ZJHOST_API void PMTEXT_convert_to_qj2();
+
+namespace zjhost::annot {
+ZJHOST_API void set_weld(tag_t aid, bool on);
+ZJHOST_API void set_font_count(tag_t part, int count);
+}  // namespace zjhost::annot

@@ -235,6 +235,7 @@ extern ZJHOST_API Orv::OM::ClassId GdtSymbolClassId;
 namespace Orv {
 struct ZJHOST_API GdtSymbol {
   static void CreateDatumParms(Orv::OM::Object* symbol, const GDT_datum_parms_s& parms);
+  static Orv::OM::AttributeId cached_parmsAttId;  // pointer, optional (the fix-up pass)
 };
 }  // namespace Orv
 

@@ -462,3 +462,6 @@ ZJHOST_API int live_lists();
 ZJHOST_API int add_trimmed_curve(int dimension, int order, int periodic, std::vector<double> poles,
                                  std::vector<double> knots, double t0, double t1);
 }  // namespace zjhost::kernel
+// Whether an object is an edge of a solid: an entity of type 70, subtype 3, that a
+// body owns.
+ZJHOST_API logical ES_solid_is_a_edge(tag_t object);

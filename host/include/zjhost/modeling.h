@@ -28,6 +28,8 @@ extern ZJHOST_API OM::ClassId ARCClassId;
 extern ZJHOST_API OM::ClassId BCURVEClassId;
 namespace WireFrame {
 extern ZJHOST_API OM::ClassId LineClassId;
+// Curves in general ("Orv::WireFrame::Curve", parent "Orv::RM_entity").
+extern ZJHOST_API OM::ClassId CurveClassId;
 }  // namespace WireFrame
 
 // Attributes of the mesh-geometry complex records: the usage and the mesh direction.
@@ -794,3 +796,10 @@ ZJHOST_API void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* ke
 // queued under "MODL_ask_aprox_tols" (distance, else 0.001) and
 // "MODL_ask_aprox_tols.angle" (else 0.5).
 ZJHOST_API double MODL_ask_aprox_tols();
+// Linear constraints of sketches: objects of class "Orv::LinearConstraint" (an entity
+// class) whose line is the one ES_ask_coordinates_of_line reads. A point is on it when
+// it lies within the length tolerance of the line mapped to the view
+// (MAP_model_point_to_drawing_view).
+extern ZJHOST_API Orv::OM::ClassId LinearConstraintClassId;
+ZJHOST_API logical CONSTRAINT_is_linear(tag_t object);
+ZJHOST_API logical CONSTRAINT_is_point_on_line(tag_t constraint, tag_t view, const double point[3]);

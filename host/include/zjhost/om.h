@@ -511,6 +511,8 @@ namespace Orv {
 ZJHOST_API std::string TemporaryFileNameUString(const std::string& name);
 // Whether the name fits in `limit` characters.
 ZJHOST_API bool TemporaryNameLength(const std::string& name, int limit);
+// A temporary name written into a buffer, back as a string.
+ZJHOST_API std::string TemporaryNameUString(const char* buffer);
 }  // namespace Orv
 
 // Checks the consistency of the whole object world (recorded).

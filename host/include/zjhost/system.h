@@ -136,6 +136,9 @@ class ZJHOST_API TemporaryNameString {
  public:
   explicit TemporaryNameString(const UString& name) : name_(name.utf8()) {}
   const std::string& str() const { return name_; }
+  // Writes the name, cut to size - 1 bytes at a character boundary, into a buffer of
+  // `size` bytes (terminated).
+  static void Write(const std::string& name, char* buffer, int size);
 
  private:
   std::string name_;

@@ -234,6 +234,9 @@ ZJHOST_API void VIEW_set_projection_angle(tag_t view, double angle);
 ZJHOST_API void VIEW_set_prune_box(tag_t view, const double box[6]);
 ZJHOST_API void VIEW_set_member_view_tolerance(tag_t view, double tolerance);
 ZJHOST_API void VIEW_set_thread_min_pitch(tag_t view, double pitch);
+ZJHOST_API double VIEW_ask_thread_min_pitch(tag_t view);
+// Marks a view out of date for the reason (recorded).
+ZJHOST_API void VIEW_set_out_of_date_reason(tag_t view, int reason);
 ZJHOST_API void VIEW_set_thread_method(tag_t view, int method);
 ZJHOST_API void VIEW_set_thread_true_hidden_line(tag_t view, logical on);
 ZJHOST_API int VIEW_ask_uv_hatching(tag_t view);
@@ -544,6 +547,8 @@ ZJHOST_API void ES_VDG_make_dependent(tag_t entity, tag_t view);
 ZJHOST_API logical ES_VDG_is_dependent(tag_t entity);
 ZJHOST_API logical ES_VDG_is_dependent_in_view(tag_t entity, tag_t view);
 ZJHOST_API void ES_VDG_ask_all_views(tag_t entity, int* count, tag_t** views);
+// Makes an entity view dependent (in the view of its first record 25) or independent.
+ZJHOST_API void ES_set_view_dependent(tag_t entity, logical dependent);
 ZJHOST_API void ES_VDE_remove(tag_t entity);
 // The entities dependent on a view: es0153 their number, es0151 the n-th (1-based).
 ZJHOST_API void es0153(const tag_t* view, int* count);
@@ -1142,3 +1147,5 @@ namespace zjhost::views {
 ZJHOST_API void set_display_root_null(bool on);
 ZJHOST_API void set_face_translucency(tag_t face, int translucency);
 }  // namespace zjhost::views
+// A model point seen in a view: the view's matrix (rows its axes) applied to it.
+ZJHOST_API void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]);

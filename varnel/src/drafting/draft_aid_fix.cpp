@@ -270,7 +270,10 @@ void fix_widths(tag_t part) {
 class TextSettings {
  public:
   TextSettings(tag_t part, bool vertical, int setting) : s_(TC_DRAFT_init_settings(part, vertical, setting)) {}
-  ~TextSettings() { TC_DRAFT_free_settings(s_); }
+  // A destructor never throws: a failed release is noted, not raised.
+  ~TextSettings() {
+    varnel::clean_up("TC_DRAFT_free_settings", [this] { TC_DRAFT_free_settings(s_); });
+  }
   TextSettings(const TextSettings&) = delete;
   TextSettings& operator=(const TextSettings&) = delete;
   TC_DRAFT_settings_s* get() const { return s_; }

@@ -101,6 +101,12 @@ void fixup_drawing_view_links(tag_t entity);
 void fixup_perpendicular_dim_views(tag_t dimension);
 void fixup_base_dim_views(tag_t dimension);
 
+// A datum feature symbol (a drafting aid of subtype 2 or 4 whose object is a
+// GdtSymbol; any other object is left alone) brought to the current datum model:
+// datum parameters, offset on a dimension, parameter on a linear feature, stub
+// direction and text position.
+void fixup_datum_symbol(tag_t symbol, int version);
+
 // ---------------------------------------------------------------------------
 // Tabular notes and parts lists
 // ---------------------------------------------------------------------------

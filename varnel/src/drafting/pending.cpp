@@ -6,10 +6,6 @@
 #include "varnel/drafting.h"
 #include "zjhost/system.h"
 
-void draft_fixup(int version) {
-  zjhost::enter_j("draft_fixup", version);
-}
-VARNEL_PENDING(draft_fixup);
 
 void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result) {
   zjhost::enter_j("kc6068", a, b, c, d, e, result);
