@@ -228,17 +228,3 @@ void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, con
   *error = pending_answer("px_ruled_face_trim_curves", ".error", 0);
 }
 VARNEL_PENDING(px_ruled_face_trim_curves);
-
-void px_chain_loop_curves(int loops, int* chained, int* error) {
-  zjhost::enter_j("px_chain_loop_curves", loops);
-  *chained = loops;
-  *error = pending_answer("px_chain_loop_curves", ".error", 0);
-}
-VARNEL_PENDING(px_chain_loop_curves);
-
-int px_check_srf_iso_curves(int kernel_surface, double* point) {
-  zjhost::enter_j("px_check_srf_iso_curves", kernel_surface);
-  point[0] = point[1] = point[2] = 0.0;
-  return pending_answer("px_check_srf_iso_curves", ".self_intersecting", 0);
-}
-VARNEL_PENDING(px_check_srf_iso_curves);
