@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/v9_faces.h"
+#include "varnel/geometry.h"
 #include "zjhost/kernel.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
@@ -132,4 +133,74 @@ TEST(IsoCurveCheck, HostErrorsRestoreOptionTenAndOnlySurfaceErrorsAnswerNo) {
   }
 }
 
+}  // namespace
+
+namespace {
+// A host face whose kernel face lies on a plane (1:1 parameters) over a box, or on a
+// cylinder of radius 1 whose face box runs past the face's real extent.
+struct KernelFace {
+  tag_t host = 4242;
+  int face = 0;
+  KernelFace(const zjhost::kernel::SurfaceShape& shape, const double box[4]) {
+    face = zjhost::kernel::add_face(0, zjhost::kernel::add_surface(shape), box);
+    zjhost::kernel::set_kernel_tag(host, face);
+  }
+};
+
+TEST(FaceParamBox, UnitPointsMapIntoTheBoxOfTheKernelFace) {
+  zjhost::reset_all();
+  const double box[4] = {2.0, 6.0, -1.0, 3.0};
+  KernelFace f(zjhost::kernel::SurfaceShape{}, box);
+  struct Case {
+    double s, t, u, v;
+  };
+  for (const Case& c : {Case{0, 0, 2, -1}, Case{1, 1, 6, 3}, Case{0.25, 0.5, 3, 1}, Case{0.5, 0.5, 4, 1}}) {
+    const double unit[2] = {c.s, c.t};
+    double param[2];
+    EXPECT_DOUBLE_EQ(face_param_from_unit(&f.host, unit, param), c.u);
+    EXPECT_DOUBLE_EQ(param[0], c.u);
+    EXPECT_DOUBLE_EQ(param[1], c.v);
+  }
+  EXPECT_EQ(zjhost::kernel::live_lists(), 0);
+}
+
+TEST(FaceParamBox, ACentreOffTheFaceRebuildsTheBoxFromItsExtremes) {
+  zjhost::reset_all();
+  // A cylinder face whose box starts three quarters of a turn on and spans a whole
+  // turn: its centre lies at a quarter turn, off the box, so the box is rebuilt from
+  // the face's extremes; only the exact unit centre asks.
+  const double origin[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  const double pi = 3.141592653589793;
+  const double box[4] = {1.5 * pi, 3.5 * pi, 0.0, 1.0};
+  KernelFace f(zjhost::kernel::cylinder(origin, x, y, 1.0, 0.0, 1.0), box);
+  double u[2], v[2];
+  zjhost::journal().watch("encont");
+  const double near_centre[2] = {0.5 + 1e-12, 0.5};
+  px_face_param_box(&f.host, near_centre, u, v);
+  EXPECT_EQ(zjhost::journal().count("encont"), 0u);
+  EXPECT_EQ(u[0], 1.5 * pi);
+  EXPECT_EQ(u[1], 3.5 * pi);
+  const double centre[2] = {0.5, 0.5};
+  px_face_param_box(&f.host, centre, u, v);
+  EXPECT_EQ(zjhost::journal().count("encont"), 1u);
+  EXPECT_GE(u[0], 0.0);
+  EXPECT_LE(u[1], 2 * pi + 1e-9);
+  EXPECT_LT(u[0], u[1]);
+  EXPECT_NE(u[1], 3.5 * pi);
+  EXPECT_NEAR(v[0], 0.0, 1e-12);
+  EXPECT_NEAR(v[1], 1.0, 1e-12);
+  EXPECT_EQ(zjhost::kernel::live_lists(), 0);
+}
+
+TEST(FaceParamBox, KernelErrorsAreReportedAndEndTheBox) {
+  zjhost::reset_all();
+  const tag_t no_face = 99;
+  const double unit[2] = {1.0, 1.0};
+  double param[2] = {7, 7};
+  zjhost::journal().watch("pxerr");
+  face_param_from_unit(&no_face, unit, param);
+  EXPECT_EQ(param[0], 0.0);
+  EXPECT_EQ(param[1], 0.0);
+  EXPECT_EQ(zjhost::journal().count("pxerr"), 1u);
+}
 }  // namespace

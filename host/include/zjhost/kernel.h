@@ -364,6 +364,13 @@ ZJHOST_API void enpops(const int* surface, const double uv[2], const int* deriva
 // closest to it (clpten); the same answer for the stand-in's analytic surfaces.
 ZJHOST_API void enpaps(const int* surface, const double point[3], double uv[2], int* ifail);
 ZJHOST_API void clpten(const int* surface, const double point[3], double uv[2], int* ifail);
+// A kernel point entity; the containment of a kernel point in a face (5701 inside,
+// 5702 outside: its parameters on the face's surface within the face's box); the
+// extreme point of a face along a direction, ties broken by a second direction (the
+// stand-in's face is its box, sampled 33 x 33).
+ZJHOST_API void crcapo(const double point[3], int* kernel_point, int* ifail);
+ZJHOST_API void encont(const int* face, const int* kernel_point, int* answer, int* ifail);
+ZJHOST_API void enexen(const int* face, const double first[3], const double second[3], double point[3], int* ifail);
 // The host edge of a host face nearest to a point (0 when the face has none).
 ZJHOST_API void PX_get_close_edge_of_face(tag_t face, const double point[3], tag_t* edge);
 // Appends the host faces (edges) of a host body to a kernel list of tags; the number added.

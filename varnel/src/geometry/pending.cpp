@@ -50,15 +50,6 @@ void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radi
 }
 VARNEL_PENDING(kc16shb);
 
-// Until the face parameter box lands, the unit pair stands for itself.
-double face_param_from_unit(const tag_t* face, const double* unit, double* param) {
-  zjhost::enter_j("face_param_from_unit", face, unit);
-  if (unit == nullptr || param == nullptr) return 0.0;
-  param[0] = unit[0];
-  param[1] = unit[1];
-  return param[0];
-}
-VARNEL_PENDING(face_param_from_unit);
 
 // CAM geometry that refers to a converted face: nothing re-oriented until it lands.
 int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {

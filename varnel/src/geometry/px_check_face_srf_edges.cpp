@@ -1,6 +1,7 @@
 // Dissolution of the form-feature entities of parts before version 11, and the
 // bookkeeping of kernel changes: host faces and edges brought in line with what the
 // kernel created, deleted and changed.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -485,4 +486,90 @@ int px_check_srf_iso_curves(int kernel_surface, double* point) {
     e.reThrow();
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The parameter box of a kernel face
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kContainedInside = 5701;
+// The unit point (0.5, 0.5) asks for a box whose centre lies on the face.
+bool is_unit_centre(const double unit[2]) {
+  constexpr double kExact = 0x1p-52;
+  return std::fabs(unit[0] - 0.5) <= kExact && std::fabs(unit[1] - 0.5) <= kExact;
+}
+}  // namespace
+
+void px_face_param_box(const tag_t* face, const double unit[2], double u_range[2], double v_range[2]) {
+  u_range[0] = u_range[1] = v_range[0] = v_range[1] = 0.0;
+  int kernel_face = es7010_occ(face);
+  double box[4];
+  int ifail = 0;
+  // A kernel error is reported and ends the routine with what it has.
+  auto failed = [&ifail] {
+    if (ifail == 0) return false;
+    pxerr(ifail);
+    return true;
+  };
+  enpben(&kernel_face, box, &ifail);
+  if (failed()) return;
+  u_range[0] = box[0];
+  u_range[1] = box[1];
+  v_range[0] = box[2];
+  v_range[1] = box[3];
+  if (!is_unit_centre(unit)) return;
+  int surface = 0;
+  idsoff(&kernel_face, &surface, &ifail);
+  if (failed()) return;
+  const double centre[2] = {0.5 * (box[0] + box[1]), 0.5 * (box[2] + box[3])};
+  const int no_derivatives = 0, derivatives = 1;
+  double at[12];
+  enpops(&surface, centre, &no_derivatives, at, &ifail);
+  if (failed()) return;
+  {
+    KcKernelEntity point;
+    crcapo(at, point.out(), &ifail);
+    if (failed()) return;
+    int answer = 0;
+    encont(&kernel_face, point.ptr(), &answer, &ifail);
+    if (failed() || answer == kContainedInside) return;
+  }
+  // The box from the face's extremes seen from each corner of the old box.
+  double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  double hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int corner = 0; corner < 4; ++corner) {
+    const bool low_u = corner % 2 == 0, low_v = corner < 2;
+    const double uv[2] = {low_u ? box[0] : box[1], low_v ? box[2] : box[3]};
+    enpops(&surface, uv, &derivatives, at, &ifail);
+    if (failed()) return;
+    double along_u[3], along_v[3];
+    for (int k = 0; k < 3; ++k) {
+      along_u[k] = low_u ? -at[3 + k] : at[3 + k];
+      along_v[k] = low_v ? -at[6 + k] : at[6 + k];
+    }
+    const double* orders[2][2] = {{along_u, along_v}, {along_v, along_u}};
+    for (const auto& order : orders) {
+      double extreme[3], parameters[2];
+      enexen(&kernel_face, order[0], order[1], extreme, &ifail);
+      if (failed()) return;
+      enpaps(&surface, extreme, parameters, &ifail);
+      if (failed()) return;
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = std::min(lo[k], parameters[k]);
+        hi[k] = std::max(hi[k], parameters[k]);
+      }
+    }
+  }
+  u_range[0] = lo[0];
+  u_range[1] = hi[0];
+  v_range[0] = lo[1];
+  v_range[1] = hi[1];
+}
+
+double face_param_from_unit(const tag_t* face, const double* unit, double* param) {
+  double u[2], v[2];
+  px_face_param_box(face, unit, u, v);
+  param[0] = u[0] + (u[1] - u[0]) * unit[0];
+  param[1] = v[0] + (v[1] - v[0]) * unit[1];
+  return param[0];
 }

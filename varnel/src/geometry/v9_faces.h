@@ -180,6 +180,9 @@ void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, con
 void px_chain_loop_curves(int loops, int* chained, int* error);
 // 1 when a boundary iso-curve of the surface self-intersects (point: where).
 int px_check_srf_iso_curves(int kernel_surface, double* point);
+// The parameter box of the face's kernel face; for the unit point (0.5, 0.5) a box
+// whose centre is off the face is rebuilt from the face's extremes.
+void px_face_param_box(const tag_t* face, const double unit[2], double u_range[2], double v_range[2]);
 
 // ---------------------------------------------------------------------------
 // Sheet trimming and placeholder helpers of the face-to-sheet conversion
