@@ -181,17 +181,6 @@ void kc_finish_foreign_surfaces() {
 }
 VARNEL_PENDING(kc_finish_foreign_surfaces);
 
-int kc_surface_definition_valid(unsigned* face) {
-  zjhost::enter_j("kc_surface_definition_valid", *face);
-  return pending_answer("kc_surface_definition_valid", ".valid", 1);
-}
-VARNEL_PENDING(kc_surface_definition_valid);
-
-void kc_set_surface_periodicity(unsigned* face) {
-  zjhost::enter_j("kc_set_surface_periodicity", *face);
-}
-VARNEL_PENDING(kc_set_surface_periodicity);
-
 void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
   zjhost::enter_j("kc_enlarge_face_box_for_3d_trim", *face);
 }

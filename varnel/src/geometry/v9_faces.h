@@ -57,6 +57,9 @@ void kc_load_v9_surface_defaults();
 int kc_ask_v9_mesh_curve_layer();
 int kc_ask_v9_mesh_curve_blank();
 int kc_ask_v9_bsurface_rebuild();
+// 1 when the first `count` defining curves of the surface pass the host's entity
+// check (a ruled surface, type 21, also takes an answer of 0).
+int kc_defining_curves_valid(tag_t surface, int type, int count);
 // 1 when ZJII_V9_3DTRIM is set to anything but "0" (read on every call).
 void kc_ask_v9_3dtrim(int* mode);
 
