@@ -60,7 +60,13 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 const std::vector<std::pair<int, int>> kFaces = {{100, 30}, {1000, 10}, {10000, 3}};
 [[maybe_unused]] const bool kRegistered = [] {
   for (auto [n, parts] : kFaces) {
-    benchmark::RegisterBenchmark("BM_V9Faces", &BM_V9Faces)->Arg(n)->Iterations(parts)->Unit(benchmark::kMillisecond);
+    // Three runs of each size: the summary takes their median, so that one run
+    // disturbed by the machine does not stand for the size.
+    benchmark::RegisterBenchmark("BM_V9Faces", &BM_V9Faces)
+        ->Arg(n)
+        ->Iterations(parts)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords)->Arg(n)->Unit(
         benchmark::kMillisecond);
   }

@@ -9,6 +9,13 @@
 // span counts, knot vectors (as increments, some of them zero or negative) and
 // parameter values go into the basis, the knot routines, the interpolation sites and
 // the grid interpolation; bad ones end in a math error, never outside the vectors.
+//
+// An input whose first byte is 'F' feeds the V9 face conversion: a version-12 part of
+// up to 8 old faces, each of a subtype with or without converter, on a surface of a
+// type or on none, with its geometry (a plane, cylinder, cone or sphere over a
+// parameter map), loops of edges that may not close or point anywhere, a few records,
+// and what its converter answers (a kernel surface or none, an error, a status); then
+// the driver runs over them: every setting back, nothing left open.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +26,8 @@
 #include "fuzz_support.h"
 #include "geometry/v9_faces.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/kernel.h"
+#include "zjhost/views.h"
 #include "varnel/geometry.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -130,6 +139,127 @@ void bspline(Bytes& in) {
   if (zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_banded() != 0) std::abort();
 }
 
+// Old faces from the bytes, then the V9 face driver.
+const int kFaceSubtypes[] = {17, 18, 19, 20, 21, 22, 23, 24, 30, 43, 65, 66};
+const char* const kConverters[] = {"kc17sh", "kc18sh", "kc19sh", "kc20sh", "kc21sh", "kc22sh",
+                                   "kc23sh", "kc24sh", "kc43sh", "kc66sh", "kc16sh", "kc_rebuild_bsurface"};
+const int kConverterErrors[] = {0, 0, 901, 1023, 1024, 5, 903};
+const int kConverterStatus[] = {0, 1, -1, 4};
+const int kFaceCodes[] = {81280, 872501537, 542790, 604059745, 855334, 852462, 1342775299, 202388928, 1208566115};
+const int kShapeClasses[] = {KI_CLASS_PLANE, KI_CLASS_CYLINDER, KI_CLASS_CONE, KI_CLASS_SPHERE};
+
+double small_real(Bytes& in) { return (static_cast<int>(in.u8()) - 128) / 16.0; }
+
+zjhost::kernel::SurfaceShape shape_of(Bytes& in) {
+  zjhost::kernel::SurfaceShape shape;
+  shape.class_token = kShapeClasses[in.u8() % 4];
+  for (double& v : shape.origin) v = small_real(in);
+  for (double& v : shape.x) v = small_real(in);
+  for (double& v : shape.y) v = small_real(in);
+  shape.radius = small_real(in);
+  shape.half_angle = small_real(in) / 8.0;
+  for (double& v : shape.range) v = small_real(in);
+  shape.reversed = in.u8() & 1;
+  return shape;
+}
+
+void faces(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_v9_faces.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, 12);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  zjhost::views::set_display_root_null((in.u8() & 1) != 0);
+  std::vector<tag_t> made;
+  const int count = in.u8() % 9;
+  for (int f = 0; f < count; ++f) {
+    const int subtype = kFaceSubtypes[in.u8() % (sizeof kFaceSubtypes / sizeof kFaceSubtypes[0])];
+    const tag_t face = zjhost::rm::create_entity(rm, 71, subtype);
+    made.push_back(face);
+    const int linked = in.u8() % 4;  // 0: no surface
+    if (linked != 0) {
+      const int type = linked == 1 ? subtype : kFaceSubtypes[in.u8() % (sizeof kFaceSubtypes / sizeof kFaceSubtypes[0])];
+      const tag_t surface = zjhost::rm::create_entity(rm, type, 0);
+      made.push_back(surface);
+      const int one = 1, link = 73665, users = 536944577;
+      rm204(&face, &link, &users, &one, &surface);
+    }
+    zjhost::ev::OldFaceShape geometry;
+    geometry.shape = shape_of(in);
+    geometry.su = small_real(in);
+    geometry.ou = small_real(in);
+    geometry.sv = small_real(in);
+    geometry.ov = small_real(in);
+    geometry.swap = in.u8() & 1;
+    zjhost::ev::set_old_face(face, geometry);
+    zjhost::geo::OldEntity old;
+    for (double& v : old.box) v = small_real(in);
+    old.untrimmed = in.u8() % 3 == 0 ? 0 : 1;
+    const int loops = in.u8() % 4;
+    for (int l = 0; l < loops; ++l) {
+      const int edges = in.u8() % 5;
+      std::vector<tag_t> ring, curves;
+      for (int e = 0; e < edges; ++e) {
+        const tag_t edge = zjhost::rm::create_entity(rm, 15, 0);
+        made.push_back(edge);
+        ring.push_back(edge);
+        tag_t curve = NULL_TAG;
+        if ((in.u8() & 3) != 0) {
+          curve = zjhost::rm::create_entity(rm, 3, 0);
+          made.push_back(curve);
+          zjhost::geo::OldEntity data;
+          data.range[0] = small_real(in);
+          data.range[1] = small_real(in);
+          zjhost::geo::set_old_entity(curve, data);
+        }
+        curves.push_back(curve);
+      }
+      for (std::size_t e = 0; e < ring.size(); ++e) {
+        zjhost::geo::OldEntity data;
+        const int next = in.u8();
+        data.curve = curves[e];
+        // The next edge round the loop, or one the bytes name (a loop that never closes).
+        data.next = next < 200 ? ring[(e + 1) % ring.size()] : varnel_fuzz::made_entity(made, static_cast<std::uint8_t>(next - 200));
+        zjhost::geo::set_old_entity(ring[e], data);
+      }
+      old.loops.emplace_back(1 + (in.u8() & 1), ring.empty() ? NULL_TAG : ring.front());
+    }
+    zjhost::geo::set_old_entity(face, old);
+    const int records = in.u8() % 5;
+    for (int r = 0; r < records; ++r) {
+      const int code = kFaceCodes[in.u8() % (sizeof kFaceCodes / sizeof kFaceCodes[0])];
+      zjhost::rm::Record record =
+          varnel_fuzz::record_of(in, 6, [&](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+      zjhost::rm::add_record(face, code, std::move(record), false);
+    }
+  }
+  // What the converters answer, in turn.
+  const int answers = in.u8() % 12;
+  for (int a = 0; a < answers; ++a) {
+    const std::string name = kConverters[in.u8() % (sizeof kConverters / sizeof kConverters[0])];
+    if ((in.u8() & 1) != 0) zjhost::answers().push_int(name + ".surface", zjhost::kernel::add_surface(shape_of(in)));
+    zjhost::answers().push_int(name + ".error", kConverterErrors[in.u8() % 7]);
+    zjhost::answers().push_int(name + ".status", kConverterStatus[in.u8() % 4]);
+  }
+  zjhost::block("pswrld")->set_int(8, in.u8() % 3);
+  zjhost::block("acom")->set_int(4820, 7);
+  try {
+    kc7170();
+  } catch (const Orv::Error::Exception& e) {
+    // Exhausted memory and the host's own errors end the run; anything the host
+    // refuses as misuse is a fault of the conversion.
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
+  }
+  merrorflush();
+  // Every setting of the run is back, and nothing is left open.
+  if (zjhost::block("acom")->get_int(4820) != 7 || zjhost::kernel::option(12) != 0 ||
+      zjhost::kernel::live_lists() != 0 || zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 ||
+      zjhost::ev::live_banded() != 0)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,6 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'B') {
     in.u8();
     bspline(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'F') {
+    in.u8();
+    faces(in);
     return 0;
   }
   try {

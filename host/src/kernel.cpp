@@ -756,6 +756,18 @@ void seintp(const int* option, const int* value, const double* real, int* ifail)
   *ifail = 0;
 }
 
+void KI_ouintp(const int* option, int* value, double* real, int* ifail) {
+  *value = 0;
+  *real = 0.0;
+  if (auto st = zjhost::enter("KI_ouintp", option)) {
+    *ifail = *st;
+    return;
+  }
+  auto it = options().find(*option);
+  if (it != options().end()) *value = it->second;
+  *ifail = 0;
+}
+
 void KI_error_set_hit_list(const int* count, const int* codes) {
   zjhost::enter_j("KI_error_set_hit_list", count, codes);
 }

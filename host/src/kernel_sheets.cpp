@@ -24,6 +24,10 @@ struct KernelCurve {
   double t0 = 0.0, t1 = 0.0;
   int dimension = 0, order = 0, periodic = 0;
   std::vector<double> poles, knots;
+  // An iso-curve: the surface, the kind (13715 constant first parameter, 13716
+  // constant second) and the constant value.
+  int iso_surface = 0, iso_kind = 0;
+  double iso_value = 0.0;
 };
 struct Sheets {
   std::map<int, std::vector<double>> real_lists;
@@ -492,3 +496,141 @@ void pxsubb(const tag_t* solid, const int* body, int* ifail) {
 }
 
 void undo_krnx_ftn_cre_partition() { zjhost::enter_j("undo_krnx_ftn_cre_partition"); }
+
+// ---------------------------------------------------------------------------
+// Curve points, parameter ranges, iso-curves and the curve check
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kIsoFirst = 13715;
+
+// The point of a spline by de Boor's algorithm (the span clamped into the knots; a
+// 2-D spline's points lie in z = 0).
+void spline_point(const KernelCurve& c, double t, double p[3]) {
+  p[0] = p[1] = p[2] = 0.0;
+  const int d = c.dimension, k = c.order;
+  const int n = d > 0 ? static_cast<int>(c.poles.size()) / d : 0;
+  if (n < 1 || k < 1 || static_cast<int>(c.knots.size()) < n + k || d > 3) {
+    for (int j = 0; j < d && j < 3 && n > 0; ++j) p[j] = c.poles[static_cast<std::size_t>(j)];
+    return;
+  }
+  const std::vector<double>& u = c.knots;
+  int span = k - 1;
+  while (span < n - 1 && t >= u[static_cast<std::size_t>(span + 1)]) ++span;
+  std::vector<double> w(static_cast<std::size_t>(k * 3), 0.0);
+  for (int j = 0; j < k; ++j)
+    for (int q = 0; q < d; ++q)
+      w[static_cast<std::size_t>(3 * j + q)] = c.poles[static_cast<std::size_t>((span - k + 1 + j) * d + q)];
+  for (int r = 1; r < k; ++r)
+    for (int j = k - 1; j >= r; --j) {
+      const int i = span - k + 1 + j;
+      const double lo = u[static_cast<std::size_t>(i)], hi = u[static_cast<std::size_t>(i + k - r)];
+      const double a = hi > lo ? (t - lo) / (hi - lo) : 0.0;
+      for (int q = 0; q < 3; ++q)
+        w[static_cast<std::size_t>(3 * j + q)] =
+            (1.0 - a) * w[static_cast<std::size_t>(3 * (j - 1) + q)] + a * w[static_cast<std::size_t>(3 * j + q)];
+    }
+  for (int q = 0; q < 3; ++q) p[q] = w[static_cast<std::size_t>(3 * (k - 1) + q)];
+}
+
+bool curve_point(int tag, double t, double p[3]) {
+  auto it = sheets().curves.find(tag);
+  if (it == sheets().curves.end() || !zjhost::kernel::exists(tag)) return false;
+  const KernelCurve& c = it->second;
+  if (c.basis != 0) return curve_point(c.basis, t, p);
+  if (c.iso_surface != 0) {
+    const zjhost::kernel::SurfaceShape* shape = zjhost::kernel::surface(c.iso_surface);
+    if (shape == nullptr) return false;
+    double out[12];
+    if (c.iso_kind == kIsoFirst) zjhost::kernel::shape_evaluate(*shape, c.iso_value, t, out);
+    else zjhost::kernel::shape_evaluate(*shape, t, c.iso_value, out);
+    for (int q = 0; q < 3; ++q) p[q] = out[q];
+    return true;
+  }
+  spline_point(c, t, p);
+  return true;
+}
+
+bool curve_range(int tag, double range[2]) {
+  auto it = sheets().curves.find(tag);
+  if (it == sheets().curves.end() || !zjhost::kernel::exists(tag)) return false;
+  const KernelCurve& c = it->second;
+  if (c.basis != 0) {
+    range[0] = c.t0;
+    range[1] = c.t1;
+  } else if (c.iso_surface != 0) {
+    const zjhost::kernel::SurfaceShape* shape = zjhost::kernel::surface(c.iso_surface);
+    if (shape == nullptr) return false;
+    const int first = c.iso_kind == kIsoFirst ? 2 : 0;
+    range[0] = shape->range[first];
+    range[1] = shape->range[first + 1];
+  } else {
+    const int n = c.dimension > 0 ? static_cast<int>(c.poles.size()) / c.dimension : 0;
+    if (n < 1 || c.order < 1 || static_cast<int>(c.knots.size()) <= n) return false;
+    range[0] = c.knots[static_cast<std::size_t>(c.order - 1)];
+    range[1] = c.knots[static_cast<std::size_t>(n)];
+  }
+  return true;
+}
+}  // namespace
+
+void outrcu(const int* curve, int* basis, double start[3], double end[3], double* t0, double* t1, int* ifail) {
+  for (int q = 0; q < 3; ++q) start[q] = end[q] = 0.0;
+  outrcu(curve, basis, t0, t1, ifail);
+  if (*ifail != 0) return;
+  curve_point(*basis, *t0, start);
+  curve_point(*basis, *t1, end);
+}
+
+void encupa(const int* curve, double range[2], int* ifail) {
+  range[0] = range[1] = 0.0;
+  if (auto st = zjhost::enter("encupa", *curve)) {
+    *ifail = *st;
+    return;
+  }
+  *ifail = curve_range(*curve, range) ? 0 : 1;
+}
+
+void KI_enenty(const int* entity, int* class_token, int* ifail) { enenty(entity, class_token, ifail); }
+void KI_ensupa(const int* surface, double ranges[4], int kinds[4], int* ifail) { ensupa(surface, ranges, kinds, ifail); }
+
+void KI_crcpcu(const int* surface, const int* kind, const double* value, int* curve, int* ifail) {
+  *curve = 0;
+  if (auto st = zjhost::enter("KI_crcpcu", *surface, *kind, *value)) {
+    *ifail = *st;
+    return;
+  }
+  if (!is_surface(*surface)) {
+    *ifail = 1;
+    return;
+  }
+  *ifail = 0;
+  KernelCurve c;
+  c.iso_surface = *surface;
+  c.iso_kind = *kind;
+  c.iso_value = *value;
+  *curve = zjhost::kernel::detail::new_entity(kSplineCurve, 0);
+  sheets().curves[*curve] = std::move(c);
+}
+
+void KI_chcken(const int* entity, const int* n_options, const int* options, int* n_faults, int* faults,
+               double point[3], int* ifail) {
+  (void)options;
+  for (int q = 0; q < 3; ++q) point[q] = 0.0;
+  *n_faults = 0;
+  *faults = 0;
+  *ifail = static_cast<int>(zjhost::recorded_answer("KI_chcken", 0, *entity, *n_options));
+  if (*ifail != 0) return;
+  double range[2];
+  if (!is_surface(*entity) && !is_body(*entity) && !curve_range(*entity, range)) {
+    *ifail = 1;
+    return;
+  }
+  if (sheets().check_faults.empty()) return;
+  std::vector<int> found = std::move(sheets().check_faults.front());
+  sheets().check_faults.pop_front();
+  if (found.empty()) return;
+  *faults = zjhost::kernel::detail::new_int_list();
+  *zjhost::kernel::detail::int_list(*faults) = found;
+  *n_faults = static_cast<int>(found.size());
+  if (curve_range(*entity, range)) curve_point(*entity, 0.5 * (range[0] + range[1]), point);
+}

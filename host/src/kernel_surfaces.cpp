@@ -17,6 +17,7 @@ struct SurfaceStore {
   std::map<int, zjhost::kernel::SurfaceShape> surfaces;
   std::map<int, std::vector<double>> face_boxes;
   std::map<tag_t, std::vector<tag_t>> face_edges;
+  std::map<int, std::vector<double>> points;
 };
 SurfaceStore& store() {
   static auto* s = new SurfaceStore;
@@ -245,4 +246,78 @@ void PX_get_close_edge_of_face(tag_t face, const double point[3], tag_t* edge) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Points, containment and extremes of faces
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kPointClass = 3501;
+constexpr int kInside = 5701;
+constexpr int kOutside = 5702;
+constexpr int kExtremeSamples = 32;
+
+// The face's surface and box; false (ifail 1) for no face.
+bool face_call(const char* name, int face, const zjhost::kernel::SurfaceShape** shape, std::vector<double>* box,
+               int* ifail) {
+  if (auto st = zjhost::enter(name, face)) {
+    *ifail = *st;
+    return false;
+  }
+  auto it = store().face_boxes.find(face);
+  *shape = it == store().face_boxes.end() ? nullptr : find_surface(zjhost::kernel::detail::face_surface(face));
+  *ifail = *shape == nullptr ? 1 : 0;
+  if (*ifail == 0) *box = it->second;
+  return *ifail == 0;
+}
+}  // namespace
+
+void crcapo(const double point[3], int* kernel_point, int* ifail) {
+  *kernel_point = 0;
+  if (auto st = zjhost::enter("crcapo", point[0], point[1], point[2])) {
+    *ifail = *st;
+    return;
+  }
+  *ifail = 0;
+  *kernel_point = zjhost::kernel::detail::new_entity(kPointClass, 0);
+  store().points[*kernel_point].assign(point, point + 3);
+}
+
+void encont(const int* face, const int* kernel_point, int* answer, int* ifail) {
+  *answer = 0;
+  const zjhost::kernel::SurfaceShape* s = nullptr;
+  std::vector<double> box;
+  if (!face_call("encont", *face, &s, &box, ifail)) return;
+  auto it = store().points.find(*kernel_point);
+  if (it == store().points.end() || !zjhost::kernel::exists(*kernel_point)) {
+    *ifail = 1;
+    return;
+  }
+  double uv[2];
+  zjhost::kernel::shape_parameters(*s, it->second.data(), uv);
+  constexpr double kSlack = 1e-9;
+  const bool inside = uv[0] >= box[0] - kSlack && uv[0] <= box[1] + kSlack && uv[1] >= box[2] - kSlack &&
+                      uv[1] <= box[3] + kSlack;
+  *answer = inside ? kInside : kOutside;
+}
+
+void enexen(const int* face, const double first[3], const double second[3], double point[3], int* ifail) {
+  point[0] = point[1] = point[2] = 0.0;
+  const zjhost::kernel::SurfaceShape* s = nullptr;
+  std::vector<double> box;
+  if (!face_call("enexen", *face, &s, &box, ifail)) return;
+  double best[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int i = 0; i <= kExtremeSamples; ++i)
+    for (int j = 0; j <= kExtremeSamples; ++j) {
+      double out[12];
+      zjhost::kernel::shape_evaluate(*s, box[0] + (box[1] - box[0]) * i / kExtremeSamples,
+                                     box[2] + (box[3] - box[2]) * j / kExtremeSamples, out);
+      const double a = dot(out, first), b = dot(out, second);
+      constexpr double kTie = 1e-12;
+      if (a > best[0] + kTie || (a >= best[0] - kTie && b > best[1])) {
+        best[0] = a;
+        best[1] = b;
+        for (int k = 0; k < 3; ++k) point[k] = out[k];
+      }
+    }
 }

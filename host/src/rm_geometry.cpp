@@ -118,12 +118,21 @@ logical RM_ask_alive_state(tag_t entity) {
 }
 
 namespace {
+constexpr int kOldFaceType = 71;
+constexpr int kPeriodicityCode = 663458;
 std::unordered_map<tag_t, zjhost::geo::OldEntity>& old_entities() {
   static auto* m = new std::unordered_map<tag_t, zjhost::geo::OldEntity>;
   return *m;
 }
 [[maybe_unused]] const bool kOldReset =
     (zjhost::register_reset_hook("old geometry entities", [] { old_entities().clear(); }), true);
+// Entities whose periodicity es7104 wrote.
+std::unordered_map<tag_t, bool>& periodicity_written() {
+  static auto* m = new std::unordered_map<tag_t, bool>;
+  return *m;
+}
+[[maybe_unused]] const bool kPeriodicityReset =
+    (zjhost::register_reset_hook("old periodicity records", [] { periodicity_written().clear(); }), true);
 const zjhost::geo::OldEntity& old_entity(tag_t entity) {
   static const zjhost::geo::OldEntity kNone;
   auto it = old_entities().find(entity);
@@ -169,12 +178,49 @@ void es7114(const tag_t* face, int* u_flag, double* u_period, int* v_flag, doubl
   *u_flag = *v_flag = 0;
   *u_period = *v_period = 0.0;
   if (zjhost::enter("es7114", *face)) return;
-  const auto& e = old_entity(*face);
+  // A face reads its surface's periodicity once es7104 wrote it there and not on the face.
+  tag_t from = *face;
+  if (periodicity_written().count(from) == 0) {
+    Entity* e = lookup(from);
+    tag_t surface = NULL_TAG;
+    if (e != nullptr && e->type_ == kOldFaceType) {
+      const std::vector<zjhost::rm::Record> links = zjhost::rm::records(from, kMatrixLink);
+      if (!links.empty() && !links[0].elements.empty()) surface = links[0].elements[0].as_tag();
+    }
+    if (surface != NULL_TAG && periodicity_written().count(surface) != 0) from = surface;
+  }
+  const auto& e = old_entity(from);
   *u_flag = e.periodic[0];
   *v_flag = e.periodic[1];
   *u_period = e.periods[0];
   *v_period = e.periods[1];
 }
+
+void es7104(const tag_t* entity, const int* u_flag, const double* u_period, const int* v_flag,
+            const double* v_period) {
+  if (zjhost::enter("es7104", *entity, *u_flag, *u_period, *v_flag, *v_period)) return;
+  if (need_entity("es7104", entity) == nullptr) return;
+  auto& e = old_entities()[*entity];
+  e.periodic[0] = *u_flag;
+  e.periodic[1] = *v_flag;
+  e.periods[0] = *u_period;
+  e.periods[1] = *v_period;
+  periodicity_written()[*entity] = true;
+  if (zjhost::rm::records(*entity, kPeriodicityCode).empty())
+    zjhost::rm::add_record(*entity, kPeriodicityCode,
+                           zjhost::rm::Record{{zjhost::rm::Element::Int(*u_flag), zjhost::rm::Element::Real(*u_period),
+                                               zjhost::rm::Element::Int(*v_flag), zjhost::rm::Element::Real(*v_period)}});
+}
+
+void es4311(const tag_t* surface, int* u_flag, int* v_flag) {
+  *u_flag = *v_flag = 0;
+  if (zjhost::enter("es4311", *surface)) return;
+  const auto& e = old_entity(*surface);
+  *u_flag = e.periodic[0];
+  *v_flag = e.periodic[1];
+}
+
+int es0017(const tag_t* entity) { return static_cast<int>(zjhost::recorded_answer("es0017", 1, *entity)); }
 void es7216(const tag_t* entity, tag_t* next) {
   *next = NULL_TAG;
   if (zjhost::enter("es7216", *entity)) return;

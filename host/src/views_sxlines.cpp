@@ -223,6 +223,21 @@ void es1412(const tag_t* boundary, const int* o, tag_t* member) {
 void es1413(const tag_t* boundary, const int* o, const tag_t* member) {
   zjhost::enter_j("es1413", boundary, o, member);
 }
+void es1412(const tag_t* entity, const int* index, double values[9]) {
+  std::fill(values, values + 9, 0.0);
+  if (zjhost::enter("es1412", entity, index)) return;
+  const int code = ES_CURVE_PARAMETER_CODE;
+  if (*index < 1 || *index > rm503(entity, &code, nullptr)) return;
+  const int first = 1, count = 9;
+  rm423(entity, &code, index, &first, &count, values);
+}
+void es1413(const tag_t* entity, const int* index, const double values[9]) {
+  if (zjhost::enter_j("es1413", entity, index, values[0], values[1])) return;
+  const int code = ES_CURVE_PARAMETER_CODE;
+  if (*index < 1 || *index > rm503(entity, &code, nullptr)) return;
+  const int first = 1, count = 9;
+  rm433(entity, &code, index, &first, &count, values);
+}
 
 void MAP_drawing_to_model(tag_t view, const double in[3], double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = in[i];

@@ -154,9 +154,9 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
 
 TEST(V9FaceDriver, InvalidSurfacesCountAsProblems) {
   zjhost::testing::PartBuilder pb;
-  pb.workPart().version(12).entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s");
+  // A cylinder surface (type 17) without its defining curve.
+  pb.workPart().version(12).entity(17).as("s").entity(71, 17).as("f").link(73665, 536944577, "s");
   pb.build();
-  zjhost::answers().push_int("kc_surface_definition_valid.valid", 0);
   kc7170();
   EXPECT_TRUE(log_has("*** CONVERSION ERROR *** surface eid " + std::to_string(pb.tag("f"))));
   EXPECT_TRUE(logged(pb.tag("f")));
@@ -167,8 +167,12 @@ TEST(V9FaceDriver, InvalidSurfacesCountAsProblems) {
 
 TEST(V9FaceDriver, ExhaustedMemoryEndsTheRunWithEverySettingBack) {
   zjhost::testing::PartBuilder pb;
-  pb.workPart().version(12).entity(21).as("s").entity(71, 21).as("f").link(73665, 536944577, "s");
+  pb.workPart().version(12).entity(3).as("c1").entity(3).as("c2").entity(21).as("s").entity(71, 21).as("f").link(
+      73665, 536944577, "s");
   pb.build();
+  zjhost::geo::OldEntity ruled;  // a ruled surface completely defined by its two curves
+  ruled.defining = {pb.tag("c1"), pb.tag("c2")};
+  zjhost::geo::set_old_entity(pb.tag("s"), ruled);
   settings_before(1);
   zjhost::answers().push_int("kc21sh.error", 901);
   try {

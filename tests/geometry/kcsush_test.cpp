@@ -381,7 +381,7 @@ TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
       EXPECT_EQ(zjhost::kernel::option(12), 1) << name << " #" << nth;
       EXPECT_EQ(zjhost::files::open_work_files(), 0) << name << " #" << nth;
       // The trim-curve lists are the conversion's once handed over.
-      const bool handed = zjhost::journal().count("px_chain_loop_curves") > 0;
+      const bool handed = zjhost::journal().count("px_face_trim_curves") > 0 && name != "px_face_trim_curves";
       EXPECT_EQ(zjhost::kernel::live_lists(), handed ? 0 : 2) << name << " #" << nth;
     }
   }

@@ -1045,4 +1045,24 @@ TEST(VarnelConvert, TheFacesSampleRunsTheV9FaceConversion) {
                            "entity 4 -> deleted type 71 subtype 65\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
+
+// The same faces in the text form, with their surface links (which the old file
+// format of the sample cannot hold): the face of a surface type without converter
+// becomes a placeholder sheet that carries the face's records, and the run reports it.
+TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
+  const std::string log = scratch("faces-text.log");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/faces-v12.json --diff --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = slurp(log);
+  for (const char* line : {"Surface Conversion: begin surface conversion.\n",
+                           "Surface Conversion: WARNING, unable to convert, replaced with placeholder, eid ",
+                           "NOTE varnel/no/ind/kcdebug:452: ERRORS/WARNINGS generated during surface conversion\n",
+                           "Surface Conversion: end surface conversion.\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_LT(text.find("begin surface conversion"), text.find("end surface conversion"));
+  for (const char* line : {"entity attribute \"SUSPECT939\": + \"UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER\"\n",
+                           "entity 4 -> deleted type 71 subtype 30\n", "entity 5 -> deleted type 71 subtype 22\n",
+                           "entity 2 -> deleted type 30 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
 }  // namespace

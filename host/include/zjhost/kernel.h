@@ -364,6 +364,13 @@ ZJHOST_API void enpops(const int* surface, const double uv[2], const int* deriva
 // closest to it (clpten); the same answer for the stand-in's analytic surfaces.
 ZJHOST_API void enpaps(const int* surface, const double point[3], double uv[2], int* ifail);
 ZJHOST_API void clpten(const int* surface, const double point[3], double uv[2], int* ifail);
+// A kernel point entity; the containment of a kernel point in a face (5701 inside,
+// 5702 outside: its parameters on the face's surface within the face's box); the
+// extreme point of a face along a direction, ties broken by a second direction (the
+// stand-in's face is its box, sampled 33 x 33).
+ZJHOST_API void crcapo(const double point[3], int* kernel_point, int* ifail);
+ZJHOST_API void encont(const int* face, const int* kernel_point, int* answer, int* ifail);
+ZJHOST_API void enexen(const int* face, const double first[3], const double second[3], double point[3], int* ifail);
 // The host edge of a host face nearest to a point (0 when the face has none).
 ZJHOST_API void PX_get_close_edge_of_face(tag_t face, const double point[3], tag_t* edge);
 // Appends the host faces (edges) of a host body to a kernel list of tags; the number added.
@@ -423,6 +430,24 @@ ZJHOST_API void ouspcu(const int* curve, int* dimension, int* n_poles, int* orde
 ZJHOST_API void crspcu(const int* surface, const int* dimension, const int* n_poles, const int* order,
                        const int* periodic, const double* poles, const double* knots, int* curve, int* ifail);
 ZJHOST_API void crtrcu(const int* basis, const double* t0, const double* t1, int* curve, int* ifail);
+// A trimmed curve's basis, its points at both ends (a 2-D curve's in z = 0) and its
+// end parameters.
+ZJHOST_API void outrcu(const int* curve, int* basis, double start[3], double end[3], double* t0, double* t1,
+                       int* ifail);
+// A curve's parameter range: a trimmed curve's end parameters, a spline's knot range
+// (knots order - 1 to poles), an iso-curve's range of the surface's other parameter.
+ZJHOST_API void encupa(const int* curve, double range[2], int* ifail);
+// The kernel-interface forms of enenty and ensupa; the value of an option (seintp,
+// 0 until set); an iso-curve of a surface at a constant value of its first (13715)
+// or second (13716) parameter; the check of a curve, surface or body as chcken does
+// it (the same queue of faults, J/R: *ifail the int answer under "KI_chcken"), with
+// the point of the faults (a curve's middle point; zeros otherwise).
+ZJHOST_API void KI_enenty(const int* entity, int* class_token, int* ifail);
+ZJHOST_API void KI_ensupa(const int* surface, double ranges[4], int kinds[4], int* ifail);
+ZJHOST_API void KI_ouintp(const int* option, int* value, double* real, int* ifail);
+ZJHOST_API void KI_crcpcu(const int* surface, const int* kind, const double* value, int* curve, int* ifail);
+ZJHOST_API void KI_chcken(const int* entity, const int* n_options, const int* options, int* n_faults, int* faults,
+                          double point[3], int* ifail);
 // Trims a sheet by curves, keeping the region around a point (a list of three reals).
 // J/R: *ifail the int answer under "trimsh".
 ZJHOST_API void trimsh(const int* body, const int* n_curves, const int* curves, const int* point, const int* n_options,

@@ -1180,6 +1180,15 @@ ZJHOST_API void es1640(const tag_t* entity, const int* i, tag_t* defining);
 ZJHOST_API void es1811(const tag_t* entity, double* value);
 ZJHOST_API void es1812(const tag_t* entity, double* value);
 ZJHOST_API void es7114(const tag_t* face, int* u_flag, double* u_period, int* v_flag, double* v_period);
+// Writes an entity's periodicity (u flag, u period, v flag, v period) and gives it the
+// periodicity record 663458 when it has none; es7114 on an old face reads its
+// surface's once es7104 wrote the surface's and not the face's. es4311: a B-surface's
+// own flags (those of zjhost::geo::OldEntity). es0017: the host's entity check (J/R:
+// the int answer under "es0017", else 1).
+ZJHOST_API void es7104(const tag_t* entity, const int* u_flag, const double* u_period, const int* v_flag,
+                       const double* v_period);
+ZJHOST_API void es4311(const tag_t* surface, int* u_flag, int* v_flag);
+ZJHOST_API int es0017(const tag_t* entity);
 ZJHOST_API void es7216(const tag_t* entity, tag_t* next);
 namespace zjhost::geo {
 struct ZJHOST_API OldEntity {

@@ -881,6 +881,13 @@ ZJHOST_API void BOUND_ask_boundary_data(tag_t boundary, BOUND_boundary_data_s** 
 // the recorded write of a member into place o, the records being the caller's).
 ZJHOST_API void es1412(const tag_t* boundary, const int* o, tag_t* member);
 ZJHOST_API void es1413(const tag_t* boundary, const int* o, const tag_t* member);
+// The parameter record `index` of an entity that stores curve parameters: nine reals,
+// the first two the parameters on the curve (es1412 reads, es1413 writes). The
+// stand-in keeps them as real records of its own code ES_CURVE_PARAMETER_CODE; a
+// record that does not exist reads as zeros and is not written.
+constexpr int ES_CURVE_PARAMETER_CODE = 1275000065;
+ZJHOST_API void es1412(const tag_t* entity, const int* index, double values[9]);
+ZJHOST_API void es1413(const tag_t* entity, const int* index, const double values[9]);
 // A drawing point into model space in a view: the view's matrix transposed times it.
 ZJHOST_API void MAP_drawing_to_model(tag_t view, const double in[3], double out[3]);
 // The two end points of a line (its evaluator data, eu42), x1 y1 z1 x2 y2 z2.

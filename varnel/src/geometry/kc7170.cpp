@@ -30,6 +30,8 @@ constexpr int kKeyKind = -101;
 constexpr int kDataKind = -102;
 constexpr int kEvaluatorKind = -2;
 constexpr int kStringCapacity = 1 << 16;
+constexpr int kMeshSubtypeSurface = 24;
+constexpr int kSplineSubtypeSurface = 43;
 
 struct V9Defaults {
   int mesh_curve_layer = 0;
@@ -82,6 +84,110 @@ void kc7115(unsigned* old_face, unsigned* body) {
   if (found != 0) es7182(&new_face, &kEvaluatorKind, &evaluator);
   code = 14;
   kcdebug(&code, body);
+}
+
+// ---------------------------------------------------------------------------
+// Face preparation: the surface's definition and periodicity
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kPeriodicityRecord = 663458;
+constexpr int kClosedCurve = 2;
+constexpr double kPi = 3.141592653589793;
+
+// The number of defining curves a surface type needs (0: nothing to check).
+int defining_curves_needed(int type) {
+  switch (type) {
+    case 16:
+    case 21:
+      return 2;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+      return 1;
+    case 23:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The periodicity of a surface type: 1 when its first (or, for 16 and 21, both)
+// defining curves must be closed for a periodic u.
+struct Periodicity {
+  int type;
+  int u_flag;
+  double u_period;
+  int v_flag;
+  double v_period;
+  int closed_curves;  // 0: u flag as given; 1 or 2: periodic when that many are closed
+};
+constexpr Periodicity kPeriodicity[] = {
+    {16, 0, 1.0, 0, 1.0, 2},         {21, 0, 1.0, 0, 1.0, 2},         {17, 0, 1.0, 1, 2.0 * kPi, 0},
+    {18, -2, kPi, 1, 2.0 * kPi, 0},  {19, 0, 1.0, 1, 2.0 * kPi, 1},   {20, 0, 1.0, 0, 1.0, 1},
+    {23, 0, 1.0, 0, 1.0, 1},
+};
+
+bool curve_closed(tag_t surface, int i) {
+  tag_t curve = NULL_TAG;
+  es1640(&surface, &i, &curve);
+  return curve != NULL_TAG && em05(&curve) == kClosedCurve;
+}
+}  // namespace
+
+int kc_defining_curves_valid(tag_t surface, int type, int count) {
+  for (int i = 1; i <= count; ++i) {
+    tag_t curve = NULL_TAG;
+    es1640(&surface, &i, &curve);
+    const int check = es0017(&curve);
+    if (check != 1 && !(type == 21 && check == 0)) return 0;
+  }
+  return 1;
+}
+
+int kc_surface_definition_valid(unsigned* face) {
+  const tag_t face_tag = *face;
+  const tag_t surface = es7111(&face_tag);
+  const int type = ES_ask_entity_type(surface);
+  if (type == kMeshSubtypeSurface) {
+    const int nu = es2430(&surface), nv = es2431(&surface);
+    if (nu < 2 || nv < 2) return 0;
+    for (int i = 1; i <= nu; ++i)
+      if (tag_t curve = es2411(&surface, &i); es0017(&curve) != 1) return 0;
+    for (int i = 1; i <= nv; ++i)
+      if (tag_t curve = es2412(&surface, &i); es0017(&curve) != 1) return 0;
+    return 1;
+  }
+  const int needed = defining_curves_needed(type);
+  if (needed == 0) return 1;
+  if (es1630(&surface) < needed) return 0;
+  return kc_defining_curves_valid(surface, type, needed);
+}
+
+void kc_set_surface_periodicity(unsigned* face) {
+  const tag_t face_tag = *face;
+  const tag_t surface = es7111(&face_tag);
+  if (rm503(&surface, &kPeriodicityRecord, nullptr) > 0) return;
+  const int type = ES_ask_entity_type(surface);
+  int u_flag = 0, v_flag = 0;
+  double u_period = 1.0, v_period = 1.0;
+  if (type == kSplineSubtypeSurface) {
+    es4311(&surface, &u_flag, &v_flag);
+  } else {
+    for (const Periodicity& p : kPeriodicity) {
+      if (p.type != type) continue;
+      u_flag = p.u_flag;
+      u_period = p.u_period;
+      v_flag = p.v_flag;
+      v_period = p.v_period;
+      if (p.closed_curves > 0) {
+        bool closed = true;
+        for (int i = 1; i <= p.closed_curves && closed; ++i) closed = curve_closed(surface, i);
+        u_flag = closed ? 1 : 0;
+      }
+    }
+  }
+  es7104(&surface, &u_flag, &u_period, &v_flag, &v_period);
 }
 
 // ---------------------------------------------------------------------------

@@ -414,10 +414,7 @@ FaceToSheet::Next FaceToSheet::trimmed_sheet() {
   if (error == 0) {
     int chained = 0;
     px_chain_loop_curves(loops_.get(), &chained, &error);
-    if (error == 0 && chained != loops_.get()) {
-      loops_.free_lists();
-      *loops_.out() = chained;
-    }
+    if (error == 0) *loops_.out() = chained;  // the chained lists took the old ones over
   }
   curves_made_ = error == 0;
   int sheet_error = 0, state = 0;

@@ -54,18 +54,6 @@ bool read_reals(tag_t entity, int code, int count, double* values) {
   return true;
 }
 
-// The items of a kernel list of ints, read until the list ends.
-std::vector<int> list_items(int list) {
-  std::vector<int> items;
-  if (list == 0) return items;
-  for (int i = 1;; ++i) {
-    int item = 0, ifail = 0;
-    gttgli(&list, &i, &item, &ifail);
-    if (ifail != 0) break;
-    items.push_back(item);
-  }
-  return items;
-}
 
 // The trim-grid work sets of one face, deleted on every path.
 const char* const kGridSets[5] = {"INTSPU", "INTSPV", "BTFSPU", "BTFSPV", "XXCOEF"};
@@ -229,8 +217,8 @@ void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves
   *count = 0;
   *curves = nullptr;
   std::vector<int> all;
-  for (int loop : list_items(loops))
-    for (int curve : list_items(loop)) all.push_back(curve);
+  for (int loop : kc_list_items(loops))
+    for (int curve : kc_list_items(loop)) all.push_back(curve);
   if (all.empty()) return;
   int* made = static_cast<int*>(SM_alloc(all.size() * sizeof(int)));
   if (made == nullptr) return;
@@ -289,8 +277,8 @@ void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves
 }
 
 void kc_delete_curve_lists(int list) {
-  for (int loop : list_items(list)) {
-    for (int curve : list_items(loop)) {
+  for (int loop : kc_list_items(list)) {
+    for (int curve : kc_list_items(loop)) {
       int ifail = 0;
       delent(&curve, &ifail);
       if (ifail != 0) return;
@@ -304,7 +292,7 @@ void kc_delete_curve_lists(int list) {
 }
 
 void kc_free_curve_lists(int list) {
-  for (int loop : list_items(list)) {
+  for (int loop : kc_list_items(list)) {
     int ifail = 0;
     delent(&loop, &ifail);
     if (ifail != 0) return;
@@ -459,4 +447,16 @@ void kc_set_body_hatching(tag_t old_face, tag_t body) {
     std::swap(counts[0], counts[1]);
   }
   ES_write_grid_counts(new_face, counts);
+}
+
+std::vector<int> kc_list_items(int list) {
+  std::vector<int> items;
+  if (list == 0) return items;
+  for (int i = 1;; ++i) {
+    int item = 0, ifail = 0;
+    gttgli(&list, &i, &item, &ifail);
+    if (ifail != 0) break;
+    items.push_back(item);
+  }
+  return items;
 }

@@ -50,15 +50,6 @@ void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radi
 }
 VARNEL_PENDING(kc16shb);
 
-// Until the face parameter box lands, the unit pair stands for itself.
-double face_param_from_unit(const tag_t* face, const double* unit, double* param) {
-  zjhost::enter_j("face_param_from_unit", face, unit);
-  if (unit == nullptr || param == nullptr) return 0.0;
-  param[0] = unit[0];
-  param[1] = unit[1];
-  return param[0];
-}
-VARNEL_PENDING(face_param_from_unit);
 
 // CAM geometry that refers to a converted face: nothing re-oriented until it lands.
 int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {
@@ -190,17 +181,6 @@ void kc_finish_foreign_surfaces() {
 }
 VARNEL_PENDING(kc_finish_foreign_surfaces);
 
-int kc_surface_definition_valid(unsigned* face) {
-  zjhost::enter_j("kc_surface_definition_valid", *face);
-  return pending_answer("kc_surface_definition_valid", ".valid", 1);
-}
-VARNEL_PENDING(kc_surface_definition_valid);
-
-void kc_set_surface_periodicity(unsigned* face) {
-  zjhost::enter_j("kc_set_surface_periodicity", *face);
-}
-VARNEL_PENDING(kc_set_surface_periodicity);
-
 void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
   zjhost::enter_j("kc_enlarge_face_box_for_3d_trim", *face);
 }
@@ -228,17 +208,3 @@ void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, con
   *error = pending_answer("px_ruled_face_trim_curves", ".error", 0);
 }
 VARNEL_PENDING(px_ruled_face_trim_curves);
-
-void px_chain_loop_curves(int loops, int* chained, int* error) {
-  zjhost::enter_j("px_chain_loop_curves", loops);
-  *chained = loops;
-  *error = pending_answer("px_chain_loop_curves", ".error", 0);
-}
-VARNEL_PENDING(px_chain_loop_curves);
-
-int px_check_srf_iso_curves(int kernel_surface, double* point) {
-  zjhost::enter_j("px_check_srf_iso_curves", kernel_surface);
-  point[0] = point[1] = point[2] = 0.0;
-  return pending_answer("px_check_srf_iso_curves", ".self_intersecting", 0);
-}
-VARNEL_PENDING(px_check_srf_iso_curves);

@@ -1,10 +1,15 @@
 // Dissolution of the form-feature entities of parts before version 11, and the
 // bookkeeping of kernel changes: host faces and edges brought in line with what the
 // kernel created, deleted and changed.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "geometry/legacy_geometry.h"
+#include "geometry/v9_faces.h"
 #include "support/support.h"
 #include "varnel/geometry.h"
 #include "zjhost/kernel.h"
@@ -334,4 +339,237 @@ void convert_pre_v11_features() {
     UPDATE_log_entity_to_delete(feature);
     UPDATE_do_update();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Trim curves of old faces and the checks of new kernel surfaces
+// ---------------------------------------------------------------------------
+namespace {
+constexpr const char* kTrimSource = "varnel/no/ind/px_check_face_srf_edges";
+constexpr int kOptionSelfIntersection = 10;
+constexpr int kCheckOption = 16602;
+constexpr int kFaultSelfIntersection = 13805;
+constexpr int kIsoFirst = 13715;
+constexpr int kIsoSecond = 13716;
+constexpr int kNoIsoBound1 = 13733;
+constexpr int kNoIsoBound2 = 13741;
+constexpr int kClassTwoIsoCurves = 4007;
+constexpr int kSurfaceErrorFirst = 820001;
+constexpr int kSurfaceErrorLast = 820999;
+}  // namespace
+
+void px_chain_loop_curves(int loops, int* chained, int* error) {
+  *chained = 0;
+  *error = 0;
+  // Lists made here are deleted again when the chaining fails or a host error ends
+  // it: the input stays as it was.
+  struct Made {
+    std::vector<int> lists;
+    ~Made() {
+      for (int list : lists)
+        varnel::clean_up("delent", [list] {
+          int ifail = 0;
+          delent(&list, &ifail);
+        });
+    }
+  } made;
+  int result = 0;
+  crlist(&KI_LIST_LISTS, &result, error);
+  if (*error != 0) return;
+  made.lists.push_back(result);
+  std::vector<int> replaced;
+  for (int loop : kc_list_items(loops)) {
+    std::vector<int> curves = kc_list_items(loop);
+    int entry = loop;
+    if (curves.size() > 2) {
+      struct Ends {
+        double start[3];
+        double end[3];
+      };
+      std::vector<Ends> ends(curves.size());
+      for (std::size_t i = 0; i < curves.size(); ++i) {
+        int basis = 0;
+        double t0 = 0.0, t1 = 0.0;
+        outrcu(&curves[i], &basis, ends[i].start, ends[i].end, &t0, &t1, error);
+        if (*error != 0) return;
+      }
+      std::vector<std::size_t> order{0};
+      std::vector<bool> taken(curves.size(), false);
+      taken[0] = true;
+      while (order.size() < curves.size()) {
+        const double* from = ends[order.back()].end;
+        // The nearest start wins, however far the curves lie apart.
+        double best = std::numeric_limits<double>::infinity();
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+          if (taken[i]) continue;
+          const double d = std::hypot(ends[i].start[0] - from[0], ends[i].start[1] - from[1],
+                                      ends[i].start[2] - from[2]);
+          if (next == 0 || d < best) {
+            best = d;
+            next = i;
+          }
+        }
+        taken[next] = true;
+        order.push_back(next);
+      }
+      crlist(&KI_LIST_TAGS, &entry, error);
+      if (*error != 0) return;
+      made.lists.push_back(entry);
+      for (std::size_t i : order) {
+        pttgli(&entry, &kOne, &curves[i], error);
+        if (*error != 0) return;
+      }
+      replaced.push_back(loop);
+    }
+    pttgli(&result, &kOne, &entry, error);
+    if (*error != 0) return;
+  }
+  // The chained lists hold every curve now: the old lists go.
+  made.lists.clear();
+  for (int list : replaced) {
+    int ifail = 0;
+    delent(&list, &ifail);
+  }
+  if (loops != 0) {
+    int ifail = 0;
+    delent(&loops, &ifail);
+  }
+  *chained = result;
+}
+
+int px_check_srf_iso_curves(int kernel_surface, double* point) {
+  point[0] = point[1] = point[2] = 0.0;
+  try {
+    int class_token = 0, ifail = 0;
+    KI_enenty(&kernel_surface, &class_token, &ifail);
+    if (class_token >= KI_CLASS_PLANE && class_token <= KI_CLASS_SPHERE) return 0;
+    int saved = 0;
+    double saved_real = 0.0;
+    KI_ouintp(&kOptionSelfIntersection, &saved, &saved_real, &ifail);
+    std::optional<varnel::ModeGuard> restore;
+    if (ifail == 0) {
+      // Given back however the check ends.
+      restore.emplace([saved, saved_real] {
+        int status = 0;
+        seintp(&kOptionSelfIntersection, &saved, &saved_real, &status);
+      });
+    }
+    const double zero = 0.0;
+    seintp(&kOptionSelfIntersection, &kOne, &zero, &ifail);
+    double ranges[4];
+    int kinds[4];
+    KI_ensupa(&kernel_surface, ranges, kinds, &ifail);
+    if (ifail != 0) return 0;
+    const int bounds = class_token == kClassTwoIsoCurves ? 2 : 4;
+    for (int b = 0; b < bounds; ++b) {
+      if (kinds[b] == kNoIsoBound1 || kinds[b] == kNoIsoBound2) continue;
+      const int kind = b < 2 ? kIsoFirst : kIsoSecond;
+      KcKernelEntity curve;
+      KI_crcpcu(&kernel_surface, &kind, &ranges[b], curve.out(), &ifail);
+      if (ifail != 0) continue;
+      int n_faults = 0;
+      double where[3];
+      KcKernelEntity faults;
+      KI_chcken(curve.ptr(), &kOne, &kCheckOption, &n_faults, faults.out(), where, &ifail);
+      for (int fault : kc_list_items(faults.get())) {
+        if (fault != kFaultSelfIntersection) continue;
+        for (int q = 0; q < 3; ++q) point[q] = where[q];
+        return 1;
+      }
+    }
+    return 0;
+  } catch (...) {
+    Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
+    e.AddFileAndLine(kTrimSource, __LINE__);
+    if (e.askCode() >= kSurfaceErrorFirst && e.askCode() <= kSurfaceErrorLast) return 0;
+    e.reThrow();
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The parameter box of a kernel face
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kContainedInside = 5701;
+// The unit point (0.5, 0.5) asks for a box whose centre lies on the face.
+bool is_unit_centre(const double unit[2]) {
+  constexpr double kExact = 0x1p-52;
+  return std::fabs(unit[0] - 0.5) <= kExact && std::fabs(unit[1] - 0.5) <= kExact;
+}
+}  // namespace
+
+void px_face_param_box(const tag_t* face, const double unit[2], double u_range[2], double v_range[2]) {
+  u_range[0] = u_range[1] = v_range[0] = v_range[1] = 0.0;
+  int kernel_face = es7010_occ(face);
+  double box[4];
+  int ifail = 0;
+  // A kernel error is reported and ends the routine with what it has.
+  auto failed = [&ifail] {
+    if (ifail == 0) return false;
+    pxerr(ifail);
+    return true;
+  };
+  enpben(&kernel_face, box, &ifail);
+  if (failed()) return;
+  u_range[0] = box[0];
+  u_range[1] = box[1];
+  v_range[0] = box[2];
+  v_range[1] = box[3];
+  if (!is_unit_centre(unit)) return;
+  int surface = 0;
+  idsoff(&kernel_face, &surface, &ifail);
+  if (failed()) return;
+  const double centre[2] = {0.5 * (box[0] + box[1]), 0.5 * (box[2] + box[3])};
+  const int no_derivatives = 0, derivatives = 1;
+  double at[12];
+  enpops(&surface, centre, &no_derivatives, at, &ifail);
+  if (failed()) return;
+  {
+    KcKernelEntity point;
+    crcapo(at, point.out(), &ifail);
+    if (failed()) return;
+    int answer = 0;
+    encont(&kernel_face, point.ptr(), &answer, &ifail);
+    if (failed() || answer == kContainedInside) return;
+  }
+  // The box from the face's extremes seen from each corner of the old box.
+  double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  double hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (int corner = 0; corner < 4; ++corner) {
+    const bool low_u = corner % 2 == 0, low_v = corner < 2;
+    const double uv[2] = {low_u ? box[0] : box[1], low_v ? box[2] : box[3]};
+    enpops(&surface, uv, &derivatives, at, &ifail);
+    if (failed()) return;
+    double along_u[3], along_v[3];
+    for (int k = 0; k < 3; ++k) {
+      along_u[k] = low_u ? -at[3 + k] : at[3 + k];
+      along_v[k] = low_v ? -at[6 + k] : at[6 + k];
+    }
+    const double* orders[2][2] = {{along_u, along_v}, {along_v, along_u}};
+    for (const auto& order : orders) {
+      double extreme[3], parameters[2];
+      enexen(&kernel_face, order[0], order[1], extreme, &ifail);
+      if (failed()) return;
+      enpaps(&surface, extreme, parameters, &ifail);
+      if (failed()) return;
+      for (int k = 0; k < 2; ++k) {
+        lo[k] = std::min(lo[k], parameters[k]);
+        hi[k] = std::max(hi[k], parameters[k]);
+      }
+    }
+  }
+  u_range[0] = lo[0];
+  u_range[1] = hi[0];
+  v_range[0] = lo[1];
+  v_range[1] = hi[1];
+}
+
+double face_param_from_unit(const tag_t* face, const double* unit, double* param) {
+  double u[2], v[2];
+  px_face_param_box(face, unit, u, v);
+  param[0] = u[0] + (u[1] - u[0]) * unit[0];
+  param[1] = v[0] + (v[1] - v[0]) * unit[1];
+  return param[0];
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 #include "zjhost/evaluators.h"
@@ -56,6 +57,9 @@ void kc_load_v9_surface_defaults();
 int kc_ask_v9_mesh_curve_layer();
 int kc_ask_v9_mesh_curve_blank();
 int kc_ask_v9_bsurface_rebuild();
+// 1 when the first `count` defining curves of the surface pass the host's entity
+// check (a ruled surface, type 21, also takes an answer of 0).
+int kc_defining_curves_valid(tag_t surface, int type, int count);
 // 1 when ZJII_V9_3DTRIM is set to anything but "0" (read on every call).
 void kc_ask_v9_3dtrim(int* mode);
 
@@ -172,9 +176,16 @@ void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear
                          int* loops, int* error);
 void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
                                int* error);
+// The loops' curves in chained order: a loop of more than two curves is rebuilt from
+// its first curve on, each next curve the one whose start lies nearest to the end of
+// the last. On success the input lists are gone (the curves pass to the chained
+// lists); on error nothing was changed.
 void px_chain_loop_curves(int loops, int* chained, int* error);
 // 1 when a boundary iso-curve of the surface self-intersects (point: where).
 int px_check_srf_iso_curves(int kernel_surface, double* point);
+// The parameter box of the face's kernel face; for the unit point (0.5, 0.5) a box
+// whose centre is off the face is rebuilt from the face's extremes.
+void px_face_param_box(const tag_t* face, const double unit[2], double u_range[2], double v_range[2]);
 
 // ---------------------------------------------------------------------------
 // Sheet trimming and placeholder helpers of the face-to-sheet conversion
@@ -207,6 +218,8 @@ void kc_set_body_hatching(tag_t old_face, tag_t body);
 // Deletes the loop lists with (kc_delete_curve_lists) or without their curves.
 void kc_delete_curve_lists(int list);
 void kc_free_curve_lists(int list);
+// The items of a kernel list of ints or tags, read until the list ends.
+std::vector<int> kc_list_items(int list);
 
 // A kernel entity (surface, sheet, curve, list) deleted when its owner goes out of
 // scope, unless released first.
