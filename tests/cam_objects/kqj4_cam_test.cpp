@@ -142,4 +142,51 @@ TEST_F(Qj4, CavityMillsGetTheirItem4099AndFeatureGeometryIsEmptied) {
   EXPECT_TRUE(dynamic_cast<Orv::FBM_geom*>(fbm)->text_list_.empty());
 }
 
+TEST_F(Qj4, InvalidIndexesAreResetOnEveryParameterObject) {
+  Orv::PARAM* rough = op(Orv::TROPRClassId);
+  cam->intValue(rough, 10, 1).intValue(rough, 11, 2).intValue(rough, 12, 3);
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 1);
+  cam->realValue(tool, 5, 2.5).realValue(tool, 6, 1.0);
+  b.build();
+  zjhost::cam::set_invalid_indexes(rough->ask_tag(), {10, 12});
+  zjhost::cam::set_invalid_indexes(tool->ask_tag(), {5});
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_remove_invalid_indices(b.part());
+  constexpr int kNone = Orv::PARAM_STATE_NONE, kOwn = Orv::PARAM_STATE_OWN;
+  EXPECT_EQ((Items{rough->AskState(10), rough->AskState(11), rough->AskState(12)}), (Items{kNone, kOwn, kNone}));
+  EXPECT_EQ((Items{tool->AskState(5), tool->AskState(6)}), (Items{kNone, kOwn}));
+  EXPECT_EQ(zjhost::journal().calls_of("PARAM::Reset").size(), 3u);
+}
+
+TEST_F(Qj4, TurningToolsLoseReal1074WhenAnOperationCutsWithTheirFaceAngles) {
+  struct Case {
+    int type;
+    bool flag_1070;
+    double value_1074;
+    Orv::OM::ClassId op_class;
+    int value_2760, value_2762;
+    bool reset;
+  };
+  const Case cases[] = {
+      {4, false, 0.5, Orv::TROPRClassId, 1, 0, true},   {3, false, -0.5, Orv::TFOPRClassId, 0, 2, true},
+      {5, false, 0.5, Orv::TROPRClassId, 1, 0, false},  {4, true, 0.5, Orv::TROPRClassId, 1, 0, false},
+      {4, false, 1e-11, Orv::TROPRClassId, 1, 0, false}, {4, false, 0.5, Orv::PMOP_cvClassId, 1, 1, false},
+      {4, false, 0.5, Orv::TROPRClassId, 0, 0, false},
+  };
+  std::vector<Orv::PARAM*> tools;
+  for (const Case& c : cases) {
+    Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), c.type);
+    cam->realValue(tool, 1074, c.value_1074);
+    if (c.flag_1070) cam->value(tool, 1070, {Orv::ParamKind::Logical, 0, {}, {1}, {}, ""});
+    Orv::PARAM* user = cam->operation(c.op_class, Orv::OPR_dataClassId, tool);
+    cam->intValue(user, 2760, c.value_2760).intValue(user, 2762, c.value_2762);
+    tools.push_back(tool);
+  }
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_reset_turning_tool_1074(b.part());
+  for (std::size_t i = 0; i < tools.size(); ++i)
+    EXPECT_EQ(sets(tools[i]->ask_tag()), cases[i].reset ? Strings{"1074=0"} : Strings{}) << "case " << i;
+}
+
 }  // namespace

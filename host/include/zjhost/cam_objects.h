@@ -1233,3 +1233,14 @@ constexpr int kPmopCutty = 9230, kPmopFaceml = 9231, kPmopStpfl = 9232, kPmopSte
 // The bad tag-parameter indexes PARAM_set__find_bad_index gives for an entity.
 ZJHOST_API void set_bad_indexes(tag_t entity, const std::vector<int>& indexes);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Invalid parameter indexes of the QJ4 step. See STANDIN.md, "CAM objects", QJ4 step.
+// ---------------------------------------------------------------------------
+// Replaces the array's contents (ints) by the entity's invalid parameter indexes
+// (zjhost::cam::set_invalid_indexes).
+ZJHOST_API void PARAM_set__get_invalid_indices(tag_t entity, CARR_array_s* indexes);
+namespace zjhost::cam {
+// The invalid parameter indexes PARAM_set__get_invalid_indices gives for an entity.
+ZJHOST_API void set_invalid_indexes(tag_t entity, const std::vector<int>& indexes);
+}  // namespace zjhost::cam

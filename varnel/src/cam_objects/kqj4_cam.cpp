@@ -1,10 +1,12 @@
 // The QJ4 release step of CAM data (parts of version 41 and older): its pre-release
 // save-history test and its conversions of milling data, turning, wire-EDM and
 // cavity-milling operations and feature-machining geometry.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "cam_objects/kqj_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -22,6 +24,9 @@ constexpr int kInherited = Orv::PARAM_STATE_INHERITED;
 constexpr int kNone = Orv::PARAM_STATE_NONE;
 constexpr int kSupplied = Orv::PARAM_STATE_SUPPLIED;
 constexpr int kGeometryKind = 5;
+// The entity types whose parameter objects lose their invalid indexes, in this order.
+constexpr int kInvalidIndexTypes[] = {100, 105, 106, 109, 112, 117, 121, 122, 125, 128, 129};
+constexpr double kZeroLength = 1e-10;
 
 bool own_or_inherited(const PARAM* object, int index) {
   const int state = object->AskState(index);
@@ -210,6 +215,41 @@ void KQJ4_cam_reset_fbm_geometry(tag_t group) {
     geometry->SetTextList(1, texts);
   }
   geometry->SetTextList(0, nullptr);
+}
+
+void KQJ4_cam_remove_invalid_indices(tag_t part) {
+  KqjIndexArray indexes;
+  for (int type : kInvalidIndexTypes) {
+    tag_t entity = NULL_TAG;
+    for (cam_cycle_live_entities(part, type, &entity); entity != NULL_TAG;
+         cam_cycle_live_entities(part, type, &entity)) {
+      PARAM* object = kqj_param_of(entity);
+      if (object == nullptr) continue;
+      PARAM_set__get_invalid_indices(entity, indexes.get());
+      const int count = CARR_ask_length(indexes.get());
+      for (int i = 0; i < count; ++i)
+        if (const auto* index = static_cast<const int*>(CARR_ask_element(indexes.get(), i))) object->Reset(*index);
+    }
+  }
+}
+
+void KQJ4_cam_reset_turning_tool_1074(tag_t part) {
+  tag_t tool = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeTool, &tool); tool != NULL_TAG; cam_cycle_live_entities(part, kTypeTool, &tool)) {
+    PARAM* cutter = kqj_param_of(tool);
+    if (!kqj_is_exactly(cutter, Orv::CUTTERClassId)) continue;
+    const int type = CUTTER_ask_type(tool);
+    if (type != 3 && type != 4) continue;
+    if (cutter->AskLogical(1070) || std::fabs(cutter->AskReal(1074)) <= kZeroLength) continue;
+    HostArray<PARAM*> members;
+    cutter->AskMembers(members.out(), members.count_out());
+    for (int i = 0; i < members.count(); ++i) {
+      const PARAM* op = members[i];
+      if (!kqj_is_a(op, Orv::TOPRClassId) || (op->AskInt(2760) == 0 && op->AskInt(2762) == 0)) continue;
+      cutter->SetReal(1074, 0.0);
+      break;
+    }
+  }
 }
 
 }  // namespace varnel::cam
