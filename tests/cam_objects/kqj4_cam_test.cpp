@@ -189,4 +189,68 @@ TEST_F(Qj4, TurningToolsLoseReal1074WhenAnOperationCutsWithTheirFaceAngles) {
     EXPECT_EQ(sets(tools[i]->ask_tag()), cases[i].reset ? Strings{"1074=0"} : Strings{}) << "case " << i;
 }
 
+std::vector<tag_t> tags_of(const Orv::PARAM* object, int index) {
+  int count = 0;
+  tag_t* tags = nullptr;
+  object->AskTagList(index, &count, &tags);
+  std::vector<tag_t> out(tags, tags + count);
+  SM_free(tags);
+  return out;
+}
+
+TEST_F(Qj4, TurningOperationsTakeTheTrackingPointsOfTheirTool) {
+  constexpr int kNo = -1;  // no value
+  struct Case {
+    int type, subtype, value_1132, points;
+    Orv::OM::ClassId op_class;
+    int value_2683, value_2685;
+    Items expected;  // positions in the tool's tracking points
+  };
+  const Case cases[] = {
+      {4, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {1, 0}},   {4, 0, 1, 2, Orv::TROPRClassId, 0, kNo, {0, 1}},
+      {4, 0, 1, 2, Orv::TFOPRClassId, kNo, kNo, {0, 1}}, {4, 0, 1, 1, Orv::TROPRClassId, 1, kNo, {0}},
+      {4, 0, 2, 2, Orv::TROPRClassId, kNo, kNo, {1}},    {4, 0, 2, 1, Orv::TROPRClassId, kNo, kNo, {0}},
+      {4, 0, 0, 2, Orv::TROPRClassId, 1, kNo, {0}},      {4, 0, kNo, 2, Orv::TROPRClassId, 1, kNo, {0}},
+      {4, 3, 1, 2, Orv::TROPRClassId, 1, kNo, {0}},      {5, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {0}},
+      {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 3, {2}},    {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 7, {0}},
+      {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 0, {0}},    {9, 0, kNo, 3, Orv::TROPRClassId, kNo, kNo, {0}},
+      {1, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {}},       {4, 0, 1, 2, Orv::PMOP_cvClassId, 1, kNo, {}},
+  };
+  struct Made {
+    Orv::PARAM* op;
+    std::vector<tag_t> points;
+  };
+  std::vector<Made> made;
+  for (const Case& c : cases) {
+    Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), c.type);
+    cam->intValue(tool, zjhost::cam::kToolSubtypeIndex, c.subtype);
+    if (c.value_1132 != kNo) cam->intValue(tool, 1132, c.value_1132);
+    Orv::PARAM* user = cam->operation(c.op_class, Orv::OPR_dataClassId, tool);
+    if (c.value_2683 != kNo) cam->intValue(user, 2683, c.value_2683);
+    if (c.value_2685 != kNo) cam->intValue(user, 2685, c.value_2685);
+    std::vector<tag_t> points;
+    for (int i = 0; i < c.points; ++i) points.push_back(cam->oldEntity(178));
+    zjhost::cam::set_turn_tracking_points(tool->ask_tag(), points);
+    made.push_back({user, points});
+  }
+  Orv::PARAM* ready = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 4);
+  cam->value(ready, 1060, {Orv::ParamKind::TagList, 0, {}, {}, {cam->oldEntity(178)}, ""});
+  cam->items(ready, {{8087, ""}});
+  Orv::PARAM* turning = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 3);
+  cam->items(turning, {{8087, "a"}, {8088, ""}, {5, ""}});
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_init_turning_tracking_points(b.part());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    std::vector<tag_t> expected;
+    for (int position : cases[i].expected) expected.push_back(made[i].points.at(static_cast<std::size_t>(position)));
+    EXPECT_EQ(tags_of(made[i].op, 1061), expected) << "case " << i;
+  }
+  EXPECT_EQ(codes_of(turning->ask_tag()), (Items{8086, 8086, 5}));
+  EXPECT_EQ(codes_of(ready->ask_tag()), (Items{8087}));
+  for (const auto& c : zjhost::journal().calls_of("CUTTER__turn_init_tracking_points"))
+    EXPECT_NE(c.args.at(0), std::to_string(ready->ask_tag()));
+  EXPECT_EQ(zjhost::journal().calls_of("CUTTER__turn_init_tracking_points").size(), made.size() + 1);
+}
+
 }  // namespace

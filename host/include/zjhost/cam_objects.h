@@ -1244,3 +1244,19 @@ namespace zjhost::cam {
 // The invalid parameter indexes PARAM_set__get_invalid_indices gives for an entity.
 ZJHOST_API void set_invalid_indexes(tag_t entity, const std::vector<int>& indexes);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Tracking points of turning tools (QJ4 step). See STANDIN.md, "CAM objects", QJ4 step.
+// ---------------------------------------------------------------------------
+// The subtype of a tool: its int zjhost::cam::kToolSubtypeIndex (-1 for a tag that is no
+// tool).
+ZJHOST_API int CUTTER_ask_subtype(tag_t tool);
+// Gives a turning tool its tracking points: its tag list 1060 becomes the points
+// zjhost::cam::set_turn_tracking_points gave the tool (empty when none). Journaled.
+ZJHOST_API void CUTTER__turn_init_tracking_points(tag_t tool);
+// Element n (from 0) of the object's tag list of the index; 0 outside the list.
+ZJHOST_API tag_t PARAM_ask_tag_vla_nth(const Orv::PARAM* object, int index, int n);
+namespace zjhost::cam {
+constexpr int kToolSubtypeIndex = 9002;
+ZJHOST_API void set_turn_tracking_points(tag_t tool, const std::vector<tag_t>& points);
+}  // namespace zjhost::cam

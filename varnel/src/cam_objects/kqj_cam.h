@@ -132,6 +132,7 @@ void KQJ4_cam_reset_fbm_geometry(tag_t group);
 
 // The routines of the QJ4 step on the whole work part.
 void KQJ4_cam_remove_invalid_indices(tag_t part);
+void KQJ4_cam_init_turning_tracking_points(tag_t part);
 void KQJ4_cam_reset_turning_tool_1074(tag_t part);
 
 // The version-43 item fix of one operation-data entity.
