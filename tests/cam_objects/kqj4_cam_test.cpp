@@ -253,4 +253,27 @@ TEST_F(Qj4, TurningOperationsTakeTheTrackingPointsOfTheirTool) {
   EXPECT_EQ(zjhost::journal().calls_of("CUTTER__turn_init_tracking_points").size(), made.size() + 1);
 }
 
+std::vector<std::string> refreshed() {
+  std::vector<std::string> out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Refresh")) out.push_back(c.args.at(0));
+  return out;
+}
+
+TEST_F(Qj4, EveryObjectOfTheSetupTreeIsUpdatedRootFirst) {
+  varnel::cam::KQJ4_cam_update_setup_tree(b.part());
+  EXPECT_TRUE(refreshed().empty());  // no setup yet
+
+  Orv::PARAM* program = cam->root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* group = cam->group(Orv::NCTASKClassId, program);
+  Orv::PARAM* drill = cam->operation(Orv::PMOP_cvClassId, Orv::OPR_dataClassId, group);
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 1);
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_update_setup_tree(b.part());
+  auto t = [](const Orv::PARAM* p) { return std::to_string(p->ask_tag()); };
+  EXPECT_EQ(refreshed(), (std::vector<std::string>{t(program), t(group), t(drill), t(cam->root(Orv::CAM_GROUP_METHOD)),
+                                                   t(cam->root(Orv::CAM_GROUP_GEOMETRY)),
+                                                   t(cam->root(Orv::CAM_GROUP_MACHINE)), t(tool)}));
+}
+
 }  // namespace

@@ -264,6 +264,12 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   virtual int AskStatus() const;
   virtual void SetStatus(int status);
   virtual void Update(int code);  // journaled "PARAM::Update"
+  // The object's own update after a data-model change (journaled "PARAM::Refresh").
+  virtual void Refresh();
+  // Enumerates the object's descendants depth first (members before their members'
+  // members; mode 1: all of them): the one at the cursor (0 to start), which moves on;
+  // null at the end.
+  virtual PARAM* AskNextDescendant(int mode, int* cursor) const;
   virtual void SetName(const char* name);
 
   // Operations: type code (the old operation subtype), tool and path.

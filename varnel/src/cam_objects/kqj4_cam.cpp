@@ -312,4 +312,19 @@ void KQJ4_cam_reset_turning_tool_1074(tag_t part) {
   }
 }
 
+void KQJ4_cam_update_setup_tree(tag_t /*part*/) {
+  Orv::SETUP* setup = SETUP_ask_current_setup();
+  if (setup == nullptr) return;
+  HostArray<PARAM*> members;
+  setup->AskMembers(members.out(), members.count_out());
+  for (int i = 0; i < members.count(); ++i) {
+    PARAM* member = members[i];
+    if (member == nullptr) continue;
+    member->Refresh();
+    int cursor = 0;
+    for (PARAM* d = member->AskNextDescendant(1, &cursor); d != nullptr; d = member->AskNextDescendant(1, &cursor))
+      d->Refresh();
+  }
+}
+
 }  // namespace varnel::cam

@@ -134,6 +134,7 @@ void KQJ4_cam_reset_fbm_geometry(tag_t group);
 void KQJ4_cam_remove_invalid_indices(tag_t part);
 void KQJ4_cam_init_turning_tracking_points(tag_t part);
 void KQJ4_cam_reset_turning_tool_1074(tag_t part);
+void KQJ4_cam_update_setup_tree(tag_t part);
 
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);
