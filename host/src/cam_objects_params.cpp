@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -458,6 +460,22 @@ void PARAM::SetStatus(int status) {
   status_ = status;
 }
 void PARAM::Update(int code) { zjhost::enter_j("PARAM::Update", tag_, code); }
+void PARAM::Refresh() { zjhost::enter_j("PARAM::Refresh", tag_); }
+PARAM* PARAM::AskNextDescendant(int mode, int* cursor) const {
+  if (zjhost::enter("PARAM::AskNextDescendant", tag_, mode) || cursor == nullptr || *cursor < 0) return nullptr;
+  std::vector<PARAM*> found;
+  std::set<const PARAM*> seen{this};
+  std::function<void(const PARAM*)> walk = [&](const PARAM* group) {
+    for (tag_t m : group->members_)
+      if (PARAM* p = param_of(m); p != nullptr && seen.insert(p).second) {
+        found.push_back(p);
+        walk(p);
+      }
+  };
+  walk(this);
+  if (*cursor >= static_cast<int>(found.size())) return nullptr;
+  return found[static_cast<std::size_t>((*cursor)++)];
+}
 void PARAM::SetName(const char* name) { OM::UserObjectName::Set(tag_, name != nullptr ? name : ""); }
 int PARAM::AskTypeCode() const {
   if (type_code_ != 0) return type_code_;

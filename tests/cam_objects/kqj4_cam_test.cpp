@@ -142,4 +142,138 @@ TEST_F(Qj4, CavityMillsGetTheirItem4099AndFeatureGeometryIsEmptied) {
   EXPECT_TRUE(dynamic_cast<Orv::FBM_geom*>(fbm)->text_list_.empty());
 }
 
+TEST_F(Qj4, InvalidIndexesAreResetOnEveryParameterObject) {
+  Orv::PARAM* rough = op(Orv::TROPRClassId);
+  cam->intValue(rough, 10, 1).intValue(rough, 11, 2).intValue(rough, 12, 3);
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 1);
+  cam->realValue(tool, 5, 2.5).realValue(tool, 6, 1.0);
+  b.build();
+  zjhost::cam::set_invalid_indexes(rough->ask_tag(), {10, 12});
+  zjhost::cam::set_invalid_indexes(tool->ask_tag(), {5});
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_remove_invalid_indices(b.part());
+  constexpr int kNone = Orv::PARAM_STATE_NONE, kOwn = Orv::PARAM_STATE_OWN;
+  EXPECT_EQ((Items{rough->AskState(10), rough->AskState(11), rough->AskState(12)}), (Items{kNone, kOwn, kNone}));
+  EXPECT_EQ((Items{tool->AskState(5), tool->AskState(6)}), (Items{kNone, kOwn}));
+  EXPECT_EQ(zjhost::journal().calls_of("PARAM::Reset").size(), 3u);
+}
+
+TEST_F(Qj4, TurningToolsLoseReal1074WhenAnOperationCutsWithTheirFaceAngles) {
+  struct Case {
+    int type;
+    bool flag_1070;
+    double value_1074;
+    Orv::OM::ClassId op_class;
+    int value_2760, value_2762;
+    bool reset;
+  };
+  const Case cases[] = {
+      {4, false, 0.5, Orv::TROPRClassId, 1, 0, true},   {3, false, -0.5, Orv::TFOPRClassId, 0, 2, true},
+      {5, false, 0.5, Orv::TROPRClassId, 1, 0, false},  {4, true, 0.5, Orv::TROPRClassId, 1, 0, false},
+      {4, false, 1e-11, Orv::TROPRClassId, 1, 0, false}, {4, false, 0.5, Orv::PMOP_cvClassId, 1, 1, false},
+      {4, false, 0.5, Orv::TROPRClassId, 0, 0, false},
+  };
+  std::vector<Orv::PARAM*> tools;
+  for (const Case& c : cases) {
+    Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), c.type);
+    cam->realValue(tool, 1074, c.value_1074);
+    if (c.flag_1070) cam->value(tool, 1070, {Orv::ParamKind::Logical, 0, {}, {1}, {}, ""});
+    Orv::PARAM* user = cam->operation(c.op_class, Orv::OPR_dataClassId, tool);
+    cam->intValue(user, 2760, c.value_2760).intValue(user, 2762, c.value_2762);
+    tools.push_back(tool);
+  }
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_reset_turning_tool_1074(b.part());
+  for (std::size_t i = 0; i < tools.size(); ++i)
+    EXPECT_EQ(sets(tools[i]->ask_tag()), cases[i].reset ? Strings{"1074=0"} : Strings{}) << "case " << i;
+}
+
+std::vector<tag_t> tags_of(const Orv::PARAM* object, int index) {
+  int count = 0;
+  tag_t* tags = nullptr;
+  object->AskTagList(index, &count, &tags);
+  std::vector<tag_t> out(tags, tags + count);
+  SM_free(tags);
+  return out;
+}
+
+TEST_F(Qj4, TurningOperationsTakeTheTrackingPointsOfTheirTool) {
+  constexpr int kNo = -1;  // no value
+  struct Case {
+    int type, subtype, value_1132, points;
+    Orv::OM::ClassId op_class;
+    int value_2683, value_2685;
+    Items expected;  // positions in the tool's tracking points
+  };
+  const Case cases[] = {
+      {4, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {1, 0}},   {4, 0, 1, 2, Orv::TROPRClassId, 0, kNo, {0, 1}},
+      {4, 0, 1, 2, Orv::TFOPRClassId, kNo, kNo, {0, 1}}, {4, 0, 1, 1, Orv::TROPRClassId, 1, kNo, {0}},
+      {4, 0, 2, 2, Orv::TROPRClassId, kNo, kNo, {1}},    {4, 0, 2, 1, Orv::TROPRClassId, kNo, kNo, {0}},
+      {4, 0, 0, 2, Orv::TROPRClassId, 1, kNo, {0}},      {4, 0, kNo, 2, Orv::TROPRClassId, 1, kNo, {0}},
+      {4, 3, 1, 2, Orv::TROPRClassId, 1, kNo, {0}},      {5, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {0}},
+      {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 3, {2}},    {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 7, {0}},
+      {9, 0, kNo, 3, Orv::TROPRClassId, kNo, 0, {0}},    {9, 0, kNo, 3, Orv::TROPRClassId, kNo, kNo, {0}},
+      {1, 0, 1, 2, Orv::TROPRClassId, 1, kNo, {}},       {4, 0, 1, 2, Orv::PMOP_cvClassId, 1, kNo, {}},
+  };
+  struct Made {
+    Orv::PARAM* op;
+    std::vector<tag_t> points;
+  };
+  std::vector<Made> made;
+  for (const Case& c : cases) {
+    Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), c.type);
+    cam->intValue(tool, zjhost::cam::kToolSubtypeIndex, c.subtype);
+    if (c.value_1132 != kNo) cam->intValue(tool, 1132, c.value_1132);
+    Orv::PARAM* user = cam->operation(c.op_class, Orv::OPR_dataClassId, tool);
+    if (c.value_2683 != kNo) cam->intValue(user, 2683, c.value_2683);
+    if (c.value_2685 != kNo) cam->intValue(user, 2685, c.value_2685);
+    std::vector<tag_t> points;
+    for (int i = 0; i < c.points; ++i) points.push_back(cam->oldEntity(178));
+    zjhost::cam::set_turn_tracking_points(tool->ask_tag(), points);
+    made.push_back({user, points});
+  }
+  Orv::PARAM* ready = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 4);
+  cam->value(ready, 1060, {Orv::ParamKind::TagList, 0, {}, {}, {cam->oldEntity(178)}, ""});
+  cam->items(ready, {{8087, ""}});
+  Orv::PARAM* turning = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 3);
+  cam->items(turning, {{8087, "a"}, {8088, ""}, {5, ""}});
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_init_turning_tracking_points(b.part());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    std::vector<tag_t> expected;
+    for (int position : cases[i].expected) expected.push_back(made[i].points.at(static_cast<std::size_t>(position)));
+    EXPECT_EQ(tags_of(made[i].op, 1061), expected) << "case " << i;
+  }
+  EXPECT_EQ(codes_of(turning->ask_tag()), (Items{8086, 8086, 5}));
+  EXPECT_EQ(codes_of(ready->ask_tag()), (Items{8087}));
+  for (const auto& c : zjhost::journal().calls_of("CUTTER__turn_init_tracking_points"))
+    EXPECT_NE(c.args.at(0), std::to_string(ready->ask_tag()));
+  EXPECT_EQ(zjhost::journal().calls_of("CUTTER__turn_init_tracking_points").size(), made.size() + 1);
+}
+
+std::vector<std::string> refreshed() {
+  std::vector<std::string> out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Refresh")) out.push_back(c.args.at(0));
+  return out;
+}
+
+TEST_F(Qj4, EveryObjectOfTheSetupTreeIsUpdatedRootFirst) {
+  varnel::cam::KQJ4_cam_update_setup_tree(b.part());
+  EXPECT_TRUE(refreshed().empty());  // no setup yet
+
+  Orv::PARAM* program = cam->root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* group = cam->group(Orv::NCTASKClassId, program);
+  Orv::PARAM* drill = cam->operation(Orv::PMOP_cvClassId, Orv::OPR_dataClassId, group);
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE), 1);
+  b.build();
+  zjhost::journal().clear();
+  varnel::cam::KQJ4_cam_update_setup_tree(b.part());
+  auto t = [](const Orv::PARAM* p) { return std::to_string(p->ask_tag()); };
+  EXPECT_EQ(refreshed(), (std::vector<std::string>{t(program), t(group), t(drill), t(cam->root(Orv::CAM_GROUP_METHOD)),
+                                                   t(cam->root(Orv::CAM_GROUP_GEOMETRY)),
+                                                   t(cam->root(Orv::CAM_GROUP_MACHINE)), t(tool)}));
+}
+
 }  // namespace

@@ -264,6 +264,12 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   virtual int AskStatus() const;
   virtual void SetStatus(int status);
   virtual void Update(int code);  // journaled "PARAM::Update"
+  // The object's own update after a data-model change (journaled "PARAM::Refresh").
+  virtual void Refresh();
+  // Enumerates the object's descendants depth first (members before their members'
+  // members; mode 1: all of them): the one at the cursor (0 to start), which moves on;
+  // null at the end.
+  virtual PARAM* AskNextDescendant(int mode, int* cursor) const;
   virtual void SetName(const char* name);
 
   // Operations: type code (the old operation subtype), tool and path.
@@ -1535,4 +1541,31 @@ ZJHOST_API Orv::PATH_entity* make_path(tag_t operation, int ipw_value, int grid_
 // Event marks and activity as the queries above answer them.
 ZJHOST_API void set_event_marked(const Orv::PATH_event* event, bool marked);
 ZJHOST_API void set_event_active(const Orv::PATH_ude* event, bool active);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Invalid parameter indexes of the QJ4 step. See STANDIN.md, "CAM objects", QJ4 step.
+// ---------------------------------------------------------------------------
+// Replaces the array's contents (ints) by the entity's invalid parameter indexes
+// (zjhost::cam::set_invalid_indexes).
+ZJHOST_API void PARAM_set__get_invalid_indices(tag_t entity, CARR_array_s* indexes);
+namespace zjhost::cam {
+// The invalid parameter indexes PARAM_set__get_invalid_indices gives for an entity.
+ZJHOST_API void set_invalid_indexes(tag_t entity, const std::vector<int>& indexes);
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Tracking points of turning tools (QJ4 step). See STANDIN.md, "CAM objects", QJ4 step.
+// ---------------------------------------------------------------------------
+// The subtype of a tool: its int zjhost::cam::kToolSubtypeIndex (-1 for a tag that is no
+// tool).
+ZJHOST_API int CUTTER_ask_subtype(tag_t tool);
+// Gives a turning tool its tracking points: its tag list 1060 becomes the points
+// zjhost::cam::set_turn_tracking_points gave the tool (empty when none). Journaled.
+ZJHOST_API void CUTTER__turn_init_tracking_points(tag_t tool);
+// Element n (from 0) of the object's tag list of the index; 0 outside the list.
+ZJHOST_API tag_t PARAM_ask_tag_vla_nth(const Orv::PARAM* object, int index, int n);
+namespace zjhost::cam {
+constexpr int kToolSubtypeIndex = 9002;
+ZJHOST_API void set_turn_tracking_points(tag_t tool, const std::vector<tag_t>& points);
 }  // namespace zjhost::cam

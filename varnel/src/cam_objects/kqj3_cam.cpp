@@ -34,27 +34,6 @@ constexpr int kGeomType11 = 11;
 constexpr int kBoundaryRecords = 1672;
 constexpr int kNameSize = 134;  // "region_%d_level_%d": at most 133 characters
 
-// The array of an entity's bad tag-parameter indexes, freed on every exit.
-class IndexArray {
- public:
-  IndexArray() : array_(CARR_create_array(static_cast<int>(sizeof(int)), 10, 10)), uncaught_(std::uncaught_exceptions()) {}
-  // A failure to free the array reaches the caller unless another error is passing.
-  ~IndexArray() noexcept(false) {
-    CARR_array_t a = array_;
-    if (std::uncaught_exceptions() != uncaught_)
-      clean_up("CARR_free_array", [a] { CARR_free_array(a); });
-    else
-      CARR_free_array(a);
-  }
-  IndexArray(const IndexArray&) = delete;
-  IndexArray& operator=(const IndexArray&) = delete;
-  CARR_array_t get() const { return array_; }
-
- private:
-  CARR_array_t array_;
-  int uncaught_;
-};
-
 // The objects of a pointer array attribute (nulls kept), read in one call.
 std::vector<Object*> pointers_of(const Object* object, const Orv::OM::AttributeId& att) {
   const int n = object != nullptr ? OM_ask_array_length(object, att) : 0;
@@ -410,7 +389,7 @@ void KQJ3_cam_convert() {
 
   KQJ3_cam_delete_meops(part);
 
-  IndexArray indexes;
+  KqjIndexArray indexes;
   tag_t group = NULL_TAG;
   for (cam_cycle_live_entities(part, kTypeGroup, &group); group != NULL_TAG;
        cam_cycle_live_entities(part, kTypeGroup, &group)) {

@@ -1,10 +1,12 @@
 // The QJ4 release step of CAM data (parts of version 41 and older): its pre-release
 // save-history test and its conversions of milling data, turning, wire-EDM and
 // cavity-milling operations and feature-machining geometry.
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "cam_objects/kqj_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -22,6 +24,36 @@ constexpr int kInherited = Orv::PARAM_STATE_INHERITED;
 constexpr int kNone = Orv::PARAM_STATE_NONE;
 constexpr int kSupplied = Orv::PARAM_STATE_SUPPLIED;
 constexpr int kGeometryKind = 5;
+// The entity types whose parameter objects lose their invalid indexes, in this order.
+constexpr int kInvalidIndexTypes[] = {100, 105, 106, 109, 112, 117, 121, 122, 125, 128, 129};
+constexpr double kZeroLength = 1e-10;
+
+bool is_turning_tool_type(int type) { return type == 3 || type == 4 || type == 5 || type == 9; }
+
+// The tracking-point list 1061 of an operation that uses a turning tool of the type and
+// subtype, whose tracking points 1060 are `points` (p the first, q the second or 0).
+std::vector<tag_t> turning_tracking_list(const PARAM* tool, int type, int subtype, const PARAM* op,
+                                         const std::vector<tag_t>& points) {
+  const tag_t p = points.empty() ? NULL_TAG : points[0];
+  const tag_t q = points.size() >= 2 ? points[1] : NULL_TAG;
+  if (type == 9) {
+    const int state = op->AskState(2685);
+    int f = state == kOwn || state == kSupplied ? op->AskInt(2685) - 1 : 0;
+    if (f < 0 || f >= static_cast<int>(points.size())) f = 0;  // no such tracking point: the first
+    return {points.empty() ? NULL_TAG : points[static_cast<std::size_t>(f)]};
+  }
+  if (type != 4 || subtype == 3 || tool->AskState(1132) == kNone) return {p};
+  switch (tool->AskInt(1132)) {
+    case 0:
+      return {p};
+    case 2:
+      return {q != NULL_TAG ? q : p};
+    default:
+      if (q == NULL_TAG) return {p};  // a single tracking point serves both sides
+      if (op->AskState(2683) != kNone && op->AskInt(2683) != 0) return {q, p};
+      return {p, q};
+  }
+}
 
 bool own_or_inherited(const PARAM* object, int index) {
   const int state = object->AskState(index);
@@ -210,6 +242,89 @@ void KQJ4_cam_reset_fbm_geometry(tag_t group) {
     geometry->SetTextList(1, texts);
   }
   geometry->SetTextList(0, nullptr);
+}
+
+void KQJ4_cam_remove_invalid_indices(tag_t part) {
+  KqjIndexArray indexes;
+  for (int type : kInvalidIndexTypes) {
+    tag_t entity = NULL_TAG;
+    for (cam_cycle_live_entities(part, type, &entity); entity != NULL_TAG;
+         cam_cycle_live_entities(part, type, &entity)) {
+      PARAM* object = kqj_param_of(entity);
+      if (object == nullptr) continue;
+      PARAM_set__get_invalid_indices(entity, indexes.get());
+      const int count = CARR_ask_length(indexes.get());
+      for (int i = 0; i < count; ++i)
+        if (const auto* index = static_cast<const int*>(CARR_ask_element(indexes.get(), i))) object->Reset(*index);
+    }
+  }
+}
+
+void KQJ4_cam_init_turning_tracking_points(tag_t part) {
+  tag_t tool = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeTool, &tool); tool != NULL_TAG; cam_cycle_live_entities(part, kTypeTool, &tool)) {
+    PARAM* cutter = kqj_param_of(tool);
+    if (!kqj_is_exactly(cutter, Orv::CUTTERClassId) || cutter->AskState(1060) == kOwn) continue;
+    CUTTER__turn_init_tracking_points(tool);
+    std::vector<tag_t> points;
+    {
+      HostArray<tag_t> list;
+      cutter->AskTagList(1060, list.count_out(), list.out());
+      for (int i = 0; i < list.count(); ++i) points.push_back(PARAM_ask_tag_vla_nth(cutter, 1060, i));
+    }
+    const int type = CUTTER_ask_type(tool);
+    if (!is_turning_tool_type(type)) continue;
+    const int subtype = CUTTER_ask_subtype(tool);
+    HostArray<PARAM*> members;
+    cutter->AskMembers(members.out(), members.count_out());
+    for (int i = 0; i < members.count(); ++i) {
+      PARAM* op = members[i];
+      if (!kqj_is_a(op, Orv::TOPRClassId)) continue;
+      const std::vector<tag_t> list = turning_tracking_list(cutter, type, subtype, op, points);
+      op->SetTagList(1061, static_cast<int>(list.size()), list.data());
+    }
+    KqjPool pool("QJ3->QJ4 Turn Tracking Point Part Conversion");
+    int count = 0;
+    CAM_item_id_s* items = nullptr;
+    cam_read_dialog_custom_data(tool, pool.get(), &count, &items);
+    for (int i = 0; i < count; ++i)
+      if (items[i].code == 8087 || items[i].code == 8088) items[i].code = 8086;
+    cam_write_dialog_custom_data(tool, count, items);
+  }
+}
+
+void KQJ4_cam_reset_turning_tool_1074(tag_t part) {
+  tag_t tool = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeTool, &tool); tool != NULL_TAG; cam_cycle_live_entities(part, kTypeTool, &tool)) {
+    PARAM* cutter = kqj_param_of(tool);
+    if (!kqj_is_exactly(cutter, Orv::CUTTERClassId)) continue;
+    const int type = CUTTER_ask_type(tool);
+    if (type != 3 && type != 4) continue;
+    if (cutter->AskLogical(1070) || std::fabs(cutter->AskReal(1074)) <= kZeroLength) continue;
+    HostArray<PARAM*> members;
+    cutter->AskMembers(members.out(), members.count_out());
+    for (int i = 0; i < members.count(); ++i) {
+      const PARAM* op = members[i];
+      if (!kqj_is_a(op, Orv::TOPRClassId) || (op->AskInt(2760) == 0 && op->AskInt(2762) == 0)) continue;
+      cutter->SetReal(1074, 0.0);
+      break;
+    }
+  }
+}
+
+void KQJ4_cam_update_setup_tree(tag_t /*part*/) {
+  Orv::SETUP* setup = SETUP_ask_current_setup();
+  if (setup == nullptr) return;
+  HostArray<PARAM*> members;
+  setup->AskMembers(members.out(), members.count_out());
+  for (int i = 0; i < members.count(); ++i) {
+    PARAM* member = members[i];
+    if (member == nullptr) continue;
+    member->Refresh();
+    int cursor = 0;
+    for (PARAM* d = member->AskNextDescendant(1, &cursor); d != nullptr; d = member->AskNextDescendant(1, &cursor))
+      d->Refresh();
+  }
 }
 
 }  // namespace varnel::cam

@@ -30,6 +30,17 @@ KqjPool::~KqjPool() noexcept(false) {
     CMEM_private_delete_pool(p);
 }
 
+KqjIndexArray::KqjIndexArray()
+    : array_(CARR_create_array(static_cast<int>(sizeof(int)), 10, 10)), uncaught_(std::uncaught_exceptions()) {}
+
+KqjIndexArray::~KqjIndexArray() noexcept(false) {
+  CARR_array_t a = array_;
+  if (std::uncaught_exceptions() != uncaught_)
+    clean_up("CARR_free_array", [a] { CARR_free_array(a); });
+  else
+    CARR_free_array(a);
+}
+
 KqjText::~KqjText() {
   if (text_ == nullptr) return;
   TEXT_t t = text_;

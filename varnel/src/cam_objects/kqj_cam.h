@@ -7,6 +7,7 @@
 #include "cam_objects/cam_conversion.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/rm.h"
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 namespace varnel::cam {
@@ -44,6 +45,21 @@ class KqjPool {
 
  private:
   void* pool_;
+  int uncaught_;
+};
+
+// A growable array of int parameter indexes (CARR_create_array with 10, 10), freed when
+// its scope ends; a failure to free it reaches the caller unless another error is passing.
+class KqjIndexArray {
+ public:
+  KqjIndexArray();
+  ~KqjIndexArray() noexcept(false);
+  KqjIndexArray(const KqjIndexArray&) = delete;
+  KqjIndexArray& operator=(const KqjIndexArray&) = delete;
+  CARR_array_t get() const { return array_; }
+
+ private:
+  CARR_array_t array_;
   int uncaught_;
 };
 
@@ -113,6 +129,12 @@ void KQJ4_cam_convert_tcdopr(Orv::PARAM* op, tag_t data);
 void KQJ4_cam_add_item_4099(tag_t operation);
 void KQJ4_cam_convert_cavity_mill(tag_t operation, tag_t data);
 void KQJ4_cam_reset_fbm_geometry(tag_t group);
+
+// The routines of the QJ4 step on the whole work part.
+void KQJ4_cam_remove_invalid_indices(tag_t part);
+void KQJ4_cam_init_turning_tracking_points(tag_t part);
+void KQJ4_cam_reset_turning_tool_1074(tag_t part);
+void KQJ4_cam_update_setup_tree(tag_t part);
 
 // The version-43 item fix of one operation-data entity.
 void KQJ4_cam_vap_remap_items(tag_t data);
