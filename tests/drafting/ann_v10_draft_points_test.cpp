@@ -125,8 +125,12 @@ TEST(AnnV10DraftPointsLadder, StepsActAtTheirVersions) {
     make_draft_point(b.tag("point"));
     zjhost::answers().push_int("rm504", 0);
     ASSERT_NO_THROW(f3509(v));
-    EXPECT_EQ(UPDATE_is_entity_logged_to_delete(b.tag("point")) || RM_ask_entity_type(b.tag("point")) == 0,
-              v >= 13 && v <= 17);
+    // The draft-point step runs at versions 13 to 17 only (its origin write is its
+    // witness: the fix-up pass of later steps removes a subtype-0 aid at any version).
+    EXPECT_EQ(zjhost::journal().count("v6063") > 0, v >= 13 && v <= 17);
+    if (v >= 13 && v <= 17) {
+      EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(b.tag("point")) || RM_ask_entity_type(b.tag("point")) == 0);
+    }
     EXPECT_EQ(angles(b.tag("dim")), (v == 15 || v == 16) ? (std::vector<double>{0.5, 0.5})
                                                          : (std::vector<double>{0.25, 0.5}));
   }

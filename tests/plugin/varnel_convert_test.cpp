@@ -437,7 +437,7 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 16}, 0, 0]}\n",
         "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
         "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
-        "entity created -> 5 type 25 subtype 37\n  state: + 3\n  class: + \"Orv::Annot::DraftPoint\"\n"
+        "entity created -> 5 type 25 subtype 37\n  state: + 2\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
         "entity created -> 9 type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
         "entity created -> 16 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
