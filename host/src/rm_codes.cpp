@@ -198,8 +198,6 @@ Table build() {
   t.info[RM__record_type_codes[1680]].whole = true;
   // The data of an old CAM tool (words of ints and doubles) is one record image.
   entry(t, 4403808).whole = true;
-  // An old CAM real group (eight reals) is read one occurrence at a time.
-  entry(t, 203436736).whole = true;
   for (const auto& l : kIndexLayouts) {
     if (l.index < 0 || l.index >= RM_RECORD_TYPE_CODE_COUNT) continue;
     CodeInfo& c = t.info[RM__record_type_codes[l.index]];

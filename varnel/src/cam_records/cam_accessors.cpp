@@ -36,9 +36,10 @@ void cam_read_real_group(const tag_t* operation, const int* n, double out[10], i
   if (holder == NULL_TAG) holder = *operation;
   const int code = kRealGroupCode;
   if (*n < 1 || *n > entry_count(holder, code)) return;
+  // Items 1 to 8 of the occurrence, whatever length the record has.
   double values[8] = {};
-  const int one = 1;
-  rm403(&holder, &code, n, &one, values);
+  const int item = 1, count = 8;
+  rm423(&holder, &code, n, &item, &count, values);
   for (int i = 0; i < 7; ++i) out[i] = values[i];
   out[7] = out[8] = kRealGroupFiller;
   out[9] = values[7];
