@@ -12,7 +12,9 @@
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
 // bytes; bit 3: a user name, a length (0..7) and that many characters; bit 5: up to
 // three string attributes, each a title (a byte choosing a "PPRINT" start, a length 0..11
-// and that many characters) and a value (a length 0..127 and that many characters)),
+// and that many characters) and a value (a length 0..127 and that many characters); bit 6:
+// the old record accessors, a record count (0..7), per record an accessor code choice and
+// a record as below, then signed occurrence, entry and capacity bytes for each accessor),
 // a record count
 // (0..7), per record a code choice and an element count (0..95), per element a kind
 // (int, real, tag, text) and its value (4 bytes, 8 bytes, an entity number, or a
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "cam_records/cam_accessors.h"
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
@@ -97,6 +100,46 @@ void add_strings(Bytes& in, tag_t e) {
   }
 }
 
+
+// Records of the old accessor codes, then every accessor with occurrence and entry
+// numbers from the input; no read may pass the buffers given.
+void run_accessors(Bytes& in, tag_t e, const std::vector<tag_t>& made) {
+  namespace vc = varnel::cam;
+  const int codes[] = {vc::kRealGroupCode,    vc::kTextGroupCode,     vc::kIntRangeCodeA, vc::kIntRangeCodeB,
+                       vc::kIntRangeCodeC,    vc::kPackedRecordCode,  vc::kRefTagRealCode};
+  for (int r = in.u8() % 8; r > 0; --r) {
+    const int code = codes[in.u8() % 7];
+    zjhost::rm::add_record(
+        e, code, varnel_fuzz::record_of(in, 96, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64),
+        false);
+  }
+  const int n = static_cast<std::int8_t>(in.u8()), m = static_cast<std::int8_t>(in.u8()) % 65;
+  const int capacity = in.u8() % 64, value = static_cast<int>(in.u8());
+  int ints[64] = {}, error = 0, size_a = 0, size_b = 0, six[6] = {};
+  double reals[10] = {}, five[5] = {}, real = 0.0;
+  char text[64] = {};
+  tag_t tag = NULL_TAG;
+  const auto guarded = [](auto&& call) {
+    try {
+      call();
+    } catch (const Orv::Error::Exception&) {
+      // A record of another layout is refused by the host.
+    }
+  };
+  guarded([&] { cam_read_real_group(&e, &n, reals, &error); });
+  guarded([&] { cam_read_text_group(&e, &n, &capacity, text, six, five, &size_a, &size_b, &error); });
+  guarded([&] { cam_read_int_range_a(&e, &n, &m, ints, &error); });
+  guarded([&] { cam_read_int_range_b(&e, &n, &m, ints, &error); });
+  guarded([&] { cam_read_int_range_c(&e, &n, &m, ints, &error); });
+  guarded([&] { cam_write_single_int_b(&e, &n, &value, &error); });
+  guarded([&] { cam_write_single_int_c(&e, &n, &value, &error); });
+  guarded([&] { es_ask_ref_tag_and_real(&e, &tag, &real); });
+  if (in.u8() & 1) {
+    std::vector<int> image(varnel::cam::kPackedRecordBytes / 4);
+    in.copy(image.data(), image.size() * sizeof(int));
+    guarded([&] { cam_add_packed_record(&e, image.data()); });
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -132,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (flags & 16) add_old_values(in, e, type, subtype);
       if (flags & 32) add_strings(in, e);
       made.push_back(e);
+      if (flags & 64) run_accessors(in, e, made);
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
         const int code = code_choice(in.u8());

@@ -927,6 +927,18 @@ void rm502(const tag_t* entity, const int* i, int* code) {
 
 void rm402(const tag_t* entity, const int* code, const int* first, const int* count, int* values) {
   if (auto st = zjhost::enter("rm402", entity, code, first, count, static_cast<const void*>(values))) return;
+  if (code != nullptr && word_code(*code)) {
+    if (!need_args("rm402", {first, count, values}) || !need_run("rm402", *first, *count)) return;
+    clear_out(values, count);
+    Entity* e = need_entity("rm402", entity);
+    if (e == nullptr || *count == 0) return;
+    if (*first < 1) {
+      misuse(zjhost::kStrictNoRecord, "rm402: word %d of code %d out of range", *first, *code);
+      return;
+    }
+    word_read("rm402", *e, *code, *first, *count, values);
+    return;
+  }
   simple_read("rm402", entity, code, first, count, values, Kind::Int);
 }
 void rm403(const tag_t* entity, const int* code, const int* first, const int* count, double* values) {
@@ -939,6 +951,17 @@ void rm404(const tag_t* entity, const int* code, const int* first, const int* co
 }
 void rm412(const tag_t* entity, const int* code, const int* first, const int* count, const int* values) {
   if (auto st = zjhost::enter("rm412", entity, code, first, count, static_cast<const void*>(values))) return;
+  if (code != nullptr && word_code(*code)) {
+    if (!need_args("rm412", {first, count, values}) || !need_run("rm412", *first, *count)) return;
+    Entity* e = need_entity("rm412", entity);
+    if (e == nullptr || *count == 0) return;
+    if (*first < 1) {
+      misuse(zjhost::kStrictNoRecord, "rm412: word %d of code %d out of range", *first, *code);
+      return;
+    }
+    word_write("rm412", *e, *code, *first, *count, values);
+    return;
+  }
   simple_write("rm412", entity, code, first, count, values, make_int);
 }
 void rm413(const tag_t* entity, const int* code, const int* first, const int* count, const double* values) {
@@ -1055,6 +1078,10 @@ void rm202(const tag_t* entity, const int* code, const int* count, const int* va
   if (!need_args("rm202", {count, values}) || !need_count("rm202", *count)) return;
   Entity* e = need_entity("rm202", entity);
   if (e == nullptr || !need_code("rm202", code)) return;
+  if (word_code(*code)) {
+    word_append("rm202", *e, *code, *count, values);
+    return;
+  }
   append_values("rm202", *e, *code, *count, values, make_int);
   touch(*e);
 }

@@ -311,6 +311,7 @@ int register_code(int code, const CodeSpec& spec) {
   if (!parse_kinds(spec.kinds, &c.kinds)) misuse(kStrictBadArgument, "register_code: bad kinds \"%s\"", spec.kinds);
   if (spec.partner != 0) c.partner = spec.partner;
   if (spec.whole) c.whole = true;
+  if (spec.words) c.words = true;
   if (c.index < 0) t.literals.insert(code);
   return code;
 }

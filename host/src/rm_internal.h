@@ -214,6 +214,12 @@ Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state);
 bool valid_type(const char* fn, int type);
 Entity* next_from(const TypeList& l, std::size_t pos);
 
+// Word images of codes with the word-image mark (rm_words.cpp).
+bool word_code(int code);
+void word_read(const char* fn, Entity& e, int code, int first, int count, int* out);
+void word_write(const char* fn, Entity& e, int code, int first, int count, const int* values);
+void word_append(const char* fn, Entity& e, int code, int count, const int* values);
+
 // Destroys the complex record a record owns (if any) and clears the reference.
 void release_complex(Record& r);
 // Destroys the record-area objects of an entity (entity going away).

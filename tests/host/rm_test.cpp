@@ -1,6 +1,8 @@
 // Record manager of the host stand-in: codes, records, links, deletions and cycles.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <climits>
 #include <functional>
@@ -169,6 +171,50 @@ TEST_F(RmRecords, SimpleCodesAddressOneElementSequenceOverMultiElementRecords) {
   int fifth = 5;
   rm422(&e_, &whole, &first, &fifth, &one, &got);
   EXPECT_EQ(got, 99);
+}
+
+TEST_F(RmRecords, WordImageAddressesRecordsAsThirtyTwoBitWords) {
+  zjhost::rm::CodeSpec spec = Plain("test word image");
+  spec.kinds = "i1 r1 i1 c1";
+  spec.words = true;
+  const int code = zjhost::rm::register_code(0x0ABC0052, spec);
+  // rm202 builds one record by the kinds: an int, a real (two words), an int.
+  const double half = 0.5;
+  int image[4] = {7, 0, 0, 9};
+  std::memcpy(&image[1], &half, sizeof half);
+  int four = 4, one = 1, count = 0;
+  rm202(&e_, &code, &four, image);
+  EXPECT_EQ(rm503(&e_, &code, &count), 1);
+  double real = 0.0;
+  int two = 2;
+  rm423(&e_, &code, &one, &two, &one, &real);
+  EXPECT_EQ(real, 0.5);
+  // A second record ending in a text: five characters are three words (words 9 to 11).
+  using zjhost::rm::Element;
+  zjhost::rm::add_record(e_, code,
+                         zjhost::rm::Record{{Element::Int(1), Element::Real(2.0), Element::Int(3), Element::Chars("ABCDE")}});
+  int words[11] = {};
+  int eleven = 11;
+  rm402(&e_, &code, &one, &eleven, words);
+  EXPECT_EQ(words[0], 7);
+  EXPECT_EQ(words[3], 9);
+  EXPECT_EQ(words[4], 1);
+  EXPECT_EQ(std::memcmp(&words[8], "AB  ", 4), 0);
+  EXPECT_EQ(std::memcmp(&words[10], "E   ", 4), 0);
+  // Words over an int and part of a text are written back into their elements.
+  int patched[3] = {42, 0, 0};
+  std::memcpy(&patched[1], "XY  ", 4);
+  std::memcpy(&patched[2], "Z   ", 4);
+  int eighth = 8, three = 3, second = 2;
+  rm412(&e_, &code, &eighth, &three, patched);
+  int got = 0, item3 = 3;
+  rm422(&e_, &code, &second, &item3, &one, &got);
+  EXPECT_EQ(got, 42);
+  EXPECT_EQ(zjhost::rm::records(e_, code)[1].elements[3].as_chars(), "XYZ E");  // a word holds two characters
+  // Past the image's end is a misuse.
+  int twelfth = 12, back[2] = {-1, -1};
+  EXPECT_EQ(ErrorCode([&] { rm402(&e_, &code, &eleven, &two, back); }), zjhost::kStrictNoRecord);
+  EXPECT_EQ(ErrorCode([&] { rm412(&e_, &code, &twelfth, &one, back); }), zjhost::kStrictNoRecord);
 }
 
 TEST_F(RmRecords, OneElementSpacePerRecordFollowsTheLayout) {

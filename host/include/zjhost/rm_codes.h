@@ -56,6 +56,10 @@ struct ZJHOST_API CodeInfo {
   // Whole-record mark: rm402..rm414 address this code by record, each read or
   // written whole (a record image read with one call), not by element.
   bool whole = false;
+  // Word-image mark: rm402, rm412 and rm202 see this code's records as one image of
+  // 32-bit words in record order (an int or a tag one word, a real two, a text two
+  // characters a word), as old code moved whole records at byte offsets.
+  bool words = false;
 };
 
 // Description of a code that a family or a test registers: element kinds in the compact
@@ -66,6 +70,7 @@ struct ZJHOST_API CodeSpec {
   const char* kinds = "";
   int partner = 0;
   bool whole = false;           // the whole-record mark of CodeInfo
+  bool words = false;           // the word-image mark of CodeInfo
 };
 
 // The code at an index of the table (misuse for an index outside it).
