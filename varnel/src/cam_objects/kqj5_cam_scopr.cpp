@@ -26,7 +26,6 @@ constexpr double kDegrees = 57.29577951308235;
 constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
 constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
 constexpr int kTypeXform = 219;
-constexpr int kTypePoint = 2;
 
 bool in(int v, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), v) != values.end(); }
 bool odd_element(int e) { return in(e, {3, 5, 7, 9, 11}); }
