@@ -1,4 +1,4 @@
-// The drafting record steps of V7 to V12 parts and the V10 draft-point and
+// The drafting record steps of V7 to V12 parts with the V10 record fix-ups, and the V10 draft-point and
 // dimension-text steps over synthetic parts of 10^3 to 10^6 drafting entities: cost
 // per entity of each run of steps, next to the floor of one plain copy of the part's
 // records. The cost per entity must stay flat as the part grows.
@@ -89,6 +89,7 @@ void BM_OldDraftingSteps(benchmark::State& state) {
     ann_convert_pre_v10_drafting();
     ann_set_v10_drafting_defaults();
     ann_convert_pre_v13_drafting();
+    ann_fixup_part();
   });
 }
 
