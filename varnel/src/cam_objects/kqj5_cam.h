@@ -5,10 +5,26 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/types.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace varnel::cam {
 
 // Source file the step's notes and error stamps name.
 extern const char* const kKqj5File;
+
+// Numbers the step's files share: the length tolerance, degrees per radian and the two
+// length units.
+namespace kqj5 {
+constexpr double kZero = 1e-10;
+constexpr double kDegrees = 57.29577951308235;
+constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
+constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
+// True when v is one of the values.
+inline bool in(int v, std::initializer_list<int> values) {
+  return std::find(values.begin(), values.end(), v) != values.end();
+}
+}  // namespace kqj5
 
 // Operation classes the step tells apart.
 bool kqj5_is_scopr(const Orv::PARAM* object);

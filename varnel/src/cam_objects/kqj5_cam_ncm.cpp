@@ -19,8 +19,8 @@ namespace {
 
 using Orv::PARAM;
 using Orv::Cam::Ncm;
-constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
-constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
+using kqj5::kPercent;
+using kqj5::kAbsolute;
 constexpr int kTypeXform = 219;
 
 int rc(int index) { return RM__record_type_codes[index]; }

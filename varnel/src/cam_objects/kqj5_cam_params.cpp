@@ -12,9 +12,9 @@ namespace varnel::cam {
 namespace {
 
 using Orv::PARAM;
-constexpr double kZero = 1e-10;
-constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
-constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
+using kqj5::kZero;
+using kqj5::kAbsolute;
+using kqj5::kPercent;
 constexpr int kOwn = Orv::PARAM_STATE_OWN;
 constexpr int kInherited = Orv::PARAM_STATE_INHERITED;
 
@@ -46,11 +46,7 @@ void copy_feed(PARAM* op, int to, PARAM* from, PARAM* old, bool keep_third) {
   op->SetObject(to, copy);
 }
 
-bool in(int v, std::initializer_list<int> values) {
-  for (int x : values)
-    if (x == v) return true;
-  return false;
-}
+using kqj5::in;
 
 }  // namespace
 

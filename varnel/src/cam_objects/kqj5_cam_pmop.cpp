@@ -15,13 +15,13 @@ namespace {
 
 using Orv::PARAM;
 using Orv::Cam::Ncm;
-constexpr double kZero = 1e-10;
-constexpr double kDegrees = 57.29577951308235;
-constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
-constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
+using kqj5::kZero;
+using kqj5::kDegrees;
+using kqj5::kAbsolute;
+using kqj5::kPercent;
 constexpr int kStartPointIndex = 1584;
 
-bool in(int v, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), v) != values.end(); }
+using kqj5::in;
 
 // What the engage and retract rules read of the operation, gathered once.
 struct Pmop {

@@ -21,13 +21,13 @@ namespace {
 
 using Orv::PARAM;
 using Orv::Cam::Ncm;
-constexpr double kZero = 1e-10;
-constexpr double kDegrees = 57.29577951308235;
-constexpr int kPercent = Orv::PARAM_UNIT_PERCENT;
-constexpr int kAbsolute = Orv::PARAM_UNIT_ABSOLUTE;
+using kqj5::kZero;
+using kqj5::kDegrees;
+using kqj5::kPercent;
+using kqj5::kAbsolute;
 constexpr int kTypeXform = 219;
 
-bool in(int v, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), v) != values.end(); }
+using kqj5::in;
 bool odd_element(int e) { return in(e, {3, 5, 7, 9, 11}); }
 
 // What the conversion of one operation carries along.
