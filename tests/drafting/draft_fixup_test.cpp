@@ -61,7 +61,7 @@ PartBuilder fixture(int version) {
 bool logged(tag_t entity) { return UPDATE_is_entity_logged_to_delete(entity); }
 
 TEST(DraftFixup, InvalidEntitiesMarginsAndDrawingsAtEveryVersion) {
-  for (int version : {20, 29, 48}) {
+  for (int version : {20, 21, 29, 33, 36, 37, 38, 39, 46, 48}) {
     SCOPED_TRACE(version);
     PartBuilder b = fixture(version);
     zjhost::annot::set_converted_to_v16(b.tag("note_no_1194"), true);
