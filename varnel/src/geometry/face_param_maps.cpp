@@ -74,13 +74,24 @@ void kc_ask_linear_map_orientation(const KC_linear_param_map* map, int* swap, in
   *v_reversed = map->sv < 0.0 ? 1 : 0;
 }
 
+namespace {
+// True when the records of the code hold at least `count` values in all: an old
+// record cut short is read as absent, never past its end.
+bool holds_values(tag_t entity, int code, int count) {
+  const int records = rm503(&entity, &code, nullptr);
+  long total = 0;
+  for (int r = 1; r <= records && total < count; ++r) total += RM_ask_record_length(entity, code, r);
+  return total >= count;
+}
+}  // namespace
+
 int kc_bsurface_param_map(const tag_t* face, KC_linear_param_map* map, int* swap) {
   *swap = 0;
   *map = KC_linear_param_map{};
   const tag_t surface = es7111(face);
   const int one = 1, four = 4;
   double r[4] = {0.0, 0.0, 0.0, 0.0};
-  if (surface != NULL_TAG && rm503(&surface, &kReparamCode, nullptr) > 0) {
+  if (surface != NULL_TAG && holds_values(surface, kReparamCode, 4)) {
     rm403(&surface, &kReparamCode, &one, &four, r);
     KC_linear_param_map m;
     if (!unit_map(r[0], r[1], &m.su, &m.ou) || !unit_map(r[2], r[3], &m.sv, &m.ov)) return kErrDegenerate;
@@ -88,7 +99,7 @@ int kc_bsurface_param_map(const tag_t* face, KC_linear_param_map* map, int* swap
     return 0;
   }
   double box[4] = {0.0, 1.0, 0.0, 1.0};
-  if (rm503(face, &kFractionBoxCode, nullptr) > 0)
+  if (holds_values(*face, kFractionBoxCode, 4))
     rm403(face, &kFractionBoxCode, &one, &four, box);
   else
     es7153(face, box);
@@ -127,7 +138,7 @@ constexpr double kSnap = 1e-10;
 
 bool has_record(tag_t entity, int code) { return rm503(&entity, &code, nullptr) > 0; }
 bool read_reals(tag_t entity, int code, int count, double* values) {
-  if (!has_record(entity, code)) return false;
+  if (!holds_values(entity, code, count)) return false;
   const int one = 1;
   rm403(&entity, &code, &one, &count, values);
   return true;
