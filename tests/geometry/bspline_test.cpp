@@ -341,4 +341,22 @@ TEST(LinearParamMaps, BSurfaceMapFromRecordOrBox) {
   EXPECT_EQ(m.ou, 0.0);
 }
 
+TEST(LinearParamMaps, RecordsCutShortReadAsAbsent) {
+  zjhost::testing::PartBuilder pb;
+  pb.workPart()
+      .entity(24).as("surface").reals(202376768, {2.0, 4.0})
+      .entity(71, 24).as("face").link(73665, 536944577, "surface").reals(202388928, {-0.5, 0.5});
+  pb.build();
+  zjhost::set_strict(true);
+  KC_linear_param_map m;
+  int swap = -1;
+  tag_t face = pb.tag("face");
+  // Neither record holds its four values: the face's own box gives the map, and
+  // nothing is read past a record's end.
+  ASSERT_EQ(kc_bsurface_param_map(&face, &m, &swap), 0);
+  EXPECT_EQ(m.su, 1.0);
+  EXPECT_EQ(m.ou, 0.0);
+  zjhost::set_strict(false);
+}
+
 }  // namespace

@@ -52,9 +52,11 @@ const int kOne = 1;
 
 void too_few(tag_t entity) { ERROR_lprintf("Sketch conversion: entity %u has too few records, left unchanged\n", entity); }
 
+// Records of the code; none on a tag that names no entity (an old link to what is
+// not there).
 int count(tag_t entity, int code) {
   int n = 0;
-  return entity == NULL_TAG ? 0 : rm503(&entity, &code, &n);
+  return entity == NULL_TAG || !RM_is_entity(entity) ? 0 : rm503(&entity, &code, &n);
 }
 // Item `item` of record 1 of an item code, 0 when the record is shorter.
 int item_of_first(tag_t entity, int code, int item) {
@@ -79,7 +81,8 @@ std::vector<int> ints(tag_t entity, int code, int first, int n) {
 int int_record(tag_t entity, int code, int record) { return ints(entity, code, record, 1)[0]; }
 tag_t link(tag_t entity, int code, int record) {
   tag_t t = NULL_TAG;
-  if (entity != NULL_TAG && RM_ask_record_length(entity, code, record) >= 1) rm424(&entity, &code, &record, &t);
+  if (count(entity, code) >= record && RM_ask_record_length(entity, code, record) >= 1)
+    rm424(&entity, &code, &record, &t);
   return t;
 }
 std::vector<tag_t> links(tag_t entity, int code) {
@@ -505,8 +508,11 @@ void add_element(tag_t sketch, tag_t curve, int kind, const std::vector<tag_t>& 
   append_reals(e, kReals, reals);
 }
 
+// The sketch the curve belongs to; a link that names no entity (a corrupt old part)
+// counts as none.
 tag_t sketch_of_curve(tag_t curve) {
-  return count(curve, kMemberSketch.code) > 0 ? link(curve, kMemberSketch.code, 1) : NULL_TAG;
+  const tag_t sketch = count(curve, kMemberSketch.code) > 0 ? link(curve, kMemberSketch.code, 1) : NULL_TAG;
+  return sketch != NULL_TAG && RM_is_entity(sketch) ? sketch : NULL_TAG;
 }
 
 // A SKETCH_geo_equ entity of the kind with the dimension, the three curves and the
@@ -589,7 +595,7 @@ void sketch_add_curve_pair_equations(tag_t dimension, tag_t first, int n_tags, c
 }
 
 void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second) {
-  if (first == NULL_TAG || second == NULL_TAG) return;
+  if (first == NULL_TAG || second == NULL_TAG || !RM_is_entity(first) || !RM_is_entity(second)) return;
   CurveTags a = curve_tags(first), b = curve_tags(second);
   const double c = frame_value_of(dimension);
   const bool arc_a = RM_ask_entity_type(first) == kArc, arc_b = RM_ask_entity_type(second) == kArc;
