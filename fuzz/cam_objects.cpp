@@ -32,6 +32,13 @@
 //      objects, machine-data lists with live, missing and tombstone items, bad
 //      parameter indexes, turning boundaries with geometry members and offsets, and NC
 //      features without geometry groups.
+//   8: the QJ4 step over the CAM part and a machine made from the bytes: kinematic
+//      components of any kind with names of any length and parent links that may come
+//      back on themselves, turrets with texts of any length, time settings under any
+//      customer defaults, track points named by tag lists of any length, event maps
+//      with parameter lists of any length and class, wire-EDM cut types and teach-mode
+//      profiles whose boundary members carry stock, feed rates and event records of
+//      any kind; a turret's texts stay within 79 characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -723,6 +730,132 @@ void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   KQJ5_cam_convert();
 }
 
+// A kinematic component of any kind and name, hung under any component made before.
+Orv::OM::Object* kim_component(varnel_fuzz::Bytes& in, std::vector<Orv::OM::Object*>& made) {
+  Orv::OM::Object* c = OM_create_object(Orv::SIM_kim_componentClassId);
+  OM_set_int(c, Orv::SIM_kim_component::kindAttId, in.u8() % 6);
+  OM_set_string(c, Orv::SIM_kim_component::nameAttId, in.text(64).c_str());
+  if (in.u8() & 1) OM_set_pointer(c, Orv::SIM_kim_component::attachedAttId, OM_create_object(Orv::SIM_kim_objectClassId));
+  made.push_back(c);
+  Orv::OM::Object* parent = made[in.u8() % made.size()];  // itself too
+  OM_set_pointer(c, Orv::SIM_kim_component::parentAttId, parent);
+  const int n = OM_ask_array_length(parent, Orv::SIM_kim_component::childrenAttId);
+  OM_set_array_length(parent, Orv::SIM_kim_component::childrenAttId, n + 1, nullptr, nullptr);
+  Orv::OM::Object* const one[1] = {c};
+  OM_set_pointers(parent, Orv::SIM_kim_component::childrenAttId, n, 1, one);
+  return c;
+}
+
+void qj4_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::SETUP* setup = Orv::SETUPFactory::object(part.part, false);
+  std::vector<tag_t> tags;
+  auto any = [&tags](std::uint8_t i) { return tags.empty() || i % 9 == 0 ? NULL_TAG : tags[i % tags.size()]; };
+  for (Orv::PARAM* object : part.objects) tags.push_back(object->GetTag());
+
+  // The machine: tool carrier with turrets, simulation machine with kinematics and time settings.
+  std::vector<Orv::PARAM*> turrets;
+  if (in.u8() % 4 != 0) {
+    Orv::PARAM* machine = cam.object(Orv::NCMACHINEClassId);
+    Orv::PARAM* carrier = cam.object(Orv::NCMCTClassId, setup->AskRoot(Orv::CAM_GROUP_MACHINE));
+    for (int n = in.u8() % 4; n > 0; --n) {
+      Orv::PARAM* turret = cam.object(in.u8() & 1 ? Orv::NCMCT_turretClassId : Orv::NCMCTClassId, carrier);
+      if (in.u8() & 1) cam.textValue(turret, 2010, in.text(200));
+      turrets.push_back(turret);
+    }
+    if (in.u8() & 1) OM_set_pointer(machine, Orv::NCMACHINE::tool_carrierAttId, carrier);
+    Orv::OM::Object* sim = OM_create_object(Orv::SIM_machineClassId);
+    if (in.u8() & 1) OM_set_pointer(machine, Orv::NCMACHINE::sim_machineAttId, sim);
+    if (in.u8() & 1) OM_set_pointer(sim, Orv::SIM_machine::time_settingsAttId, OM_create_object(Orv::SIM_time_settingsClassId));
+    std::vector<Orv::OM::Object*> components{OM_create_object(Orv::SIM_kim_componentClassId)};
+    for (int n = in.u8() % 8; n > 0; --n) kim_component(in, components);
+    Orv::OM::Object* holder = OM_create_object(Orv::SIM_kim_holderClassId);
+    Orv::OM::Object* model = OM_create_object(Orv::SV_KIMClassId);
+    OM_set_pointer(holder, Orv::SIM_kim_holder::modelAttId, model);
+    OM_set_pointer(model, Orv::SV_KIM::rootAttId, components[in.u8() % components.size()]);
+    if (in.u8() & 1) {
+      OM_set_pointer(sim, Orv::SIM_machine::kim_holderAttId, holder);
+    } else {
+      Orv::OM::Object* builder = OM_create_object(Orv::SV_MTBClassId);
+      OM_set_pointer(builder, Orv::SV_MTB::kim_holderAttId, holder);
+      zjhost::cam::set_machine_tool_builder(part.part, builder);
+    }
+  }
+  zjhost::set_default("CAM_ISV_MaxTimeIncrement", in.text(12));
+  zjhost::set_default("CAM_ISV_DisplayByTime", in.text(4));
+
+  // Track points, and the tag lists that name them.
+  for (int n = in.u8() % 4; n > 0; --n) {
+    Orv::PARAM* point = cam.object(in.u8() % 4 == 0 ? Orv::MILL_TRACKPOINTClassId : Orv::TRACKPOINTClassId);
+    OM_set_real(point, Orv::TRACKPOINT::tmp_diameterAttId, in.value<double>());
+    OM_set_int(point, Orv::TRACKPOINT::tmp_z_offset_usedAttId, in.value<int>());
+    OM_set_tag(point, Orv::TRACKPOINT::ownerAttId, any(in.u8()));
+    std::vector<double> values(in.u8() % 6);
+    for (double& v : values) v = in.value<double>();
+    if (!values.empty()) OM_set_reals(point, Orv::TRACKPOINT::valuesAttId, 0, static_cast<int>(values.size()), values.data());
+    tags.push_back(point->GetTag());
+  }
+  for (Orv::PARAM* object : part.objects) {
+    if (in.u8() % 3 != 0) continue;
+    std::vector<tag_t> list(in.u8() % 12);
+    for (tag_t& tag : list) tag = any(in.u8());
+    cam.value(object, in.u8() & 1 ? 1061 : 1060, {Orv::ParamKind::TagList, 0, {}, {}, list, ""});
+  }
+
+  // Event maps with parameter lists of any length and class.
+  for (int n = in.u8() % 3; n > 0; --n) {
+    Orv::PARAM* map = cam.object(Orv::PATH_udemClassId);
+    std::vector<Orv::OM::Object*> params(in.u8() % 6);
+    for (auto& p : params) {
+      const int choice = in.u8() % 3;
+      p = choice == 0 ? nullptr : OM_create_object(choice == 1 ? Orv::PATH_udepmClassId : Orv::SIM_kim_objectClassId);
+    }
+    put_pointers(map, Orv::PATH_udem::paramsAttId, params);
+  }
+
+  // Wire-EDM operations and teach-mode profiles with old machine data.
+  for (int n = in.u8() % 3; n > 0; --n) {
+    Orv::PARAM* wire = cam.operation(Orv::WEOPClassId, Orv::WEOP_dataClassId, setup->AskRoot(Orv::CAM_GROUP_PROGRAM));
+    cam.intValue(wire, zjhost::cam::kWedmCutTypeIndex, in.u8() % 4);
+  }
+  for (int n = in.u8() % 3; n > 0; --n) {
+    Orv::PARAM* op = cam.operation(Orv::TTMOPRClassId, Orv::OPR_dataClassId, setup->AskRoot(Orv::CAM_GROUP_PROGRAM));
+    for (int k = in.u8() % 4; k > 0; --k) {
+      Orv::PARAM* sub = cam.object(Orv::OPRClassId);
+      cam.intValue(sub, 3210, in.u8() & 1 ? 6 : in.value<int>()).intValue(sub, 3250, in.u8() % 3);
+      op->members_.push_back(sub->GetTag());
+      std::vector<tag_t> boundaries(in.u8() % 3);
+      for (tag_t& boundary : boundaries) {
+        boundary = in.u8() % 5 == 0 ? any(in.u8()) : cam.oldEntity(14);
+        if (in.u8() & 1) MGAP_write_stock(boundary, in.value<double>());
+        if (in.u8() & 1) MGAP_write_feedrate(boundary, in.u8() % 4, in.value<double>());
+        for (int m = in.u8() % 4; m > 0; --m) {
+          const tag_t member = in.u8() % 5 == 0 ? any(in.u8()) : cam.oldEntity(3);
+          zjhost::cam::add_geom_list_record(boundary, member, in.u8() % 3, 0);
+          if (member == NULL_TAG || !RM_is_rm_entity(member)) continue;
+          if (in.u8() & 1) MGAP_write_stock(member, in.value<double>());
+          if (in.u8() & 1) MGAP_write_feedrate(member, in.u8() % 4, in.value<double>());
+          int code = zjhost::rm::rtc(1882), none = 0, record = 0;
+          for (int e = in.u8() % 4; e > 0; --e) {
+            tag_t events = in.u8() % 4 == 0 ? any(in.u8())
+                                            : cam.object(Orv::PATH_ud_entityClassId, nullptr, in.u8() % 4)->GetTag();
+            tag_t holder = member;
+            rm208(&holder, &code, &none, &events, &record);
+          }
+        }
+      }
+      cam.value(sub, 9122, {Orv::ParamKind::TagList, 0, {}, {}, boundaries, ""});
+    }
+  }
+  KQJ4_cam_convert();
+  for (Orv::PARAM* turret : turrets) {
+    char text[CAM_ITEM_TEXT_SIZE];
+    turret->AskText(2033, text);
+    check(strnlen(text, CAM_ITEM_TEXT_SIZE) <= 79);
+    for (const std::string& t : PARAM_ask_text_list(turret, 2034)) check(t.size() <= 79);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -733,7 +866,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
     // 3 V17 and V18 steps, 4 V17 to V19 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps,
-    // 9 QJ5 step; 5 and 8 stay free for the steps of later releases.
+    // 8 QJ4 step and the machine, 9 QJ5 step; 5 stays free for the steps of later
+    // releases.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -775,6 +909,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 7: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj3_step(in, part);
+        break;
+      }
+      case 8: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
+        qj4_step(in, part);
         break;
       }
       case 9: {

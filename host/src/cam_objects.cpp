@@ -429,3 +429,40 @@ int MCHN_sample_one_bnd(BND_ring_s* ring, const MCHN_sample_s*, int direction) {
   if (auto st = zjhost::enter_j("MCHN_sample_one_bnd", BND_ask_item_count(ring), direction)) return 0;
   return static_cast<int>(zjhost::answers().pop_int("MCHN_sample_one_bnd", 0));
 }
+
+// ---------------------------------------------------------------------------
+// Machine data of teach-mode profiles (QJ4 step): the feed rate read and the deletes
+// ---------------------------------------------------------------------------
+logical MGAP_read_feedrate(tag_t item, int* kind, double* value) {
+  *kind = 0;
+  *value = 0.0;
+  if (zjhost::enter("MGAP_read_feedrate", item)) return false;
+  const AppValue* v = get(item, "feedrate");
+  if (v == nullptr || v->values.size() < 2) return false;
+  *kind = static_cast<int>(v->values[0]);
+  *value = v->values[1];
+  return true;
+}
+
+namespace {
+void drop(tag_t item, const char* kind) {
+  auto it = app_store().find(item);
+  if (it == app_store().end()) return;
+  auto& list = it->second;
+  for (auto v = list.begin(); v != list.end(); ++v)
+    if (v->kind == kind) {
+      list.erase(v);
+      return;
+    }
+}
+}  // namespace
+
+void MGAP_delete_stock(tag_t item) {
+  if (zjhost::enter_j("MGAP_delete_stock", item)) return;
+  drop(item, "stock");
+}
+
+void MGAP_delete_feedrate(tag_t item) {
+  if (zjhost::enter_j("MGAP_delete_feedrate", item)) return;
+  drop(item, "feedrate");
+}

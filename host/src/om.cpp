@@ -1439,3 +1439,16 @@ StorableObject::~StorableObject() = default;
 TaggedObject::~TaggedObject() = default;
 TagSet::~TagSet() = default;
 }  // namespace Orv::OM
+
+Orv::OM::AttributeId OM_lookup_attribute(Orv::OM::ClassId cls, const char* name) {
+  if (zjhost::enter("OM_lookup_attribute", cls, name != nullptr ? name : "")) return {0, nullptr, nullptr};
+  if (name == nullptr) return {0, nullptr, nullptr};
+  std::set<Orv::OM::ClassId> seen;
+  for (const zjhost::ClassInfo* info = zjhost::class_info(cls); info != nullptr && seen.insert(info->id).second;
+       info = zjhost::class_info(info->parent))
+    if (int id = zjhost::find_attribute(info->name, name)) {
+      const zjhost::AttributeInfo* att = zjhost::attribute_info(id);
+      return {id, att->cls.c_str(), att->member.c_str()};
+    }
+  return {0, nullptr, nullptr};
+}

@@ -521,3 +521,17 @@ void cdUIaskV9SURFdefaults(int values[3]) {
   if (zjhost::enter_j("cdUIaskV9SURFdefaults")) return;
   for (int i = 0; i < 3; ++i) values[i] = static_cast<int>(zjhost::answers().pop_int("cdUIaskV9SURFdefaults", 0));
 }
+
+double CCD_ask_isv_max_time_incr() {
+  if (zjhost::enter("CCD_ask_isv_max_time_incr")) return 0.0;
+  double value = 1.0;
+  cdUIgetDefault("CAM_ISV_MaxTimeIncrement", CD_KIND_REAL, 0, &value);
+  return value;
+}
+
+logical CCD_ask_isv_display_by_time() {
+  if (zjhost::enter("CCD_ask_isv_display_by_time")) return false;
+  int value = 0;
+  cdUIgetDefault("CAM_ISV_DisplayByTime", CD_KIND_LOGICAL, 0, &value);
+  return value != 0;
+}

@@ -1,7 +1,8 @@
 // The shipped version-39 CAM part in the text form (surface-contour operations with
-// drive methods, a face mill, a cavity mill, a tool with its old length, a leftover
-// MEOP operation and an empty NC feature), the QJ2 and QJ3 steps on it and a host error
-// at every host call of those steps.
+// drive methods, a face mill, a cavity mill, a tool with its old length and an old
+// track point, a leftover MEOP operation, an empty NC feature and a turret lathe with
+// its kinematics), the QJ2, QJ3 and QJ4 steps on it and a host error at every host call
+// of those steps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "varnel/cam_objects.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
@@ -68,6 +70,38 @@ tag_t make_part() {
   tool->SetName("MILL_TOOL");
   cam.realValue(tool, 1049, 75.0);
   cam.oldEntity(111, 14);
+
+  // A turret lathe: its tool carrier with a turret, its simulation machine with time
+  // settings and a linear axis on its base; an old track point the tool names.
+  Orv::PARAM* carrier = cam.object(Orv::NCMCTClassId, machine);
+  Orv::PARAM* turret = cam.object(Orv::NCMCT_turretClassId, carrier);
+  cam.textValue(turret, 2010, "FRONT_TURRET");
+  Orv::PARAM* lathe = cam.object(Orv::NCMACHINEClassId);
+  OM_set_pointer(lathe, Orv::NCMACHINE::tool_carrierAttId, carrier);
+  Orv::OM::Object* sim = OM_create_object(Orv::SIM_machineClassId);
+  OM_set_pointer(lathe, Orv::NCMACHINE::sim_machineAttId, sim);
+  OM_set_pointer(sim, Orv::SIM_machine::time_settingsAttId, OM_create_object(Orv::SIM_time_settingsClassId));
+  Orv::OM::Object* holder = OM_create_object(Orv::SIM_kim_holderClassId);
+  Orv::OM::Object* model = OM_create_object(Orv::SV_KIMClassId);
+  OM_set_pointer(sim, Orv::SIM_machine::kim_holderAttId, holder);
+  OM_set_pointer(holder, Orv::SIM_kim_holder::modelAttId, model);
+  Orv::OM::Object* base = OM_create_object(Orv::SIM_kim_componentClassId);
+  Orv::OM::Object* axis = OM_create_object(Orv::SIM_kim_componentClassId);
+  OM_set_pointer(model, Orv::SV_KIM::rootAttId, base);
+  OM_set_int(base, Orv::SIM_kim_component::kindAttId, 1);
+  OM_set_string(base, Orv::SIM_kim_component::nameAttId, "BASE");
+  OM_set_pointer(base, Orv::SIM_kim_component::attachedAttId, OM_create_object(Orv::SIM_kim_objectClassId));
+  OM_set_array_length(base, Orv::SIM_kim_component::childrenAttId, 1, nullptr, nullptr);
+  Orv::OM::Object* const children[1] = {axis};
+  OM_set_pointers(base, Orv::SIM_kim_component::childrenAttId, 0, 1, children);
+  OM_set_int(axis, Orv::SIM_kim_component::kindAttId, 4);
+  OM_set_string(axis, Orv::SIM_kim_component::nameAttId, "X_AXIS");
+  OM_set_pointer(axis, Orv::SIM_kim_component::parentAttId, base);
+  Orv::PARAM* point = cam.object(Orv::TRACKPOINTClassId);
+  OM_set_real(point, Orv::TRACKPOINT::tmp_diameterAttId, 12.0);
+  OM_set_tag(point, Orv::TRACKPOINT::ownerAttId, tool->GetTag());
+  Orv::OM::UserObjectName::Set(point->GetTag(), "TRACK_POINT");
+  cam.value(tool, 1060, {Orv::ParamKind::TagList, 0, {}, {}, {point->GetTag()}, ""});
   return b.build();
 }
 
@@ -94,6 +128,7 @@ TEST(CamV39Fixture, TheShippedPartIsTheBuiltOneAndComesBackWhole) {
 void run_steps() {
   KQJ2_cam_convert();
   KQJ3_cam_convert();
+  KQJ4_cam_convert();
 }
 
 // A host error at any host call of the steps reaches the caller, with parameter update
@@ -107,6 +142,7 @@ TEST(CamV39Fixture, AHostErrorAtAnyCallOfTheStepsLeavesThePartsModesRestored) {
   std::map<std::string, int, std::less<>> counts = zjhost::faults().call_counts();
   zjhost::faults().clear();
   ASSERT_GT(counts.count("SCOPR_ask_dpm"), 0u);
+  ASSERT_GT(counts.count("SIM_kim_object::SetFlag"), 0u);
   counts.erase("SM_free");  // a host array given back records its failure and goes on
   for (const auto& [call, n] : counts) {
     for (int nth : {1, n}) {

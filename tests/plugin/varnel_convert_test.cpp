@@ -657,8 +657,9 @@ TEST(VarnelConvert, TheV36CamSampleShowsTheV17ToV19Steps) {
 // The shipped version-39 CAM part: the QJ3 step copies the area drive's data type,
 // turns the pass counts of the contour-driven operations, carries the cavity mill's
 // length over, gives the tool its length kind and removes the MEOP operation and the
-// empty NC feature.
-TEST(VarnelConvert, TheV39CamSampleShowsTheQj3Step) {
+// empty NC feature; the QJ4 step names the turret and the linear axis, sets the time
+// display and replaces the old track point.
+TEST(VarnelConvert, TheV39CamSampleShowsTheQj3AndQj4Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v39.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"{\"index\": 1778, \"kind\": \"int\", \"value\": [6]}",
@@ -667,7 +668,11 @@ TEST(VarnelConvert, TheV39CamSampleShowsTheQj3Step) {
                            "{\"index\": 9231, \"kind\": \"int\", \"value\": [1]}",
                            "{\"index\": 42, \"kind\": \"length\", \"value\": [4.0], \"unit\": 0}",
                            "{\"index\": 1049, \"kind\": \"length\", \"value\": [75.0], \"unit\": 0}",
-                           "  name: - \"OLD_MEOP\"\n", "-> deleted type 111 subtype 14\n"})
+                           "  name: - \"OLD_MEOP\"\n", "-> deleted type 111 subtype 14\n",
+                           "{\"index\": 2033, \"kind\": \"text\", \"value\": \"FRONT_TURRET\"}",
+                           "  class: + \"Orv::MILL_TRACKPOINT\"\n",
+                           "  attribute Orv::SIM_time_settings::display_by_motion: + 4\n",
+                           "  attribute Orv::SIM_kim_holder::names: + \"X_AXIS\\n\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 

@@ -1569,3 +1569,180 @@ namespace zjhost::cam {
 constexpr int kToolSubtypeIndex = 9002;
 ZJHOST_API void set_turn_tracking_points(tag_t tool, const std::vector<tag_t>& points);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// The machine of the QJ4 step: its tool carrier and turrets, its simulation machine
+// with the kinematics and the time settings, the machine-tool builder; track points;
+// event maps; the wire position of wire-EDM operations; teach-mode machine data.
+// See STANDIN.md, "CAM objects", QJ4 step machine.
+// ---------------------------------------------------------------------------
+namespace Orv {
+#define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
+// The machine ("Orv::NCMACHINE", a parameter object of type 122); turrets
+// ("Orv::NCMCT_turret", a machine-tool group); track points ("Orv::TRACKPOINT" and
+// "Orv::MILL_TRACKPOINT", parameter objects of type 178); event maps ("Orv::PATH_udem",
+// parameter objects of type 103) and their parameters ("Orv::PATH_udepm"). The
+// simulation objects are tagged objects that are no entities.
+ZJ_CAM_CLASS(NCMACHINE) ZJ_CAM_CLASS(NCMCT_turret) ZJ_CAM_CLASS(TRACKPOINT) ZJ_CAM_CLASS(MILL_TRACKPOINT)
+ZJ_CAM_CLASS(PATH_udem) ZJ_CAM_CLASS(PATH_udepm) ZJ_CAM_CLASS(SV_MTB) ZJ_CAM_CLASS(SIM_machine)
+ZJ_CAM_CLASS(SIM_time_settings) ZJ_CAM_CLASS(SIM_kim_holder) ZJ_CAM_CLASS(SV_KIM) ZJ_CAM_CLASS(SIM_kim_component)
+ZJ_CAM_CLASS(SIM_kim_object)
+#undef ZJ_CAM_CLASS
+#define ZJ_QJ4_ATT(name) extern ZJHOST_API OM::AttributeId name##AttId;
+// The machine's tool carrier (a PARAM group whose members hold the turrets) and its
+// simulation machine (pointers).
+namespace NCMACHINE {
+ZJ_QJ4_ATT(tool_carrier) ZJ_QJ4_ATT(sim_machine)
+}  // namespace NCMACHINE
+// The builder's kinematics holder; the simulation machine's holder and time settings
+// (pointers); the time settings' maximum increment (real) and the two display modes
+// (ints; 0 while unset); the holder's model and the names given to it (text, each name
+// ended by a new line); the model's root component; a component's kind, name, parent,
+// children (pointer array) and attached object; the attached object's flag.
+namespace SV_MTB {
+ZJ_QJ4_ATT(kim_holder)
+}  // namespace SV_MTB
+namespace SIM_machine {
+ZJ_QJ4_ATT(kim_holder) ZJ_QJ4_ATT(time_settings)
+}  // namespace SIM_machine
+namespace SIM_time_settings {
+ZJ_QJ4_ATT(max_time_incr) ZJ_QJ4_ATT(display_by_time) ZJ_QJ4_ATT(display_by_motion)
+}  // namespace SIM_time_settings
+namespace SIM_kim_holder {
+ZJ_QJ4_ATT(model) ZJ_QJ4_ATT(names)
+}  // namespace SIM_kim_holder
+namespace SV_KIM {
+ZJ_QJ4_ATT(root)
+}  // namespace SV_KIM
+namespace SIM_kim_component {
+ZJ_QJ4_ATT(kind) ZJ_QJ4_ATT(name) ZJ_QJ4_ATT(parent) ZJ_QJ4_ATT(children) ZJ_QJ4_ATT(attached)
+}  // namespace SIM_kim_component
+namespace SIM_kim_object {
+ZJ_QJ4_ATT(flag)
+}  // namespace SIM_kim_object
+// A track point: its four named values (reals, tmp_z_offset_used an int), its owner (a
+// tag) and four further values (a real array).
+namespace TRACKPOINT {
+ZJ_QJ4_ATT(tmp_diameter) ZJ_QJ4_ATT(tmp_length) ZJ_QJ4_ATT(tmp_z_offset) ZJ_QJ4_ATT(tmp_z_offset_used)
+ZJ_QJ4_ATT(owner) ZJ_QJ4_ATT(values)
+}  // namespace TRACKPOINT
+// An event map's parameters (pointer array).
+namespace PATH_udem {
+ZJ_QJ4_ATT(params)
+}  // namespace PATH_udem
+// The pool a teach-mode operation's conversion works in (pointer, optional).
+namespace TOPR {
+ZJ_QJ4_ATT(pool)
+}  // namespace TOPR
+#undef ZJ_QJ4_ATT
+// A new milling track point of type 178 in the part of `owner` (journaled).
+class ZJHOST_API MILL_TRACKPOINTFactory {
+ public:
+  static OM::Object* object(tag_t owner);
+};
+}  // namespace Orv
+
+// The machine-tool builder of a part (null when none; zjhost::cam::set_machine_tool_builder)
+// and its kinematics holder; the machine's tool carrier and simulation machine; the
+// simulation machine's kinematics holder and time settings; the holder's model. Each
+// null when missing.
+ZJHOST_API Orv::OM::Object* SV_MTB_find_in_part(tag_t part);
+ZJHOST_API Orv::OM::Object* SV_MTB_ask_kim_holder(const Orv::OM::Object* builder);
+ZJHOST_API Orv::PARAM* NCMACHINE_ask_tool_carrier(const Orv::OM::Object* machine);
+ZJHOST_API Orv::OM::Object* NCMACHINE_ask_sim_machine(const Orv::OM::Object* machine);
+ZJHOST_API Orv::OM::Object* SIM_machine_ask_kim_holder(const Orv::OM::Object* sim_machine);
+ZJHOST_API Orv::OM::Object* SIM_machine_ask_time_settings(const Orv::OM::Object* sim_machine);
+ZJHOST_API Orv::OM::Object* SIM_kim_holder_ask_model(const Orv::OM::Object* holder);
+// The holder's name operation: appends the name to its names (journaled).
+ZJHOST_API void SIM_kim_holder_name(Orv::OM::Object* holder, const char* name);
+// The root component of a kinematics model (null when none).
+ZJHOST_API Orv::OM::Object* SIM_KIM_ask_machine_root_component(const Orv::OM::Object* model);
+// A visit of the components from a root, each before its children; it stops when the
+// visitor answers true. A component met again is not visited twice.
+class ZJHOST_API SIM_kim_visitor {
+ public:
+  virtual ~SIM_kim_visitor();
+  virtual bool Visit(Orv::OM::Object* component) = 0;
+};
+ZJHOST_API void SIM_kim_component_accept(Orv::OM::Object* root, SIM_kim_visitor* visitor);
+// A component's kind test (its kind equals the value), its name (into `name`, cut to
+// `size` - 1 characters), its name setter (journaled), its parent and its attached
+// object (null when none); the attached object's flag setter (journaled).
+ZJHOST_API bool SIM_kim_component_is_kind(const Orv::OM::Object* component, int kind);
+ZJHOST_API void SIM_kim_component_ask_name(const Orv::OM::Object* component, char* name, int size);
+ZJHOST_API void SIM_kim_component_set_name(Orv::OM::Object* component, const char* name);
+ZJHOST_API Orv::OM::Object* SIM_kim_component_ask_parent(const Orv::OM::Object* component);
+ZJHOST_API Orv::OM::Object* SIM_kim_component_ask_attached(const Orv::OM::Object* component);
+ZJHOST_API void SIM_kim_object_set_flag(Orv::OM::Object* object, int flag);
+// The time settings' maximum increment and its two display setters (journaled).
+ZJHOST_API void SIM_time_settings_set_max_time_incr(Orv::OM::Object* settings, double increment);
+ZJHOST_API void SIM_time_settings_set_display_by_time(Orv::OM::Object* settings, int value);
+ZJHOST_API void SIM_time_settings_set_display_by_motion(Orv::OM::Object* settings, int value);
+
+// A text list parameter of an object (journaled "PARAM::SetTextList": tag, index and
+// the texts); the list it holds.
+ZJHOST_API void PARAM_set_text_list(Orv::PARAM* object, int index, int count, const char* const* texts);
+ZJHOST_API std::vector<std::string> PARAM_ask_text_list(const Orv::PARAM* object, int index);
+
+// Track points: the owner of an old point; the further value n (0 to 3) of a point and
+// the new point's setters (journaled "MILL_TRACKPOINT::Set": tag, what and value, what
+// being "diameter", "length", "z_offset", "z_offset_used" or "value<n>").
+ZJHOST_API tag_t TRACKPOINT_ask_owner(const Orv::OM::Object* point);
+ZJHOST_API double TRACKPOINT_ask_value(const Orv::OM::Object* point, int n);
+ZJHOST_API void MILL_TRACKPOINT_set_diameter(Orv::OM::Object* point, double value);
+ZJHOST_API void MILL_TRACKPOINT_set_length(Orv::OM::Object* point, double value);
+ZJHOST_API void MILL_TRACKPOINT_set_z_offset(Orv::OM::Object* point, double value);
+ZJHOST_API void MILL_TRACKPOINT_set_z_offset_used(Orv::OM::Object* point, int value);
+ZJHOST_API void MILL_TRACKPOINT_set_value(Orv::OM::Object* point, int n, double value);
+
+// The cut type of a wire-EDM operation (its int zjhost::cam::kWedmCutTypeIndex) and the
+// setter of its wire position (journaled as a PARAM::Set of zjhost::cam::kWedmWirePosIndex).
+ZJHOST_API int WEOP__ask_cut_type(const Orv::PARAM* operation);
+ZJHOST_API void WEOP__set_wire_pos(Orv::PARAM* operation, int position);
+
+// Teach-mode machine data. A record made by GM_APP_init_machine_data (all zero, its
+// flag the given one); a geometry member's feed rate (kind and value; false when none,
+// as MGAP_write_feedrate wrote it) and the deletes of its stock and feed rate
+// (journaled); the profile's setters of a boundary's and a member's record (journaled
+// with the record's values; kept for zjhost::cam::profile_machine_data).
+struct GM_APP_machine_data_s {
+  int flag;
+  int stock_present;
+  double stock;
+  int stock_kind;
+  int feed_present;
+  int feed_kind;
+  double feed;
+  int start_count;
+  tag_t start_events;
+  int start_record;
+  int end_count;
+  tag_t end_events;
+  int end_record;
+};
+ZJHOST_API void GM_APP_init_machine_data(GM_APP_machine_data_s* record, int flag);
+ZJHOST_API logical MGAP_read_feedrate(tag_t item, int* kind, double* value);
+ZJHOST_API void MGAP_delete_stock(tag_t item);
+ZJHOST_API void MGAP_delete_feedrate(tag_t item);
+ZJHOST_API void TTMOPR_profile_set_bnd_machine_data(Orv::PARAM* profile, tag_t boundary,
+                                                    const GM_APP_machine_data_s* record);
+ZJHOST_API void TTMOPR_profile_set_member_machine_data(Orv::PARAM* profile, tag_t boundary, tag_t member,
+                                                       const GM_APP_machine_data_s* record);
+// The event list of record `record` (from 1) of code index 1882 of an entity when it is
+// of the kind (1 start events, 2 end events: the subtype of the type-116 entity it
+// names), with its count of events (code index 1508); 0 and 0 otherwise.
+ZJHOST_API tag_t PATH_ud_inpath_read(tag_t entity, int record, int kind, int* count);
+// Rings: empties a ring (its nodes stay in the pool); the sub-ring of a node whose
+// element is a boundary's tag: a new ring in the ring's pool of the boundary's members
+// (its CAM geometry records, as BND_read reads them). Null for no node.
+ZJHOST_API void RING_recycle(RING_list_s* ring);
+ZJHOST_API RING_list_s* RING_ask_node_subring(const RING_list_s* ring, const RING_node_s* node);
+
+namespace zjhost::cam {
+constexpr int kWedmCutTypeIndex = 9106;
+constexpr int kWedmWirePosIndex = 9107;
+ZJHOST_API void set_machine_tool_builder(tag_t part, Orv::OM::Object* builder);
+// What the profile's setters stored, one text per call: "bnd <boundary>" or "member
+// <boundary> <member>", then the record's values.
+ZJHOST_API std::vector<std::string> profile_machine_data(const Orv::PARAM* profile);
+}  // namespace zjhost::cam

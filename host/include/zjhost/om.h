@@ -600,3 +600,7 @@ ZJHOST_API int OM_hash_string(const char* text);
 // Replaces `n_old` elements of a tag array from `first` (0-based) by the `n_new` tags given.
 ZJHOST_API void OM_replace_tag_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int n_old,
                                      int n_new, const tag_t* tags);
+
+// The attribute cell of a member named `name` of the class or of one of its parents;
+// its id is 0 when the class has no such member.
+ZJHOST_API Orv::OM::AttributeId OM_lookup_attribute(Orv::OM::ClassId cls, const char* name);

@@ -728,3 +728,9 @@ ZJHOST_API void cdUIaskV9SURFdefaults(int values[3]);
 
 // Upper-cases a terminated text in place (ASCII letters).
 ZJHOST_API void ZJ_STRING_upper_case(char* text);
+
+// Simulation time customer defaults of CAM: the maximum time increment (the real
+// default "CAM_ISV_MaxTimeIncrement", 1.0 when unset) and whether the display goes by
+// time (the logical default "CAM_ISV_DisplayByTime", false when unset).
+ZJHOST_API double CCD_ask_isv_max_time_incr();
+ZJHOST_API logical CCD_ask_isv_display_by_time();

@@ -1,11 +1,12 @@
 // The QJ4 release step of CAM data (parts of version 41 and older): its pre-release
-// save-history test and its conversions of milling data, turning, wire-EDM and
-// cavity-milling operations and feature-machining geometry.
+// save-history test, its conversions of milling data, turning, wire-EDM and
+// cavity-milling operations and feature-machining geometry, and the step itself.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "cam_objects/kqj_cam.h"
+#include "varnel/cam_objects.h"
 #include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
@@ -328,3 +329,83 @@ void KQJ4_cam_update_setup_tree(tag_t /*part*/) {
 }
 
 }  // namespace varnel::cam
+
+namespace {
+
+using varnel::cam::kqj_is_a;
+using varnel::cam::kqj_is_exactly;
+
+constexpr int kSubtypeFeatureGeometry = 160;
+constexpr int kWireCutType = 2;
+
+// The milling data fixes of an operation-data object.
+void convert_operation_data(Orv::PARAM* data) {
+  using namespace varnel::cam;
+  if (kqj_is_a(data, Orv::PMOP_fc_dataClassId)) {
+    KQJ4_cam_fix_face_mill_329(data);
+    KQJ4_cam_convert_data_454(data);
+  } else if (kqj_is_a(data, Orv::PMOP_cv_dataClassId) || kqj_is_a(data, Orv::PMOP_pm_dataClassId)) {
+    KQJ4_cam_convert_data_454(data);
+  }
+}
+
+// The conversion of an operation by its own class.
+void convert_operation(tag_t operation, Orv::PARAM* op, tag_t data) {
+  using namespace varnel::cam;
+  if (kqj_is_exactly(op, Orv::TROPRClassId)) {
+    KQJ4_cam_convert_tropr_params(op);
+    KQJ4_cam_increment_param_30(op);
+    KQJ4_cam_copy_length_3535(op);
+    KQJ4_cam_copy_tropr_pairs(op);
+  } else if (kqj_is_exactly(op, Orv::TFOPRClassId)) {
+    KQJ4_cam_remap_tfopr_items(data);
+    KQJ4_cam_increment_param_30(op);
+    KQJ4_cam_convert_tfopr_params(op);
+  } else if (kqj_is_exactly(op, Orv::TCDOPRClassId)) {
+    KQJ4_cam_convert_tcdopr(op, data);
+    KQJ4_cam_increment_param_30(op);
+  } else if (kqj_is_exactly(op, Orv::TTDOPRClassId)) {
+    KQJ4_cam_increment_param_30(op);
+  } else if (kqj_is_exactly(op, Orv::TTMOPRClassId)) {
+    KQJ4_cam_increment_param_30(op);
+    KQJ4_cam_convert_ttmopr_machine_data(op);
+  } else if (kqj_is_exactly(op, Orv::PMOP_cvClassId)) {
+    KQJ4_cam_convert_cavity_mill(operation, data);
+  } else if (kqj_is_exactly(op, Orv::WEOPClassId)) {
+    if (WEOP__ask_cut_type(op) == kWireCutType) WEOP__set_wire_pos(op, 1);
+  }
+}
+
+}  // namespace
+
+void KQJ4_cam_convert() {
+  using namespace varnel::cam;
+  tag_t part = CONTEXT_ask_work_part();
+  if (KQJ4_cam_saved_by_release(part)) return;
+  CamStepFrame frame(FrameOrder::MappingThenUpdate);
+
+  tag_t data = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeOperationData, &data); data != NULL_TAG;
+       cam_cycle_live_entities(part, kTypeOperationData, &data)) {
+    convert_operation_data(kqj_param_of(data));
+    int position = 1, status = 0;
+    tag_t operation = NULL_TAG;
+    et0148(&data, &position, &operation, &status);
+    if (status != 0) continue;
+    if (Orv::PARAM* op = kqj_param_of(operation)) convert_operation(operation, op, data);
+  }
+
+  tag_t group = NULL_TAG;
+  for (cam_cycle_live_entities(part, kTypeGroup, &group); group != NULL_TAG;
+       cam_cycle_live_entities(part, kTypeGroup, &group))
+    if (RM_ask_entity_subtype(group) == kSubtypeFeatureGeometry) KQJ4_cam_reset_fbm_geometry(group);
+
+  KQJ4_cam_convert_machine(part);
+  KQJ4_cam_remove_invalid_indices(part);
+  KQJ4_cam_convert_track_points(part);
+  KQJ4_cam_init_turning_tracking_points(part);
+  KQJ4_cam_reset_turning_tool_1074(part);
+  KQJ4_cam_trim_event_map_params(part);
+  KQJ4_cam_set_simulation_time_display(part);
+  KQJ4_cam_update_setup_tree(part);
+}

@@ -129,11 +129,16 @@ void KQJ4_cam_convert_tcdopr(Orv::PARAM* op, tag_t data);
 void KQJ4_cam_add_item_4099(tag_t operation);
 void KQJ4_cam_convert_cavity_mill(tag_t operation, tag_t data);
 void KQJ4_cam_reset_fbm_geometry(tag_t group);
+void KQJ4_cam_convert_ttmopr_machine_data(Orv::PARAM* op);
 
 // The routines of the QJ4 step on the whole work part.
+void KQJ4_cam_convert_machine(tag_t part);
 void KQJ4_cam_remove_invalid_indices(tag_t part);
+void KQJ4_cam_convert_track_points(tag_t part);
 void KQJ4_cam_init_turning_tracking_points(tag_t part);
 void KQJ4_cam_reset_turning_tool_1074(tag_t part);
+void KQJ4_cam_trim_event_map_params(tag_t part);
+void KQJ4_cam_set_simulation_time_display(tag_t part);
 void KQJ4_cam_update_setup_tree(tag_t part);
 
 // The version-43 item fix of one operation-data entity.

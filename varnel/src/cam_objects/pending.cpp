@@ -6,11 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void KQJ4_cam_convert() {
-  zjhost::enter_j("KQJ4_cam_convert");
-}
-VARNEL_PENDING(KQJ4_cam_convert);
-
 void KQJ6_cam_convert() {
   zjhost::enter_j("KQJ6_cam_convert");
 }
