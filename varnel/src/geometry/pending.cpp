@@ -192,19 +192,3 @@ void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* tri
   *error = pending_answer("kc_convert_shared_base_surface", ".error", 0);
 }
 VARNEL_PENDING(kc_convert_shared_base_surface);
-
-void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
-                         int* loops, int* error) {
-  zjhost::enter_j("px_face_trim_curves", *face, *kernel_surface, map->su, map->ou, map->sv, map->ov, *swap);
-  *loops = pending_answer("px_face_trim_curves", ".loops", 0);
-  *error = pending_answer("px_face_trim_curves", ".error", 0);
-}
-VARNEL_PENDING(px_face_trim_curves);
-
-void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
-                               int* error) {
-  zjhost::enter_j("px_ruled_face_trim_curves", *face, *kernel_surface, *tolerance);
-  *loops = pending_answer("px_ruled_face_trim_curves", ".loops", 0);
-  *error = pending_answer("px_ruled_face_trim_curves", ".error", 0);
-}
-VARNEL_PENDING(px_ruled_face_trim_curves);
