@@ -180,15 +180,3 @@ void kc_finish_foreign_surfaces() {
   zjhost::enter_j("kc_finish_foreign_surfaces");
 }
 VARNEL_PENDING(kc_finish_foreign_surfaces);
-
-void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
-  zjhost::enter_j("kc_enlarge_face_box_for_3d_trim", *face);
-}
-VARNEL_PENDING(kc_enlarge_face_box_for_3d_trim);
-
-void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* trim_3d, int* problem, int* error) {
-  zjhost::enter_j("kc_convert_shared_base_surface", *face, tolerances, *trim_3d);
-  *problem = pending_answer("kc_convert_shared_base_surface", ".problem", 0);
-  *error = pending_answer("kc_convert_shared_base_surface", ".error", 0);
-}
-VARNEL_PENDING(kc_convert_shared_base_surface);
