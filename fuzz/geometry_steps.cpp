@@ -16,6 +16,12 @@
 // parameter map), loops of edges that may not close or point anywhere, a few records,
 // and what its converter answers (a kernel surface or none, an error, a status); then
 // the driver runs over them: every setting back, nothing left open.
+//
+// An input whose first byte is 'T' feeds the trim curves of an old face's loops:
+// edges with 2-D and 3D curves from the bytes (short, backwards, missing, loops that
+// never close), a kernel surface, a map, check faults and spline answers; the face's
+// trim curves carried through the map, projected, and over the host's face structure:
+// no list and no evaluator block left.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +30,7 @@
 #include <algorithm>
 
 #include "fuzz_support.h"
+#include "geometry/legacy_geometry.h"
 #include "geometry/v9_faces.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
@@ -260,6 +267,131 @@ void faces(Bytes& in) {
     std::abort();
 }
 
+// An old face's loops of edges from the bytes: each edge's 2-D curve (up to 6 entries,
+// parameters stepping up or back), its range, sense and straight 3D curve, the loop
+// closing or running off to another entity; then a kernel surface of a class, a map,
+// queued check faults and spline answers, and the trim curves three ways: carried
+// through the map, projected, and over the host's face structure of the same curves.
+void trim_curves(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_trim_curves.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, 12);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  const tag_t face = zjhost::rm::create_entity(rm, 71, 22);
+  std::vector<tag_t> made{face}, curves2d;
+  std::vector<int> senses;
+  zjhost::geo::OldEntity old;
+  old.untrimmed = 0;
+  const int loops = in.u8() % 4;
+  for (int l = 0; l < loops; ++l) {
+    const int edges = in.u8() % 5;
+    std::vector<tag_t> ring;
+    std::vector<zjhost::geo::OldEntity> data;
+    for (int e = 0; e < edges; ++e) {
+      const tag_t edge = zjhost::rm::create_entity(rm, 15, 0);
+      const tag_t curve2d = (in.u8() & 3) != 0 ? zjhost::rm::create_entity(rm, 3, 0) : NULL_TAG;
+      const tag_t curve3d = (in.u8() & 3) != 0 ? zjhost::rm::create_entity(rm, 3, 0) : NULL_TAG;
+      made.push_back(edge);
+      ring.push_back(edge);
+      if (curve2d != NULL_TAG) {
+        zjhost::geo::OldEntity c;
+        c.range[0] = small_real(in);
+        c.range[1] = small_real(in);
+        zjhost::geo::set_old_entity(curve2d, c);
+        std::vector<double> entries;
+        const int n = in.u8() % 7;
+        double t = small_real(in);
+        for (int k = 0; k < n; ++k) {
+          entries.insert(entries.end(), {t, small_real(in) / 4.0, small_real(in) / 4.0, 0.0, 0.0});
+          t += small_real(in);
+        }
+        zjhost::ev::set_spcurve(curve2d, entries);
+        curves2d.push_back(curve2d);
+      }
+      if (curve3d != NULL_TAG) {
+        zjhost::geo::OldEntity c;
+        c.range[0] = small_real(in);
+        c.range[1] = small_real(in);
+        zjhost::geo::set_old_entity(curve3d, c);
+        zjhost::evc::CurveGeometry g;
+        for (double& v : g.start) v = small_real(in);
+        for (double& v : g.end) v = small_real(in);
+        zjhost::evc::set_curve(curve3d, g);
+      }
+      zjhost::geo::OldEntity d;
+      d.second_curve = curve2d;
+      d.curve = curve3d;
+      d.sense = (in.u8() & 1) != 0 ? -1 : 1;
+      senses.push_back(d.sense);
+      data.push_back(d);
+    }
+    // The next edge round the loop, or one the bytes name (a loop that never closes).
+    for (std::size_t e = 0; e < ring.size(); ++e) {
+      const int next = in.u8();
+      data[e].next = next < 200 ? ring[(e + 1) % ring.size()]
+                                : varnel_fuzz::made_entity(made, static_cast<std::uint8_t>(next - 200));
+      zjhost::geo::set_old_entity(ring[e], data[e]);
+    }
+    old.loops.emplace_back(1 + (in.u8() & 1), ring.empty() ? NULL_TAG : ring.front());
+  }
+  zjhost::geo::set_old_entity(face, old);
+
+  const int classes[] = {KI_CLASS_PLANE, KI_CLASS_BSURFACE, KI_CLASS_CYLINDER, 4007};
+  zjhost::kernel::SurfaceShape shape;
+  shape.class_token = classes[in.u8() % 4];
+  KC_linear_param_map map;
+  map.su = small_real(in);
+  map.ou = small_real(in);
+  map.sv = small_real(in);
+  map.ov = small_real(in);
+  int swap = in.u8() & 1;
+  const int faults = in.u8() % 4;
+  for (int k = 0; k < faults; ++k) zjhost::kernel::queue_check_faults({(in.u8() & 1) != 0 ? 13700 : 13805});
+  const int answers = in.u8() % 4;
+  for (int k = 0; k < answers; ++k) zjhost::answers().push_int("em0771", in.u8() % 3);
+  if ((in.u8() & 3) == 0) zjhost::faults().status("crtrcu", 1057, 1 + in.u8() % 4);
+
+  try {
+    int surface = zjhost::kernel::add_surface(shape), loops_out = 0, error = 0;
+    px_face_trim_curves(&face, &surface, &map, &swap, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+    const double tolerance = 0.01;
+    px_ruled_face_trim_curves(&face, &surface, &tolerance, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+
+    // The host's face structure over the same 2-D curves, split into two arrays.
+    std::vector<SPCURVE*> spcurves;
+    std::vector<ZJEDGE> edges(curves2d.size());
+    for (std::size_t i = 0; i < curves2d.size(); ++i) {
+      SPCURVE* c = nullptr;
+      int status = 0;
+      ev07u(&curves2d[i], &c, &status);
+      spcurves.push_back(c);
+      edges[i].curve = c;
+      edges[i].sense = senses[i % senses.size()];
+      edges[i].range[0] = small_real(in);
+      edges[i].range[1] = small_real(in);
+      if ((in.u8() & 1) != 0 && i + 1 < edges.size()) edges[i].partner = &edges[i + 1];
+    }
+    ZJFACE host_face;
+    const int split = edges.empty() ? 0 : in.u8() % static_cast<int>(edges.size() + 1);
+    host_face.n_edges[0] = split;
+    host_face.n_edges[1] = static_cast<int>(edges.size()) - split;
+    host_face.edges[0] = edges.data();
+    host_face.edges[1] = edges.data() + split;
+    pxfctc(&host_face, &surface, &map, &swap, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+    for (SPCURVE* c : spcurves) ev07rev_free(c);
+  } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
+  }
+  zjhost::faults().clear();
+  if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -274,6 +406,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'F') {
     in.u8();
     faces(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'T') {
+    in.u8();
+    trim_curves(in);
     return 0;
   }
   try {

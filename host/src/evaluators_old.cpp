@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -438,4 +439,158 @@ logical VEC2_unitize(const double v[2], double tolerance, double unit[2]) {
   unit[0] = v[0] / length;
   unit[1] = v[1] / length;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// 2-D curves of old edges
+// ---------------------------------------------------------------------------
+namespace {
+std::map<tag_t, std::vector<double>>& spcurves() {
+  static auto* m = new std::map<tag_t, std::vector<double>>;
+  return *m;
+}
+[[maybe_unused]] const bool kSpcurvesReset =
+    (zjhost::register_reset_hook("evaluator 2-D curves", [] { spcurves().clear(); }), true);
+
+// A curve of three labelled blocks holding the entries (five doubles each); null when
+// storage is refused (nothing kept).
+SPCURVE* make_spcurve(const char* label, const std::vector<double>& entries) {
+  const std::size_t sizes[3] = {sizeof(SPCURVE), sizeof(SPCURVE_data),
+                                std::max<std::size_t>(1, entries.size()) * sizeof(double)};
+  void* blocks[3] = {nullptr, nullptr, nullptr};
+  auto give_back = [&blocks](int made) {
+    for (int k = 0; k < made; ++k) evfree(blocks[k]);
+  };
+  for (int i = 0; i < 3; ++i) {
+    try {
+      blocks[i] = evallo(label, &sizes[i]);
+    } catch (...) {
+      give_back(i);
+      throw;
+    }
+    if (blocks[i] == nullptr) {
+      give_back(i);
+      return nullptr;
+    }
+  }
+  auto* curve = new (blocks[0]) SPCURVE();
+  auto* data = new (blocks[1]) SPCURVE_data();
+  auto* values = static_cast<double*>(blocks[2]);
+  std::copy(entries.begin(), entries.end(), values);
+  data->count = static_cast<int>(entries.size() / 5);
+  data->order = 2;
+  data->entries = values;
+  if (data->count > 0) {
+    data->range[0] = values[0];
+    data->range[1] = values[5 * (data->count - 1)];
+  }
+  curve->data = data;
+  return curve;
+}
+
+bool usable(const SPCURVE* c) {
+  return c != nullptr && c->data != nullptr && c->data->entries != nullptr && c->data->count >= 1;
+}
+
+// (u, v) at t: linear between entries, the end values outside.
+void spcurve_at(const SPCURVE* c, double t, double uv[2]) {
+  const double* e = c->data->entries;
+  const int n = c->data->count;
+  if (n == 1 || t <= e[0]) {
+    uv[0] = e[1];
+    uv[1] = e[2];
+    return;
+  }
+  for (int i = 1; i < n; ++i) {
+    const double* a = e + 5 * (i - 1);
+    const double* b = e + 5 * i;
+    if (t <= b[0]) {
+      const double span = b[0] - a[0];
+      const double f = span > 0.0 ? (t - a[0]) / span : 1.0;
+      uv[0] = a[1] + f * (b[1] - a[1]);
+      uv[1] = a[2] + f * (b[2] - a[2]);
+      return;
+    }
+  }
+  uv[0] = e[5 * (n - 1) + 1];
+  uv[1] = e[5 * (n - 1) + 2];
+}
+}  // namespace
+
+namespace zjhost::ev {
+void set_spcurve(tag_t curve, std::vector<double> entries) {
+  entries.resize(entries.size() / 5 * 5);
+  spcurves()[curve] = std::move(entries);
+}
+}  // namespace zjhost::ev
+
+void ev07u(const tag_t* curve, SPCURVE** spcurve, int* status) {
+  *spcurve = nullptr;
+  *status = 1;
+  if (auto st = zjhost::enter("ev07u", *curve)) return;
+  auto it = spcurves().find(*curve);
+  if (it == spcurves().end() || it->second.empty()) return;
+  *spcurve = make_spcurve("ev07u", it->second);
+  if (*spcurve != nullptr) *status = 0;
+}
+
+void em0770(const SPCURVE* curve, const double range[2], SPCURVE** cut, int* status) {
+  *cut = nullptr;
+  *status = 1;
+  if (auto st = zjhost::enter("em0770", range[0], range[1])) return;
+  if (!usable(curve) || !(range[0] <= range[1])) return;
+  const double* e = curve->data->entries;
+  const int n = curve->data->count;
+  if (range[0] < e[0] || range[1] > e[5 * (n - 1)]) return;
+  std::vector<double> out;
+  auto add = [&out, curve](double t) {
+    double uv[2];
+    spcurve_at(curve, t, uv);
+    out.insert(out.end(), {t, uv[0], uv[1], 0.0, 0.0});
+  };
+  add(range[0]);
+  for (int i = 0; i < n; ++i)
+    if (e[5 * i] > range[0] && e[5 * i] < range[1]) add(e[5 * i]);
+  if (range[1] > range[0]) add(range[1]);
+  *cut = make_spcurve("em0770", out);
+  if (*cut != nullptr) *status = 0;
+}
+
+void em0771(const SPCURVE* curve, const int* sense, int* n_poles, int* order, int* periodic, double** poles,
+            double** knots, int* status) {
+  *n_poles = *order = *periodic = 0;
+  *poles = *knots = nullptr;
+  *status = static_cast<int>(zjhost::recorded_answer("em0771", 0, *sense));
+  if (*status != 0) return;
+  *status = 1;
+  if (!usable(curve) || curve->data->count < 2) return;
+  const int n = curve->data->count;
+  const double* e = curve->data->entries;
+  auto* p = static_cast<double*>(SM_alloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
+  auto* k = static_cast<double*>(SM_alloc(sizeof(double) * static_cast<std::size_t>(n + 2)));
+  if (p == nullptr || k == nullptr) {
+    SM_free(p);
+    SM_free(k);
+    return;
+  }
+  const double t0 = e[0], t1 = e[5 * (n - 1)];
+  for (int i = 0; i < n; ++i) {
+    const int from = *sense < 0 ? n - 1 - i : i;
+    p[2 * i] = e[5 * from + 1];
+    p[2 * i + 1] = e[5 * from + 2];
+    k[i + 1] = *sense < 0 ? t0 + t1 - e[5 * from] : e[5 * from];
+  }
+  k[0] = k[1];
+  k[n + 1] = k[n];
+  *n_poles = n;
+  *order = 2;
+  *poles = p;
+  *knots = k;
+  *status = 0;
+}
+
+void ev0700(const SPCURVE* curve, const double* t, double uv[2]) {
+  uv[0] = uv[1] = 0.0;
+  if (zjhost::enter("ev0700", *t)) return;
+  if (usable(curve)) spcurve_at(curve, *t, uv);
 }

@@ -251,6 +251,7 @@ void KI_delent(const int* count, const int* entities, int* ifail) {
   *ifail = 0;
   for (int i = 0; i < *count; ++i) {
     if (kx().attributes.count(entities[i])) drop_attribute(entities[i]);
+    else if (kx().entities.count(entities[i]) && zjhost::kernel::detail::surface_in_use(entities[i])) *ifail = 1;
     else if (kx().entities.count(entities[i])) drop_entity(entities[i]);
     else if (drop_kernel_list(entities[i])) continue;
     else *ifail = 1;
@@ -688,6 +689,13 @@ FaceFacts& face_facts() {
     (zjhost::register_reset_hook("kernel-face-facts", [] { face_facts() = FaceFacts{}; }), true);
 }  // namespace
 
+// A surface under a face that still exists is the face's: the kernel keeps it.
+bool zjhost::kernel::detail::surface_in_use(int surface) {
+  for (const auto& [face, s] : face_facts().surfaces)
+    if (s == surface && kx().entities.count(face) != 0) return true;
+  return false;
+}
+
 int PX_ask_ptag_of_zj_eid(tag_t entity) {
   if (auto st = zjhost::enter("PX_ask_ptag_of_zj_eid", entity)) return *st;
   auto it = board().kernel_tags.find(entity);
@@ -893,4 +901,50 @@ logical ES_solid_is_a_edge(tag_t object) {
   int type = 0, sub = 0;
   rm515(&object, &type, &sub);
   return type == 70 && sub == 3;
+}
+
+// ---------------------------------------------------------------------------
+// Kernel bodies of host solids, as the text form reads and writes them
+// ---------------------------------------------------------------------------
+namespace zjhost::kernel {
+int attached_body(tag_t solid) {
+  auto it = solids().bodies.find(solid);
+  if (it == solids().bodies.end()) return 0;
+  const int body = static_cast<int>(it->second);
+  auto e = kx().entities.find(body);
+  return e != kx().entities.end() && e->second.class_token == 0 ? body : 0;
+}
+void attach_body(tag_t solid, int body) {
+  set_solid_body(solid, static_cast<tag_t>(body));
+  set_body_solid(body, solid);
+  set_kernel_tag(solid, body);
+}
+int face_surface_of(int face) { return detail::face_surface(face); }
+std::vector<double> face_box_of(int face) { return detail::face_box(face); }
+void discard_body(int body) {
+  std::vector<int> surfaces;
+  for (int face : body_faces(body))
+    if (int s = detail::face_surface(face); s != 0) surfaces.push_back(s);
+  drop_entity(body);
+  for (int s : surfaces) drop_entity(s);
+  kx().solids.erase(body);
+}
+}  // namespace zjhost::kernel
+
+namespace {
+std::map<tag_t, int>& entity_forms() {
+  static auto* m = new std::map<tag_t, int>;
+  return *m;
+}
+[[maybe_unused]] const bool kEntityFormsReset =
+    (zjhost::register_reset_hook("kernel.entity forms", [] { entity_forms().clear(); }), true);
+}  // namespace
+
+void es_solid_set_entity_form(const tag_t* face, const int* form) {
+  if (zjhost::enter_j("es_solid_set_entity_form", *face, *form)) return;
+  entity_forms()[*face] = *form;
+}
+int zjhost::kernel::entity_form(tag_t face) {
+  auto it = entity_forms().find(face);
+  return it == entity_forms().end() ? 0 : it->second;
 }

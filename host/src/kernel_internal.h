@@ -26,6 +26,8 @@ int face_surface(int face);
 std::vector<int> contents(int entity);
 SurfaceShape* surface_shape(int tag);
 std::vector<double> face_box(int face);
+// Whether a face that still exists lies on the surface (KI_delent keeps such a surface).
+bool surface_in_use(int surface);
 // The host faces (subtype 2) or edges (subtype 3) owned by a host body, by tag.
 std::vector<tag_t> owned(tag_t body, int subtype);
 }  // namespace zjhost::kernel::detail

@@ -212,7 +212,8 @@ void chcken(const int* entity, const int* level, const int* n_options, const int
   *faults = 0;
   *ifail = static_cast<int>(zjhost::recorded_answer("chcken", 0, *entity, *level, *n_options));
   if (*ifail != 0) return;
-  if (!is_surface(*entity) && !is_body(*entity)) {
+  // Kernel curves are checked too (the trim curves of a face).
+  if (!is_surface(*entity) && !is_body(*entity) && sheets().curves.count(*entity) == 0) {
     *ifail = 1;
     return;
   }
@@ -633,4 +634,58 @@ void KI_chcken(const int* entity, const int* n_options, const int* options, int*
   *zjhost::kernel::detail::int_list(*faults) = found;
   *n_faults = static_cast<int>(found.size());
   if (curve_range(*entity, range)) curve_point(*entity, 0.5 * (range[0] + range[1]), point);
+}
+
+// ---------------------------------------------------------------------------
+// Projection of curves onto surfaces
+// ---------------------------------------------------------------------------
+void crsptc(const int* surface, const int* curve, const double* tolerance, const int* sense, int* n_curves,
+            int* curves, int* ifail) {
+  (void)tolerance;
+  *n_curves = 0;
+  *curves = 0;
+  *ifail = static_cast<int>(zjhost::recorded_answer("crsptc", 0, *surface, *curve, *sense));
+  if (*ifail != 0) return;
+  const zjhost::kernel::SurfaceShape* shape = zjhost::kernel::surface(*surface);
+  auto it = sheets().curves.find(*curve);
+  if (shape == nullptr || it == sheets().curves.end() || !zjhost::kernel::exists(*curve)) {
+    *ifail = 1;
+    return;
+  }
+  const KernelCurve* from = &it->second;
+  if (from->basis != 0) {
+    auto basis = sheets().curves.find(from->basis);
+    if (basis == sheets().curves.end()) {
+      *ifail = 1;
+      return;
+    }
+    from = &basis->second;
+  }
+  if (from->dimension != 3 || from->poles.size() < 3 || from->knots.empty()) {
+    *ifail = 1;
+    return;
+  }
+  KernelCurve c;
+  c.dimension = 2;
+  c.order = from->order;
+  c.periodic = from->periodic;
+  const std::size_t n = from->poles.size() / 3;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = *sense < 0 ? n - 1 - i : i;
+    double uv[2];
+    zjhost::kernel::shape_parameters(*shape, &from->poles[3 * at], uv);
+    c.poles.push_back(uv[0]);
+    c.poles.push_back(uv[1]);
+  }
+  c.knots = from->knots;
+  if (*sense < 0) {
+    const double sum = c.knots.front() + c.knots.back();
+    std::reverse(c.knots.begin(), c.knots.end());
+    for (double& k : c.knots) k = sum - k;
+  }
+  const int made = zjhost::kernel::detail::new_entity(kSplineCurve, 0);
+  sheets().curves[made] = std::move(c);
+  *curves = zjhost::kernel::detail::new_int_list();
+  zjhost::kernel::detail::int_list(*curves)->push_back(made);
+  *n_curves = 1;
 }

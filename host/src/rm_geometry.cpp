@@ -362,3 +362,11 @@ int es7115(const tag_t* face) {
   const double* box = old_entity(*face).box;
   return box[3] - box[2] + 1e-6 >= 6.283185307179586 ? 1 : 0;
 }
+
+// ---------------------------------------------------------------------------
+// Edges of old faces: the sense of an edge along its loop
+// ---------------------------------------------------------------------------
+int es7213(const tag_t* edge) {
+  if (auto st = zjhost::enter("es7213", *edge)) return *st;
+  return old_entity(*edge).sense;
+}

@@ -4,7 +4,9 @@
 #include "text_form_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/fem.h"
+#include "zjhost/kernel.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -291,6 +294,7 @@ class Writer {
     }
     json blocks = parameter_blocks(t);
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
+    if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -406,6 +410,37 @@ class Writer {
       if (!runs.empty()) blocks[name] = std::move(runs);
     }
     return blocks;
+  }
+
+  // The kernel body a solid carries: per face its surface (class, placement, the
+  // radius and half angle of the classes that have them, parameter ranges and bound
+  // kinds, reversal) and its parameter box. Null when the entity carries none.
+  static json kernel_body(tag_t t) {
+    const int body = zjhost::kernel::attached_body(t);
+    if (body == 0) return nullptr;
+    json faces = json::array();
+    for (int face : zjhost::kernel::body_faces(body)) {
+      json f;
+      const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
+      if (s != nullptr) {
+        json surface;
+        surface["class"] = s->class_token;
+        surface["origin"] = std::vector<double>(s->origin, s->origin + 3);
+        surface["x"] = std::vector<double>(s->x, s->x + 3);
+        surface["y"] = std::vector<double>(s->y, s->y + 3);
+        if (s->class_token >= KI_CLASS_CYLINDER && s->class_token <= KI_CLASS_SPHERE) surface["radius"] = s->radius;
+        if (s->class_token == KI_CLASS_CONE) surface["half_angle"] = s->half_angle;
+        surface["range"] = std::vector<double>(s->range, s->range + 4);
+        surface["bounds"] = std::vector<int>(s->bounds, s->bounds + 4);
+        if (s->reversed != 0) surface["reversed"] = true;
+        f["surface"] = std::move(surface);
+      } else {
+        f["surface"] = nullptr;
+      }
+      f["box"] = zjhost::kernel::face_box_of(face);
+      faces.push_back(std::move(f));
+    }
+    return json{{"faces", std::move(faces)}};
   }
 
   // A complex record: its class number, shared member, link and attributes.
@@ -693,6 +728,7 @@ class Reader {
   }
 
   void discard() {
+    for (int body : bodies_) zjhost::kernel::discard_body(body);
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
       if (zjhost::rm::find_entity(*it) != nullptr)
         zjhost::rm::delete_entity(*it);
@@ -879,6 +915,7 @@ class Reader {
       }
     }
     if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
+    if (e.contains("kernel")) kernel_body(t, e["kernel"], where + " kernel");
     if (e.contains("cam")) cam_object(t, e["cam"], where);
     if (!e.contains("records")) return;
     const json& codes = e["records"];
@@ -902,6 +939,67 @@ class Reader {
         if (cplx != nullptr) complex(*cplx, t, code, index, where + " complex record");
       }
     }
+  }
+
+  // Finite reals, exactly `n` of them.
+  static void reals(const json& j, std::size_t n, double* out, const std::string& where) {
+    if (!j.is_array() || j.size() != n) fail(where, "expected a list of " + std::to_string(n) + " reals");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) fail(where, "expected a finite real");
+      out[i] = j[i].get<double>();
+    }
+  }
+
+  static void only(const json& j, std::initializer_list<const char*> keys, const std::string& where) {
+    if (!j.is_object()) fail(where, "expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
+        fail(where, "unknown member \"" + it.key() + "\"");
+  }
+
+  static zjhost::kernel::SurfaceShape surface_shape(const json& j, const std::string& where) {
+    only(j, {"class", "origin", "x", "y", "radius", "half_angle", "range", "bounds", "reversed"}, where);
+    zjhost::kernel::SurfaceShape s;
+    s.class_token = need_int(need(j, "class", where), where + " class");
+    if (s.class_token != KI_CLASS_PLANE && s.class_token != KI_CLASS_CYLINDER && s.class_token != KI_CLASS_CONE &&
+        s.class_token != KI_CLASS_SPHERE && s.class_token != KI_CLASS_BSURFACE)
+      fail(where, "a surface class is 4001, 4002, 4003, 4004 or 4011");
+    if (j.contains("origin")) reals(j["origin"], 3, s.origin, where + " origin");
+    if (j.contains("x")) reals(j["x"], 3, s.x, where + " x");
+    if (j.contains("y")) reals(j["y"], 3, s.y, where + " y");
+    if (j.contains("radius")) reals(json::array({j["radius"]}), 1, &s.radius, where + " radius");
+    if (j.contains("half_angle")) reals(json::array({j["half_angle"]}), 1, &s.half_angle, where + " half_angle");
+    if (j.contains("range")) reals(j["range"], 4, s.range, where + " range");
+    if (j.contains("bounds")) {
+      const json& b = j["bounds"];
+      if (!b.is_array() || b.size() != 4) fail(where, "bounds are four bound kinds");
+      for (std::size_t i = 0; i < 4; ++i) s.bounds[i] = need_int(b[i], where + " bounds");
+    }
+    if (j.contains("reversed")) {
+      if (!j["reversed"].is_boolean()) fail(where, "reversed must be true or false");
+      s.reversed = j["reversed"].get<bool>() ? 1 : 0;
+    }
+    return s;
+  }
+
+  // A solid's kernel body: one face per entry, each on a surface of its own over its
+  // box (the surface's range when no box is given).
+  void kernel_body(tag_t t, const json& k, const std::string& where) {
+    if (zjhost::rm::find_entity(t)->type() != 70) fail(where, "a kernel body belongs to a solid (type 70)");
+    only(k, {"faces"}, where);
+    const json& faces = need(k, "faces", where);
+    if (!faces.is_array()) fail(where, "faces must be a list");
+    const int body = zjhost::kernel::add_body();
+    bodies_.push_back(body);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const std::string at = where + " face " + std::to_string(i + 1);
+      only(faces[i], {"surface", "box"}, at);
+      const zjhost::kernel::SurfaceShape shape = surface_shape(need(faces[i], "surface", at), at + " surface");
+      double box[4] = {shape.range[0], shape.range[1], shape.range[2], shape.range[3]};
+      if (faces[i].contains("box")) reals(faces[i]["box"], 4, box, at + " box");
+      zjhost::kernel::add_face(body, zjhost::kernel::add_surface(shape), box);
+    }
+    zjhost::kernel::attach_body(t, body);
   }
 
   // Adds an entity attribute; the host's title is the reader's until the host has
@@ -1128,6 +1226,7 @@ class Reader {
   std::set<std::string> chains_;
   std::vector<tag_t> links_;
   tag_t attribute_entity_ = NULL_TAG;
+  std::vector<int> bodies_;  // kernel bodies made, deleted when the part is discarded
 };
 
 std::vector<std::string> split_lines(const std::string& s) {

@@ -83,6 +83,8 @@ class Listing {
           if (!same(vb[w], va[w])) value("display word " + std::to_string(w + 1), vb[w], va[w]);
       } else if (key == "attributes" || key == "blocks" || key == "knowledge") {
         each(key == "attributes" ? "attribute " : key == "blocks" ? "block " : "knowledge ", vb, va, cb, ca);
+      } else if (key == "kernel") {
+        kernel_faces(member(vb, "faces"), member(va, "faces"));
       } else if (key == "entity_attributes") {
         each("entity attribute ", by_title(vb), by_title(va), by_title(cb), by_title(ca));
       } else {
@@ -109,6 +111,16 @@ class Listing {
     else
       out_ << one_line(b) << " -> " << one_line(a);
     out_ << '\n';
+  }
+
+  // The faces of a solid's kernel body one by one, by their position in the body.
+  void kernel_faces(const json& b, const json& a) {
+    const std::size_t nb = b.is_array() ? b.size() : 0, na = a.is_array() ? a.size() : 0;
+    for (std::size_t i = 0; i < std::max(nb, na); ++i) {
+      const json& fb = i < nb ? b[i] : absent();
+      const json& fa = i < na ? a[i] : absent();
+      if (!same(fb, fa)) value("kernel face " + std::to_string(i + 1), fb, fa);
+    }
   }
 
   // The members of an object value one by one (attributes, parameter blocks).

@@ -2,11 +2,15 @@
 // defined, and the periodicity record that its converter reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/kernel.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
@@ -114,4 +118,231 @@ TEST(SurfacePeriodicity, WrittenOnceByTheTypeOfTheSurface) {
   EXPECT_EQ(v, 0);
 }
 
+}  // namespace
+
+namespace {
+// A trimmed old face on a surface of a type whose evaluator is a plane of `speed`
+// units per parameter (or a cone whose u = 0 end is its apex), box [0, 1]², stored
+// box `stored`, periodicity flags and periods of the face; length unit 1.
+struct BoxFace {
+  zjhost::testing::PartBuilder pb;
+  tag_t face = NULL_TAG;
+  BoxFace(int type, double speed, const double stored[4], int u_flag, int v_flag, double v_period = 1.0,
+          bool apex = false) {
+    pb.workPart().version(12).entity(type).as("s").entity(71, type).as("f").link(73665, 536944577, "s");
+    pb.build();
+    face = pb.tag("f");
+    zjhost::ev::OldFaceShape shape;
+    if (apex) {
+      shape.shape.class_token = KI_CLASS_CONE;
+      shape.shape.radius = 0.0;
+      shape.shape.half_angle = 0.5;
+    } else {
+      shape.shape.x[0] = speed;
+      shape.shape.y[1] = speed;
+    }
+    zjhost::ev::set_old_face(face, shape);
+    zjhost::geo::OldEntity e;
+    e.untrimmed = 0;
+    std::copy(stored, stored + 4, e.stored_box);
+    e.periodic[0] = u_flag;
+    e.periodic[1] = v_flag;
+    e.periods[0] = 1.0;
+    e.periods[1] = v_period;
+    zjhost::geo::set_old_entity(face, e);
+    zjhost::block("acom")->set_real(1040, 1.0);
+  }
+  std::vector<double> widened() {
+    unsigned f = face;
+    kc_enlarge_face_box_for_3d_trim(&f);
+    double box[4];
+    es7153(&face, box);
+    return {box[0], box[1], box[2], box[3]};
+  }
+};
+
+void expect_box(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << what << " value " << i;
+}
+
+TEST(FaceBoxFor3DTrim, EndsMoveOutByTheirFlagsAboutATenthOfTheLengthUnit) {
+  const double wide[4] = {-5, 5, -5, 5};
+  const double tight[4] = {-0.004, 1.5, -0.5, 1.5};
+  {
+    // 10 units per parameter: a step of 0.1 / 10 at every end.
+    zjhost::reset_all();
+    BoxFace f(22, 10.0, wide, 0, 0);
+    expect_box(f.widened(), {-0.01, 1.01, -0.01, 1.01}, "open");
+  }
+  {
+    // u collapsed at both ends: the stored box holds them; v periodic over 1: kept within [0, 1].
+    zjhost::reset_all();
+    BoxFace f(22, 10.0, tight, -2, 1);
+    expect_box(f.widened(), {-0.004, 1.01, 0.0, 1.0}, "degenerate and periodic");
+  }
+  {
+    // A lower end only (-3), an upper end only (-4).
+    zjhost::reset_all();
+    BoxFace f(22, 10.0, wide, -3, -4);
+    expect_box(f.widened(), {-0.01, 1.0, 0.0, 1.01}, "one end each");
+  }
+  {
+    // A slow surface is capped at half the extent; a standing one moves by 0.05 of it.
+    zjhost::reset_all();
+    BoxFace slow(22, 1e-3, wide, 0, 0);
+    expect_box(slow.widened(), {-0.5, 1.5, -0.5, 1.5}, "slow");
+    zjhost::reset_all();
+    BoxFace still(22, 0.0, wide, 0, 0);
+    expect_box(still.widened(), {-0.05, 1.05, -0.05, 1.05}, "still");
+  }
+  {
+    // An untrimmed face keeps its box.
+    zjhost::reset_all();
+    BoxFace f(22, 10.0, wide, 0, 0);
+    zjhost::geo::OldEntity e;
+    zjhost::geo::set_old_entity(f.face, e);
+    expect_box(f.widened(), {0, 1, 0, 1}, "untrimmed");
+  }
+}
+
+TEST(FaceBoxFor3DTrim, ARuledSurfaceFindsItsApexBeforeWidening) {
+  // The cone's u = 0 end is one point: a ruled surface takes flag -3 there and keeps
+  // its lower end at the stored box; any other type widens both ends.
+  const double stored[4] = {-0.001, 5, -5, 5};
+  zjhost::reset_all();
+  BoxFace ruled(21, 1.0, stored, 0, 0, 1.0, true);
+  const std::vector<double> r = ruled.widened();
+  EXPECT_NEAR(r[0], -0.001, 1e-12);
+  EXPECT_NEAR(r[1], 1.0, 1e-12);
+  zjhost::reset_all();
+  BoxFace other(20, 1.0, stored, 0, 0, 1.0, true);
+  const std::vector<double> o = other.widened();
+  EXPECT_LT(o[0], -0.001);
+  EXPECT_GT(o[1], 1.0);
+}
+
+// Faces on one base surface: `subtypes` of the faces in back-link order, each face's
+// extent [0, 1]² unless given.
+struct SharedFaces {
+  zjhost::testing::PartBuilder pb;
+  std::vector<tag_t> faces;
+  tag_t surface = NULL_TAG;
+  SharedFaces(int type, const std::vector<int>& subtypes) {
+    pb.workPart().version(12).entity(type).as("s");
+    for (std::size_t i = 0; i < subtypes.size(); ++i)
+      pb.entity(71, subtypes[i]).as("f" + std::to_string(i)).link(73665, 536944577, "s");
+    pb.build();
+    surface = pb.tag("s");
+    for (std::size_t i = 0; i < subtypes.size(); ++i) {
+      faces.push_back(pb.tag("f" + std::to_string(i)));
+      zjhost::ev::OldFaceShape shape;
+      shape.shape.x[0] = 10.0;
+      shape.shape.y[1] = 10.0;
+      zjhost::ev::set_old_face(faces.back(), shape);
+    }
+  }
+  void extent(std::size_t i, std::vector<double> box) {
+    zjhost::geo::OldEntity e;
+    std::copy(box.begin(), box.end(), e.box);
+    zjhost::geo::set_old_entity(faces[i], e);
+  }
+  struct Outcome {
+    int problem = -7, error = -7;
+  };
+  Outcome convert(std::size_t i) {
+    unsigned f = faces[i];
+    double tolerances[2] = {0.01, 0.001};
+    int trim_3d = 0;
+    Outcome o;
+    kc_convert_shared_base_surface(&f, tolerances, &trim_3d, &o.problem, &o.error);
+    return o;
+  }
+};
+
+int kernel_surface() {
+  zjhost::kernel::SurfaceShape plane;
+  plane.x[0] = 10.0;
+  plane.y[1] = 10.0;
+  return zjhost::kernel::add_surface(plane);
+}
+
+std::vector<double> face_box_record(tag_t face) {
+  const int code = 202388928, one = 1, four = 4;
+  if (rm503(&face, &code, nullptr) == 0) return {};
+  std::vector<double> box(4);
+  rm403(&face, &code, &one, &four, box.data());
+  return box;
+}
+
+TEST(SharedBaseSurface, TheBaseIsConvertedOnceOverEveryFaceAndTheOffsetsFollowIt) {
+  zjhost::reset_all();
+  SharedFaces s(17, {65, 17, 65, 65});
+  s.extent(0, {-1, 0.5, 0, 1});
+  s.extent(2, {0.2, 2, 0, 1});
+  s.extent(3, {0, 1, 0, 3});
+  zjhost::answers().push_int("kc17sh.surface", kernel_surface());
+  zjhost::journal().watch("kc17sh");
+  const SharedFaces::Outcome o = s.convert(0);
+  EXPECT_EQ(o.problem, 0);
+  EXPECT_EQ(o.error, 0);
+  // One conversion of the cylinder, with the primary face (the only one of its own type).
+  const auto calls = zjhost::journal().calls_of("kc17sh");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args[0], std::to_string(s.faces[1]));
+  // Every face carries the union of the extents; the offsets follow the primary's new face.
+  for (tag_t f : s.faces) {
+    EXPECT_EQ(face_box_record(f), (std::vector<double>{-1, 2, 0, 3})) << f;
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(f)) << f;
+  }
+  EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 3u);
+}
+
+TEST(SharedBaseSurface, PlanesOnlyOffsetsAndExhaustedMemory) {
+  {
+    // A plane as primary keeps no kernel surface: the offsets are converted anew.
+    zjhost::reset_all();
+    SharedFaces s(22, {65, 22, 65});
+    for (int i = 0; i < 3; ++i) zjhost::answers().push_int("kc22sh.surface", kernel_surface());
+    zjhost::journal().watch("kc22sh");
+    zjhost::journal().watch("idsoff");
+    const SharedFaces::Outcome o = s.convert(0);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(zjhost::journal().count("kc22sh"), 3u);
+    EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 2u);
+  }
+  {
+    // Only offset faces: no primary, no box record; each is converted on its own.
+    zjhost::reset_all();
+    SharedFaces s(17, {65, 65});
+    for (int i = 0; i < 2; ++i) zjhost::answers().push_int("kc17sh.surface", kernel_surface());
+    zjhost::journal().watch("kc17sh");
+    const SharedFaces::Outcome o = s.convert(0);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(zjhost::journal().count("kc17sh"), 2u);
+    EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 0u);
+    EXPECT_TRUE(face_box_record(s.faces[0]).empty());
+  }
+  {
+    // A failed face is reported and the others still converted.
+    zjhost::reset_all();
+    SharedFaces s(17, {65, 17, 65});
+    zjhost::answers().push_int("kc17sh.surface", 0);
+    zjhost::answers().push_int("kc17sh.surface", kernel_surface());
+    const SharedFaces::Outcome o = s.convert(0);
+    EXPECT_EQ(o.problem, 1);
+    for (tag_t f : s.faces) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(f)) << f;
+  }
+  {
+    // Exhausted memory ends the call at once.
+    zjhost::reset_all();
+    SharedFaces s(17, {65, 17, 65});
+    zjhost::answers().push_int("kc17sh.error", 901);
+    zjhost::journal().watch("kc17sh");
+    const SharedFaces::Outcome o = s.convert(0);
+    EXPECT_EQ(o.problem, -1);
+    EXPECT_EQ(o.error, 901);
+    EXPECT_EQ(zjhost::journal().count("kc17sh"), 1u);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(s.faces[2]));
+  }
+}
 }  // namespace

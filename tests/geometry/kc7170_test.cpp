@@ -220,17 +220,29 @@ TEST(V9FaceDriver, TranslucencyFollowsTheFaceOrIsNotedAtMostAHundredTimes) {
 }
 
 TEST(V9FaceDriver, ThreeDTrimModeIsReadOnEveryRun) {
-  zjhost::testing::PartBuilder pb;
-  pb.workPart().version(12).entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s");
-  pb.build();
-  {
-    zjhost::testing::ScopedEnv env("ZJII_V9_3DTRIM", "1");
-    kc7170();
-    EXPECT_EQ(zjhost::journal().count("kc_enlarge_face_box_for_3d_trim"), 1u);
-  }
-  zjhost::journal().clear();
-  kc7170();
-  EXPECT_EQ(zjhost::journal().count("kc_enlarge_face_box_for_3d_trim"), 0u);
+  // A trimmed face: in 3D-trim mode its box is widened first, sampling the face's
+  // derivatives across its four sides (ten stations each).
+  auto run = [](bool trim_3d) {
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder pb;
+    pb.workPart().version(12).entity(22).as("s").entity(71, 22).as("f").link(73665, 536944577, "s");
+    pb.build();
+    plane_face(pb.tag("f"));
+    zjhost::geo::OldEntity trimmed;
+    trimmed.untrimmed = 0;
+    zjhost::geo::set_old_entity(pb.tag("f"), trimmed);
+    zjhost::journal().watch("e8001");
+    if (trim_3d) {
+      zjhost::testing::ScopedEnv env("ZJII_V9_3DTRIM", "1");
+      kc7170();
+    } else {
+      kc7170();
+    }
+    return zjhost::journal().count("e8001");
+  };
+  const std::size_t with = run(true), without = run(false);
+  EXPECT_GE(with, without + 40);
+  EXPECT_LT(without, 40u);
 }
 
 }  // namespace

@@ -57,6 +57,22 @@ struct OldFace {
     e.loops = {{1, NULL_TAG}};
     zjhost::geo::set_old_entity(face, e);
   }
+  // Trimmed by one loop of one edge that closes on itself, whose 2-D curve runs
+  // across the face.
+  void trimmed_by_a_curve() const {
+    const tag_t rm = zjhost::rm_part_of(zjhost::work_part());
+    const tag_t edge = zjhost::rm::create_entity(rm, 15, 0), curve = zjhost::rm::create_entity(rm, 3, 0);
+    zjhost::geo::OldEntity e;
+    e.second_curve = curve;
+    e.next = edge;
+    zjhost::geo::set_old_entity(edge, e);
+    zjhost::geo::set_old_entity(curve, zjhost::geo::OldEntity{});
+    zjhost::ev::set_spcurve(curve, {0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0});
+    zjhost::geo::OldEntity f;
+    f.untrimmed = 0;
+    f.loops = {{1, edge}};
+    zjhost::geo::set_old_entity(face, f);
+  }
   struct Result {
     tag_t body = NULL_TAG;
     int status = -7, error = -7;
@@ -199,7 +215,7 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
   {
     // A trimmed face with gaps that pass the check.
     OldFace f(22, 22);
-    f.trimmed();
+    f.trimmed_by_a_curve();
     zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crtsfa.state", 16403);
     const OldFace::Result r = f.convert();
@@ -212,17 +228,9 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
   {
     // The trimmed sheet fails; the untrimmed sheet is cut by the loop's curve.
     OldFace f(22, 22);
-    f.trimmed();
+    f.trimmed_by_a_curve();
     zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crtsfa", 3);
-    int loops = 0, loop = 0, ifail = 0;
-    const int lists = KI_LIST_LISTS, tags = KI_LIST_TAGS, one = 1;
-    crlist(&lists, &loops, &ifail);
-    crlist(&tags, &loop, &ifail);
-    const int curve = zjhost::kernel::add_trimmed_curve(2, 2, 0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0.0, 1.0);
-    pttgli(&loop, &one, &curve, &ifail);
-    pttgli(&loops, &one, &loop, &ifail);
-    zjhost::answers().push_int("px_face_trim_curves.loops", loops);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(suspect(r.body), "SECOND TRY ON BAD TRIMMED SURFACE*");
@@ -342,17 +350,9 @@ TEST(FaceToSheet, SolidWithoutItsKernelBodyIsNoResult) {
 TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
   auto setup = [] {
     auto f = std::make_unique<OldFace>(22, 22);
-    f->trimmed();
+    f->trimmed_by_a_curve();
     zjhost::answers().push_int("kc22sh.surface", f->kernel_plane());
     zjhost::answers().push_int("crtsfa", 3);
-    int loops = 0, loop = 0, ifail = 0;
-    const int lists = KI_LIST_LISTS, tags = KI_LIST_TAGS, one = 1;
-    crlist(&lists, &loops, &ifail);
-    crlist(&tags, &loop, &ifail);
-    const int curve = zjhost::kernel::add_trimmed_curve(2, 2, 0, {0, 0, 1, 1}, {0, 0, 1, 1}, 0.0, 1.0);
-    pttgli(&loop, &one, &curve, &ifail);
-    pttgli(&loops, &one, &loop, &ifail);
-    zjhost::answers().push_int("px_face_trim_curves.loops", loops);
     return f;
   };
   std::map<std::string, int, std::less<>> calls;
@@ -377,12 +377,11 @@ TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
       }
       zjhost::faults().clear();
       // A failing clean-up call itself leaves what it could not give back.
-      if (name == "seintp" || name == "KI_delent" || name == "wf131") continue;
+      if (name == "seintp" || name == "KI_delent" || name == "wf131" || name == "evfree") continue;
       EXPECT_EQ(zjhost::kernel::option(12), 1) << name << " #" << nth;
       EXPECT_EQ(zjhost::files::open_work_files(), 0) << name << " #" << nth;
-      // The trim-curve lists are the conversion's once handed over.
-      const bool handed = zjhost::journal().count("px_face_trim_curves") > 0 && name != "px_face_trim_curves";
-      EXPECT_EQ(zjhost::kernel::live_lists(), handed ? 0 : 2) << name << " #" << nth;
+      EXPECT_EQ(zjhost::kernel::live_lists(), 0) << name << " #" << nth;
+      EXPECT_EQ(zjhost::ev::live_blocks(), 0) << name << " #" << nth;
     }
   }
   EXPECT_GT(raised, 20);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -222,6 +223,19 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
        "a field of type 4 holds a text"},
       {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::TBL_record", "fields": [[5, {"tag": 9}]]}]})",
        "not in the part"},
+      // kernel bodies of solids
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "kernel": {"faces": []}}]})",
+       "a kernel body belongs to a solid (type 70)"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4005}}]}}]})",
+       "a surface class is 4001, 4002, 4003, 4004 or 4011"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70,
+          "kernel": {"faces": [{"surface": {"class": 4001}, "box": [0, 1, 0]}]}}]})",
+       "expected a list of 4 reals"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70,
+          "kernel": {"faces": [{"surface": {"class": 4001, "colour": 3}}]}}]})",
+       "unknown member \"colour\""},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"box": [0, 1, 0, 1]}]}}]})",
+       "missing \"surface\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -234,6 +248,62 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
     }
     EXPECT_EQ(zjhost::all_parts().size(), parts_before);
   }
+}
+
+// A solid's kernel body: its faces with their surfaces and parameter boxes come back
+// as they were, the solid sees its body, and a part refused leaves no body behind.
+TEST(TextForm, KernelBodiesOfSolidsRoundTrip) {
+  const std::string text = R"({"version": 12, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [
+      {"surface": {"class": 4002, "origin": [1, 2, 3], "x": [1, 0, 0], "y": [0, 0, 1], "radius": 5.0,
+                   "range": [0, 6.25, -1, 1], "bounds": [13701, 13701, 13735, 13735]}, "box": [0, 3, 0, 1]},
+      {"surface": {"class": 4003, "half_angle": 0.25, "reversed": true}}]}}]})";
+  const tag_t part = zjhost::text_form::read(text);
+  const tag_t solid = zjhost::rm::entities_of_part(zjhost::rm_part_of(part)).front();
+  const int body = zjhost::kernel::attached_body(solid);
+  ASSERT_NE(body, 0);
+  EXPECT_EQ(pxlook(body), solid);
+  EXPECT_EQ(es7010(&solid), body);
+  const std::vector<int> faces = zjhost::kernel::body_faces(body);
+  ASSERT_EQ(faces.size(), 2u);
+  const zjhost::kernel::SurfaceShape* cylinder = zjhost::kernel::surface(zjhost::kernel::face_surface_of(faces[0]));
+  ASSERT_NE(cylinder, nullptr);
+  EXPECT_EQ(cylinder->class_token, KI_CLASS_CYLINDER);
+  EXPECT_EQ(cylinder->radius, 5.0);
+  EXPECT_EQ(cylinder->origin[2], 3.0);
+  EXPECT_EQ(zjhost::kernel::face_box_of(faces[0]), (std::vector<double>{0, 3, 0, 1}));
+  // A face without a box takes its surface's range.
+  EXPECT_EQ(zjhost::kernel::face_box_of(faces[1]), (std::vector<double>{0, 1, 0, 1}));
+  const std::string written = zjhost::text_form::write(part);
+  EXPECT_NE(written.find("\"kernel\": {"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"half_angle\": 0.25"), std::string::npos) << written;
+  EXPECT_EQ(written.find("\"half_angle\": 0.0"), std::string::npos) << written;  // a cylinder has none
+  zjhost::reset_all();
+  EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
+
+  // A body made for a part that is then refused goes with it.
+  zjhost::reset_all();
+  EXPECT_THROW(zjhost::text_form::read(R"({"version": 12, "entities": [
+      {"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}}]}},
+      {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 1}}]}}]})"),
+               zjhost::text_form::Error);
+  EXPECT_TRUE(zjhost::kernel::bodies().empty());
+}
+
+// What a conversion does to a solid's body shows face by face.
+TEST(TextForm, DiffShowsTheFacesOfAKernelBody) {
+  const tag_t part = zjhost::text_form::read(R"({"version": 12, "entities": [{"id": 1, "type": 70,
+      "kernel": {"faces": [{"surface": {"class": 4001}, "box": [0, 1, 0, 1]}]}}]})");
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+  const tag_t solid = zjhost::rm::entities_of_part(zjhost::rm_part_of(part)).front();
+  zjhost::kernel::SurfaceShape sphere;
+  sphere.class_token = KI_CLASS_SPHERE;
+  const double box[4] = {0, 1, 0, 2};
+  zjhost::kernel::add_face(zjhost::kernel::attached_body(solid), zjhost::kernel::add_surface(sphere), box);
+  EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
+            "entity 1 -> 1 type 70 subtype 0\n"
+            "  kernel face 2: + {\"surface\": {\"class\": 4004, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
+            "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, \"range\": [0.0, 1.0, 0.0, 1.0], "
+            "\"bounds\": [13735, 13735, 13735, 13735]}, \"box\": [0.0, 1.0, 0.0, 2.0]}\n");
 }
 
 // The host's title of an entity attribute goes back whether the host takes the

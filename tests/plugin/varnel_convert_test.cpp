@@ -1052,8 +1052,9 @@ TEST(VarnelConvert, TheFacesSampleRunsTheV9FaceConversion) {
 }
 
 // The same faces in the text form, with their surface links (which the old file
-// format of the sample cannot hold): the face of a surface type without converter
-// becomes a placeholder sheet that carries the face's records, and the run reports it.
+// format of the sample cannot hold) and a solid with its kernel body: each face
+// becomes a placeholder sheet whose kernel face the diff shows, carrying the face's
+// records, and the run reports it; the solid's body stays as it was.
 TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
   const std::string log = scratch("faces-text.log");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/faces-v12.json --diff --log " + log);
@@ -1066,8 +1067,19 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_LT(text.find("begin surface conversion"), text.find("end surface conversion"));
   for (const char* line : {"entity attribute \"SUSPECT939\": + \"UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER\"\n",
-                           "entity 4 -> deleted type 71 subtype 30\n", "entity 5 -> deleted type 71 subtype 22\n",
+                           "entity created -> 6 type 70 subtype 0\n",
+                           "  kernel face 1: + {\"surface\": {\"class\": 4011, \"origin\": [0.1, 0.1, 0.0], "
+                           "\"x\": [0.8, 0.0, 0.0], \"y\": [0.0, 0.8, 0.0], \"range\": [0.0, 1.0, 0.0, 1.0], "
+                           "\"bounds\": [13735, 13735, 13735, 13735]}, \"box\": [0.0, 1.0, 0.0, 1.0]}\n",
+                           "entity 5 -> deleted type 71 subtype 30\n", "entity 6 -> deleted type 71 subtype 22\n",
                            "entity 2 -> deleted type 30 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // The solid read with its body (entity 3) did not change.
+  EXPECT_EQ(r.out.find("entity 3 -> "), std::string::npos) << r.out;
+  // Written out, the part keeps the solid's cylinder and the placeholders' faces.
+  r = convert(std::string(VARNEL_FIXTURES) + "/faces-v12.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"class\": 4002"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"radius\": 5.0"), std::string::npos) << r.out;
 }
 }  // namespace

@@ -448,3 +448,45 @@ ZJHOST_API void em7105(const tag_t* face, const tag_t* surface, const double ext
 ZJHOST_API void kc09fx_old(const tag_t* curve, int* problem);
 ZJHOST_API void kc09dg(const tag_t* curve, const double* tolerance, int* problem);
 ZJHOST_API void k0999c(const tag_t* curve, tag_t* copy);
+
+// ---------------------------------------------------------------------------
+// 2-D curves of old edges and the host's face structure of pxfctc
+// ---------------------------------------------------------------------------
+// A curve made here is three labelled blocks (the SPCURVE, its data, its entries),
+// given back block by block with evfree (as ev07rev's curves are).
+// The spline data of an old 2-D curve (the entries zjhost::ev::set_spcurve gave it):
+// *status 0; 1 and null for a curve without data or refused storage.
+ZJHOST_API void ev07u(const tag_t* curve, SPCURVE** spcurve, int* status);
+// The curve cut to range[0]..range[1]: the entries strictly inside with the ends
+// interpolated. *status 1 (null) for a range outside the curve's or refused storage.
+ZJHOST_API void em0770(const SPCURVE* curve, const double range[2], SPCURVE** cut, int* status);
+// B-spline data of a 2-D curve oriented by the sense (-1: reversed, same parameter
+// range): order 2 through its entries' points (u, v), knots at their parameters with
+// doubled ends. Poles (two doubles each) and knots (n_poles + 2) come from SM_alloc
+// and go back with SM_free. *status 0; 1 for a curve of fewer than two entries or
+// refused storage (nothing made); J/R: a non-zero int queued under "em0771" is the
+// status (2: the edge is to be skipped), nothing made.
+ZJHOST_API void em0771(const SPCURVE* curve, const int* sense, int* n_poles, int* order, int* periodic,
+                       double** poles, double** knots, int* status);
+// The (u, v) of a 2-D curve at t: linear between its entries, its end values outside.
+ZJHOST_API void ev0700(const SPCURVE* curve, const double* t, double uv[2]);
+namespace zjhost::ev {
+// The 2-D spline entries of an old curve: five doubles each (t, u, v, su, sv).
+ZJHOST_API void set_spcurve(tag_t curve, std::vector<double> entries);
+}  // namespace zjhost::ev
+// An edge of the host's face structure: its sense along its loop, its 2-D spline
+// curve, its parameter range and the next edge record of its loop (null for an edge
+// that closes on itself).
+struct ZJEDGE {
+  int sense = 1;
+  SPCURVE* curve = nullptr;
+  double range[2] = {0.0, 1.0};
+  ZJEDGE* partner = nullptr;
+};
+// The host's face structure: the face's surface evaluator, the counts of its two
+// edge arrays and the arrays (the first handled first).
+struct ZJFACE {
+  SURF* surface = nullptr;
+  int n_edges[2] = {0, 0};
+  ZJEDGE* edges[2] = {nullptr, nullptr};
+};

@@ -490,3 +490,38 @@ ZJHOST_API int add_trimmed_curve(int dimension, int order, int periodic, std::ve
 // Whether an object is an edge of a solid: an entity of type 70, subtype 3, that a
 // body owns.
 ZJHOST_API logical ES_solid_is_a_edge(tag_t object);
+
+// ---------------------------------------------------------------------------
+// Kernel bodies of host solids, as the text form reads and writes them
+// ---------------------------------------------------------------------------
+namespace zjhost::kernel {
+// The kernel body a host solid carries (pxsubb, attach_body); 0 when it has none or
+// the body is gone. Read quietly: no journal line, no injected error.
+ZJHOST_API int attached_body(tag_t solid);
+// Attaches a kernel body to a host solid as pxsubb does (ES_solid_ask_body, pxlook and
+// es7010 see it), without making host face entities.
+ZJHOST_API void attach_body(tag_t solid, int body);
+// The surface under a kernel face (0 when none) and the face's parameter box.
+ZJHOST_API int face_surface_of(int face);
+ZJHOST_API std::vector<double> face_box_of(int face);
+// Deletes a kernel body with its faces and the surfaces under them.
+ZJHOST_API void discard_body(int body);
+}  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Projection of curves onto surfaces
+// ---------------------------------------------------------------------------
+// Projects a kernel curve onto a surface within a distance tolerance into a new
+// kernel list of tags (token 10001) of 2-D spline curves on the surface (the
+// stand-in: one curve whose poles are the parameters of the curve's poles on the
+// surface; reversed for sense -1), and their number. J/R: *ifail the int answer under
+// "crsptc" (nothing made); 1 for a curve or surface that does not exist.
+ZJHOST_API void crsptc(const int* surface, const int* curve, const double* tolerance, const int* sense, int* n_curves,
+                       int* curves, int* ifail);
+
+// The entity form of a face of a solid (28: a face offset from a primary face); 0
+// until set. Recorded.
+ZJHOST_API void es_solid_set_entity_form(const tag_t* face, const int* form);
+namespace zjhost::kernel {
+ZJHOST_API int entity_form(tag_t face);
+}  // namespace zjhost::kernel

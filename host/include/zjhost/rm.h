@@ -1287,3 +1287,9 @@ ZJHOST_API void es7182(const tag_t* entity, const int* kind, const int* number);
 ZJHOST_API void es7183(const tag_t* entity, const int* kind, int* number, int* found);
 // Re-evaluates an old face after its surface changed (recorded).
 ZJHOST_API void k7100(const tag_t* face);
+
+// ---------------------------------------------------------------------------
+// Edges of old faces: the sense of an edge along its loop
+// ---------------------------------------------------------------------------
+// 1 or -1 (zjhost::geo::OldEntity::sense of the edge).
+ZJHOST_API int es7213(const tag_t* edge);

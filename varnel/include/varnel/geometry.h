@@ -7,6 +7,9 @@
 #include "varnel/export.h"
 #include "zjhost/types.h"
 
+struct ZJFACE;
+struct KC_linear_param_map;
+
 namespace Orv {
 namespace OM {
 class Object;
@@ -75,6 +78,13 @@ VARNEL_EXPORT void kc16shb(unsigned curve1, unsigned curve2, int orientation_cod
 // kernel's or the converter's error.
 VARNEL_EXPORT void kcsush(unsigned* face, double* tolerances, int* kernel_surface, int* trim_3d, unsigned* body,
                           int* status, int* error);
+// The trim curves of a host face structure on a kernel surface: per edge record (the
+// first array, then the second) its 2-D curve carried through the linear map (swap:
+// exchange u and v) onto the surface, as a kernel list of curve lists (*loops, 0 when
+// none). *error 0, 901 when no spline data could be made, 999 when a new curve failed
+// its check or left its old course, else the kernel's error.
+VARNEL_EXPORT void pxfctc(ZJFACE* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
+                          int* loops, int* error);
 }
 
 // Surface converters of the old surface types: each makes the kernel surface of a

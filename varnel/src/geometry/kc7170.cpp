@@ -4,7 +4,9 @@
 // translucency), the deletion of old faces and the transfer of their records onto
 // the new bodies, and the copy of foreign-surface data onto converted faces.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -438,6 +440,341 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
     kc7115(&face, &new_body);
   }
   report(14, *body);
+}
+
+// ---------------------------------------------------------------------------
+// The face box of a trimmed face before its 3D trim
+// ---------------------------------------------------------------------------
+namespace {
+constexpr std::size_t kAcomLengthUnit = 1040;
+constexpr int kRuledSurfaceType = 21;
+constexpr int kBoxStations = 10;
+constexpr double kBoxMargin = 0.1;
+constexpr double kFlatMargin = 0.05;
+constexpr double kFlatDerivative = 1e-10;
+constexpr double kCornerDistance = 1e-6;
+// Periodicity flags of a direction: degenerate at both ends, at the lower, at the upper.
+constexpr int kDegenerateBoth = -2;
+constexpr int kDegenerateLower = -3;
+constexpr int kDegenerateUpper = -4;
+
+double length_unit() { return zjhost::block("acom")->get_real(kAcomLengthUnit); }
+
+double squared_distance(const double* a, const double* b) {
+  return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+}
+
+// A ruled surface not known to be periodic in u: which of its u ends collapse to a point.
+int ruled_u_flag(const double* reals, const int* ints, double unit) {
+  const double corners[4][2] = {{0.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}, {1.0, 0.0}};
+  double p[4][3];
+  for (int i = 0; i < 4; ++i) e8000(reals, ints, &corners[i][0], &corners[i][1], p[i]);
+  const double eps = (kCornerDistance * unit) * (kCornerDistance * unit);
+  const bool first = squared_distance(p[0], p[1]) <= eps, second = squared_distance(p[2], p[3]) <= eps;
+  if (first && second) return kDegenerateBoth;
+  if (first) return kDegenerateLower;
+  if (second) return kDegenerateUpper;
+  return 0;
+}
+}  // namespace
+
+void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
+  const tag_t f = *face;
+  if (es7149(&f) != 0) return;  // an untrimmed face keeps its box
+  std::vector<double> reals(kOldFaceReals, 0.0);
+  std::vector<int> ints(kOldFaceInts, 0);
+  e8009(&f, reals.data(), ints.data());
+  double box[4] = {reals[0], reals[1], reals[2], reals[3]};
+  const double unit = length_unit();
+  int flags[2] = {0, 0};
+  double periods[2] = {0.0, 0.0};
+  es7114(&f, &flags[0], &periods[0], &flags[1], &periods[1]);
+  // A ruled surface's collapsed u ends are known before the box is widened.
+  const tag_t surface = es7111(&f);
+  if (flags[0] == 0 && ES_ask_entity_type(surface) == kRuledSurfaceType)
+    flags[0] = ruled_u_flag(reals.data(), ints.data(), unit);
+
+  // The step of each end (umin, umax, vmin, vmax): about 0.1 length unit in space,
+  // from the slowest first derivative across that side.
+  double step[4];
+  for (int side = 0; side < 4; ++side) {
+    const bool u_side = side < 2;
+    double slowest = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < kBoxStations; ++k) {
+      double u = box[side], v = box[side];
+      if (u_side)
+        v = box[2] + k * (box[3] - box[2]) / 11.0;
+      else
+        u = box[0] + k * (box[1] - box[0]) / 11.0;
+      double out[9];
+      e8001(reals.data(), ints.data(), &u, &v, out);
+      const double* d = u_side ? out + 3 : out + 6;
+      slowest = std::min(slowest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    }
+    const double extent = u_side ? box[1] - box[0] : box[3] - box[2];
+    const double s = slowest <= kFlatDerivative ? extent * kFlatMargin : extent * kBoxMargin * unit / slowest;
+    step[side] = std::min(s, extent / 2.0);
+  }
+
+  double stored[4];
+  es1650(&f, stored);
+  for (int d = 0; d < 2; ++d) {
+    double& lo = box[2 * d];
+    double& hi = box[2 * d + 1];
+    const double down = step[2 * d], up = step[2 * d + 1];
+    const int flag = flags[d];
+    if (flag == 0) {
+      lo -= down;
+      hi += up;
+    } else if (flag == 1) {
+      // Both ends, within the period that holds the lower end.
+      const double period = periods[d];
+      if (period > 0.0) {
+        const double n = std::floor(lo / period);
+        lo = std::max(lo - down, n * period);
+        hi = std::min(hi + up, (n + 1.0) * period);
+      }
+    } else {
+      if (flag == kDegenerateBoth || flag == kDegenerateLower) lo = std::min(lo, std::max(lo - down, stored[2 * d]));
+      if (flag == kDegenerateBoth || flag == kDegenerateUpper)
+        hi = std::max(hi, std::min(hi + up, stored[2 * d + 1]));
+    }
+  }
+  es7154(&f, box);
+}
+
+// ---------------------------------------------------------------------------
+// The faces on a shared base surface
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kFacesOnSurface = 536944577;
+constexpr int kFaceBoxRecord = 202388928;
+constexpr int kBsurfaceMark = 81280;
+constexpr int kPlaneSubtype = 22;
+constexpr int kOffsetFaceForm = 28;
+constexpr double kOffsetTolerance = 0.001;
+
+// The face's parameter box record (record 1) holds the box.
+void write_face_box(tag_t face, const double box[4]) {
+  if (!has_records(face, kFaceBoxRecord)) {
+    int record = 0;
+    rm206(&face, &kFaceBoxRecord, &record);
+  }
+  const int four = 4;
+  rm433(&face, &kFaceBoxRecord, &kOne, &kOne, &four, box);
+}
+
+// The new body registered as pass 3 does it: a mesh face's net curves, else the
+// concept model. Its error (0 success).
+int register_body(tag_t face, unsigned body, double* tolerances) {
+  int failed = 0;
+  if (es0002(&face) == kMeshSubtype) {
+    unsigned f = face;
+    kc24sh_finish_curve_mesh(&f, &body, tolerances, &tolerances[1], &failed);
+  } else {
+    ui_add_cmod_data(static_cast<tag_t>(ES_solid_ask_kernix_tag(body)), &failed);
+  }
+  return failed;
+}
+
+int failure_report(int error) { return error == kForeignNoData ? 38 : error == kForeignBad ? 39 : 10; }
+
+class SharedBaseSurface {
+ public:
+  SharedBaseSurface(tag_t face, double* tolerances, int* trim_3d)
+      : face_(face), tolerances_(tolerances), trim_3d_(trim_3d) {}
+
+  // False when memory ran out (problem -1, error 901 set).
+  bool run(int* problem, int* error);
+
+ private:
+  void widen_box();
+  // kcsush on one face; false when memory ran out.
+  bool convert(tag_t face, int kernel_surface, unsigned* body, int* status, int* problem, int* error);
+  bool convert_primary(int* problem, int* error);
+  bool convert_other(tag_t g, int* problem, int* error);
+
+  tag_t face_;
+  double* tolerances_;
+  int* trim_3d_;
+  tag_t surface_ = NULL_TAG;
+  std::vector<tag_t> faces_;
+  tag_t primary_ = NULL_TAG;
+  tag_t primary_face_ = NULL_TAG;  // the new face of the primary face's body
+  bool primary_ok_ = false;
+  bool widened_ = false;
+  double box_[4] = {0.0, 0.0, 0.0, 0.0};
+  int kept_surface_ = 0;
+};
+
+void SharedBaseSurface::widen_box() {
+  int flags[2] = {0, 0};
+  double periods[2] = {0.0, 0.0};
+  es7114(&surface_, &flags[0], &periods[0], &flags[1], &periods[1]);
+  es1650(&face_, box_);
+  double all[4] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  auto take = [&all](tag_t g) {
+    double extent[4];
+    es7153(&g, extent);
+    for (int d = 0; d < 2; ++d) {
+      all[2 * d] = std::min(all[2 * d], extent[2 * d]);
+      all[2 * d + 1] = std::max(all[2 * d + 1], extent[2 * d + 1]);
+    }
+  };
+  take(face_);
+  for (tag_t g : faces_) take(g);
+  const double tolerance = EQ_ask_number_tolerance();
+  for (int d = 0; d < 2; ++d) {
+    if (flags[d] == 1) continue;
+    if (all[2 * d] <= box_[2 * d] - tolerance) {
+      box_[2 * d] = all[2 * d];
+      widened_ = true;
+    }
+    if (all[2 * d + 1] >= box_[2 * d + 1] + tolerance) {
+      box_[2 * d + 1] = all[2 * d + 1];
+      widened_ = true;
+    }
+  }
+  if (widened_) write_face_box(primary_, box_);
+}
+
+bool SharedBaseSurface::convert(tag_t face, int kernel_surface, unsigned* body, int* status, int* problem,
+                                int* error) {
+  int partition = 0;
+  UNDO_KRNX_cre_partition(&partition);
+  unsigned f = face;
+  int converter_error = 0;
+  *body = 0;
+  kcsush(&f, tolerances_, &kernel_surface, trim_3d_, body, status, &converter_error);
+  if (*body != 0) return true;
+  *problem = 1;
+  *error = converter_error;
+  if (converter_error == kOutOfMemory) {
+    *problem = -1;
+    return false;
+  }
+  report(failure_report(converter_error), face);
+  return true;
+}
+
+bool SharedBaseSurface::convert_primary(int* problem, int* error) {
+  kc_set_translucency_from_face(primary_);
+  unsigned body = 0;
+  int status = 0;
+  if (!convert(primary_, 0, &body, &status, problem, error)) return false;
+  if (body != 0) {
+    if (status == 4) *problem = 1;
+    report(18, primary_);
+    int failed = register_body(primary_, body, tolerances_);
+    if (failed == 0) {
+      report(19, primary_);
+      const tag_t new_body = body;
+      kc_transfer_surface_data(&primary_, &new_body, &failed);
+    }
+    if (failed == 0) {
+      es7033(&body, &kFaceClass, &primary_face_);
+      // A plane is made anew for each face; any other surface is shared.
+      if (es0002(&primary_) != kPlaneSubtype) {
+        const int kernel_face = es7010(&primary_face_);
+        int ifail = 0;
+        idsoff(&kernel_face, &kept_surface_, &ifail);
+        if (ifail != 0) {
+          failed = ifail;
+          kept_surface_ = 0;
+        }
+      }
+    }
+    if (failed != 0) {
+      *problem = 1;
+      *error = failed;
+      UPDATE_log_entity_to_delete(body);
+      report(10, primary_);
+      kept_surface_ = 0;
+      primary_face_ = NULL_TAG;
+    } else {
+      primary_ok_ = true;
+    }
+  }
+  kc_delete_old_face(&primary_);
+  return true;
+}
+
+bool SharedBaseSurface::convert_other(tag_t g, int* problem, int* error) {
+  if (widened_) write_face_box(g, box_);
+  kc_set_translucency_from_face(g);
+  double offset = 0.0;
+  es6511(&g, &offset);
+  unsigned body = 0;
+  int status = 0;
+  if (!convert(g, kept_surface_, &body, &status, problem, error)) return false;
+  if (body != 0) {
+    if (status == 4) *problem = 1;
+    report(18, g);
+    int failed = 0;
+    if (primary_ok_ && !has_records(g, kBsurfaceMark)) {
+      // The offset face follows the primary face's new face.
+      const int kernel_body = ES_solid_ask_kernix_tag(body);
+      const double values[2] = {offset, kOffsetTolerance * length_unit()};
+      es_offset_face_from_primary(&kernel_body, &primary_face_, values, &failed);
+      if (failed == 0) {
+        tag_t new_face = NULL_TAG;
+        es7033(&body, &kFaceClass, &new_face);
+        es_solid_set_entity_form(&new_face, &kOffsetFaceForm);
+      }
+    } else {
+      ui_add_cmod_data(static_cast<tag_t>(ES_solid_ask_kernix_tag(body)), &failed);
+    }
+    if (failed == 0) {
+      report(19, g);
+      const tag_t new_body = body;
+      kc_transfer_surface_data(&g, &new_body, &failed);
+    }
+    if (failed != 0) {
+      *problem = 1;
+      *error = failed;
+      UPDATE_log_entity_to_delete(body);
+      report(10, g);
+    }
+  }
+  kc_delete_old_face(&g);
+  return true;
+}
+
+bool SharedBaseSurface::run(int* problem, int* error) {
+  surface_ = es7111(&face_);
+  const int type = ES_ask_entity_type(surface_);
+  // The faces on the surface, in back-link order; faces already given up are left.
+  const int n = rm503(&surface_, &kFacesOnSurface, nullptr);
+  for (int i = 1; i <= n; ++i) {
+    tag_t g = NULL_TAG;
+    rm407(&surface_, &kFacesOnSurface, &i, &kOne, &g);
+    if (g != NULL_TAG && !UPDATE_is_entity_logged_to_delete(g) &&
+        std::find(faces_.begin(), faces_.end(), g) == faces_.end())
+      faces_.push_back(g);
+  }
+  if (faces_.size() > 1)
+    for (tag_t g : faces_)
+      if (es0002(&g) != kOffsetSubtype) {
+        primary_ = g;
+        break;
+      }
+  if (primary_ != NULL_TAG) {
+    widen_box();
+    if (!convert_primary(problem, error)) return false;
+  }
+  for (tag_t g : faces_)
+    if (g != primary_ && !convert_other(g, problem, error)) return false;
+  if (!primary_ok_ && type == kMeshSubtypeSurface) kc_delete_mesh_curves(&face_);
+  return true;
+}
+}  // namespace
+
+void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* trim_3d, int* problem, int* error) {
+  *problem = 0;
+  *error = 0;
+  SharedBaseSurface shared(*face, tolerances, trim_3d);
+  if (!shared.run(problem, error)) *error = kOutOfMemory;
 }
 
 // ---------------------------------------------------------------------------

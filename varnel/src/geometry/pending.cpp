@@ -180,31 +180,3 @@ void kc_finish_foreign_surfaces() {
   zjhost::enter_j("kc_finish_foreign_surfaces");
 }
 VARNEL_PENDING(kc_finish_foreign_surfaces);
-
-void kc_enlarge_face_box_for_3d_trim(unsigned* face) {
-  zjhost::enter_j("kc_enlarge_face_box_for_3d_trim", *face);
-}
-VARNEL_PENDING(kc_enlarge_face_box_for_3d_trim);
-
-void kc_convert_shared_base_surface(unsigned* face, double* tolerances, int* trim_3d, int* problem, int* error) {
-  zjhost::enter_j("kc_convert_shared_base_surface", *face, tolerances, *trim_3d);
-  *problem = pending_answer("kc_convert_shared_base_surface", ".problem", 0);
-  *error = pending_answer("kc_convert_shared_base_surface", ".error", 0);
-}
-VARNEL_PENDING(kc_convert_shared_base_surface);
-
-void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
-                         int* loops, int* error) {
-  zjhost::enter_j("px_face_trim_curves", *face, *kernel_surface, map->su, map->ou, map->sv, map->ov, *swap);
-  *loops = pending_answer("px_face_trim_curves", ".loops", 0);
-  *error = pending_answer("px_face_trim_curves", ".error", 0);
-}
-VARNEL_PENDING(px_face_trim_curves);
-
-void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
-                               int* error) {
-  zjhost::enter_j("px_ruled_face_trim_curves", *face, *kernel_surface, *tolerance);
-  *loops = pending_answer("px_ruled_face_trim_curves", ".loops", 0);
-  *error = pending_answer("px_ruled_face_trim_curves", ".error", 0);
-}
-VARNEL_PENDING(px_ruled_face_trim_curves);

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "geometry/legacy_geometry.h"
@@ -572,4 +575,546 @@ double face_param_from_unit(const tag_t* face, const double* unit, double* param
   param[0] = u[0] + (u[1] - u[0]) * unit[0];
   param[1] = v[0] + (v[1] - v[0]) * unit[1];
   return param[0];
+}
+
+// ---------------------------------------------------------------------------
+// Trim curves of an old face's loops on its new kernel surface
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kTrimCurveCheck = 16611;
+constexpr int kTrimCheckLevel = 3;
+constexpr int kDegenerateCurve = 1057;
+constexpr int kNoSplineData = 901;
+constexpr int kCurveRejected = 999;
+constexpr int kNoTrimCurves = 79;
+constexpr int kSkipEdge = 2;
+constexpr double kShortestEdgeRange = 1e-10;
+constexpr double kClampAboveOne = 1.0001;
+constexpr double kClampBelowZero = -1e-4;
+constexpr double kLargestDeviation = 5e-5;
+constexpr int kSamplesPerKnot = 10;
+const int kOuterLoops = 1;
+const int kInnerLoops = 2;
+
+// A 2-D curve of the evaluator library, given back on every path.
+struct OwnedSpcurve {
+  SPCURVE* curve = nullptr;
+  OwnedSpcurve() = default;
+  OwnedSpcurve(const OwnedSpcurve&) = delete;
+  OwnedSpcurve& operator=(const OwnedSpcurve&) = delete;
+  ~OwnedSpcurve() {
+    SPCURVE* c = curve;
+    curve = nullptr;
+    varnel::clean_up("ev07rev_free", [c] { ev07rev_free(c); });
+  }
+};
+
+// Deletes what a kernel list holds and then the list (the degenerate curves); the
+// list goes also when its items cannot be read.
+void delete_list_and_items(int list) {
+  if (list == 0) return;
+  std::vector<int> items;
+  try {
+    items = kc_list_items(list);
+  } catch (...) {
+    int ifail = 0;
+    delent(&list, &ifail);
+    throw;
+  }
+  for (int item : items) {
+    int ifail = 0;
+    delent(&item, &ifail);
+  }
+  int ifail = 0;
+  delent(&list, &ifail);
+}
+
+// Deletes loop lists with their lists and curves; every list goes that can, the first
+// error is passed on.
+void delete_loops_and_curves(int list) {
+  if (list == 0) return;
+  std::vector<int> loops;
+  try {
+    loops = kc_list_items(list);
+  } catch (...) {
+    int ifail = 0;
+    delent(&list, &ifail);
+    throw;
+  }
+  std::exception_ptr first;
+  for (int loop : loops) {
+    try {
+      delete_list_and_items(loop);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  int ifail = 0;
+  delent(&list, &ifail);
+  if (first) std::rethrow_exception(first);
+}
+
+// A kernel list deleted with what it holds (a loop list with its curves, or loop
+// lists with theirs) on every path, unless handed on.
+class OwnedList {
+ public:
+  explicit OwnedList(bool of_lists = false) : of_lists_(of_lists) {}
+  ~OwnedList() { reset(); }
+  OwnedList(const OwnedList&) = delete;
+  OwnedList& operator=(const OwnedList&) = delete;
+  int* out() { return &list_; }
+  int get() const { return list_; }
+  const int* ptr() const { return &list_; }
+  int release() { return std::exchange(list_, 0); }
+  void reset() noexcept {
+    const int l = std::exchange(list_, 0);
+    if (l == 0) return;
+    if (of_lists_)
+      varnel::clean_up("delete_loops_and_curves", [l] { delete_loops_and_curves(l); });
+    else
+      varnel::clean_up("delent", [l] { delete_list_and_items(l); });
+  }
+
+ private:
+  int list_ = 0;
+  bool of_lists_;
+};
+
+// Appends a loop list to the loop lists when it holds curves, deletes it otherwise.
+void keep_loop(int result, OwnedList& loop, int* error) {
+  if (loop.get() == 0) return;
+  if (kc_list_items(loop.get()).empty()) {
+    loop.reset();
+    return;
+  }
+  int ifail = 0;
+  pttgli(&result, &kOne, loop.ptr(), &ifail);
+  if (ifail != 0) {
+    loop.reset();
+    if (*error == 0) *error = ifail;
+    return;
+  }
+  loop.release();
+}
+
+// The (u, v) of B-spline data at t (de Boor; t held inside the knot range).
+void spline_uv(const PxSpline2d& s, double t, double uv[2]) {
+  uv[0] = uv[1] = 0.0;
+  const int k = s.order, n = s.n_poles;
+  if (k < 1 || n < k || static_cast<int>(s.knots.size()) < n + k || static_cast<int>(s.poles.size()) < 2 * n) {
+    if (n >= 1 && static_cast<int>(s.poles.size()) >= 2) {
+      uv[0] = s.poles[0];
+      uv[1] = s.poles[1];
+    }
+    return;
+  }
+  const double* kn = s.knots.data();
+  if (!(kn[k - 1] <= kn[n])) {
+    uv[0] = s.poles[0];
+    uv[1] = s.poles[1];
+    return;
+  }
+  if (!(t >= kn[k - 1])) t = kn[k - 1];
+  if (!(t <= kn[n])) t = kn[n];
+  int span = k - 1;
+  while (span < n - 1 && t >= kn[span + 1]) ++span;
+  std::vector<double> d(2 * static_cast<std::size_t>(k));
+  for (int j = 0; j < k; ++j) {
+    d[2 * static_cast<std::size_t>(j)] = s.poles[2 * static_cast<std::size_t>(span - k + 1 + j)];
+    d[2 * static_cast<std::size_t>(j) + 1] = s.poles[2 * static_cast<std::size_t>(span - k + 1 + j) + 1];
+  }
+  for (int r = 1; r < k; ++r)
+    for (int j = k - 1; j >= r; --j) {
+      const int i = span - k + 1 + j;
+      const double den = kn[i + k - r] - kn[i];
+      const double a = den > 0.0 ? (t - kn[i]) / den : 0.0;
+      for (int q = 0; q < 2; ++q) {
+        const auto at = 2 * static_cast<std::size_t>(j) + static_cast<std::size_t>(q);
+        d[at] = (1.0 - a) * d[at - 2] + a * d[at];
+      }
+    }
+  uv[0] = d[2 * static_cast<std::size_t>(k - 1)];
+  uv[1] = d[2 * static_cast<std::size_t>(k - 1) + 1];
+}
+
+// The B-spline data of one edge's 2-D curve on the kernel surface: cut to the edge's
+// range, carried through the map, oriented by the sense. 0, kSkipEdge, or 901.
+int edge_spline_data(const SPCURVE* curve, const double range[2], int sense, const KC_linear_param_map* map,
+                     bool swap, PxSpline2d* out) {
+  OwnedSpcurve cut;
+  int status = 0;
+  em0770(curve, range, &cut.curve, &status);
+  if (status != 0 || cut.curve == nullptr) return kNoSplineData;
+  const double linear[4] = {map->su, map->ou, map->sv, map->ov};
+  SPCURVE_remap_parameters(cut.curve, linear, swap);
+  double* poles = nullptr;
+  double* knots = nullptr;
+  em0771(cut.curve, &sense, &out->n_poles, &out->order, &out->periodic, &poles, &knots, &status);
+  varnel::HostArray<double> owned_poles(poles, 0), owned_knots(knots, 0);
+  if (status == kSkipEdge) return kSkipEdge;
+  if (status != 0 || poles == nullptr || knots == nullptr || out->n_poles < 1 || out->order < 1)
+    return kNoSplineData;
+  const auto n = static_cast<std::size_t>(out->n_poles);
+  const std::size_t n_knots = out->periodic != 0 ? n + 1 : n + static_cast<std::size_t>(out->order);
+  out->poles.assign(poles, poles + 2 * n);
+  out->knots.assign(knots, knots + n_knots);
+  return 0;
+}
+
+// Steps 2 to 5 for one edge's spline data: the curve on the surface, its check, its
+// trimmed form into the loop list (or the degenerate list), and for a B-surface the
+// verification of clamped poles against the old course.
+void edge_trim_curves(PxSpline2d data, int kernel_surface, int surface_class, bool closed, int degenerate, int loop,
+                      const std::function<bool(double, double*)>& old_point, int* error) {
+  PxClampedSpans clamped;
+  if (surface_class == KI_CLASS_BSURFACE)
+    px_clamp_spcurve_poles(data.n_poles, data.poles.data(), static_cast<int>(data.knots.size()), data.knots.data(),
+                           closed, &clamped);
+  const int dimension = 2;
+  KcKernelEntity curve;
+  crspcu(&kernel_surface, &dimension, &data.n_poles, &data.order, &data.periodic, data.poles.data(),
+         data.knots.data(), curve.out(), error);
+  if (*error != 0) return;
+  {
+    int n_faults = 0;
+    KcKernelEntity faults;
+    chcken(curve.ptr(), &kTrimCheckLevel, &kOne, &kTrimCurveCheck, &n_faults, faults.out(), error);
+    if (*error != 0) return;
+    if (n_faults > 0) {
+      // The rejected curve goes with the loop's others.
+      int ifail = 0;
+      pttgli(&loop, &kOne, curve.ptr(), &ifail);
+      if (ifail == 0) curve.release();
+      *error = kCurveRejected;
+      return;
+    }
+  }
+  double range[2];
+  encupa(curve.ptr(), range, error);
+  if (*error != 0) return;
+  KcKernelEntity trimmed;
+  crtrcu(curve.ptr(), &range[0], &range[1], trimmed.out(), error);
+  if (*error == kDegenerateCurve) {
+    *error = 0;
+    int ifail = 0;
+    pttgli(&degenerate, &kOne, curve.ptr(), &ifail);
+    if (ifail == 0) curve.release();
+    return;
+  }
+  if (*error != 0) return;
+  pttgli(&loop, &kOne, trimmed.ptr(), error);
+  if (*error != 0) return;
+  trimmed.release();
+  curve.release();  // the trimmed curve's basis
+
+  if (!clamped.poles.empty() && px_check_clamped_spcurve(data, range[0], range[1], kernel_surface, clamped, old_point))
+    *error = kCurveRejected;
+}
+
+// Walks a loop from its first edge until it comes round (or an edge repeats, which a
+// corrupt loop may do), calling `each` until it asks to stop.
+void walk_loop(tag_t first, const std::function<bool(tag_t)>& each) {
+  std::vector<tag_t> seen;
+  for (tag_t edge = first; edge != NULL_TAG;) {
+    if (std::find(seen.begin(), seen.end(), edge) != seen.end()) return;
+    seen.push_back(edge);
+    if (!each(edge)) return;
+    tag_t next = NULL_TAG;
+    es7216(&edge, &next);
+    if (next == first) return;
+    edge = next;
+  }
+}
+
+// The loop lists of a face: for each loop of kind 1, then 2, `make_loop` gives a
+// list, kept when it holds curves; the first error stops.
+void face_loops(const tag_t* face, int result, int* error, const std::function<void(tag_t, int*, int*)>& make_loop) {
+  for (const int* kind : {&kOuterLoops, &kInnerLoops}) {
+    const int n = es7130(face, kind);
+    for (int i = 1; i <= n; ++i) {
+      tag_t first = es7112(face, kind, &i);
+      if (first == NULL_TAG) continue;
+      OwnedList loop;
+      make_loop(first, loop.out(), error);
+      keep_loop(result, loop, error);
+      if (*error != 0) return;
+    }
+  }
+}
+}  // namespace
+
+void px_clamp_spcurve_poles(int n_poles, double* poles, int n_knots, const double* knots, bool closed,
+                            PxClampedSpans* clamped) {
+  for (int i = 0; i < n_poles; ++i) {
+    bool touched = false;
+    for (int q = 0; q < 2; ++q) {
+      double& c = poles[2 * i + q];
+      if (c > 1.0 && c < kClampAboveOne) {
+        c = 1.0;
+        touched = true;
+      } else if (c > kClampBelowZero && c < 0.0) {
+        c = 0.0;
+        touched = true;
+      }
+    }
+    if (!touched || n_knots < 1) continue;
+    const int from = std::clamp(closed ? i - 2 : i, 0, n_knots - 1);
+    const int to = std::min(i + 3, n_knots - 1);
+    clamped->poles.push_back(i);
+    clamped->intervals.push_back(knots[from]);
+    clamped->intervals.push_back(knots[to]);
+  }
+}
+
+bool px_check_clamped_spcurve(const PxSpline2d& curve, double t0, double t1, int kernel_surface,
+                              const PxClampedSpans& clamped, const std::function<bool(double, double*)>& old_point) {
+  const int no_derivatives = 0;
+  for (std::size_t i = 0; i + 1 < clamped.intervals.size(); i += 2) {
+    const double lo = std::max(clamped.intervals[i], t0), hi = std::min(clamped.intervals[i + 1], t1);
+    if (!(lo <= hi)) continue;
+    const auto inside = std::count_if(curve.knots.begin(), curve.knots.end(),
+                                      [lo, hi](double k) { return k >= lo && k <= hi; });
+    const int samples = kSamplesPerKnot * static_cast<int>(std::max<std::ptrdiff_t>(1, inside));
+    for (int s = 0; s < samples; ++s) {
+      const double t = samples > 1 ? lo + (hi - lo) * s / (samples - 1) : lo;
+      double uv[2], now[12], before[3];
+      spline_uv(curve, t, uv);
+      int ifail = 0;
+      enpops(&kernel_surface, uv, &no_derivatives, now, &ifail);
+      if (ifail != 0 || !old_point(t, before)) continue;
+      if (std::hypot(now[0] - before[0], now[1] - before[1], now[2] - before[2]) > kLargestDeviation) return true;
+    }
+  }
+  return false;
+}
+
+void px_loop_trim_curves(const tag_t* first_edge, const int* kernel_surface, const KC_linear_param_map* map,
+                         const int* swap, const int* degenerate, int* loop, int* error) {
+  *loop = 0;
+  *error = 0;
+  OwnedList list;
+  crlist(&KI_LIST_TAGS, list.out(), error);
+  if (*error != 0) return;
+  int surface_class = 0, ifail = 0;
+  KI_enenty(kernel_surface, &surface_class, &ifail);
+  walk_loop(*first_edge, [&](tag_t edge) {
+    tag_t curve2d = es7212(&edge);
+    if (curve2d == NULL_TAG) return true;
+    double range[2];
+    es0330(&curve2d, range);
+    if (!(range[1] - range[0] > kShortestEdgeRange)) return true;
+    const int sense = es7213(&edge);
+    OwnedSpcurve old;
+    int status = 0;
+    ev07u(&curve2d, &old.curve, &status);
+    if (status != 0 || old.curve == nullptr) {
+      *error = kNoSplineData;
+      return false;
+    }
+    PxSpline2d data;
+    const int made = edge_spline_data(old.curve, range, sense, map, *swap != 0, &data);
+    if (made == kSkipEdge) return true;
+    if (made != 0) {
+      *error = made;
+      return false;
+    }
+    // The old course: the edge's 3D curve, its range laid over the edge's 2-D range
+    // (run backwards for an edge against its loop).
+    const tag_t curve3d = es7215(&edge);
+    double range3d[2] = {0.0, 0.0};
+    if (curve3d != NULL_TAG) e0710(&curve3d, range3d);
+    auto old_point = [&](double t, double* p) {
+      if (curve3d == NULL_TAG) return false;
+      const double along = sense < 0 ? range[0] + range[1] - t : t;
+      const double s = range3d[0] + (along - range[0]) / (range[1] - range[0]) * (range3d[1] - range3d[0]);
+      e0700(&curve3d, &s, p);
+      return true;
+    };
+    tag_t next = NULL_TAG;
+    es7216(&edge, &next);
+    edge_trim_curves(std::move(data), *kernel_surface, surface_class, next == edge, *degenerate, list.get(),
+                     old_point, error);
+    return *error == 0;
+  });
+  *loop = list.release();  // with the curves made so far, also on an error
+}
+
+void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap,
+                         int* loops, int* error) {
+  *loops = 0;
+  *error = 0;
+  KcKernelEntity degenerate;
+  OwnedList result(true);
+  crlist(&KI_LIST_TAGS, degenerate.out(), error);
+  if (*error != 0) return;
+  struct Degenerate {
+    KcKernelEntity& list;
+    ~Degenerate() {
+      const int l = list.release();
+      varnel::clean_up("delent", [l] { delete_list_and_items(l); });
+    }
+  } degenerate_curves{degenerate};
+  crlist(&KI_LIST_LISTS, result.out(), error);
+  if (*error != 0) return;
+  face_loops(face, result.get(), error, [&](tag_t first, int* loop, int* loop_error) {
+    px_loop_trim_curves(&first, kernel_surface, map, swap, degenerate.ptr(), loop, loop_error);
+  });
+  if (*error == 0 && kc_list_items(result.get()).empty()) {
+    // No loop gave a curve: the face goes on untrimmed, on a fresh copy of its surface.
+    int copy = 0, ifail = 0;
+    copyen(kernel_surface, &copy, &ifail);
+    if (ifail == 0) *kernel_surface = copy;
+    *error = kNoTrimCurves;
+    return;
+  }
+  *loops = result.release();
+}
+
+void px_loop_projected_curves(int kernel_surface, tag_t first_edge, double tolerance, int degenerate, int* loop,
+                              int* error) {
+  *loop = 0;
+  *error = 0;
+  OwnedList list;
+  crlist(&KI_LIST_TAGS, list.out(), error);
+  if (*error != 0) return;
+  walk_loop(first_edge, [&](tag_t edge) {
+    tag_t curve3d = es7215(&edge);
+    if (curve3d == NULL_TAG) return true;
+    double range[2];
+    es0330(&curve3d, range);
+    const int sense = es7213(&edge);
+    KcKernelEntity projected;
+    int n_curves = 0;
+    {
+      KcKernelEntity kernel_curve;
+      pxcptc(&curve3d, &range[0], &range[1], kernel_curve.out(), error);
+      if (*error != 0) return false;
+      crsptc(&kernel_surface, kernel_curve.ptr(), &tolerance, &sense, &n_curves, projected.out(), error);
+      if (*error != 0) return false;
+    }
+    // The projected curves not passed on yet are deleted however the loop ends.
+    struct Pending {
+      std::vector<int> curves;
+      std::size_t next = 0;
+      ~Pending() {
+        for (std::size_t j = next; j < curves.size(); ++j) {
+          const int c = curves[j];
+          varnel::clean_up("delent", [c] {
+            int ifail = 0;
+            delent(&c, &ifail);
+          });
+        }
+      }
+    } pending{kc_list_items(projected.get())};
+    for (; pending.next < pending.curves.size(); ++pending.next) {
+      const int curve = pending.curves[pending.next];
+      double r[2];
+      KcKernelEntity trimmed;
+      encupa(&curve, r, error);
+      if (*error == 0) crtrcu(&curve, &r[0], &r[1], trimmed.out(), error);
+      if (*error == kDegenerateCurve) {
+        *error = 0;
+        pttgli(&degenerate, &kOne, &curve, error);
+      } else if (*error == 0) {
+        pttgli(list.ptr(), &kOne, trimmed.ptr(), error);
+        if (*error == 0) trimmed.release();  // its basis goes with it
+      }
+      if (*error != 0) return false;
+    }
+    return true;
+  });
+  *loop = list.release();
+}
+
+void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
+                               int* error) {
+  *loops = 0;
+  *error = 0;
+  KcKernelEntity degenerate;
+  OwnedList result(true);
+  crlist(&KI_LIST_TAGS, degenerate.out(), error);
+  if (*error != 0) return;
+  struct Degenerate {
+    KcKernelEntity& list;
+    ~Degenerate() {
+      const int l = list.release();
+      varnel::clean_up("delent", [l] { delete_list_and_items(l); });
+    }
+  } degenerate_curves{degenerate};
+  crlist(&KI_LIST_LISTS, result.out(), error);
+  if (*error != 0) return;
+  face_loops(face, result.get(), error, [&](tag_t first, int* loop, int* loop_error) {
+    px_loop_projected_curves(*kernel_surface, first, *tolerance, degenerate.get(), loop, loop_error);
+  });
+  *loops = result.release();
+}
+
+// ---------------------------------------------------------------------------
+// The trim curves of the host's face structure
+// ---------------------------------------------------------------------------
+namespace {
+void pxfctc_edge_curves(const ZJEDGE* edge, int kernel_surface, int surface_class, const SURF* old_surface,
+                        const KC_linear_param_map* map, bool swap, int degenerate, OwnedList* list, int* error) {
+  *error = 0;
+  crlist(&KI_LIST_TAGS, list->out(), error);
+  if (*error != 0) return;
+  if (!(edge->range[1] - edge->range[0] > kShortestEdgeRange)) return;
+  if (edge->curve == nullptr) {
+    *error = kNoSplineData;
+    return;
+  }
+  PxSpline2d data;
+  const int made = edge_spline_data(edge->curve, edge->range, edge->sense, map, swap, &data);
+  if (made == kSkipEdge) return;
+  if (made != 0) {
+    *error = made;
+    return;
+  }
+  const double r0 = edge->range[0], r1 = edge->range[1];
+  auto old_point = [&](double t, double* p) {
+    if (old_surface == nullptr) return false;
+    double uv[2], out[6];
+    const double along = edge->sense < 0 ? r0 + r1 - t : t;
+    ev0700(edge->curve, &along, uv);
+    const int kind = 7;
+    int failed = 0;
+    evsrfe(old_surface, &kind, &uv[0], &uv[1], out, &failed);
+    if (failed != 0) return false;
+    for (int q = 0; q < 3; ++q) p[q] = out[q];
+    return true;
+  };
+  edge_trim_curves(std::move(data), kernel_surface, surface_class, edge->partner == nullptr, degenerate,
+                   list->get(), old_point, error);
+}
+}  // namespace
+
+void pxfctc(ZJFACE* face, int* kernel_surface, const KC_linear_param_map* map, const int* swap, int* loops,
+            int* error) {
+  *loops = 0;
+  *error = 0;
+  KcKernelEntity degenerate;
+  OwnedList result(true);
+  crlist(&KI_LIST_TAGS, degenerate.out(), error);
+  if (*error != 0) return;
+  struct Degenerate {
+    KcKernelEntity& list;
+    ~Degenerate() {
+      const int l = list.release();
+      varnel::clean_up("delent", [l] { delete_list_and_items(l); });
+    }
+  } degenerate_curves{degenerate};
+  crlist(&KI_LIST_LISTS, result.out(), error);
+  if (*error != 0) return;
+  int surface_class = 0, ifail = 0;
+  KI_enenty(kernel_surface, &surface_class, &ifail);
+  for (int a = 0; face != nullptr && a < 2 && *error == 0; ++a) {
+    if (face->edges[a] == nullptr) continue;
+    for (int i = 0; i < face->n_edges[a] && *error == 0; ++i) {
+      OwnedList list;
+      pxfctc_edge_curves(&face->edges[a][i], *kernel_surface, surface_class, face->surface, map, *swap != 0,
+                         degenerate.get(), &list, error);
+      keep_loop(result.get(), list, error);
+    }
+  }
+  *loops = result.release();
 }

@@ -2,6 +2,7 @@
 // old face onto its kernel face, and the B-spline utilities of the surface converters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,39 @@ void px_face_trim_curves(const tag_t* face, int* kernel_surface, const KC_linear
                          int* loops, int* error);
 void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, const double* tolerance, int* loops,
                                int* error);
+// One loop of an old face from its first edge: each edge's 2-D curve carried through
+// the map onto the kernel surface (px_loop_trim_curves), or each edge's 3D curve
+// projected onto it (px_loop_projected_curves); trimmed curves into a new list
+// (*loop), degenerate ones (kernel error 1057) into `degenerate`.
+void px_loop_trim_curves(const tag_t* first_edge, const int* kernel_surface, const KC_linear_param_map* map,
+                         const int* swap, const int* degenerate, int* loop, int* error);
+void px_loop_projected_curves(int kernel_surface, tag_t first_edge, double tolerance, int degenerate, int* loop,
+                              int* error);
+// The pole clamp of a 2-D spline curve on a B-surface: a coordinate just above 1 (below
+// 1.0001) becomes 1, one just below 0 (above -1e-4) becomes 0. Each touched pole gives
+// the knot interval its change moves (two reals; from two knots earlier on a closed
+// curve), all of them, however many.
+struct PxClampedSpans {
+  std::vector<int> poles;         // indices (0-based) of the touched poles
+  std::vector<double> intervals;  // two reals per touched pole
+};
+void px_clamp_spcurve_poles(int n_poles, double* poles, int n_knots, const double* knots, bool closed,
+                            PxClampedSpans* clamped);
+// B-spline data of a 2-D curve in a kernel surface's parameters (poles u, v each;
+// n_poles + order knots, n_poles + 1 when periodic).
+struct PxSpline2d {
+  int n_poles = 0;
+  int order = 0;
+  int periodic = 0;
+  std::vector<double> poles, knots;
+};
+// Whether a new curve (its data, over t0..t1, on the kernel surface) leaves the old
+// course by more than 5e-5 inside the clamped intervals that overlap its range: 10
+// samples per knot inside (10 when none falls inside); `old_point` gives the old
+// curve's point at a parameter of the new one (false: that sample cannot be compared).
+bool px_check_clamped_spcurve(const PxSpline2d& curve, double t0, double t1, int kernel_surface,
+                              const PxClampedSpans& clamped, const std::function<bool(double, double*)>& old_point);
+
 // The loops' curves in chained order: a loop of more than two curves is rebuilt from
 // its first curve on, each next curve the one whose start lies nearest to the end of
 // the last. On success the input lists are gone (the curves pass to the chained
