@@ -8,7 +8,7 @@
 // K190_cam_convert in ladder order over 10^3 to 10^5 operations (wire-EDM operations in
 // open geometry groups of a hundred, turning operations, surface contours with drive
 // methods and paths, and planar mills with dialog items of the V17 numbering, a tool
-// per hundred operations), of KQJ2_cam_convert and KQJ3_cam_convert over 10^3 to 10^5
+// per hundred operations), of KQJ2_cam_convert, KQJ3_cam_convert and KQJ4_cam_convert over 10^3 to 10^5
 // operations (face mills, area-driven surface contours, planar mills with a region,
 // cavity mills), of KQJ5_cam_convert over 10^3 to 10^5 surface contours and planar
 // mills, next to the floor of one plain copy of the
@@ -223,11 +223,12 @@ Built qj3_part(int n) {
   return b;
 }
 
-void BM_Qj2Qj3CamConvert(benchmark::State& state) {
+void BM_Qj2ToQj4CamConvert(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::convert_built_parts(state, n, qj3_part, [](const Built&) {
     KQJ2_cam_convert();
     KQJ3_cam_convert();
+    KQJ4_cam_convert();
   });
 }
 
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_KqjxCamConvert", &BM_KqjxCamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K160CamConvert", &BM_K160CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_K170ToK190CamConvert", &BM_K170ToK190CamConvert, true, 100000);
-  varnel_bench::at_sizes("BM_Qj2Qj3CamConvert", &BM_Qj2Qj3CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_Qj2ToQj4CamConvert", &BM_Qj2ToQj4CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Kqj5CamConvert", &BM_Kqj5CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
