@@ -176,6 +176,74 @@ TEST(AnalyticSurfaces, RevolutionOfAnArcCrossingItsAxisIsCutAndReported) {
   }
 }
 
+TEST(AnalyticSurfaces, RevolutionAxisPointBeyondTheKernelsBoxMovesToTheFootOfTheOrigin) {
+  struct Case {
+    double point[3];
+    double expected[3];
+  } cases[] = {
+      {{500, 0, 500}, {500, 0, 500}},  // on the box: kept
+      {{600, 0, 600}, {600, 0, 0}},    // beyond it: the foot of the origin on the axis
+  };
+  for (const Case& c : cases) {
+    Revolution f(-1.0, 1.0);
+    zjhost::evc::Conic arc = *zjhost::evc::conic(f.curve);
+    arc.centre[0] = c.point[0] + 1.0;
+    zjhost::evc::set_conic(f.curve, arc);
+    zjhost::geo::AnalyticSurface axis;
+    std::copy(c.point, c.point + 3, axis.point);
+    zjhost::geo::set_analytic_surface(f.surface, axis);
+    const Revolution::Result r = f.convert();
+    ASSERT_EQ(r.error, 0);
+    const auto* shape = zjhost::kernel::surface(r.surface);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_LT(dist(shape->origin, c.expected), 1e-9) << c.point[0];
+  }
+}
+
+// Through the face-to-sheet conversion: the cut surface becomes a sheet whose body
+// says it was truncated.
+TEST(AnalyticSurfaces, TruncatedRevolutionIsReportedOnItsSheet) {
+  Revolution f(0.0, 2.5);
+  int ifail = 0;
+  const int option = 12, on = 1;
+  const double zero = 0.0;
+  seintp(&option, &on, &zero, &ifail);
+  unsigned face = f.face, body = 0;
+  int given = 0, trim_3d = 0, status = -7, error = -7;
+  double tolerances[2] = {0.01, 0.001};
+  kcsush(&face, tolerances, &given, &trim_3d, &body, &status, &error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(status, 4);
+  ASSERT_NE(body, 0u);
+  TEXT_t value = nullptr;
+  ASSERT_TRUE(ES_read_att_by_title(body, ES_ATT_STRING, "SUSPECT939", &value));
+  EXPECT_NE(std::string(TEXT_ask_chars(value)).find("SURFACE OF REVOLUTION TRUNCATED*"), std::string::npos);
+  TEXT_free(value);
+}
+
+TEST(AnalyticSurfaces, ProfileSymmetricAboutItsAxisRevolvesItsFirstHalfThroughAFullTurn) {
+  for (double sweep : {3.2, 3.0}) {
+    // A half circle about the origin in the xz plane: both ends 2 from the z axis,
+    // its middle on it.
+    Revolution f(0.0, kPi);
+    zjhost::evc::Conic arc = *zjhost::evc::conic(f.curve);
+    arc.centre[0] = 0.0;
+    zjhost::evc::set_conic(f.curve, arc);
+    zjhost::geo::OldEntity face;
+    face.stored_box[3] = sweep;
+    face.untrimmed = 0;
+    zjhost::geo::set_old_entity(f.face, face);
+    const Revolution::Result r = f.convert();
+    ASSERT_EQ(r.error, 0);
+    const bool half = sweep + 1e-5 >= kPi;
+    EXPECT_EQ(r.box_from_surface, 1) << sweep;  // halved, or else cut where it meets the axis
+    double box[4];
+    es7153(&f.face, box);
+    EXPECT_EQ(es7149(&f.face), half ? 1 : 0) << sweep;
+    EXPECT_NEAR(box[3], half ? 2 * kPi : 1.0, 1e-12) << sweep;
+  }
+}
+
 TEST(AnalyticSurfaces, RevolutionAwayFromItsAxisIsNotCut) {
   Revolution f(-1.0, 1.0);
   const Revolution::Result r = f.convert();
