@@ -22,7 +22,6 @@
 
 namespace {
 constexpr char kPlaceholderValue[] = "UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER";
-const double kUnitBox[4] = {0.0, 1.0, 0.0, 1.0};
 
 // An old face of a subtype on an old surface of a type: a plane of 10 x 10 units
 // whose kernel surface (when a converter answers one) is the same plane.
