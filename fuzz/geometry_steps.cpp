@@ -22,6 +22,12 @@
 // never close), a kernel surface, a map, check faults and spline answers; the face's
 // trim curves carried through the map, projected, and over the host's face structure:
 // no list and no evaluator block left.
+// An input whose first byte is 'S' feeds the surface converters: one old face on a
+// ruled surface, a cone, a surface of revolution, an extrusion or a plane, the
+// surface's defining curves (arcs, ellipses, lines or none, over ranges of the
+// bytes), its axis, point, angle and matrix, the face's boxes and loops of edges, and
+// what the kernel answers where it only can judge; then the face-to-sheet conversion
+// runs on it: nothing left open, whatever it made or refused.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -331,6 +337,111 @@ void trim_curves(Bytes& in) {
       data[e].next = next < 200 ? ring[(e + 1) % ring.size()]
                                 : varnel_fuzz::made_entity(made, static_cast<std::uint8_t>(next - 200));
       zjhost::geo::set_old_entity(ring[e], data[e]);
+// One old face of a surface converter's type from the bytes, then kcsush.
+const int kSurfaceTypes[] = {16, 17, 19, 20, 22};
+const int kCurveKinds[][2] = {{5, 0}, {6, 2}, {3, 0}, {6, 1}};
+
+void surfaces(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_surface_converters.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, 12);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  const double scale = 0.25 + in.u8() / 64.0;
+  zjhost::block("pxsfac")->set_real(0, scale);
+  zjhost::block("pxsfac")->set_real(8, 1.0 / scale);
+  const int type = kSurfaceTypes[in.u8() % (sizeof kSurfaceTypes / sizeof kSurfaceTypes[0])];
+  const tag_t face = zjhost::rm::create_entity(rm, 71, type);
+  const tag_t surface = zjhost::rm::create_entity(rm, type, 0);
+  std::vector<tag_t> made{face, surface};
+  const int one = 1, link = 73665, users = 536944577;
+  rm204(&face, &link, &users, &one, &surface);
+  // The defining curves.
+  zjhost::geo::OldEntity old_surface;
+  const int curves = in.u8() % 3;
+  for (int c = 0; c < curves; ++c) {
+    const auto& kind = kCurveKinds[in.u8() % 4];
+    const tag_t curve = zjhost::rm::create_entity(rm, kind[0], kind[1]);
+    made.push_back(curve);
+    old_surface.defining.push_back(curve);
+    zjhost::geo::OldEntity data;
+    data.range[0] = small_real(in);
+    data.range[1] = small_real(in);
+    zjhost::geo::set_old_entity(curve, data);
+    if (kind[0] == 3) {
+      std::vector<double> ends(6);
+      for (double& v : ends) v = small_real(in);
+      zjhost::ev::set_old_data(curve, ends);
+    } else {
+      zjhost::evc::Conic conic;
+      conic.kind = kind[1] == 2 ? EVC_CURVE_ELLIPSE : EVC_CURVE_ARC;
+      conic.closed = (in.u8() & 1) != 0;
+      conic.start = data.range[0];
+      conic.end = data.range[1];
+      for (double& v : conic.centre) v = small_real(in);
+      for (double& v : conic.x) v = small_real(in) / 8.0;
+      for (double& v : conic.y) v = small_real(in) / 8.0;
+      conic.along = small_real(in);
+      conic.across = small_real(in);
+      zjhost::evc::set_conic(curve, conic);
+    }
+    zjhost::geo::AnalyticSurface plane;
+    for (double& v : plane.matrix) v = small_real(in) / 8.0;
+    zjhost::geo::set_analytic_surface(curve, plane);
+  }
+  old_surface.periodic[0] = in.u8() & 1;
+  for (double& v : old_surface.vector) v = small_real(in);
+  zjhost::geo::set_old_entity(surface, old_surface);
+  zjhost::geo::AnalyticSurface data;
+  data.orientation = in.u8() % 5;
+  data.value = small_real(in);
+  for (double& v : data.axis) v = small_real(in) / 8.0;
+  for (double& v : data.point) {
+    v = small_real(in);
+    if (in.u8() < 16) v *= 100.0;  // far out: beyond the kernel's box once scaled
+  }
+  data.angle = small_real(in) / 16.0;
+  for (double& v : data.matrix) v = small_real(in) / 8.0;
+  zjhost::geo::set_analytic_surface(surface, data);
+  // The face: its boxes, trimming and loops of edges whose curves are lines.
+  zjhost::ev::OldFaceShape geometry;
+  geometry.shape = shape_of(in);
+  zjhost::ev::set_old_face(face, geometry);
+  zjhost::geo::OldEntity old;
+  for (double& v : old.box) v = small_real(in) / 8.0;
+  for (double& v : old.stored_box) v = small_real(in);
+  old.untrimmed = in.u8() % 3 == 0 ? 0 : 1;
+  const int loops = in.u8() % 4;
+  for (int l = 0; l < loops; ++l) {
+    const int edges = in.u8() % 6;
+    std::vector<tag_t> ring, edge_curves;
+    std::vector<int> edge_senses;
+    for (int e = 0; e < edges; ++e) {
+      const tag_t edge = zjhost::rm::create_entity(rm, 15, 0);
+      made.push_back(edge);
+      ring.push_back(edge);
+      tag_t curve = NULL_TAG;
+      if ((in.u8() & 7) != 0) {
+        curve = zjhost::rm::create_entity(rm, 3, 0);
+        made.push_back(curve);
+        double a[3], b[3];
+        for (double& v : a) v = small_real(in);
+        for (double& v : b) v = small_real(in);
+        zjhost::kernel::set_line_edge(curve, a, b);
+        zjhost::geo::OldEntity range;
+        range.range[1] = small_real(in);
+        zjhost::geo::set_old_entity(curve, range);
+      }
+      edge_curves.push_back(curve);
+      edge_senses.push_back((in.u8() & 1) != 0 ? 1 : -1);
+    }
+    for (std::size_t e = 0; e < ring.size(); ++e) {
+      zjhost::geo::OldEntity edge;
+      const int next = in.u8();
+      edge.curve = edge_curves[e];
+      edge.sense = edge_senses[e];
+      edge.next = next < 200 ? ring[(e + 1) % ring.size()]
+                             : varnel_fuzz::made_entity(made, static_cast<std::uint8_t>(next - 200));
+      zjhost::geo::set_old_entity(ring[e], edge);
     }
     old.loops.emplace_back(1 + (in.u8() & 1), ring.empty() ? NULL_TAG : ring.front());
   }
@@ -382,6 +493,29 @@ void trim_curves(Bytes& in) {
     pxfctc(&host_face, &surface, &map, &swap, &loops_out, &error);
     kc_delete_curve_lists(loops_out);
     for (SPCURVE* c : spcurves) ev07rev_free(c);
+  if ((in.u8() & 3) == 0) {
+    zjhost::rm::Record box;
+    for (int k = 0; k < 4; ++k) box.elements.push_back(zjhost::rm::Element::Real(small_real(in) / 8.0));
+    zjhost::rm::add_record(face, 202388928, std::move(box), false);
+  }
+  // What only the kernel can judge: crossings of a general profile, the class of a
+  // surface of revolution, a bounded plane refused.
+  if ((in.u8() & 1) != 0) {
+    const int crossings = in.u8() % 5;
+    zjhost::answers().push_int("incucu", crossings);
+    for (int c = 0; c < crossings; ++c) zjhost::answers().push_real("incucu", small_real(in) / 16.0);
+  }
+  if ((in.u8() & 1) != 0) zjhost::answers().push_int("crrvsu.class", kShapeClasses[in.u8() % 4]);
+  if ((in.u8() & 1) != 0) zjhost::answers().push_int("pxbpln", in.u8() % 3);
+  int ifail = 0;
+  const int option = 12, on = 1;
+  const double zero = 0.0;
+  seintp(&option, &on, &zero, &ifail);
+  unsigned f = face, body = 0;
+  int given = 0, trim_3d = 0, status = 0, error = 0;
+  double tolerances[2] = {0.01, 0.001};
+  try {
+    kcsush(&f, tolerances, &given, &trim_3d, &body, &status, &error);
   } catch (const Orv::Error::Exception& e) {
     if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
       std::fprintf(stderr, "host misuse %d\n", e.askCode());
@@ -390,6 +524,10 @@ void trim_curves(Bytes& in) {
   }
   zjhost::faults().clear();
   if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0) std::abort();
+  merrorflush();
+  if (zjhost::kernel::live_lists() != 0 || zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 ||
+      zjhost::ev::live_banded() != 0 || zjhost::evc::live_evaluators() != 0)
+    std::abort();
 }
 
 }  // namespace
@@ -411,6 +549,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'T') {
     in.u8();
     trim_curves(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'S') {
+    in.u8();
+    surfaces(in);
     return 0;
   }
   try {

@@ -242,6 +242,11 @@ void EVC_ask_bcurve_control_3(EVC_t evaluator, int i, double xyz[3]) {
 void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], void*) {
   point[0] = point[1] = point[2] = 0.0;
   if (zjhost::enter("EVC_evaluate", derivatives, t) || evaluator == nullptr) return;
+  if (const zjhost::evc::Conic* c = zjhost::evc::conic(evaluator->curve)) {
+    for (int k = 0; k < 3; ++k)
+      point[k] = c->centre[k] + c->along * std::cos(t) * c->x[k] + c->across * std::sin(t) * c->y[k];
+    return;
+  }
   zjhost::kernel::edge_point(evaluator->curve, t, point);
 }
 
@@ -310,4 +315,44 @@ void MTX4_fixup(const MTX4_s* in, MTX4_s* out) {
   }
   o.m[15] = 1.0;
   *out = o;
+}
+
+// ---------------------------------------------------------------------------
+// Conic data of the curve evaluator (ruled surface converters)
+// ---------------------------------------------------------------------------
+int EVC_ask_curve_type(EVC_t evaluator) {
+  if (auto st = zjhost::enter("EVC_ask_curve_type")) return *st;
+  const zjhost::evc::Conic* c = evaluator == nullptr ? nullptr : zjhost::evc::conic(evaluator->curve);
+  return c == nullptr ? 0 : c->kind;
+}
+void EVC_ask_arc_data(EVC_t evaluator, EVC_arc_data_s* data) {
+  *data = EVC_arc_data_s{};
+  if (zjhost::enter("EVC_ask_arc_data") || evaluator == nullptr) return;
+  const zjhost::evc::Conic* c = zjhost::evc::conic(evaluator->curve);
+  if (c == nullptr) return;
+  data->closed = c->closed ? 1 : 0;
+  data->start = c->start;
+  data->end = c->end;
+  for (int k = 0; k < 3; ++k) {
+    data->centre[k] = c->centre[k];
+    data->x[k] = c->x[k];
+    data->y[k] = c->y[k];
+  }
+  data->radius = c->along;
+}
+void EVC_ask_ellipse_data(EVC_t evaluator, EVC_ellipse_data_s* data) {
+  *data = EVC_ellipse_data_s{};
+  if (zjhost::enter("EVC_ask_ellipse_data") || evaluator == nullptr) return;
+  const zjhost::evc::Conic* c = zjhost::evc::conic(evaluator->curve);
+  if (c == nullptr) return;
+  data->closed = c->closed ? 1 : 0;
+  data->start = c->start;
+  data->end = c->end;
+  for (int k = 0; k < 3; ++k) {
+    data->centre[k] = c->centre[k];
+    data->x[k] = c->x[k];
+    data->y[k] = c->y[k];
+  }
+  data->semi_axes[0] = c->across;
+  data->semi_axes[1] = c->along;
 }

@@ -30,4 +30,7 @@ std::vector<double> face_box(int face);
 bool surface_in_use(int surface);
 // The host faces (subtype 2) or edges (subtype 3) owned by a host body, by tag.
 std::vector<tag_t> owned(tag_t body, int subtype);
+// A copy of a curve of the ruled and analytic surface converters (false for any
+// other entity; kernel_converters.cpp).
+bool copy_converter_curve(int entity, int* copy);
 }  // namespace zjhost::kernel::detail

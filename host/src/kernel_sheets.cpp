@@ -173,6 +173,11 @@ void copyen(const int* entity, int* copy, int* ifail) {
     *ifail = *st;
     return;
   }
+  // A curve of the surface converters copies as a curve.
+  if (zjhost::kernel::detail::copy_converter_curve(*entity, copy)) {
+    *ifail = 0;
+    return;
+  }
   *ifail = is_surface(*entity) || is_body(*entity) ? 0 : 1;
   if (*ifail == 0) *copy = copy_of(*entity);
 }

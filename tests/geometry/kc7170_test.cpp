@@ -30,12 +30,6 @@ constexpr char kEnd[] = "Surface Conversion: end surface conversion.\n";
 bool log_has(const std::string& text) { return zjhost::system_log().find(text) != std::string::npos; }
 bool logged(tag_t entity) { return UPDATE_is_entity_logged_to_delete(entity); }
 
-int kernel_plane() {
-  zjhost::kernel::SurfaceShape plane;
-  plane.x[0] = 10.0;
-  plane.y[1] = 10.0;
-  return zjhost::kernel::add_surface(plane);
-}
 void plane_face(tag_t face) {
   zjhost::ev::OldFaceShape shape;
   shape.shape.x[0] = 10.0;
@@ -111,7 +105,6 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
     TEXT_free(title);
     TEXT_free(real_title);
   }
-  zjhost::answers().push_int("kc22sh.surface", kernel_plane());
   kc7170();
 
   // Both faces were handled and logged for deletion with the first's surface, edge and curves.
@@ -264,7 +257,6 @@ TEST(V9FaceDriver, HostErrorAtEachCallRestoresEverySetting) {
     plane_face(pb->tag("f1"));
     plane_face(pb->tag("f2"));
     plane_face(pb->tag("f3"));
-    zjhost::answers().push_int("kc22sh.surface", kernel_plane());
     settings_before(1);
     return pb;
   };

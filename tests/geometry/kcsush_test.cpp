@@ -22,7 +22,6 @@
 
 namespace {
 constexpr char kPlaceholderValue[] = "UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER";
-const double kUnitBox[4] = {0.0, 1.0, 0.0, 1.0};
 
 // An old face of a subtype on an old surface of a type: a plane of 10 x 10 units
 // whose kernel surface (when a converter answers one) is the same plane.
@@ -118,21 +117,21 @@ TEST(FaceToSheet, FaceWithoutConverterGetsAPlaceholderThroughItsBox) {
 
 TEST(FaceToSheet, PlaneConvertsCleanlyWithoutAttribute) {
   OldFace f(22, 22);
-  zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
   const OldFace::Result r = f.convert();
   ASSERT_NE(r.body, NULL_TAG);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(suspect(r.body), "<none>");
   EXPECT_TRUE(zjhost::testing::simple_ints(f.face, 81280).empty());
-  // The sheet spans the face's box in the kernel's parameters.
+  // The sheet spans the face's box in the kernel's parameters (the plane's are lengths).
   const int kernel_body = es7010(&r.body);
   const std::vector<int> faces = zjhost::kernel::body_faces(kernel_body);
   ASSERT_EQ(faces.size(), 1u);
   double box[4];
   int ifail = 0;
   enpben(&faces[0], box, &ifail);
-  EXPECT_EQ(std::vector<double>(box, box + 4), std::vector<double>(kUnitBox, kUnitBox + 4));
+  const double spanned[4] = {0.0, 10.0, 0.0, 10.0};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], spanned[k], 1e-9) << k;
   EXPECT_EQ(zjhost::kernel::option(12), 1);  // back on after the body check
 }
 
@@ -169,7 +168,6 @@ TEST(FaceToSheet, FailedConversionsAndExhaustedMemory) {
   {
     // A surface the kernel check rejects goes to the placeholder.
     OldFace f(22, 22);
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::kernel::queue_check_faults({13808});
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.status, 4);
@@ -199,7 +197,6 @@ TEST(FaceToSheet, OffsetThatCannotBeMadeIsRebuiltOrReplaced) {
     OldFace f(65, 22);  // an offset face on a plane base surface
     for (int value : {0, 0, rebuild}) zjhost::answers().push_int("cdUIaskV9SURFdefaults", value);
     kc_load_v9_surface_defaults();
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crofsu", 5);
     zjhost::answers().push_int("kc_rebuild_bsurface.surface", f.kernel_plane());
     const OldFace::Result r = f.convert();
@@ -216,7 +213,6 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
     // A trimmed face with gaps that pass the check.
     OldFace f(22, 22);
     f.trimmed_by_a_curve();
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crtsfa.state", 16403);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.status, 4);
@@ -229,7 +225,6 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
     // The trimmed sheet fails; the untrimmed sheet is cut by the loop's curve.
     OldFace f(22, 22);
     f.trimmed_by_a_curve();
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crtsfa", 3);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.status, 4);
@@ -245,7 +240,6 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
     // Without curves the second attempt cannot cut: the face stays untrimmed.
     OldFace f(22, 22);
     f.trimmed();
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     zjhost::answers().push_int("crtsfa", 3);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(suspect(r.body), "SURFACE TRIM REMOVED*");
@@ -257,7 +251,6 @@ TEST(FaceToSheet, TrimmedSheetsAndTheSecondAttempt) {
 TEST(FaceToSheet, ThreeDTrimOnlyForTrimmedFacesAndItsFailure) {
   {
     OldFace f(22, 22);
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     const OldFace::Result r = f.convert(1);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(zjhost::journal().count("KI_imprint_curves_on_sheet"), 0u);
@@ -267,7 +260,6 @@ TEST(FaceToSheet, ThreeDTrimOnlyForTrimmedFacesAndItsFailure) {
     // No edge has a 3D curve: the caught error leaves the untrimmed sheet.
     OldFace f(22, 22);
     f.trimmed();
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     const OldFace::Result r = f.convert(1);
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(suspect(r.body), "SURFACE TRIM REMOVED*");
@@ -317,7 +309,6 @@ TEST(FaceToSheet, BadLineFontBecomesSolidAndIsAnnouncedWhenChecking) {
     SCOPED_TRACE(level);
     MACH__checking_level = level;
     OldFace f(22, 22, 9);
-    zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
     const OldFace::Result r = f.convert();
     RM_display_data_t display = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
     RM_ask_display_data(r.body, false, &display);
@@ -336,7 +327,6 @@ TEST(FaceToSheet, BadLineFontBecomesSolidAndIsAnnouncedWhenChecking) {
 
 TEST(FaceToSheet, SolidWithoutItsKernelBodyIsNoResult) {
   OldFace f(22, 22);
-  zjhost::answers().push_int("kc22sh.surface", f.kernel_plane());
   zjhost::answers().push_int("pxsubb", 4);
   const OldFace::Result r = f.convert();
   EXPECT_EQ(r.body, NULL_TAG);
@@ -351,7 +341,6 @@ TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
   auto setup = [] {
     auto f = std::make_unique<OldFace>(22, 22);
     f->trimmed_by_a_curve();
-    zjhost::answers().push_int("kc22sh.surface", f->kernel_plane());
     zjhost::answers().push_int("crtsfa", 3);
     return f;
   };

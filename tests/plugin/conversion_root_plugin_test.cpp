@@ -181,6 +181,8 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   unsigned point = zjhost::testing::drafting::add_draft_point(part.part(), {0, 0}, {1.0, 2.0, 3.0}, {});
   zjhost::testing::drafting::add_link(point, 25, view);
   int ordinate_ints[3] = {0, 0, 0};
+  const tag_t ellipse1 = zjhost::rm::create_entity(part.rmPart(), 6, 2);
+  const tag_t ellipse2 = zjhost::rm::create_entity(part.rmPart(), 6, 2);
 
   struct Case {
     std::function<void()> call;
@@ -212,8 +214,14 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
          root->Kc252d(&t3);
        },
        "du100(13)"},
-      {[&] { root->Kc16shb(51, 52, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error); },
-       "kc16shb(51, 52, -1, 0.5, &1.5, 1, 0, &31, &32, &3.25, &33)"},
+      // Two ellipses of an offset face: the cylinder through the first one's centre,
+      // of the radius scaled to the kernel.
+      {[&] {
+         zjhost::block("pxsfac")->set_real(0, 2.0);
+         zjhost::journal().watch("KI_crcysu");
+         root->Kc16shb(ellipse1, ellipse2, -1, 0.5, matrix, 1, 0, &surface, &body, &distance, &error);
+       },
+       "KI_crcysu(1)"},
       // A task needs no conversion: the converter makes no host call.
       {[&] { root->K160CamConvertTask(static_cast<Orv::NCTASK*>(any), 42); }, ""},
       // The operation converter ends with the old path-update flag, the data converter with

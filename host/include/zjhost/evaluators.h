@@ -490,3 +490,68 @@ struct ZJFACE {
   int n_edges[2] = {0, 0};
   ZJEDGE* edges[2] = {nullptr, nullptr};
 };
+// Conic curves of the curve evaluator and the angle and coincidence routines of the
+// ruled and analytic surface converters
+// ---------------------------------------------------------------------------
+// The evaluator's kind of a curve: 3 an arc, 4 an ellipse, 0 anything else; its arc
+// or ellipse data (first byte the closed flag, then the parameter range, the centre,
+// the x and y directions of its plane and the radius, or the two semi-axes: the
+// first across x, the second along x). A curve that is no conic gives zeros.
+constexpr int EVC_CURVE_ARC = 3;
+constexpr int EVC_CURVE_ELLIPSE = 4;
+struct EVC_arc_data_s {
+  char closed;
+  double start;
+  double end;
+  double centre[3];
+  double x[3];
+  double y[3];
+  double radius;
+};
+struct EVC_ellipse_data_s {
+  char closed;
+  double start;
+  double end;
+  double centre[3];
+  double x[3];
+  double y[3];
+  double semi_axes[2];
+};
+ZJHOST_API int EVC_ask_curve_type(EVC_t evaluator);
+ZJHOST_API void EVC_ask_arc_data(EVC_t evaluator, EVC_arc_data_s* data);
+ZJHOST_API void EVC_ask_ellipse_data(EVC_t evaluator, EVC_ellipse_data_s* data);
+namespace zjhost::evc {
+// A conic of the stand-in: EVC_evaluate answers centre + along cos t x + across sin t y
+// (a circle: both the radius).
+struct ZJHOST_API Conic {
+  int kind = EVC_CURVE_ARC;
+  bool closed = false;
+  double start = 0.0;
+  double end = 0.0;
+  double centre[3] = {0.0, 0.0, 0.0};
+  double x[3] = {1.0, 0.0, 0.0};
+  double y[3] = {0.0, 1.0, 0.0};
+  double along = 1.0;   // the radius of an arc
+  double across = 1.0;
+};
+ZJHOST_API void set_conic(tag_t curve, const Conic& conic);
+ZJHOST_API const Conic* conic(tag_t curve);
+}  // namespace zjhost::evc
+// h060: the signed angle (radians, in (-pi, pi]) from `from` to `to` about the axis,
+// both projected into the plane normal to it (0 when either projection vanishes).
+ZJHOST_API double h060(const double from[3], const double to[3], const double axis[3]);
+// h302: 1 when two points coincide within the length tolerance, else 0.
+ZJHOST_API int h302(const double a[3], const double b[3]);
+// h431: the foot of a point on the axis through `axis_point` along `axis`, and the
+// point's distance from it. h310: 1 when a point lies on that axis within the length
+// tolerance. h311: 1 when a point lies on the segment from a to b within it. h632:
+// the class of two lines (point and direction each): 1 crossing, 2 parallel apart,
+// 3 skew, 4 the same line. hp6357: where the line through a and b (parameter 0 at a,
+// 1 at b) crosses the kernel's box [-500, 500]^3: *pairs 1 and the parameters of
+// entry and exit, else 0.
+ZJHOST_API void h431(const double point[3], const double axis_point[3], const double axis[3], double foot[3],
+                     double* distance);
+ZJHOST_API int h310(const double point[3], const double axis_point[3], const double axis[3]);
+ZJHOST_API int h311(const double point[3], const double a[3], const double b[3]);
+ZJHOST_API int h632(const double point1[3], const double dir1[3], const double point2[3], const double dir2[3]);
+ZJHOST_API void hp6357(const double a[3], const double b[3], int* pairs, double t[2]);

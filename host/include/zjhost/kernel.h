@@ -524,4 +524,131 @@ ZJHOST_API void crsptc(const int* surface, const int* curve, const double* toler
 ZJHOST_API void es_solid_set_entity_form(const tag_t* face, const int* form);
 namespace zjhost::kernel {
 ZJHOST_API int entity_form(tag_t face);
+// Ruled and analytic surface converters of the V9 face conversion: surfaces and
+// curves made from data, rotations and transforms applied to them, kernel points,
+// topology built from class lists, and attached geometry. Every creation gives
+// *ifail 0, or an injected status (nothing made then).
+// ---------------------------------------------------------------------------
+// Curve classes of the stand-in's analytic curves.
+constexpr int KI_CLASS_LINE = 3001;
+constexpr int KI_CLASS_CIRCLE = 3002;
+constexpr int KI_CLASS_ELLIPSE = 3003;
+constexpr int KI_CLASS_TRANSFORM = 7002;
+constexpr int KI_CLASS_REVOLVED = 4010;
+constexpr int KI_CLASS_EXTRUDED = 4007;
+// Topology classes of KI_crtoby (and KI_CLASS_FACE, KI_CLASS_EDGE above).
+constexpr int KI_TOPOLOGY_BODY = 5006;
+constexpr int KI_TOPOLOGY_SHELL = 5005;
+constexpr int KI_TOPOLOGY_LOOP = 5003;
+constexpr int KI_TOPOLOGY_VERTEX = 5001;
+// A cylinder about the axis through the centre (parameter origin along the first axis
+// of h099's frame of the axis), a cone from its base point, a sphere about its centre,
+// a plane through its origin (its x direction the first axis of h099's frame), the
+// offset of a plane (a copy moved along its normal), an extrusion of a curve, and a
+// surface of revolution of a profile over a range (a list of two reals).
+ZJHOST_API void KI_crcysu(const double centre[3], const double axis[3], const double* radius, int* surface, int* ifail);
+ZJHOST_API void crcosu(const double base[3], const double axis[3], const double* radius, const double* half_angle,
+                       int* surface, int* ifail);
+ZJHOST_API void crspsu(const double centre[3], const double* radius, int* surface, int* ifail);
+ZJHOST_API void crplsu(const double origin[3], const double normal[3], int* surface, int* ifail);
+ZJHOST_API void crexsu(const int* curve, const double direction[3], const int* option, int* surface, int* ifail);
+ZJHOST_API void crrvsu(const int* profile, const double point[3], const double axis[3], const int* n_options,
+                       const int* options, const int* range, int* surface, int* ifail);
+// The profile of a surface of revolution.
+ZJHOST_API void ourvsu(const int* surface, int* profile, int* ifail);
+// The surface at uv (as enpops).
+ZJHOST_API void KI_enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail);
+// A rotation about the axis through the point by the angle (right hand), a 4 x 4
+// transform (16 doubles by rows), and its application to a surface or curve.
+ZJHOST_API void KI_crerot(const double point[3], const double axis[3], const double* angle, int* transform, int* ifail);
+ZJHOST_API void crerot(const double point[3], const double axis[3], const double* angle, int* transform, int* ifail);
+ZJHOST_API void cretfm(const double matrix[16], int* transform, int* ifail);
+ZJHOST_API void KI_apptra(const int* entity, const int* transform, int* ifail);
+ZJHOST_API void apptra(const int* entity, const int* transform, int* ifail);
+// Curves: a circle about the normal through the centre, an ellipse with the semi-axis
+// the first semi-axis given along its x direction and the second across it, a line through a point along a
+// direction; a curve's point at a parameter (a line: the distance from its point along
+// the unit direction; a conic: the angle from its x direction).
+ZJHOST_API void KI_crcicu(const double centre[3], const double normal[3], const double* radius, int* curve,
+                          int* ifail);
+ZJHOST_API void KI_crelcu(const double centre[3], const double normal[3], const double* along_x, const double x[3],
+                          const double* across, int* curve, int* ifail);
+ZJHOST_API void KI_crlicu(const double point[3], const double direction[3], int* curve, int* ifail);
+ZJHOST_API void crlicu(const double point[3], const double direction[3], int* curve, int* ifail);
+ZJHOST_API void enpopc(const int* curve, const double* t, const int* derivatives, double* out, int* ifail);
+ZJHOST_API void KI_crcapo(const double point[3], int* kernel_point, int* ifail);
+// Appends ints (KI_ptinli) or tags (KI_pttgli) to a kernel list.
+ZJHOST_API void KI_ptinli(const int* list, const int* count, const int* values, int* ifail);
+ZJHOST_API void KI_pttgli(const int* list, const int* count, const int* values, int* ifail);
+// Topology from lists: entity i (identifier i) of class classes[i]; relations[i] the
+// list of its children (negative: an edge used in reverse). *results a new list of
+// the tags made, in identifier order. *ifail 1 for a class list that does not start
+// with one body, a child outside the entities, or lists of unequal length.
+ZJHOST_API void KI_crtoby(const int* option, const int* classes, const int* identifiers, const int* relations,
+                          int* results, int* ifail);
+// Attaches a surface to a face, a curve to an edge or a point to a vertex.
+ZJHOST_API void KI_attgeo(const int* entity, const int* geometry, const int* sense, int* ifail);
+// Makes a sheet of a face (recorded; J/R: *ifail the int answer under "KI_pierce").
+ZJHOST_API void KI_pierce(const int* face, int* ifail);
+// Item `index` (1-based) of a list of reals; *ifail 1 past its end.
+ZJHOST_API void gtrlli(const int* list, const int* index, double* value, int* ifail);
+// A curve's parameter range and the kinds of its two bounds (13701 periodic).
+ZJHOST_API void encupa(const int* curve, double range[2], int kinds[2], int* ifail);
+// An old curve over a parameter range as a kernel curve (scaled by the first double
+// of pxsfac): an arc or ellipse of zjhost::evc::set_conic becomes a circle or ellipse
+// parameterised by its angle, a line (record type 3) a line parameterised by the
+// distance from its start; anything else a general curve (class 3005) from the ends.
+// Its start and end points.
+ZJHOST_API void pxcvex(const tag_t* curve, const double range[2], const double* tolerances, int* kernel_curve,
+                       double start[3], double end[3], int* ifail);
+// The parameters on `curve` where it meets the line `line` between the line's
+// parameters range[0] and range[1], as a new list of reals (10002); hints: two points
+// near the curve's ends. A circle, an ellipse and a line are met for real; J/R: when
+// a test queues an int answer "incucu" (a count), that many real answers "incucu" are
+// the parameters.
+ZJHOST_API void incucu(const int* curve, const int* line, const double range[2], const double hints[6],
+                       int* parameters, int* ifail);
+// A boundary edge of a bounded plane (72 bytes): its ends as the edge runs, its
+// parameter range, its old curve and sense.
+struct PX_plane_edge_s {
+  double start[3];
+  double end[3];
+  double range[2];
+  unsigned curve;
+  int sense;
+};
+static_assert(sizeof(PX_plane_edge_s) == 72, "boundary edge records are 72 bytes");
+// A bounded planar sheet of a plane and its loops (edges given loop by loop): a body
+// with one face on the surface. J/R: *ifail the int answer under "pxbpln" (no body).
+ZJHOST_API void pxbpln(const int* surface, const int* loops, const int* edges_per_loop, const PX_plane_edge_s* edges,
+                       int* body, int* ifail);
+namespace zjhost::kernel {
+// A kernel curve of the stand-in.
+struct ZJHOST_API CurveShape {
+  int class_token = KI_CLASS_LINE;
+  double point[3] = {0.0, 0.0, 0.0};   // a line's point, a conic's centre
+  double axis[3] = {0.0, 0.0, 1.0};    // a line's unit direction, a conic's normal
+  double x[3] = {1.0, 0.0, 0.0};       // a conic's x direction
+  double major = 0.0;                  // a circle's radius, an ellipse's semi-axis along x
+  double minor = 0.0;                  // an ellipse's other semi-axis
+};
+ZJHOST_API const CurveShape* curve_shape(int tag);
+ZJHOST_API int add_curve(const CurveShape& shape);
+ZJHOST_API void curve_point(const CurveShape& shape, double t, double point[3]);
+ZJHOST_API const double* point_of(int kernel_point);  // null for none
+// The topology KI_crtoby made: per entity (identifier order) its class, its children
+// (signed identifiers) and the geometry attached to it.
+struct ZJHOST_API TopologyEntity {
+  int tag = 0;
+  int class_token = 0;
+  std::vector<int> children;
+  int geometry = 0;
+};
+ZJHOST_API std::vector<TopologyEntity> topology(int body);
+// The transform an apptra applied last to an entity (16 doubles), empty when none.
+ZJHOST_API std::vector<double> applied_transform(int entity);
+// The edges pxbpln was given last, in the order given.
+ZJHOST_API std::vector<PX_plane_edge_s> plane_edges();
+// Kernel entities alive (bodies, their contents, surfaces, curves, points, transforms).
+ZJHOST_API int live_entities();
 }  // namespace zjhost::kernel

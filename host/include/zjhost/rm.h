@@ -1293,3 +1293,37 @@ ZJHOST_API void k7100(const tag_t* face);
 // ---------------------------------------------------------------------------
 // 1 or -1 (zjhost::geo::OldEntity::sense of the edge).
 ZJHOST_API int es7213(const tag_t* edge);
+// Old surface records of the ruled and analytic surface converters
+// ---------------------------------------------------------------------------
+// A ruled surface's orientation code (es1617, 1..4) and its value (es1613, a radius);
+// an arc's data transformed to absolute space (start and end parameters, centre,
+// radius; zeros for a curve that is no conic of zjhost::evc::set_conic).
+ZJHOST_API void es1617(const tag_t* surface, int* code);
+ZJHOST_API void es1613(const tag_t* surface, double* value);
+ZJHOST_API void ES_ask_data_of_arc_transformed(tag_t arc, double data[6]);
+namespace zjhost::geo {
+// The data of an old analytic surface (or of an edge: its sense) as the converters
+// read it.
+struct ZJHOST_API AnalyticSurface {
+  int orientation = 1;                   // es1617
+  double value = 0.0;                    // es1613
+  double axis[3] = {0.0, 0.0, 1.0};      // es1711 (cone), es1911 (revolution)
+  double point[3] = {0.0, 0.0, 0.0};     // es1712, es1912, es2217 (a plane's origin)
+  double angle = 0.0;                    // es1713 (a cone's half angle)
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // es0016 (rows X, Y, normal)
+};
+ZJHOST_API void set_analytic_surface(tag_t surface, const AnalyticSurface& data);
+}  // namespace zjhost::geo
+// A cone's axis direction, axis point and half angle; a revolution's axis direction
+// and point; a plane's origin and orientation matrix (an edge's sense is es7213); the
+// fraction box held in record `record` of code 202388928 (zeros when none); an arc's
+// centre in its own coordinates (the third value its plane's offset) and radius.
+ZJHOST_API void es1711(const tag_t* surface, double axis[3]);
+ZJHOST_API void es1712(const tag_t* surface, double point[3]);
+ZJHOST_API void es1713(const tag_t* surface, double* half_angle);
+ZJHOST_API void es1911(const tag_t* surface, double axis[3]);
+ZJHOST_API void es1912(const tag_t* surface, double point[3]);
+ZJHOST_API void es2217(const tag_t* surface, double origin[3]);
+ZJHOST_API void es0016(const tag_t* entity, double matrix[9]);
+ZJHOST_API void es0915(const tag_t* face, const int* record, double box[4]);
+ZJHOST_API void es0510(const tag_t* arc, double data[4]);

@@ -44,13 +44,6 @@ void check_bad_splines() {
 }
 VARNEL_PENDING(check_bad_splines);
 
-
-void kc16shb(unsigned curve1, unsigned curve2, int orientation_code, double radius, double* matrix, int offset_face, int untrimmed, int* surface, int* body, double* centre_distance, int* error) {
-  zjhost::enter_j("kc16shb", curve1, curve2, orientation_code, radius, matrix, offset_face, untrimmed, surface, body, centre_distance, error);
-}
-VARNEL_PENDING(kc16shb);
-
-
 // CAM geometry that refers to a converted face: nothing re-oriented until it lands.
 int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {
   zjhost::enter_j("cam_reorient_surface_references", *new_face, map->su, map->ou, map->sv, map->ov, map->swap);
@@ -75,46 +68,11 @@ void pending_surface(const char* name, int* surface, int* error, int* status = n
 }
 }  // namespace
 
-void kc16sh_check_conic_rulings(unsigned* face, int* use_fit) {
-  zjhost::enter_j("kc16sh_check_conic_rulings", *face);
-  *use_fit = pending_answer("kc16sh_check_conic_rulings", ".use_fit", 1);
-}
-VARNEL_PENDING(kc16sh_check_conic_rulings);
-
-void kc16sh(unsigned face, double* tolerances, int offset_face, int* surface, int* body, int* curves3d, int* error) {
-  zjhost::enter_j("kc16sh", face, tolerances, offset_face);
-  pending_surface("kc16sh", surface, error);
-  *body = pending_answer("kc16sh", ".body", 0);
-  *curves3d = pending_answer("kc16sh", ".curves3d", 0);
-}
-VARNEL_PENDING(kc16sh);
-
-void kc17sh(unsigned face, int* surface, int* error) {
-  zjhost::enter_j("kc17sh", face);
-  pending_surface("kc17sh", surface, error);
-}
-VARNEL_PENDING(kc17sh);
-
 void kc18sh(unsigned face, int* surface, int* error) {
   zjhost::enter_j("kc18sh", face);
   pending_surface("kc18sh", surface, error);
 }
 VARNEL_PENDING(kc18sh);
-
-double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* box_from_surface, int* truncated) {
-  zjhost::enter_j("kc19sh", face, tolerances);
-  pending_surface("kc19sh", surface, error);
-  *box_from_surface = pending_answer("kc19sh", ".box_from_surface", 0);
-  *truncated = pending_answer("kc19sh", ".truncated", 0);
-  return 0.0;
-}
-VARNEL_PENDING(kc19sh);
-
-void kc20sh(unsigned face, double* tolerances, int* surface, int* error) {
-  zjhost::enter_j("kc20sh", face, tolerances);
-  pending_surface("kc20sh", surface, error);
-}
-VARNEL_PENDING(kc20sh);
 
 void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag,
             int* knots_flag) {
@@ -125,14 +83,6 @@ void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* e
   *knots_flag = pending_answer("kc21sh", ".knots", 0);
 }
 VARNEL_PENDING(kc21sh);
-
-double kc22sh(unsigned face, double offset, int* surface, int* body, int* error) {
-  zjhost::enter_j("kc22sh", face, offset);
-  pending_surface("kc22sh", surface, error);
-  *body = pending_answer("kc22sh", ".body", 0);
-  return 0.0;
-}
-VARNEL_PENDING(kc22sh);
 
 void kc23sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* poles_flag) {
   zjhost::enter_j("kc23sh", face, tolerances);
