@@ -490,6 +490,8 @@ struct ZJFACE {
   int n_edges[2] = {0, 0};
   ZJEDGE* edges[2] = {nullptr, nullptr};
 };
+
+// ---------------------------------------------------------------------------
 // Conic curves of the curve evaluator and the angle and coincidence routines of the
 // ruled and analytic surface converters
 // ---------------------------------------------------------------------------

@@ -524,6 +524,9 @@ ZJHOST_API void crsptc(const int* surface, const int* curve, const double* toler
 ZJHOST_API void es_solid_set_entity_form(const tag_t* face, const int* form);
 namespace zjhost::kernel {
 ZJHOST_API int entity_form(tag_t face);
+}  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
 // Ruled and analytic surface converters of the V9 face conversion: surfaces and
 // curves made from data, rotations and transforms applied to them, kernel points,
 // topology built from class lists, and attached geometry. Every creation gives

@@ -1293,6 +1293,8 @@ ZJHOST_API void k7100(const tag_t* face);
 // ---------------------------------------------------------------------------
 // 1 or -1 (zjhost::geo::OldEntity::sense of the edge).
 ZJHOST_API int es7213(const tag_t* edge);
+
+// ---------------------------------------------------------------------------
 // Old surface records of the ruled and analytic surface converters
 // ---------------------------------------------------------------------------
 // A ruled surface's orientation code (es1617, 1..4) and its value (es1613, a radius);
