@@ -32,6 +32,10 @@
 //      objects, machine-data lists with live, missing and tombstone items, bad
 //      parameter indexes, turning boundaries with geometry members and offsets, and NC
 //      features without geometry groups.
+//   9: the QJ5 step over surface contours and planar mills with old non-cutting-move
+//      structures, move records and chains, planar mills with generated paths whose
+//      motion events have any type, classification and motion-record size (damaged
+//      lists too).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -683,6 +687,25 @@ void qj3_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
 // from the bytes (records of code indexes 620 and 1508 of any length, kinds,
 // references and chains, move records), and on planar mills, under environment values
 // from the bytes.
+// A generated path of a planar mill with engage and other motion events.
+void generated_path(varnel_fuzz::Bytes& in, Orv::PARAM* op, zjhost::testing::CamPartBuilder& cam) {
+  cam.intValue(op, 341, in.u8() % 3).intValue(op, 2401, static_cast<int>(in.u8() % 3) - 1);
+  Orv::PATH_entity* path = zjhost::cam::make_path(op->GetTag(), 0, -1);
+  if (path == nullptr) return;
+  if (in.u8() % 8 == 0) OM_set_pointer(path, Orv::PATH_entity::path_headAttId, nullptr);
+  Orv::PATH_ud_entity* list = zjhost::cam::path_event_list(path);
+  std::vector<Orv::PATH_motion*> made;
+  for (int n = in.u8() % 8; n > 0; --n) {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.u8()) * 3);
+    for (std::size_t k = 0; k < bytes.size() && k < 8; ++k) bytes[k] = in.u8();
+    made.push_back(zjhost::cam::add_motion(list, in.text(8), 170 + in.u8() % 12, in.u8() % 6, in.u8() % 3,
+                                           std::move(bytes)));
+  }
+  // A damaged list that leads back to its start.
+  if (made.size() > 1 && made.back() != nullptr && in.u8() % 6 == 0)
+    OM_set_pointer(made.back(), Orv::PATH_event::nextAttId, made.front());
+}
+
 void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   static const char* const kVariables[] = {"ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE", "ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE",
                                            "ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE",
@@ -719,6 +742,7 @@ void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
       for (auto& e : elements) e = {any(in.u8()), in.u8() % 5 == 0 ? in.value<int>() : kKinds[in.u8() % 9]};
       cam.oldNcm(cam.data_of(op), elements);
     }
+    if (op->GetClassId() == Orv::PMOP_pmClassId && (in.u8() & 1)) generated_path(in, op, cam);
   }
   KQJ5_cam_convert();
 }
@@ -794,5 +818,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(zjhost::cmem_live_pools() == 0 || entry % 10 == 0);
   check(zjhost::cam::need_update());
   check(zjhost::cmem_live_objects() == 0);
+  check(zjhost::cam::cevent_live() == 0);
   return 0;
 }

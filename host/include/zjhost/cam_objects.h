@@ -1569,3 +1569,52 @@ namespace zjhost::cam {
 constexpr int kToolSubtypeIndex = 9002;
 ZJHOST_API void set_turn_tracking_points(tag_t tool, const std::vector<tag_t>& points);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Motion events of a tool path and their motion records (QJ5 step). See STANDIN.md,
+// "CAM objects", QJ5 path motions.
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId PATH_motionClassId;
+// A motion event of a path ("Orv::PATH_motion"): its event type (PATH_event_ask_type),
+// its two classification values, its motion data (bytes) and the feed it was made
+// with (`has_feed`).
+class ZJHOST_API PATH_motion : public PATH_event {
+ public:
+  ~PATH_motion() override;
+  int type_ = 0;
+  int class_first_ = 0;
+  int class_second_ = 0;
+  std::vector<unsigned char> data_;
+  bool has_feed_ = false;
+  double feed_ = 0.0;
+};
+}  // namespace Orv
+// A motion record of the host, made from an event.
+struct CEVENT_s;
+// The events of a path (an event list; null when the path has none).
+ZJHOST_API Orv::PATH_ud_entity* PATH_entity_ask_event_list(const Orv::PATH_entity* path);
+// The two classification values of an event (0 and 0 for an event that is no motion).
+ZJHOST_API void PATH_event_ask_classification(const Orv::PATH_event* event, int* first, int* second);
+// The feed an operation supplies for an event: true with its value, false when none.
+ZJHOST_API bool OPR_ask_event_feed(const Orv::PARAM* operation, const Orv::PATH_event* event, double* feed);
+// The motion record of an event, with the feed content when `feed` is not null (null
+// for an event that is no motion); freed with CEVENT_free. Journaled.
+ZJHOST_API CEVENT_s* PATH_entity_event_to_cevent(const Orv::PATH_event* event, const double* feed);
+// The data of a motion record of a kind (100: the motion data) and its size in bytes;
+// null and size 0 for another kind. The storage is the record's.
+ZJHOST_API unsigned char* CEVENT_ask_data(CEVENT_s* cevent, int kind, int* size);
+// A new event made from a motion record, not linked into a list. Journaled.
+ZJHOST_API Orv::PATH_event* PATH_entity_cevent_to_event(const CEVENT_s* cevent);
+ZJHOST_API void CEVENT_free(CEVENT_s* cevent);
+namespace zjhost::cam {
+// The feed index OPR_ask_event_feed reads: the operation's feed object of that index.
+constexpr int kEventFeedIndex = 9203;
+// Gives the path an event list (made when it has none) and answers it.
+ZJHOST_API Orv::PATH_ud_entity* path_event_list(Orv::PATH_entity* path);
+// Appends a motion event of the type, classification and data to the list.
+ZJHOST_API Orv::PATH_motion* add_motion(Orv::PATH_ud_entity* list, const std::string& name, int type, int first,
+                                        int second, std::vector<unsigned char> data);
+// Motion records alive (made and not yet freed).
+ZJHOST_API int cevent_live();
+}  // namespace zjhost::cam
