@@ -35,7 +35,9 @@
 //   9: the QJ5 step over surface contours and planar mills with old non-cutting-move
 //      structures, move records and chains, planar mills with generated paths whose
 //      motion events have any type, classification and motion-record size (damaged
-//      lists too).
+//      lists too); then, on a flag byte, the drive-curve list of a surface contour:
+//      curves of any geometry and record type, feeds, lifts, directions, gaps, link
+//      records of the drive and references with their parameters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,8 +54,12 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
+#include "zjhost/evaluators.h"
+#include "zjhost/modeling.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/simulation.h"
 #include "zjhost/smart_objects.h"
 
@@ -747,6 +753,67 @@ void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   KQJ5_cam_convert();
 }
 
+// Drive-curve geometry lists of a surface contour, then their conversion.
+void drive_curves(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
+  if (op == nullptr) return;
+  auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+  Orv::PARAM* dpm = cam.object(Orv::DPMCVClassId);
+  OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+  if (data != nullptr && (in.u8() % 8 != 0)) OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
+  const tag_t rm_part = zjhost::rm_part_of(part.part);
+  std::vector<tag_t> curves;
+  std::vector<double> scales;
+  for (int n = in.u8() % 12; n > 0; --n) {
+    const tag_t curve = zjhost::rm::create_entity(rm_part, in.u8() % 9 == 0 ? 113 : 3, 0);
+    zjhost::evc::CurveGeometry g;
+    for (int k = 0; k < 3; ++k) {
+      g.start[k] = in.u8() % 4 == 0 ? in.value<double>() : in.u8() % 8;
+      g.end[k] = in.u8() % 4 == 0 ? in.value<double>() : in.u8() % 8;
+    }
+    if (in.u8() % 4 == 0) {
+      g.u0 = in.value<double>();
+      g.u1 = in.value<double>();
+    }
+    zjhost::evc::set_curve(curve, g);
+    zjhost::occ::set_occurrence(curve, in.u8() % 5 == 0);
+    curves.push_back(curve);
+    scales.push_back(in.u8() % 4 == 0 ? in.value<double>() : 1.0);
+  }
+  const tag_t list = zjhost::cam::make_geom_list(part.part, curves, scales);
+  for (tag_t item : zjhost::cam::geom_list_items(list)) {
+    const std::uint8_t flags = in.u8();
+    if (flags & 1) MGAP_write_feedrate(item, in.u8() % 3, in.u8() % 3 == 0 ? in.value<double>() : in.u8() % 4);
+    if (flags & 2) zjhost::cam::set_local_lift(item, in.u8() % 3);
+    if (flags & 4) MGAP_write_change_dir(item, in.u8() % 3);
+    if (flags & 8) MGAP_write_cut_dir(item, flags & 16 ? in.value<int>() : in.u8() % 2);
+    if (flags & 32) MGAP_write_tolerances(item, in.value<double>(), in.value<double>());
+  }
+  int geometry_code = zjhost::rm::rtc(1676), partner = 0, record = 0;
+  tag_t geometry = zjhost::rm::create_entity(rm_part, 130, 0);
+  tag_t target = in.u8() % 6 == 0 ? (curves.empty() ? NULL_TAG : curves[0]) : list;
+  if (in.u8() % 6 != 0) rm208(&geometry, &geometry_code, &partner, &target, &record);
+  if (dpm != nullptr) {
+    dpm->SetTag(zjhost::cam::kDriveGeometryIndex, in.u8() % 8 == 0 ? NULL_TAG : geometry);
+    tag_t drive = dpm->GetTag();
+    for (int n = in.u8() % 4; n > 0; --n) {
+      int code = zjhost::rm::rtc(in.u8() & 1 ? 592 : 1676);
+      rm208(&drive, &code, &partner, &list, &record);
+    }
+    std::vector<tag_t> references(in.u8() % 8);
+    std::vector<double> parameters(in.u8() % 8);
+    for (tag_t& r : references) r = curves.empty() || in.u8() % 5 == 0 ? NULL_TAG : curves[in.u8() % curves.size()];
+    for (double& v : parameters) v = in.u8() % 3 == 0 ? in.value<double>() : (in.u8() % 5) * 0.25;
+    if (!references.empty()) OM_set_tags(dpm, Orv::DPMCV::eidAttId, 0, static_cast<int>(references.size()), references.data());
+    if (!parameters.empty())
+      OM_set_reals(dpm, Orv::DPMCV::cv_parmAttId, 0, static_cast<int>(parameters.size()), parameters.data());
+  }
+  op->SetInt(280, in.u8() & 1 ? 27 : in.u8());
+  KQJ6_cam_convert_dpmcv_geometry_list(static_cast<Orv::OPR*>(op));
+  check(zjhost::cam::geom_lists_live() == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -804,6 +871,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 9: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj5_step(in, part);
+        if (in.u8() & 1) drive_curves(in, part);
         break;
       }
       default: {

@@ -1618,3 +1618,100 @@ ZJHOST_API Orv::PATH_motion* add_motion(Orv::PATH_ud_entity* list, const std::st
 // Motion records alive (made and not yet freed).
 ZJHOST_API int cevent_live();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Drive-curve geometry lists (QJ6 curve drives). See STANDIN.md, "CAM objects",
+// drive-curve geometry lists.
+// ---------------------------------------------------------------------------
+// Stored CAM geometry lists are entities of type 117 whose items are entities of type
+// 118; a stored item names its geometry (a curve or a section) and keeps its machine
+// data as application data (MGAP_*). A list read into memory is a ring in a pool whose
+// nodes point to CAMGEOM_item_s and carry application data by key.
+struct CAMGEOM_item_s {
+  tag_t stored;        // the stored item (0 for an item made in memory)
+  tag_t entity;        // its geometry
+  double start_param;  // the curve's parameter range
+  double end_param;
+  double scale;  // scale factor of the item's geometry
+};
+struct CAMGEOM_list_s {
+  RING_list_s* ring;
+  void* pool;
+};
+// The CAM data of a drive-curve item (application data of key 57 of its node).
+struct CUTAPP_data_s {
+  logical feed_present;
+  double feed_value;
+  int feed_kind;
+  logical local_lift;
+  logical change_dir;
+  int cut_dir;
+  int spare;
+};
+// Callbacks of CAMGEOM_read and CAMGEOM_write: the list-level one (list, stored list,
+// caller data), the item one (list, node, stored item, caller data) and the tolerance
+// reader (list, node, stored item, caller data, in-tolerance, out-tolerance).
+using CAMGEOM_list_cb_t = void (*)(CAMGEOM_list_s* list, tag_t stored, void* data);
+using CAMGEOM_item_cb_t = void (*)(CAMGEOM_list_s* list, RING_node_s* node, tag_t stored, void* data);
+using CAMGEOM_toler_cb_t = void (*)(CAMGEOM_list_s* list, RING_node_s* node, tag_t stored, void* data,
+                                    double* intol, double* outtol);
+// An empty list in the pool.
+ZJHOST_API CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool);
+// Reads a stored list into `list`: a node per stored item, then the item callback and
+// the tolerance reader for it; the list-level callback first, the last one (may be
+// null) at the end. 0, or 1 when the tag is no stored list.
+ZJHOST_API int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb,
+                            CAMGEOM_item_cb_t item_cb, CAMGEOM_toler_cb_t toler_cb, CAMGEOM_list_cb_t last_cb,
+                            void* data);
+// Writes the list as a new stored list in the work part, the item callback called for
+// each new stored item; its tag (0 when the list could not be stored). Journaled.
+ZJHOST_API tag_t CAMGEOM_write(CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, CAMGEOM_item_cb_t item_cb,
+                               void* data);
+// Appends a node with a new empty item; the node.
+ZJHOST_API RING_node_s* CAMGEOM_create_item(CAMGEOM_list_s* list);
+// Gives an item its geometry (a curve's range from its geometry; scale 1).
+ZJHOST_API void CAMGEOM_init_item(CAMGEOM_item_s* item, tag_t entity);
+// The point of an item's curve at parameter t.
+ZJHOST_API void CAMGEOM_eval_curve(const CAMGEOM_item_s* item, double t, double point[3]);
+// Whether an item of the list has the geometry; the first such item out (may be null).
+ZJHOST_API logical CAMGEOM_is_item_in_geom_list(const CAMGEOM_list_s* list, tag_t entity, CAMGEOM_item_s** item);
+// Ends a list read or made in memory (its storage goes with the pool); an error
+// injected into it is raised after the list has ended.
+ZJHOST_API void CAMGEOM_delete_list(CAMGEOM_list_s* list);
+// Application data of a ring node by key (null when none), and its setter.
+ZJHOST_API void* APP_DATA__ask_app_data(const RING_node_s* node, int key);
+ZJHOST_API void RING_put_node_app_data(RING_node_s* node, int key, void* data);
+// Zeroed CAM data of an item in the pool.
+ZJHOST_API CUTAPP_data_s* CUTAPP_create_data_pool(void* pool);
+// Machine data of a stored item: the feed (true with its kind and value), the local
+// lift, change of direction and cut direction (0 when the item has none).
+ZJHOST_API logical MGAP_read_feedrate(tag_t item, int* kind, double* value);
+ZJHOST_API int MGAP_read_local_lift(tag_t item);
+ZJHOST_API int MGAP_read_change_dir(tag_t item);
+ZJHOST_API int MGAP_read_cut_dir(tag_t item);
+ZJHOST_API void MGAP_write_change_dir(tag_t item, int change);
+// The drive's CAM geometry entity (its tag zjhost::cam::kDriveGeometryIndex); the
+// drive's part tolerances (its reals kDriveTolIndex and kDriveTolIndex + 1); the link
+// of the drive entity to a stored list (a record of code index 1676; journaled).
+ZJHOST_API tag_t DPM_ask_cam_geom_tag(const Orv::PARAM* dpm);
+ZJHOST_API void DPM_ask_part_tols(const Orv::PARAM* dpm, double* intol, double* outtol);
+ZJHOST_API void DPM_write_geom_link_record(Orv::PARAM* dpm, tag_t list);
+// A curve drive's curve references and curve parameters (DPMCV::eid, DPMCV::cv_parm):
+// their count (that of the references), and `count` of each out.
+ZJHOST_API int DPMCV_ask_eid_length(const Orv::PARAM* dpm);
+ZJHOST_API void DPMCV_ask_eid(const Orv::PARAM* dpm, int count, tag_t* references);
+ZJHOST_API void DPMCV_ask_cv_parm(const Orv::PARAM* dpm, int count, double* parameters);
+namespace zjhost::cam {
+constexpr int kDriveGeometryIndex = 9410;
+constexpr int kDriveTolIndex = 9411;
+// A stored list of stored items, each naming its geometry (scale 1 unless given).
+ZJHOST_API tag_t make_geom_list(tag_t part, const std::vector<tag_t>& geometry,
+                                const std::vector<double>& scales = {});
+// The stored items of a stored list, and the geometry of a stored item.
+ZJHOST_API std::vector<tag_t> geom_list_items(tag_t list);
+ZJHOST_API tag_t geom_item_entity(tag_t item);
+// Machine data of a stored item that only the old releases wrote.
+ZJHOST_API void set_local_lift(tag_t item, int lift);
+// CAM geometry lists made and not yet deleted.
+ZJHOST_API int geom_lists_live();
+}  // namespace zjhost::cam
