@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 #include <vector>
 
 #include "cam_objects/kqj_cam.h"
@@ -135,6 +136,10 @@ class ChainBuilder {
 
   void build() {
     KqjPool pool("pool");
+    // The positions of the references that name each curve, in order.
+    if (remap_)
+      for (std::size_t m = 0; m < references_.size(); ++m)
+        if (references_[m] != NULL_TAG) positions_[references_[m]].push_back(m);
     const int count = old_->ring->count;
     // The curves of one chain: at most every old item and a link line.
     capacity_ = count + 1;
@@ -262,8 +267,11 @@ class ChainBuilder {
       for (int c = 0; c < edge->AskCurveCount(); ++c) {
         const tag_t curve = edge->AskCurve(c);
         const tag_t parent = SectionUtils::SectionAskParent(edge);
-        for (std::size_t m = 0; m < references_.size(); ++m) {
-          if (parent == NULL_TAG || references_[m] != parent) continue;
+        if (parent == NULL_TAG) continue;
+        const auto named = positions_.find(parent);
+        if (named == positions_.end()) continue;
+        for (const std::size_t m : named->second) {
+          if (references_[m] != parent) continue;
           CAMGEOM_item_s* old_item = nullptr;
           if (!CAMGEOM_is_item_in_geom_list(old_, parent, &old_item) || old_item == nullptr) continue;
           references_[m] = curve;
@@ -308,6 +316,7 @@ class ChainBuilder {
   std::vector<tag_t>& references_;
   std::vector<double>& parameters_;
   bool remap_;
+  std::unordered_map<tag_t, std::vector<std::size_t>> positions_;
   ChainCurve* chain_ = nullptr;
   int capacity_ = 0;
   int length_ = 0;
