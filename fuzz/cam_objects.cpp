@@ -39,6 +39,12 @@
 //      with parameter lists of any length and class, wire-EDM cut types and teach-mode
 //      profiles whose boundary members carry stock, feed rates and event records of
 //      any kind; a turret's texts stay within 79 characters.
+//   9: the QJ5 step over surface contours and planar mills with old non-cutting-move
+//      structures, move records and chains, planar mills with generated paths whose
+//      motion events have any type, classification and motion-record size (damaged
+//      lists too); then, on a flag byte, the drive-curve list of a surface contour:
+//      curves of any geometry and record type, feeds, lifts, directions, gaps, link
+//      records of the drive and references with their parameters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,8 +61,12 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
+#include "zjhost/evaluators.h"
+#include "zjhost/modeling.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/simulation.h"
 #include "zjhost/smart_objects.h"
 
@@ -690,6 +700,25 @@ void qj3_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
 // from the bytes (records of code indexes 620 and 1508 of any length, kinds,
 // references and chains, move records), and on planar mills, under environment values
 // from the bytes.
+// A generated path of a planar mill with engage and other motion events.
+void generated_path(varnel_fuzz::Bytes& in, Orv::PARAM* op, zjhost::testing::CamPartBuilder& cam) {
+  cam.intValue(op, 341, in.u8() % 3).intValue(op, 2401, static_cast<int>(in.u8() % 3) - 1);
+  Orv::PATH_entity* path = zjhost::cam::make_path(op->GetTag(), 0, -1);
+  if (path == nullptr) return;
+  if (in.u8() % 8 == 0) OM_set_pointer(path, Orv::PATH_entity::path_headAttId, nullptr);
+  Orv::PATH_ud_entity* list = zjhost::cam::path_event_list(path);
+  std::vector<Orv::PATH_motion*> made;
+  for (int n = in.u8() % 8; n > 0; --n) {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.u8()) * 3);
+    for (std::size_t k = 0; k < bytes.size() && k < 8; ++k) bytes[k] = in.u8();
+    made.push_back(zjhost::cam::add_motion(list, in.text(8), 170 + in.u8() % 12, in.u8() % 6, in.u8() % 3,
+                                           std::move(bytes)));
+  }
+  // A damaged list that leads back to its start.
+  if (made.size() > 1 && made.back() != nullptr && in.u8() % 6 == 0)
+    OM_set_pointer(made.back(), Orv::PATH_event::nextAttId, made.front());
+}
+
 void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   static const char* const kVariables[] = {"ZJII_CAM_QJ5_DEF_PERC_REGION_DISTANCE", "ZJII_CAM_QJ5_DEF_VAL_REGION_DISTANCE",
                                            "ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE",
@@ -726,6 +755,7 @@ void qj5_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
       for (auto& e : elements) e = {any(in.u8()), in.u8() % 5 == 0 ? in.value<int>() : kKinds[in.u8() % 9]};
       cam.oldNcm(cam.data_of(op), elements);
     }
+    if (op->GetClassId() == Orv::PMOP_pmClassId && (in.u8() & 1)) generated_path(in, op, cam);
   }
   KQJ5_cam_convert();
 }
@@ -854,6 +884,65 @@ void qj4_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
     check(strnlen(text, CAM_ITEM_TEXT_SIZE) <= 79);
     for (const std::string& t : PARAM_ask_text_list(turret, 2034)) check(t.size() <= 79);
   }
+// Drive-curve geometry lists of a surface contour, then their conversion.
+void drive_curves(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
+  if (op == nullptr) return;
+  auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+  Orv::PARAM* dpm = cam.object(Orv::DPMCVClassId);
+  OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+  if (data != nullptr && (in.u8() % 8 != 0)) OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
+  const tag_t rm_part = zjhost::rm_part_of(part.part);
+  std::vector<tag_t> curves;
+  std::vector<double> scales;
+  for (int n = in.u8() % 12; n > 0; --n) {
+    const tag_t curve = zjhost::rm::create_entity(rm_part, in.u8() % 9 == 0 ? 113 : 3, 0);
+    zjhost::evc::CurveGeometry g;
+    for (int k = 0; k < 3; ++k) {
+      g.start[k] = in.u8() % 4 == 0 ? in.value<double>() : in.u8() % 8;
+      g.end[k] = in.u8() % 4 == 0 ? in.value<double>() : in.u8() % 8;
+    }
+    if (in.u8() % 4 == 0) {
+      g.u0 = in.value<double>();
+      g.u1 = in.value<double>();
+    }
+    zjhost::evc::set_curve(curve, g);
+    zjhost::occ::set_occurrence(curve, in.u8() % 5 == 0);
+    curves.push_back(curve);
+    scales.push_back(in.u8() % 4 == 0 ? in.value<double>() : 1.0);
+  }
+  const tag_t list = zjhost::cam::make_geom_list(part.part, curves, scales);
+  for (tag_t item : zjhost::cam::geom_list_items(list)) {
+    const std::uint8_t flags = in.u8();
+    if (flags & 1) MGAP_write_feedrate(item, in.u8() % 3, in.u8() % 3 == 0 ? in.value<double>() : in.u8() % 4);
+    if (flags & 2) zjhost::cam::set_local_lift(item, in.u8() % 3);
+    if (flags & 4) MGAP_write_change_dir(item, in.u8() % 3);
+    if (flags & 8) MGAP_write_cut_dir(item, flags & 16 ? in.value<int>() : in.u8() % 2);
+    if (flags & 32) MGAP_write_tolerances(item, in.value<double>(), in.value<double>());
+  }
+  int geometry_code = zjhost::rm::rtc(1676), partner = 0, record = 0;
+  tag_t geometry = zjhost::rm::create_entity(rm_part, 130, 0);
+  tag_t target = in.u8() % 6 == 0 ? (curves.empty() ? NULL_TAG : curves[0]) : list;
+  if (in.u8() % 6 != 0) rm208(&geometry, &geometry_code, &partner, &target, &record);
+  if (dpm != nullptr) {
+    dpm->SetTag(zjhost::cam::kDriveGeometryIndex, in.u8() % 8 == 0 ? NULL_TAG : geometry);
+    tag_t drive = dpm->GetTag();
+    for (int n = in.u8() % 4; n > 0; --n) {
+      int code = zjhost::rm::rtc(in.u8() & 1 ? 592 : 1676);
+      rm208(&drive, &code, &partner, &list, &record);
+    }
+    std::vector<tag_t> references(in.u8() % 8);
+    std::vector<double> parameters(in.u8() % 8);
+    for (tag_t& r : references) r = curves.empty() || in.u8() % 5 == 0 ? NULL_TAG : curves[in.u8() % curves.size()];
+    for (double& v : parameters) v = in.u8() % 3 == 0 ? in.value<double>() : (in.u8() % 5) * 0.25;
+    if (!references.empty()) OM_set_tags(dpm, Orv::DPMCV::eidAttId, 0, static_cast<int>(references.size()), references.data());
+    if (!parameters.empty())
+      OM_set_reals(dpm, Orv::DPMCV::cv_parmAttId, 0, static_cast<int>(parameters.size()), parameters.data());
+  }
+  op->SetInt(280, in.u8() & 1 ? 27 : in.u8());
+  KQJ6_cam_convert_dpmcv_geometry_list(static_cast<Orv::OPR*>(op));
+  check(zjhost::cam::geom_lists_live() == 0);
 }
 
 }  // namespace
@@ -919,6 +1008,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 9: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj5_step(in, part);
+        if (in.u8() & 1) drive_curves(in, part);
         break;
       }
       default: {
@@ -933,5 +1023,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(zjhost::cmem_live_pools() == 0 || entry % 10 == 0);
   check(zjhost::cam::need_update());
   check(zjhost::cmem_live_objects() == 0);
+  check(zjhost::cam::cevent_live() == 0);
   return 0;
 }

@@ -433,6 +433,15 @@ int MCHN_sample_one_bnd(BND_ring_s* ring, const MCHN_sample_s*, int direction) {
 // ---------------------------------------------------------------------------
 // Machine data of teach-mode profiles (QJ4 step): the feed rate read and the deletes
 // ---------------------------------------------------------------------------
+// Machine data of drive-curve items (QJ6 curve drives)
+// ---------------------------------------------------------------------------
+namespace {
+int app_int(tag_t item, const char* kind) {
+  const AppValue* v = get(item, kind);
+  return v != nullptr && !v->values.empty() ? static_cast<int>(v->values[0]) : 0;
+}
+}  // namespace
+
 logical MGAP_read_feedrate(tag_t item, int* kind, double* value) {
   *kind = 0;
   *value = 0.0;
@@ -466,3 +475,24 @@ void MGAP_delete_feedrate(tag_t item) {
   if (zjhost::enter_j("MGAP_delete_feedrate", item)) return;
   drop(item, "feedrate");
 }
+int MGAP_read_local_lift(tag_t item) {
+  if (auto st = zjhost::enter("MGAP_read_local_lift", item)) return *st;
+  return app_int(item, "local_lift");
+}
+
+int MGAP_read_change_dir(tag_t item) {
+  if (auto st = zjhost::enter("MGAP_read_change_dir", item)) return *st;
+  return app_int(item, "change_dir");
+}
+
+int MGAP_read_cut_dir(tag_t item) {
+  if (auto st = zjhost::enter("MGAP_read_cut_dir", item)) return *st;
+  return app_int(item, "cut_dir");
+}
+
+void MGAP_write_change_dir(tag_t item, int change) {
+  if (zjhost::enter("MGAP_write_change_dir", item, change)) return;
+  put(item, "change_dir", {static_cast<double>(change)});
+}
+
+void zjhost::cam::set_local_lift(tag_t item, int lift) { put(item, "local_lift", {static_cast<double>(lift)}); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -345,6 +346,7 @@ void PATH_ud_ask_cevent_list(const Orv::PATH_ud_entity* list, void* pool, int* c
 }
 
 int PATH_event_ask_type(const Orv::PATH_event* event) {
+  if (const auto* motion = dynamic_cast<const Orv::PATH_motion*>(event)) return motion->type_;
   return dynamic_cast<const Orv::PATH_ude*>(event) != nullptr ? 244 : 0;
 }
 
@@ -353,3 +355,149 @@ void ZJ_STRING_upper_case(char* text) {
   for (char* c = text; *c != '\0'; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
 }
+
+// ---------------------------------------------------------------------------
+// Motion events of a tool path and their motion records (QJ5 step)
+// ---------------------------------------------------------------------------
+namespace Orv {
+OM::ClassId PATH_motionClassId = class_of("Orv::PATH_motion", "Orv::PATH_event", 0, 0, construct<PATH_motion>,
+                                          sizeof(PATH_motion));
+PATH_motion::~PATH_motion() = default;
+}  // namespace Orv
+
+struct CEVENT_s {
+  int type = 0;
+  int first = 0;
+  int second = 0;
+  std::string name;
+  std::vector<unsigned char> data;
+  bool has_feed = false;
+  double feed = 0.0;
+};
+
+namespace {
+const Orv::OM::AttributeId& path_events_att() {
+  static Orv::OM::AttributeId id = zjhost::attribute_id("Orv::PATH_entity", "events", true);
+  return id;
+}
+const Orv::OM::AttributeId& first_event_att() {
+  static Orv::OM::AttributeId id = zjhost::attribute_id("Orv::PATH_ud_entity", "first_event", true);
+  return id;
+}
+const Orv::OM::AttributeId& last_event_att() {
+  static Orv::OM::AttributeId id = zjhost::attribute_id("Orv::PATH_ud_entity", "last_event", true);
+  return id;
+}
+int& cevents_alive() {
+  static int n = 0;
+  return n;
+}
+}  // namespace
+
+Orv::PATH_ud_entity* PATH_entity_ask_event_list(const Orv::PATH_entity* path) {
+  if (zjhost::enter("PATH_entity_ask_event_list", path != nullptr ? path->GetTag() : NULL_TAG)) return nullptr;
+  return path != nullptr ? dynamic_cast<Orv::PATH_ud_entity*>(
+                               static_cast<Orv::OM::Object*>(OM_ask_pointer(path, path_events_att())))
+                         : nullptr;
+}
+
+void PATH_event_ask_classification(const Orv::PATH_event* event, int* first, int* second) {
+  *first = 0;
+  *second = 0;
+  if (zjhost::enter("PATH_event_ask_classification", event != nullptr ? event->GetTag() : NULL_TAG)) return;
+  if (const auto* motion = dynamic_cast<const Orv::PATH_motion*>(event)) {
+    *first = motion->class_first_;
+    *second = motion->class_second_;
+  }
+}
+
+bool OPR_ask_event_feed(const Orv::PARAM* operation, const Orv::PATH_event* event, double* feed) {
+  if (zjhost::enter("OPR_ask_event_feed", operation != nullptr ? operation->GetTag() : NULL_TAG,
+                    event != nullptr ? event->GetTag() : NULL_TAG))
+    return false;
+  const Orv::PARAM* object = operation != nullptr ? operation->AskObject(zjhost::cam::kEventFeedIndex) : nullptr;
+  if (object == nullptr) return false;
+  *feed = CPARAM_feed_value_ask_value(object);
+  return true;
+}
+
+CEVENT_s* PATH_entity_event_to_cevent(const Orv::PATH_event* event, const double* feed) {
+  if (zjhost::enter_j("PATH_entity_event_to_cevent", event != nullptr ? event->GetTag() : NULL_TAG,
+                      feed != nullptr ? *feed : -1.0))
+    return nullptr;
+  const auto* motion = dynamic_cast<const Orv::PATH_motion*>(event);
+  if (motion == nullptr) return nullptr;
+  auto* made = new CEVENT_s;
+  made->type = motion->type_;
+  made->first = motion->class_first_;
+  made->second = motion->class_second_;
+  made->name = motion->name_;
+  made->data = motion->data_;
+  made->has_feed = feed != nullptr;
+  made->feed = feed != nullptr ? *feed : 0.0;
+  ++cevents_alive();
+  return made;
+}
+
+unsigned char* CEVENT_ask_data(CEVENT_s* cevent, int kind, int* size) {
+  *size = 0;
+  if (zjhost::enter("CEVENT_ask_data", kind)) return nullptr;
+  if (cevent == nullptr || kind != 100 || cevent->data.empty()) return nullptr;
+  *size = static_cast<int>(cevent->data.size());
+  return cevent->data.data();
+}
+
+Orv::PATH_event* PATH_entity_cevent_to_event(const CEVENT_s* cevent) {
+  if (zjhost::enter_j("PATH_entity_cevent_to_event", cevent != nullptr ? cevent->name.c_str() : "")) return nullptr;
+  if (cevent == nullptr) return nullptr;
+  auto* made = dynamic_cast<Orv::PATH_motion*>(OM_create_object(Orv::PATH_motionClassId));
+  if (made == nullptr) return nullptr;
+  made->name_ = cevent->name;
+  made->type_ = cevent->type;
+  made->class_first_ = cevent->first;
+  made->class_second_ = cevent->second;
+  made->data_ = cevent->data;
+  made->has_feed_ = cevent->has_feed;
+  made->feed_ = cevent->feed;
+  return made;
+}
+
+void CEVENT_free(CEVENT_s* cevent) {
+  if (cevent == nullptr) return;
+  --cevents_alive();
+  delete cevent;
+}
+
+namespace zjhost::cam {
+
+Orv::PATH_ud_entity* path_event_list(Orv::PATH_entity* path) {
+  if (path == nullptr) return nullptr;
+  if (Orv::PATH_ud_entity* list = PATH_entity_ask_event_list(path)) return list;
+  auto* list = dynamic_cast<Orv::PATH_ud_entity*>(OM_create_object(Orv::PATH_ud_entityClassId));
+  if (list != nullptr) OM_set_pointer(path, path_events_att(), list);
+  return list;
+}
+
+Orv::PATH_motion* add_motion(Orv::PATH_ud_entity* list, const std::string& name, int type, int first, int second,
+                             std::vector<unsigned char> data) {
+  if (list == nullptr) return nullptr;
+  auto* motion = dynamic_cast<Orv::PATH_motion*>(OM_create_object(Orv::PATH_motionClassId));
+  if (motion == nullptr) return nullptr;
+  motion->name_ = name;
+  motion->type_ = type;
+  motion->class_first_ = first;
+  motion->class_second_ = second;
+  motion->data_ = std::move(data);
+  Orv::PATH_event* last = PATH_ud_ask_last_event(list);
+  OM_set_pointer(motion, Orv::PATH_event::prevAttId, last);
+  if (last != nullptr)
+    OM_set_pointer(last, Orv::PATH_event::nextAttId, motion);
+  else
+    OM_set_pointer(list, first_event_att(), motion);
+  OM_set_pointer(list, last_event_att(), motion);
+  return motion;
+}
+
+int cevent_live() { return cevents_alive(); }
+
+}  // namespace zjhost::cam

@@ -3,6 +3,9 @@
 // moves, dialog item fixes, parameter fixes and behaviour under host errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -500,6 +503,85 @@ TEST_F(Qj5, FeedsAndEngageSideOptions) {
   EXPECT_EQ(CPARAM_feed_value_ask_third(f16), 7);  // the old feed 16's third property
   EXPECT_DOUBLE_EQ(pm->AskLength(232), 0.0);
   EXPECT_EQ(pm->AskInt(230), 2);
+}
+
+// Planar mills with a generated path: an engage motion's data reaches the motion after
+// it (bytes 360 to 471 and the flag 0x2000 of the word at byte 488) when both motion
+// records are long enough; the new motion takes the old one's place.
+TEST(KQJ5EngageEvents, EngageDataReachesTheFollowingMotionOfAGeneratedPath) {
+  using Bytes = std::vector<unsigned char>;
+  auto bytes = [](std::size_t size, unsigned char fill, std::uint32_t word) {
+    Bytes out(size, fill);
+    if (size >= 492) std::memcpy(out.data() + 488, &word, sizeof word);
+    return out;
+  };
+  struct Case {
+    int option_341;
+    int option_2401;
+    bool head;
+    int rewritten;  // pairs rewritten
+  };
+  const Case cases[] = {{1, 1, true, 1}, {1, -1, true, 0}, {0, 1, true, 0}, {1, 1, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option_341 * 100 + c.option_2401 * 10 + c.head);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(44);
+    CamPartBuilder cam(b.part());
+    Orv::PARAM* pm =
+        cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, cam.root(Orv::CAM_GROUP_PROGRAM));
+    cam.intValue(pm, 341, c.option_341).intValue(pm, 2401, c.option_2401);
+    auto* feed = dynamic_cast<Orv::PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
+    CPARAM_feed_value_set(feed, 250.0, 1);
+    Orv::ParamValue v;
+    v.kind = Orv::ParamKind::Object;
+    v.tags = {feed->GetTag()};
+    cam.value(pm, zjhost::cam::kEventFeedIndex, v);
+    b.build();
+    Orv::PATH_entity* path = zjhost::cam::make_path(pm->GetTag(), 0, -1);
+    if (!c.head) OM_set_pointer(path, Orv::PATH_entity::path_headAttId, nullptr);
+    Orv::PATH_ud_entity* list = zjhost::cam::path_event_list(path);
+    using zjhost::cam::add_motion;
+    add_motion(list, "engage", 176, 0, 0, bytes(500, 0xab, 0));
+    Orv::PATH_motion* cut = add_motion(list, "cut", 0, 3, 1, bytes(492, 0, 1));
+    add_motion(list, "short engage", 175, 0, 0, bytes(491, 0xcd, 0));  // too short: left alone
+    Orv::PATH_motion* after_short = add_motion(list, "after short", 0, 5, 2, bytes(600, 0, 0));
+    add_motion(list, "plain", 0, 3, 1, bytes(500, 0, 0));  // no engage before it
+    add_motion(list, "engage 2", 179, 0, 0, bytes(500, 0xee, 0));
+    Orv::PATH_motion* other = add_motion(list, "other class", 0, 4, 1, bytes(500, 0, 0));
+    zjhost::journal().clear();
+    KQJ5_cam_convert();
+    EXPECT_EQ(zjhost::cam::event_names(list),
+              (std::vector<std::string>{"engage", "cut", "short engage", "after short", "plain", "engage 2",
+                                        "other class"}));
+    EXPECT_EQ(zjhost::journal().calls_of("PATH_entity_cevent_to_event").size(),
+              static_cast<std::size_t>(c.rewritten));
+    EXPECT_EQ(zjhost::cam::cevent_live(), 0);
+    EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+    auto* second = dynamic_cast<Orv::PATH_motion*>(
+        static_cast<Orv::OM::Object*>(OM_ask_pointer(PATH_ud_ask_first_event(list), Orv::PATH_event::nextAttId)));
+    ASSERT_NE(second, nullptr);
+    // The short pair and the others keep their events and data.
+    auto* third = static_cast<Orv::OM::Object*>(OM_ask_pointer(second, Orv::PATH_event::nextAttId));
+    EXPECT_EQ(OM_ask_pointer(third, Orv::PATH_event::nextAttId), after_short);
+    EXPECT_EQ(after_short->data_, bytes(600, 0, 0));
+    EXPECT_EQ(other->data_, bytes(500, 0, 0));
+    if (c.rewritten == 0) {
+      EXPECT_EQ(second, cut);
+      EXPECT_EQ(cut->data_, bytes(492, 0, 1));
+      continue;
+    }
+    EXPECT_NE(second, cut);
+    EXPECT_EQ(second->type_, 0);
+    EXPECT_TRUE(second->has_feed_);
+    EXPECT_DOUBLE_EQ(second->feed_, 250.0);
+    ASSERT_EQ(second->data_.size(), 492u);
+    Bytes expected = bytes(492, 0, 0x2001);
+    std::fill(expected.begin() + 360, expected.begin() + 472, 0xab);
+    EXPECT_EQ(second->data_, expected);
+    // Both events of a qualifying pair become motion records, the short pair too.
+    EXPECT_EQ(zjhost::journal().calls_of("PATH_entity_event_to_cevent").size(), 4u);
+  }
 }
 
 // A host error at each call of the step and of the reconversion reaches the caller with

@@ -1746,3 +1746,149 @@ ZJHOST_API void set_machine_tool_builder(tag_t part, Orv::OM::Object* builder);
 // <boundary> <member>", then the record's values.
 ZJHOST_API std::vector<std::string> profile_machine_data(const Orv::PARAM* profile);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Motion events of a tool path and their motion records (QJ5 step). See STANDIN.md,
+// "CAM objects", QJ5 path motions.
+// ---------------------------------------------------------------------------
+namespace Orv {
+extern ZJHOST_API OM::ClassId PATH_motionClassId;
+// A motion event of a path ("Orv::PATH_motion"): its event type (PATH_event_ask_type),
+// its two classification values, its motion data (bytes) and the feed it was made
+// with (`has_feed`).
+class ZJHOST_API PATH_motion : public PATH_event {
+ public:
+  ~PATH_motion() override;
+  int type_ = 0;
+  int class_first_ = 0;
+  int class_second_ = 0;
+  std::vector<unsigned char> data_;
+  bool has_feed_ = false;
+  double feed_ = 0.0;
+};
+}  // namespace Orv
+// A motion record of the host, made from an event.
+struct CEVENT_s;
+// The events of a path (an event list; null when the path has none).
+ZJHOST_API Orv::PATH_ud_entity* PATH_entity_ask_event_list(const Orv::PATH_entity* path);
+// The two classification values of an event (0 and 0 for an event that is no motion).
+ZJHOST_API void PATH_event_ask_classification(const Orv::PATH_event* event, int* first, int* second);
+// The feed an operation supplies for an event: true with its value, false when none.
+ZJHOST_API bool OPR_ask_event_feed(const Orv::PARAM* operation, const Orv::PATH_event* event, double* feed);
+// The motion record of an event, with the feed content when `feed` is not null (null
+// for an event that is no motion); freed with CEVENT_free. Journaled.
+ZJHOST_API CEVENT_s* PATH_entity_event_to_cevent(const Orv::PATH_event* event, const double* feed);
+// The data of a motion record of a kind (100: the motion data) and its size in bytes;
+// null and size 0 for another kind. The storage is the record's.
+ZJHOST_API unsigned char* CEVENT_ask_data(CEVENT_s* cevent, int kind, int* size);
+// A new event made from a motion record, not linked into a list. Journaled.
+ZJHOST_API Orv::PATH_event* PATH_entity_cevent_to_event(const CEVENT_s* cevent);
+ZJHOST_API void CEVENT_free(CEVENT_s* cevent);
+namespace zjhost::cam {
+// The feed index OPR_ask_event_feed reads: the operation's feed object of that index.
+constexpr int kEventFeedIndex = 9203;
+// Gives the path an event list (made when it has none) and answers it.
+ZJHOST_API Orv::PATH_ud_entity* path_event_list(Orv::PATH_entity* path);
+// Appends a motion event of the type, classification and data to the list.
+ZJHOST_API Orv::PATH_motion* add_motion(Orv::PATH_ud_entity* list, const std::string& name, int type, int first,
+                                        int second, std::vector<unsigned char> data);
+// Motion records alive (made and not yet freed).
+ZJHOST_API int cevent_live();
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Drive-curve geometry lists (QJ6 curve drives). See STANDIN.md, "CAM objects",
+// drive-curve geometry lists.
+// ---------------------------------------------------------------------------
+// Stored CAM geometry lists are entities of type 117 whose items are entities of type
+// 118; a stored item names its geometry (a curve or a section) and keeps its machine
+// data as application data (MGAP_*). A list read into memory is a ring in a pool whose
+// nodes point to CAMGEOM_item_s and carry application data by key.
+struct CAMGEOM_item_s {
+  tag_t stored;        // the stored item (0 for an item made in memory)
+  tag_t entity;        // its geometry
+  double start_param;  // the curve's parameter range
+  double end_param;
+  double scale;  // scale factor of the item's geometry
+};
+struct CAMGEOM_list_s {
+  RING_list_s* ring;
+  void* pool;
+};
+// The CAM data of a drive-curve item (application data of key 57 of its node).
+struct CUTAPP_data_s {
+  logical feed_present;
+  double feed_value;
+  int feed_kind;
+  logical local_lift;
+  logical change_dir;
+  int cut_dir;
+  int spare;
+};
+// Callbacks of CAMGEOM_read and CAMGEOM_write: the list-level one (list, stored list,
+// caller data), the item one (list, node, stored item, caller data) and the tolerance
+// reader (list, node, stored item, caller data, in-tolerance, out-tolerance).
+using CAMGEOM_list_cb_t = void (*)(CAMGEOM_list_s* list, tag_t stored, void* data);
+using CAMGEOM_item_cb_t = void (*)(CAMGEOM_list_s* list, RING_node_s* node, tag_t stored, void* data);
+using CAMGEOM_toler_cb_t = void (*)(CAMGEOM_list_s* list, RING_node_s* node, tag_t stored, void* data,
+                                    double* intol, double* outtol);
+// An empty list in the pool.
+ZJHOST_API CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool);
+// Reads a stored list into `list`: a node per stored item, then the item callback and
+// the tolerance reader for it; the list-level callback first, the last one (may be
+// null) at the end. 0, or 1 when the tag is no stored list.
+ZJHOST_API int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb,
+                            CAMGEOM_item_cb_t item_cb, CAMGEOM_toler_cb_t toler_cb, CAMGEOM_list_cb_t last_cb,
+                            void* data);
+// Writes the list as a new stored list in the work part, the item callback called for
+// each new stored item; its tag (0 when the list could not be stored). Journaled.
+ZJHOST_API tag_t CAMGEOM_write(CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, CAMGEOM_item_cb_t item_cb,
+                               void* data);
+// Appends a node with a new empty item; the node.
+ZJHOST_API RING_node_s* CAMGEOM_create_item(CAMGEOM_list_s* list);
+// Gives an item its geometry (a curve's range from its geometry; scale 1).
+ZJHOST_API void CAMGEOM_init_item(CAMGEOM_item_s* item, tag_t entity);
+// The point of an item's curve at parameter t.
+ZJHOST_API void CAMGEOM_eval_curve(const CAMGEOM_item_s* item, double t, double point[3]);
+// Whether an item of the list has the geometry; the first such item out (may be null).
+ZJHOST_API logical CAMGEOM_is_item_in_geom_list(const CAMGEOM_list_s* list, tag_t entity, CAMGEOM_item_s** item);
+// Ends a list read or made in memory (its storage goes with the pool); an error
+// injected into it is raised after the list has ended.
+ZJHOST_API void CAMGEOM_delete_list(CAMGEOM_list_s* list);
+// Application data of a ring node by key (null when none), and its setter.
+ZJHOST_API void* APP_DATA__ask_app_data(const RING_node_s* node, int key);
+ZJHOST_API void RING_put_node_app_data(RING_node_s* node, int key, void* data);
+// Zeroed CAM data of an item in the pool.
+ZJHOST_API CUTAPP_data_s* CUTAPP_create_data_pool(void* pool);
+// Machine data of a stored item: the feed (true with its kind and value), the local
+// lift, change of direction and cut direction (0 when the item has none).
+ZJHOST_API logical MGAP_read_feedrate(tag_t item, int* kind, double* value);
+ZJHOST_API int MGAP_read_local_lift(tag_t item);
+ZJHOST_API int MGAP_read_change_dir(tag_t item);
+ZJHOST_API int MGAP_read_cut_dir(tag_t item);
+ZJHOST_API void MGAP_write_change_dir(tag_t item, int change);
+// The drive's CAM geometry entity (its tag zjhost::cam::kDriveGeometryIndex); the
+// drive's part tolerances (its reals kDriveTolIndex and kDriveTolIndex + 1); the link
+// of the drive entity to a stored list (a record of code index 1676; journaled).
+ZJHOST_API tag_t DPM_ask_cam_geom_tag(const Orv::PARAM* dpm);
+ZJHOST_API void DPM_ask_part_tols(const Orv::PARAM* dpm, double* intol, double* outtol);
+ZJHOST_API void DPM_write_geom_link_record(Orv::PARAM* dpm, tag_t list);
+// A curve drive's curve references and curve parameters (DPMCV::eid, DPMCV::cv_parm):
+// their count (that of the references), and `count` of each out.
+ZJHOST_API int DPMCV_ask_eid_length(const Orv::PARAM* dpm);
+ZJHOST_API void DPMCV_ask_eid(const Orv::PARAM* dpm, int count, tag_t* references);
+ZJHOST_API void DPMCV_ask_cv_parm(const Orv::PARAM* dpm, int count, double* parameters);
+namespace zjhost::cam {
+constexpr int kDriveGeometryIndex = 9410;
+constexpr int kDriveTolIndex = 9411;
+// A stored list of stored items, each naming its geometry (scale 1 unless given).
+ZJHOST_API tag_t make_geom_list(tag_t part, const std::vector<tag_t>& geometry,
+                                const std::vector<double>& scales = {});
+// The stored items of a stored list, and the geometry of a stored item.
+ZJHOST_API std::vector<tag_t> geom_list_items(tag_t list);
+ZJHOST_API tag_t geom_item_entity(tag_t item);
+// Machine data of a stored item that only the old releases wrote.
+ZJHOST_API void set_local_lift(tag_t item, int lift);
+// CAM geometry lists made and not yet deleted.
+ZJHOST_API int geom_lists_live();
+}  // namespace zjhost::cam

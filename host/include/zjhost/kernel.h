@@ -655,3 +655,26 @@ ZJHOST_API std::vector<PX_plane_edge_s> plane_edges();
 // Kernel entities alive (bodies, their contents, surfaces, curves, points, transforms).
 ZJHOST_API int live_entities();
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Tolerances, lines and curve range queries of the drive-curve conversion. See
+// STANDIN.md, "Kernel", drive curves.
+// ---------------------------------------------------------------------------
+// The modeling distance and angular tolerances (1e-5 and 1e-4 unless a test set them).
+ZJHOST_API double TOLER_ask_distance_tol();
+ZJHOST_API double TOLER_ask_angular_tol();
+// A line from p1 to p2 in the work part (an entity of type 3 whose stand-in geometry
+// runs from 0 to 1); journaled.
+ZJHOST_API tag_t k0390(const double p1[3], const double p2[3]);
+// The kernel curve of a host curve (its tag as a kernel tag; 0 for no curve).
+ZJHOST_API int pxcutc(tag_t curve);
+// Result of KI_range_curve_vector when the point lies on the curve.
+constexpr int KI_RANGE_FOUND = 1;
+// The parameter of a kernel curve at a point, starting from the hint: *result
+// KI_RANGE_FOUND with the parameter when the point lies within 1e-6 of the curve,
+// else 0.
+ZJHOST_API void KI_range_curve_vector(const int* curve, const double point[3], const double* hint, int* result,
+                                      double* parameter, int* ifail);
+namespace zjhost::kernel {
+ZJHOST_API void set_tolerances(double distance, double angular);
+}  // namespace zjhost::kernel

@@ -803,3 +803,73 @@ ZJHOST_API double MODL_ask_aprox_tols();
 extern ZJHOST_API Orv::OM::ClassId LinearConstraintClassId;
 ZJHOST_API logical CONSTRAINT_is_linear(tag_t object);
 ZJHOST_API logical CONSTRAINT_is_point_on_line(tag_t constraint, tag_t view, const double point[3]);
+
+// ---------------------------------------------------------------------------
+// Sections and oriented curves of drive curves. See STANDIN.md, "Modeling", sections.
+// ---------------------------------------------------------------------------
+// A section ("Orv::SC_section", a tagged object) holds edges in the order curves were
+// added; each edge is a new curve (an entity of type 3 with its parent's geometry)
+// made from a parent curve, seeded at a point. An edge runs with its parent when its
+// seed is nearer the parent's start than its end, unless the edge was reversed.
+namespace Orv {
+extern ZJHOST_API OM::ClassId SC_sectionClassId;
+class ZJHOST_API SC_edge {
+ public:
+  virtual ~SC_edge();
+  virtual void Reverse();  // journaled
+  virtual int AskCurveCount() const;
+  virtual tag_t AskCurve(int n) const;  // 0 outside the edge
+  tag_t parent_ = NULL_TAG;
+  tag_t curve_ = NULL_TAG;
+  bool seeded_at_start_ = true;
+  bool reversed_ = false;
+  int kind_ = 0;
+};
+class ZJHOST_API SC_section : public OM::TaggedObject {
+ public:
+  ~SC_section() override;
+  virtual void SetOccurrenceFlag(bool flag);  // journaled
+  virtual void OrderLoops();                  // journaled
+  // Adds an edge for the curve, seeded at the point (journaled).
+  virtual void Add(tag_t curve, const double seed[3], int kind);
+  virtual void Reverse();  // journaled
+  virtual int AskEdgeCount() const;
+  virtual SC_edge* AskEdge(int n) const;  // null outside the section
+  tag_t part_ = NULL_TAG;
+  double tolerances_[3] = {0, 0, 0};
+  bool occurrence_ = false;
+  bool reversed_ = false;
+  std::vector<SC_edge*> edges_;
+};
+class ZJHOST_API SC_sectionFactory {
+ public:
+  // A new empty section of the part with two distance tolerances and an angular one
+  // (journaled).
+  static SC_section* object(tag_t part, double distance1, double distance2, double angular);
+};
+}  // namespace Orv
+// A curve with an orientation flag.
+struct ZJHOST_API ZjOrientedCurve {
+  ZjOrientedCurve(tag_t curve, bool orientation) : curve_(curve), orientation_(orientation) {}
+  tag_t curve_;
+  bool orientation_;
+};
+// An edge being asked about, and its reset to an edge.
+struct ZJHOST_API QjTagEdge {
+  const Orv::SC_edge* edge = nullptr;
+};
+ZJHOST_API void ResetQjTagEdge(QjTagEdge* query, const Orv::SC_edge* edge);
+namespace GeomEval {
+// Whether the edge runs with the geometry (false for a geometry that is not its
+// parent).
+ZJHOST_API bool AskIsGeomWithQjTag(tag_t geometry, const QjTagEdge& query);
+}  // namespace GeomEval
+namespace SectionUtils {
+// The parent curve of an edge (0 for none).
+ZJHOST_API tag_t SectionAskParent(const Orv::SC_edge* edge);
+// Whether the section runs as the oriented curves do: its first edge (reversal of the
+// section included) against the first curve's flag. False when there is nothing to
+// compare (no edge or no curve); *aligned out otherwise.
+ZJHOST_API bool AskSectionAlignedWithZjOriented(const Orv::SC_section* section,
+                                                const std::vector<ZjOrientedCurve>& curves, bool* aligned);
+}  // namespace SectionUtils

@@ -31,6 +31,9 @@ VARNEL_EXPORT void K160_cam_convert_scopr(Orv::SCOPR_data* data, unsigned old_op
 // The QJ5 conversion of one surface-contour or planar-mill operation, run again on the
 // host's request (its non-cutting-move sets rebuilt).
 VARNEL_EXPORT void KQJ5_cam_reconvert_opr(Orv::OPR* opr);
+// The drive-curve geometry list of one surface-contour operation with a curve drive,
+// rebuilt as sections on the host's request.
+VARNEL_EXPORT void KQJ6_cam_convert_dpmcv_geometry_list(Orv::OPR* opr);
 
 // Release steps, no arguments.
 extern "C" {

@@ -76,6 +76,8 @@ void KQJ5_cam_convert_finish_passes(Orv::PARAM* operation);
 void KQJ5_cam_copy_feed_10_to_16(Orv::PARAM* operation);
 void KQJ5_cam_copy_feed_15_to_14(Orv::PARAM* operation);
 void KQJ5_cam_convert_option_230(Orv::PARAM* operation);
+// The engage-side path events of a planar-mill operation with a generated path.
+void KQJ5_cam_rewrite_engage_events(Orv::PARAM* operation);
 void KQJ5_cam_convert_rapid_retract(Orv::PARAM* operation);
 void KQJ5_cam_mark_scopr_feeds(Orv::PARAM* operation);
 

@@ -2,9 +2,14 @@
 // that become finish passes, feeds copied between feed parameters, the rapid-retract
 // switch and the engage-side options of planar-mill operations.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
 
 #include "cam_objects/kqj5_cam.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/part.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 
@@ -263,6 +268,85 @@ void KQJ5_cam_convert_option_230(PARAM* op) {
   const int i2401 = op->AskInt(2401);
   if (i2401 != 1 && i2401 != -1) return;
   if (o == 1) op->SetInt(230, 2);
+  if (i2401 == 1) KQJ5_cam_rewrite_engage_events(op);
+}
+
+namespace {
+
+// Event types of engage motions.
+bool is_engage(int type) { return type >= 174 && type <= 179; }
+
+struct CeventFree {
+  void operator()(CEVENT_s* cevent) const { CEVENT_free(cevent); }
+};
+using Cevent = std::unique_ptr<CEVENT_s, CeventFree>;
+
+Cevent motion_record(const PARAM* op, const Orv::PATH_event* event) {
+  double feed = 0.0;
+  const bool with_feed = OPR_ask_event_feed(op, event, &feed);
+  return Cevent(PATH_entity_event_to_cevent(event, with_feed ? &feed : nullptr));
+}
+
+// The motion data of a record when it holds the bytes the rewrite touches.
+constexpr int kCopyFrom = 360;
+constexpr int kCopyLength = 112;
+constexpr int kFlagWord = 488;
+constexpr int kNeeded = kFlagWord + 4;
+unsigned char* motion_data(CEVENT_s* cevent) {
+  int size = 0;
+  unsigned char* data = cevent != nullptr ? CEVENT_ask_data(cevent, 100, &size) : nullptr;
+  return data != nullptr && size >= kNeeded ? data : nullptr;
+}
+
+// The later event of the pair takes the earlier one's engage data and the flag; the
+// new event stands in its place. Null when the pair stays as it is (a record too short
+// to hold those bytes, or no record at all).
+Orv::PATH_event* rewrite_pair(const PARAM* op, Orv::PATH_ud_entity* list, Orv::PATH_event* earlier,
+                              Orv::PATH_event* later) {
+  Cevent first = motion_record(op, earlier);
+  Cevent second = motion_record(op, later);
+  const unsigned char* from = motion_data(first.get());
+  unsigned char* to = motion_data(second.get());
+  if (from == nullptr || to == nullptr) return nullptr;
+  std::memcpy(to + kCopyFrom, from + kCopyFrom, kCopyLength);
+  std::uint32_t word = 0;
+  std::memcpy(&word, to + kFlagWord, sizeof word);
+  word |= 0x2000u;
+  std::memcpy(to + kFlagWord, &word, sizeof word);
+  Orv::PATH_event* made = PATH_entity_cevent_to_event(second.get());
+  if (made == nullptr) return nullptr;
+  PATH_ud_insert_in_place(list, later, made);
+  PATH_ud_remove_event(list, later);
+  return made;
+}
+
+}  // namespace
+
+void KQJ5_cam_rewrite_engage_events(PARAM* op) {
+  const tag_t path_tag = OPR_ask_path_tag(op->ask_tag());
+  if (path_tag == NULL_TAG) return;
+  auto* path = dynamic_cast<Orv::PATH_entity*>(PATH_entity_ask_object_of_tag(path_tag));
+  if (path == nullptr) return;
+  const auto* head = static_cast<const Orv::OM::Object*>(OM_ask_pointer(path, Orv::PATH_entity::path_headAttId));
+  if (head == nullptr || PART_ask_part_of_object(head->GetTag()) == NULL_TAG || path->AskIsUnloaded()) return;
+  Orv::PATH_ud_entity* list = PATH_entity_ask_event_list(path);
+  if (list == nullptr) return;
+  // A damaged list that leads back into itself ends the walk.
+  std::unordered_set<const Orv::PATH_event*> seen;
+  Orv::PATH_event* before = nullptr;
+  for (Orv::PATH_event* event = PATH_ud_ask_first_event(list); event != nullptr && seen.insert(event).second;) {
+    auto* next = static_cast<Orv::PATH_event*>(OM_ask_pointer(event, Orv::PATH_event::nextAttId));
+    if (!is_engage(PATH_event_ask_type(event))) {
+      int first = 0, second = 0;
+      PATH_event_ask_classification(event, &first, &second);
+      if ((first == 3 || first == 5) && (second == 1 || second == 2) && before != nullptr &&
+          is_engage(PATH_event_ask_type(before))) {
+        if (Orv::PATH_event* made = rewrite_pair(op, list, before, event)) event = made;
+      }
+    }
+    before = event;
+    event = next;
+  }
 }
 
 }  // namespace varnel::cam
