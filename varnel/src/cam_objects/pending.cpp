@@ -11,11 +11,6 @@ void KQJ4_cam_convert() {
 }
 VARNEL_PENDING(KQJ4_cam_convert);
 
-void KQJ6_cam_convert() {
-  zjhost::enter_j("KQJ6_cam_convert");
-}
-VARNEL_PENDING(KQJ6_cam_convert);
-
 void KQJ70_cam_convert() {
   zjhost::enter_j("KQJ70_cam_convert");
 }
