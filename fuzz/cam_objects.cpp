@@ -23,6 +23,10 @@
 //      cuts, paths with their heads, event lists whose point and direction parameters
 //      name any object, teach-mode sub-operations with their profiles, wire-EDM tab
 //      lists and tools; the drive names reach the operation within 44 and 6 characters.
+//   5: the QJ6 step over operations of the classes it treats, with dialog item lists,
+//      parameter values of any kind, drive geometry, pockets below turrets and plain
+//      groups, type-4 tools, and a version record and user name from the bytes, with
+//      the path lock on or off.
 //   6: the QJ2 step, the version-40 fix and the version-43 item fix over the CAM part
 //      whose operations get type codes, event lists of any events (names, labels, type
 //      letters, toggles, option values and texts of any length, broken links) and
@@ -945,6 +949,82 @@ void drive_curves(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   check(zjhost::cam::geom_lists_live() == 0);
 }
 
+// The QJ6 step on operations of the classes it treats, with dialog item lists, values
+// of its parameters (any kind of value at times), drive geometry, pockets below
+// turrets and plain groups, type-4 tools, and a version record and user name from the
+// bytes (texts without terminator, names of any length), with the path lock on or off.
+void qj6_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  static Orv::OM::ClassId* const kClasses[] = {
+      &Orv::PMOP_pmClassId, &Orv::PMOP_fcClassId, &Orv::PMOP_cvClassId, &Orv::PMOP_plClassId, &Orv::SCOPRClassId,
+      &Orv::WEOPClassId,    &Orv::TOPRClassId,    &Orv::TROPRClassId,   &Orv::TFOPRClassId,   &Orv::TCDOPRClassId,
+      &Orv::TTDOPRClassId,  &Orv::TTMOPRClassId,  &Orv::UDOPClassId,    &Orv::HMOPClassId};
+  static const int kItemCodes[] = {2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 2024, 4190, 4232, 6013,
+                                   6017, 6018, 6025, 9802, 9803};
+  static const int kIndexes[] = {24,   135,  202,  230,  265,  273,  274,  277,  291,  300,  329,  347, 373, 386,
+                                 417,  1690, 2634, 2800, 2811, 2817, 2818, 2936, 3008, 3018, 3346, 5550,
+                                 zjhost::cam::kProfileKindIndex, zjhost::cam::kPathStateIndex,
+                                 zjhost::cam::kPathImportedIndex, zjhost::cam::kPathTestIndex};
+  zjhost::set_lock_path_of_old_parts(in.u8() & 1);
+  zjhost::set_username(in.text(400));
+  std::vector<char> record(in.u8());
+  for (char& c : record) c = static_cast<char>(in.u8());
+  zjhost::set_version_record(record);
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::SETUP* setup = Orv::SETUPFactory::object(part.part, false);
+  auto items = [&in](int n) {
+    std::vector<std::pair<int, std::string>> list;
+    for (; n > 0; --n)
+      list.emplace_back(in.u8() % 9 == 0 ? in.value<int>() : kItemCodes[in.u8() % (sizeof kItemCodes / sizeof *kItemCodes)],
+                        in.text(8));
+    return list;
+  };
+  std::vector<Orv::PARAM*> groups{setup->AskRoot(Orv::CAM_GROUP_PROGRAM), setup->AskRoot(Orv::CAM_GROUP_MACHINE)};
+  for (int n = in.u8() % 4; n > 0; --n) {
+    static Orv::OM::ClassId* const kGroups[] = {&Orv::NCMCT_turretClassId, &Orv::NCMCT_pocketClassId,
+                                               &Orv::NCMCTClassId, &Orv::NCTASKClassId};
+    Orv::PARAM* g = cam.group(*kGroups[in.u8() % 4], groups[in.u8() % groups.size()]);
+    if (g == nullptr) continue;
+    for (int index : {2033, 2034})
+      if (in.u8() & 1) cam.intValue(g, index, in.u8());
+    if (in.u8() & 1) cam.items(g, items(in.u8() % 5));
+    if (in.u8() % 5 == 0) zjhost::cam::set_task_object(g, groups[in.u8() % groups.size()]);
+    groups.push_back(g);
+  }
+  for (int n = in.u8() % 5; n > 0; --n) {
+    Orv::PARAM* op = cam.operation(*kClasses[in.u8() % (sizeof kClasses / sizeof *kClasses)], Orv::PMOP_pm_dataClassId,
+                                   groups[in.u8() % groups.size()]);
+    if (op == nullptr) continue;
+    op->type_code_ = in.u8() & 1 ? 210 : 211;
+    if (in.u8() & 1) op->path_ = cam.oldEntity(129);
+    if (in.u8() & 1) cam.supplier(op, groups[in.u8() % groups.size()]);
+    if (in.u8() & 1) OM_set_pointer(op, Orv::OPR::oper_dataAttId, TAG_ask_pointer_of_tag(cam.data_of(op)));
+    if (in.u8() & 1) cam.items(op, items(in.u8() % 8));
+    for (int k = in.u8() % 8; k > 0; --k) {
+      const int index = kIndexes[in.u8() % (sizeof kIndexes / sizeof *kIndexes)];
+      Orv::PARAM* holder = in.u8() % 4 == 0 ? groups[in.u8() % groups.size()] : op;
+      switch (in.u8() % 5) {
+        case 0: cam.intValue(holder, index, static_cast<int>(in.u8() % 12) - 1); break;
+        case 1: cam.realValue(holder, index, in.value<double>()); break;
+        case 2: cam.lengthValue(holder, index, in.value<double>(), in.u8() % 5); break;
+        case 3: {
+          std::vector<double> reals(in.u8() % 4);
+          for (double& r : reals) r = in.value<double>();
+          holder->SetRealList(index, static_cast<int>(reals.size()), reals.data());
+          break;
+        }
+        default: {
+          const tag_t geometry = cam.oldEntity(111, 9);
+          if (in.u8() & 1) zjhost::cam::add_geom_list_record(geometry, cam.oldEntity(111, 0), 1, 0);
+          cam.value(holder, index, {Orv::ParamKind::Tag, 0, {}, {}, {geometry}, ""});
+          break;
+        }
+      }
+    }
+  }
+  for (int n = in.u8() % 3; n > 0; --n) cam.intValue(cam.object(Orv::CUTTERClassId, nullptr, 4), 1072, in.u8() % 9);
+  KQJ6_cam_convert();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -955,8 +1035,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
     // 3 V17 and V18 steps, 4 V17 to V19 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps,
-    // 8 QJ4 step and the machine, 9 QJ5 step; 5 stays free for the steps of later
-    // releases.
+    // 5 QJ6 step, 8 QJ4 step and the machine, 9 QJ5 step and drive-curve lists.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -1009,6 +1088,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj5_step(in, part);
         if (in.u8() & 1) drive_curves(in, part);
+        break;
+      }
+      case 5: {
+        varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
+        qj6_step(in, part);
         break;
       }
       default: {

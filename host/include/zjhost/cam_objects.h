@@ -1892,3 +1892,51 @@ ZJHOST_API void set_local_lift(tag_t item, int lift);
 // CAM geometry lists made and not yet deleted.
 ZJHOST_API int geom_lists_live();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// The QJ6 step: profile kinds of planar milling, surface-contour methods, geometry of
+// a type, path states and path tests of operations, times of parameters, machine
+// turrets and pockets, task objects of task groups. See STANDIN.md, "CAM objects",
+// QJ6 step.
+// ---------------------------------------------------------------------------
+struct CLOCK_decoded_time_s;
+namespace Orv {
+extern ZJHOST_API OM::ClassId NCMCT_turretClassId;
+extern ZJHOST_API OM::ClassId NCMCT_pocketClassId;
+}  // namespace Orv
+namespace zjhost::cam {
+// Stand-in indexes: the profile kind of a planar mill (1 two-dimensional single
+// profile, 2 three-dimensional curve profile), the state of an operation's path, its
+// imported mark and the answer of its path test.
+constexpr int kProfileKindIndex = 9301;
+constexpr int kPathStateIndex = 9302;
+constexpr int kPathImportedIndex = 9303;
+constexpr int kPathTestIndex = 9304;
+// The object NCTASK_ask_task_object answers for a task group.
+ZJHOST_API void set_task_object(const Orv::PARAM* group, Orv::PARAM* task);
+}  // namespace zjhost::cam
+ZJHOST_API logical PMOP_is_2d_single_profile(const Orv::PARAM* operation);
+ZJHOST_API logical PMOP_is_3d_curve_profile(const Orv::PARAM* operation);
+// The method of a surface contour (its int 373) and its drive type (its int 291).
+ZJHOST_API int SCOPR_ask_method(const Orv::PARAM* operation);
+ZJHOST_API int SCOPR_ask_dpm_type(const Orv::PARAM* operation);
+// Deletes the operation's geometry of the index without marking it for update
+// (recorded).
+ZJHOST_API void NCGEOM_delete_geom_of_type_no_update(Orv::PARAM* operation, int index);
+// A new CAM geometry of the type: a type-111 entity of that subtype in the work part
+// (recorded; 0 when there is no work part).
+ZJHOST_API tag_t NCGEOM_create_geom_tag_of_type(int type);
+// The state of an operation's path (its int zjhost::cam::kPathStateIndex; 0 and 1 are
+// the states of a path that may be locked).
+ZJHOST_API int OPR_ask_path_state(const Orv::PARAM* operation);
+// Whether the operation's path was imported (int kPathImportedIndex not 0).
+ZJHOST_API logical OPR_is_path_imported(const Orv::PARAM* operation);
+// The operation's own path test (int kPathTestIndex not 0) and its path refresh after
+// the test (recorded).
+ZJHOST_API logical OPR_test_path(const Orv::PARAM* operation);
+ZJHOST_API void OPR_refresh_path(Orv::PARAM* operation);
+// A time parameter: the six ints year, month, day, hour, minute, second (an int list;
+// journaled as a setter).
+ZJHOST_API void PARAM_set_time(Orv::PARAM* object, int index, const CLOCK_decoded_time_s* time);
+// The task object of a task group (null when it has none).
+ZJHOST_API Orv::PARAM* NCTASK_ask_task_object(const Orv::PARAM* group);

@@ -734,3 +734,28 @@ ZJHOST_API void ZJ_STRING_upper_case(char* text);
 // time (the logical default "CAM_ISV_DisplayByTime", false when unset).
 ZJHOST_API double CCD_ask_isv_max_time_incr();
 ZJHOST_API logical CCD_ask_isv_display_by_time();
+// ---------------------------------------------------------------------------
+// Path lock of old CAM parts: the customer default, the user name and the version
+// record (the QJ6 CAM step). See STANDIN.md, "CAM objects", QJ6 step.
+// ---------------------------------------------------------------------------
+// Customer default: whether operations of old parts get their tool path locked
+// (false unless a test sets it: zjhost::set_lock_path_of_old_parts).
+ZJHOST_API logical CCD_ask_lock_path_of_old_parts();
+// The name of the user running the session, terminated, at most 255 characters
+// ("zjuser" unless a test sets another: zjhost::set_username).
+constexpr int MACH_USERNAME_SIZE = 256;
+ZJHOST_API void MACH_ask_username(char name[MACH_USERNAME_SIZE]);
+// The host's version record: the version text ("QJ7.5") starts at byte 50. The host
+// fills the record as it is; nothing promises a terminator within it.
+constexpr int ENV_VERSION_TEXT_OFFSET = 50;
+struct ENV_version_s {
+  char bytes[96];
+};
+ZJHOST_API void ENV_ask_version(ENV_version_s* record);
+namespace zjhost {
+ZJHOST_API void set_lock_path_of_old_parts(bool lock);
+ZJHOST_API void set_username(const std::string& name);
+// Bytes the next ENV_ask_version(record) calls copy into the record (cut to its size;
+// the rest zeros); an empty vector restores the host's own record.
+ZJHOST_API void set_version_record(const std::vector<char>& bytes);
+}  // namespace zjhost
