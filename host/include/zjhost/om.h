@@ -600,3 +600,6 @@ ZJHOST_API int OM_hash_string(const char* text);
 // Replaces `n_old` elements of a tag array from `first` (0-based) by the `n_new` tags given.
 ZJHOST_API void OM_replace_tag_elems(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int n_old,
                                      int n_new, const tag_t* tags);
+// Calls `fn` with each member of a tag set in insertion order until it answers true.
+using OM_tag_set_fn = bool (*)(tag_t member, void* data);
+ZJHOST_API void OM_for_all_in_tag_set(Orv::OM::TagSet* set, OM_tag_set_fn fn, void* data);

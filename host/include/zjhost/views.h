@@ -1156,3 +1156,93 @@ ZJHOST_API void set_face_translucency(tag_t face, int translucency);
 }  // namespace zjhost::views
 // A model point seen in a view: the view's matrix (rows its axes) applied to it.
 ZJHOST_API void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]);
+
+// ---------------------------------------------------------------------------
+// Layout conversion: old layouts, layout caches, the display root, layers
+// ---------------------------------------------------------------------------
+// The display root entity of the work part (0 when none; zjhost::views::set_display_root).
+ZJHOST_API tag_t DISPLAY_ask_root_tag();
+// True when the entity has a user name.
+ZJHOST_API logical ES_is_entity_named(tag_t entity);
+// The layout's object brought to the layout class (recorded).
+ZJHOST_API void LAYOUT_repair_class(tag_t layout);
+// Appends a view at the bounds, as LAYOUT_add_view_to_layout.
+ZJHOST_API void LAYOUT__add_view_to_layout(tag_t layout, tag_t view, const double bounds[4]);
+ZJHOST_API void LAYOUT_set_current_work_view(tag_t layout, tag_t view);
+
+namespace Orv {
+// The per-view cache of a cached layout. Members in the host's declaration order;
+// the perspective setting, the layer mask (int array) and the old perspective
+// vector (optional, three reals) are attribute cells.
+class ZJHOST_API LAYOUT_view_cache : public OM::TaggedObject {
+ public:
+  ~LAYOUT_view_cache() override;
+  double scale = 0.0;
+  double xy_clip[4] = {};
+  double center[3] = {};
+  double front_clip = 0.0;
+  double back_clip = 0.0;
+  double clip_flags = 0.0;
+  double bounds[4] = {};
+  double box_min[6] = {};
+  double box_max[6] = {};
+  double origin[3] = {};
+  double matrix[9] = {};
+  int q = 0;
+  int p = 0;
+  static OM::AttributeId perspective_settingAttId;  // pointer
+  static OM::AttributeId layer_maskAttId;           // int array
+  static OM::AttributeId perspectiveAttId;          // optional, three reals
+};
+// A layout's cache: its view caches keyed by view tag.
+class ZJHOST_API LAYOUT_cache : public OM::TaggedObject {
+ public:
+  ~LAYOUT_cache() override;
+  std::map<tag_t, LAYOUT_view_cache*> views;
+};
+// A relative perspective setting of a view cache, set through its own setters.
+class ZJHOST_API VIEW_perspective_relative : public OM::TaggedObject {
+ public:
+  ~VIEW_perspective_relative() override;
+  void SetOn(bool on);
+  void SetFactor(double factor);
+  void SetVector(const double vector[3]);
+  bool on = false;
+  double factor = 0.0;
+  double vector[3] = {};
+  std::vector<std::string> calls;  // the setters in the order called
+};
+}  // namespace Orv
+// Makes the layout cached with an empty cache (the cache object, also kept).
+ZJHOST_API Orv::LAYOUT_cache* LAYOUT_create_cache(tag_t layout);
+// The layout's cache, null when it has none.
+ZJHOST_API Orv::LAYOUT_cache* LAYOUT_ask_cache(tag_t layout);
+// A new view cache of the view in the layout's cache (LAYOUT_is_view_cached true).
+ZJHOST_API Orv::LAYOUT_view_cache* LAYOUT__create_view_cache(tag_t layout, tag_t view);
+// The view cache of the key in a layout's cache, null when none.
+ZJHOST_API Orv::OM::Object* OM_lookup_in_set(Orv::LAYOUT_cache* cache, tag_t key);
+// The cached views of a layout (SM_alloc array, null when none).
+ZJHOST_API void LAYOUT_ask_num_cached_views(tag_t layout, int* count, tag_t** views);
+// The perspective of a view as a layout shows it (kept per layout and view).
+ZJHOST_API void LAYOUT_ask_view_perspective(tag_t layout, tag_t view, DSS_perspective_t* perspective);
+ZJHOST_API void LAYOUT_set_view_perspective(tag_t layout, tag_t view, const DSS_perspective_t* perspective);
+ZJHOST_API Orv::OM::Object* VIEW_perspective_relativeFactory();
+// The smallest display sequence 1..50 no active view holds (0 when all are taken).
+ZJHOST_API int DSS_LYT_find_available_vseq();
+// The display's open state (0 at start).
+ZJHOST_API int DSS_ask_open_state();
+ZJHOST_API void DSS_set_open_state(int state);
+// Recorded calls.
+ZJHOST_API void VLL_update_all();
+ZJHOST_API void DSS_LYT_load_layout(tag_t layout, int sequence, logical regenerate, logical fit);
+ZJHOST_API void DSS_VIEW_delete(tag_t view);
+// The global work layer (as dsp451 gives it).
+ZJHOST_API int LAYER_ask_global_work();
+// Block "laycom": SELLAY words 0..16, VISLAY words 17..33 (ints). Block "canlay":
+// the canned-layout bounds, four reals from byte 0.
+constexpr int LAYCOM_MASK_WORDS = 17, LAYCOM_SELLAY = 0, LAYCOM_VISLAY = 68, LAYCOM_BYTES = 136;
+constexpr int CANLAY_BOUNDS = 0, CANLAY_BYTES = 64;
+namespace zjhost::views {
+ZJHOST_API void set_display_root(tag_t root);
+}  // namespace zjhost::views
+

@@ -58,21 +58,6 @@ void drawing_layout_convert() {
 }
 VARNEL_PENDING(drawing_layout_convert);
 
-void LAYER_fix_layers(int version) {
-  zjhost::enter_j("LAYER_fix_layers", version);
-}
-VARNEL_PENDING(LAYER_fix_layers);
-
-void LAYOUT_convert_drawing_layouts(int version) {
-  zjhost::enter_j("LAYOUT_convert_drawing_layouts", version);
-}
-VARNEL_PENDING(LAYOUT_convert_drawing_layouts);
-
-void LAYOUT_convert_layouts(int version) {
-  zjhost::enter_j("LAYOUT_convert_layouts", version);
-}
-VARNEL_PENDING(LAYOUT_convert_layouts);
-
 
 void VIEW_remove_specialty_view_dependents() {
   zjhost::enter_j("VIEW_remove_specialty_view_dependents");
