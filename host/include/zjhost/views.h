@@ -1246,3 +1246,68 @@ namespace zjhost::views {
 ZJHOST_API void set_display_root(tag_t root);
 }  // namespace zjhost::views
 
+// ---------------------------------------------------------------------------
+// Pre-V10.6 view transforms: the display root's HRT conversion data, the HRT
+// store of the 50 view sequences, the display device and old display routines
+// ---------------------------------------------------------------------------
+constexpr int DSS_VIEW_SEQUENCES = 50;
+// Whether the display root holds HRT conversion data (the argument is not read).
+ZJHOST_API logical DISPLAY_has_conversion_hrt_data(void* root);
+// The conversion data, 50 entries each in sequence order: identity flags,
+// modification statuses, rotations (9 reals each), translations (3), scales.
+ZJHOST_API void DISPLAY_ask_conversion_hidflg(logical flags[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_ask_conversion_hmodif(logical statuses[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_ask_conversion_hrotat(double rotations[DSS_VIEW_SEQUENCES * 9]);
+ZJHOST_API void DISPLAY_ask_conversion_htrans(double translations[DSS_VIEW_SEQUENCES * 3]);
+ZJHOST_API void DISPLAY_ask_conversion_hscale(double scales[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_delete_HRT_conversion_data();
+// The display device: whether it is of the CGPV2 kind (true unless a test says
+// otherwise) and its logical capabilities (each on until switched off).
+ZJHOST_API logical DSS_DVC_is_cgpv2();
+ZJHOST_API void DSS_DVC_set_logical_cap(int capability, logical on);
+ZJHOST_API logical DSS_DVC_ask_logical_cap(int capability);
+// The HRT store, per sequence 1..50 (another sequence is a misuse). A sequence
+// starts initialised: identity rotation, zero translation, scale 1, flags false;
+// HRT_initialize_view brings it back to that transform (its flags stay).
+ZJHOST_API void HRT_set_id_flag(int sequence, logical on);
+ZJHOST_API void HRT_set_mod_status(int sequence, logical on);
+ZJHOST_API void HRT_set_rotation(int sequence, const double rotation[9]);
+ZJHOST_API void HRT_set_translation(int sequence, const double translation[3]);
+ZJHOST_API void HRT_set_scale(int sequence, double scale);
+ZJHOST_API logical HRT_ask_id_flag(int sequence);
+ZJHOST_API logical HRT_ask_mod_status(int sequence);
+ZJHOST_API double HRT_ask_scale(int sequence);
+ZJHOST_API void HRT_ask_translation(int sequence, double translation[3]);
+ZJHOST_API void HRT_ask_rotation(int sequence, double rotation[9]);
+ZJHOST_API void HRT_initialize_view(int sequence);
+// The view active at a display sequence (0 when none; zjhost::views::display()).
+ZJHOST_API tag_t DISPLAY_ask_tag_of_active_vseq(int sequence);
+// Whether the sequence shows an active member view (the sequences a test set).
+ZJHOST_API int DSS_BNDS_is_act_member_view(int sequence);
+// The sequences a list selector gives (the list a test set; SM_alloc, null when empty).
+ZJHOST_API void DSS_VIEW_ask_list_of_any_vsn(int selector, int* count, int** sequences);
+// Old display routines: dsp801 the work view sequence (queued answers "dsp801", else
+// 0), dsp429 a sequence's status (queued answers "dsp429", else 0); the others recorded.
+ZJHOST_API void dsp801(int* sequence);
+ZJHOST_API void dsp429(const int* sequence, int* status);
+ZJHOST_API void gt081(const int* sequence);
+ZJHOST_API void gt088();
+ZJHOST_API void gt092();
+ZJHOST_API void DISPLAY_set_view_expstat_uxpmod(logical on);
+ZJHOST_API void DSS_LYT_recalc_all_amvs(tag_t drawing);
+namespace zjhost::views {
+struct ZJHOST_API HrtConversionData {
+  bool present = false;
+  bool id_flag[DSS_VIEW_SEQUENCES] = {};
+  bool mod_status[DSS_VIEW_SEQUENCES] = {};
+  double rotation[DSS_VIEW_SEQUENCES][9] = {};
+  double translation[DSS_VIEW_SEQUENCES][3] = {};
+  double scale[DSS_VIEW_SEQUENCES] = {};
+};
+ZJHOST_API HrtConversionData& hrt_conversion_data();
+ZJHOST_API void set_cgpv2(bool on);
+ZJHOST_API void set_active_member_sequences(std::vector<int> sequences);
+ZJHOST_API void set_vsn_list(std::vector<int> sequences);
+// Called at the start of each HRT_set_id_flag (a probe of what holds during the step).
+ZJHOST_API void set_hrt_probe(void (*probe)());
+}  // namespace zjhost::views

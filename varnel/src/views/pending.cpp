@@ -36,10 +36,6 @@ void DISPLAY_set_conversion_defaults() {
 }
 VARNEL_PENDING(DISPLAY_set_conversion_defaults);
 
-void DSS_convert_prev106_views() {
-  zjhost::enter_j("DSS_convert_prev106_views");
-}
-VARNEL_PENDING(DSS_convert_prev106_views);
 
 
 void f9062() {
@@ -101,11 +97,6 @@ VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
 
 
-bool DSS_is_doing_prev106_conversion() {
-  zjhost::enter_j("DSS_is_doing_prev106_conversion");
-  return false;
-}
-VARNEL_PENDING(DSS_is_doing_prev106_conversion);
 
 
 void TABNOT_convert_to_qj3() {

@@ -66,3 +66,6 @@ void LAYOUT__delete_extra_canned_layouts();
 void LAYOUT__add_top_view_to_empty_layouts();
 void LAYOUT__delete_replacement_layouts();
 
+
+// One view sequence's transform made relative to the work view (pre-V10.6 parts).
+void DSS__normalize_member_view_transforms(int sequence);
