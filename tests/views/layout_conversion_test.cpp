@@ -289,7 +289,7 @@ TEST_F(LayoutConversion, CachedPerspectivesAndShadeDataWithASwallowedError) {
 }
 
 TEST_F(LayoutConversion, CannedAndDrawingLayoutRepairsActAtTheirVersions) {
-  for (int version : {34, 35, 36, 37, 39, 41}) {
+  for (int version : {34, 35, 36, 37, 39, 40, 41}) {
     SCOPED_TRACE(version);
     zjhost::testing::reset();
     PartBuilder b;
@@ -334,7 +334,7 @@ TEST_F(LayoutConversion, CannedAndDrawingLayoutRepairsActAtTheirVersions) {
       EXPECT_TRUE(empty.empty());
     }
     EXPECT_TRUE(views_of(b.tag("empty_dwg")).empty());
-    const bool replaced = version == 39;
+    const bool replaced = version == 39 || version == 40;
     EXPECT_EQ(static_cast<bool>(UPDATE_is_entity_logged_to_delete(b.tag("repl"))), replaced);
     EXPECT_EQ(zjhost::journal().count("DSS_VIEW_delete"), replaced ? 2u : 0u);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(b.tag("other_order")));
