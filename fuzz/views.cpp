@@ -7,8 +7,17 @@
 //      a kind (int, real, tag, text) and its value; shade records: count (0..15),
 //      per record a file name (length, characters), real count (0..15) and reals,
 //      int count (0..15) and ints.
+//   1: the old view data of a display root and old layouts through the layout
+//      conversion. Layout: part version; views: count (0..7), per view its type;
+//      display-root codes #88, #4, #2 in turn: record count, per record a kind (an
+//      int, a real, a made entity's tag as an int, or an arbitrary record) and its
+//      value; layouts: count (0..7), per layout a named flag and its old view list
+//      (record count (0..15), arbitrary records with made entities' tags); the
+//      current layout (a made entity or none).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include "fuzz_support.h"
 #include "varnel/views.h"
 #include "zjhost/part.h"
@@ -69,6 +78,58 @@ void old_view(Bytes& in) {
   VIEW_convert_view_record(view);
 }
 
+// One record of a display-root array code: one int, one real, a made entity's tag
+// kept as an int, or an arbitrary record.
+zjhost::rm::Record array_record(Bytes& in, const std::vector<tag_t>& made) {
+  using zjhost::rm::Element;
+  zjhost::rm::Record record;
+  switch (in.u8() % 4) {
+    case 0:
+      record.elements.push_back(Element::Int(in.value<int>()));
+      break;
+    case 1:
+      record.elements.push_back(Element::Real(in.value<double>()));
+      break;
+    case 2:
+      record.elements.push_back(Element::Int(static_cast<int>(varnel_fuzz::made_entity(made, in.u8()))));
+      break;
+    default:
+      record = varnel_fuzz::record_of(in, 8, [&](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); });
+  }
+  return record;
+}
+
+void display_arrays(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_layouts.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, in.u8() % 50);
+  revins = zjhost::part_version(part);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  std::vector<tag_t> made;
+  const int views = in.u8() % 8;
+  for (int v = 0; v < views; ++v) made.push_back(zjhost::rm::create_entity(rm, RM_TYPE_VIEW, in.u8() % 16));
+  tag_t root = zjhost::rm::create_entity(rm, 53, 21);
+  zjhost::views::set_display_root(root);
+  for (int index : {88, 4, 2}) {
+    const int records = in.u8();
+    for (int r = 0; r < records; ++r)
+      zjhost::rm::add_record(root, RM__record_type_codes[index], array_record(in, made), false);
+  }
+  const int layouts = in.u8() % 8;
+  for (int l = 0; l < layouts; ++l) {
+    tag_t layout = zjhost::rm::create_entity(rm, 61, 0);
+    if ((in.u8() & 1) != 0) Orv::OM::UserObjectName::Set(layout, "L" + std::to_string(l));
+    const int records = in.u8() % 16;
+    for (int r = 0; r < records; ++r)
+      zjhost::rm::add_record(layout, RM__record_type_codes[18],
+                             varnel_fuzz::record_of(in, 8, [&](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }),
+                             false);
+    made.push_back(layout);
+  }
+  zjhost::views::display().current_layout = varnel_fuzz::made_entity(made, in.u8());
+  LAYOUT_convert_layouts(zjhost::part_version(part));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zjhost::set_strict(true);
   Bytes in(data, size);
   try {
-    switch (in.u8() % 1) {
+    switch (in.u8() % 4) {
+      case 1:
+        display_arrays(in);
+        break;
       default:
         old_view(in);
     }

@@ -308,3 +308,10 @@ void OM_ask_referencing_objects(const Object* object, int* count, tag_t** tags) 
 void OM_error_print_object(const Object* object) {
   zjhost::enter_j("OM_error_print_object", tag_of(object));
 }
+
+void OM_for_all_in_tag_set(Orv::OM::TagSet* set, OM_tag_set_fn fn, void* data) {
+  if (zjhost::enter("OM_for_all_in_tag_set") || set == nullptr) return;
+  const std::vector<tag_t> members = set->members;  // the callback may change the set
+  for (tag_t member : members)
+    if (fn(member, data)) return;
+}

@@ -182,12 +182,24 @@ logical LAYOUT_is_special_layout(tag_t l) {
 void LAYOUT_mark_layout_ok_for_delete(tag_t l) { zjhost::enter_j("LAYOUT_mark_layout_ok_for_delete", l); }
 tag_t LAYOUT_ask_nth_view(tag_t l, int n) {
   if (zjhost::enter("LAYOUT_ask_nth_view", l, n)) return NULL_TAG;
-  auto& v = mv().layouts[l].views;
+  auto merged = mv().layouts.find(l);
+  if (merged == mv().layouts.end()) {
+    // A layout the merge data does not hold: its list of views with bounds.
+    auto& lv = zjhost::views::layout(l).views;
+    return n >= 1 && static_cast<std::size_t>(n) <= lv.size() ? lv[static_cast<std::size_t>(n - 1)].view : NULL_TAG;
+  }
+  auto& v = merged->second.views;
   return n >= 1 && static_cast<std::size_t>(n) <= v.size() ? v[static_cast<std::size_t>(n - 1)] : NULL_TAG;
 }
 void LAYOUT_replace_nth_view(tag_t l, int n, tag_t view) {
   if (zjhost::enter_j("LAYOUT_replace_nth_view", l, n, view)) return;
-  auto& v = mv().layouts[l].views;
+  auto merged = mv().layouts.find(l);
+  if (merged == mv().layouts.end()) {
+    auto& lv = zjhost::views::layout(l).views;
+    if (n >= 1 && static_cast<std::size_t>(n) <= lv.size()) lv[static_cast<std::size_t>(n - 1)].view = view;
+    return;
+  }
+  auto& v = merged->second.views;
   if (n >= 1 && static_cast<std::size_t>(n) <= v.size()) v[static_cast<std::size_t>(n - 1)] = view;
 }
 

@@ -205,7 +205,8 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->KcOrdimK2619(); }, "ANN_TMP_init_text_block_pointers(1)"},
       // The grid step itself: without a work part it has nothing to convert.
       {[&] { root->ConvertSkeletonV20(20); }, ""},
-      {[&] { dss = root->IsDoingDssPrev106Conversion(); }, "DSS_is_doing_prev106_conversion()"},
+      // Outside the pre-V10.6 view conversion the answer is false, without a host call.
+      {[&] { dss = root->IsDoingDssPrev106Conversion(); }, ""},
       {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
       // kc252d first loads the entity's drafting data; an entity without text blocks
       // needs nothing more.
@@ -251,7 +252,6 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   EXPECT_NE(status, -7);
   EXPECT_EQ(file.length, 4);
   EXPECT_EQ(std::string(file.text), "a.prt");
-  // The placeholders' neutral results come back unchanged.
   EXPECT_FALSE(dss);
   // The ordinate routines wrote their places: the entity, its point and its code.
   EXPECT_EQ(zjhost::block("dimstc")->get_tag(2744), point);

@@ -604,3 +604,6 @@ ZJHOST_API void OM_replace_tag_elems(Orv::OM::Object* object, const Orv::OM::Att
 // The attribute cell of a member named `name` of the class or of one of its parents;
 // its id is 0 when the class has no such member.
 ZJHOST_API Orv::OM::AttributeId OM_lookup_attribute(Orv::OM::ClassId cls, const char* name);
+// Calls `fn` with each member of a tag set in insertion order until it answers true.
+using OM_tag_set_fn = bool (*)(tag_t member, void* data);
+ZJHOST_API void OM_for_all_in_tag_set(Orv::OM::TagSet* set, OM_tag_set_fn fn, void* data);

@@ -1156,3 +1156,158 @@ ZJHOST_API void set_face_translucency(tag_t face, int translucency);
 }  // namespace zjhost::views
 // A model point seen in a view: the view's matrix (rows its axes) applied to it.
 ZJHOST_API void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]);
+
+// ---------------------------------------------------------------------------
+// Layout conversion: old layouts, layout caches, the display root, layers
+// ---------------------------------------------------------------------------
+// The display root entity of the work part (0 when none; zjhost::views::set_display_root).
+ZJHOST_API tag_t DISPLAY_ask_root_tag();
+// True when the entity has a user name.
+ZJHOST_API logical ES_is_entity_named(tag_t entity);
+// The layout's object brought to the layout class (recorded).
+ZJHOST_API void LAYOUT_repair_class(tag_t layout);
+// Appends a view at the bounds, as LAYOUT_add_view_to_layout.
+ZJHOST_API void LAYOUT__add_view_to_layout(tag_t layout, tag_t view, const double bounds[4]);
+ZJHOST_API void LAYOUT_set_current_work_view(tag_t layout, tag_t view);
+
+namespace Orv {
+// The per-view cache of a cached layout. Members in the host's declaration order;
+// the perspective setting, the layer mask (int array) and the old perspective
+// vector (optional, three reals) are attribute cells.
+class ZJHOST_API LAYOUT_view_cache : public OM::TaggedObject {
+ public:
+  ~LAYOUT_view_cache() override;
+  double scale = 0.0;
+  double xy_clip[4] = {};
+  double center[3] = {};
+  double front_clip = 0.0;
+  double back_clip = 0.0;
+  double clip_flags = 0.0;
+  double bounds[4] = {};
+  double box_min[6] = {};
+  double box_max[6] = {};
+  double origin[3] = {};
+  double matrix[9] = {};
+  int q = 0;
+  int p = 0;
+  static OM::AttributeId perspective_settingAttId;  // pointer
+  static OM::AttributeId layer_maskAttId;           // int array
+  static OM::AttributeId perspectiveAttId;          // optional, three reals
+};
+// A layout's cache: its view caches keyed by view tag.
+class ZJHOST_API LAYOUT_cache : public OM::TaggedObject {
+ public:
+  ~LAYOUT_cache() override;
+  std::map<tag_t, LAYOUT_view_cache*> views;
+};
+// A relative perspective setting of a view cache, set through its own setters.
+class ZJHOST_API VIEW_perspective_relative : public OM::TaggedObject {
+ public:
+  ~VIEW_perspective_relative() override;
+  void SetOn(bool on);
+  void SetFactor(double factor);
+  void SetVector(const double vector[3]);
+  bool on = false;
+  double factor = 0.0;
+  double vector[3] = {};
+  std::vector<std::string> calls;  // the setters in the order called
+};
+}  // namespace Orv
+// Makes the layout cached with an empty cache (the cache object, also kept).
+ZJHOST_API Orv::LAYOUT_cache* LAYOUT_create_cache(tag_t layout);
+// The layout's cache, null when it has none.
+ZJHOST_API Orv::LAYOUT_cache* LAYOUT_ask_cache(tag_t layout);
+// A new view cache of the view in the layout's cache (LAYOUT_is_view_cached true).
+ZJHOST_API Orv::LAYOUT_view_cache* LAYOUT__create_view_cache(tag_t layout, tag_t view);
+// The view cache of the key in a layout's cache, null when none.
+ZJHOST_API Orv::OM::Object* OM_lookup_in_set(Orv::LAYOUT_cache* cache, tag_t key);
+// The cached views of a layout (SM_alloc array, null when none).
+ZJHOST_API void LAYOUT_ask_num_cached_views(tag_t layout, int* count, tag_t** views);
+// The perspective of a view as a layout shows it (kept per layout and view).
+ZJHOST_API void LAYOUT_ask_view_perspective(tag_t layout, tag_t view, DSS_perspective_t* perspective);
+ZJHOST_API void LAYOUT_set_view_perspective(tag_t layout, tag_t view, const DSS_perspective_t* perspective);
+ZJHOST_API Orv::OM::Object* VIEW_perspective_relativeFactory();
+// The smallest display sequence 1..50 no active view holds (0 when all are taken).
+ZJHOST_API int DSS_LYT_find_available_vseq();
+// The display's open state (0 at start).
+ZJHOST_API int DSS_ask_open_state();
+ZJHOST_API void DSS_set_open_state(int state);
+// Recorded calls.
+ZJHOST_API void VLL_update_all();
+ZJHOST_API void DSS_LYT_load_layout(tag_t layout, int sequence, logical regenerate, logical fit);
+ZJHOST_API void DSS_VIEW_delete(tag_t view);
+// The global work layer (as dsp451 gives it).
+ZJHOST_API int LAYER_ask_global_work();
+// Block "laycom": SELLAY words 0..16, VISLAY words 17..33 (ints). Block "canlay":
+// the canned-layout bounds, four reals from byte 0.
+constexpr int LAYCOM_MASK_WORDS = 17, LAYCOM_SELLAY = 0, LAYCOM_VISLAY = 68, LAYCOM_BYTES = 136;
+constexpr int CANLAY_BOUNDS = 0, CANLAY_BYTES = 64;
+namespace zjhost::views {
+ZJHOST_API void set_display_root(tag_t root);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Pre-V10.6 view transforms: the display root's HRT conversion data, the HRT
+// store of the 50 view sequences, the display device and old display routines
+// ---------------------------------------------------------------------------
+constexpr int DSS_VIEW_SEQUENCES = 50;
+// Whether the display root holds HRT conversion data (the argument is not read).
+ZJHOST_API logical DISPLAY_has_conversion_hrt_data(void* root);
+// The conversion data, 50 entries each in sequence order: identity flags,
+// modification statuses, rotations (9 reals each), translations (3), scales.
+ZJHOST_API void DISPLAY_ask_conversion_hidflg(logical flags[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_ask_conversion_hmodif(logical statuses[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_ask_conversion_hrotat(double rotations[DSS_VIEW_SEQUENCES * 9]);
+ZJHOST_API void DISPLAY_ask_conversion_htrans(double translations[DSS_VIEW_SEQUENCES * 3]);
+ZJHOST_API void DISPLAY_ask_conversion_hscale(double scales[DSS_VIEW_SEQUENCES]);
+ZJHOST_API void DISPLAY_delete_HRT_conversion_data();
+// The display device: whether it is of the CGPV2 kind (true unless a test says
+// otherwise) and its logical capabilities (each on until switched off).
+ZJHOST_API logical DSS_DVC_is_cgpv2();
+ZJHOST_API void DSS_DVC_set_logical_cap(int capability, logical on);
+ZJHOST_API logical DSS_DVC_ask_logical_cap(int capability);
+// The HRT store, per sequence 1..50 (another sequence is a misuse). A sequence
+// starts initialised: identity rotation, zero translation, scale 1, flags false;
+// HRT_initialize_view brings it back to that transform (its flags stay).
+ZJHOST_API void HRT_set_id_flag(int sequence, logical on);
+ZJHOST_API void HRT_set_mod_status(int sequence, logical on);
+ZJHOST_API void HRT_set_rotation(int sequence, const double rotation[9]);
+ZJHOST_API void HRT_set_translation(int sequence, const double translation[3]);
+ZJHOST_API void HRT_set_scale(int sequence, double scale);
+ZJHOST_API logical HRT_ask_id_flag(int sequence);
+ZJHOST_API logical HRT_ask_mod_status(int sequence);
+ZJHOST_API double HRT_ask_scale(int sequence);
+ZJHOST_API void HRT_ask_translation(int sequence, double translation[3]);
+ZJHOST_API void HRT_ask_rotation(int sequence, double rotation[9]);
+ZJHOST_API void HRT_initialize_view(int sequence);
+// The view active at a display sequence (0 when none; zjhost::views::display()).
+ZJHOST_API tag_t DISPLAY_ask_tag_of_active_vseq(int sequence);
+// Whether the sequence shows an active member view (the sequences a test set).
+ZJHOST_API int DSS_BNDS_is_act_member_view(int sequence);
+// The sequences a list selector gives (the list a test set; SM_alloc, null when empty).
+ZJHOST_API void DSS_VIEW_ask_list_of_any_vsn(int selector, int* count, int** sequences);
+// Old display routines: dsp801 the work view sequence (queued answers "dsp801", else
+// 0), dsp429 a sequence's status (queued answers "dsp429", else 0); the others recorded.
+ZJHOST_API void dsp801(int* sequence);
+ZJHOST_API void dsp429(const int* sequence, int* status);
+ZJHOST_API void gt081(const int* sequence);
+ZJHOST_API void gt088();
+ZJHOST_API void gt092();
+ZJHOST_API void DISPLAY_set_view_expstat_uxpmod(logical on);
+ZJHOST_API void DSS_LYT_recalc_all_amvs(tag_t drawing);
+namespace zjhost::views {
+struct ZJHOST_API HrtConversionData {
+  bool present = false;
+  bool id_flag[DSS_VIEW_SEQUENCES] = {};
+  bool mod_status[DSS_VIEW_SEQUENCES] = {};
+  double rotation[DSS_VIEW_SEQUENCES][9] = {};
+  double translation[DSS_VIEW_SEQUENCES][3] = {};
+  double scale[DSS_VIEW_SEQUENCES] = {};
+};
+ZJHOST_API HrtConversionData& hrt_conversion_data();
+ZJHOST_API void set_cgpv2(bool on);
+ZJHOST_API void set_active_member_sequences(std::vector<int> sequences);
+ZJHOST_API void set_vsn_list(std::vector<int> sequences);
+// Called at the start of each HRT_set_id_flag (a probe of what holds during the step).
+ZJHOST_API void set_hrt_probe(void (*probe)());
+}  // namespace zjhost::views

@@ -36,10 +36,6 @@ void DISPLAY_set_conversion_defaults() {
 }
 VARNEL_PENDING(DISPLAY_set_conversion_defaults);
 
-void DSS_convert_prev106_views() {
-  zjhost::enter_j("DSS_convert_prev106_views");
-}
-VARNEL_PENDING(DSS_convert_prev106_views);
 
 
 void f9062() {
@@ -57,21 +53,6 @@ void drawing_layout_convert() {
   zjhost::enter_j("drawing_layout_convert");
 }
 VARNEL_PENDING(drawing_layout_convert);
-
-void LAYER_fix_layers(int version) {
-  zjhost::enter_j("LAYER_fix_layers", version);
-}
-VARNEL_PENDING(LAYER_fix_layers);
-
-void LAYOUT_convert_drawing_layouts(int version) {
-  zjhost::enter_j("LAYOUT_convert_drawing_layouts", version);
-}
-VARNEL_PENDING(LAYOUT_convert_drawing_layouts);
-
-void LAYOUT_convert_layouts(int version) {
-  zjhost::enter_j("LAYOUT_convert_layouts", version);
-}
-VARNEL_PENDING(LAYOUT_convert_layouts);
 
 
 void VIEW_remove_specialty_view_dependents() {
@@ -116,11 +97,6 @@ VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
 
 
-bool DSS_is_doing_prev106_conversion() {
-  zjhost::enter_j("DSS_is_doing_prev106_conversion");
-  return false;
-}
-VARNEL_PENDING(DSS_is_doing_prev106_conversion);
 
 
 void TABNOT_convert_to_qj3() {

@@ -48,3 +48,24 @@ void ES_fixup_view_make_model(unsigned view);
 namespace varnel::views {
 
 }  // namespace varnel::views
+
+namespace Orv {
+class LAYOUT_cache;
+}
+// Layouts of parts before V12 and their internal steps (the display-root rebuild
+// runs the old layout conversion too).
+void LAYOUT_v12_convert_layouts();
+void LAYOUT__convert_layout(unsigned layout);
+void LAYOUT__convert_vdata();
+void LAYOUT__convert_old_view_list(unsigned layout);
+void LAYOUT__remove_view_occs(unsigned layout);
+void AssignLayoutName(unsigned layout);
+void LAYOUT__convert_cached_data(int version);
+void LAYOUT__convert_cached_perspective(unsigned view, unsigned layout, Orv::LAYOUT_cache* cache);
+void LAYOUT__delete_extra_canned_layouts();
+void LAYOUT__add_top_view_to_empty_layouts();
+void LAYOUT__delete_replacement_layouts();
+
+
+// One view sequence's transform made relative to the work view (pre-V10.6 parts).
+void DSS__normalize_member_view_transforms(int sequence);
