@@ -9,12 +9,15 @@
 // file) are timed the same way over parts of old tools and parameter entities, and so
 // are the V10-era settings (with their non-cutting moves), the post commands and PPRINT
 // texts of version 20 (groups 51) and the V13 steps (group 74) over parts of
-// surface-contour and type-220 operations with their post commands.
+// surface-contour and type-220 operations with their post commands, and the drive
+// geometry of old operations (group 37) over parts of surface-contour and PLM
+// operations with their geometry items.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
 #include <string>
+#include <utility>
 
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
@@ -179,6 +182,54 @@ void BM_PostCommandSteps(benchmark::State& state) {
   });
 }
 
+// A fresh version-14 work part of about n entities, in groups of eight: a surface-contour
+// or a PLM operation (alternating) with its parameter set and its CAM geometry of two
+// items on lines (a contour drive of method 2, or a one-row region of two cells whose
+// start and end lie in the two cells), and three more lines.
+tag_t make_drive_part(int n) {
+  tag_t part = varnel_bench::fresh_work_part("cam_drive_bench.prt");
+  zjhost::set_part_version(part, 14);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  zjhost::GlobalBlock& item = *zjhost::block("mgeom");
+  const int kind = 2, item_class = 2;
+  for (int k = 0; k < n / 8; ++k) {
+    const int subtype = k % 2 == 0 ? 210 : 230;
+    tag_t op = zjhost::rm::create_entity(rm, 100, subtype);
+    tag_t pset = zjhost::rm::create_entity(rm, 107, subtype);
+    zjhost::cam::link_parameter_set(op, pset);
+    tag_t geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, 2);
+    et0103(&op, &geometry, &kind);
+    if (subtype == 210) {
+      zjhost::GlobalBlock& contup = *zjhost::cam::entity_block(pset, "contup");
+      contup.set_int(256, 1);
+      contup.set_int(260, 2);
+      contup.set_int(264, 3);
+    } else {
+      zjhost::GlobalBlock& plmp = *zjhost::cam::entity_block(pset, "plmp");
+      for (auto [offset, value] : {std::pair{276, 3}, {280, 1}, {284, 1}, {288, 1}, {292, 2}, {296, 1}, {300, 2}})
+        plmp.set_int(static_cast<std::size_t>(offset), value);
+    }
+    for (int i = 0; i < 2; ++i) {
+      item.clear();
+      item.set_tag(496, geometry);
+      item.set_tag(488, zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0));
+      item.set_int(440, 13);
+      int error = 0;
+      gmib01(&item_class, &error);
+    }
+    for (int i = 0; i < 3; ++i) zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
+  }
+  return part;
+}
+
+// The drive geometry step of group 37 on those parts.
+void BM_DriveGeometryStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_drive_part(n); }, [] {
+    cam_convert_drive_geometry_v10();
+  });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
@@ -193,6 +244,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_OldestCamSteps", &BM_OldestCamSteps);
   varnel_bench::at_sizes("BM_SettingsAndV13Steps", &BM_SettingsAndV13Steps);
   varnel_bench::at_sizes("BM_PostCommandSteps", &BM_PostCommandSteps);
+  varnel_bench::at_sizes("BM_DriveGeometryStep", &BM_DriveGeometryStep);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,8 @@
 // NCM slots, tools with tool records, records of any length, parameter blocks, names),
 // then the V4/V5 tool and parameter-entity steps (the work file "PEFILE" must be
 // closed after them, whatever happened), the three V10.6 steps in ladder order and
-// the name and lathe-tool fixes of versions 6 and 7, then the V10-era settings with
+// the name and lathe-tool fixes of versions 6 and 7, the drive geometry of old
+// operations and its V16 fix (with the re-orientation on converted faces), then the V10-era settings with
 // their non-cutting moves, the post commands and PPRINT texts of version 20, the
 // version-23 groove fix and the V13 and V14 steps (no NCM, task object or pool may be
 // left behind). Input layout: entities until the input ends or 48 are made: a
@@ -14,7 +15,12 @@
 // three string attributes, each a title (a byte choosing a "PPRINT" start, a length 0..11
 // and that many characters) and a value (a length 0..127 and that many characters); bit 6:
 // the old record accessors, a record count (0..7), per record an accessor code choice and
-// a record as below, then signed occurrence, entry and capacity bytes for each accessor),
+// a record as below, then signed occurrence, entry and capacity bytes for each accessor;
+// bit 7: drive geometry, four patches of the contour, PLM or Zzsurf block (a block
+// choice, a two-byte offset and 8 bytes), on a solid face a kernel face (a byte choosing
+// a plane or a cylinder and a box of four reals), then an item count (0..7), per item a
+// class byte (bit 0: class 8, else 2), an entity number, four ints from byte 440 (one
+// signed byte each) and four reals from byte 248; the bit-4 old values come before it),
 // a record count
 // (0..7), per record a code choice and an element count (0..95), per element a kind
 // (int, real, tag, text) and its value (4 bytes, 8 bytes, an entity number, or a
@@ -26,11 +32,13 @@
 
 #include "fuzz_support.h"
 #include "cam_records/cam_accessors.h"
+#include "cam_records/mgeom_item.h"
 #include "cam_records/k106.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/files.h"
+#include "zjhost/kernel.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -140,6 +148,37 @@ void run_accessors(Bytes& in, tag_t e, const std::vector<tag_t>& made) {
     guarded([&] { cam_add_packed_record(&e, image.data()); });
   }
 }
+
+// Drive data of an operation or parameter set, a kernel face under a solid face, and
+// items of both classes on the entity as a CAM geometry.
+void add_drive_geometry(Bytes& in, tag_t e, int type, int subtype, const std::vector<tag_t>& made) {
+  const char* const blocks[] = {"contup", "plmp", "zzsurp"};
+  for (int p = 0; p < 4; ++p) {
+    zjhost::GlobalBlock* image = zjhost::cam::entity_block(e, blocks[in.u8() % 3]);
+    std::size_t offset = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % image->size();
+    std::uint8_t bytes[8];
+    in.copy(bytes, sizeof bytes);
+    for (std::size_t k = 0; k < sizeof bytes && offset + k < image->size(); ++k) image->data()[offset + k] = bytes[k];
+  }
+  if (type == RM_TYPE_SOLID && subtype == 2) {
+    zjhost::kernel::SurfaceShape shape;
+    if (in.u8() & 1) shape = zjhost::kernel::cylinder(shape.origin, shape.x, shape.y, 1.0, 0.0, 1.0);
+    double box[4];
+    for (double& b : box) b = in.value<double>();
+    zjhost::kernel::set_kernel_tag(e, zjhost::kernel::add_face(0, zjhost::kernel::add_surface(shape), box));
+  }
+  zjhost::GlobalBlock& m = *zjhost::block(varnel::cam::mgeom::kBlock);
+  for (int n = in.u8() % 8; n > 0; --n) {
+    const int item_class = (in.u8() & 1) != 0 ? varnel::cam::mgeom::kBoxItems : varnel::cam::mgeom::kDriveItems;
+    m.clear();
+    m.set_tag(varnel::cam::mgeom::kGeometry, e);
+    m.set_tag(varnel::cam::mgeom::kEntity, varnel_fuzz::made_entity(made, in.u8()));
+    for (std::size_t k = 0; k < 4; ++k) m.set_int(varnel::cam::mgeom::kInts + 4 * k, static_cast<std::int8_t>(in.u8()));
+    for (std::size_t k = 0; k < 4; ++k) m.set_real(varnel::cam::mgeom::kReals + 8 * k, in.value<double>());
+    int error = 0;
+    gmib01(&item_class, &error);
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -176,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (flags & 32) add_strings(in, e);
       made.push_back(e);
       if (flags & 64) run_accessors(in, e, made);
+      if (flags & 128) add_drive_geometry(in, e, type, subtype, made);
       const int records = in.u8() % 8;
       for (int r = 0; r < records; ++r) {
         const int code = code_choice(in.u8());
@@ -194,6 +234,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Old values of another layout are refused by the host.
   }
   if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+  // Groups 37 and 39 of the ladder.
+  for (void (*step)() : {cam_convert_drive_geometry_v10, cam_fix_contour_geometry_v16}) {
+    try {
+      step();
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
+    }
+  }
   try {
     K106_cam_convert_psets();
     K106_cam_convert();

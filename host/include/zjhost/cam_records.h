@@ -335,3 +335,31 @@ ZJHOST_API void pc3000(const tag_t* entity);
 // Decimal places of the CL source file: 4 unless a test queues another answer under
 // "CP_ask_clsf_decimal_place".
 ZJHOST_API int CP_ask_clsf_decimal_place();
+
+// ---------------------------------------------------------------------------
+// Drive geometry of old operations: parameter-set blocks and geometry items
+// ---------------------------------------------------------------------------
+// A parameter set's image of one old parameter block (zjhost::cam::entity_block) read
+// into the global block, or the global block stored as that image. The block is the
+// one whose int part `ints` and real part `reals` point at: `contup` or `plmp` (ints
+// from byte 240, reals from byte 0) for et0741 and et0771, `zzsurp` (ints from byte
+// 160) for et0742. A set without an image reads as zeros. *error 1 (nothing read) for
+// a tag that is no entity or parts that are no such block's.
+ZJHOST_API void et0741(const tag_t* pset, const int* which, int* ints, double* reals, int* error);
+ZJHOST_API void et0771(const tag_t* pset, const int* which, const int* ints, const double* reals);
+ZJHOST_API void et0742(const tag_t* pset, const int* which, int* ints, double* reals, int* error);
+// Items of the CAM geometry entity whose tag the `mgeom` word at 496 holds: class 2
+// items are its records of code index 1278, class 8 items those of 1298. An item is
+// a link record (element 1 the referenced entity, whose back-reference is a record of
+// code index 1279 or 1299 naming the geometry entity) with 12 reals from element 2
+// and 12 ints from element 50; in `mgeom` the entity sits at 488, the reals at 248,
+// the ints at 440.
+// gmib31 reads item `item` into `mgeom` (*error 1, the image unchanged, when there is
+// no such item); gmib61 writes the image over item `item` (mode 2; *error 1 when
+// absent); gmib01 appends the image as a new item.
+ZJHOST_API void gmib31(const int* item_class, const int* item, int* error);
+ZJHOST_API void gmib61(const int* item_class, const int* item, const int* mode, int* error);
+ZJHOST_API void gmib01(const int* item_class, int* error);
+// Deletes `count` items of the class from item `first` on (later items move down).
+// First item and count 0 delete nothing (the call is journaled).
+ZJHOST_API void et1199(const tag_t* geometry, const int* item_class, const int* first, const int* count);

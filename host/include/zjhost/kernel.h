@@ -678,3 +678,23 @@ ZJHOST_API void KI_range_curve_vector(const int* curve, const double point[3], c
 namespace zjhost::kernel {
 ZJHOST_API void set_tolerances(double distance, double angular);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Face evaluators of the CAM drive-geometry steps
+// ---------------------------------------------------------------------------
+// 1 when the solid face has an evaluable surface (a kernel face), else 0.
+ZJHOST_API int es70sf5(const tag_t* face);
+// The evaluator of a solid face: its kernel face; *error 1 when it has none.
+ZJHOST_API void evfs71(const tag_t* face, int* evaluator, int* error);
+// The evaluator's parameter box (u min, u max, v min, v max).
+ZJHOST_API void evfsp(const int* evaluator, double box[4], int* error);
+// The parameters (u, v) of a point on the evaluator's surface (the point of the
+// surface nearest to it; the tolerance bounds the host's search and the stand-in's
+// analytic answer needs none).
+ZJHOST_API void em77c(const int* evaluator, const double point[3], const double* tolerance, double uv[2],
+                      int* error);
+// The orientation of a type-71 entity: -1 reversed, else 1 (1 unless a test set it).
+ZJHOST_API int es7113(const tag_t* entity);
+namespace zjhost::kernel {
+ZJHOST_API void set_face_orientation(tag_t entity, int orientation);
+}  // namespace zjhost::kernel

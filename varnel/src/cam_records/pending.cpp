@@ -11,16 +11,6 @@ void cam_create_missing_tools() {
 }
 VARNEL_PENDING(cam_create_missing_tools);
 
-void cam_convert_drive_geometry_v10() {
-  zjhost::enter_j("cam_convert_drive_geometry_v10");
-}
-VARNEL_PENDING(cam_convert_drive_geometry_v10);
-
-void cam_fix_contour_geometry_v16() {
-  zjhost::enter_j("cam_fix_contour_geometry_v16");
-}
-VARNEL_PENDING(cam_fix_contour_geometry_v16);
-
 void cam_convert_post_and_boundaries() {
   zjhost::enter_j("cam_convert_post_and_boundaries");
 }
