@@ -22,7 +22,7 @@ OM::ClassId machine_class(const char* name) {
   return id;
 }
 }  // namespace
-OM::ClassId NCMCT_turretClassId = machine_class("Orv::NCMCT_turret");
+// NCMCT_turret is registered with the QJ4 machine (cam_objects_qj4_machine.cpp).
 OM::ClassId NCMCT_pocketClassId = machine_class("Orv::NCMCT_pocket");
 }  // namespace Orv
 

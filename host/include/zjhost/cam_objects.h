@@ -1901,7 +1901,6 @@ ZJHOST_API int geom_lists_live();
 // ---------------------------------------------------------------------------
 struct CLOCK_decoded_time_s;
 namespace Orv {
-extern ZJHOST_API OM::ClassId NCMCT_turretClassId;
 extern ZJHOST_API OM::ClassId NCMCT_pocketClassId;
 }  // namespace Orv
 namespace zjhost::cam {
