@@ -1156,3 +1156,10 @@ ZJHOST_API void set_face_translucency(tag_t face, int translucency);
 }  // namespace zjhost::views
 // A model point seen in a view: the view's matrix (rows its axes) applied to it.
 ZJHOST_API void MAP_model_point_to_drawing_view(tag_t view, const double model[3], double drawing[3]);
+
+// --- Annotation transfer into drawing views ---------------------------------------
+// Maps a model point into the drawing's space through the view (recorded; the point
+// comes back as it is unless a test queues three reals under "map525").
+ZJHOST_API void map525(const double* point, const tag_t* drawing, const tag_t* view, double* out);
+// The product of two 3x3 matrices given by rows: out = a b (out may alias neither).
+ZJHOST_API void MTX3_multiply(const double a[9], const double b[9], double out[9]);
