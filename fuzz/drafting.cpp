@@ -63,6 +63,11 @@
 //      with any number of the records the pass reads, of any content, datum state at
 //      random: a host error reaches the caller, the history list is deleted and the
 //      transient mark is as it was.
+//  13: a drafting aid or dimension of any subtype (type 13 now and then) with objects,
+//      records, associated draft points and member annotations built from the input,
+//      in a view with any clip box, matrix and drawing scale, through kc6068 with any
+//      flags and through kc6068b: no read or write past a record or a buffer, a host
+//      error reaches the caller.
 // Bad records must give the host's record error or the documented 0 values, never a
 // crash, a hang, or a read or write past a record or a buffer.
 #include <algorithm>
@@ -941,6 +946,44 @@ void fixup_pass(Bytes& in) {
 }
 }  // namespace
 
+void annotation_transfer(Bytes& in) {
+  zjhost::testing::PartBuilder b;
+  b.workPart().version(in.u8() % 50);
+  b.entity(3).as("other");
+  b.entity(RM_TYPE_VIEW).as("source");
+  b.entity(RM_TYPE_VIEW).as("member");
+  b.entity(RM_TYPE_VIEW).as("sheet");
+  b.entity(RM_TYPE_DRAWING).as("drawing").link(rtc(178), rtc(179), "sheet");
+  const int type_byte = in.u8();
+  const int type = type_byte % 11 == 0 ? 13 : (type_byte & 1 ? RM_TYPE_DIMENSION : RM_TYPE_DRAFTING_AID);
+  b.entity(type, (type_byte >> 1) % 20).as("ann");
+  b.entity(RM_TYPE_DRAFTING_AID, 37).as("point");
+  b.entity(RM_TYPE_DIMENSION, in.u8() % 20).as("member_ann");
+  tag_t part = b.build();
+  tag_t ann = b.tag("ann"), other = b.tag("other"), point = b.tag("point"), member_ann = b.tag("member_ann");
+  tag_t source = b.tag("source"), member = b.tag("member"), drawing = b.tag("drawing");
+  RM_change_entity_class(point, Orv::Annot::DraftPointClassId, 37, nullptr);
+  const double clip[4] = {in.real(), in.real(), in.real(), in.real()};
+  VIEW_set_xy_clip(member, clip);
+  double matrix[9];
+  for (double& v : matrix) v = in.real();
+  VIEW_set_matrix(member, matrix);
+  VIEW_set_drawing_scale(member, in.real());
+  const int links = in.u8();
+  if (links & 1) drafting::add_assoc(ann, 1330, point, in.u8() % 3, 0);
+  if (links & 2) drafting::add_assoc(point, 1330, other, 1, 0);
+  if (links & 4) drafting::add_link(ann, 39, member_ann);
+  if (links & 8) drafting::add_assoc(member_ann, 1330, point, 1, 0);
+  if (links & 16) drafting::add_link(other, 25, (links & 32) ? source : b.tag("sheet"));
+  if (links & 64) zjhost::annot::set_assoc_mode(ann, 0);
+  for (int n = in.u8() % 8; n > 0; --n) raw_record(in, point, rtc(2), other);
+  for (int n = 0; n < 24 && !in.empty(); ++n) guarded([&] { command(in, ann, part, other); });
+  unsigned views[2] = {source, member};
+  int skip = in.u8() % 2, identity = in.u8() % 2, result = 0;
+  guarded([&] { kc6068(&ann, views, &drawing, &skip, &identity, &result); });
+  guarded([&] { kc6068b(member_ann, member, drawing, identity != 0); });
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::testing::reset();
   Bytes in(data, size);
@@ -957,6 +1000,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 10: kanji_code_lists(in); break;
     case 11: parameter_blocks(in); break;
     case 12: fixup_pass(in); break;
+    case 13: annotation_transfer(in); break;
     default: drafting_entity(in); break;
   }
   return 0;

@@ -831,3 +831,23 @@ std::string pmtext_text(tag_t pmtext) {
 int open_text_settings() { return store().open_settings; }
 
 }  // namespace zjhost::annot
+
+// --- Annotation transfer into drawing views -----------------------------------------
+void ANN_BASE_set_box_corners(tag_t annotation, const double corners[2][3]) {
+  if (zjhost::enter("ANN_BASE_set_box_corners", annotation)) return;
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3; ++i) state_of(annotation).box[c][i] = corners[c][i];
+}
+
+void DIM_OORIG_move_dimensions_to_view(tag_t dimension, tag_t view) {
+  zjhost::enter_j("DIM_OORIG_move_dimensions_to_view", dimension, view);
+}
+
+logical ANN_transfer_object_to_drawing(tag_t object, const tag_t views[2], tag_t drawing, logical a, logical b) {
+  return zjhost::recorded_answer("ANN_transfer_object_to_drawing", 1, object, views[0], views[1], drawing, a, b) != 0;
+}
+
+logical ANN_transfer_annotation_to_drawing(tag_t annotation, const tag_t views[2], tag_t drawing) {
+  return zjhost::recorded_answer("ANN_transfer_annotation_to_drawing", 1, annotation, views[0], views[1], drawing) !=
+         0;
+}

@@ -156,7 +156,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   auto* root = static_cast<ConversionRoot*>(zjhost::conversion_root());
   ASSERT_NE(root, nullptr);
 
-  unsigned t1 = 11, t2 = 12, t3 = 13;
+  unsigned t3 = 13;
   int i1 = 21, i2 = 22, i3 = -23;
   double matrix[9] = {1.5}, reals[4] = {2.5}, distance = 3.25;
   int surface = 31, body = 32, error = 33;
@@ -183,6 +183,17 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   int ordinate_ints[3] = {0, 0, 0};
   const tag_t ellipse1 = zjhost::rm::create_entity(part.rmPart(), 6, 2);
   const tag_t ellipse2 = zjhost::rm::create_entity(part.rmPart(), 6, 2);
+  // The annotation transfer takes an aid whose associated curve is seen in a view
+  // outside the pair {view, member}: it is not transferred (result 0).
+  const tag_t member = zjhost::rm::create_entity(part.rmPart(), 60, 1);
+  const tag_t elsewhere = zjhost::rm::create_entity(part.rmPart(), 60, 1);
+  tag_t drawing = zjhost::rm::create_entity(part.rmPart(), 62, 0);
+  tag_t aid = zjhost::rm::create_entity(part.rmPart(), 25, 1);
+  const tag_t curve = zjhost::rm::create_entity(part.rmPart(), 3, 0);
+  zjhost::testing::drafting::add_link(curve, 25, elsewhere);
+  ES_VDG_make_dependent(curve, elsewhere);
+  zjhost::testing::drafting::add_assoc(aid, 1330, curve, 1, 0);
+  unsigned pair[2] = {view, member};
 
   struct Case {
     std::function<void()> call;
@@ -207,7 +218,11 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
       {[&] { root->ConvertSkeletonV20(20); }, ""},
       // Outside the pre-V10.6 view conversion the answer is false, without a host call.
       {[&] { dss = root->IsDoingDssPrev106Conversion(); }, ""},
-      {[&] { root->Kc6068(&t1, &t2, &t3, &i1, &i2, &i3); }, "kc6068(&11, &12, &13, &21, &22, &-23)"},
+      {[&] {
+         zjhost::journal().watch("ES_VDG_ask_first_view");
+         root->Kc6068(&aid, pair, &drawing, &i1, &i2, &i3);
+       },
+       "ES_VDG_ask_first_view(" + std::to_string(curve) + ")"},
       // kc252d first loads the entity's drafting data; an entity without text blocks
       // needs nothing more.
       {[&] {
@@ -260,6 +275,7 @@ TEST_F(ConversionRootPlugin, ServiceMethodsForwardTheirArguments) {
   EXPECT_EQ(ordinate_ints[2], 3);
   EXPECT_EQ(reals[0], 1.0);
   EXPECT_EQ(zjhost::block("dimstc")->get_int(4052), 1);
+  EXPECT_EQ(i3, 0);
 }
 
 // The root's silhouette copy reaches the real step: the copy is linked to the face

@@ -1478,3 +1478,15 @@ ZJHOST_API void set_leader_cfw(tag_t dimension, const std::array<int, 18>& cfw);
 }  // namespace zjhost::annot
 
 #include "zjhost/annotation_regen.h"
+
+// --- Annotation transfer into drawing views -----------------------------------------
+// Writes the two corners of the annotation's box (the state ANN_BASE_ask_box_corners reads).
+ZJHOST_API void ANN_BASE_set_box_corners(tag_t annotation, const double corners[2][3]);
+// Moves the dimensions of an ordinate origin to the view (recorded).
+ZJHOST_API void DIM_OORIG_move_dimensions_to_view(tag_t dimension, tag_t view);
+// The host's own transfers of an object or annotation seen in views[0] / views[1]
+// into the drawing (recorded): the int answer queued under the routine's name, 1
+// (transferred) when none.
+ZJHOST_API logical ANN_transfer_object_to_drawing(tag_t object, const tag_t views[2], tag_t drawing,
+                                                  logical a, logical b);
+ZJHOST_API logical ANN_transfer_annotation_to_drawing(tag_t annotation, const tag_t views[2], tag_t drawing);

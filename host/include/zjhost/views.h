@@ -1311,3 +1311,9 @@ ZJHOST_API void set_vsn_list(std::vector<int> sequences);
 // Called at the start of each HRT_set_id_flag (a probe of what holds during the step).
 ZJHOST_API void set_hrt_probe(void (*probe)());
 }  // namespace zjhost::views
+// --- Annotation transfer into drawing views ---------------------------------------
+// Maps a model point into the drawing's space through the view (recorded; the point
+// comes back as it is unless a test queues three reals under "map525").
+ZJHOST_API void map525(const double* point, const tag_t* drawing, const tag_t* view, double* out);
+// The product of two 3x3 matrices given by rows: out = a b (out may alias neither).
+ZJHOST_API void MTX3_multiply(const double a[9], const double b[9], double out[9]);

@@ -94,6 +94,9 @@ void SX_copy_sxline_fields_v29(int version);
 bool SX_convert_xhatch();
 bool SX_convert_type200_records_v27();
 
+// Host error of the annotation transfer when an argument is missing.
+constexpr int KC6068_ERROR_NO_ARGUMENT = 9991491;
+
 // Exports that the host also reaches through Orv::Part::ConversionRoot.
 extern "C" {
 // Numbered conversion of one V9 drafting aid or dimension (ConversionRoot::Kc252d).
@@ -103,7 +106,14 @@ VARNEL_EXPORT void kc_ordim_j2517(unsigned* entity);
 VARNEL_EXPORT void kc_ordim_k2642(unsigned* entity, double* matrix, double* out_reals, int* out_ints);
 VARNEL_EXPORT void kc_ordim_k2619();
 // Whether a model-view annotation lies inside a drawing view; sets *result (ConversionRoot::Kc6068).
+// Arguments: the annotation, the pair {source view, member view}, the drawing, the
+// skip-box-test and identity flags. Result 1 when transferred or left to the caller,
+// 0 when not to be transferred. A missing argument raises KC6068_ERROR_NO_ARGUMENT.
 VARNEL_EXPORT void kc6068(unsigned* a, unsigned* b, unsigned* c, int* d, int* e, int* result);
+// Transfers one drafting aid or dimension into the drawing through the member view;
+// identity gives it the identity matrix instead of the member view's orientation.
+// A null entity, view or drawing raises KC6068_ERROR_NO_ARGUMENT.
+VARNEL_EXPORT void kc6068b(unsigned entity, unsigned view, unsigned drawing, bool identity);
 // Copies a silhouette onto the current layer; returns the copy (ConversionRoot::CopySlSilhouette).
 VARNEL_EXPORT unsigned SL_copy_silhouette(unsigned silhouette);
 // Brings the work part's tolerance features up to the current release; the host's
