@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_internal.h"
 #include "rm_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -151,18 +152,6 @@ void et1131(const int* item, int* error) {
   tag_t geometry = mgeom.get_tag(496);
   int code = zjhost::rm::rtc(1278), record = *item;
   if (find_entity(geometry) == nullptr || record < 1 || record > rm503(&geometry, &code, nullptr)) return;
-  const int length = RM_ask_record_length(geometry, code, record);
-  tag_t entity = NULL_TAG;
-  double reals[12] = {};
-  int ints[12] = {};
-  int two = 2, fifty = 50;
-  if (length >= 1) rm424(&geometry, &code, &record, &entity);
-  if (int n = std::min(12, length - 1); n > 0) rm423(&geometry, &code, &record, &two, &n, reals);
-  if (int n = std::min(12, length - 49); n > 0) rm422(&geometry, &code, &record, &fifty, &n, ints);
-  mgeom.set_tag(488, entity);
-  for (std::size_t k = 0; k < 12; ++k) {
-    mgeom.set_real(248 + 8 * k, reals[k]);
-    mgeom.set_int(440 + 4 * k, ints[k]);
-  }
+  zjhost::cam::load_mgeom_item(mgeom, geometry, code, record);
   *error = 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "cam_internal.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/kernel.h"
 #include "zjhost/rm.h"
@@ -99,16 +100,10 @@ void et0771(const tag_t* pset, const int* which, const int* ints, const double* 
   std::memcpy(zjhost::cam::entity_block(*pset, name)->data(), global->data(), global->size());
 }
 
-void gmib31(const int* item_class, const int* item, int* error) {
-  *error = 1;
-  if (auto st = zjhost::enter("gmib31", *item_class, *item)) {
-    *error = *st;
-    return;
-  }
-  zjhost::GlobalBlock& m = mgeom();
-  tag_t geometry = m.get_tag(496);
-  if (!has_item(geometry, *item_class, *item)) return;
-  int code = item_code(*item_class), record = *item;
+// The image of geometry item `record` of the code in `mgeom`: its entity at byte 488,
+// its twelve reals from byte 248 and its twelve ints from byte 440 (zeros past the
+// record's end).
+void zjhost::cam::load_mgeom_item(zjhost::GlobalBlock& m, tag_t geometry, int code, int record) {
   const int length = RM_ask_record_length(geometry, code, record);
   tag_t entity = NULL_TAG;
   double reals[12] = {};
@@ -122,6 +117,18 @@ void gmib31(const int* item_class, const int* item, int* error) {
     m.set_real(248 + 8 * k, reals[k]);
     m.set_int(440 + 4 * k, ints[k]);
   }
+}
+
+void gmib31(const int* item_class, const int* item, int* error) {
+  *error = 1;
+  if (auto st = zjhost::enter("gmib31", *item_class, *item)) {
+    *error = *st;
+    return;
+  }
+  zjhost::GlobalBlock& m = mgeom();
+  tag_t geometry = m.get_tag(496);
+  if (!has_item(geometry, *item_class, *item)) return;
+  zjhost::cam::load_mgeom_item(m, geometry, item_code(*item_class), *item);
   *error = 0;
 }
 
