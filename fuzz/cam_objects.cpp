@@ -888,6 +888,8 @@ void qj4_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
     check(strnlen(text, CAM_ITEM_TEXT_SIZE) <= 79);
     for (const std::string& t : PARAM_ask_text_list(turret, 2034)) check(t.size() <= 79);
   }
+}
+
 // Drive-curve geometry lists of a surface contour, then their conversion.
 void drive_curves(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   zjhost::testing::CamPartBuilder cam(part.part);

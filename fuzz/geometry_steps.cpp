@@ -337,6 +337,67 @@ void trim_curves(Bytes& in) {
       data[e].next = next < 200 ? ring[(e + 1) % ring.size()]
                                 : varnel_fuzz::made_entity(made, static_cast<std::uint8_t>(next - 200));
       zjhost::geo::set_old_entity(ring[e], data[e]);
+    }
+    old.loops.emplace_back(1 + (in.u8() & 1), ring.empty() ? NULL_TAG : ring.front());
+  }
+  zjhost::geo::set_old_entity(face, old);
+
+  const int classes[] = {KI_CLASS_PLANE, KI_CLASS_BSURFACE, KI_CLASS_CYLINDER, 4007};
+  zjhost::kernel::SurfaceShape shape;
+  shape.class_token = classes[in.u8() % 4];
+  KC_linear_param_map map;
+  map.su = small_real(in);
+  map.ou = small_real(in);
+  map.sv = small_real(in);
+  map.ov = small_real(in);
+  int swap = in.u8() & 1;
+  const int faults = in.u8() % 4;
+  for (int k = 0; k < faults; ++k) zjhost::kernel::queue_check_faults({(in.u8() & 1) != 0 ? 13700 : 13805});
+  const int answers = in.u8() % 4;
+  for (int k = 0; k < answers; ++k) zjhost::answers().push_int("em0771", in.u8() % 3);
+  if ((in.u8() & 3) == 0) zjhost::faults().status("crtrcu", 1057, 1 + in.u8() % 4);
+
+  try {
+    int surface = zjhost::kernel::add_surface(shape), loops_out = 0, error = 0;
+    px_face_trim_curves(&face, &surface, &map, &swap, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+    const double tolerance = 0.01;
+    px_ruled_face_trim_curves(&face, &surface, &tolerance, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+
+    // The host's face structure over the same 2-D curves, split into two arrays.
+    std::vector<SPCURVE*> spcurves;
+    std::vector<ZJEDGE> edges(curves2d.size());
+    for (std::size_t i = 0; i < curves2d.size(); ++i) {
+      SPCURVE* c = nullptr;
+      int status = 0;
+      ev07u(&curves2d[i], &c, &status);
+      spcurves.push_back(c);
+      edges[i].curve = c;
+      edges[i].sense = senses[i % senses.size()];
+      edges[i].range[0] = small_real(in);
+      edges[i].range[1] = small_real(in);
+      if ((in.u8() & 1) != 0 && i + 1 < edges.size()) edges[i].partner = &edges[i + 1];
+    }
+    ZJFACE host_face;
+    const int split = edges.empty() ? 0 : in.u8() % static_cast<int>(edges.size() + 1);
+    host_face.n_edges[0] = split;
+    host_face.n_edges[1] = static_cast<int>(edges.size()) - split;
+    host_face.edges[0] = edges.data();
+    host_face.edges[1] = edges.data() + split;
+    pxfctc(&host_face, &surface, &map, &swap, &loops_out, &error);
+    kc_delete_curve_lists(loops_out);
+    for (SPCURVE* c : spcurves) ev07rev_free(c);
+  } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
+  }
+  zjhost::faults().clear();
+  if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0) std::abort();
+}
+
 // One old face of a surface converter's type from the bytes, then kcsush.
 const int kSurfaceTypes[] = {16, 17, 19, 20, 22};
 const int kCurveKinds[][2] = {{5, 0}, {6, 2}, {3, 0}, {6, 1}};
@@ -446,53 +507,6 @@ void surfaces(Bytes& in) {
     old.loops.emplace_back(1 + (in.u8() & 1), ring.empty() ? NULL_TAG : ring.front());
   }
   zjhost::geo::set_old_entity(face, old);
-
-  const int classes[] = {KI_CLASS_PLANE, KI_CLASS_BSURFACE, KI_CLASS_CYLINDER, 4007};
-  zjhost::kernel::SurfaceShape shape;
-  shape.class_token = classes[in.u8() % 4];
-  KC_linear_param_map map;
-  map.su = small_real(in);
-  map.ou = small_real(in);
-  map.sv = small_real(in);
-  map.ov = small_real(in);
-  int swap = in.u8() & 1;
-  const int faults = in.u8() % 4;
-  for (int k = 0; k < faults; ++k) zjhost::kernel::queue_check_faults({(in.u8() & 1) != 0 ? 13700 : 13805});
-  const int answers = in.u8() % 4;
-  for (int k = 0; k < answers; ++k) zjhost::answers().push_int("em0771", in.u8() % 3);
-  if ((in.u8() & 3) == 0) zjhost::faults().status("crtrcu", 1057, 1 + in.u8() % 4);
-
-  try {
-    int surface = zjhost::kernel::add_surface(shape), loops_out = 0, error = 0;
-    px_face_trim_curves(&face, &surface, &map, &swap, &loops_out, &error);
-    kc_delete_curve_lists(loops_out);
-    const double tolerance = 0.01;
-    px_ruled_face_trim_curves(&face, &surface, &tolerance, &loops_out, &error);
-    kc_delete_curve_lists(loops_out);
-
-    // The host's face structure over the same 2-D curves, split into two arrays.
-    std::vector<SPCURVE*> spcurves;
-    std::vector<ZJEDGE> edges(curves2d.size());
-    for (std::size_t i = 0; i < curves2d.size(); ++i) {
-      SPCURVE* c = nullptr;
-      int status = 0;
-      ev07u(&curves2d[i], &c, &status);
-      spcurves.push_back(c);
-      edges[i].curve = c;
-      edges[i].sense = senses[i % senses.size()];
-      edges[i].range[0] = small_real(in);
-      edges[i].range[1] = small_real(in);
-      if ((in.u8() & 1) != 0 && i + 1 < edges.size()) edges[i].partner = &edges[i + 1];
-    }
-    ZJFACE host_face;
-    const int split = edges.empty() ? 0 : in.u8() % static_cast<int>(edges.size() + 1);
-    host_face.n_edges[0] = split;
-    host_face.n_edges[1] = static_cast<int>(edges.size()) - split;
-    host_face.edges[0] = edges.data();
-    host_face.edges[1] = edges.data() + split;
-    pxfctc(&host_face, &surface, &map, &swap, &loops_out, &error);
-    kc_delete_curve_lists(loops_out);
-    for (SPCURVE* c : spcurves) ev07rev_free(c);
   if ((in.u8() & 3) == 0) {
     zjhost::rm::Record box;
     for (int k = 0; k < 4; ++k) box.elements.push_back(zjhost::rm::Element::Real(small_real(in) / 8.0));
@@ -522,8 +536,6 @@ void surfaces(Bytes& in) {
       std::abort();
     }
   }
-  zjhost::faults().clear();
-  if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0) std::abort();
   merrorflush();
   if (zjhost::kernel::live_lists() != 0 || zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 ||
       zjhost::ev::live_banded() != 0 || zjhost::evc::live_evaluators() != 0)
