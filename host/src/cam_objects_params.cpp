@@ -2,12 +2,14 @@
 // the session's parameter map and dialog item lists.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
+#include "cam_internal.h"
 #include "hand_out.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
@@ -105,10 +107,18 @@ using Orv::ParamKind;
 using Orv::ParamValue;
 using Orv::PARAM;
 
+// A group's descendants in walking order, kept while no group's membership changes,
+// so that walking a group with a cursor costs one walk, not one per step.
+struct DescendantWalk {
+  std::uint64_t generation = 0;
+  std::vector<tag_t> found;
+};
 struct CamState {
   bool need_update = true;
   std::unique_ptr<Orv::Cam::ParamMap> map = std::make_unique<Orv::Cam::ParamMap>();
   std::unordered_map<tag_t, tag_t> current_setup;  // part -> setup
+  std::uint64_t membership_generation = 1;
+  std::unordered_map<tag_t, DescendantWalk> descendants;  // group -> its last walk
 };
 CamState& state() {
   static CamState s;
@@ -124,6 +134,8 @@ std::map<Orv::OM::ClassId, std::map<int, int>>& class_indexes() {
                                                                        state().need_update = true;
                                                                        state().map = std::make_unique<Orv::Cam::ParamMap>();
                                                                        state().current_setup.clear();
+                                                                       state().descendants.clear();
+                                                                       ++state().membership_generation;
                                                                      }),
                                          true);
 
@@ -420,6 +432,7 @@ void PARAM::Remove(PARAM* object) {
     return;
   }
   members_.erase(it);
+  zjhost::cam::note_membership_change();
   for (auto g = object->groups_.begin(); g != object->groups_.end();)
     g = g->second == tag_ ? object->groups_.erase(g) : std::next(g);
   if (object->parent_ == tag_) object->parent_ = NULL_TAG;
@@ -437,6 +450,7 @@ void PARAM::Add(int position, PARAM* object) {
   std::size_t at = members_.size();
   if (position == 1) at = 0;
   members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(at), object->tag_);
+  zjhost::cam::note_membership_change();
   object->groups_[kind] = tag_;
   object->parent_ = tag_;
 }
@@ -463,18 +477,25 @@ void PARAM::Update(int code) { zjhost::enter_j("PARAM::Update", tag_, code); }
 void PARAM::Refresh() { zjhost::enter_j("PARAM::Refresh", tag_); }
 PARAM* PARAM::AskNextDescendant(int mode, int* cursor) const {
   if (zjhost::enter("PARAM::AskNextDescendant", tag_, mode) || cursor == nullptr || *cursor < 0) return nullptr;
-  std::vector<PARAM*> found;
-  std::set<const PARAM*> seen{this};
-  std::function<void(const PARAM*)> walk = [&](const PARAM* group) {
-    for (tag_t m : group->members_)
-      if (PARAM* p = param_of(m); p != nullptr && seen.insert(p).second) {
-        found.push_back(p);
-        walk(p);
-      }
-  };
-  walk(this);
-  if (*cursor >= static_cast<int>(found.size())) return nullptr;
-  return found[static_cast<std::size_t>((*cursor)++)];
+  DescendantWalk& cached = state().descendants[tag_];
+  if (*cursor == 0 || cached.generation != state().membership_generation) {
+    std::vector<tag_t> found;
+    std::set<const PARAM*> seen{this};
+    std::function<void(const PARAM*)> walk = [&](const PARAM* group) {
+      for (tag_t m : group->members_)
+        if (PARAM* p = param_of(m); p != nullptr && seen.insert(p).second) {
+          found.push_back(m);
+          walk(p);
+        }
+    };
+    walk(this);
+    cached.found = std::move(found);
+    cached.generation = state().membership_generation;
+  }
+  // A descendant deleted since the walk is passed over.
+  while (*cursor < static_cast<int>(cached.found.size()))
+    if (PARAM* p = param_of(cached.found[static_cast<std::size_t>((*cursor)++)])) return p;
+  return nullptr;
 }
 void PARAM::SetName(const char* name) { OM::UserObjectName::Set(tag_, name != nullptr ? name : ""); }
 int PARAM::AskTypeCode() const {
@@ -677,4 +698,5 @@ tag_t current_setup(tag_t part) {
   return it == state().current_setup.end() || param_of(it->second) == nullptr ? NULL_TAG : it->second;
 }
 
+void note_membership_change() { ++state().membership_generation; }
 }  // namespace zjhost::cam

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_internal.h"
 #include "rm_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -220,6 +221,7 @@ void PARAM::AddBeside(PARAM* beside, PARAM* added) {
   if (it == members_.end()) return;
   members_.pop_back();
   members_.insert(it + 1, added->tag_);
+  zjhost::cam::note_membership_change();
 }
 }  // namespace Orv
 

@@ -114,4 +114,34 @@ TEST(CamParams, SetupTreeMembersGroupsAndClasses) {
   SM_free(items);
 }
 
+// A walk of a group's descendants with a cursor: depth first, each object once; a
+// member added or removed during the walk shows in the steps that follow.
+TEST(CamParams, DescendantWalkFollowsMembershipChanges) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* group = cam.group(Orv::MILL_mthdClassId, program);
+  Orv::PARAM* first = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  Orv::PARAM* second = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+  auto walk = [&](int from) {
+    std::vector<Orv::PARAM*> seen;
+    int cursor = from;
+    for (Orv::PARAM* p = program->AskNextDescendant(1, &cursor); p != nullptr; p = program->AskNextDescendant(1, &cursor))
+      seen.push_back(p);
+    return seen;
+  };
+  EXPECT_EQ(walk(0), (std::vector<Orv::PARAM*>{group, first, second}));
+
+  int cursor = 0;
+  EXPECT_EQ(program->AskNextDescendant(1, &cursor), group);
+  Orv::PARAM* third = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  EXPECT_EQ(program->AskNextDescendant(1, &cursor), first);
+  EXPECT_EQ(program->AskNextDescendant(1, &cursor), third);
+  group->Remove(first);
+  EXPECT_EQ(program->AskNextDescendant(1, &cursor), nullptr);  // second moved up to place 2
+  EXPECT_EQ(walk(0), (std::vector<Orv::PARAM*>{group, third, second}));
+  EXPECT_EQ(walk(2), (std::vector<Orv::PARAM*>{second}));
+}
+
 }  // namespace
