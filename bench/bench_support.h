@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,9 +90,20 @@ inline tag_t fresh_work_part(const char* file) {
   return part;
 }
 
+// Pushes what the processor caches hold out to memory: a conversion then starts as
+// after a part's load, with none of the part in the caches. Without it a small part,
+// just built, would be converted from the caches and a large one from memory, and the
+// growth from the smaller to the larger sizes would measure the caches' size.
+inline void evict_caches() {
+  static std::vector<unsigned char> sweep(std::size_t{64} << 20);
+  for (std::size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<unsigned char>(sweep[i] + 1);
+  benchmark::DoNotOptimize(sweep.data());
+  benchmark::ClobberMemory();
+}
+
 // Runs `convert` once per iteration on a part that `build` (returning its tag) makes
 // afresh. Only `convert` is timed: building the part, clearing the host's call
-// journal of the build (and turning it off) and, when `copy_seconds` is given,
+// journal of the build (and turning it off), pushing the part out of the caches and, when `copy_seconds` is given,
 // `copy_rounds` plain copies of the part's records are not. Returns the wall seconds of the conversions summed
 // over the iterations; `copy_seconds` gets the seconds of one copy of each part,
 // summed likewise.
@@ -105,6 +117,7 @@ double convert_fresh_parts(benchmark::State& state, Build build, Convert convert
     if (copy_seconds) *copy_seconds += plain_copy_seconds(part, copy_rounds);
     zjhost::journal().clear();
     zjhost::journal().record_calls(false);  // the host keeps no call journal
+    evict_caches();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     convert();

@@ -173,7 +173,8 @@ std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::ui
 // User names of objects. Each distinct name is a group (found by a hash of its text)
 // listing its bearers; each named object knows its group and its place in the list,
 // so naming, renaming and finding the bearers of a name cost the same however many
-// objects are named, and nothing is allocated per object.
+// objects are named, and nothing is allocated per object. A name nobody bears any
+// more leaves the index.
 class NameIndex {
  public:
   const std::string* name_of(tag_t tag) {
@@ -188,8 +189,15 @@ class NameIndex {
     std::uint32_t g = group_of(name);
     if (g == 0) {
       const std::uint64_t h = hash(name);
-      groups_.push_back(Group{name, {}, by_hash_.find(h)});
-      g = static_cast<std::uint32_t>(groups_.size());
+      if (free_.empty()) {
+        groups_.push_back(Group{name, {}, by_hash_.find(h)});
+        g = static_cast<std::uint32_t>(groups_.size());
+      } else {  // the group of a name nobody bears any more
+        g = free_.back();
+        free_.pop_back();
+        groups_[g - 1].name = name;
+        groups_[g - 1].next = by_hash_.find(h);
+      }
       by_hash_.set(h, g);
     }
     std::vector<tag_t>& bearers = groups_[g - 1].bearers;
@@ -206,13 +214,16 @@ class NameIndex {
     bearers[r->place] = last;
     if (last != tag) refs_[last].place = r->place;
     bearers.pop_back();
+    const std::uint32_t g = r->group;
     r->group = 0;
+    if (bearers.empty()) release(g);
     return true;
   }
   void clear() {
     refs_.clear();
     by_hash_.clear();
     groups_.clear();
+    free_.clear();
   }
 
  private:
@@ -229,6 +240,28 @@ class NameIndex {
     const std::uint64_t h = std::hash<std::string>()(name);
     return h == zjhost::detail::FlatMap::kEmpty ? h - 1 : h;
   }
+  // Takes the group of a name that lost its last bearer out of the index; a name given
+  // next reuses it, so renaming objects over and over does not grow the index.
+  void release(std::uint32_t g) {
+    Group& group = groups_[g - 1];
+    const std::uint64_t h = hash(group.name);
+    const std::uint32_t head = by_hash_.find(h);
+    if (head == g) {
+      if (group.next != 0)
+        by_hash_.set(h, group.next);
+      else
+        by_hash_.erase(h);
+    } else {
+      for (std::uint32_t p = head; p != 0; p = groups_[p - 1].next)
+        if (groups_[p - 1].next == g) {
+          groups_[p - 1].next = group.next;
+          break;
+        }
+    }
+    group.next = 0;
+    group.name.clear();
+    free_.push_back(g);
+  }
   std::uint32_t group_of(const std::string& name) const {
     for (std::uint32_t g = by_hash_.find(hash(name)); g != 0; g = groups_[g - 1].next)
       if (groups_[g - 1].name == name) return g;
@@ -237,6 +270,7 @@ class NameIndex {
   zjhost::detail::TagRows<Ref> refs_;
   zjhost::detail::FlatMap by_hash_;  // hash of the text -> first group + 1
   std::vector<Group> groups_;
+  std::vector<std::uint32_t> free_;  // groups of no name, index + 1
 };
 
 struct World {

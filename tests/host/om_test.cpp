@@ -1,8 +1,9 @@
 // Object manager of the host stand-in.
 #include <gtest/gtest.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -265,6 +266,38 @@ TEST(OmNames, TheBearersOfANameFollowRenamesAndDeletions) {
   EXPECT_TRUE(zjhost::objects_named("SAME").empty());
   EXPECT_EQ(zjhost::objects_named("OTHER").size(), 4u);
   EXPECT_EQ(Orv::OM::UserObjectName::Get(tags[4]), "OTHER");
+}
+
+// Names given, taken and given again many times over (a name that loses its last
+// bearer leaves the index and its place is reused): every object keeps its name and
+// every name answers exactly its bearers.
+TEST(OmNames, RenamingOverAndOverKeepsEveryNameAndItsBearers) {
+  std::vector<tag_t> tags;
+  for (int i = 0; i < 120; ++i) tags.push_back(OM_create_object(WidgetClassId)->GetTag());
+  std::map<tag_t, std::string> model;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  auto check = [&] {
+    std::map<std::string, std::vector<tag_t>> by_name;
+    for (tag_t t : tags) {
+      ASSERT_EQ(Orv::OM::UserObjectName::Get(t), model[t]);
+      if (!model[t].empty()) by_name[model[t]].push_back(t);
+    }
+    for (int k = 0; k < 60; ++k) {
+      const std::string name = "N" + std::to_string(k);
+      std::vector<tag_t> found = zjhost::objects_named(name);
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, by_name[name]) << name;
+    }
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const tag_t t = tags[next() % tags.size()];
+    const std::uint32_t pick = next() % 61;
+    model[t] = pick == 60 ? std::string() : "N" + std::to_string(pick);
+    Orv::OM::UserObjectName::Set(t, model[t]);
+    if (round % 500 == 0) check();
+  }
+  check();
 }
 
 TEST(OmTagSets, InsertFlattenAndReferencingObjects) {
