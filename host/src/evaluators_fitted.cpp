@@ -190,7 +190,7 @@ BSURF_DATA* em4341(const BSURF_DATA* data, const double box[4]) {
   if (data == nullptr) return nullptr;
   const std::size_t nku = static_cast<std::size_t>(data->n_u + data->order_u);
   const std::size_t nkv = static_cast<std::size_t>(data->n_v + data->order_v);
-  const std::size_t np = static_cast<std::size_t>(4 * data->n_u * data->n_v);
+  const std::size_t np = 4 * static_cast<std::size_t>(data->n_u) * static_cast<std::size_t>(data->n_v);
   Held held;
   double* ku = labelled_copy("em4341", data->knots_u, nku);
   held.blocks.push_back(ku);
@@ -326,9 +326,10 @@ BSURF_DATA* es4350(const tag_t* surface) {
   auto it = store().bsurfaces.find(*surface);
   if (it == store().bsurfaces.end()) return nullptr;
   const zjhost::ev::OldBsurface& d = it->second;
-  const std::size_t nku = static_cast<std::size_t>(d.n[0] + d.order[0]);
-  const std::size_t nkv = static_cast<std::size_t>(d.n[1] + d.order[1]);
-  const std::size_t np = static_cast<std::size_t>(4 * d.n[0] * d.n[1]);
+  if (d.n[0] < 0 || d.n[1] < 0 || d.order[0] < 0 || d.order[1] < 0) return nullptr;
+  const std::size_t nku = static_cast<std::size_t>(d.n[0]) + static_cast<std::size_t>(d.order[0]);
+  const std::size_t nkv = static_cast<std::size_t>(d.n[1]) + static_cast<std::size_t>(d.order[1]);
+  const std::size_t np = 4 * static_cast<std::size_t>(d.n[0]) * static_cast<std::size_t>(d.n[1]);
   if (d.knots_u.size() < nku || d.knots_v.size() < nkv || d.poles.size() < np) return nullptr;
   Held held;
   double* ku = labelled_copy("es4350", d.knots_u.data(), nku);

@@ -560,8 +560,8 @@ void kc24sh(unsigned face, double* tolerances, int* surface, int* status, int* e
 // Old B-surfaces
 // ---------------------------------------------------------------------------
 int kc43sh_check_weights(const BSURF_DATA* data) {
-  const int n = data->n_u * data->n_v;
-  for (int i = 0; i < n; ++i)
+  const std::size_t n = static_cast<std::size_t>(data->n_u) * static_cast<std::size_t>(data->n_v);
+  for (std::size_t i = 0; i < n; ++i)
     if (!(data->poles[4 * i + 3] >= kUnit)) return kBadData;
   return 0;
 }
