@@ -352,6 +352,27 @@ TEST(FittedSurfaces, RuledFailuresAndFallbacks) {
   }
 }
 
+// A conic of subtype 4 is fitted through the host's curve fit, and so is its partner
+// arc; other rulings go through the host's B-curve conversion.
+TEST(FittedSurfaces, FittedConicRulings) {
+  struct Case {
+    int type1, subtype1, type2;
+    int fits;
+  } cases[] = {{6, 4, 5, 2}, {5, 0, 6, 0}, {6, 4, 3, 1}};
+  for (const Case& c : cases) {
+    FittedFace f(21);
+    const tag_t rm = zjhost::rm_part_of(zjhost::work_part());
+    zjhost::geo::OldEntity s;
+    s.defining = {zjhost::rm::create_entity(rm, c.type1, c.subtype1), zjhost::rm::create_entity(rm, c.type2, 0)};
+    zjhost::geo::set_old_entity(f.surface, s);
+    const Converted r = run21(f);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(calls("crvfit"), c.fits);
+    EXPECT_EQ(calls("em0961"), 2 - c.fits);
+    expect_nothing_left();
+  }
+}
+
 TEST(FittedSurfaces, BlendSplitsClosedDirectionsAndFallsBack) {
   {  // closed both ways, no blend B-surface: the refit drops the split counts
     FittedFace f(23);
