@@ -27,7 +27,8 @@
 // surface's defining curves (arcs, ellipses, lines or none, over ranges of the
 // bytes), its axis, point, angle and matrix, the face's boxes and loops of edges, and
 // what the kernel answers where it only can judge; then the face-to-sheet conversion
-// runs on it: nothing left open, whatever it made or refused.
+// runs on it: nothing left open, whatever it made or refused. Bytes left over give a
+// second face on a fitted spline surface (ruled, blend, mesh, B-, foreign or offset).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -398,6 +399,126 @@ void trim_curves(Bytes& in) {
   if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0) std::abort();
 }
 
+// A fitted spline surface from the bytes that follow: a face of a ruled, blend,
+// mesh, B- or foreign surface type (or an offset face on a ruled base), its evaluator
+// record (kind, box, closed flags, two ruling curves: points, old splines of zero to
+// many elements, B-curves of any order and pole count), old B-surface data of any
+// counts, the kernel's and the host's scripted answers; then kcsush.
+const int kFittedTypes[] = {21, 23, 24, 43, 66, 65};
+const int kRecordKinds[] = {21, 16, 23, 24};
+const int kFittedFaults[] = {13805, 13806, 13808, 13827};
+
+struct FittedCurve {
+  std::vector<double> elements, knots, poles;
+  ZF_CURVE_elements_s block;
+  EVC_bcurve_s bcurve;
+  ZF_CURVE_struct_s curve;
+};
+
+void fitted_curve(Bytes& in, FittedCurve& c) {
+  const int kind = in.u8() % 3;
+  c.curve.start = small_real(in);
+  c.curve.scale = small_real(in);
+  if (kind == 0) {
+    c.curve.kind = 2;
+    for (double& v : c.curve.point) v = small_real(in);
+  } else if (kind == 1) {
+    c.curve.kind = 8;
+    const int n = in.u8() < 8 ? 300 : in.u8() % 6;  // sometimes many
+    for (int i = 0; i < n * kZfCurveElementDoubles; ++i) c.elements.push_back(small_real(in));
+    c.block.count = n;
+    c.block.elements = c.elements.empty() ? nullptr : c.elements.data();
+    c.curve.spline = &c.block;
+  } else {
+    c.curve.kind = 9;
+    const int order = in.u8() % 5, n = in.u8() % 7;
+    c.knots.resize(static_cast<std::size_t>(order + n) + 1);
+    double t = 0.0;
+    for (double& k : c.knots) k = t += in.u8() / 64.0;
+    c.poles.resize(static_cast<std::size_t>(4 * n) + 4);
+    for (double& v : c.poles) v = small_real(in);
+    c.bcurve.order = order;
+    c.bcurve.n_poles = n;
+    c.bcurve.knots = c.knots.data();
+    c.bcurve.poles = c.poles.data();
+    c.curve.bcurve = &c.bcurve;
+  }
+}
+
+void fitted_surfaces(Bytes& in, tag_t rm) {
+  const int type = kFittedTypes[in.u8() % (sizeof kFittedTypes / sizeof kFittedTypes[0])];
+  const int surface_type = type == 65 ? 21 : type;
+  const tag_t face = zjhost::rm::create_entity(rm, 71, type);
+  const tag_t surface = zjhost::rm::create_entity(rm, surface_type, 0);
+  const int one = 1, link = 73665, users = 536944577;
+  rm204(&face, &link, &users, &one, &surface);
+  zjhost::geo::OldEntity old;
+  for (double& v : old.box) v = small_real(in) / 8.0;
+  for (double& v : old.stored_box) v = small_real(in) / 8.0;
+  old.untrimmed = in.u8() % 3 == 0 ? 0 : 1;
+  zjhost::geo::set_old_entity(face, old);
+  FittedCurve curves[2];
+  fitted_curve(in, curves[0]);
+  fitted_curve(in, curves[1]);
+  SURF record;
+  record.kind = kRecordKinds[in.u8() % 4];
+  record.curves[0] = &curves[0].curve;
+  record.curves[1] = &curves[1].curve;
+  for (double& v : record.box) v = small_real(in) / 8.0;
+  record.closed[0] = in.u8() & 1;
+  record.closed[1] = in.u8() & 1;
+  SURF base = record;
+  if (type == 65) record.inner = &base;
+  zjhost::ev::set_old_surface(face, record);
+  zjhost::geo::AnalyticSurface ruled;
+  ruled.orientation = 1 + in.u8() % 4;
+  zjhost::geo::set_analytic_surface(surface, ruled);
+  if (type == 43) {
+    zjhost::ev::OldBsurface b;
+    const bool huge = in.u8() < 8;
+    for (int k = 0; k < 2; ++k) {
+      b.order[k] = in.u8() % 5;
+      b.n[k] = huge ? 1 << 20 : in.u8() % 6;
+      b.closed[k] = in.u8() & 1;
+    }
+    const int knots = in.u8() % 12, poles = in.u8() % 40;
+    double t = small_real(in);
+    for (int i = 0; i < knots; ++i) b.knots_u.push_back(t += in.u8() / 64.0);
+    t = small_real(in);
+    for (int i = 0; i < knots; ++i) b.knots_v.push_back(t += in.u8() / 64.0);
+    for (int i = 0; i < 4 * poles; ++i) b.poles.push_back(small_real(in));
+    zjhost::ev::set_old_bsurface(surface, b);
+  }
+  if (type == 66) {
+    zjhost::ev::OldFaceShape shape;
+    shape.kind = (in.u8() & 1) != 0 ? 66 : 65;
+    shape.data_word = in.u8() % 3;
+    zjhost::ev::set_old_face(face, shape);
+  }
+  // What only the host and the kernel can judge.
+  const char* answered[] = {"kc43ck.u", "kc43ck.v", "kc43dg.count", "kc43dg.kind", "kc43fx", "kc43fx_old",
+                            "em0961", "em0929", "crvfit", "pxfgsu", "ruled_bsurf.status", "fillet.status"};
+  for (const char* name : answered)
+    if ((in.u8() & 3) == 0) zjhost::answers().push_int(name, static_cast<int>(in.u8() % 14) - 2);
+  const int checks = in.u8() % 4;
+  for (int c = 0; c < checks; ++c) zjhost::kernel::queue_check_faults({kFittedFaults[in.u8() % 4]});
+  unsigned f = face, body = 0;
+  int given = 0, trim_3d = 0, status = 0, error = 0;
+  double tolerances[2] = {0.01 + in.u8() / 256.0, 0.001 + in.u8() / 2048.0};
+  try {
+    kcsush(&f, tolerances, &given, &trim_3d, &body, &status, &error);
+  } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
+  }
+  merrorflush();
+  if (zjhost::kernel::live_lists() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_surface_records() != 0 ||
+      zjhost::ev::live_curve_evaluators() != 0 || zjhost::ev::live_banded() != 0)
+    std::abort();
+}
+
 // One old face of a surface converter's type from the bytes, then kcsush.
 const int kSurfaceTypes[] = {16, 17, 19, 20, 22};
 const int kCurveKinds[][2] = {{5, 0}, {6, 2}, {3, 0}, {6, 1}};
@@ -540,6 +661,8 @@ void surfaces(Bytes& in) {
   if (zjhost::kernel::live_lists() != 0 || zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 ||
       zjhost::ev::live_banded() != 0 || zjhost::evc::live_evaluators() != 0)
     std::abort();
+  // Bytes left over feed a fitted spline surface.
+  if (in.more()) fitted_surfaces(in, rm);
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ TEST(V9FaceDriver, PartWithoutFacesLogsBothEndsAndRestoresItsSettings) {
   expect_settings_back(0);
   EXPECT_EQ(zjhost::block("pswrld")->get_int(8), 0);  // forced
   EXPECT_TRUE(zjhost::dialogs().empty());
-  EXPECT_EQ(zjhost::journal().count("kc_finish_foreign_surfaces"), 1u);
   settings_before(1);
   kc7170();
   expect_settings_back(1);
@@ -160,14 +159,10 @@ TEST(V9FaceDriver, InvalidSurfacesCountAsProblems) {
 
 TEST(V9FaceDriver, ExhaustedMemoryEndsTheRunWithEverySettingBack) {
   zjhost::testing::PartBuilder pb;
-  pb.workPart().version(12).entity(3).as("c1").entity(3).as("c2").entity(21).as("s").entity(71, 21).as("f").link(
-      73665, 536944577, "s");
+  pb.workPart().version(12).entity(66).as("s").entity(71, 66).as("f").link(73665, 536944577, "s");
   pb.build();
-  zjhost::geo::OldEntity ruled;  // a ruled surface completely defined by its two curves
-  ruled.defining = {pb.tag("c1"), pb.tag("c2")};
-  zjhost::geo::set_old_entity(pb.tag("s"), ruled);
   settings_before(1);
-  zjhost::answers().push_int("kc21sh.error", 901);
+  zjhost::answers().push_int("pxfgsu", 901);  // the foreign surface's conversion
   try {
     kc7170();
     ADD_FAILURE() << "no error raised";

@@ -76,15 +76,45 @@ struct OldFace {
     tag_t body = NULL_TAG;
     int status = -7, error = -7;
   };
-  Result convert(int trim_3d = 0, int given = 0) const {
+  Result convert(int trim_3d = 0, int given = 0, double tolerance = 0.01) const {
     unsigned f = face, body = 0;
-    double tolerances[2] = {0.01, 0.001};
+    double tolerances[2] = {tolerance, tolerance / 10.0};
     Result r;
     kcsush(&f, tolerances, &given, &trim_3d, &body, &r.status, &r.error);
     r.body = body;
     return r;
   }
 };
+
+// The face's evaluator record: a ruled surface between two lines 10 units apart
+// (z = 0 and z = 10 when `curved`: quarter circles of radius 10, which no bicubic
+// refit matches to 1e-12).
+void ruled_record(tag_t face, bool curved = false) {
+  static double knots2[4] = {0, 0, 1, 1};
+  static double knots3[6] = {0, 0, 0, 1, 1, 1};
+  static double lines[2][8] = {{0, 0, 0, 1, 10, 0, 0, 1}, {0, 10, 0, 1, 10, 10, 0, 1}};
+  static double arcs[2][12];
+  static EVC_bcurve_s b[2];
+  static ZF_CURVE_struct_s c[2];
+  const double w = 0.7071067811865476;
+  for (int i = 0; i < 2; ++i) {
+    const double z = 10.0 * i;
+    const double a[12] = {10, 0, z, 1, 10 * w, 10 * w, z * w, w, 0, 10, z, 1};
+    std::copy(a, a + 12, arcs[i]);
+    b[i].order = curved ? 3 : 2;
+    b[i].n_poles = curved ? 3 : 2;
+    b[i].knots = curved ? knots3 : knots2;
+    b[i].poles = curved ? arcs[i] : lines[i];
+    c[i] = ZF_CURVE_struct_s{};
+    c[i].kind = 9;
+    c[i].bcurve = &b[i];
+  }
+  SURF record;
+  record.kind = 21;
+  record.curves[0] = &c[0];
+  record.curves[1] = &c[1];
+  zjhost::ev::set_old_surface(face, record);
+}
 
 std::string suspect(tag_t body) {
   TEXT_t value = nullptr;
@@ -147,8 +177,8 @@ TEST(FaceToSheet, FailedConversionsAndExhaustedMemory) {
   }
   {
     // Only error 901 ends the call, with no placeholder.
-    OldFace f(21, 21);
-    zjhost::answers().push_int("kc21sh.error", 901);
+    OldFace f(66, 66);
+    zjhost::answers().push_int("pxfgsu", 901);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.body, NULL_TAG);
     EXPECT_EQ(r.status, 1);
@@ -158,8 +188,9 @@ TEST(FaceToSheet, FailedConversionsAndExhaustedMemory) {
   {
     // A foreign face without evaluator data gets no placeholder.
     OldFace f(66, 66);
-    zjhost::answers().push_int("kc66sh.status", -2);
-    zjhost::answers().push_int("kc66sh.error", 1023);
+    zjhost::ev::OldFaceShape shape;
+    shape.kind = 66;  // and no evaluator data
+    zjhost::ev::set_old_face(f.face, shape);
     const OldFace::Result r = f.convert();
     EXPECT_EQ(r.body, NULL_TAG);
     EXPECT_EQ(r.status, 1);
@@ -177,12 +208,14 @@ TEST(FaceToSheet, FailedConversionsAndExhaustedMemory) {
 
 TEST(FaceToSheet, ConverterWarningsAndChecksEndInTheAttribute) {
   OldFace f(21, 21);
-  zjhost::answers().push_int("kc21sh.surface", f.kernel_plane());
-  zjhost::answers().push_int("kc21sh.poles", 2);
-  zjhost::answers().push_int("kc21sh.fit", 1);
+  ruled_record(f.face, true);
+  zjhost::answers().push_int("em0961", 3);             // no ruling data: the general refit
+  zjhost::kernel::queue_check_faults({13806});         // the trial sheet
+  zjhost::answers().push_int("kc43dg.kind", 2);        // poles pulled together
   zjhost::kernel::queue_check_faults({13805});  // the surface check
+  for (int iso = 0; iso < 4; ++iso) zjhost::kernel::queue_check_faults({});  // the B-surface's iso-curves
   zjhost::kernel::queue_check_faults({13827});  // the body check
-  const OldFace::Result r = f.convert();
+  const OldFace::Result r = f.convert(0, 0, 1e-12);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(suspect(r.body),
             "SURFACE SELF-INTERSECTS*TOLERANCE NOT ACHIEVED FOR RULED*BSURF POLES PULLED TOGETHER*SURFACE NOT SMOOTH*");
@@ -198,7 +231,7 @@ TEST(FaceToSheet, OffsetThatCannotBeMadeIsRebuiltOrReplaced) {
     for (int value : {0, 0, rebuild}) zjhost::answers().push_int("cdUIaskV9SURFdefaults", value);
     kc_load_v9_surface_defaults();
     zjhost::answers().push_int("crofsu", 5);
-    zjhost::answers().push_int("kc_rebuild_bsurface.surface", f.kernel_plane());
+    ruled_record(f.face);
     const OldFace::Result r = f.convert();
     ASSERT_NE(r.body, NULL_TAG);
     EXPECT_EQ(r.status, 4);

@@ -1044,7 +1044,7 @@ TEST(VarnelConvert, TheFacesSampleRunsTheV9FaceConversion) {
   // The faces hold no surface link in the old file: each goes, and nothing is reported.
   EXPECT_EQ(text.find("CONVERSION ERROR"), std::string::npos) << text;
   const std::string calls = slurp(journal);
-  for (const char* step : {"MODL_ask_aprox_tols(", "cdUIaskV9SURFdefaults(", "kc_finish_foreign_surfaces("})
+  for (const char* step : {"MODL_ask_aprox_tols(", "cdUIaskV9SURFdefaults("})
     EXPECT_NE(calls.find(step), std::string::npos) << step;
   for (const char* line : {"entity 2 -> deleted type 71 subtype 22\n", "entity 3 -> deleted type 71 subtype 30\n",
                            "entity 4 -> deleted type 71 subtype 65\n"})

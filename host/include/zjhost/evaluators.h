@@ -116,12 +116,15 @@ struct EVC_spline_s {
 };
 // A curve of an old surface: a point when kind is 2, else a B-curve. Its parameter
 // for a surface parameter u in [0, 1] is start + scale·u.
+struct ZF_CURVE_elements_s;
 struct ZF_CURVE_struct_s {
   int kind = 0;
   double point[3] = {0.0, 0.0, 0.0};
   EVC_bcurve_s* bcurve = nullptr;
   double start = 0.0;
   double scale = 1.0;
+  // An old spline (kind 8): its elements (see ZF_CURVE_elements_s).
+  ZF_CURVE_elements_s* spline = nullptr;
 };
 // An old surface as the evaluators see it: its kind (21 ruled, 22 blend, ...), its
 // defining curves (ruled: two, blend: the splines A, B, C) and, for surfaces made
@@ -130,6 +133,11 @@ struct SURF {
   int kind = 0;
   ZF_CURVE_struct_s* curves[3] = {nullptr, nullptr, nullptr};
   SURF* inner = nullptr;
+  // The evaluator record of an old face (evsrfu): its parameter box (umin, umax, vmin,
+  // vmax), closed in u and in v (1), and the rebuild mode word.
+  double box[4] = {0.0, 1.0, 0.0, 1.0};
+  int closed[2] = {0, 0};
+  int rebuild = 0;
 };
 // The entries of a spline parameter curve: `count` entries of five doubles
 // (parameter t, point u, v, span values su, sv).
@@ -263,6 +271,8 @@ struct BSURF_DATA {
   double* knots_u = nullptr;
   double* knots_v = nullptr;
   double* poles = nullptr;  // n_u × n_v homogeneous poles, v fastest
+  int closed_u = 0;
+  int closed_v = 0;
 };
 // Assembles B-surface data over the arrays given (labelled blocks, which pass to the
 // surface); null when the storage is refused. ev4350 frees the surface and its arrays.
@@ -557,3 +567,84 @@ ZJHOST_API int h310(const double point[3], const double axis_point[3], const dou
 ZJHOST_API int h311(const double point[3], const double a[3], const double b[3]);
 ZJHOST_API int h632(const double point1[3], const double dir1[3], const double point2[3], const double dir2[3]);
 ZJHOST_API void hp6357(const double a[3], const double b[3], int* pairs, double t[2]);
+
+// ---------------------------------------------------------------------------
+// Fitted spline surfaces: old surface evaluator records, B-curve and B-surface data
+// services, knot repairs and the continuity and pole checks
+// ---------------------------------------------------------------------------
+// The element block of an old spline: `count` elements of seven doubles (56 bytes),
+// each starting with its parameter, then its point (three doubles) and three more.
+struct ZF_CURVE_elements_s {
+  int count = 0;
+  double* elements = nullptr;
+};
+inline constexpr int kZfCurveElementDoubles = 7;
+// The evaluator record of an old face's surface (null when the face has none); its
+// curves and the record one level down are the record's own. evsrff gives it back
+// with every curve evaluator it holds or held (null is ignored).
+ZJHOST_API SURF* evsrfu(const tag_t* face);
+ZJHOST_API void evsrff(SURF* record);
+// Normalises a knot vector of `count` knots to [0, 1] over its range knots[order - 1]
+// .. knots[count - order] (nothing for an empty range).
+ZJHOST_API void h0910(const int* order, const int* count, double* knots);
+// The host's continuity check: split counts in u and in v (J/R: the int answers under
+// "kc43ck.u" and "kc43ck.v", else 0).
+ZJHOST_API void kc43ck(const BSURF_DATA* data, const double* tolerance, int* cu, int* cv);
+// Pole diagnosis: the count of suspect poles and the kind of their fault (J/R:
+// "kc43dg.count", "kc43dg.kind", else 0).
+ZJHOST_API void kc43dg(BSURF_DATA* data, const double* tolerance, int* count, int* kind);
+// The knot repairs: *result -1 failed, 1 knots changed, 0 nothing to do (J/R: the int
+// answer under the routine's name, else 0).
+ZJHOST_API void kc43fx(BSURF_DATA* data, int* result);
+ZJHOST_API void kc43fx_old(BSURF_DATA* data, int* result);
+// B-surface data extended or restricted to a box: a copy of the data (null when the
+// storage is refused, an injected fault, or no data); the caller frees both.
+ZJHOST_API BSURF_DATA* em4341(const BSURF_DATA* data, const double box[4]);
+// B-curve data of an old surface's ruling curve oriented by the sense: a copy of its
+// B-curve, or order 2 through an old spline's element points. Null with *status the
+// int answer under "em0961" (else 1) when a test queued one or the curve has neither.
+ZJHOST_API EVC_bcurve_s* em0961(const ZF_CURVE_struct_s* curve, const int* sense, const double* tolerances,
+                                int* status);
+// A curve evaluator (kind 9) over B-curve data, which passes to it (null on a fault).
+ZJHOST_API ZF_CURVE_struct_s* ev09p1(EVC_bcurve_s* data);
+// Frees B-curve data made here (null is ignored).
+ZJHOST_API void ev0952(EVC_bcurve_s* data);
+// Reverses B-curve data in place (poles and knots).
+ZJHOST_API void em0919(EVC_bcurve_s* data);
+// The knot check of B-curve data: 0 good, 1 a knot count or order that does not fit,
+// 2 descending knots (J/R: a non-zero int under "em0929" answers instead).
+ZJHOST_API int em0929(const int* order, const int* n_poles, const double* knots, const double* poles);
+// The point of a ruling curve at its parameter t (the callback of crvfit).
+ZJHOST_API void evugcrv(const ZF_CURVE_struct_s* curve, const double* t, double point[3]);
+// Fits B-curve data to a curve over its range: order 2 through min(max points, 17)
+// points of the callback (null with *status the int answer under "crvfit", else 0).
+using CRVFIT_callback = void (*)(const ZF_CURVE_struct_s*, const double*, double*);
+ZJHOST_API EVC_bcurve_s* crvfit(const ZF_CURVE_struct_s* curve, CRVFIT_callback callback, const double range[2],
+                                const double* tolerances, const int* max_points, int* status);
+// A ruling curve trimmed (or extended) to [range[0], range[1]] of its parameter: a
+// new evaluator of the same data over that range, owned like ev09p1's (null on a
+// fault or for a point curve).
+ZJHOST_API ZF_CURVE_struct_s* crvtrm_edit_curve(const ZF_CURVE_struct_s* curve, const double range[2]);
+// The B-surface data of an old B-surface entity (null when it has none or on a fault);
+// freed with ev4350.
+ZJHOST_API BSURF_DATA* es4350(const tag_t* surface);
+namespace zjhost::ev {
+// The evaluator record evsrfu copies for a face (its curves and inner records are
+// copied; B-curve data stay the caller's).
+ZJHOST_API void set_old_surface(tag_t face, const SURF& record);
+// Old B-surface data of an entity (es4350 copies it into labelled blocks).
+struct ZJHOST_API OldBsurface {
+  int order[2] = {2, 2};
+  int n[2] = {2, 2};
+  std::vector<double> knots_u;
+  std::vector<double> knots_v;
+  std::vector<double> poles;  // n_u x n_v homogeneous, v fastest
+  int closed[2] = {0, 0};
+};
+ZJHOST_API void set_old_bsurface(tag_t surface, const OldBsurface& data);
+// Evaluator records and curve evaluators not yet given back; the rebuild words of
+// the last record given back (its own and its inner record's, -1 when none).
+ZJHOST_API int live_surface_records();
+ZJHOST_API int live_curve_evaluators();
+ZJHOST_API void last_rebuild_words(int words[2]);
+}  // namespace zjhost::ev

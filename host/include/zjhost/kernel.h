@@ -698,3 +698,13 @@ ZJHOST_API int es7113(const tag_t* entity);
 namespace zjhost::kernel {
 ZJHOST_API void set_face_orientation(tag_t entity, int orientation);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// B-surfaces made in pieces and foreign surfaces (fitted spline surfaces)
+// ---------------------------------------------------------------------------
+// A B-surface of the evaluator library made with split counts in u and v: the same
+// surface as pxbss1 (the stand-in does not split).
+ZJHOST_API void pxbss2(const BSURF_DATA* data, const int* cu, const int* cv, int* surface, int* ifail);
+// The host's conversion of a foreign surface: a plane surface (J/R: *ifail the int
+// answer under "pxfgsu", nothing made then). The work word is the host's.
+ZJHOST_API void pxfgsu(const tag_t* face, int* surface, int* work, int* ifail);

@@ -1329,3 +1329,21 @@ ZJHOST_API void es2217(const tag_t* surface, double origin[3]);
 ZJHOST_API void es0016(const tag_t* entity, double matrix[9]);
 ZJHOST_API void es0915(const tag_t* face, const int* record, double box[4]);
 ZJHOST_API void es0510(const tag_t* arc, double data[4]);
+
+// ---------------------------------------------------------------------------
+// Net curves of mesh surfaces and foreign-surface entities (fitted spline surfaces)
+// ---------------------------------------------------------------------------
+// A spline curve re-made: a new entity of the curve's type and subtype in the work part.
+ZJHOST_API void k09003(const tag_t* curve, tag_t* new_curve);
+// Ties a curve to a face (recorded).
+ZJHOST_API void es0044(const tag_t* face, const tag_t* curve);
+// A new group (an entity of type 15 in the work part) and a member added to it.
+ZJHOST_API void es1500(tag_t* group);
+ZJHOST_API void es1502(const tag_t* group, const tag_t* member);
+// The closing pass over foreign surfaces: es6732's value (J/R: the int answer under
+// "es6732", else 0) and es6734 (recorded).
+ZJHOST_API int es6732(const tag_t* entity);
+ZJHOST_API void es6734(const tag_t* entity, const int* value);
+namespace zjhost::rm {
+ZJHOST_API std::vector<tag_t> group_members(tag_t group);
+}  // namespace zjhost::rm

@@ -6,6 +6,8 @@
 
 #include "support/pending.h"
 #include "geometry/face_param_maps.h"
+#include "geometry/surface_converters.h"
+#include "zjhost/evaluators.h"
 #include "varnel/geometry.h"
 #include "zjhost/system.h"
 
@@ -74,59 +76,18 @@ void kc18sh(unsigned face, int* surface, int* error) {
 }
 VARNEL_PENDING(kc18sh);
 
-void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag,
-            int* knots_flag) {
-  zjhost::enter_j("kc21sh", face, tolerances);
-  pending_surface("kc21sh", surface, error, status);
-  *fit_flag = pending_answer("kc21sh", ".fit", 0);
-  *poles_flag = pending_answer("kc21sh", ".poles", 0);
-  *knots_flag = pending_answer("kc21sh", ".knots", 0);
+// The B-surfaces of old ruled and blend surfaces: none yet, with the status a test
+// queued under "<name>.status" (2: the converter falls back to the general refit).
+BSURF_DATA* ruled_bsurf(SURF* surface, int* status) {
+  zjhost::enter_j("ruled_bsurf", surface != nullptr ? surface->kind : 0);
+  *status = pending_answer("ruled_bsurf", ".status", 2);
+  return nullptr;
 }
-VARNEL_PENDING(kc21sh);
+VARNEL_PENDING(ruled_bsurf);
 
-void kc23sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* poles_flag) {
-  zjhost::enter_j("kc23sh", face, tolerances);
-  pending_surface("kc23sh", surface, error, status);
-  *poles_flag = pending_answer("kc23sh", ".poles", 0);
+BSURF_DATA* fillet(SURF* surface, int* status) {
+  zjhost::enter_j("fillet", surface != nullptr ? surface->kind : 0);
+  *status = pending_answer("fillet", ".status", 2);
+  return nullptr;
 }
-VARNEL_PENDING(kc23sh);
-
-void kc24sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag) {
-  zjhost::enter_j("kc24sh", face, tolerances);
-  pending_surface("kc24sh", surface, error, status);
-  *fit_flag = pending_answer("kc24sh", ".fit", 0);
-  *poles_flag = pending_answer("kc24sh", ".poles", 0);
-}
-VARNEL_PENDING(kc24sh);
-
-void kc43sh(unsigned face, int* surface, int* status, int* error, int* knots_flag, int* poles_flag) {
-  zjhost::enter_j("kc43sh", face);
-  pending_surface("kc43sh", surface, error, status);
-  *knots_flag = pending_answer("kc43sh", ".knots", 0);
-  *poles_flag = pending_answer("kc43sh", ".poles", 0);
-}
-VARNEL_PENDING(kc43sh);
-
-void kc66sh(unsigned face, int* surface, int* status, int* error) {
-  zjhost::enter_j("kc66sh", face);
-  pending_surface("kc66sh", surface, error, status);
-}
-VARNEL_PENDING(kc66sh);
-
-void kc_rebuild_bsurface(unsigned face, double* tolerances, int* surface, int* status, int* error) {
-  zjhost::enter_j("kc_rebuild_bsurface", face, tolerances);
-  pending_surface("kc_rebuild_bsurface", surface, error, status);
-}
-VARNEL_PENDING(kc_rebuild_bsurface);
-
-void kc24sh_finish_curve_mesh(unsigned* face, unsigned* body, double* tolerances, double* unused, int* error) {
-  (void)unused;
-  zjhost::enter_j("kc24sh_finish_curve_mesh", *face, *body, tolerances);
-  *error = pending_answer("kc24sh_finish_curve_mesh", ".error", 0);
-}
-VARNEL_PENDING(kc24sh_finish_curve_mesh);
-
-void kc_finish_foreign_surfaces() {
-  zjhost::enter_j("kc_finish_foreign_surfaces");
-}
-VARNEL_PENDING(kc_finish_foreign_surfaces);
+VARNEL_PENDING(fillet);
