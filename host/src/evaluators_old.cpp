@@ -594,3 +594,29 @@ void ev0700(const SPCURVE* curve, const double* t, double uv[2]) {
   if (zjhost::enter("ev0700", *t)) return;
   if (usable(curve)) spcurve_at(curve, *t, uv);
 }
+
+// ---------------------------------------------------------------------------
+// Sphere evaluator of old faces
+// ---------------------------------------------------------------------------
+void e1800(const double data[4], const double axis[3], const double matrix[9], const double* u, const double* v,
+           double point[3]) {
+  for (int k = 0; k < 3; ++k) point[k] = data[k];
+  if (zjhost::enter("e1800", *u, *v)) return;
+  const double la = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(la > 0.0) || !std::isfinite(la)) return;
+  const double a[3] = {axis[0] / la, axis[1] / la, axis[2] / la};
+  double x0[3] = {0.0, 0.0, 0.0};
+  for (int row = 0; row < 3; ++row) {
+    const double* r = matrix + 3 * row;
+    const double d = r[0] * a[0] + r[1] * a[1] + r[2] * a[2];
+    double x[3] = {r[0] - d * a[0], r[1] - d * a[1], r[2] - d * a[2]};
+    const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (lx > 1e-9) {
+      for (int k = 0; k < 3; ++k) x0[k] = x[k] / lx;
+      break;
+    }
+  }
+  const double y0[3] = {a[1] * x0[2] - a[2] * x0[1], a[2] * x0[0] - a[0] * x0[2], a[0] * x0[1] - a[1] * x0[0]};
+  const double cu = std::cos(*u), su = std::sin(*u), cv = std::cos(*v), sv = std::sin(*v);
+  for (int k = 0; k < 3; ++k) point[k] = data[k] + data[3] * (cu * (cv * x0[k] + sv * y0[k]) + su * a[k]);
+}

@@ -557,3 +557,15 @@ ZJHOST_API int h310(const double point[3], const double axis_point[3], const dou
 ZJHOST_API int h311(const double point[3], const double a[3], const double b[3]);
 ZJHOST_API int h632(const double point1[3], const double dir1[3], const double point2[3], const double dir2[3]);
 ZJHOST_API void hp6357(const double a[3], const double b[3], int* pairs, double t[2]);
+
+// ---------------------------------------------------------------------------
+// Sphere evaluator of old faces (the sphere of an arc turned about its axis)
+// ---------------------------------------------------------------------------
+// The old sphere of an arc evaluator record at (u, v): u the angle along the arc from
+// the sphere's reference direction, v the turn about the record's axis. data: centre
+// (3) and radius; matrix: the record's matrix by rows, whose first row (made normal to
+// the axis; the second, then the third, when it lies along it) is the reference
+// direction X0. Point: centre + radius (cos u (cos v X0 + sin v Y0) + sin u A) with A
+// the unit axis and Y0 = A x X0. An axis of no length gives the centre.
+ZJHOST_API void e1800(const double data[4], const double axis[3], const double matrix[9], const double* u,
+                      const double* v, double point[3]);

@@ -68,12 +68,6 @@ void pending_surface(const char* name, int* surface, int* error, int* status = n
 }
 }  // namespace
 
-void kc18sh(unsigned face, int* surface, int* error) {
-  zjhost::enter_j("kc18sh", face);
-  pending_surface("kc18sh", surface, error);
-}
-VARNEL_PENDING(kc18sh);
-
 void kc21sh(unsigned face, double* tolerances, int* surface, int* status, int* error, int* fit_flag, int* poles_flag,
             int* knots_flag) {
   zjhost::enter_j("kc21sh", face, tolerances);
