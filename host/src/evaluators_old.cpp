@@ -119,10 +119,41 @@ void evfree(void* block) {
       block);
 }
 
+namespace {
+// An old spline (kind 8) at t: the cubic Hermite span between the points around t,
+// the end tangent's line outside the points (an end point for a single point).
+void old_spline_point(const ZF_CURVE_struct_s* c, double t, double p[3]) {
+  const double* q = c->points;
+  const int n = c->n_points;
+  if (n == 1 || !(t > q[0])) {
+    for (int i = 0; i < 3; ++i) p[i] = q[1 + i] + (n == 1 ? 0.0 : (t - q[0]) * q[4 + i]);
+    return;
+  }
+  const double* last = q + 7 * (n - 1);
+  if (!(t < last[0])) {
+    for (int i = 0; i < 3; ++i) p[i] = last[1 + i] + (t - last[0]) * last[4 + i];
+    return;
+  }
+  int k = 0;
+  while (k + 2 < n && !(t < q[7 * (k + 1)])) ++k;
+  const double* a = q + 7 * k;
+  const double* b = a + 7;
+  const double h = b[0] - a[0];
+  const double s = h > 0.0 ? (t - a[0]) / h : 0.0;
+  const double h00 = (1 + 2 * s) * (1 - s) * (1 - s), h10 = s * (1 - s) * (1 - s);
+  const double h01 = s * s * (3 - 2 * s), h11 = s * s * (s - 1);
+  for (int i = 0; i < 3; ++i) p[i] = h00 * a[1 + i] + h10 * h * a[4 + i] + h01 * b[1 + i] + h11 * h * b[4 + i];
+}
+}  // namespace
+
 void ev0800(const ZF_CURVE_struct_s* curve, const double* t, double point[3]) {
   point[0] = point[1] = point[2] = 0.0;
   if (auto st = zjhost::enter("ev0800", *t)) return;
   if (curve == nullptr) return;
+  if (curve->kind == 8) {
+    if (curve->points != nullptr && curve->n_points > 0) old_spline_point(curve, *t, point);
+    return;
+  }
   if (curve->kind == 2 || !usable(curve->bcurve)) {
     std::copy(curve->point, curve->point + 3, point);
     return;

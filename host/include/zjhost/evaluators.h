@@ -122,6 +122,12 @@ struct ZF_CURVE_struct_s {
   EVC_bcurve_s* bcurve = nullptr;
   double start = 0.0;
   double scale = 1.0;
+  // Kind 8, an old spline: n_points points of seven doubles (its parameter, the point,
+  // the derivative there), a cubic between points. Kind 9, B-curve data: polynomial
+  // 1 when the curve is not rational.
+  int n_points = 0;
+  const double* points = nullptr;
+  int polynomial = 0;
 };
 // An old surface as the evaluators see it: its kind (21 ruled, 22 blend, ...), its
 // defining curves (ruled: two, blend: the splines A, B, C) and, for surfaces made
@@ -231,8 +237,10 @@ ZJHOST_API void e0903(const double* u, double third[3]);
 // Surface evaluation, Hermite patches and B-surfaces of the bicubic refit
 // ---------------------------------------------------------------------------
 // Evaluates an old surface (the stand-in knows the ruled surface, kind 21, between
-// its two curves) at (u, v): kind 19 gives point, first derivatives in u and v and
-// the cross derivative (12 doubles); kind 7 the point and the unit normal (6).
+// its two curves, and the ruled surface through a defining record, kind 16, by the
+// surface one level down) at (u, v): kind 19 gives point, first derivatives in u and
+// v and the cross derivative (12 doubles); kind 7 the point and the unit normal (6);
+// kind 0 (no derivatives) the point alone (3).
 // *error 0, or 1 for a surface or kind it cannot evaluate.
 ZJHOST_API void evsrfe(const SURF* surface, const int* kind, const double* u, const double* v, double* out,
                        int* error);
