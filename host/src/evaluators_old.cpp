@@ -11,6 +11,7 @@
 
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
+#include "old_geometry_internal.h"
 
 namespace {
 struct Labelled {
@@ -651,3 +652,13 @@ void e1800(const double data[4], const double axis[3], const double matrix[9], c
   const double cu = std::cos(*u), su = std::sin(*u), cv = std::cos(*v), sv = std::sin(*v);
   for (int k = 0; k < 3; ++k) point[k] = data[k] + data[3] * (cu * (cv * x0[k] + sv * y0[k]) + su * a[k]);
 }
+
+// ---------------------------------------------------------------------------
+// Old geometry of entities as the text form keeps it
+// ---------------------------------------------------------------------------
+namespace zjhost::ev {
+const std::vector<double>* find_old_data(tag_t object) {
+  auto it = dg().data.find(object);
+  return it == dg().data.end() ? nullptr : &it->second;
+}
+}  // namespace zjhost::ev
