@@ -157,6 +157,17 @@ TEST(AnalyticSurfaces, SphereThatFailsLeavesNothingBehind) {
     EXPECT_EQ(zjhost::kernel::live_entities(), 0) << c.service;
   }
   {
+    // A host error raised while the sphere is turned takes the sphere and the
+    // transform with it.
+    zjhost::reset_all();
+    Sphere f(rows);
+    zjhost::faults().raise("apptra", 820123);
+    int surface = -1, error = -1;
+    EXPECT_THROW(kc18sh(f.face, &surface, &error), Orv::Error::Exception);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::kernel::live_entities(), 0);
+  }
+  {
     // An arc of no radius makes no sphere; a sphere without its arc neither.
     zjhost::reset_all();
     Sphere f(rows);
