@@ -11,8 +11,10 @@
 // per hundred operations), of KQJ2_cam_convert, KQJ3_cam_convert and KQJ4_cam_convert over 10^3 to 10^5
 // operations (face mills, area-driven surface contours, planar mills with a region,
 // cavity mills), of KQJ5_cam_convert over 10^3 to 10^5 surface contours and planar
-// mills, next to the floor of one plain copy of the
-// part's records. The cost per entity must stay flat as the part
+// mills, of KQJ6_cam_convert over 10^3 to 10^5 operations of a QJ5 part (planar, face
+// and plunge mills, surface contours, rough turning and centreline drilling, a type-4
+// tool per hundred), and of KQJ6_cam_convert_dpmcv_geometry_list on one curve drive of
+// 10^2 to 10^4 curves, next to the floor of one plain copy of the part's records. The cost per entity must stay flat as the part
 // grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/simulation.h"
@@ -280,6 +283,120 @@ void BM_Kqj5CamConvert(benchmark::State& state) {
   varnel_bench::convert_built_parts(state, n, qj4_part, [](const Built&) { KQJ5_cam_convert(); });
 }
 
+// n operations of a QJ5 part (version 45), the classes the QJ6 step treats in turn;
+// the later steps of the ladder start from the same part.
+Built qj5_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_qj5.prt")};
+  zjhost::set_part_version(b.part, 45);
+  zjhost::set_save_history(b.part, {"ZJ QJ 5.0.1", "ZJ QJ 4.0.2"});
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  const std::vector<double> stepovers = {1.0, 0.5};
+  for (int k = 0; k < n; ++k) {
+    if (k % 100 == 0) {
+      Orv::PARAM* tool = cam.object(Orv::CUTTERClassId, nullptr, 4);
+      cam.intValue(tool, 1072, 5).intValue(tool, 1071, 1);
+    }
+    switch (k % 6) {
+      case 0: {
+        Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+        cam.intValue(op, zjhost::cam::kProfileKindIndex, 1).intValue(op, 300, 9).intValue(op, 277, 2);
+        cam.intValue(op, 202, 4);
+        op->SetRealList(274, 2, stepovers.data());
+        break;
+      }
+      case 1: {
+        Orv::PARAM* op = cam.operation(Orv::PMOP_fcClassId, Orv::PMOP_pm_dataClassId, program);
+        cam.intValue(op, 329, 1).intValue(op, 300, 2);
+        break;
+      }
+      case 2:
+        cam.items(cam.operation(Orv::PMOP_plClassId, Orv::PMOP_pm_dataClassId, program),
+                  {{1001, "PLUNGE_MILLING"}, {4190, ""}, {7, ""}});
+        break;
+      case 3: {
+        Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+        op->type_code_ = 210;
+        cam.intValue(op, 291, 120).lengthValue(op, 3018, 2.5, 0).lengthValue(op, 265, 1.0, 0);
+        break;
+      }
+      case 4: {
+        Orv::PARAM* op = cam.operation(Orv::TROPRClassId, Orv::OLDOPR_dataClassId, program);
+        cam.items(op, {{1001, "ROUGH_TURN_OD"}, {2024, ""}, {6013, ""}, {10, ""}, {11, ""}, {10, ""}});
+        cam.realValue(op, 273, 0.4).intValue(op, 2800, 5).intValue(op, 2818, 1);
+        break;
+      }
+      default:
+        cam.items(cam.operation(Orv::TCDOPRClassId, Orv::OLDOPR_dataClassId, program), {{5, ""}, {7, ""}});
+        break;
+    }
+  }
+  return b;
+}
+
+void BM_Kqj6CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, qj5_part, [](const Built&) { KQJ6_cam_convert(); });
+}
+
+// One surface contour whose curve drive holds n old curves end to end, each named by a
+// reference of the drive (option 280 = 27: the references move onto the new curves);
+// every tenth curve lifts and every 25th changes the feed, so that sections of a few
+// curves form.
+struct DriveBuilt {
+  tag_t part = NULL_TAG;
+  Orv::OPR* op = nullptr;
+};
+
+void link_to(tag_t entity, int index, tag_t target) {
+  int code = zjhost::rm::rtc(index), partner = 0, record = 0;
+  rm208(&entity, &code, &partner, &target, &record);
+}
+
+DriveBuilt curve_drive_part(int n) {
+  DriveBuilt b{varnel_bench::fresh_work_part("cam_objects_drive_curves.prt")};
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
+  auto* data = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(cam.data_of(op)));
+  Orv::PARAM* dpm = cam.object(Orv::DPMCVClassId);
+  OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+  OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
+  op->SetInt(280, 27);
+  const tag_t rm_part = PART_ask_rm_part_of_part(b.part);
+  std::vector<tag_t> curves;
+  std::vector<double> parameters;
+  for (int i = 0; i < n; ++i) {
+    const tag_t curve = zjhost::rm::create_entity(rm_part, 3, 0);
+    zjhost::evc::CurveGeometry g;
+    g.start[0] = i;
+    g.end[0] = i + 1;
+    zjhost::evc::set_curve(curve, g);
+    curves.push_back(curve);
+    parameters.push_back(0.5);
+  }
+  const tag_t list = zjhost::cam::make_geom_list(b.part, curves);
+  const std::vector<tag_t> items = zjhost::cam::geom_list_items(list);
+  for (int i = 0; i < n; ++i) {
+    MGAP_write_feedrate(items[i], 1, (i / 25) % 2 == 0 ? 100.0 : 50.0);
+    zjhost::cam::set_local_lift(items[i], i % 10 == 9 ? 1 : 0);
+    MGAP_write_cut_dir(items[i], 0);
+  }
+  const tag_t geometry = zjhost::rm::create_entity(rm_part, 130, 0);
+  link_to(geometry, 1676, list);
+  dpm->SetTag(zjhost::cam::kDriveGeometryIndex, geometry);
+  link_to(dpm->GetTag(), 592, list);
+  OM_set_tags(dpm, Orv::DPMCV::eidAttId, 0, n, curves.data());
+  OM_set_reals(dpm, Orv::DPMCV::cv_parmAttId, 0, n, parameters.data());
+  b.op = static_cast<Orv::OPR*>(op);
+  return b;
+}
+
+void BM_Kqj6DriveCurveList(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, curve_drive_part,
+                                    [](const DriveBuilt& b) { KQJ6_cam_convert_dpmcv_geometry_list(b.op); });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   varnel_bench::plain_copy_of_records(state, walk_part(n).part, n);
@@ -294,6 +411,18 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_K170ToK190CamConvert", &BM_K170ToK190CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Qj2ToQj4CamConvert", &BM_Qj2ToQj4CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Kqj5CamConvert", &BM_Kqj5CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_Kqj6CamConvert", &BM_Kqj6CamConvert, true, 100000);
+  // The drive-curve list at 10^2, 10^3 and 10^4 curves, three runs each; the floor
+  // has the same sizes.
+  for (auto [curves, parts] : {std::pair{100, 200}, {1000, 20}, {10000, 3}}) {
+    benchmark::RegisterBenchmark("BM_Kqj6DriveCurveList", &BM_Kqj6DriveCurveList)
+        ->Arg(curves)
+        ->Iterations(parts)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords)->Arg(100)->Unit(
+      benchmark::kMillisecond);
   varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -27,17 +27,27 @@
 // surface's defining curves (arcs, ellipses, lines or none, over ranges of the
 // bytes), its axis, point, angle and matrix, the face's boxes and loops of edges, and
 // what the kernel answers where it only can judge; then the face-to-sheet conversion
-// runs on it: nothing left open, whatever it made or refused. Bytes left over give a
-// second face on a fitted spline surface (ruled, blend, mesh, B-, foreign or offset).
+// runs on it: nothing left open, whatever it made or refused. A type byte from 250 on
+// chooses a sphere, whose arcs also get a plane matrix from the bytes. Bytes left over
+// give a second face on a fitted spline surface (ruled, blend, mesh, B-, foreign or
+// offset).
+//
+// An input whose first byte is 'R' feeds the ruled and blend B-surfaces: an old
+// surface of a kind (ruled, ruled through a record, blend or another), its box and
+// closed flags, and up to three defining curves from the bytes (points, old splines
+// of a few points at parameters that may repeat or fall back, B-curves of an order and
+// pole count with knots as increments, rational or not); then both rebuilds run on it:
+// no labelled block, storage or math error left, whatever they made.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "geometry/legacy_geometry.h"
+#include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
@@ -531,7 +541,8 @@ void surfaces(Bytes& in) {
   const double scale = 0.25 + in.u8() / 64.0;
   zjhost::block("pxsfac")->set_real(0, scale);
   zjhost::block("pxsfac")->set_real(8, 1.0 / scale);
-  const int type = kSurfaceTypes[in.u8() % (sizeof kSurfaceTypes / sizeof kSurfaceTypes[0])];
+  const int pick = in.u8();
+  const int type = pick >= 250 ? 18 : kSurfaceTypes[pick % (sizeof kSurfaceTypes / sizeof kSurfaceTypes[0])];
   const tag_t face = zjhost::rm::create_entity(rm, 71, type);
   const tag_t surface = zjhost::rm::create_entity(rm, type, 0);
   std::vector<tag_t> made{face, surface};
@@ -569,6 +580,12 @@ void surfaces(Bytes& in) {
     zjhost::geo::AnalyticSurface plane;
     for (double& v : plane.matrix) v = small_real(in) / 8.0;
     zjhost::geo::set_analytic_surface(curve, plane);
+    if (type == 18) {
+      const double origin[3] = {0.0, 0.0, 0.0};
+      double rows[9];
+      for (double& v : rows) v = small_real(in) / 8.0;
+      zjhost::views::set_csys(curve, origin, rows);
+    }
   }
   old_surface.periodic[0] = in.u8() & 1;
   for (double& v : old_surface.vector) v = small_real(in);
@@ -665,6 +682,86 @@ void surfaces(Bytes& in) {
   if (in.more()) fitted_surfaces(in, rm);
 }
 
+// One old ruled or blend surface from the bytes, then both B-surface rebuilds.
+struct FuzzCurve {
+  ZF_CURVE_struct_s curve;
+  EVC_bcurve_s bcurve;
+  ZF_CURVE_elements_s elements;
+  std::vector<double> knots, poles, points;
+};
+
+void fuzz_curve(Bytes& in, FuzzCurve* c) {
+  const int kinds[] = {2, 8, 9, 5};
+  c->curve.kind = kinds[in.u8() % 4];
+  c->curve.start = small_real(in) / 8.0;
+  c->curve.scale = small_real(in) / 8.0;
+  for (double& v : c->curve.point) v = small_real(in);
+  if (c->curve.kind == 8) {
+    const int n = in.u8() % 7;
+    double t = small_real(in);
+    for (int i = 0; i < n; ++i) {
+      t += (static_cast<int>(in.u8()) - 32) / 64.0;  // may repeat or fall back
+      c->points.push_back(t);
+      for (int k = 0; k < 6; ++k) c->points.push_back(small_real(in));
+    }
+    c->elements.count = n;
+    c->elements.elements = c->points.empty() ? nullptr : c->points.data();
+    c->curve.spline = &c->elements;
+  } else if (c->curve.kind == 9) {
+    const int order = 1 + in.u8() % 5;
+    const int n = order + in.u8() % 5;
+    double k = small_real(in);
+    for (int i = 0; i < n + order; ++i) {
+      k += (in.u8() % 4) / 4.0;
+      c->knots.push_back(k);
+    }
+    for (int i = 0; i < n; ++i) {
+      const double w = (in.u8() & 3) == 0 ? 0.25 + in.u8() / 64.0 : 1.0;
+      for (int d = 0; d < 3; ++d) c->poles.push_back(small_real(in) * w);
+      c->poles.push_back(w);
+    }
+    c->bcurve.order = order;
+    c->bcurve.n_poles = n;
+    c->bcurve.knots = c->knots.data();
+    c->bcurve.poles = c->poles.data();
+    c->bcurve.extend = in.u8() & 1;
+    c->curve.bcurve = &c->bcurve;
+    c->curve.polynomial = in.u8() & 1;
+  }
+}
+
+void ruled_and_blend(Bytes& in) {
+  const int kinds[] = {21, 16, 23, 22};
+  FuzzCurve curves[3], inner_curves[2];
+  SURF surface, inner;
+  surface.kind = kinds[in.u8() % 4];
+  for (double& v : surface.box) v = small_real(in) / 4.0;
+  surface.closed[0] = (in.u8() % 8) == 0 ? 1 : 0;
+  surface.closed[1] = (in.u8() % 8) == 0 ? 1 : 0;
+  const int n = in.u8() % 4;
+  for (int i = 0; i < n; ++i) {
+    fuzz_curve(in, &curves[i]);
+    surface.curves[i] = &curves[i].curve;
+  }
+  if (surface.kind == 16 && (in.u8() & 1) != 0) {
+    inner.kind = 21;
+    for (int i = 0; i < 2; ++i) {
+      fuzz_curve(in, &inner_curves[i]);
+      inner.curves[i] = &inner_curves[i].curve;
+    }
+    surface.inner = &inner;
+  }
+  if ((in.u8() & 7) == 0) zjhost::faults().status(in.u8() % 2 == 0 ? "ev43p0" : "evallo", 1, 1 + in.u8() % 4);
+  for (BSURF_DATA* (*rebuild)(SURF*, int*) : {ruled_bsurf, fillet}) {
+    int status = -1;
+    BSURF_DATA* data = rebuild(&surface, &status);
+    if ((data == nullptr) == (status == 0) || (data == nullptr && merrorlevel() != 0)) std::abort();
+    ev4350(data);
+  }
+  zjhost::faults().clear();
+  if (zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_banded() != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -684,6 +781,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'T') {
     in.u8();
     trim_curves(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'R') {
+    in.u8();
+    ruled_and_blend(in);
     return 0;
   }
   if (size > 0 && data[0] == 'S') {

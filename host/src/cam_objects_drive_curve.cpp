@@ -2,6 +2,7 @@
 // lists in memory with per-node application data, and the drive's geometry services.
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "zjhost/annotation.h"
@@ -22,10 +23,28 @@ struct StoredItem {
   tag_t entity = NULL_TAG;
   double scale = 1.0;
 };
+// The first item of each geometry in a list in memory, as the list stood when it was
+// taken: its ring, count and ends, the geometry given to its own items since, and that
+// given to items of no known list or of several lists.
+struct ListIndex {
+  const RING_list_s* ring = nullptr;
+  const RING_node_s* head = nullptr;
+  const RING_node_s* tail = nullptr;
+  int count = 0;
+  long long own_edits = -1;
+  long long shared_edits = -1;
+  std::unordered_map<tag_t, CAMGEOM_item_s*> first;
+};
 struct Store {
   std::map<tag_t, std::vector<tag_t>> lists;
   std::map<tag_t, StoredItem> items;
   std::map<const RING_node_s*, std::map<int, void*>> node_data;
+  std::unordered_map<const CAMGEOM_list_s*, ListIndex> indexes;
+  // The list that made each item, and the items found in another list's ring.
+  std::unordered_map<const CAMGEOM_item_s*, const CAMGEOM_list_s*> owner;
+  std::unordered_map<const CAMGEOM_item_s*, bool> shared;
+  std::unordered_map<const CAMGEOM_list_s*, long long> own_edits;
+  long long shared_edits = 0;
   int live = 0;
 };
 Store& store() {
@@ -52,6 +71,38 @@ CAMGEOM_item_s* new_item(void* pool) {
   return item;
 }
 
+// Records that the list made the item.
+void own(const CAMGEOM_list_s* list, const CAMGEOM_item_s* item) {
+  store().owner[item] = list;
+  store().shared.erase(item);
+}
+
+// The index of the list, taken again when its ring changed or one of its items was
+// given geometry since it was taken.
+const ListIndex& index_of(const CAMGEOM_list_s* list) {
+  ListIndex& index = store().indexes[list];
+  const RING_list_s* ring = list->ring;
+  const long long own_edits = store().own_edits[list];
+  if (index.ring == ring && index.head == ring->head && index.tail == ring->tail && index.count == ring->count &&
+      index.own_edits == own_edits && index.shared_edits == store().shared_edits)
+    return index;
+  index.first.clear();
+  for (RING_node_s* node = ring->head; node != nullptr; node = node->next) {
+    auto* item = static_cast<CAMGEOM_item_s*>(node->element);
+    if (item == nullptr) continue;
+    const auto owner = store().owner.find(item);
+    if (owner == store().owner.end() || owner->second != list) store().shared[item] = true;
+    index.first.emplace(item->entity, item);
+  }
+  index.ring = ring;
+  index.head = ring->head;
+  index.tail = ring->tail;
+  index.count = ring->count;
+  index.own_edits = own_edits;
+  index.shared_edits = store().shared_edits;
+  return index;
+}
+
 }  // namespace
 
 CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool) {
@@ -59,6 +110,8 @@ CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool) {
   auto* list = static_cast<CAMGEOM_list_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CAMGEOM_list_s)));
   if (list == nullptr) return nullptr;
   list->pool = pool;
+  // A list made where an ended one lay starts with no index.
+  store().indexes.erase(list);
   list->ring = RING_create_in_pool_private(0, pool);
   if (list->ring == nullptr) return nullptr;
   ++store().live;
@@ -81,6 +134,7 @@ int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, 
     set_range(item);
     RING_node_s* node = RING_insert_after(list->ring, list->ring->tail, item);
     if (node == nullptr) return 1;
+    own(list, item);
     if (item_cb != nullptr) item_cb(list, node, stored_item, data);
     double intol = 0.0, outtol = 0.0;
     if (toler_cb != nullptr) toler_cb(list, node, stored_item, data, &intol, &outtol);
@@ -113,12 +167,19 @@ RING_node_s* CAMGEOM_create_item(CAMGEOM_list_s* list) {
   if (zjhost::enter("CAMGEOM_create_item")) return nullptr;
   if (list == nullptr || list->ring == nullptr) return nullptr;
   CAMGEOM_item_s* item = new_item(list->pool);
-  return item != nullptr ? RING_insert_after(list->ring, list->ring->tail, item) : nullptr;
+  RING_node_s* node = item != nullptr ? RING_insert_after(list->ring, list->ring->tail, item) : nullptr;
+  if (node != nullptr) own(list, item);
+  return node;
 }
 
 void CAMGEOM_init_item(CAMGEOM_item_s* item, tag_t entity) {
   if (zjhost::enter("CAMGEOM_init_item", entity)) return;
   if (item == nullptr) return;
+  const auto owner = store().owner.find(item);
+  if (owner == store().owner.end() || store().shared.count(item) != 0)
+    ++store().shared_edits;
+  else
+    ++store().own_edits[owner->second];
   item->entity = entity;
   item->scale = 1.0;
   set_range(item);
@@ -138,14 +199,11 @@ logical CAMGEOM_is_item_in_geom_list(const CAMGEOM_list_s* list, tag_t entity, C
   if (item != nullptr) *item = nullptr;
   if (zjhost::enter("CAMGEOM_is_item_in_geom_list", entity)) return false;
   if (list == nullptr || list->ring == nullptr) return false;
-  for (RING_node_s* node = list->ring->head; node != nullptr; node = node->next) {
-    auto* candidate = static_cast<CAMGEOM_item_s*>(node->element);
-    if (candidate != nullptr && candidate->entity == entity) {
-      if (item != nullptr) *item = candidate;
-      return true;
-    }
-  }
-  return false;
+  const ListIndex& index = index_of(list);
+  const auto found = index.first.find(entity);
+  if (found == index.first.end()) return false;
+  if (item != nullptr) *item = found->second;
+  return true;
 }
 
 void CAMGEOM_delete_list(CAMGEOM_list_s* list) {
@@ -154,9 +212,17 @@ void CAMGEOM_delete_list(CAMGEOM_list_s* list) {
       "CAMGEOM_delete_list",
       [list] {
         if (list == nullptr) return;
+        store().indexes.erase(list);
         if (list->ring != nullptr)
-          for (RING_node_s* node = list->ring->head; node != nullptr; node = node->next)
+          for (RING_node_s* node = list->ring->head; node != nullptr; node = node->next) {
             store().node_data.erase(node);
+            const auto* item = static_cast<const CAMGEOM_item_s*>(node->element);
+            const auto owner = store().owner.find(item);
+            if (owner != store().owner.end() && owner->second == list) {
+              store().owner.erase(owner);
+              store().shared.erase(item);
+            }
+          }
         list->ring = nullptr;
         --store().live;
       },

@@ -11,6 +11,7 @@
 
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
+#include "old_geometry_internal.h"
 
 namespace {
 struct Labelled {
@@ -119,10 +120,42 @@ void evfree(void* block) {
       block);
 }
 
+namespace {
+// An old spline (kind 8) at t: the cubic Hermite span between the points around t,
+// the end tangent's line outside the points (an end point for a single point).
+void old_spline_point(const ZF_CURVE_struct_s* c, double t, double p[3]) {
+  const double* q = c->spline->elements;
+  const int n = c->spline->count;
+  if (n == 1 || !(t > q[0])) {
+    for (int i = 0; i < 3; ++i) p[i] = q[1 + i] + (n == 1 ? 0.0 : (t - q[0]) * q[4 + i]);
+    return;
+  }
+  const double* last = q + 7 * (n - 1);
+  if (!(t < last[0])) {
+    for (int i = 0; i < 3; ++i) p[i] = last[1 + i] + (t - last[0]) * last[4 + i];
+    return;
+  }
+  int k = 0;
+  while (k + 2 < n && !(t < q[7 * (k + 1)])) ++k;
+  const double* a = q + 7 * k;
+  const double* b = a + 7;
+  const double h = b[0] - a[0];
+  const double s = h > 0.0 ? (t - a[0]) / h : 0.0;
+  const double h00 = (1 + 2 * s) * (1 - s) * (1 - s), h10 = s * (1 - s) * (1 - s);
+  const double h01 = s * s * (3 - 2 * s), h11 = s * s * (s - 1);
+  for (int i = 0; i < 3; ++i) p[i] = h00 * a[1 + i] + h10 * h * a[4 + i] + h01 * b[1 + i] + h11 * h * b[4 + i];
+}
+}  // namespace
+
 void ev0800(const ZF_CURVE_struct_s* curve, const double* t, double point[3]) {
   point[0] = point[1] = point[2] = 0.0;
   if (auto st = zjhost::enter("ev0800", *t)) return;
   if (curve == nullptr) return;
+  if (curve->kind == 8) {
+    if (curve->spline != nullptr && curve->spline->elements != nullptr && curve->spline->count > 0)
+      old_spline_point(curve, *t, point);
+    return;
+  }
   if (curve->kind == 2 || !usable(curve->bcurve)) {
     std::copy(curve->point, curve->point + 3, point);
     return;
@@ -594,3 +627,39 @@ void ev0700(const SPCURVE* curve, const double* t, double uv[2]) {
   if (zjhost::enter("ev0700", *t)) return;
   if (usable(curve)) spcurve_at(curve, *t, uv);
 }
+
+// ---------------------------------------------------------------------------
+// Sphere evaluator of old faces
+// ---------------------------------------------------------------------------
+void e1800(const double data[4], const double axis[3], const double matrix[9], const double* u, const double* v,
+           double point[3]) {
+  for (int k = 0; k < 3; ++k) point[k] = data[k];
+  if (zjhost::enter("e1800", *u, *v)) return;
+  const double la = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(la > 0.0) || !std::isfinite(la)) return;
+  const double a[3] = {axis[0] / la, axis[1] / la, axis[2] / la};
+  double x0[3] = {0.0, 0.0, 0.0};
+  for (int row = 0; row < 3; ++row) {
+    const double* r = matrix + 3 * row;
+    const double d = r[0] * a[0] + r[1] * a[1] + r[2] * a[2];
+    double x[3] = {r[0] - d * a[0], r[1] - d * a[1], r[2] - d * a[2]};
+    const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (lx > 1e-9) {
+      for (int k = 0; k < 3; ++k) x0[k] = x[k] / lx;
+      break;
+    }
+  }
+  const double y0[3] = {a[1] * x0[2] - a[2] * x0[1], a[2] * x0[0] - a[0] * x0[2], a[0] * x0[1] - a[1] * x0[0]};
+  const double cu = std::cos(*u), su = std::sin(*u), cv = std::cos(*v), sv = std::sin(*v);
+  for (int k = 0; k < 3; ++k) point[k] = data[k] + data[3] * (cu * (cv * x0[k] + sv * y0[k]) + su * a[k]);
+}
+
+// ---------------------------------------------------------------------------
+// Old geometry of entities as the text form keeps it
+// ---------------------------------------------------------------------------
+namespace zjhost::ev {
+const std::vector<double>* find_old_data(tag_t object) {
+  auto it = dg().data.find(object);
+  return it == dg().data.end() ? nullptr : &it->second;
+}
+}  // namespace zjhost::ev

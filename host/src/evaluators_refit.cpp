@@ -188,7 +188,9 @@ void evsrfe(const SURF* surface, const int* kind, const double* u, const double*
     *error = *st;
     return;
   }
-  if (surface == nullptr || surface->kind != 21 || (*kind != 19 && *kind != 7)) return;
+  // A ruled surface through a defining record (16) is the ruled surface one level down.
+  if (surface != nullptr && surface->kind == 16 && surface->inner != nullptr) surface = surface->inner;
+  if (surface == nullptr || surface->kind != 21 || (*kind != 19 && *kind != 7 && *kind != 0)) return;
   double p1[3], d1[3], p2[3], d2[3];
   surface_curve(surface->curves[0], *u, p1, d1);
   surface_curve(surface->curves[1], *u, p2, d2);
@@ -200,7 +202,9 @@ void evsrfe(const SURF* surface, const int* kind, const double* u, const double*
     suv[i] = d2[i] - d1[i];
   }
   std::copy(p, p + 3, out);
-  if (*kind == 19) {
+  if (*kind == 0) {
+    // The point alone.
+  } else if (*kind == 19) {
     std::copy(su, su + 3, out + 3);
     std::copy(sv, sv + 3, out + 6);
     std::copy(suv, suv + 3, out + 9);

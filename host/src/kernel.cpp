@@ -680,6 +680,9 @@ namespace {
 struct FaceFacts {
   std::unordered_map<int, int> surfaces;  // Kernix face -> surface
   std::unordered_map<tag_t, int> types;   // host face -> host face type
+  // Surface -> the faces ever put on it (a face that moved on is checked against
+  // `surfaces`), so that asking whether a surface is in use looks at its own faces.
+  std::unordered_map<int, std::vector<int>> faces_on;
 };
 FaceFacts& face_facts() {
   static auto* f = new FaceFacts;
@@ -691,8 +694,13 @@ FaceFacts& face_facts() {
 
 // A surface under a face that still exists is the face's: the kernel keeps it.
 bool zjhost::kernel::detail::surface_in_use(int surface) {
-  for (const auto& [face, s] : face_facts().surfaces)
-    if (s == surface && kx().entities.count(face) != 0) return true;
+  const FaceFacts& f = face_facts();
+  auto on = f.faces_on.find(surface);
+  if (on == f.faces_on.end()) return false;
+  for (int face : on->second) {
+    auto s = f.surfaces.find(face);
+    if (s != f.surfaces.end() && s->second == surface && kx().entities.count(face) != 0) return true;
+  }
   return false;
 }
 
@@ -739,7 +747,10 @@ int PX_face_ask_type(tag_t face) {
 }
 
 namespace zjhost::kernel {
-void set_face_surf(int face, int surface) { face_facts().surfaces[face] = surface; }
+void set_face_surf(int face, int surface) {
+  face_facts().surfaces[face] = surface;
+  face_facts().faces_on[surface].push_back(face);
+}
 void set_face_type(tag_t face, int type) { face_facts().types[face] = type; }
 }  // namespace zjhost::kernel
 

@@ -13,6 +13,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
+#include "old_geometry_internal.h"
 
 namespace {
 using zjhost::kernel::CurveShape;
@@ -839,3 +840,13 @@ bool copy_converter_curve(int entity, int* copy) {
 }
 }  // namespace detail
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Old geometry of entities as the text form keeps it
+// ---------------------------------------------------------------------------
+namespace zjhost::geo {
+const AnalyticSurface* find_analytic_surface(tag_t entity) {
+  auto it = cv().old_surfaces.find(entity);
+  return it == cv().old_surfaces.end() ? nullptr : &it->second;
+}
+}  // namespace zjhost::geo

@@ -10,6 +10,7 @@
 #include "zjhost/views.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
+#include "old_geometry_internal.h"
 
 using namespace zjhost::rm;          // NOLINT
 using namespace zjhost::rm::detail;  // NOLINT
@@ -370,3 +371,13 @@ int es7213(const tag_t* edge) {
   if (auto st = zjhost::enter("es7213", *edge)) return *st;
   return old_entity(*edge).sense;
 }
+
+// ---------------------------------------------------------------------------
+// Old geometry of entities as the text form keeps it
+// ---------------------------------------------------------------------------
+namespace zjhost::geo {
+const OldEntity* find_old_entity(tag_t entity) {
+  auto it = old_entities().find(entity);
+  return it == old_entities().end() ? nullptr : &it->second;
+}
+}  // namespace zjhost::geo

@@ -2,6 +2,7 @@
 #include "zjhost/text_form.h"
 
 #include "text_form_internal.h"
+#include "old_geometry_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "zjhost/modeling.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/fem.h"
 #include "zjhost/kernel.h"
 #include "zjhost/motion.h"
@@ -294,6 +296,7 @@ class Writer {
     }
     json blocks = parameter_blocks(t);
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
+    if (json g = old_geometry(t); !g.empty()) j["old_geometry"] = std::move(g);
     if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
@@ -410,6 +413,73 @@ class Writer {
       if (!runs.empty()) blocks[name] = std::move(runs);
     }
     return blocks;
+  }
+
+  // The old geometry a V9 entity carries: its old entity data (members that differ
+  // from their defaults), its analytic surface data, its conic and its evaluator data
+  // (unless they are only an arc's centre and radius of its old entity data).
+  json old_geometry(tag_t t) const {
+    json g = json::object();
+    const zjhost::geo::OldEntity* o = zjhost::geo::find_old_entity(t);
+    if (o != nullptr) {
+      const zjhost::geo::OldEntity d;
+      json e = json::object();
+      auto put = [&e](const char* key, const double* v, const double* dv, std::size_t n) {
+        if (!std::equal(v, v + n, dv)) e[key] = std::vector<double>(v, v + n);
+      };
+      auto links = [this](const std::vector<tag_t>& list) {
+        json out = json::array();
+        for (tag_t x : list) out.push_back(tag_ref(x));
+        return out;
+      };
+      put("box", o->box, d.box, 4);
+      put("arc", o->arc, d.arc, 4);
+      put("limits", o->limits, d.limits, 2);
+      put("periods", o->periods, d.periods, 2);
+      put("stored_box", o->stored_box, d.stored_box, 4);
+      put("range", o->range, d.range, 2);
+      put("vector", o->vector, d.vector, 3);
+      if (o->periodic[0] != 0 || o->periodic[1] != 0) e["periodic"] = std::vector<int>(o->periodic, o->periodic + 2);
+      if (o->untrimmed != d.untrimmed) e["untrimmed"] = o->untrimmed;
+      if (o->sense != d.sense) e["sense"] = o->sense;
+      if (o->offset != d.offset) e["offset"] = o->offset;
+      if (!o->defining.empty()) e["defining"] = links(o->defining);
+      if (o->next != NULL_TAG) e["next"] = tag_ref(o->next);
+      if (o->curve != NULL_TAG) e["curve"] = tag_ref(o->curve);
+      if (o->second_curve != NULL_TAG) e["second_curve"] = tag_ref(o->second_curve);
+      if (!o->u_curves.empty()) e["u_curves"] = links(o->u_curves);
+      if (!o->v_curves.empty()) e["v_curves"] = links(o->v_curves);
+      if (!o->loops.empty()) {
+        json loops = json::array();
+        for (const auto& [kind, first] : o->loops) loops.push_back(json::array({kind, tag_ref(first)}));
+        e["loops"] = std::move(loops);
+      }
+      g["entity"] = std::move(e);
+    }
+    if (const zjhost::geo::AnalyticSurface* a = zjhost::geo::find_analytic_surface(t)) {
+      g["analytic"] = json{{"orientation", a->orientation},
+                           {"value", a->value},
+                           {"axis", std::vector<double>(a->axis, a->axis + 3)},
+                           {"point", std::vector<double>(a->point, a->point + 3)},
+                           {"angle", a->angle},
+                           {"matrix", std::vector<double>(a->matrix, a->matrix + 9)}};
+    }
+    if (const zjhost::evc::Conic* c = zjhost::evc::conic(t)) {
+      g["conic"] = json{{"kind", c->kind},
+                        {"closed", c->closed},
+                        {"start", c->start},
+                        {"end", c->end},
+                        {"centre", std::vector<double>(c->centre, c->centre + 3)},
+                        {"x", std::vector<double>(c->x, c->x + 3)},
+                        {"y", std::vector<double>(c->y, c->y + 3)},
+                        {"along", c->along},
+                        {"across", c->across}};
+    }
+    if (const std::vector<double>* v = zjhost::ev::find_old_data(t)) {
+      const bool implied = o != nullptr && v->size() == 4 && std::equal(v->begin(), v->end(), o->arc);
+      if (!implied) g["data"] = *v;
+    }
+    return g;
   }
 
   // The kernel body a solid carries: per face its surface (class, placement, the
@@ -915,6 +985,7 @@ class Reader {
       }
     }
     if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
+    if (e.contains("old_geometry")) old_geometry(t, e["old_geometry"], where + " old geometry");
     if (e.contains("kernel")) kernel_body(t, e["kernel"], where + " kernel");
     if (e.contains("cam")) cam_object(t, e["cam"], where);
     if (!e.contains("records")) return;
@@ -980,6 +1051,102 @@ class Reader {
       s.reversed = j["reversed"].get<bool>() ? 1 : 0;
     }
     return s;
+  }
+
+  // Old geometry of a V9 entity (see the writer); the old entity data first, as they
+  // give an arc its evaluator data.
+  void old_geometry(tag_t t, const json& g, const std::string& where) const {
+    only(g, {"entity", "analytic", "conic", "data"}, where);
+    auto one = [&](const json& j, const std::string& at) {
+      double v = 0.0;
+      reals(json::array({j}), 1, &v, at);
+      return v;
+    };
+    auto links = [&](const json& j, const std::string& at) {
+      if (!j.is_array()) fail(at, "expected a list of links");
+      std::vector<tag_t> out;
+      for (const json& x : j) out.push_back(resolve(x, at));
+      return out;
+    };
+    if (g.contains("entity")) {
+      const json& e = g["entity"];
+      const std::string at = where + " entity";
+      only(e, {"box", "arc", "limits", "periods", "stored_box", "range", "vector", "periodic", "untrimmed", "sense",
+               "offset", "defining", "next", "curve", "second_curve", "u_curves", "v_curves", "loops"},
+           at);
+      zjhost::geo::OldEntity o;
+      if (e.contains("box")) reals(e["box"], 4, o.box, at + " box");
+      if (e.contains("arc")) reals(e["arc"], 4, o.arc, at + " arc");
+      if (e.contains("limits")) reals(e["limits"], 2, o.limits, at + " limits");
+      if (e.contains("periods")) reals(e["periods"], 2, o.periods, at + " periods");
+      if (e.contains("stored_box")) reals(e["stored_box"], 4, o.stored_box, at + " stored_box");
+      if (e.contains("range")) reals(e["range"], 2, o.range, at + " range");
+      if (e.contains("vector")) reals(e["vector"], 3, o.vector, at + " vector");
+      if (e.contains("periodic")) {
+        const json& p = e["periodic"];
+        if (!p.is_array() || p.size() != 2) fail(at, "periodic holds two flags");
+        for (std::size_t i = 0; i < 2; ++i) o.periodic[i] = need_int(p[i], at + " periodic");
+      }
+      if (e.contains("untrimmed")) o.untrimmed = need_int(e["untrimmed"], at + " untrimmed");
+      if (e.contains("sense")) o.sense = need_int(e["sense"], at + " sense");
+      if (e.contains("offset")) o.offset = one(e["offset"], at + " offset");
+      if (e.contains("defining")) o.defining = links(e["defining"], at + " defining");
+      if (e.contains("next")) o.next = resolve(e["next"], at + " next");
+      if (e.contains("curve")) o.curve = resolve(e["curve"], at + " curve");
+      if (e.contains("second_curve")) o.second_curve = resolve(e["second_curve"], at + " second_curve");
+      if (e.contains("u_curves")) o.u_curves = links(e["u_curves"], at + " u_curves");
+      if (e.contains("v_curves")) o.v_curves = links(e["v_curves"], at + " v_curves");
+      if (e.contains("loops")) {
+        const json& loops = e["loops"];
+        if (!loops.is_array()) fail(at, "loops must be a list");
+        for (const json& l : loops) {
+          if (!l.is_array() || l.size() != 2) fail(at, "a loop is its kind and its first edge");
+          o.loops.emplace_back(need_int(l[0], at + " loop kind"), resolve(l[1], at + " loop edge"));
+        }
+      }
+      zjhost::geo::set_old_entity(t, o);
+    }
+    if (g.contains("analytic")) {
+      const json& a = g["analytic"];
+      const std::string at = where + " analytic";
+      only(a, {"orientation", "value", "axis", "point", "angle", "matrix"}, at);
+      zjhost::geo::AnalyticSurface d;
+      if (a.contains("orientation")) d.orientation = need_int(a["orientation"], at + " orientation");
+      if (a.contains("value")) d.value = one(a["value"], at + " value");
+      if (a.contains("axis")) reals(a["axis"], 3, d.axis, at + " axis");
+      if (a.contains("point")) reals(a["point"], 3, d.point, at + " point");
+      if (a.contains("angle")) d.angle = one(a["angle"], at + " angle");
+      if (a.contains("matrix")) reals(a["matrix"], 9, d.matrix, at + " matrix");
+      zjhost::geo::set_analytic_surface(t, d);
+    }
+    if (g.contains("conic")) {
+      const json& c = g["conic"];
+      const std::string at = where + " conic";
+      only(c, {"kind", "closed", "start", "end", "centre", "x", "y", "along", "across"}, at);
+      zjhost::evc::Conic d;
+      if (c.contains("kind")) d.kind = need_int(c["kind"], at + " kind");
+      if (d.kind != EVC_CURVE_ARC && d.kind != EVC_CURVE_ELLIPSE) fail(at, "a conic is an arc (3) or an ellipse (4)");
+      if (c.contains("closed")) {
+        if (!c["closed"].is_boolean()) fail(at, "closed must be true or false");
+        d.closed = c["closed"].get<bool>();
+      }
+      if (c.contains("start")) d.start = one(c["start"], at + " start");
+      if (c.contains("end")) d.end = one(c["end"], at + " end");
+      if (c.contains("centre")) reals(c["centre"], 3, d.centre, at + " centre");
+      if (c.contains("x")) reals(c["x"], 3, d.x, at + " x");
+      if (c.contains("y")) reals(c["y"], 3, d.y, at + " y");
+      if (c.contains("along")) d.along = one(c["along"], at + " along");
+      if (c.contains("across")) d.across = one(c["across"], at + " across");
+      zjhost::evc::set_conic(t, d);
+    }
+    if (g.contains("data")) {
+      const json& v = g["data"];
+      if (!v.is_array() || v.size() > static_cast<std::size_t>(EU42_REALS))
+        fail(where + " data", "evaluator data are at most 16 reals");
+      std::vector<double> data(v.size());
+      if (!data.empty()) reals(v, data.size(), data.data(), where + " data");
+      zjhost::ev::set_old_data(t, std::move(data));
+    }
   }
 
   // A solid's kernel body: one face per entry, each on a surface of its own over its

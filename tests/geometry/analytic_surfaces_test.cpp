@@ -94,6 +94,97 @@ TEST(AnalyticSurfaces, ConeStandsOnTheEndFarthestFromTheAxisWithItsOriginThere) 
   }
 }
 
+// A sphere of an arc of radius 1.5 about (1, 2, 3) on a face whose old sphere has the
+// axes X (0, 1, 0), Y (0, 0, 1), Z (1, 0, 0); the arc's plane holds the sphere's axis
+// as its second axis, either way round.
+struct Sphere : AnalyticFace {
+  Sphere(const double arc_rows[9]) : AnalyticFace(18, 5, 2.0) {
+    zjhost::evc::Conic arc;
+    arc.centre[0] = 1.0;
+    arc.centre[1] = 2.0;
+    arc.centre[2] = 3.0;
+    arc.along = arc.across = 1.5;
+    zjhost::evc::set_conic(curve, arc);
+    const double origin[3] = {0, 0, 0}, sphere_rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    zjhost::views::set_csys(curve, origin, arc_rows);
+    zjhost::views::set_csys(surface, origin, sphere_rows);
+  }
+};
+
+TEST(AnalyticSurfaces, SphereTakesTheOldSpheresAxesAboutTheArcsCentre) {
+  const double along[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1}, against[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+  for (const double* rows : {along, against}) {
+    zjhost::reset_all();
+    Sphere f(rows);
+    int surface = 0, error = -1;
+    kc18sh(f.face, &surface, &error);
+    ASSERT_EQ(error, 0);
+    const auto* shape = zjhost::kernel::surface(surface);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->class_token, KI_CLASS_SPHERE);
+    EXPECT_DOUBLE_EQ(shape->radius, 3.0);
+    struct Expected {
+      double u, v, point[3];
+    } points[] = {
+        {0, 0, {2, 7, 6}},           // the parameter origin along X
+        {0, kPi / 2, {2, 4, 9}},     // a quarter turn on along Y
+        {kPi / 2, 0, {5, 4, 6}},     // the pole on the old sphere's axis
+    };
+    for (const Expected& e : points) {
+      double at[3];
+      point_at(surface, e.u, e.v, at);
+      EXPECT_LT(dist(at, e.point), 1e-9) << e.u << " " << e.v;
+    }
+    EXPECT_EQ(zjhost::kernel::live_entities(), 1);  // the sphere; the transform is gone
+  }
+}
+
+TEST(AnalyticSurfaces, SphereThatFailsLeavesNothingBehind) {
+  const double rows[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+  struct Case {
+    const char* service;
+    int status;
+  } cases[] = {{"crspsu", 7}, {"cretfm", 8}, {"apptra", 9}};
+  for (const Case& c : cases) {
+    zjhost::reset_all();
+    Sphere f(rows);
+    zjhost::faults().status(c.service, c.status);
+    int surface = -1, error = -1;
+    kc18sh(f.face, &surface, &error);
+    zjhost::faults().clear();
+    EXPECT_EQ(error, c.status) << c.service;
+    EXPECT_EQ(surface, 0) << c.service;
+    EXPECT_EQ(zjhost::kernel::live_entities(), 0) << c.service;
+  }
+  {
+    // A host error raised while the sphere is turned takes the sphere and the
+    // transform with it.
+    zjhost::reset_all();
+    Sphere f(rows);
+    zjhost::faults().raise("apptra", 820123);
+    int surface = -1, error = -1;
+    EXPECT_THROW(kc18sh(f.face, &surface, &error), Orv::Error::Exception);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::kernel::live_entities(), 0);
+  }
+  {
+    // An arc of no radius makes no sphere; a sphere without its arc neither.
+    zjhost::reset_all();
+    Sphere f(rows);
+    zjhost::evc::Conic point_arc;
+    point_arc.along = point_arc.across = 0.0;
+    zjhost::evc::set_conic(f.curve, point_arc);
+    int surface = -1, error = -1;
+    kc18sh(f.face, &surface, &error);
+    EXPECT_EQ(error, 999);
+    EXPECT_EQ(surface, 0);
+    zjhost::geo::set_old_entity(f.surface, zjhost::geo::OldEntity{});
+    kc18sh(f.face, &surface, &error);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(zjhost::kernel::live_entities(), 0);
+  }
+}
+
 TEST(AnalyticSurfaces, ShiftIntoRangeCountsWholePeriods) {
   struct Case {
     double x, start, end;

@@ -222,17 +222,23 @@ TEST(FaceBoxFor3DTrim, ARuledSurfaceFindsItsApexBeforeWidening) {
 }
 
 // Faces on one base surface: `subtypes` of the faces in back-link order, each face's
-// extent [0, 1]² unless given.
+// extent [0, 1]² unless given. A sphere (18) is the sphere of an arc of radius 10.
 struct SharedFaces {
   zjhost::testing::PartBuilder pb;
   std::vector<tag_t> faces;
   tag_t surface = NULL_TAG;
   SharedFaces(int type, const std::vector<int>& subtypes) {
-    pb.workPart().version(12).entity(type).as("s");
+    pb.workPart().version(12).entity(5).as("arc").entity(type).as("s");
     for (std::size_t i = 0; i < subtypes.size(); ++i)
       pb.entity(71, subtypes[i]).as("f" + std::to_string(i)).link(73665, 536944577, "s");
     pb.build();
     surface = pb.tag("s");
+    zjhost::geo::OldEntity base;
+    base.defining = {pb.tag("arc")};
+    zjhost::geo::set_old_entity(surface, base);
+    zjhost::evc::Conic arc;
+    arc.along = arc.across = 10.0;
+    zjhost::evc::set_conic(pb.tag("arc"), arc);
     for (std::size_t i = 0; i < subtypes.size(); ++i) {
       faces.push_back(pb.tag("f" + std::to_string(i)));
       zjhost::ev::OldFaceShape shape;
@@ -259,13 +265,6 @@ struct SharedFaces {
   }
 };
 
-int kernel_surface() {
-  zjhost::kernel::SurfaceShape plane;
-  plane.x[0] = 10.0;
-  plane.y[1] = 10.0;
-  return zjhost::kernel::add_surface(plane);
-}
-
 std::vector<double> face_box_record(tag_t face) {
   const int code = 202388928, one = 1, four = 4;
   if (rm503(&face, &code, nullptr) == 0) return {};
@@ -280,15 +279,12 @@ TEST(SharedBaseSurface, TheBaseIsConvertedOnceOverEveryFaceAndTheOffsetsFollowIt
   s.extent(0, {-1, 0.5, 0, 1});
   s.extent(2, {0.2, 2, 0, 1});
   s.extent(3, {0, 1, 0, 3});
-  zjhost::answers().push_int("kc18sh.surface", kernel_surface());
-  zjhost::journal().watch("kc18sh");
+  zjhost::journal().watch("crspsu");
   const SharedFaces::Outcome o = s.convert(0);
   EXPECT_EQ(o.problem, 0);
   EXPECT_EQ(o.error, 0);
-  // One conversion of the sphere (a converter that answers as queued), with the primary face (the only one of its own type).
-  const auto calls = zjhost::journal().calls_of("kc18sh");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args[0], std::to_string(s.faces[1]));
+  // One sphere made, for the primary face (the only one of its own type).
+  EXPECT_EQ(zjhost::journal().count("crspsu"), 1u);
   // Every face carries the union of the extents; the offsets follow the primary's new face.
   for (tag_t f : s.faces) {
     EXPECT_EQ(face_box_record(f), (std::vector<double>{-1, 2, 0, 3})) << f;
@@ -311,11 +307,10 @@ TEST(SharedBaseSurface, PlanesOnlyOffsetsAndExhaustedMemory) {
     // Only offset faces: no primary, no box record; each is converted on its own.
     zjhost::reset_all();
     SharedFaces s(18, {65, 65});
-    for (int i = 0; i < 2; ++i) zjhost::answers().push_int("kc18sh.surface", kernel_surface());
-    zjhost::journal().watch("kc18sh");
+    zjhost::journal().watch("crspsu");
     const SharedFaces::Outcome o = s.convert(0);
     EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(zjhost::journal().count("kc18sh"), 2u);
+    EXPECT_EQ(zjhost::journal().count("crspsu"), 2u);
     EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 0u);
     EXPECT_TRUE(face_box_record(s.faces[0]).empty());
   }
@@ -323,9 +318,9 @@ TEST(SharedBaseSurface, PlanesOnlyOffsetsAndExhaustedMemory) {
     // A failed face is reported and the others still converted.
     zjhost::reset_all();
     SharedFaces s(18, {65, 18, 65});
-    zjhost::answers().push_int("kc18sh.surface", 0);
-    zjhost::answers().push_int("kc18sh.surface", kernel_surface());
+    zjhost::faults().status("crspsu", 7);
     const SharedFaces::Outcome o = s.convert(0);
+    zjhost::faults().clear();
     EXPECT_EQ(o.problem, 1);
     for (tag_t f : s.faces) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(f)) << f;
   }
@@ -333,12 +328,13 @@ TEST(SharedBaseSurface, PlanesOnlyOffsetsAndExhaustedMemory) {
     // Exhausted memory ends the call at once.
     zjhost::reset_all();
     SharedFaces s(18, {65, 18, 65});
-    zjhost::answers().push_int("kc18sh.error", 901);
-    zjhost::journal().watch("kc18sh");
+    zjhost::faults().status("crspsu", 901);
+    zjhost::journal().watch("crspsu");
     const SharedFaces::Outcome o = s.convert(0);
+    zjhost::faults().clear();
     EXPECT_EQ(o.problem, -1);
     EXPECT_EQ(o.error, 901);
-    EXPECT_EQ(zjhost::journal().count("kc18sh"), 1u);
+    EXPECT_EQ(zjhost::journal().count("crspsu"), 1u);
     EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(s.faces[2]));
   }
 }

@@ -1083,3 +1083,37 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
   EXPECT_NE(r.out.find("\"radius\": 5.0"), std::string::npos) << r.out;
 }
 }  // namespace
+
+namespace {
+// The shipped V9 surfaces (tests/fixtures/surfaces-v12.json, made by the geometry
+// tests' builder): one face on each old surface type that converts. Each becomes a
+// sheet on the kernel surface its converter made: the cylinder through two arcs, the
+// cone of a line, the sphere of an arc turned onto the old sphere's axes, the
+// revolution of an arc cut where it crosses its axis (reported), the extrusion of a
+// line and the plane; no face is replaced by a placeholder.
+TEST(VarnelConvert, TheSurfacesFixtureConvertsEveryFaceThroughItsConverter) {
+  const std::string log = scratch("surfaces.log");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/surfaces-v12.json --diff --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = slurp(log);
+  EXPECT_NE(text.find("Surface Conversion: WARNING, had to truncate surface of revolution, eid "), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("unable to convert"), std::string::npos) << text;
+  for (const char* line :
+       {"kernel face 1: + {\"surface\": {\"class\": 4002, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
+        "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, ",
+        "kernel face 1: + {\"surface\": {\"class\": 4003, \"origin\": [0.0, 0.0, 0.0], ",
+        "\"radius\": 3.0, \"half_angle\": 0.3, ",
+        "kernel face 1: + {\"surface\": {\"class\": 4004, \"origin\": [1.0, 2.0, 3.0], \"x\": [1.0, 0.0, 0.0], "
+        "\"y\": [0.0, 0.0, -1.0], \"radius\": 1.5, ",
+        "entity attribute \"SUSPECT939\": + \"SURFACE OF REVOLUTION TRUNCATED*\"\n"
+        "  kernel face 1: + {\"surface\": {\"class\": 4010, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
+        "\"y\": [0.0, 1.0, 0.0], \"range\": [0.0, 2.0943951023931957, 0.0, 6.283185307179586], ",
+        "kernel face 1: + {\"surface\": {\"class\": 4007, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
+        "\"y\": [0.0, 0.0, 2.0], ",
+        "kernel face 1: + {\"surface\": {\"class\": 4001, \"origin\": [0.0, 0.0, 1.0], ",
+        "entity 15 -> deleted type 71 subtype 18\n", "entity 9 -> deleted type 18 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("PLACEHOLDER"), std::string::npos) << r.out;
+}
+}  // namespace

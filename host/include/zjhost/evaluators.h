@@ -123,8 +123,10 @@ struct ZF_CURVE_struct_s {
   EVC_bcurve_s* bcurve = nullptr;
   double start = 0.0;
   double scale = 1.0;
-  // An old spline (kind 8): its elements (see ZF_CURVE_elements_s).
+  // An old spline (kind 8): its elements (see ZF_CURVE_elements_s), a cubic between
+  // points. B-curve data (kind 9): polynomial 1 when the curve is not rational.
   ZF_CURVE_elements_s* spline = nullptr;
+  int polynomial = 0;
 };
 // An old surface as the evaluators see it: its kind (21 ruled, 22 blend, ...), its
 // defining curves (ruled: two, blend: the splines A, B, C) and, for surfaces made
@@ -239,8 +241,10 @@ ZJHOST_API void e0903(const double* u, double third[3]);
 // Surface evaluation, Hermite patches and B-surfaces of the bicubic refit
 // ---------------------------------------------------------------------------
 // Evaluates an old surface (the stand-in knows the ruled surface, kind 21, between
-// its two curves) at (u, v): kind 19 gives point, first derivatives in u and v and
-// the cross derivative (12 doubles); kind 7 the point and the unit normal (6).
+// its two curves, and the ruled surface through a defining record, kind 16, by the
+// surface one level down) at (u, v): kind 19 gives point, first derivatives in u and
+// v and the cross derivative (12 doubles); kind 7 the point and the unit normal (6);
+// kind 0 (no derivatives) the point alone (3).
 // *error 0, or 1 for a surface or kind it cannot evaluate.
 ZJHOST_API void evsrfe(const SURF* surface, const int* kind, const double* u, const double* v, double* out,
                        int* error);
@@ -648,3 +652,15 @@ ZJHOST_API int live_surface_records();
 ZJHOST_API int live_curve_evaluators();
 ZJHOST_API void last_rebuild_words(int words[2]);
 }  // namespace zjhost::ev
+
+// ---------------------------------------------------------------------------
+// Sphere evaluator of old faces (the sphere of an arc turned about its axis)
+// ---------------------------------------------------------------------------
+// The old sphere of an arc evaluator record at (u, v): u the angle along the arc from
+// the sphere's reference direction, v the turn about the record's axis. data: centre
+// (3) and radius; matrix: the record's matrix by rows, whose first row (made normal to
+// the axis; the second, then the third, when it lies along it) is the reference
+// direction X0. Point: centre + radius (cos u (cos v X0 + sin v Y0) + sin u A) with A
+// the unit axis and Y0 = A x X0. An axis of no length gives the centre.
+ZJHOST_API void e1800(const double data[4], const double axis[3], const double matrix[9], const double* u,
+                      const double* v, double point[3]);

@@ -1,5 +1,5 @@
-// Analytic surfaces of V9 faces: the cone of a line (old surface type 17), the surface
-// of revolution of a profile (19), cut where the profile crosses its axis, the
+// Analytic surfaces of V9 faces: the cone of a line (old surface type 17), the sphere
+// of an arc (18), the surface of revolution of a profile (19), cut where the profile crosses its axis, the
 // extrusion of a profile (20) and the plane (22), which can also be built as a
 // bounded sheet from the face's loops. Each new surface gets its parameter origin
 // where the old surface had it.
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/legacy_geometry.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
 #include "support/support.h"
@@ -168,6 +169,81 @@ void kc17sh(unsigned face, int* surface, int* error) {
   const double origin[2] = {0.0, 0.0};
   *error = kc_align_parameter_origin(cone.get(), origin, centre, a, reference);
   if (*error == 0) *surface = cone.release();
+}
+
+// ---------------------------------------------------------------------------
+// Sphere
+// ---------------------------------------------------------------------------
+// The sphere of the face's arc, turned about its centre so that its local axes are
+// those of the old sphere: X towards its parameter origin, Y a quarter turn on about
+// its axis, Z = X x Y.
+void kc18sh(unsigned face, int* surface, int* error) {
+  *surface = 0;
+  *error = 0;
+  const tag_t old = old_surface_of(face);
+  const tag_t arc = defining_curve(old);
+  if (arc == NULL_TAG) {
+    *error = kNoDefiningCurve;
+    return;
+  }
+  double arc_data[6], m[9];
+  ES_ask_data_of_arc_transformed(arc, arc_data);
+  ES_ask_matrix_values_of_entity(arc, m);
+  double c[3] = {arc_data[2], arc_data[3], arc_data[4]};
+  double r = arc_data[5];
+  // The old sphere's evaluator record: its axis the arc's second axis, turned to agree
+  // with the axis the record had; its centre (and radius) the arc's.
+  const tag_t f = face;
+  ArcEvalRecord record;
+  double matrix[9];
+  es_read_arc_def(&f, &record, matrix);
+  const double* row2 = m + 3;
+  const double sign = dot(record.axis, row2) < 0.0 ? -1.0 : 1.0;
+  for (int k = 0; k < 3; ++k) {
+    record.axis[k] = sign * row2[k];
+    record.data[k] = c[k];
+  }
+  record.data[3] = r;
+  const double u = 0.0, v0 = 0.0, v1 = kPi / 2.0;
+  double p0[3], p1[3];
+  e1800(record.data, record.axis, matrix, &u, &v0, p0);
+  e1800(record.data, record.axis, matrix, &u, &v1, p1);
+  const double tol = EQ_ask_length_tolerance();
+  const double d0[3] = {p0[0] - c[0], p0[1] - c[1], p0[2] - c[2]};
+  const double d1[3] = {p1[0] - c[0], p1[1] - c[1], p1[2] - c[2]};
+  double x[3], y[3], lx = 0.0, ly = 0.0;
+  VEC3_unitize(d0, tol, &lx, x);
+  VEC3_unitize(d1, tol, &ly, y);
+  // A sphere without extent has no axes: it fails as the kernel's check would fail it.
+  if (!(lx > tol) || !(ly > tol)) {
+    *error = kRejected;
+    return;
+  }
+  const double z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+
+  const double s = part_to_kernel();
+  scale3(c, s);
+  r *= s;
+  KcKernelEntity sphere;
+  crspsu(c, &r, sphere.out(), error);
+  if (*error != 0) return;
+  // Turned about its centre: columns X, Y, Z and the translation c - R c.
+  const double rows[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
+  double n[9], moved[3];
+  h110(rows, n);
+  const double minus_c[3] = {-c[0], -c[1], -c[2]};
+  h100(n, minus_c, moved);
+  const double t[16] = {x[0], y[0], z[0], c[0] + moved[0],  //
+                        x[1], y[1], z[1], c[1] + moved[1],  //
+                        x[2], y[2], z[2], c[2] + moved[2],  //
+                        0.0,  0.0,  0.0,  1.0};
+  KcKernelEntity transform;
+  cretfm(t, transform.out(), error);
+  if (*error != 0) return;
+  apptra(sphere.ptr(), transform.ptr(), error);
+  transform.reset();
+  if (*error != 0) return;
+  *surface = sphere.release();
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,7 @@ struct ArcEvalRecord {
   double range[2] = {0.0, 0.0};
   double ends[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   int error = 0;  // of the curve evaluator
+  double axis[3] = {0.0, 0.0, 1.0};  // the normal (third row) of the matrix read
 };
 void es_read_arc_def(const tag_t* arc, ArcEvalRecord* record, double matrix[9]);
 void es_read_arc_eval_data(const tag_t* arc, ArcEvalRecord* record);

@@ -98,6 +98,7 @@ void savcrv_load_bezier_span(int n, const double* poles, const double matrix[9],
 void es_read_arc_def(const tag_t* arc, ArcEvalRecord* record, double matrix[9]) {
   record->matrix = es7111(arc);
   es7141(&record->matrix, matrix);
+  std::copy(matrix + 6, matrix + 9, record->axis);
   es7153(arc, record->box);
   double data[EU42_REALS];
   eu42(arc, data);

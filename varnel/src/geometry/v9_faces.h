@@ -141,10 +141,12 @@ bool bspl_interpolation_sites(int p, int s, const double* knots, double** sites,
 bool bspl_collocation_matrix(int p, int s, const double* knots, const double* sites, int count, MBANDED** matrix,
                              double** work);
 
-// The old surface as the grid interpolation evaluates it: the surface and its box.
+// The old surface as the grid interpolation evaluates it: the surface, its box and
+// whether it is closed in u and in v.
 struct OldSurfaceEval {
   const SURF* surface = nullptr;
   double box[4] = {0.0, 1.0, 0.0, 1.0};
+  int closed[2] = {0, 0};
 };
 // The callback's context: the surface evaluator and a derivative count (0).
 struct BsplSurfaceContext {
@@ -168,6 +170,18 @@ struct BsplSurfaceHeader {
 void get_cntrlpts(const OldSurfaceEval* eval, BsplSurfaceCallback callback, int pu, int su, const double* ku,
                   int pv, int sv, const double* kv, double*** rows, BsplSurfaceHeader* header);
 void bspl_free_pole_rows(double** rows);
+
+// ---------------------------------------------------------------------------
+// Ruled and blend surfaces rebuilt as B-surfaces by their exact degrees and knots
+// (ruled_bsurf and fillet, declared in surface_converters.h, on the old surface's
+// evaluator record, its box and closed flags): status 0 made; 1 failed before
+// fitting; 2 a knot step or the fit failed; 3 a surface of the wrong kind or closed;
+// 4 defining curves of an unsupported kind. None comes back with the math error
+// stack clear.
+// ---------------------------------------------------------------------------
+// The old surface at (u, v) through the host's evaluator with the context's
+// derivative count (a BsplSurfaceContext): the point with weight 1; answers 1.0.
+double ruled_surface_eval_old_cb(void* context, double u, double v, double point[4]);
 
 // ---------------------------------------------------------------------------
 // Trim curves and surface checks of a face (loop lists: a kernel list of lists of

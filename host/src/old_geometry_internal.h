@@ -1,0 +1,17 @@
+// Old geometry of entities as the text form keeps it: what a test or a reader set for
+// an entity, null when nothing was set. Internal to the stand-in.
+#pragma once
+
+#include <vector>
+
+#include "zjhost/rm.h"
+#include "zjhost/types.h"
+
+namespace zjhost::geo {
+const OldEntity* find_old_entity(tag_t entity);
+const AnalyticSurface* find_analytic_surface(tag_t entity);
+}  // namespace zjhost::geo
+namespace zjhost::ev {
+// The evaluator data of an object (eu42).
+const std::vector<double>* find_old_data(tag_t object);
+}  // namespace zjhost::ev
