@@ -557,3 +557,9 @@ ZJHOST_API int h310(const double point[3], const double axis_point[3], const dou
 ZJHOST_API int h311(const double point[3], const double a[3], const double b[3]);
 ZJHOST_API int h632(const double point1[3], const double dir1[3], const double point2[3], const double dir2[3]);
 ZJHOST_API void hp6357(const double a[3], const double b[3], int* pairs, double t[2]);
+
+// Point tests of the planar-milling region grid: h306 1 when two points coincide
+// within the session's length tolerance (EQ_ask_length_tolerance); h806 1 when their
+// distance is not above `tolerance`.
+ZJHOST_API int h306(const double a[3], const double b[3]);
+ZJHOST_API int h806(const double a[3], const double b[3], const double* tolerance);
