@@ -25,6 +25,14 @@
 // (0..7), per record a code choice and an element count (0..95), per element a kind
 // (int, real, tag, text) and its value (4 bytes, 8 bytes, an entity number, or a
 // length and that many characters).
+// A leading byte 0xA7 (no other input starts with it) selects the planar-milling region
+// grid instead: two signed grid counts, a face count (1..16), per face a kernel face (a
+// byte: bit 0 a cylinder, bit 1 a turned plane; an origin of two signed bytes; a box of
+// four reals, or the unit box when bit 2 is clear), an item count (0..16), per item a
+// face number, eight signed ints from byte 440 and four reals from byte 248, a box-item
+// count (0..15) with a face number and four reals each, then the boundary type, start
+// and end cells, corner code (signed bytes each), a byte of sleeping faces and the
+// display flag; no work unit or work file may stay open.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +42,7 @@
 #include "cam_records/cam_accessors.h"
 #include "cam_records/mgeom_item.h"
 #include "cam_records/k106.h"
+#include "cam_records/plm_region.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -179,6 +188,53 @@ void add_drive_geometry(Bytes& in, tag_t e, int type, int subtype, const std::ve
     gmib01(&item_class, &error);
   }
 }
+
+// The region grid of a PLM operation on faces, items and cells from the input.
+constexpr std::uint8_t kRegionMarker = 0xA7;
+void run_region_grid(Bytes& in, tag_t rm) {
+  namespace mg = varnel::cam::mgeom;
+  zjhost::GlobalBlock& plmp = *zjhost::block("plmp");
+  plmp.set_int(296, static_cast<std::int8_t>(in.u8()));
+  plmp.set_int(300, static_cast<std::int8_t>(in.u8()));
+  tag_t op = zjhost::rm::create_entity(rm, 100, 220), geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, 2);
+  const int kind = 2;
+  et0103(&op, &geometry, &kind);
+  zjhost::block("edblkp")->set_tag(0, op);
+  std::vector<tag_t> faces;
+  for (int n = in.u8() % 16 + 1; n > 0; --n) {
+    const tag_t face = zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 2);
+    const std::uint8_t shape_bits = in.u8();
+    zjhost::kernel::SurfaceShape shape;
+    shape.origin[0] = static_cast<std::int8_t>(in.u8());
+    shape.origin[1] = static_cast<std::int8_t>(in.u8());
+    if (shape_bits & 1) shape = zjhost::kernel::cylinder(shape.origin, shape.x, shape.y, 1.0, 0.0, 1.0);
+    if (shape_bits & 2) shape.x[0] = 0.0, shape.x[1] = 1.0, shape.y[0] = -1.0, shape.y[1] = 0.0;
+    double box[4] = {0.0, 1.0, 0.0, 1.0};
+    if (shape_bits & 4)
+      for (double& b : box) b = in.value<double>();
+    zjhost::kernel::set_kernel_tag(face, zjhost::kernel::add_face(0, zjhost::kernel::add_surface(shape), box));
+    faces.push_back(face);
+  }
+  zjhost::GlobalBlock& m = *zjhost::block(mg::kBlock);
+  const auto add = [&](int item_class, int ints) {
+    m.clear();
+    m.set_tag(mg::kGeometry, geometry);
+    m.set_tag(mg::kEntity, faces[in.u8() % faces.size()]);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(ints); ++k)
+      m.set_int(mg::kInts + 4 * k, static_cast<std::int8_t>(in.u8()));
+    for (std::size_t k = 0; k < 4; ++k) m.set_real(mg::kReals + 8 * k, in.value<double>());
+    int error = 0;
+    gmib01(&item_class, &error);
+  };
+  for (int n = in.u8() % 17; n > 0; --n) add(mg::kDriveItems, 8);
+  for (int n = in.u8() % 16; n > 0; --n) add(mg::kBoxItems, 0);
+  for (std::size_t offset : {272, 280, 284, 288, 292, 276}) plmp.set_int(offset, static_cast<std::int8_t>(in.u8()));
+  const std::uint8_t sleeping = in.u8();
+  for (std::size_t k = 0; k < faces.size() && k < 8; ++k)
+    if (sleeping & (1u << k)) RM_set_sleep_state(faces[k], true);
+  const int flag = in.u8() & 1;
+  plm_region_setup(&flag);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -189,6 +245,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CONTEXT_set_work_part(part);
   tag_t rm = PART_ask_rm_part_of_part(part);
   std::vector<tag_t> made;
+  if (in.more() && data[0] == kRegionMarker) {
+    in.u8();
+    try {
+      run_region_grid(in, rm);
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
+    }
+    if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+    return 0;
+  }
   try {
     while (in.more() && made.size() < 48) {
       const int type = kTypes[in.u8() % (sizeof kTypes / sizeof kTypes[0])];

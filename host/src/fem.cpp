@@ -216,6 +216,7 @@ void zjhost::files::detail::set_work_set_open(const int* id, bool open) {
 }
 void wf225(const int* id, const tag_t* entity) {
   if (zjhost::enter("wf225", id, entity)) return;
+  if (entity != nullptr && zjhost::files::detail::append_work_file_tag(id, *entity)) return;
   WorkSet* s = work_set_of(id);
   if (s == nullptr || entity == nullptr) return;
   if (!s->open) {

@@ -849,7 +849,7 @@ void PART_seek_to_pattern(const int* fid, const std::int16_t* header, int* patte
 // ---------------------------------------------------------------------------
 namespace zjhost::files {
 
-int open_file_count() { return static_cast<int>(state().files.size()) + detail::open_word_files(); }
+int open_file_count() { return static_cast<int>(state().files.size()) + detail::open_word_files() + detail::open_work_units(); }
 bool is_open(int fid) { return find(fid) != nullptr; }
 const char* file_name(int fid) {
   OpenFile* f = find(fid);

@@ -6,10 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "zjhost/types.h"
+
 namespace zjhost::files::detail {
 
 // Work files whose words lie on a temporary file now (counted as open files).
 int open_word_files();
+// Work units of the region cells whose temporary file is open (cam_records_region.cpp).
+int open_work_units();
+// Appends a tag to a work file of wf101 (its entries and its temporary file); false
+// when the identifier is no work file's (then it is a work set's).
+bool append_work_file_tag(const int* id, tag_t tag);
 // Opens or closes the old FEM module's work set of that identifier (fem.cpp).
 void set_work_set_open(const int* id, bool open);
 

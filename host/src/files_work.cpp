@@ -185,6 +185,28 @@ void wf213(const int* file, const int* count, double* values) {
   read_words("wf213", file, count, values, sizeof(double));
 }
 
+// The region work file "SREIDF": closed with wf130, its face tags also written as
+// words on its temporary file.
+void wf130(const int* file) {
+  zjhost::releasing(
+      "wf130",
+      [file] {
+        if (find("wf130", file) != nullptr) work_files().open.erase(*file);
+      },
+      file);
+}
+
+bool zjhost::files::detail::append_work_file_tag(const int* id, tag_t tag) {
+  if (!is_work_file(id)) return false;
+  WorkFile* w = ::find("wf225", id);
+  if (w == nullptr) return true;
+  w->entries.push_back(tag);
+  const int one = 1;
+  const int word = static_cast<int>(tag);
+  write_words("wf225", id, &one, &word, sizeof(int));
+  return true;
+}
+
 namespace zjhost::files {
 int open_work_files() { return static_cast<int>(work_files().open.size()); }
 namespace detail {

@@ -121,3 +121,5 @@ void kc_suspect939_warning_message(const char* const* lines, int count) {
   }
   zjhost::show("kc_suspect939_warning_message", "", lines, count, {});
 }
+
+void gt201(const char* message) { zjhost::enter_j("gt201", message != nullptr ? message : ""); }

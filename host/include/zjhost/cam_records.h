@@ -363,3 +363,49 @@ ZJHOST_API void gmib01(const int* item_class, int* error);
 // Deletes `count` items of the class from item `first` on (later items move down).
 // First item and count 0 delete nothing (the call is journaled).
 ZJHOST_API void et1199(const tag_t* geometry, const int* item_class, const int* first, const int* count);
+
+// ---------------------------------------------------------------------------
+// Planar-milling regions: the direct-access work unit of the region cells and the
+// host's region routines that read it. See STANDIN.md, "Planar-milling region work
+// unit".
+// ---------------------------------------------------------------------------
+// Opens work unit `unit` of fixed records of `ints` 32-bit ints and `reals` doubles
+// each (a real temporary file, counted by zjhost::files::open_file_count() while open).
+// `kind`, `word` and `description` are the host's and recorded only. Records written
+// before the unit was last closed are there again. *status 0, or 1 for a bad unit or
+// record size.
+ZJHOST_API void fm03(const int* unit, const int* kind, const int* word, const int* ints, const int* reals,
+                     const int* description, int* status);
+// Positions the unit on the start of record `record` (from 1).
+ZJHOST_API void fm06(const int* unit, const int* record);
+// Writes / reads `n` ints (fm21 / fm11) or reals (fm22 / fm12) at the position and
+// moves on; fm31 / fm32 skip `n` ints / reals. Going past the record's end is a misuse
+// (nothing moves); a record never written reads as zeros.
+ZJHOST_API void fm21(const int* unit, const int* n, const int* values);
+ZJHOST_API void fm22(const int* unit, const int* n, const double* values);
+ZJHOST_API void fm11(const int* unit, const int* n, int* values);
+ZJHOST_API void fm12(const int* unit, const int* n, double* values);
+ZJHOST_API void fm31(const int* unit, const int* n);
+ZJHOST_API void fm32(const int* unit, const int* n);
+// Closes the unit: its temporary file goes, its records are kept for the next open.
+ZJHOST_API void fm02(const int* unit);
+// Region cells, read from the open work unit named by the `mscom1` int at 0 with the
+// grid's first count at `mscom1` 2068 (record (b - 1) x count + a of position (a, b)).
+// m6625 loads the cell's surface into `srfdat` (parameter box in its first four reals,
+// evaluator at byte 20888, face tag at 20892, remap flag at 20896) and gives its
+// orientation; m6626 gives its edge bits and region limits. m6627 readies the cell for
+// a point carried onto it and m6630 takes the finished one-cell region over
+// (recorded).
+ZJHOST_API void m6625(const int position[2], int orientation[4]);
+ZJHOST_API void m6626(const int position[2], int* edge_bits, double limits[4]);
+ZJHOST_API void m6627(const int position[2]);
+ZJHOST_API void m6630(const int* mode, const double* reals);
+// The region's item count handed to the host (recorded).
+ZJHOST_API void umi183(const int* count);
+namespace zjhost::cam {
+// Bytes of the unit's record (from 1) as they stand, from the open unit or from the
+// records kept when it closed; empty when the unit never held that record.
+ZJHOST_API std::vector<unsigned char> work_unit_record(int unit, int record);
+// The number of records the unit holds (open or kept).
+ZJHOST_API int work_unit_records(int unit);
+}  // namespace zjhost::cam

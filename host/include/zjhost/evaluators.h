@@ -664,3 +664,10 @@ ZJHOST_API void last_rebuild_words(int words[2]);
 // the unit axis and Y0 = A x X0. An axis of no length gives the centre.
 ZJHOST_API void e1800(const double data[4], const double axis[3], const double matrix[9], const double* u,
                       const double* v, double point[3]);
+
+// ---------------------------------------------------------------------------
+// Point tests of the planar-milling region grid: h306 1 when two points coincide
+// within the session's length tolerance (EQ_ask_length_tolerance); h806 1 when their
+// distance is not above `tolerance`.
+ZJHOST_API int h306(const double a[3], const double b[3]);
+ZJHOST_API int h806(const double a[3], const double b[3], const double* tolerance);

@@ -76,6 +76,7 @@ ZJHOST_API void wf100(const char* name, const int* a, const int* b);
 // The identifier of the work set of that name (0 when none).
 ZJHOST_API void wf120(const char* name, int* id);
 // Opens the set for filling (wf242, files.h), adds an entity, closes it (wf241, files.h).
+// Given a work file's identifier (wf101, files.h), appends the tag to that work file.
 ZJHOST_API void wf225(const int* id, const tag_t* entity);
 // Member `index` (1-based) of the set; 0 when there is none.
 ZJHOST_API void wf215(const int* id, const int* index, tag_t* entity);

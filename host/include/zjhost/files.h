@@ -377,6 +377,8 @@ ZJHOST_API void wf214(const int* file, const int* index, tag_t* value);
 ZJHOST_API void wf230(const int* file, int* count);
 // Closes the work file; its entries and words are gone.
 ZJHOST_API void wf131(const int* file);
+// Closes the work file as wf131 does (the close of the region work file "SREIDF").
+ZJHOST_API void wf130(const int* file);
 // Words of a work file ("PEFILE"): ints and reals appended at its end and read back
 // from a read position. The words lie on a temporary file, made at the first word
 // written or position taken, counted by open_file_count() until the work file closes.

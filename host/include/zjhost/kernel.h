@@ -708,3 +708,37 @@ ZJHOST_API void pxbss2(const BSURF_DATA* data, const int* cu, const int* cv, int
 // The host's conversion of a foreign surface: a plane surface (J/R: *ifail the int
 // answer under "pxfgsu", nothing made then). The work word is the host's.
 ZJHOST_API void pxfgsu(const tag_t* face, int* surface, int* work, int* ifail);
+
+// ---------------------------------------------------------------------------
+// Face evaluators of the planar-milling region grid. A surface is given by three ints:
+// the evaluator (evfs71), the face tag and the remap flag; a remapped surface takes
+// parameters (0..1, 0..1) over the evaluator's box. See STANDIN.md, "Planar-milling
+// region work unit".
+// ---------------------------------------------------------------------------
+// Mode 7: out[0..2] the point at uv, [3..5] the derivative along u, [6..8] along v,
+// [9..11] the unit normal. *error 1 for another mode or no evaluator.
+ZJHOST_API void evfse(const int* evaluator, const int* mode, const double uv[2], double out[12], int* error);
+// Start parameters for a point: the best of 9 x 9 samples of the evaluator's box.
+ZJHOST_API void em76c(const int* evaluator, const double point[3], double uv[2], int* error);
+// 1 when the face's parameters are remapped (REMAP_needed's answer), else 0.
+ZJHOST_API int remap_ftn_needed(const tag_t* face);
+ZJHOST_API void remap_ftn_eval_surface_pt(const int surface[3], const double uv[2], double point[3]);
+// Start parameters and the parameters (a closest-point search) of a point on a
+// remapped surface; *status 1 found, 2 not converged.
+ZJHOST_API void remap_ftn_em76c(const int surface[3], const double point[3], double uv[2]);
+ZJHOST_API void remap_ftn_em70a(const int surface[3], const double point[3], double uv[2], int* status);
+// The kernel surface of a solid face (0 when none) and its periodicity: a flag and a
+// period per parameter direction.
+ZJHOST_API void es7111(const tag_t* face, int* surface);
+ZJHOST_API void es7114(const int* surface, int periodic[2], double period[2]);
+// A parameter line of a surface displayed: constant u (direction 1) or v (2) at
+// `value`, from `from` to `to` (recorded).
+ZJHOST_API void evdspc(const int* evaluator, const int* direction, const double* value, const double* from,
+                       const double* to);
+ZJHOST_API void remap_ftn_display_param_curve(const int surface[3], const int* direction, const double* value,
+                                              const double* from, const double* to);
+namespace zjhost::kernel {
+// Makes the kernel face's evaluator a bilinear patch through four corners (12 doubles:
+// at (u min, v min), (u max, v min), (u min, v max), (u max, v max) of its box).
+ZJHOST_API void set_bilinear_face(int kernel_face, const double corners[12]);
+}  // namespace zjhost::kernel

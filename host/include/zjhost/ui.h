@@ -61,3 +61,6 @@ ZJHOST_API void base_ListWin_OutputLine(const char* line);
 // title line). Recorded; kept as a dialog of kind "kc_suspect939_warning_message"
 // with an empty title and every line.
 ZJHOST_API void kc_suspect939_warning_message(const char* const* lines, int count);
+
+// A progress message of the old CAM routines (recorded).
+ZJHOST_API void gt201(const char* message);

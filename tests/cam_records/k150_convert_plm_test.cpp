@@ -1,0 +1,215 @@
+// PLM operations to surface contouring: the surface-area drive's settings from the old
+// PLM blocks, the tool axis of record 1272, SCDATA and record 1230.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cam_records/k150_plm.h"
+#include "zjhost/annotation.h"
+#include "zjhost/cam_objects.h"
+#include "zjhost/om.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/simulation.h"
+#include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+
+namespace {
+
+using zjhost::testing::PartBuilder;
+using zjhost::testing::rtc;
+
+zjhost::GlobalBlock& blk(const char* name) { return *zjhost::block(name); }
+
+std::vector<double> get_reals(tag_t e, int index, int item, int n) {
+  std::vector<double> v(static_cast<std::size_t>(n));
+  int code = rtc(index), one = 1;
+  rm423(&e, &code, &one, &item, &n, v.data());
+  return v;
+}
+std::vector<int> get_ints(tag_t e, int index, int item, int n) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  int code = rtc(index), one = 1;
+  rm422(&e, &code, &one, &item, &n, v.data());
+  return v;
+}
+
+tag_t pset() {
+  PartBuilder b;
+  b.workPart();
+  b.entity(107, 230).as("pset");
+  b.build();
+  return b.tag("pset");
+}
+
+// A set with record 1272 holding the tool-axis type and the pair (reals 78, 79).
+tag_t machining_set(int axis, double r78, double r79) {
+  const tag_t p = pset();
+  tag_t e = p;
+  int code = rtc(1272), one = 1, record = 0, item = 1, n = 125, first_int = 501, ni = 50;
+  rm206(&e, &code, &record);
+  std::vector<double> r(125, 0.0);
+  std::vector<int> i(50, 0);
+  r[77] = r78;
+  r[78] = r79;
+  r[116] = 0.01;  // real 117, too small: becomes 6
+  r[117] = 0.5;   // real 118 kept
+  i[25] = axis;
+  rm433(&e, &code, &one, &item, &n, r.data());
+  rm432(&e, &code, &one, &first_int, &ni, i.data());
+  return p;
+}
+
+TEST(PlmToSurfaceContour, StdirDirectionsAndDriveDirections) {
+  PartBuilder b;
+  b.workPart();
+  b.build();
+  const int want_pairs[8][4] = {{1, 0, 0, 1},   {0, 1, 1, 0},   {-1, 0, 0, 1},  {0, 1, -1, 0},
+                                {-1, 0, 0, -1}, {0, -1, -1, 0}, {1, 0, 0, -1},  {0, -1, 1, 0}};
+  const int want_dirs[8][2] = {{1, 3}, {3, 1}, {2, 3}, {3, 2}, {2, 4}, {4, 2}, {1, 4}, {4, 1}};
+  for (int s = 0; s <= 9; ++s) {
+    int a[2] = {9, 9}, c[2] = {9, 9};
+    K150__stdir_directions(s, a, c);
+    Orv::OM::Object* d = OM_create_object(Orv::DPSA_omClassId);
+    RM_init_entity(d, zjhost::work_part());
+    blk("plmp").set_int(276, s);
+    K150__set_surface_area_drive(d);
+    const int cut = OM_ask_int(d, Orv::DPSA_om::cut_directionAttId);
+    const int over = OM_ask_int(d, Orv::DPSA_om::stepover_directionAttId);
+    if (s >= 1 && s <= 8) {
+      EXPECT_EQ(std::vector<int>({a[0], a[1], c[0], c[1]}), std::vector<int>(want_pairs[s - 1], want_pairs[s - 1] + 4));
+      EXPECT_EQ(cut, want_dirs[s - 1][0]) << s;
+      EXPECT_EQ(over, want_dirs[s - 1][1]) << s;
+    } else {
+      EXPECT_EQ(std::vector<int>({a[0], a[1], c[0], c[1]}), std::vector<int>({9, 9, 9, 9}));
+      EXPECT_EQ(cut, 0);
+      EXPECT_EQ(over, 0);
+    }
+  }
+}
+
+TEST(PlmToSurfaceContour, DriveSettingsAndCutPercentages) {
+  PartBuilder b;
+  b.workPart();
+  b.build();
+  zjhost::GlobalBlock& p = blk("plmp");
+  p.set_int(240, 2);
+  p.set_int(256, 1);
+  p.set_int(272, 3);
+  p.set_int(244, 5);
+  p.set_int(248, 6);
+  p.set_int(252, 7);
+  p.set_int(264, 9);
+  p.set_int(268, 1);
+  p.set_real(72, 0.01);
+  p.set_real(80, 0.002);
+  const double old[6] = {5e-9, 99.999999999, 20.0, 80.0, 0.0, 100.0};
+  for (std::size_t k = 0; k < 6; ++k) p.set_real(8 * k, old[k]);
+  blk("millgp").set_real(192, 0.25);
+  Orv::OM::Object* d = OM_create_object(Orv::DPSA_omClassId);
+  RM_init_entity(d, zjhost::work_part());
+  K150__set_surface_area_drive(d);
+  EXPECT_EQ(OM_ask_int(d, Orv::DP_om::cut_patternAttId), 7);
+  EXPECT_EQ(OM_ask_int(d, Orv::DP_om::stepover_typeAttId), 50);
+  EXPECT_EQ(OM_ask_int(d, Orv::DP_om::stepover_numberAttId), 7);
+  EXPECT_EQ(OM_ask_int(d, Orv::DPSA_om::boundary_methodAttId), 10);
+  EXPECT_EQ(OM_ask_int(d, Orv::DPSA_om::step_methodAttId), 10);
+  EXPECT_EQ(OM_ask_int(d, Orv::DPSA_om::gouge_checkAttId), 9);
+  EXPECT_EQ(OM_ask_int(d, Orv::DPSA_om::tool_positionAttId), 3);
+  EXPECT_DOUBLE_EQ(OM_ask_real(d, Orv::DPSA_om::drive_stockAttId), 0.25);
+  EXPECT_DOUBLE_EQ(OM_ask_real(d, Orv::DPSA_om::step_intolAttId), 0.01);
+  int points[5];
+  OM_ask_ints(d, Orv::DPSA_om::step_pointsAttId, 0, 5, points);
+  EXPECT_EQ(std::vector<int>(points, points + 5), std::vector<int>({5, 6, 7, 10, 10}));
+  double cut[6];
+  OM_ask_reals(d, Orv::DPSA_om::cut_percentagesAttId, 0, 6, cut);
+  const double want[6] = {0.0, 1.0, 0.2, 0.8, 0.0, 1.0};
+  for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(cut[k], want[k]) << k;
+  // Boundary type 4 ignores the old values.
+  p.set_int(272, 4);
+  p.set_real(16, 30.0);
+  K150__set_surface_area_drive(d);
+  OM_ask_reals(d, Orv::DPSA_om::cut_percentagesAttId, 0, 6, cut);
+  EXPECT_EQ(std::vector<double>(cut, cut + 6), std::vector<double>({0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(OM_ask_int(d, Orv::DPSA_om::boundary_methodAttId), 20);
+}
+
+TEST(PlmToSurfaceContour, ToolAxisByTypeAndGrid) {
+  struct Case {
+    int axis;
+    double r78, r79;
+    int rows, columns;
+    double third_pair;  // plmp 32 and 40
+    int want_axis;
+    double want78, want79;
+  };
+  const Case cases[] = {
+      {2, 0, 0, 2, 2, 0, 16, 0, 0},   {7, 0, 0, 2, 2, 0, 19, 0, 0},   {8, 0, 0, 2, 2, 0, 20, 0, 0},
+      {5, 0, 0, 1, 1, 0, 4, 0, -1},   {4, 0, 1, 1, 1, 0, 4, 0, 1},    {3, 0, 0, 1, 3, 0, 4, 0, 1},
+      {6, 0, 0, 3, 1, 0.5, 4, 0, -1}, {3, 0, 0, 2, 2, 0, 4, 0, -1},   {9, 0.3, 0.4, 2, 2, 0, 9, 0.3, 0.4},
+  };
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    const tag_t p = machining_set(c.axis, c.r78, c.r79);
+    blk("plmp").set_int(296, c.rows);
+    blk("plmp").set_int(300, c.columns);
+    blk("plmp").set_real(32, c.third_pair);
+    blk("plmp").set_real(40, c.third_pair);
+    K150__fix_tool_axis(p);
+    EXPECT_EQ(get_ints(p, 1272, 526, 1)[0], c.want_axis) << c.axis;
+    const std::vector<double> r = get_reals(p, 1272, 1, 125);
+    EXPECT_EQ(r[77], c.want78) << c.axis;
+    EXPECT_EQ(r[78], c.want79) << c.axis;
+    EXPECT_EQ(r[7], 3.141592653589791);
+    EXPECT_NE(r[7], 3.141592653589793);
+    EXPECT_EQ(r[72], 100.0);
+    EXPECT_EQ(r[116], 6.0);
+    EXPECT_EQ(r[117], 0.5);
+  }
+  // A set without record 1272 gets none.
+  zjhost::testing::reset();
+  const tag_t bare = pset();
+  K150__fix_tool_axis(bare);
+  int code = rtc(1272);
+  tag_t e = bare;
+  EXPECT_EQ(rm503(&e, &code, nullptr), 0);
+}
+
+TEST(PlmToSurfaceContour, ScdataAndRecord1230) {
+  for (const bool metric : {true, false}) {
+    zjhost::testing::reset();
+    const tag_t p = pset();
+    blk("acom").set_int(4988, metric ? 1 : 0);
+    blk("millgp").set_real(88, 0.4);
+    blk("millgp").set_real(192, 0.3);
+    blk("millgp").set_real(560, 0.1);
+    blk("globap").set_real(216, 7.0);
+    blk("plmp").set_real(80, 0.05);
+    blk("plmp").set_int(264, 12);
+    K150__write_scdata(p);
+    K150__write_record_1230(p);
+    const std::vector<double> s = get_reals(p, 1686, 1, 20);
+    const double want[20] = {60, 0, 0, metric ? 0.6 : 0.02, 6, metric ? 0.02 : 0.001, metric ? 0.02 : 0.001,
+                             0.1, 0.3, 0.4, 7, 2.356194490192343, 0, 0, 0.7853981633974477, 0, 0, 0, 0, 0};
+    EXPECT_EQ(s, std::vector<double>(want, want + 20)) << metric;
+    EXPECT_EQ(get_ints(p, 1686, 81, 10), std::vector<int>({30, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<double> r = get_reals(p, 1230, 1, 30);
+    for (int k = 1; k <= 30; ++k) {
+      const double w = k == 11 || k == 29 ? 1.5707963267948966 : k == 21 || k == 22 ? 0.05 : 0.0;
+      EXPECT_EQ(r[static_cast<std::size_t>(k - 1)], w) << k;
+    }
+    const std::vector<int> i = get_ints(p, 1230, 121, 35);
+    for (int k = 121; k <= 155; ++k) {
+      const int w = k == 137 ? 12 : k == 144 ? 3 : k == 153 ? 1 : 0;
+      EXPECT_EQ(i[static_cast<std::size_t>(k - 121)], w) << k;
+    }
+    // Written again, the set keeps one SCDATA record.
+    K150__write_scdata(p);
+    int code = rtc(1686);
+    tag_t e = p;
+    EXPECT_EQ(rm503(&e, &code, nullptr), 1);
+  }
+}
+
+}  // namespace
