@@ -167,4 +167,42 @@ TEST_F(Qj75, DriveCodesTrackingCavityPercentagesAndWireEdmLengths) {
   EXPECT_NE(wire->AskState(274), Orv::PARAM_STATE_OWN);
 }
 
+TEST_F(Qj75, FlowCutItemsChangeOnlyWhenOneOfTheTwoIsMissing) {
+  struct Case {
+    bool true_ref;
+    Items in, out;
+  } cases[] = {{true, {78, 5, 78}, {78, 5, 2026}},
+               {true, {2026, 78}, {2026, 78}},
+               {false, {2026, 5, 2026}, {2026, 5, 78}},
+               {false, {2026, 78}, {2026, 78}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.true_ref);
+    Orv::PARAM* fc = object(Orv::SCOPRClassId);
+    fc->type_code_ = 210;
+    Orv::PARAM* data = object(Orv::SCOPR_dataClassId);
+    OM_set_pointer(fc, Orv::OPR::oper_dataAttId, data);
+    OM_set_pointer(data, Orv::SCOPR_data::fcutAttId, object(Orv::FCUTClassId));
+    cam->intValue(fc, 373, 10).intValue(fc, zjhost::cam::kTrueRefToolIndex, c.true_ref ? 1 : 0);
+    cam->items(fc, list_of(c.in));
+    varnel::cam::KQJ7_cam_convert_flow_cut_ref_tool(fc);
+    EXPECT_EQ(codes_of(fc->GetTag()), c.out);
+  }
+}
+
+TEST_F(Qj75, AFlowCutWithoutItsOwnDiameterTakesTheReferenceTools) {
+  Orv::PARAM* fc = object(Orv::SCOPRClassId);
+  fc->type_code_ = 210;
+  Orv::PARAM* data = object(Orv::SCOPR_dataClassId);
+  OM_set_pointer(fc, Orv::OPR::oper_dataAttId, data);
+  OM_set_pointer(data, Orv::SCOPR_data::fcutAttId, object(Orv::FCUTClassId));
+  Orv::PARAM* t = object(Orv::CUTTERClassId);
+  Orv::PARAM* ref = object(Orv::CUTTERClassId);
+  cam->lengthValue(ref, 1000, 4.0, 0).intValue(fc, 373, 10).intValue(fc, 418, 2).lengthValue(fc, 419, 1.5, 0);
+  cam->value(fc, zjhost::cam::kRefToolIndex, Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {ref->GetTag()}, {}});
+  fc->tool_ = t->GetTag();
+  varnel::cam::KQJ7_cam_convert_flow_cut_ref_tool(fc);
+  EXPECT_DOUBLE_EQ(fc->AskLength(1000), 4.0);
+  EXPECT_DOUBLE_EQ(fc->AskLength(419), 1.5);
+}
+
 }  // namespace

@@ -60,11 +60,37 @@ Orv::PARAM* operation_at(CARR_array_t operations, int i) {
   return slot != nullptr ? *slot : nullptr;
 }
 
+// Replaces integer definitions and data of the event's dwell values by real ones;
+// true when anything changed.
+bool convert_dwell_params(Orv::PATH_ude* event) {
+  bool changed = false;
+  const int count = event->AskParamCount();
+  for (int n = 0; n < count; ++n) {
+    const Orv::PATH_ude_param* p = event->AskParam(n);
+    if (p == nullptr || p->name != "dwell_value") continue;
+    const std::string name = p->name, label = p->label;
+    const int toggle = p->toggle;
+    const double value = p->number;
+    if (p->type == 'i') {
+      OM_replace_pointer_elems(event, "PATH_udem::params",
+                               n, Orv::PATH_udepmFactory::from_params(name.c_str(), label.c_str(), 'd', "0.0", toggle));
+      changed = true;
+    }
+    if (PATH_ude_is_integer_datum(event, n)) {
+      OM_replace_pointer_elems(event, "PATH_ude::data", n, Orv::PATH_udepdFactory::object(toggle, value));
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 // A tool of the given diameter made from the operation's tool: an existing tool of the
 // same kind and shape when there is one, else the resized cutter given the old tool's
 // texts, group and a reference-tool name. 0 when none can be made.
-tag_t locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op) {
-  const Orv::PARAM* old = param_at(tool);
+tag_t KQJ7_cam_locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op) {
+  const Orv::PARAM* old = tool != NULL_TAG ? kqj_param_of(tool) : nullptr;
   if (old == nullptr) return NULL_TAG;
   const double diameter = op->AskLength(419) + (length - old->AskLength(1000));
   if (diameter < -1e-10) return NULL_TAG;
@@ -80,7 +106,7 @@ tag_t locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op) {
   tag_t cursor = NULL_TAG;
   for (cam_cycle_live_entities(part, kTypeTool, &cursor); cursor != NULL_TAG;
        cam_cycle_live_entities(part, kTypeTool, &cursor)) {
-    const Orv::PARAM* candidate = param_at(cursor);
+    const Orv::PARAM* candidate = kqj_param_of(cursor);
     if (!kqj_is_exactly(candidate, Orv::CUTTERClassId)) continue;
     if (CUTTER_ask_type(cursor) != type || CUTTER_ask_subtype(cursor) != subtype) continue;
     const CUTTER_shape_s* other = CUTTER_create_mill_tool_shape(cursor, pool.get());
@@ -108,32 +134,6 @@ tag_t locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op) {
   return made;
 }
 
-// Replaces integer definitions and data of the event's dwell values by real ones;
-// true when anything changed.
-bool convert_dwell_params(Orv::PATH_ude* event) {
-  bool changed = false;
-  const int count = event->AskParamCount();
-  for (int n = 0; n < count; ++n) {
-    const Orv::PATH_ude_param* p = event->AskParam(n);
-    if (p == nullptr || p->name != "dwell_value") continue;
-    const std::string name = p->name, label = p->label;
-    const int toggle = p->toggle;
-    const double value = p->number;
-    if (p->type == 'i') {
-      OM_replace_pointer_elems(event, "PATH_udem::params",
-                               n, Orv::PATH_udepmFactory::from_params(name.c_str(), label.c_str(), 'd', "0.0", toggle));
-      changed = true;
-    }
-    if (PATH_ude_is_integer_datum(event, n)) {
-      OM_replace_pointer_elems(event, "PATH_ude::data", n, Orv::PATH_udepdFactory::object(toggle, value));
-      changed = true;
-    }
-  }
-  return changed;
-}
-
-}  // namespace
-
 void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
   if (op == nullptr || op->AskTypeCode() != 210 || SCOPR_ask_fcut(op) == nullptr || op->AskInt(373) != 10) return;
   if (op->AskState(415) == Orv::PARAM_STATE_OWN) {
@@ -145,7 +145,7 @@ void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
   if (op->AskInt(418) == 2 && tool != NULL_TAG) {
     const tag_t ref = OPR_ask_reference_tool(op);
     if (true_ref && ref == NULL_TAG && op->AskState(1000) == Orv::PARAM_STATE_OWN) {
-      const tag_t cutter = locate_resized_cutter(tool, op->AskLength(1000), op);
+      const tag_t cutter = KQJ7_cam_locate_resized_cutter(tool, op->AskLength(1000), op);
       if (cutter != NULL_TAG) {
         OPR_set_reference_tool(op, cutter);
         op->SetLength(419, 0.0);

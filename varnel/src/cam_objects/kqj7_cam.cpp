@@ -173,6 +173,37 @@ void KQJ7_cam_fix_cavity_percentage(Orv::PARAM* op) {
   op->SetLengthUnit(5406, Orv::PARAM_UNIT_PERCENT);
 }
 
+void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
+  if (op == nullptr || op->AskTypeCode() != 210 || SCOPR_ask_fcut(op) == nullptr || op->AskInt(373) != 10) return;
+  const bool true_ref = SCOPR_is_fcut_using_true_ref_tool(op);
+  const tag_t tool = op->AskTool();
+  if (op->AskInt(418) == 2 && tool != NULL_TAG) {
+    const tag_t ref = OPR_ask_reference_tool(op);
+    if (true_ref && ref == NULL_TAG && op->AskState(1000) == Orv::PARAM_STATE_OWN) {
+      const tag_t cutter = KQJ7_cam_locate_resized_cutter(tool, op->AskLength(1000), op);
+      if (cutter != NULL_TAG) {
+        OPR_set_reference_tool(op, cutter);
+        op->SetLength(419, 0.0);
+      }
+    } else if (!true_ref && ref != NULL_TAG && op->AskState(1000) != Orv::PARAM_STATE_OWN) {
+      const Orv::PARAM* r = kqj_param_of(ref);
+      op->SetLength(1000, r != nullptr ? r->AskLength(1000) : 0.0);
+    }
+  }
+  KqjPool pool("Flow Cut reference tool item changing");
+  std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  int last_2026 = -1, last_78 = -1;
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    if (items[static_cast<std::size_t>(i)].code == 2026) last_2026 = i;
+    if (items[static_cast<std::size_t>(i)].code == 78) last_78 = i;
+  }
+  if (true_ref && last_2026 < 0 && last_78 >= 0)
+    items[static_cast<std::size_t>(last_78)].code = 2026;
+  else if (!true_ref && last_2026 >= 0 && last_78 < 0)
+    items[static_cast<std::size_t>(last_2026)].code = 78;
+  write_items(op, items);
+}
+
 void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op) {
   if (!kqj_is_exactly(op, Orv::SCOPRClassId)) return;
   KqjPool pool("QJ7.5 Surface Contouring UI Part Conversion");

@@ -15,6 +15,9 @@ void KQJ70_cam_convert_2dipw_items(Orv::PARAM* op);
 void KQJ70_cam_convert_undercut(Orv::PARAM* op);
 void KQJ70_cam_convert_ipw(bool pre_release);
 void convert2DIpw(CARR_array_t operations);
+// The reference tool of a flow cut whose diameter is the operation's 419 plus the
+// difference of `length` and the tool's 1000 (both steps use it); 0 when none.
+tag_t KQJ7_cam_locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op);
 
 }  // namespace varnel::cam
 
@@ -28,6 +31,7 @@ void KQJ7_cam_convert_teach_mode_subops(Orv::PARAM* op);
 void KQJ7_cam_fix_turning_tracking(Orv::PARAM* op);
 void KQJ7_cam_fix_cavity_percentage(Orv::PARAM* op);
 void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op);
+void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op);
 // The wire-EDM real list 274 moved to the absolute length list 1690.
 void KQJ7_cam_move_wire_edm_lengths(Orv::PARAM* object);
 
