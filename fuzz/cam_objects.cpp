@@ -26,7 +26,11 @@
 //   5: the QJ6 step over operations of the classes it treats, with dialog item lists,
 //      parameter values of any kind, drive geometry, pockets below turrets and plain
 //      groups, type-4 tools, and a version record and user name from the bytes, with
-//      the path lock on or off.
+//      the path lock on or off; with an odd tens digit of the entry byte (15, 35, ...)
+//      then the QJ7.0 step and the QJ7.5 fixes of operations over the same part and
+//      what they read (in-process-workpiece chains, flow cuts and reference tools,
+//      cycle and drilling events, engage data, teach-mode sub-operations with names of
+//      any length, the undercut variable).
 //   6: the QJ2 step, the version-40 fix and the version-43 item fix over the CAM part
 //      whose operations get type codes, event lists of any events (names, labels, type
 //      letters, toggles, option values and texts of any length, broken links) and
@@ -60,6 +64,8 @@
 #include "cam_harness.h"
 #include "cam_objects/cam_conversion.h"
 #include "cam_objects/k180_cam.h"
+#include "cam_objects/kqj7_cam.h"
+#include "support/support.h"
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
 #include "zjhost/cam_objects.h"
@@ -1027,6 +1033,142 @@ void qj6_step(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   KQJ6_cam_convert();
 }
 
+// The QJ7.0 step and the QJ7.5 fixes of operations over the part the QJ6 step left and
+// what they read: planar mills in 2D in-process-workpiece chains whose previous
+// operation may be missing, later or themselves; flow cuts with tools, reference tools
+// and item lists; hole making with cycle and drilling events whose parameters have any
+// name, type letter and datum kind; closed-area engage data; teach-mode operations with
+// sub-operation lists (zeros and foreign tags among them) whose names have any length;
+// the undercut variable of any value.
+void qj7_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
+  static Orv::OM::ClassId* const kClasses[] = {&Orv::PMOP_pmClassId, &Orv::PMOP_cvClassId, &Orv::PMOP_fcClassId,
+                                               &Orv::SCOPRClassId,   &Orv::HMOPClassId,   &Orv::WEOPClassId,
+                                               &Orv::TTMOPRClassId,  &Orv::TROPRClassId,  &Orv::PMOP_zlClassId};
+  static const int kIndexes[] = {277,  279,  291,  300,  305,  326,  329,  340,  351,  373,  415, 418,
+                                 419,  1000, 2610, 2611, 2613, 2614, 3210, 3216, 3252, 5406, 6100, 6129,
+                                 zjhost::cam::kTrueRefToolIndex, zjhost::cam::kWedmKindIndex};
+  static const int kItemCodes[] = {0, 1, 2, 3, 23, 51, 52, 78, 2024, 2026, 4034, 4082};
+  if (in.u8() & 1)
+    setenv("ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM", in.text(4).c_str(), 1);
+  else
+    unsetenv("ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM");
+  varnel::reset_process_caches();
+  zjhost::testing::CamPartBuilder cam(part.part);
+  Orv::SETUP* setup = Orv::SETUPFactory::object(part.part, false);
+  Orv::PARAM* program = setup->AskRoot(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* machine = setup->AskRoot(Orv::CAM_GROUP_MACHINE);
+  auto tag_value = [](tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, ""}; };
+  auto event_params = [&in]() {
+    std::vector<Orv::PATH_ude_param> params(in.u8() % 4);
+    for (Orv::PATH_ude_param& p : params) {
+      p.name = in.u8() & 1 ? std::string("dwell_value") : in.text(20);
+      p.label = in.text(20);
+      p.type = "idbs"[in.u8() % 4];
+      p.datum = "\0id"[in.u8() % 3];
+      p.toggle = static_cast<int>(in.u8() % 3) - 1;
+      p.has_value = in.u8() & 1;
+      p.number = in.value<double>();
+    }
+    return params;
+  };
+  std::vector<Orv::PARAM*> ops;
+  for (int n = in.u8() % 6; n > 0; --n) {
+    const Orv::OM::ClassId cls = *kClasses[in.u8() % (sizeof kClasses / sizeof *kClasses)];
+    Orv::PARAM* op = cam.operation(cls, cls == Orv::SCOPRClassId ? Orv::SCOPR_dataClassId : Orv::PMOP_pm_dataClassId,
+                                   program);
+    if (op == nullptr) continue;
+    ops.push_back(op);
+    static const int kTypes[] = {0, 210, 700};
+    op->type_code_ = kTypes[in.u8() % 3];
+    Orv::PARAM* data = varnel::cam::param_of_tag(cam.data_of(op));
+    if (data != nullptr && (in.u8() & 1)) {
+      OM_set_pointer(op, Orv::OPR::oper_dataAttId, data);
+      if (cls == Orv::SCOPRClassId && (in.u8() & 1))
+        OM_set_pointer(data, Orv::SCOPR_data::fcutAttId, cam.object(Orv::FCUTClassId));
+    }
+    for (int k = in.u8() % 10; k > 0; --k) {
+      const int index = kIndexes[in.u8() % (sizeof kIndexes / sizeof *kIndexes)];
+      if (in.u8() & 1)
+        cam.intValue(op, index, static_cast<int>(in.u8() % 12) - 1);
+      else
+        cam.lengthValue(op, index, in.value<double>(), in.u8() % 5);
+    }
+    if (in.u8() & 1) {
+      std::vector<std::pair<int, std::string>> list;
+      for (int k = in.u8() % 8; k > 0; --k)
+        list.emplace_back(in.u8() % 9 == 0 ? in.value<int>() : kItemCodes[in.u8() % (sizeof kItemCodes / sizeof *kItemCodes)],
+                          in.text(8));
+      cam.items(op, list);
+    }
+    if (in.u8() & 1) {
+      Orv::PARAM* tool = cam.object(Orv::CUTTERClassId, in.u8() & 1 ? machine : nullptr, in.u8() % 5);
+      if (tool != nullptr) {
+        cam.lengthValue(tool, 1000, in.value<double>(), 0);
+        op->tool_ = tool->GetTag();
+        if (in.u8() & 1) cam.value(op, zjhost::cam::kRefToolIndex, tag_value(tool->GetTag()));
+      }
+    }
+    if (in.u8() & 1) {
+      auto* list = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::cam::create_object(part.part, Orv::PATH_ud_entityClassId));
+      if (list != nullptr) {
+        for (int k = in.u8() % 3; k > 0; --k) {
+          if (in.u8() & 1)
+            zjhost::cam::add_drill_event(list, in.text(8), event_params());
+          else
+            zjhost::cam::add_event(list, in.text(8), in.text(8), event_params());
+        }
+        cam.value(op, in.u8() & 1 ? 5208 : zjhost::cam::kEventListIndex, tag_value(list->GetTag()));
+      }
+    }
+    if (in.u8() & 1) cam.value(op, zjhost::cam::kKnowledgeIndex, tag_value(cam.oldEntity(14)));
+    if (in.u8() & 1) {
+      Orv::Cam::Ncm* sets[6] = {};
+      for (Orv::Cam::Ncm*& set : sets) {
+        if (in.u8() % 3 != 0) continue;
+        set = Orv::Cam::NcmFactory::Create(part.part);
+        Orv::PARAM* engage = Orv::Cam::EngRetDataFactory::Create(part.part);
+        if (set == nullptr || engage == nullptr) continue;
+        OM_set_pointer(set, Orv::Cam::Ncm::m_engageClosedAttId, engage);
+        static const int kKinds[] = {111, 500, 600, 610, 3, 0};
+        cam.intValue(engage, 6100, kKinds[in.u8() % 6]);
+        if (in.u8() & 1) cam.intValue(engage, 6129, in.u8());
+      }
+      OPR_set_ncms(op, sets);
+    }
+    if (cls == Orv::TTMOPRClassId) {
+      std::vector<tag_t> subs;
+      for (int k = in.u8() % 5; k > 0; --k) {
+        const int pick = in.u8() % 4;
+        Orv::PARAM* sub = pick == 0   ? cam.object(Orv::TTMOPR_linearClassId)
+                          : pick == 1 ? cam.object(Orv::TTMOPR_profileClassId)
+                                      : nullptr;
+        if (sub != nullptr) {
+          Orv::OM::UserObjectName::Set(sub->GetTag(), in.text(200));
+          for (int index : {3210, 3216, 3252})
+            if (in.u8() & 1) cam.intValue(sub, index, static_cast<int>(in.u8() % 10));
+        }
+        subs.push_back(sub != nullptr ? sub->GetTag() : pick == 2 ? NULL_TAG : cam.oldEntity(14));
+      }
+      cam.value(op, 3200, Orv::ParamValue{Orv::ParamKind::TagList, 0, {}, {}, subs, ""});
+    }
+  }
+  for (Orv::PARAM* op : ops)
+    if (in.u8() & 1) cam.value(op, zjhost::cam::kPrevIpwIndex, tag_value(ops[in.u8() % ops.size()]->GetTag()));
+  KQJ70_cam_convert();
+  for (Orv::PARAM* op : ops) {
+    varnel::cam::KQJ7_cam_fix_drive_code(op);
+    varnel::cam::KQJ7_cam_convert_wire_edm(op);
+    varnel::cam::KQJ7_cam_convert_teach_mode_items(op);
+    varnel::cam::KQJ7_cam_convert_teach_mode_subops(op);
+    varnel::cam::KQJ7_cam_fix_turning_tracking(op);
+    varnel::cam::KQJ7_cam_fix_cavity_percentage(op);
+    varnel::cam::KQJ7_cam_convert_surface_contour_items(op);
+  }
+  KQJ7_cam_convert();
+  unsetenv("ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM");
+  varnel::reset_process_caches();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -1037,7 +1179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     // Entries: 0 dialog lists and histories, 1 next-release template, 2 V16 step,
     // 3 V17 and V18 steps, 4 V17 to V19 steps, 6 QJ2 step and fixes, 7 QJ2 to QJ4 steps,
-    // 5 QJ6 step, 8 QJ4 step and the machine, 9 QJ5 step and drive-curve lists.
+    // 5 QJ6 step (then the QJ7 steps for odd tens), 8 QJ4 step and the machine, 9 QJ5 step and drive-curve lists.
     switch (entry % 10) {
       case 2: {
         // A byte n, n bytes of CAM part, then the record-era data.
@@ -1095,6 +1237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5: {
         varnel_fuzz::CamPart part = varnel_fuzz::cam_part(in);
         qj6_step(in, part);
+        // Odd tens (entry byte 15, 35, ...): the QJ7.0 step and the QJ7.5 fixes follow.
+        if ((entry / 10) & 1) qj7_steps(in, part);
         break;
       }
       default: {

@@ -191,3 +191,22 @@ std::vector<std::string> event_names(const PATH_ud_entity* list) {
 }
 
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Drilling cycle events of the QJ7.0 step.
+// ---------------------------------------------------------------------------
+namespace Orv {
+OM::ClassId PATH_udc_drillClassId = event_class("Orv::PATH_udc_drill", "Orv::PATH_ude", construct<PATH_ude>,
+                                                sizeof(PATH_ude));
+}  // namespace Orv
+
+namespace zjhost::cam {
+Orv::PATH_ude* add_drill_event(Orv::PATH_ud_entity* list, const std::string& name,
+                               std::vector<Orv::PATH_ude_param> params) {
+  auto* event = Orv::make_event<Orv::PATH_ude>(Orv::PATH_udc_drillClassId, name);
+  if (event == nullptr) return nullptr;
+  event->params_ = std::move(params);
+  Orv::append(list, event);
+  return event;
+}
+}  // namespace zjhost::cam

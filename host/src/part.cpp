@@ -900,3 +900,18 @@ void UPDATE_log_object_to_update(tag_t object) {
   if (auto st = zjhost::enter("UPDATE_log_object_to_update", object)) return;
   zjhost::parts().to_update.push_back(object);
 }
+
+// ---------------------------------------------------------------------------
+// The update log's object queries of the QJ7.0 step.
+// ---------------------------------------------------------------------------
+logical UPDATE_is_object_logged(tag_t object) {
+  if (auto st = zjhost::enter("UPDATE_is_object_logged", object)) return *st != 0;
+  const auto& list = zjhost::parts().to_update;
+  return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+void UPDATE_unlog_object(tag_t object, logical flag) {
+  if (zjhost::enter_j("UPDATE_unlog_object", object, flag)) return;
+  auto& list = zjhost::parts().to_update;
+  list.erase(std::remove(list.begin(), list.end(), object), list.end());
+}

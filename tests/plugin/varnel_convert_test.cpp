@@ -688,6 +688,20 @@ TEST(VarnelConvert, TheV44CamSampleShowsTheQj5Step) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// The shipped version-45 CAM part: the QJ6 step moves its planar mill's lengths and
+// rewrites the turning and plunge-milling items, and the QJ7.0 step gives the planar
+// mill its undercut option and takes it out of the in-process-workpiece chain.
+TEST(VarnelConvert, TheV45CamSampleShowsTheQj6AndQj70Steps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v45.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"{\"index\": 1690, \"kind\": \"length_list\", \"value\": [1.0, 0.5], \"unit\": 0}",
+                           "[4190, \"\"], [4232, \"\"], [7, \"\"]",
+                           "[100, \"\"], [6027, \"\"], [6026, \"\"], [2001, \"\"], [2009, \"\"], [2010, \"\"]",
+                           "{\"index\": 329, \"kind\": \"int\", \"value\": [0]}, "
+                           "{\"index\": 351, \"kind\": \"int\", \"value\": [0]}"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 // The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
 // (each converting itself in path), and the old operations are gone.
 TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {

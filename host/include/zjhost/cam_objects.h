@@ -795,6 +795,7 @@ struct PATH_ude_param {
   std::string text;
   double number = 0.0;
   tag_t tag = NULL_TAG;  // a point ('p') or a direction ('v')
+  char datum = 0;        // the datum's kind: 'i' or 'd' (0: as the type letter says)
 };
 
 // An event of a list ("Orv::PATH_event", a tagged object): its name and links.
@@ -1939,3 +1940,80 @@ ZJHOST_API void OPR_refresh_path(Orv::PARAM* operation);
 ZJHOST_API void PARAM_set_time(Orv::PARAM* object, int index, const CLOCK_decoded_time_s* time);
 // The task object of a task group (null when it has none).
 ZJHOST_API Orv::PARAM* NCTASK_ask_task_object(const Orv::PARAM* group);
+
+// ---------------------------------------------------------------------------
+// The QJ7.0 step: the task root and its operation array, previous in-process
+// workpieces, flow-cut reference tools and resized cutters, dwell parameters of cycle
+// events, knowledge instances of operations and their event refreshes. See STANDIN.md,
+// "CAM objects", QJ7.0 step.
+// ---------------------------------------------------------------------------
+namespace Orv {
+// Drilling cycle events of an operation's own event list ("Orv::PATH_udc_drill", a
+// user-defined event).
+extern ZJHOST_API OM::ClassId PATH_udc_drillClassId;
+// Definitions and data of event parameters: a definition is a parameter's name, label,
+// type letter, default (its `text`) and toggle; a datum its toggle and value, an
+// integer datum (PATH_udepi) while the parameter's `datum` letter is 'i' (or unset with
+// type 'i'), a real datum (PATH_udepd) while it is 'd'.
+class ZJHOST_API PATH_udepmFactory {
+ public:
+  static PATH_ude_param from_params(const char* name, const char* label, char type, const char* default_value,
+                                    int toggle);
+};
+class ZJHOST_API PATH_udepdFactory {
+ public:
+  static PATH_ude_param object(int toggle, double value);
+};
+}  // namespace Orv
+namespace zjhost::cam {
+// Stand-in indexes: the previous in-process-workpiece operation (a tag), the flow-cut
+// true-reference-tool switch (an int), the reference tool (a tag), the operation's own
+// event list (a tag naming a PATH_ud_entity) and its knowledge instance (a tag).
+constexpr int kPrevIpwIndex = 9501;
+constexpr int kTrueRefToolIndex = 9502;
+constexpr int kRefToolIndex = 9503;
+constexpr int kEventListIndex = 9504;
+constexpr int kKnowledgeIndex = 9505;
+// Appends a drilling cycle event to the list (linked both ways; not journaled).
+ZJHOST_API Orv::PATH_ude* add_drill_event(Orv::PATH_ud_entity* list, const std::string& name,
+                                          std::vector<Orv::PATH_ude_param> params);
+}  // namespace zjhost::cam
+// The root of the setup's task (its program root; null without a setup).
+ZJHOST_API Orv::PARAM* SETUP_ask_task_root(const Orv::SETUP* setup);
+// Appends the operations below the root, depth first in member order, to the array of
+// pointers (Orv::PARAM*). Recorded.
+ZJHOST_API void OPR_build_operation_array(Orv::PARAM* root, CARR_array_t array);
+// The operation whose in-process workpiece the operation starts from (null when none).
+ZJHOST_API Orv::PARAM* OPR_ask_previous_ipw_operation(const Orv::PARAM* operation);
+// Whether a flow cut uses true reference tools.
+ZJHOST_API logical SCOPR_is_fcut_using_true_ref_tool(const Orv::PARAM* operation);
+// The operation's reference tool (0 when none) and its setter (journaled).
+ZJHOST_API tag_t OPR_ask_reference_tool(const Orv::PARAM* operation);
+ZJHOST_API void OPR_set_reference_tool(Orv::PARAM* operation, tag_t tool);
+// A tool resized to the diameter: a new cutter of the tool's type and subtype in the work
+// part with length 1000 = the diameter (out), and its shape in the pool; null (and no
+// cutter) when the tool is none. Journaled.
+ZJHOST_API CUTTER_shape_s* CUTTER_resize(tag_t tool, double diameter, void* pool, Orv::PARAM** cutter);
+// Whether two tool shapes are equal within the tolerance.
+ZJHOST_API logical TOOL_is_equal(const CUTTER_shape_s* a, const CUTTER_shape_s* b, double tolerance);
+// Whether an event parameter's datum is an integer datum.
+ZJHOST_API logical PATH_ude_is_integer_datum(const Orv::PATH_ude* event, int n);
+// Replace parameter n's definition (the event map's parameters) or its datum (the
+// event's data); journaled "OM_replace_pointer_elems" with the tag, the member
+// ("PATH_udem::params" or "PATH_ude::data"), n and the new type letter or value.
+ZJHOST_API void OM_replace_pointer_elems(Orv::PATH_ude* event, const char* member, int n,
+                                         const Orv::PATH_ude_param& replacement);
+// The operation's own event list (null when none).
+ZJHOST_API Orv::PATH_ud_entity* OPR_ask_event_list(const Orv::PARAM* operation);
+// The two refresh operations of an operation's events of an index (recorded); the
+// second logs the operation's knowledge instance for update, as the host's does.
+ZJHOST_API void OPR_refresh_events(Orv::PARAM* operation, int index);
+ZJHOST_API void OPR_update_events(Orv::PARAM* operation, int index);
+// The operation's knowledge instance of the name (its tag kKnowledgeIndex; 0 when none).
+ZJHOST_API tag_t CAM_KBE_ask_im_instance_of_obj(const Orv::PARAM* operation, const char* name);
+namespace Orv {
+// Sub-operations of teach-mode turning ("Orv::TTMOPR_linear", "Orv::TTMOPR_profile":
+// parameter objects of type 100, subtype 0, that are no operations).
+extern ZJHOST_API OM::ClassId TTMOPR_linearClassId;
+extern ZJHOST_API OM::ClassId TTMOPR_profileClassId;
+}  // namespace Orv

@@ -452,3 +452,8 @@ ZJHOST_API int APP_ask_current_application();
 namespace zjhost {
 ZJHOST_API void set_current_application(int application);
 }  // namespace zjhost
+
+// Objects logged for update (UPDATE_log_object_to_update): whether the object is, and
+// its removal from the log (the flag is the host's; recorded).
+ZJHOST_API logical UPDATE_is_object_logged(tag_t object);
+ZJHOST_API void UPDATE_unlog_object(tag_t object, logical flag);

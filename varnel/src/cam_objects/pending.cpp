@@ -6,11 +6,6 @@
 #include "varnel/cam_objects.h"
 #include "zjhost/system.h"
 
-void KQJ70_cam_convert() {
-  zjhost::enter_j("KQJ70_cam_convert");
-}
-VARNEL_PENDING(KQJ70_cam_convert);
-
 void KQJ7_cam_convert() {
   zjhost::enter_j("KQJ7_cam_convert");
 }

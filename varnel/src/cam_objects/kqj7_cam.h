@@ -1,0 +1,38 @@
+// The QJ7.0 and QJ7.5 release steps of CAM data: the routines the tests reach one by one.
+#pragma once
+#include "cam_objects/kqj_cam.h"
+
+namespace varnel::cam {
+
+// The QJ7.0 step: the per-operation pass and its routines in the order it runs them,
+// and the 2D in-process-workpiece chain of the task.
+void KQJ70_cam_convert_oprs();
+void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op);
+void KQJ70_cam_convert_wire_edm(Orv::PARAM* op);
+void KQJ70_cam_convert_dwell_values(Orv::PARAM* op);
+void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op);
+void KQJ70_cam_convert_2dipw_items(Orv::PARAM* op);
+void KQJ70_cam_convert_undercut(Orv::PARAM* op);
+void KQJ70_cam_convert_ipw(bool pre_release);
+void convert2DIpw(CARR_array_t operations);
+// The reference tool of a flow cut whose diameter is the operation's 419 plus the
+// difference of `length` and the tool's 1000 (both steps use it); 0 when none.
+tag_t KQJ7_cam_locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op);
+
+}  // namespace varnel::cam
+
+namespace varnel::cam {
+
+// The QJ7.5 fixes of operations built so far, in the order of the step's pass.
+void KQJ7_cam_fix_drive_code(Orv::PARAM* op);
+void KQJ7_cam_convert_wire_edm(Orv::PARAM* op);
+void KQJ7_cam_convert_teach_mode_items(Orv::PARAM* op);
+void KQJ7_cam_convert_teach_mode_subops(Orv::PARAM* op);
+void KQJ7_cam_fix_turning_tracking(Orv::PARAM* op);
+void KQJ7_cam_fix_cavity_percentage(Orv::PARAM* op);
+void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op);
+void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op);
+// The wire-EDM real list 274 moved to the absolute length list 1690.
+void KQJ7_cam_move_wire_edm_lengths(Orv::PARAM* object);
+
+}  // namespace varnel::cam
