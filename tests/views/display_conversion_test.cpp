@@ -133,6 +133,20 @@ TEST_F(DisplayConversion, MergesOldRootsIntoANewRootWithTheirRecords) {
   EXPECT_DOUBLE_EQ(angle, 0.0);
 }
 
+// A host error in the merge passes on and leaves no host array behind.
+TEST_F(DisplayConversion, MergeErrorLeavesNoStorage) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(53, 21).simpleInts(rtc(88), {0, 0, 0});
+  b.entity(53, 21);
+  b.build();
+  const std::size_t before = zjhost::live_blocks();
+  zjhost::faults().raise("UPDATE_log_entity_to_delete", 4711, 2);
+  revins = 20;
+  EXPECT_THROW(sys39(), Orv::Error::Exception);
+  EXPECT_EQ(zjhost::live_blocks(), before);
+}
+
 // A DISPLAY_root with a current layout stays the root; an older one is logged for
 // deletion without losing its records to it.
 TEST_F(DisplayConversion, KeepsTheRootThatHasALayout) {
