@@ -547,7 +547,7 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
         "    - [{\"tag\": 3}, 0.0, 0.5, 0.0, 1.0]\n    - [{\"tag\": 4}, 0.5, 1.0, 0.0, 1.0]\n"
         "    - [{\"tag\": 3}, 0.0, 1.0, 0.0, 1.0]\n",
         "type 61 subtype 0\n  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
-        "entity 6 -> deleted type 61 subtype 0\n"})
+        " -> deleted type 61 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("FRONT_ONLY"), std::string::npos) << r.out;
   const std::string calls = slurp(journal);

@@ -37,8 +37,7 @@ std::vector<Element> old_entry(const std::string& view, PartBuilder& b, double x
 // Two model views; layout 1 lists TOP, FRONT and TOP again, layout 2 is unnamed and
 // empty, layout 3 is named and lists FRONT. The first old display root is empty; the
 // second holds two view slots without ids and no current layout, the font mode at
-// 23n+1 and the curve tolerance at 46n+7 (n = 2). The lights and materials of the
-// part follow the display data.
+// 23n+1 and the curve tolerance at 46n+7 (n = 2).
 tag_t make_part() {
   PartBuilder b;
   b.workPart().version(29).units(1).fileName("views29.prt");
