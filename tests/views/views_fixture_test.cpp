@@ -2,7 +2,8 @@
 // with their old view lists, an unnamed empty layout and a named one, and two old
 // display-root entities, one of them holding the old display data. Read back and
 // taken through the host's order: the old display data first, then the layouts,
-// the rebuild and the validation of the display root.
+// the rebuild and the validation of the display root, whose changes to the part
+// show in its before/after comparison.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +106,7 @@ TEST_F(ViewsFixture, OldDisplayDataLayoutsRebuildAndValidation) {
   const tag_t front = top == views[0] ? views[1] : views[0];
   const tag_t L1 = layouts[0], L2 = layouts[1], L3 = layouts[2];
 
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
   sys39();
   const tag_t root = DISPLAY_ask_root_tag();
   ASSERT_NE(root, NULL_TAG);
@@ -141,6 +143,17 @@ TEST_F(ViewsFixture, OldDisplayDataLayoutsRebuildAndValidation) {
   const std::size_t logged = zjhost::system_log().size();
   DISPLAY_validate_root();
   EXPECT_NE(zjhost::system_log().find("Validating DISPLAY_root....\n", logged), std::string::npos);
+
+  // In the part: the new root in place of both old ones (its records moved in,
+  // read and, as stray records, deleted by the validation) and the layout changes.
+  UPDATE_do_update();
+  const std::string changes = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part));
+  for (const char* line : {"entity created -> 1 type 53 subtype 21\n  state: + 3\n  class: + \"DISPLAY_root\"\n"
+                           "  attribute DISPLAY_root::hidden_color: + -1\nentity created",
+                           "entity 1 -> deleted type 53 subtype 21\n  state: - 3\nentity 2 -> deleted type 53 subtype 21\n",
+                           "  name: + \"TOP_1\"\n", "  name: + \"UNNAMED_NAME_1\"\n  record #18 removed\n",
+                           "entity 6 -> deleted type 61 subtype 0\n"})
+    EXPECT_NE(changes.find(line), std::string::npos) << line << "\n" << changes;
 }
 
 }  // namespace
