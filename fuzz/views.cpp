@@ -13,7 +13,9 @@
 //      int, a real, a made entity's tag as an int, or an arbitrary record) and its
 //      value; layouts: count (0..7), per layout a named flag and its old view list
 //      (record count (0..15), arbitrary records with made entities' tags); the
-//      current layout (a made entity or none).
+//      current layout (a made entity or none); then, on the same arrays, revins
+//      (0..49) and a flag making the display root a DISPLAY_root, through sys39,
+//      and a flag giving the display HRT conversion data, through DISPLAY_build_root.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -128,6 +130,11 @@ void display_arrays(Bytes& in) {
   }
   zjhost::views::display().current_layout = varnel_fuzz::made_entity(made, in.u8());
   LAYOUT_convert_layouts(zjhost::part_version(part));
+  revins = in.u8() % 50;
+  if ((in.u8() & 1) != 0) zjhost::views::make_display_root(root);
+  sys39();
+  zjhost::views::hrt_conversion_data().present = (in.u8() & 1) != 0;
+  DISPLAY_build_root();
 }
 
 }  // namespace

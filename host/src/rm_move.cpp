@@ -1,6 +1,7 @@
 // Record moves between entities and the replacement of an object by another, as
 // the annotation conversions use them: records go with their links, and links that
 // name the replaced entity are re-pointed at its successor.
+#include <utility>
 #include <vector>
 
 #include "rm_internal.h"
@@ -34,11 +35,13 @@ void move_code(tag_t from, tag_t to, int code) {
   std::vector<int> moved;
   if (CodeRecords* a = area_of(*src, code)) {
     for (std::size_t i = 0; i < a->records.size(); ++i) {
-      const Record& r = a->records[i];
+      Record& r = a->records[i];
       if (is_back_reference(r)) continue;
       Record copy;
       copy.elements = r.elements;
       copy.partner = r.partner;
+      // A complex record goes with its record.
+      copy.complex = std::exchange(r.complex, NULL_TAG);
       copies.push_back(std::move(copy));
       moved.push_back(static_cast<int>(i + 1));
     }

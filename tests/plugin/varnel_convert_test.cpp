@@ -532,6 +532,46 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
     EXPECT_EQ(r.out.find(gone), std::string::npos) << gone << "\n" << r.out;
 }
 
+// The version-29 views part through the ladder: the old layouts take their old view
+// lists (the second TOP in the first layout becomes the copy TOP_1), the layout
+// holding views is named, the unnamed empty one goes and the named one keeps its
+// name; the display settings steps run in their order. The V9 sample has neither
+// layouts nor display roots: only the display settings steps run on it.
+TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
+  const std::string journal = scratch("views-journal.txt");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/views-v29.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"type 60 subtype 7\n  state: + 3\n  name: + \"TOP_1\"\n  class: + \"VIEW_base\"\n",
+        "type 61 subtype 0\n  name: + \"UNNAMED_NAME_1\"\n  record #18 removed\n"
+        "    - [{\"tag\": 3}, 0.0, 0.5, 0.0, 1.0]\n    - [{\"tag\": 4}, 0.5, 1.0, 0.0, 1.0]\n"
+        "    - [{\"tag\": 3}, 0.0, 1.0, 0.0, 1.0]\n",
+        "type 61 subtype 0\n  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
+        " -> deleted type 61 subtype 0\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("FRONT_ONLY"), std::string::npos) << r.out;
+  const std::string calls = slurp(journal);
+  EXPECT_NE(calls.find("LAYOUT_replace_nth_view("), std::string::npos) << calls;
+  std::size_t at = 0;
+  for (const char* call : {"LAYOUT_repair_class(", "LAYOUT_repair_class(", "LAYOUT_repair_class(",
+                           "DISPLAY_set_default_background()\nDISPLAY_set_background_type(0, 2)\n",
+                           "DISPLAY_set_default_random_color()\n"}) {
+    const std::size_t found = calls.find(call, at);
+    ASSERT_NE(found, std::string::npos) << call << "\n" << calls;
+    at = found + 1;
+  }
+
+  const std::string sample_journal = scratch("sample-v9-journal.txt");
+  r = convert(std::string(VARNEL_SAMPLES) + "/sample-v9.prt --diff --journal " + sample_journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("type 61 "), std::string::npos) << r.out;
+  const std::string sample_calls = slurp(sample_journal);
+  EXPECT_EQ(sample_calls.find("LAYOUT_repair_class("), std::string::npos) << sample_calls;
+  EXPECT_NE(sample_calls.find("DISPLAY_set_default_background()\nDISPLAY_set_background_type(0, 2)\n"),
+            std::string::npos)
+      << sample_calls;
+}
+
 // A version-37 part holding one old weld symbol (a reference-line group with two
 // arrowed leaders and a text group): the ladder's two weld steps replace it by one
 // weld symbol, and the old groups and their members are gone.

@@ -1317,3 +1317,204 @@ ZJHOST_API void set_hrt_probe(void (*probe)());
 ZJHOST_API void map525(const double* point, const tag_t* drawing, const tag_t* view, double* out);
 // The product of two 3x3 matrices given by rows: out = a b (out may alias neither).
 ZJHOST_API void MTX3_multiply(const double a[9], const double b[9], double out[9]);
+
+// ---------------------------------------------------------------------------
+// Display root and display settings: the DISPLAY_root object of a 53/21 entity,
+// its settings, tolerances, face analysis, surface-analysis record, face-edge
+// options, conversion data and the block mvcom
+// ---------------------------------------------------------------------------
+// A display root is the object of an entity of type 53, subtype 21 whose class is
+// DISPLAY_root; the host's own type is the entity's object.
+using DISPLAY_root = Orv::OM::Object;
+extern ZJHOST_API Orv::OM::ClassId DISPLAY_rootClassId;
+// Optional attributes of the display root: the old face-edge options and the
+// hidden colour (-1 unset; a root made by DISPLAY_create_root_object has -1).
+struct ZJHOST_API DISPLAY_root_atts {
+  static Orv::OM::AttributeId show_face_edgesAttId;     // logical
+  static Orv::OM::AttributeId hidden_face_edgesAttId;   // int
+  static Orv::OM::AttributeId face_edges_colorAttId;    // int
+  static Orv::OM::AttributeId face_edges_displayAttId;  // logical
+  static Orv::OM::AttributeId hidden_colorAttId;        // int
+};
+
+// The host's surface-analysis record. Slots in the order of the analysis types
+// 1, 3, 2, 4, 5, 8, 9, 6, 7; a slot's extra values are three (type 6) or six (type 7).
+struct SRFANL_slot_s {
+  int mode;
+  double r1, r2, g1, g2;
+  double extra[6];
+  int blend_sharp_color;
+  int num_colors;
+};
+struct SRFANL_data_s {
+  int m0;
+  double e[6];
+  double f[3];
+  double g1, g2;
+  double r1, r2;
+  int t, u;
+  int k[3];
+  int w1, mode;
+  int blend_sharp_color, num_colors;
+  SRFANL_slot_s slots[9];
+  int x, current_slot;
+};
+// An old analysis record's complex record (class 4129826 of code #66).
+namespace Orv {
+class ZJHOST_API DISPLAY_old_analysis_record : public RM_complex_record {
+ public:
+  ~DISPLAY_old_analysis_record() override;
+  int a0 = 0;
+  double a[9] = {};
+  double r1 = 0, r2 = 0, g1 = 0, g2 = 0;
+  int i[7] = {};
+};
+}  // namespace Orv
+constexpr int DISPLAY_OLD_ANALYSIS_CLASS = 4129826;
+
+// The face analysis of a display root (null when it has none).
+struct DISPLAY_face_analysis_s;
+// The display session of a root and its conversion data (null when none).
+struct DISPLAY_root_session_s;
+struct DISPLAY_conversion_data_s;
+// The active form of a layout the display holds (null when the display shows another).
+struct DISPLAY_active_layout_s;
+
+ZJHOST_API DISPLAY_root* DISPLAY__ask_root_object();
+ZJHOST_API DISPLAY_root* DISPLAY__ask_root_object_quiet();
+// A new display root entity (53/21, class DISPLAY_root) in the root part; it becomes
+// the part's display root.
+ZJHOST_API tag_t DISPLAY_create_root_object();
+ZJHOST_API void PART_set_dss_root_of_part(tag_t part, DISPLAY_root* root);
+ZJHOST_API tag_t DISPLAY__ask_current_layout(DISPLAY_root* root);
+ZJHOST_API logical DISPLAY__ask_root_has_rm_records(DISPLAY_root* root);
+ZJHOST_API int DISPLAY_ask_vseq_of_tag(tag_t layout, tag_t view);
+
+// Settings of the display root (the current one).
+ZJHOST_API void DISPLAY_set_current_layout(tag_t layout);
+ZJHOST_API void DISPLAY_set_width_display(logical on);
+ZJHOST_API logical DISPLAY_ask_width_display();
+ZJHOST_API double DISPLAY_ask_curve_tol();
+ZJHOST_API void DISPLAY_set_curve_tol(double tol);
+ZJHOST_API int DISPLAY_ask_font_mode();
+ZJHOST_API void DISPLAY_set_font_mode(int mode);
+ZJHOST_API void DISPLAY_set_analysis_data(const SRFANL_data_s* data);
+ZJHOST_API logical DISPLAY_has_analysis_data();
+ZJHOST_API void SRFANL_read_rec(SRFANL_data_s* data);
+ZJHOST_API void SRFANL_write_rec(const SRFANL_data_s* data);
+ZJHOST_API void DISPLAY_set_trans_scalar_data(double r1, double r2);  // recorded
+ZJHOST_API void DISPLAY_set_drawing_monochrome_display(logical on);
+ZJHOST_API logical DISPLAY_ask_drawing_monochrome_display();
+ZJHOST_API void DISPLAY_set_drawing_system_color(int color);
+ZJHOST_API void DISPLAY_set_drawing_preselection_color(int color);
+ZJHOST_API void DISPLAY_set_drawing_foreground_color(int color);
+ZJHOST_API void DISPLAY_set_drawing_background_color(int color);
+ZJHOST_API void DISPLAY_set_drawing_width_display(logical on);
+ZJHOST_API void DISPLAY_set_view_triad_visibility(logical on);
+ZJHOST_API void DISPLAY_ask_shaded_tol(double* edge, double* chord, double* angle);
+ZJHOST_API void DISPLAY_set_shaded_tol(int kind, double edge, double chord, double angle);
+ZJHOST_API int DISPLAY_ask_adv_vis_update_mode();
+ZJHOST_API void DISPLAY_set_adv_vis_update_mode(int mode);
+ZJHOST_API int DISPLAY_ask_shade_update_mode();
+ZJHOST_API void* DISPLAY__ask_background_object(DISPLAY_root* root);
+ZJHOST_API void DISPLAY_set_default_background();
+ZJHOST_API void DISPLAY_set_background_type(int which, int type);
+ZJHOST_API void* DISPLAY__ask_random_color_object(DISPLAY_root* root);
+ZJHOST_API void DISPLAY_set_default_random_color();
+ZJHOST_API void DISPLAY__init_hidden_color();
+ZJHOST_API void DISPLAY_set_hidden_color(int color);
+// Recorded rendering calls.
+ZJHOST_API void DSS_REND_set_hw_shading_tol(int kind, double edge, double chord, double angle);
+ZJHOST_API void DSS_REND_reset_hwshade_scale();
+ZJHOST_API void DISPLAY_set_shaded_upd_mode_def();
+ZJHOST_API void DSS_REND_set_analysis_tol(int kind, double edge, double chord, double angle, double width);
+ZJHOST_API void DSS_REND_reset_analysis_scale();
+
+// Face analysis.
+ZJHOST_API DISPLAY_face_analysis_s* DISPLAY__ask_face_analysis(DISPLAY_root* root);
+ZJHOST_API int DISPLAY__ask_surf_anal_fineness(DISPLAY_face_analysis_s* fa);
+ZJHOST_API void DISPLAY__set_surf_anal_fineness(DISPLAY_face_analysis_s* fa, int fineness);
+ZJHOST_API void DISPLAY__set_anal_facet_chord_tol(DISPLAY_face_analysis_s* fa, double tol);
+ZJHOST_API void DISPLAY__set_anal_facet_edge_tol(DISPLAY_face_analysis_s* fa, double tol);
+ZJHOST_API void DISPLAY__set_anal_facet_angle_tol(DISPLAY_face_analysis_s* fa, double tol);
+ZJHOST_API void DISPLAY__set_anal_facet_width_tol(DISPLAY_face_analysis_s* fa, double tol);
+ZJHOST_API int DISPLAY__ask_analysis_refl_type(DISPLAY_face_analysis_s* fa);
+ZJHOST_API void DISPLAY__set_analysis_refl_type(DISPLAY_face_analysis_s* fa, int type);
+ZJHOST_API void DISPLAY__set_analysis_reflectivity(DISPLAY_face_analysis_s* fa, int reflectivity);
+ZJHOST_API void DISPLAY__set_analysis_refl_move_type(DISPLAY_face_analysis_s* fa, int type);
+ZJHOST_API void DISPLAY__set_analysis_refl_move_position(DISPLAY_face_analysis_s* fa, int position);
+ZJHOST_API void DISPLAY__set_analysis_refl_smooth_lines(DISPLAY_face_analysis_s* fa, int smooth);
+// The name is at most 272 characters (a longer one is a misuse).
+constexpr int DISPLAY_REFL_IMAGE_NAME_MAX = 272;
+ZJHOST_API void DISPLAY__set_analysis_refl_user_image_name(DISPLAY_face_analysis_s* fa, const char* name);
+
+// Conversion data of a root's session.
+ZJHOST_API DISPLAY_root_session_s* DISPLAY__ask_root_session(DISPLAY_root* root);
+ZJHOST_API DISPLAY_conversion_data_s* DISPLAY__ask_conversion_data(DISPLAY_root_session_s* session);
+ZJHOST_API void DISPLAY__delete_conversion_data(DISPLAY_root* root);
+
+// Layouts, cached and active views.
+using LAYOUT_cached_view_fn_t = bool (*)(tag_t view, void* data);  // false stops
+ZJHOST_API void LAYOUT_for_all_cached_views(tag_t layout, LAYOUT_cached_view_fn_t fn, void* data);
+using DISPLAY_view_fn_t = bool (*)(tag_t view, void* data);  // false stops
+ZJHOST_API void DISPLAY_for_all_views_in_layout(tag_t layout, DISPLAY_view_fn_t fn, void* data);
+ZJHOST_API logical LAYOUT_ask_persistent(tag_t layout);
+ZJHOST_API void DISPLAY_delete_temporary_layout(tag_t layout);
+ZJHOST_API void DISPLAY_cleanup_temporary_views(tag_t part);
+ZJHOST_API DISPLAY_active_layout_s* DISPLAY__ask_layout_from_tag(DISPLAY_root* root, tag_t layout);
+ZJHOST_API int DISPLAY_ask_active_layout_num_views(const DISPLAY_active_layout_s* active);
+ZJHOST_API void DISPLAY_delete_active_views();
+// The record code of view-dependency records.
+ZJHOST_API int ES_VDG_get_dependent_rtc();
+
+// The view data the curve tolerance reads (per view; scale 1 and zeros until set).
+ZJHOST_API double DSS_VIEW_ask_scale(tag_t view);
+ZJHOST_API void DSS_VIEW_ask_displayed_bounds(tag_t view, double bounds[4]);
+ZJHOST_API void DSS_VIEW_ask_xy_clipping(tag_t view, double clip[4]);
+// Views: parametric views and their shaded-edge settings (recorded).
+ZJHOST_API logical VIEW_is_parametric(tag_t view);
+ZJHOST_API void VIEW_init_shaded_edge_attributes(tag_t view);
+ZJHOST_API void VIEW_set_shaded_edge_style(tag_t view, int style);
+ZJHOST_API void VIEW_set_shaded_edge_color(tag_t view, int color);
+ZJHOST_API void VIEW_set_hidden_edge_style(tag_t view, int style);
+
+// Block "mvcom" (8 bytes): int 0 the drawing-view switch, int 4 its display sequence.
+constexpr int MVCOM_SWITCH = 0, MVCOM_DSEQ = 4, MVCOM_BYTES = 8;
+
+namespace zjhost::views {
+struct ZJHOST_API FaceAnalysis {
+  int fineness = 0;
+  double chord_tol = 0, edge_tol = 0, angle_tol = 0, width_tol = 0;
+  int refl_type = 0, reflectivity = 0, refl_move_type = 0, refl_move_position = 0, refl_smooth_lines = 0;
+  std::string refl_image_name;
+};
+struct ZJHOST_API DisplayRootData {
+  tag_t current_layout = NULL_TAG;
+  double curve_tol = 0.0;
+  int font_mode = 0;
+  bool width_display = false;
+  bool has_analysis = false;
+  SRFANL_data_s analysis{};
+  double shaded_tol[3] = {};
+  bool monochrome = false;
+  int system_color = 0, preselection_color = 0, foreground_color = 0, background_color = 0;
+  bool drawing_width_display = false;
+  bool triad_visible = false;
+  int adv_vis_update_mode = -1;
+  int shade_update_mode = 0;
+  bool background_object = false;
+  int background_type[2] = {0, 0};
+  bool random_color_object = false;
+  bool has_face_analysis = false;
+  FaceAnalysis face_analysis;
+  bool conversion_data = false;
+};
+// The data of a display root (created on first use; tag 0: a root-less display).
+ZJHOST_API DisplayRootData& display_root_data(tag_t root);
+// Makes an entity's object a DISPLAY_root.
+ZJHOST_API void make_display_root(tag_t entity);
+// View data the curve tolerance reads.
+ZJHOST_API void set_view_curve_data(tag_t view, double scale, const double bounds[4], const double clip[4]);
+ZJHOST_API void set_parametric(tag_t view, bool on);
+ZJHOST_API void set_layout_persistent(tag_t layout, bool on);
+}  // namespace zjhost::views

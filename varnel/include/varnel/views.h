@@ -113,4 +113,11 @@ VARNEL_EXPORT bool DSS_is_doing_prev106_conversion();
 // Converts the views of the list not yet converted, last first (ConversionRoot::ConvertViewPartials).
 VARNEL_EXPORT void VIEW_convert_partials(unsigned* views, int count);
 VARNEL_EXPORT void TABNOT_convert_to_qj3();
+// Active views of the current layout built after load (from its cache, else from
+// the old view list of the display root).
+VARNEL_EXPORT void DISPLAY_build_root();
+// Old display data brought into the display root by the host's revins.
+VARNEL_EXPORT void sys39();
+// Curve and shading tolerances recomputed for parts of early releases.
+VARNEL_EXPORT void DISPLAY_reset_shaded_tol();
 }

@@ -11,31 +11,6 @@ void Display_Camera_ConvertCameras(unsigned revision) {
 }
 VARNEL_PENDING(Display_Camera_ConvertCameras);
 
-void DISPLAY_convert_adv_vis_update_mode() {
-  zjhost::enter_j("DISPLAY_convert_adv_vis_update_mode");
-}
-VARNEL_PENDING(DISPLAY_convert_adv_vis_update_mode);
-
-void DISPLAY_convert_background() {
-  zjhost::enter_j("DISPLAY_convert_background");
-}
-VARNEL_PENDING(DISPLAY_convert_background);
-
-void DISPLAY_validate_root() {
-  zjhost::enter_j("DISPLAY_validate_root");
-}
-VARNEL_PENDING(DISPLAY_validate_root);
-
-void DISPLAY_convert_face_edge_options_v43(int version) {
-  zjhost::enter_j("DISPLAY_convert_face_edge_options_v43", version);
-}
-VARNEL_PENDING(DISPLAY_convert_face_edge_options_v43);
-
-void DISPLAY_set_conversion_defaults() {
-  zjhost::enter_j("DISPLAY_set_conversion_defaults");
-}
-VARNEL_PENDING(DISPLAY_set_conversion_defaults);
-
 
 
 void f9062() {
