@@ -205,6 +205,12 @@ void LAYOUT_replace_nth_view(tag_t l, int n, tag_t view) {
 
 void LAYOUT_remove_nth_view(tag_t l, int n) {
   if (zjhost::enter("LAYOUT_remove_nth_view", l, n)) return;
+  if (mv().layouts.find(l) == mv().layouts.end()) {
+    // A layout the merge data does not hold: its list of views with bounds.
+    auto& lv = zjhost::views::layout(l).views;
+    if (n >= 1 && static_cast<std::size_t>(n) <= lv.size()) lv.erase(lv.begin() + (n - 1));
+    return;
+  }
   auto& v = mv().layouts[l].views;
   if (n >= 1 && static_cast<std::size_t>(n) <= v.size()) v.erase(v.begin() + (n - 1));
 }

@@ -1317,3 +1317,60 @@ ZJHOST_API void set_hrt_probe(void (*probe)());
 ZJHOST_API void map525(const double* point, const tag_t* drawing, const tag_t* view, double* out);
 // The product of two 3x3 matrices given by rows: out = a b (out may alias neither).
 ZJHOST_API void MTX3_multiply(const double a[9], const double b[9], double out[9]);
+// --- Drawing views of pre-V10 drawings and the small view, layout and camera steps ---
+// The bounds of view n (1-based) of a layout's list of views (zeros past its end).
+ZJHOST_API void LAYOUT_ask_nth_view_bounds(tag_t layout, int n, double bounds[4]);
+// The host's repair of a layout's type before its views change (recorded).
+ZJHOST_API void layout_ftn_fixup_type(tag_t layout);
+// The first layout (type 61) of the work part bearing the name, 0 when none.
+ZJHOST_API tag_t ES_find_layout_from_name(const char* name);
+// The display's database brought up to date from its cache for a view (recorded).
+ZJHOST_API void DSS_VIEW_update_db_from_cache(int sequence, tag_t view);
+// The display root's conversion flags of special member views, one per sequence
+// 1..50 (zjhost::views::set_conversion_spmemv; all false by default).
+ZJHOST_API void DISPLAY_ask_conversion_spmemv(logical flags[DSS_VIEW_SEQUENCES]);
+// The drawing active in view sequence 1..50 of the old display, 0 when none.
+ZJHOST_API tag_t DSS_VIEW_ask_active_dwg_of_vseq(int sequence);
+// Old display routine on a sequence number (recorded; the number is left).
+ZJHOST_API void dsp813(int* sequence);
+// Adds a drawing's member view of a sequence to a layout (recorded).
+ZJHOST_API void DSS_LYT_add_member_view(tag_t layout, tag_t drawing, int sequence, logical flag1, logical flag2);
+// Compares two n x n matrices (by rows): *same 1 when every entry agrees within
+// 1e-12, else 0.
+ZJHOST_API void v1103(const int* n, const double* a, const double* b, int* same);
+// out = a b^T for 3x3 matrices given by rows (out may alias neither).
+ZJHOST_API void MTX3_multiply_t(const double a[9], const double b[9], double out[9]);
+// The do-it-in-view flag of drafting (queued answer "DC_read_doiv_flag", else 0).
+ZJHOST_API int DC_read_doiv_flag();
+// Removes a view's layer mask (VIEW_ask_layer_mask is empty afterwards).
+ZJHOST_API void VIEW_delete_layer_mask(tag_t view);
+// A drafting member copy of a model view in the view's part: a new view of the type
+// with the view's settings, marked a drafting member; not named (the caller names it).
+ZJHOST_API tag_t DMV_copy_model_view(int type, tag_t view, logical flag);
+// Copies the objects of one view into another on a drawing (recorded).
+ZJHOST_API void DMV_copy_view_objects(tag_t drawing, tag_t from, tag_t to, logical f1, logical f2, logical f3,
+                                      logical f4, logical f5);
+// Carries the view-dependent edits of one view over to another (recorded).
+ZJHOST_API void es6065(const tag_t* from, const tag_t* to);
+// Done lists: a new list's id, an entity marked done on it, the test, the end of the
+// list (an unknown id is a misuse).
+ZJHOST_API void lm_newlst(int* list);
+ZJHOST_API void lm_mkdone(const int* list, const tag_t* entity);
+ZJHOST_API logical lm_isdone(const int* list, const tag_t* entity);
+ZJHOST_API void lm_endlst(const int* list);
+// The block mvcom: two ints (bytes 0 and 4).
+constexpr int MVCOM_BYTES = 8;
+// Specialty drafting views and the objects a view shows.
+ZJHOST_API logical VIEW_is_specialty_view(tag_t view);
+// The objects a view shows: an array from SM_alloc (null when none).
+ZJHOST_API void ES_VDE_ask_showvw(tag_t view, int* count, tag_t** objects);
+// The record code of view-dependency records (the view links ES_VDG_remove drops).
+ZJHOST_API int ES_VDG_get_dependent_rtc();
+namespace zjhost::views {
+ZJHOST_API void set_conversion_spmemv(std::vector<int> sequences);
+ZJHOST_API void set_active_drawing(int sequence, tag_t drawing);
+ZJHOST_API void set_specialty_view(tag_t view, bool on);
+ZJHOST_API void set_shown_objects(tag_t view, std::vector<tag_t> objects);
+// Done lists not ended yet.
+ZJHOST_API int live_done_lists();
+}  // namespace zjhost::views

@@ -28,6 +28,14 @@ void ES_fixup_views(int version);
 void f9062();
 bool HWLIT_convert_lights();
 void drawing_layout_convert();
+// The steps of drawing_layout_convert, in the order it runs them: layouts lose the
+// work views of drawings to TOP; drawings get their drawing views and member copies
+// (a view's dependent geometry rotated out of its orientation, the view given the
+// identity matrix entity); drawing and special member views leave the active views.
+void kc6204_replace_drawing_views_in_layouts();
+void kc6204();
+void kc6204_transform_view_dependents(unsigned view, unsigned identity_matrix);
+void kc6204_fix_active_views();
 // The argument (the version) is not read.
 void LAYER_fix_layers(int version);
 void LAYOUT_convert_drawing_layouts(int version);

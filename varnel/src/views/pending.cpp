@@ -38,10 +38,6 @@ VARNEL_PENDING(DISPLAY_set_conversion_defaults);
 
 
 
-void f9062() {
-  zjhost::enter_j("f9062");
-}
-VARNEL_PENDING(f9062);
 
 bool HWLIT_convert_lights() {
   zjhost::enter_j("HWLIT_convert_lights");
@@ -49,10 +45,6 @@ bool HWLIT_convert_lights() {
 }
 VARNEL_PENDING(HWLIT_convert_lights);
 
-void drawing_layout_convert() {
-  zjhost::enter_j("drawing_layout_convert");
-}
-VARNEL_PENDING(drawing_layout_convert);
 
 
 void VIEW_remove_specialty_view_dependents() {
