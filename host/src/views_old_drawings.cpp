@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -184,4 +186,85 @@ void set_specialty_view(tag_t view, bool on) {
 }
 void set_shown_objects(tag_t view, std::vector<tag_t> objects) { state().shown[view] = std::move(objects); }
 int live_done_lists() { return static_cast<int>(state().done_lists.size()); }
+}  // namespace zjhost::views
+
+// ---- view specialties and flat-pattern views of drawings --------------------
+namespace {
+const Orv::OM::ClassId kViewSpecialtiesClass =
+    zjhost::register_host_class("Orv::Drawing::ViewSpecialties", "Orv::OM::TaggedObject");
+struct Specialties {
+  std::map<tag_t, tag_t> roots;  // part -> its drawings root's specialties object (0 none)
+  std::map<tag_t, std::unique_ptr<DRAWINGS_root>> root_objects;
+  std::map<tag_t, std::unique_ptr<VIEW_parametrics>> parametrics;
+  int next_id = 1;
+};
+Specialties& specialties() {
+  static auto* s = new Specialties;
+  return *s;
+}
+[[maybe_unused]] const bool kSpecialtiesRegistered =
+    (zjhost::register_reset_hook("views.specialties", [] { specialties() = Specialties{}; }), true);
+
+Orv::Drawing::ViewSpecialties* specialties_of(tag_t tag) {
+  return tag == NULL_TAG ? nullptr : dynamic_cast<Orv::Drawing::ViewSpecialties*>(TAG_ask_pointer_of_tag(tag));
+}
+}  // namespace
+
+Orv::Drawing::ViewSpecialty::~ViewSpecialty() = default;
+Orv::Drawing::ViewSpecialties::~ViewSpecialties() = default;
+Orv::Drawing::ViewSpecialty* Orv::Drawing::ViewSpecialties::AskNth(int i) const {
+  if (i < 0 || i >= AskCount()) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ViewSpecialties::AskNth: no specialty %d", i);
+    return nullptr;
+  }
+  return items_[static_cast<std::size_t>(i)].get();
+}
+Orv::SheetMetal::AutoPopulate::DrawingFPView::~DrawingFPView() = default;
+void Orv::SheetMetal::AutoPopulate::DrawingFPView::PartConvertFPData() {
+  zjhost::enter_j("Orv::SheetMetal::AutoPopulate::DrawingFPView::PartConvertFPData", id_);
+}
+void Orv::SheetMetal::AutoPopulate::DrawingFPView::ConvertVisibilityData() {
+  zjhost::enter_j("Orv::SheetMetal::AutoPopulate::DrawingFPView::ConvertVisibilityData", id_);
+}
+
+Orv::Drawing::ViewSpecialties* DRAWINGS_root::GetSpecialtiesObject() const {
+  if (zjhost::enter("DRAWINGS_root::GetSpecialtiesObject", part)) return nullptr;
+  return specialties_of(specialties);
+}
+Orv::Drawing::ViewSpecialties* VIEW_parametrics::GetSpecialtiesObject() const {
+  if (zjhost::enter("VIEW_parametrics::GetSpecialtiesObject")) return nullptr;
+  return specialties_of(specialties);
+}
+VIEW_parametrics* VIEW_ask_parametrics_object(tag_t view) {
+  if (zjhost::enter("VIEW_ask_parametrics_object", view)) return nullptr;
+  auto it = specialties().parametrics.find(view);
+  return it == specialties().parametrics.end() ? nullptr : it->second.get();
+}
+DRAWINGS_root* DRAWINGS_ask_root_of_specific_part(tag_t part) {
+  if (zjhost::enter("DRAWINGS_ask_root_of_specific_part", part)) return nullptr;
+  auto it = specialties().roots.find(part);
+  if (it == specialties().roots.end()) return nullptr;
+  auto& root = specialties().root_objects[part];
+  if (!root) root = std::make_unique<DRAWINGS_root>();
+  root->part = part;
+  root->specialties = it->second;
+  return root.get();
+}
+
+namespace zjhost::views {
+Orv::Drawing::ViewSpecialties* make_view_specialties(bool with_list) {
+  auto object = std::make_unique<Orv::Drawing::ViewSpecialties>();
+  Orv::Drawing::ViewSpecialties* raw = object.get();
+  raw->has_list_ = with_list;
+  zjhost::adopt_object(std::move(object), kViewSpecialtiesClass);
+  return raw;
+}
+void set_drawings_root(tag_t part, Orv::Drawing::ViewSpecialties* s) {
+  specialties().roots[part] = s == nullptr ? NULL_TAG : s->GetTag();
+}
+void set_view_parametrics(tag_t view, Orv::Drawing::ViewSpecialties* s) {
+  auto& p = specialties().parametrics[view];
+  if (!p) p = std::make_unique<VIEW_parametrics>();
+  p->specialties = s == nullptr ? NULL_TAG : s->GetTag();
+}
 }  // namespace zjhost::views

@@ -720,10 +720,16 @@ ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
 // ---------------------------------------------------------------------------
 // The root of a part's drawings; its update runs after a drawing import (recorded
 // as "DRAWINGS_root::Update(<part>, <flag>)").
+namespace Orv::Drawing {
+class ViewSpecialties;
+}
 class ZJHOST_API DRAWINGS_root {
  public:
   void Update(bool flag);
+  // The view-specialties object of the drawings root, null when it has none.
+  Orv::Drawing::ViewSpecialties* GetSpecialtiesObject() const;
   tag_t part = NULL_TAG;
+  tag_t specialties = NULL_TAG;
 };
 // The drawing root of a part (made on first request; null for a tag that is no part).
 ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part);
@@ -1373,4 +1379,54 @@ ZJHOST_API void set_specialty_view(tag_t view, bool on);
 ZJHOST_API void set_shown_objects(tag_t view, std::vector<tag_t> objects);
 // Done lists not ended yet.
 ZJHOST_API int live_done_lists();
+}  // namespace zjhost::views
+// --- View specialties and the sheet-metal flat-pattern views of drawings ---------
+namespace Orv::Drawing {
+// One specialty of a view; the host's kinds derive from it.
+class ZJHOST_API ViewSpecialty {
+ public:
+  virtual ~ViewSpecialty();
+  int id_ = 0;  // names the specialty in the journal
+};
+// The view specialties of a drawings root or of a specialty view: its list of
+// specialties, which may be absent.
+class ZJHOST_API ViewSpecialties : public OM::TaggedObject {
+ public:
+  ~ViewSpecialties() override;
+  bool HasList() const { return has_list_; }
+  int AskCount() const { return static_cast<int>(items_.size()); }
+  // Specialty i (0-based) of the list; null outside it.
+  ViewSpecialty* AskNth(int i) const;
+  bool has_list_ = false;
+  std::vector<std::unique_ptr<ViewSpecialty>> items_;
+};
+}  // namespace Orv::Drawing
+namespace Orv::SheetMetal::AutoPopulate {
+// A flat-pattern view of a drawing; its conversions are recorded as
+// "Orv::SheetMetal::AutoPopulate::DrawingFPView::PartConvertFPData(<id>)" and
+// "...::ConvertVisibilityData(<id>)".
+class ZJHOST_API DrawingFPView : public Drawing::ViewSpecialty {
+ public:
+  ~DrawingFPView() override;
+  void PartConvertFPData();
+  void ConvertVisibilityData();
+};
+}  // namespace Orv::SheetMetal::AutoPopulate
+// The parametrics object of a view: it holds the view's specialties object.
+class ZJHOST_API VIEW_parametrics {
+ public:
+  Orv::Drawing::ViewSpecialties* GetSpecialtiesObject() const;
+  tag_t specialties = NULL_TAG;
+};
+// The parametrics object of a view, null when it has none.
+ZJHOST_API VIEW_parametrics* VIEW_ask_parametrics_object(tag_t view);
+// The drawings root of a part, null when the part has none (zjhost::views::set_drawings_root).
+ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_specific_part(tag_t part);
+namespace zjhost::views {
+// A view-specialties object (with or without a list) owned by the object manager.
+ZJHOST_API Orv::Drawing::ViewSpecialties* make_view_specialties(bool with_list);
+// Gives the part a drawings root (its specialties object may be null).
+ZJHOST_API void set_drawings_root(tag_t part, Orv::Drawing::ViewSpecialties* specialties);
+// Gives a view a parametrics object holding the specialties object (may be null).
+ZJHOST_API void set_view_parametrics(tag_t view, Orv::Drawing::ViewSpecialties* specialties);
 }  // namespace zjhost::views

@@ -18,6 +18,8 @@ constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
 
 // Cameras renamed to their canned view names; acts for revision 45 only.
 void Display_Camera_ConvertCameras(unsigned revision);
+// The canned view name of a camera name QJ5 wrote (exact case), else empty.
+std::string Display_Camera__map_camera_name(const std::string& name);
 void DISPLAY_convert_adv_vis_update_mode();
 void DISPLAY_convert_background();
 void DISPLAY_validate_root();
@@ -52,6 +54,13 @@ int dc_util_find_by_name(unsigned part, const std::string& name, int type, unsig
 void dc_util_set_drawing_defaults(unsigned drawing);
 void VIEW_remove_specialty_view_dependents();
 void SHEET_METAL_convert_fp_data(unsigned part, int revision);
+// Its steps, in the order it runs them (only the flat-pattern views take the
+// revision: 45 and 46 also convert their visibility data).
+void SHEET_METAL__convert_fp_prefs(unsigned part);
+void TEMPLATE__convert_auto_populate_templates(unsigned part);
+void SHEET_METAL__convert_fp_features(unsigned part);
+void SHEET_METAL__convert_fp_views(unsigned part, int revision);
+void CALLOUT__remember_leader_ends(unsigned part);
 void VIEW_convert_envs_of_part();
 void SH_MATTEX_qj2_convert_to_same_mattex_name();
 void SH_MATTEX_convert_material_flags_v40();

@@ -6,10 +6,6 @@
 #include "varnel/views.h"
 #include "zjhost/system.h"
 
-void Display_Camera_ConvertCameras(unsigned revision) {
-  zjhost::enter_j("Display_Camera_ConvertCameras", revision);
-}
-VARNEL_PENDING(Display_Camera_ConvertCameras);
 
 void DISPLAY_convert_adv_vis_update_mode() {
   zjhost::enter_j("DISPLAY_convert_adv_vis_update_mode");
@@ -47,15 +43,7 @@ VARNEL_PENDING(HWLIT_convert_lights);
 
 
 
-void VIEW_remove_specialty_view_dependents() {
-  zjhost::enter_j("VIEW_remove_specialty_view_dependents");
-}
-VARNEL_PENDING(VIEW_remove_specialty_view_dependents);
 
-void SHEET_METAL_convert_fp_data(unsigned part, int revision) {
-  zjhost::enter_j("SHEET_METAL_convert_fp_data", part, revision);
-}
-VARNEL_PENDING(SHEET_METAL_convert_fp_data);
 
 void VIEW_convert_envs_of_part() {
   zjhost::enter_j("VIEW_convert_envs_of_part");
