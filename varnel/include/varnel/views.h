@@ -131,3 +131,12 @@ VARNEL_EXPORT bool DSS_is_doing_prev106_conversion();
 VARNEL_EXPORT void VIEW_convert_partials(unsigned* views, int count);
 VARNEL_EXPORT void TABNOT_convert_to_qj3();
 }
+namespace Orv::OM {
+class Object;
+}
+// One tabular note: its two border space factors from the old one (above 1e-10), then
+// its section positions.
+void TABNOT__convert_border_space_factor(Orv::OM::Object* note);
+// Sections after the first that lie within the length tolerance of the position the
+// note computes take the position it proposes and are logged for update.
+void TABNOT__recheck_section_positions(Orv::OM::Object* note);

@@ -79,7 +79,3 @@ VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
 
 
-void TABNOT_convert_to_qj3() {
-  zjhost::enter_j("TABNOT_convert_to_qj3");
-}
-VARNEL_PENDING(TABNOT_convert_to_qj3);
