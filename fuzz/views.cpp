@@ -16,6 +16,22 @@
 //      current layout (a made entity or none); then, on the same arrays, revins
 //      (0..49) and a flag making the display root a DISPLAY_root, through sys39,
 //      and a flag giving the display HRT conversion data, through DISPLAY_build_root.
+//   3: old drawings, cameras, specialty views and tabular notes through the steps of
+//      pre-V10 drawing views, the oldest parts' current layout, QJ5 cameras, specialty
+//      views and QJ3 tabular notes. Layout: part version, checking level; views: count
+//      (0..7), per view its type, a drafting-member and a specialty flag; layouts:
+//      count (0..3), per layout a name choice ("L1", "L2", "!DRAWING", none) and its
+//      views (count (0..3), made entities); drawings: count (0..3), per drawing its
+//      records of codes #10, #178, #1146 and #1148 (count (0..3), arbitrary records
+//      with made entities' tags); view-dependent entities: count (0..7), per entity a
+//      type choice (point, line, B-curve, arc, type 52), its view and records of
+//      codes #25, #854 and #860 (count (0..7), arbitrary records); cameras: count
+//      (0..3) and names; per view the objects it shows (count (0..3), made entities);
+//      the drawings active in sequences 1, 7 and 50; tabular notes: count (0..3), per
+//      note its old factor (a float), its sections (0..3) with their positions, computed and proposed positions; then
+//      a sub-selector byte picks the step (drawing views, current layout, cameras at
+//      the revision from the next byte, specialty views, tabular notes).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +41,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/annotation_fixup.h"
 #include "zjhost/views.h"
 
 namespace {
@@ -137,6 +154,105 @@ void display_arrays(Bytes& in) {
   DISPLAY_build_root();
 }
 
+// Arbitrary records of a code on an entity (count below `limit`).
+void records_of(Bytes& in, tag_t entity, int index, int limit, const std::vector<tag_t>& made) {
+  const int records = in.u8() % limit;
+  for (int r = 0; r < records; ++r)
+    zjhost::rm::add_record(entity, RM__record_type_codes[index],
+                           varnel_fuzz::record_of(in, 8, [&](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }),
+                           false);
+}
+
+void old_drawings(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_drawings.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, in.u8() % 50);
+  revins = zjhost::part_version(part);
+  MACH__checking_level = in.u8() % 2;
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  std::vector<tag_t> made, views;
+  const int view_count = in.u8() % 8;
+  for (int v = 0; v < view_count; ++v) {
+    tag_t view = zjhost::rm::create_entity(rm, RM_TYPE_VIEW, in.u8() % 16);
+    const std::uint8_t flags = in.u8();
+    zjhost::views::set_drafting_member(view, (flags & 1) != 0);
+    zjhost::views::set_specialty_view(view, (flags & 2) != 0);
+    if ((flags & 4) != 0) Orv::OM::UserObjectName::Set(view, "TOP");
+    views.push_back(view);
+    made.push_back(view);
+  }
+  const char* const kLayoutNames[] = {"L1", "L2", "!DRAWING", ""};
+  const int layouts = in.u8() % 4;
+  for (int l = 0; l < layouts; ++l) {
+    tag_t layout = zjhost::rm::create_entity(rm, 61, 0);
+    Orv::OM::UserObjectName::Set(layout, kLayoutNames[in.u8() % 4]);
+    const int shown = in.u8() % 4;
+    for (int k = 0; k < shown; ++k) {
+      const double bounds[4] = {0, 1, 0, 1};
+      if (tag_t view = varnel_fuzz::made_entity(made, in.u8())) LAYOUT_add_view_to_layout(layout, view, bounds);
+    }
+    made.push_back(layout);
+  }
+  zjhost::views::display().current_layout = varnel_fuzz::made_entity(made, in.u8());
+  std::vector<tag_t> drawings;
+  const int drawing_count = in.u8() % 4;
+  for (int d = 0; d < drawing_count; ++d) drawings.push_back(zjhost::rm::create_entity(rm, RM_TYPE_DRAWING, 0));
+  made.insert(made.end(), drawings.begin(), drawings.end());
+  for (tag_t drawing : drawings)
+    for (int index : {10, 178, 1146, 1148}) records_of(in, drawing, index, 4, made);
+  const int kDependentTypes[] = {2, 3, 9, 5, 52};
+  const int dependents = in.u8() % 8;
+  for (int e = 0; e < dependents; ++e) {
+    tag_t entity = zjhost::rm::create_entity(rm, kDependentTypes[in.u8() % 5], 0);
+    if (tag_t view = varnel_fuzz::made_entity(views, in.u8())) zjhost::views::set_dependent_view(entity, view);
+    for (int index : {25, 854, 860}) records_of(in, entity, index, 8, made);
+    made.push_back(entity);
+  }
+  const int cameras = in.u8() % 4;
+  for (int c = 0; c < cameras; ++c) Orv::OM::UserObjectName::Set(zjhost::rm::create_entity(rm, 59, 0), in.text(16));
+  for (tag_t view : views) {
+    std::vector<tag_t> shown;
+    const int count = in.u8() % 4;
+    for (int k = 0; k < count; ++k) shown.push_back(varnel_fuzz::made_entity(made, in.u8()));
+    zjhost::views::set_shown_objects(view, shown);
+  }
+  for (int sequence : {1, 7, 50}) zjhost::views::set_active_drawing(sequence, varnel_fuzz::made_entity(made, in.u8()));
+  const int notes = in.u8() % 4;
+  for (int n = 0; n < notes; ++n) {
+    tag_t note = zjhost::annot::make_table_object(part, TABNOTClassId);
+    zjhost::annot::set_border_space_factor(note, in.value<float>());
+    std::vector<tag_t> sections;
+    const int count = in.u8() % 4;
+    for (int k = 0; k < count; ++k) {
+      tag_t section = zjhost::annot::make_table_object(part, TABNOT_sectionClassId);
+      std::array<double, 3> position{}, computed{}, proposed{};
+      for (double& v : position) v = in.value<double>();
+      for (double& v : computed) v = in.value<double>();
+      for (double& v : proposed) v = in.value<double>();
+      zjhost::annot::set_section_position(section, position);
+      zjhost::annot::set_section_update(section, computed, proposed);
+      sections.push_back(section);
+    }
+    zjhost::annot::set_table_list(note, TABNOT_lists::sectionsAttId, sections);
+  }
+  switch (in.u8() % 5) {
+    case 0:
+      drawing_layout_convert();
+      break;
+    case 1:
+      f9062();
+      break;
+    case 2:
+      Display_Camera_ConvertCameras(40u + in.u8() % 8);
+      break;
+    case 3:
+      VIEW_remove_specialty_view_dependents();
+      break;
+    default:
+      TABNOT_convert_to_qj3();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -147,6 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (in.u8() % 4) {
       case 1:
         display_arrays(in);
+        break;
+      case 3:
+        old_drawings(in);
         break;
       default:
         old_view(in);

@@ -403,3 +403,35 @@ namespace zjhost::annot {
 ZJHOST_API void set_weld(tag_t aid, bool on);
 ZJHOST_API void set_font_count(tag_t part, int count);
 }  // namespace zjhost::annot
+
+// ===========================================================================
+// Tabular notes of QJ3: the two border space factors, the old one (a 32-bit float
+// member of the note, stand-in state per note, 0 until set) and the note's own
+// operations (the host's virtual methods): its layout update (recorded), its sections
+// (the note's section list, TABNOT_lists::sectionsAttId) and a section's position
+// (stand-in state per section, zeros until set).
+// ===========================================================================
+namespace Orv {
+class ZJHOST_API TABNOT {
+ public:
+  static OM::AttributeId horiz_border_space_factorAttId;  // real
+  static OM::AttributeId vert_border_space_factorAttId;   // real
+  static float AskBorderSpaceFactor(const OM::Object* note);
+  static void UpdateLayout(OM::Object* note);
+  static int AskSectionCount(const OM::Object* note);
+  static tag_t AskSection(const OM::Object* note, int i);  // 0-based; 0 outside the list
+  static void AskSectionPosition(const OM::Object* note, int i, double position[3]);
+  static void SetSectionPosition(OM::Object* note, int i, const double position[3]);
+};
+}  // namespace Orv
+// The computed and the proposed position of section i (0-based) of a note: what a test
+// set for the section (zeros otherwise); recorded.
+ZJHOST_API void TABNOT_update_section_position(Orv::OM::Object* note, int i, logical flag, double computed[3],
+                                               double proposed[3]);
+namespace zjhost::annot {
+ZJHOST_API void set_border_space_factor(tag_t note, float factor);
+ZJHOST_API void set_section_position(tag_t section, const std::array<double, 3>& position);
+ZJHOST_API std::array<double, 3> section_position(tag_t section);
+ZJHOST_API void set_section_update(tag_t section, const std::array<double, 3>& computed,
+                                   const std::array<double, 3>& proposed);
+}  // namespace zjhost::annot

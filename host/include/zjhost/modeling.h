@@ -873,3 +873,78 @@ ZJHOST_API tag_t SectionAskParent(const Orv::SC_edge* edge);
 ZJHOST_API bool AskSectionAlignedWithZjOriented(const Orv::SC_section* section,
                                                 const std::vector<ZjOrientedCurve>& curves, bool* aligned);
 }  // namespace SectionUtils
+// --- Sheet-metal flat-pattern data ---------------------------------------------
+// The objects' conversions are recorded as "<class>::<method>(<tag>)" (a prototype's
+// with the application's tag too); Callout::RememberLeaderEnd with the drafting aid.
+namespace Orv {
+class ZJHOST_API SBSM_PREF : public OM::TaggedObject {
+ public:
+  ~SBSM_PREF() override;
+  void PartConvertFPPrefData();
+  int context_ = 0;
+  tag_t part_ = NULL_TAG;
+};
+}  // namespace Orv
+// The next flat-pattern preference object of the part in an application context after
+// `previous` (null: the first); null at the end.
+ZJHOST_API Orv::SBSM_PREF* SBSM_PREF_cycle_thru_type(tag_t part, int context, Orv::SBSM_PREF* previous);
+namespace Orv::SheetMetal::AutoPopulate {
+class TemplateApp;
+class ZJHOST_API TemplateProto : public OM::TaggedObject {
+ public:
+  ~TemplateProto() override;
+  void ConvertTypesList(TemplateApp* app);
+};
+class ZJHOST_API TemplateApp : public OM::TaggedObject {
+ public:
+  ~TemplateApp() override;
+  // The prototype after `previous` (null: the first); null at the end.
+  TemplateProto* IteratePrototypes(TemplateProto* previous);
+  std::vector<TemplateProto*> prototypes_;
+};
+// The applications of a template head: a map with a count and an n-th accessor.
+class ZJHOST_API TemplateAppMap {
+ public:
+  int Count() const { return static_cast<int>(apps_.size()); }
+  TemplateApp* Nth(int i) const;  // 0-based; null outside
+  std::vector<TemplateApp*> apps_;
+};
+class ZJHOST_API TemplateHead : public OM::TaggedObject {
+ public:
+  ~TemplateHead() override;
+  // The template head of a part, null when it has none.
+  static TemplateHead* FindTemplateHead(tag_t part);
+  void ConvertTypesList();
+  TemplateAppMap* GetApplications() { return &applications_; }
+  TemplateAppMap applications_;
+};
+// Auto-populate callouts (drafting aids whose object class is exactly this one).
+extern ZJHOST_API OM::ClassId CalloutClassId;
+class ZJHOST_API Callout {
+ public:
+  static void RememberLeaderEnd(tag_t callout);
+};
+}  // namespace Orv::SheetMetal::AutoPopulate
+namespace Orv::SheetMetal {
+extern ZJHOST_API OM::ClassId FlatPatternClassId;
+// The parameters of a flat-pattern feature.
+class ZJHOST_API FlatPattern : public OM::TaggedObject {
+ public:
+  ~FlatPattern() override;
+  void PartConvertFPData();
+};
+}  // namespace Orv::SheetMetal
+// The feature class of a feature record and its parameters object (what a test set;
+// 0 and null otherwise).
+ZJHOST_API Orv::OM::ClassId FEAT_ask_class_of_feature(Orv::FEATURE_RECORD* frec);
+ZJHOST_API Orv::OM::Object* FREC_ask_parms(Orv::FEATURE_RECORD* frec);
+namespace zjhost::modeling {
+ZJHOST_API Orv::SBSM_PREF* make_sbsm_pref(tag_t part, int context);
+ZJHOST_API Orv::SheetMetal::AutoPopulate::TemplateHead* make_template_head(tag_t part);
+ZJHOST_API Orv::SheetMetal::AutoPopulate::TemplateApp* make_template_app(
+    Orv::SheetMetal::AutoPopulate::TemplateHead* head);
+ZJHOST_API Orv::SheetMetal::AutoPopulate::TemplateProto* make_template_proto(
+    Orv::SheetMetal::AutoPopulate::TemplateApp* app);
+ZJHOST_API Orv::SheetMetal::FlatPattern* make_flat_pattern();
+ZJHOST_API void set_feature(Orv::FEATURE_RECORD* frec, Orv::OM::ClassId cls, Orv::OM::Object* parms);
+}  // namespace zjhost::modeling

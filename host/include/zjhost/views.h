@@ -720,10 +720,16 @@ ZJHOST_API void set_body_faces(tag_t body, std::vector<tag_t> faces);
 // ---------------------------------------------------------------------------
 // The root of a part's drawings; its update runs after a drawing import (recorded
 // as "DRAWINGS_root::Update(<part>, <flag>)").
+namespace Orv::Drawing {
+class ViewSpecialties;
+}
 class ZJHOST_API DRAWINGS_root {
  public:
   void Update(bool flag);
+  // The view-specialties object of the drawings root, null when it has none.
+  Orv::Drawing::ViewSpecialties* GetSpecialtiesObject() const;
   tag_t part = NULL_TAG;
+  tag_t specialties = NULL_TAG;
 };
 // The drawing root of a part (made on first request; null for a tag that is no part).
 ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_part(tag_t part);
@@ -1517,4 +1523,108 @@ ZJHOST_API void make_display_root(tag_t entity);
 ZJHOST_API void set_view_curve_data(tag_t view, double scale, const double bounds[4], const double clip[4]);
 ZJHOST_API void set_parametric(tag_t view, bool on);
 ZJHOST_API void set_layout_persistent(tag_t layout, bool on);
+// --- Drawing views of pre-V10 drawings and the small view, layout and camera steps ---
+// The bounds of view n (1-based) of a layout's list of views (zeros past its end).
+ZJHOST_API void LAYOUT_ask_nth_view_bounds(tag_t layout, int n, double bounds[4]);
+// The host's repair of a layout's type before its views change (recorded).
+ZJHOST_API void layout_ftn_fixup_type(tag_t layout);
+// The first layout (type 61) of the work part bearing the name, 0 when none.
+ZJHOST_API tag_t ES_find_layout_from_name(const char* name);
+// The display's database brought up to date from its cache for a view (recorded).
+ZJHOST_API void DSS_VIEW_update_db_from_cache(int sequence, tag_t view);
+// The display root's conversion flags of special member views, one per sequence
+// 1..50 (zjhost::views::set_conversion_spmemv; all false by default).
+ZJHOST_API void DISPLAY_ask_conversion_spmemv(logical flags[DSS_VIEW_SEQUENCES]);
+// The drawing active in view sequence 1..50 of the old display, 0 when none.
+ZJHOST_API tag_t DSS_VIEW_ask_active_dwg_of_vseq(int sequence);
+// Old display routine on a sequence number (recorded; the number is left).
+ZJHOST_API void dsp813(int* sequence);
+// Adds a drawing's member view of a sequence to a layout (recorded).
+ZJHOST_API void DSS_LYT_add_member_view(tag_t layout, tag_t drawing, int sequence, logical flag1, logical flag2);
+// Compares two n x n matrices (by rows): *same 1 when every entry agrees within
+// 1e-12, else 0.
+ZJHOST_API void v1103(const int* n, const double* a, const double* b, int* same);
+// out = a b^T for 3x3 matrices given by rows (out may alias neither).
+ZJHOST_API void MTX3_multiply_t(const double a[9], const double b[9], double out[9]);
+// The do-it-in-view flag of drafting (queued answer "DC_read_doiv_flag", else 0).
+ZJHOST_API int DC_read_doiv_flag();
+// Removes a view's layer mask (VIEW_ask_layer_mask is empty afterwards).
+ZJHOST_API void VIEW_delete_layer_mask(tag_t view);
+// A drafting member copy of a model view in the view's part: a new view of the type
+// with the view's settings, marked a drafting member; not named (the caller names it).
+ZJHOST_API tag_t DMV_copy_model_view(int type, tag_t view, logical flag);
+// Copies the objects of one view into another on a drawing (recorded).
+ZJHOST_API void DMV_copy_view_objects(tag_t drawing, tag_t from, tag_t to, logical f1, logical f2, logical f3,
+                                      logical f4, logical f5);
+// Carries the view-dependent edits of one view over to another (recorded).
+ZJHOST_API void es6065(const tag_t* from, const tag_t* to);
+// Done lists: a new list's id, an entity marked done on it, the test, the end of the
+// list (an unknown id is a misuse).
+ZJHOST_API void lm_newlst(int* list);
+ZJHOST_API void lm_mkdone(const int* list, const tag_t* entity);
+ZJHOST_API logical lm_isdone(const int* list, const tag_t* entity);
+ZJHOST_API void lm_endlst(const int* list);
+// Specialty drafting views and the objects a view shows.
+ZJHOST_API logical VIEW_is_specialty_view(tag_t view);
+// The objects a view shows: an array from SM_alloc (null when none).
+ZJHOST_API void ES_VDE_ask_showvw(tag_t view, int* count, tag_t** objects);
+// The record code of view-dependency records (the view links ES_VDG_remove drops).
+ZJHOST_API int ES_VDG_get_dependent_rtc();
+namespace zjhost::views {
+ZJHOST_API void set_conversion_spmemv(std::vector<int> sequences);
+ZJHOST_API void set_active_drawing(int sequence, tag_t drawing);
+ZJHOST_API void set_specialty_view(tag_t view, bool on);
+ZJHOST_API void set_shown_objects(tag_t view, std::vector<tag_t> objects);
+// Done lists not ended yet.
+ZJHOST_API int live_done_lists();
+}  // namespace zjhost::views
+// --- View specialties and the sheet-metal flat-pattern views of drawings ---------
+namespace Orv::Drawing {
+// One specialty of a view; the host's kinds derive from it.
+class ZJHOST_API ViewSpecialty {
+ public:
+  virtual ~ViewSpecialty();
+  int id_ = 0;  // names the specialty in the journal
+};
+// The view specialties of a drawings root or of a specialty view: its list of
+// specialties, which may be absent.
+class ZJHOST_API ViewSpecialties : public OM::TaggedObject {
+ public:
+  ~ViewSpecialties() override;
+  bool HasList() const { return has_list_; }
+  int AskCount() const { return static_cast<int>(items_.size()); }
+  // Specialty i (0-based) of the list; null outside it.
+  ViewSpecialty* AskNth(int i) const;
+  bool has_list_ = false;
+  std::vector<std::unique_ptr<ViewSpecialty>> items_;
+};
+}  // namespace Orv::Drawing
+namespace Orv::SheetMetal::AutoPopulate {
+// A flat-pattern view of a drawing; its conversions are recorded as
+// "Orv::SheetMetal::AutoPopulate::DrawingFPView::PartConvertFPData(<id>)" and
+// "...::ConvertVisibilityData(<id>)".
+class ZJHOST_API DrawingFPView : public Drawing::ViewSpecialty {
+ public:
+  ~DrawingFPView() override;
+  void PartConvertFPData();
+  void ConvertVisibilityData();
+};
+}  // namespace Orv::SheetMetal::AutoPopulate
+// The parametrics object of a view: it holds the view's specialties object.
+class ZJHOST_API VIEW_parametrics {
+ public:
+  Orv::Drawing::ViewSpecialties* GetSpecialtiesObject() const;
+  tag_t specialties = NULL_TAG;
+};
+// The parametrics object of a view, null when it has none.
+ZJHOST_API VIEW_parametrics* VIEW_ask_parametrics_object(tag_t view);
+// The drawings root of a part, null when the part has none (zjhost::views::set_drawings_root).
+ZJHOST_API DRAWINGS_root* DRAWINGS_ask_root_of_specific_part(tag_t part);
+namespace zjhost::views {
+// A view-specialties object (with or without a list) owned by the object manager.
+ZJHOST_API Orv::Drawing::ViewSpecialties* make_view_specialties(bool with_list);
+// Gives the part a drawings root (its specialties object may be null).
+ZJHOST_API void set_drawings_root(tag_t part, Orv::Drawing::ViewSpecialties* specialties);
+// Gives a view a parametrics object holding the specialties object (may be null).
+ZJHOST_API void set_view_parametrics(tag_t view, Orv::Drawing::ViewSpecialties* specialties);
 }  // namespace zjhost::views

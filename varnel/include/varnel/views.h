@@ -18,6 +18,8 @@ constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
 
 // Cameras renamed to their canned view names; acts for revision 45 only.
 void Display_Camera_ConvertCameras(unsigned revision);
+// The canned view name of a camera name QJ5 wrote (exact case), else empty.
+std::string Display_Camera__map_camera_name(const std::string& name);
 void DISPLAY_convert_adv_vis_update_mode();
 void DISPLAY_convert_background();
 void DISPLAY_validate_root();
@@ -28,6 +30,14 @@ void ES_fixup_views(int version);
 void f9062();
 bool HWLIT_convert_lights();
 void drawing_layout_convert();
+// The steps of drawing_layout_convert, in the order it runs them: layouts lose the
+// work views of drawings to TOP; drawings get their drawing views and member copies
+// (a view's dependent geometry rotated out of its orientation, the view given the
+// identity matrix entity); drawing and special member views leave the active views.
+void kc6204_replace_drawing_views_in_layouts();
+void kc6204();
+void kc6204_transform_view_dependents(unsigned view, unsigned identity_matrix);
+void kc6204_fix_active_views();
 // The argument (the version) is not read.
 void LAYER_fix_layers(int version);
 void LAYOUT_convert_drawing_layouts(int version);
@@ -44,6 +54,13 @@ int dc_util_find_by_name(unsigned part, const std::string& name, int type, unsig
 void dc_util_set_drawing_defaults(unsigned drawing);
 void VIEW_remove_specialty_view_dependents();
 void SHEET_METAL_convert_fp_data(unsigned part, int revision);
+// Its steps, in the order it runs them (only the flat-pattern views take the
+// revision: 45 and 46 also convert their visibility data).
+void SHEET_METAL__convert_fp_prefs(unsigned part);
+void TEMPLATE__convert_auto_populate_templates(unsigned part);
+void SHEET_METAL__convert_fp_features(unsigned part);
+void SHEET_METAL__convert_fp_views(unsigned part, int revision);
+void CALLOUT__remember_leader_ends(unsigned part);
 void VIEW_convert_envs_of_part();
 void SH_MATTEX_qj2_convert_to_same_mattex_name();
 void SH_MATTEX_convert_material_flags_v40();
@@ -121,3 +138,12 @@ VARNEL_EXPORT void sys39();
 // Curve and shading tolerances recomputed for parts of early releases.
 VARNEL_EXPORT void DISPLAY_reset_shaded_tol();
 }
+namespace Orv::OM {
+class Object;
+}
+// One tabular note: its two border space factors from the old one (above 1e-10), then
+// its section positions.
+void TABNOT__convert_border_space_factor(Orv::OM::Object* note);
+// Sections after the first that lie within the length tolerance of the position the
+// note computes take the position it proposes and are logged for update.
+void TABNOT__recheck_section_positions(Orv::OM::Object* note);

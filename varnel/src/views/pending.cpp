@@ -6,17 +6,9 @@
 #include "varnel/views.h"
 #include "zjhost/system.h"
 
-void Display_Camera_ConvertCameras(unsigned revision) {
-  zjhost::enter_j("Display_Camera_ConvertCameras", revision);
-}
-VARNEL_PENDING(Display_Camera_ConvertCameras);
 
 
 
-void f9062() {
-  zjhost::enter_j("f9062");
-}
-VARNEL_PENDING(f9062);
 
 bool HWLIT_convert_lights() {
   zjhost::enter_j("HWLIT_convert_lights");
@@ -24,21 +16,9 @@ bool HWLIT_convert_lights() {
 }
 VARNEL_PENDING(HWLIT_convert_lights);
 
-void drawing_layout_convert() {
-  zjhost::enter_j("drawing_layout_convert");
-}
-VARNEL_PENDING(drawing_layout_convert);
 
 
-void VIEW_remove_specialty_view_dependents() {
-  zjhost::enter_j("VIEW_remove_specialty_view_dependents");
-}
-VARNEL_PENDING(VIEW_remove_specialty_view_dependents);
 
-void SHEET_METAL_convert_fp_data(unsigned part, int revision) {
-  zjhost::enter_j("SHEET_METAL_convert_fp_data", part, revision);
-}
-VARNEL_PENDING(SHEET_METAL_convert_fp_data);
 
 void VIEW_convert_envs_of_part() {
   zjhost::enter_j("VIEW_convert_envs_of_part");
@@ -74,7 +54,3 @@ VARNEL_PENDING(SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting);
 
 
 
-void TABNOT_convert_to_qj3() {
-  zjhost::enter_j("TABNOT_convert_to_qj3");
-}
-VARNEL_PENDING(TABNOT_convert_to_qj3);
