@@ -43,12 +43,6 @@ void f9062() {
 }
 VARNEL_PENDING(f9062);
 
-bool HWLIT_convert_lights() {
-  zjhost::enter_j("HWLIT_convert_lights");
-  return false;
-}
-VARNEL_PENDING(HWLIT_convert_lights);
-
 void drawing_layout_convert() {
   zjhost::enter_j("drawing_layout_convert");
 }
@@ -64,11 +58,6 @@ void SHEET_METAL_convert_fp_data(unsigned part, int revision) {
   zjhost::enter_j("SHEET_METAL_convert_fp_data", part, revision);
 }
 VARNEL_PENDING(SHEET_METAL_convert_fp_data);
-
-void VIEW_convert_envs_of_part() {
-  zjhost::enter_j("VIEW_convert_envs_of_part");
-}
-VARNEL_PENDING(VIEW_convert_envs_of_part);
 
 void SH_MATTEX_qj2_convert_to_same_mattex_name() {
   zjhost::enter_j("SH_MATTEX_qj2_convert_to_same_mattex_name");
