@@ -161,9 +161,10 @@ struct EnvFolders {
       std::filesystem::remove_all(folders().base, ec);
     });
   }
+  // Kept for the life of the process: the exit handler removes the folders.
   static EnvFolders& folders() {
-    static EnvFolders f;
-    return f;
+    static auto* f = new EnvFolders;
+    return *f;
   }
 };
 
