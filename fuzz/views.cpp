@@ -16,6 +16,11 @@
 //      current layout (a made entity or none); then, on the same arrays, revins
 //      (0..49) and a flag making the display root a DISPLAY_root, through sys39,
 //      and a flag giving the display HRT conversion data, through DISPLAY_build_root.
+//   2: the environment list file of a stored image name, in a temporary directory.
+//      Layout: an image leaf (length, characters; any bytes), a flag byte (bit 0: the
+//      image file exists, bit 1: the buffer is filled to its end without a
+//      terminator), a prefix choice, the user folder choice, the default folder
+//      choice; nothing may be created or renamed outside the user folder.
 //   3: old drawings, cameras, specialty views and tabular notes through the steps of
 //      pre-V10 drawing views, the oldest parts' current layout, QJ5 cameras, specialty
 //      views and QJ3 tabular notes. Layout: part version, checking level; views: count
@@ -28,12 +33,21 @@
 //      codes #25, #854 and #860 (count (0..7), arbitrary records); cameras: count
 //      (0..3) and names; per view the objects it shows (count (0..3), made entities);
 //      the drawings active in sequences 1, 7 and 50; tabular notes: count (0..3), per
-//      note its old factor (a float), its sections (0..3) with their positions, computed and proposed positions; then
-//      a sub-selector byte picks the step (drawing views, current layout, cameras at
-//      the revision from the next byte, specialty views, tabular notes).
+//      note its old factor (a float), its sections (0..3) with their positions,
+//      computed and proposed positions; then a sub-selector byte picks the step
+//      (drawing views, current layout, cameras at the revision from the next byte,
+//      specialty views, tabular notes).
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include "fuzz_support.h"
@@ -253,6 +267,72 @@ void old_drawings(Bytes& in) {
   }
 }
 
+// The folders of the list-file search: images, the user folder and the default
+// folder under one temporary directory made once per process.
+struct EnvFolders {
+  std::string base, images, user, fallback;
+  EnvFolders() {
+    char tmpl[] = "/tmp/varnel_fuzz_env_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    base = tmpl;
+    images = base + "/images";
+    user = base + "/user";
+    fallback = base + "/default";
+    for (const std::string* d : {&images, &user, &fallback})
+      if (!std::filesystem::create_directory(*d)) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folders().base, ec);
+    });
+  }
+  // Kept for the life of the process: the exit handler removes the folders.
+  static EnvFolders& folders() {
+    static auto* f = new EnvFolders;
+    return *f;
+  }
+};
+
+std::size_t entries(const std::string& dir) {
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+void env_list_file(Bytes& in) {
+  EnvFolders& f = EnvFolders::folders();
+  std::string leaf = in.text(128);
+  const std::uint8_t flags = in.u8();
+  std::string file_leaf = leaf;
+  for (char& c : file_leaf)
+    if (c == '/' || c == '\0') c = '_';
+  const bool made = (flags & 1) != 0 && !file_leaf.empty() && file_leaf != "." && file_leaf != "..";
+  if (made) {
+    const int fd = ::open((f.images + "/" + file_leaf).c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+  static const char* const kPrefixes[] = {"", "/", "\\", "C:", "..\\", "\\sub\\..\\"};
+  const char* prefix = kPrefixes[in.u8() % 6];
+  std::string stored = (in.u8() & 1) != 0 ? f.images + prefix + leaf : std::string(prefix) + leaf;
+  const std::string long_name(150, 'u');
+  const std::optional<std::string> users[] = {std::nullopt, f.user, f.user + "\\missing", long_name, f.user + "\\",
+                                              f.images + "\\..\\user"};
+  const std::optional<std::string> defaults[] = {std::nullopt, f.fallback, std::string(265, 'd')};
+  zjhost::views::set_env_folders(defaults[in.u8() % 3], users[in.u8() % 6]);
+
+  char name[272];
+  std::memset(name, 0, sizeof name);
+  if ((flags & 2) != 0)
+    std::memset(name, 'n', sizeof name);
+  else
+    std::memcpy(name, stored.data(), stored.size() < sizeof name - 1 ? stored.size() : sizeof name - 1);
+  VIEW_find_env_lst_file(name);
+
+  // Nothing outside the user folder is made or renamed.
+  if (entries(f.base) != 3 || entries(f.fallback) != 0 || entries(f.images) != (made ? 1u : 0u)) std::abort();
+  for (const std::string* d : {&f.images, &f.user})
+    for (const auto& e : std::filesystem::directory_iterator(*d)) std::filesystem::remove(e.path());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -263,6 +343,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (in.u8() % 4) {
       case 1:
         display_arrays(in);
+        break;
+      case 2:
+        env_list_file(in);
         break;
       case 3:
         old_drawings(in);

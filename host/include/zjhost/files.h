@@ -396,3 +396,15 @@ namespace zjhost::files {
 // Work files open now.
 ZJHOST_API int open_work_files();
 }  // namespace zjhost::files
+
+// ---------------------------------------------------------------------------
+// Renaming files and checking folders (shading environment lists); "\" is a folder
+// separator as for the file-name services above.
+// ---------------------------------------------------------------------------
+// Renames a regular file: 0, CFI_ERR_NOT_FOUND (no such file), CFI_ERR_EXISTS (the
+// new name is taken and `replace` is 0: nothing is overwritten), CFI_ERR_NAME (a null
+// or empty name), CFI_ERR_ACCESS (the system refused).
+ZJHOST_API int CFI_rename_file(const char* from, int replace, const char* to);
+// 0 when the folder is named by fewer than `max_length` characters and exists as a
+// directory; CFI_ERR_NAME for a null, empty or too long name, else CFI_ERR_NOT_FOUND.
+ZJHOST_API int CFI_validate_directory_specification(const char* folder, int max_length);

@@ -18,6 +18,7 @@
 
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 namespace Orv::Drawing {
@@ -1627,4 +1628,115 @@ ZJHOST_API Orv::Drawing::ViewSpecialties* make_view_specialties(bool with_list);
 ZJHOST_API void set_drawings_root(tag_t part, Orv::Drawing::ViewSpecialties* specialties);
 // Gives a view a parametrics object holding the specialties object (may be null).
 ZJHOST_API void set_view_parametrics(tag_t view, Orv::Drawing::ViewSpecialties* specialties);
+// Environment cube of a modeling view and the shading environment folders
+// ---------------------------------------------------------------------------
+// One wall of the cube (two edge directions and a corner), its texture frame (normal,
+// direction, far corner) and its display settings; the host's other fields are
+// not part of these records.
+struct VIEW_env_wall_rec_t {
+  double d0[3] = {};
+  double d1[3] = {};
+  double p[3] = {};
+};
+struct VIEW_wall_tex_rec_t {
+  double n[3] = {};
+  double d1[3] = {};
+  double q[3] = {};
+};
+struct VIEW_wall_info_t {
+  int image_kind = 0;
+  std::int64_t image = 0;
+  int tile = 0, mirror = 0, visible = 0, lit = 0;
+  double size = 0.0;
+};
+constexpr int VIEW_ENV_WALLS = 6;
+// Folder and file names the shading services hand out are written into buffers of
+// this size (a name that does not fit is written as the empty name).
+constexpr int SH_ENV_NAME_SIZE = 272;
+
+// Whether the view carries showroom environment data (set per view by tests).
+ZJHOST_API logical VIEW_has_environment_showroom_data(tag_t view);
+// Gives the view its environment cube (recorded with the view, list file, size and
+// the four settings; the cube is kept per view for tests).
+ZJHOST_API void VIEW_update_env_cube_info(tag_t view, const char* list_file, const double matrix[9],
+                                          const double origin[3], double size, int a, int b, int c, logical d,
+                                          const VIEW_wall_info_t infos[VIEW_ENV_WALLS],
+                                          const VIEW_wall_tex_rec_t textures[VIEW_ENV_WALLS],
+                                          const VIEW_env_wall_rec_t walls[VIEW_ENV_WALLS]);
+// The default and the user environment folders (null when the host has none).
+ZJHOST_API const char* SH_get_default_env_path();
+ZJHOST_API const char* SH_get_udf_env_path();
+// Creates a new empty list file in the folder ("<folder>\udf_<n>.lst", the smallest
+// n from 1 not taken) and writes its name (the empty name when none could be made).
+ZJHOST_API void SH_create_new_udf_lst_filename(const char* folder, char name[SH_ENV_NAME_SIZE]);
+// The text after the last "/" or "\" (SM_alloc'ed; null for a null name).
+ZJHOST_API char* SH_get_leaf_name(const char* name);
+// The user list file of an image: "<user folder>\<leaf>.lst" (empty without a folder).
+ZJHOST_API void SH_get_udf_file_name(const char* leaf, char name[SH_ENV_NAME_SIZE], const char* none);
+// Non-zero when the user list file exists as a file of the folder; its name is
+// then written into `found`.
+ZJHOST_API int SH_get_lst_file_in_dir(const char* user_file, char found[SH_ENV_NAME_SIZE], const char* folder);
+// Appends the image name as a line of the existing list file; non-zero when done.
+ZJHOST_API int SH_copy_udf_lst_entry(const char* list_file, const char* name);
+namespace zjhost::views {
+// The cube a view was last given (VIEW_update_env_cube_info).
+struct ZJHOST_API EnvCube {
+  std::string list_file;
+  double matrix[9] = {};
+  double origin[3] = {};
+  double size = 0.0;
+  int a = 0, b = 0, c = 0;
+  bool d = false;
+  VIEW_wall_info_t infos[VIEW_ENV_WALLS];
+  VIEW_wall_tex_rec_t textures[VIEW_ENV_WALLS];
+  VIEW_env_wall_rec_t walls[VIEW_ENV_WALLS];
+};
+ZJHOST_API const EnvCube* env_cube(tag_t view);
+ZJHOST_API void set_showroom_data(tag_t view, bool on);
+// The folders SH_get_default_env_path and SH_get_udf_env_path give (nullopt: none).
+ZJHOST_API void set_env_folders(std::optional<std::string> default_folder, std::optional<std::string> user_folder);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Light sources (type 182) of modeling views and the old light orientation
+// ---------------------------------------------------------------------------
+// A light description: the name, the type (1 distant, 0 ambient), a second int, ten
+// doubles (intensity, three further values, a direction and a position), three
+// ints, a double, an int and three doubles.
+struct SH_light_t {
+  UString name;
+  int type = 0;
+  int on = 0;
+  double intensity = 0.0;
+  double colour[3] = {};
+  double direction[3] = {};
+  double position[3] = {};
+  int ints[3] = {};
+  double scale = 0.0;
+  int flag = 0;
+  double cone[3] = {};
+};
+constexpr int RM_TYPE_LIGHT_SOURCE = 182;
+// Reads a light source into the description.
+ZJHOST_API void ES_read_light_source(tag_t light, SH_light_t* out);
+// Creates a light source in the part (0: the work part) from the description's
+// members by group: name, type, second int, the ten doubles, the three ints, the
+// double, the int, the last three doubles. The name becomes the light's user name.
+ZJHOST_API tag_t ES_create_light_source(tag_t part, const UString& name, int type, int on,
+                                        const double doubles[10], const int ints[3], double scale, int flag,
+                                        const double cone[3]);
+// The light sources a view is linked to, in link order (SM_alloc'ed; null when none).
+ZJHOST_API void ES_read_view_light_sources(tag_t view, int* count, tag_t** lights);
+ZJHOST_API void ES_clear_light_source_links(tag_t view);
+ZJHOST_API void ES_link_light_source(tag_t view, tag_t light);
+ZJHOST_API void ES_read_light_source_name(tag_t light, UString* name);
+ZJHOST_API double VIEW_ask_hwlit_shininess(tag_t view);
+// The display's old light orientation: three angles (radians) about X, Y and Z.
+ZJHOST_API void dsp535(double angles[3]);
+// The rotation by `angle` (radians) about a unit axis, as a row-major 3x3 matrix.
+ZJHOST_API void h923(const double axis[3], const double* angle, double matrix[9]);
+namespace zjhost::views {
+ZJHOST_API void set_old_light_angles(double a, double b, double c);
+// The light sources a view is linked to, in link order.
+ZJHOST_API std::vector<tag_t> light_links(tag_t view);
 }  // namespace zjhost::views

@@ -9,6 +9,8 @@
 #include "varnel/export.h"
 
 struct ES_name_set_s;
+struct SH_light_t;
+class UString;
 namespace Orv::OM {
 class TagSet;
 }
@@ -29,6 +31,8 @@ void DSS_convert_prev106_views();
 void ES_fixup_views(int version);
 void f9062();
 bool HWLIT_convert_lights();
+// Default lights, shininess and two-sided lighting of every modeling view of the root part.
+void HWLIT_convert_view_lights();
 void drawing_layout_convert();
 // The steps of drawing_layout_convert, in the order it runs them: layouts lose the
 // work views of drawings to TOP; drawings get their drawing views and member copies
@@ -62,6 +66,15 @@ void SHEET_METAL__convert_fp_features(unsigned part);
 void SHEET_METAL__convert_fp_views(unsigned part, int revision);
 void CALLOUT__remember_leader_ends(unsigned part);
 void VIEW_convert_envs_of_part();
+struct VIEW_env_wall_rec_t;
+struct VIEW_wall_tex_rec_t;
+// Replaces the image file name in the buffer (at least 272 characters) by the
+// environment list file to use: a list of the user environment folder, else the
+// default folder's "letter.lst"; a folder the host refuses leaves it unchanged.
+void VIEW_find_env_lst_file(char* name);
+// Fills the six walls and their texture frames of a cube of size x; returns the
+// last value computed.
+double VIEW_build_env_cube_faces(VIEW_env_wall_rec_t* walls, VIEW_wall_tex_rec_t* textures, double x);
 void SH_MATTEX_qj2_convert_to_same_mattex_name();
 void SH_MATTEX_convert_material_flags_v40();
 void SH_MATTEX_qj6_fix_multiple_mattex_assignment();
@@ -124,6 +137,16 @@ class VIEW_solid_display_run {
 // The five ints of the view's older solid-display record (zeros past its end).
 void es_ask_view_display_int(unsigned* view, int* out);
 
+// Light sources of the root part by name: the first one bearing the name, read into
+// `light`; 0 (light untouched) when there is none. The character form stores the tag
+// and answers 1 when found, else 0.
+VARNEL_EXPORT unsigned HWLIT_conv_find_light_by_name(const UString& name, SH_light_t* light);
+VARNEL_EXPORT int HWLIT_conv_find_light_by_name(char* name, unsigned* tag, SH_light_t* light);
+// A light description filled with the defaults of a light of that name and type
+// (1 distant, 0 ambient).
+VARNEL_EXPORT void HWLIT_conv_light_initialize(SH_light_t* light, const UString& name, int type);
+VARNEL_EXPORT void HWLIT_conv_light_initialize(SH_light_t* light, char* name, int type);
+
 extern "C" {
 // True while DSS_convert_prev106_views runs (ConversionRoot::IsDoingDssPrev106Conversion).
 VARNEL_EXPORT bool DSS_is_doing_prev106_conversion();
@@ -137,6 +160,9 @@ VARNEL_EXPORT void DISPLAY_build_root();
 VARNEL_EXPORT void sys39();
 // Curve and shading tolerances recomputed for parts of early releases.
 VARNEL_EXPORT void DISPLAY_reset_shaded_tol();
+// The old lightweight shading environment of a modeling view turned into an
+// environment cube.
+VARNEL_EXPORT void VIEW_convert_env(unsigned view);
 }
 namespace Orv::OM {
 class Object;

@@ -7,24 +7,6 @@
 #include "zjhost/system.h"
 
 
-
-
-
-bool HWLIT_convert_lights() {
-  zjhost::enter_j("HWLIT_convert_lights");
-  return false;
-}
-VARNEL_PENDING(HWLIT_convert_lights);
-
-
-
-
-
-void VIEW_convert_envs_of_part() {
-  zjhost::enter_j("VIEW_convert_envs_of_part");
-}
-VARNEL_PENDING(VIEW_convert_envs_of_part);
-
 void SH_MATTEX_qj2_convert_to_same_mattex_name() {
   zjhost::enter_j("SH_MATTEX_qj2_convert_to_same_mattex_name");
 }
