@@ -168,7 +168,6 @@ void ES_VDE_ask_showvw(tag_t view, int* count, tag_t** objects) {
   *count = static_cast<int>(it->second.size());
 }
 
-int ES_VDG_get_dependent_rtc() { return RM__record_type_codes[25]; }
 
 namespace zjhost::views {
 void set_conversion_spmemv(std::vector<int> sequences) {

@@ -1471,7 +1471,7 @@ ZJHOST_API void DISPLAY_cleanup_temporary_views(tag_t part);
 ZJHOST_API DISPLAY_active_layout_s* DISPLAY__ask_layout_from_tag(DISPLAY_root* root, tag_t layout);
 ZJHOST_API int DISPLAY_ask_active_layout_num_views(const DISPLAY_active_layout_s* active);
 ZJHOST_API void DISPLAY_delete_active_views();
-// The record code of view-dependency records.
+// The record code of view-dependency records (the view links ES_VDG_remove drops).
 ZJHOST_API int ES_VDG_get_dependent_rtc();
 
 // The view data the curve tolerance reads (per view; scale 1 and zeros until set).
@@ -1524,6 +1524,8 @@ ZJHOST_API void make_display_root(tag_t entity);
 ZJHOST_API void set_view_curve_data(tag_t view, double scale, const double bounds[4], const double clip[4]);
 ZJHOST_API void set_parametric(tag_t view, bool on);
 ZJHOST_API void set_layout_persistent(tag_t layout, bool on);
+}  // namespace zjhost::views
+
 // --- Drawing views of pre-V10 drawings and the small view, layout and camera steps ---
 // The bounds of view n (1-based) of a layout's list of views (zeros past its end).
 ZJHOST_API void LAYOUT_ask_nth_view_bounds(tag_t layout, int n, double bounds[4]);
@@ -1569,8 +1571,6 @@ ZJHOST_API void lm_endlst(const int* list);
 ZJHOST_API logical VIEW_is_specialty_view(tag_t view);
 // The objects a view shows: an array from SM_alloc (null when none).
 ZJHOST_API void ES_VDE_ask_showvw(tag_t view, int* count, tag_t** objects);
-// The record code of view-dependency records (the view links ES_VDG_remove drops).
-ZJHOST_API int ES_VDG_get_dependent_rtc();
 namespace zjhost::views {
 ZJHOST_API void set_conversion_spmemv(std::vector<int> sequences);
 ZJHOST_API void set_active_drawing(int sequence, tag_t drawing);
@@ -1628,6 +1628,9 @@ ZJHOST_API Orv::Drawing::ViewSpecialties* make_view_specialties(bool with_list);
 ZJHOST_API void set_drawings_root(tag_t part, Orv::Drawing::ViewSpecialties* specialties);
 // Gives a view a parametrics object holding the specialties object (may be null).
 ZJHOST_API void set_view_parametrics(tag_t view, Orv::Drawing::ViewSpecialties* specialties);
+}  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
 // Environment cube of a modeling view and the shading environment folders
 // ---------------------------------------------------------------------------
 // One wall of the cube (two edge directions and a corner), its texture frame (normal,
