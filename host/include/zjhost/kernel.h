@@ -698,3 +698,12 @@ ZJHOST_API int es7113(const tag_t* entity);
 namespace zjhost::kernel {
 ZJHOST_API void set_face_orientation(tag_t entity, int orientation);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel faces of host solid faces, as the text form reads and writes them
+// ---------------------------------------------------------------------------
+namespace zjhost::kernel {
+// The kernel face a host entity stands for (set_kernel_tag, es7010); 0 when it stands
+// for none or for a kernel entity of another class. Read quietly.
+ZJHOST_API int kernel_face_of(tag_t host);
+}  // namespace zjhost::kernel
