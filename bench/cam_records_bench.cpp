@@ -11,7 +11,8 @@
 // texts of version 20 (groups 51) and the V13 steps (group 74) over parts of
 // surface-contour and type-220 operations with their post commands, and the drive
 // geometry of old operations (group 37) over parts of surface-contour and PLM
-// operations with their geometry items.
+// operations with their geometry items, and the V15 step (group 81) over parts of PLM
+// operations and pocket and cavity parameter sets of a custom-release part.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -230,6 +231,43 @@ void BM_DriveGeometryStep(benchmark::State& state) {
   });
 }
 
+// A fresh version-33 work part of about n entities, in groups of eight: a PLM operation
+// with its header, a pocket and a cavity parameter set with their identification
+// records and milling blocks, and five lines; its part-attribute entity names the
+// custom release of CORVANTA among other string attributes.
+tag_t make_v15_part(int n) {
+  tag_t part = varnel_bench::fresh_work_part("cam_v15_bench.prt");
+  zjhost::set_part_version(part, 33);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  tag_t attributes = zjhost::rm::create_entity(rm, 11, 0);
+  for (const auto& [title, value] : {std::pair{"MATERIAL", "STEEL"}, {"CUSTOM RELEASE PART - CORVANTA", "KVR 3.1"},
+                                     {"DESIGNER", "NOBODY"}}) {
+    TEXT_t t = TEXT_init_string(title);
+    ES_add_attribute(attributes, t, ES_ATT_STRING, value);
+    TEXT_free(t);
+  }
+  for (int k = 0; k < n / 8; ++k) {
+    tag_t op = zjhost::rm::create_entity(rm, 100, 230);
+    zjhost::cam::add_operation_header(op, 230);
+    for (int subtype : {110, 260}) {
+      tag_t pset = zjhost::rm::create_entity(rm, 107, subtype);
+      const int id[4] = {2, 0, subtype, 0};
+      et0701(&pset, id);
+      zjhost::GlobalBlock& millgp = *zjhost::cam::entity_block(pset, "millgp");
+      millgp.set_real(192, 2.5);
+      millgp.set_int(1120, 2);
+    }
+    for (int i = 0; i < 5; ++i) zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
+  }
+  return part;
+}
+
+// The V15 step of group 81 on those parts.
+void BM_V15Step(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(state, n, [n] { return make_v15_part(n); }, [] { K150_cam_convert(); });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
@@ -245,6 +283,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_SettingsAndV13Steps", &BM_SettingsAndV13Steps);
   varnel_bench::at_sizes("BM_PostCommandSteps", &BM_PostCommandSteps);
   varnel_bench::at_sizes("BM_DriveGeometryStep", &BM_DriveGeometryStep);
+  varnel_bench::at_sizes("BM_V15Step", &BM_V15Step, true, 100000);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

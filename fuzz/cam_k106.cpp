@@ -6,14 +6,16 @@
 // the name and lathe-tool fixes of versions 6 and 7, the drive geometry of old
 // operations and its V16 fix (with the re-orientation on converted faces), then the V10-era settings with
 // their non-cutting moves, the post commands and PPRINT texts of version 20, the
-// version-23 groove fix and the V13 and V14 steps (no NCM, task object or pool may be
-// left behind). Input layout: entities until the input ends or 48 are made: a
+// version-23 groove fix and the V13, V14 and V15 steps (no NCM, task object, pool or
+// text may be left behind). Input layout: entities until the input ends or 48 are made: a
 // type choice, a subtype choice, a byte of flags (bit 0: the operation header M102SC
 // with the subtype; bit 1: a parameter set link to the entity before; bit 2: four
 // patches of its parameter blocks, each a block choice, a two-byte offset and 8
 // bytes; bit 3: a user name, a length (0..7) and that many characters; bit 5: up to
-// three string attributes, each a title (a byte choosing a "PPRINT" start, a length 0..11
-// and that many characters) and a value (a length 0..127 and that many characters); bit 6:
+// three string attributes, each a title (a byte choosing its start: odd "PPRINT", 2
+// modulo 4 "CUSTOM RELEASE PART - ", 4 modulo 8 "CUSTOM RELEASE PART", else none; a
+// length 0..11 and that many characters) and a value (a length 0..127 and that many
+// characters), a custom-release title also on the part-attribute entity; bit 6:
 // the old record accessors, a record count (0..7), per record an accessor code choice and
 // a record as below, then signed occurrence, entry and capacity bytes for each accessor;
 // bit 7: drive geometry, four patches of the contour, PLM or Zzsurf block (a block
@@ -103,16 +105,34 @@ void add_old_values(Bytes& in, tag_t e, int type, int subtype) {
   }
 }
 
-// String attributes of any length and content, PPRINT titles among them.
+// The title start a choice byte gives: odd "PPRINT"; 2 modulo 4 the custom-release
+// title up to its customer's name, 4 modulo 8 its first 19 characters; else nothing.
+const char* title_start(std::uint8_t choice) {
+  if ((choice & 1) != 0) return "PPRINT";
+  if (choice % 4 == 2) return "CUSTOM RELEASE PART - ";
+  if (choice % 8 == 4) return "CUSTOM RELEASE PART";
+  return "";
+}
+
+// String attributes of any length and content, PPRINT titles among them; a
+// custom-release title goes to the part-attribute entity (made on first need) too.
 void add_strings(Bytes& in, tag_t e) {
   const int n = in.u8() % 4;
   for (int a = 0; a < n; ++a) {
-    std::string title = (in.u8() & 1) != 0 ? "PPRINT" : "";
+    const std::uint8_t choice = in.u8();
+    std::string title = title_start(choice);
     for (int k = in.u8() % 12; k > 0; --k) title += static_cast<char>(in.u8());
     std::string value;
     for (int k = in.u8() % 128; k > 0; --k) value += static_cast<char>(in.u8());
     TEXT_t t = TEXT_init_string(title.c_str());
     ES_add_attribute(e, t, ES_ATT_STRING, value.c_str());
+    if (choice % 4 == 2 || choice % 8 == 4) {
+      const tag_t part = CONTEXT_ask_work_part();
+      tag_t cursor = NULL_TAG;
+      tag_t attributes = ES_cycle_entities_by_type(part, 11, &cursor);
+      if (attributes == NULL_TAG) attributes = zjhost::rm::create_entity(PART_ask_rm_part_of_part(part), 11, 0);
+      ES_add_attribute(attributes, t, ES_ATT_STRING, value.c_str());
+    }
     TEXT_free(t);
   }
 }
@@ -334,6 +354,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A record the host refuses to read or write is reported, not survived silently.
     }
   }
+  // Group 81: the custom-release text is freed on every path.
+  const int texts = zjhost::rm::live_texts();
+  try {
+    K150_cam_convert();
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to read or write is reported, not survived silently.
+  }
+  if (zjhost::rm::live_texts() != texts) __builtin_trap();
   if (NCM_get_reference() != nullptr || zjhost::cam::ncm_live() != 0) __builtin_trap();
   if (zjhost::cam::task_live() != 0 || TASK_current_task_exists()) __builtin_trap();
   if (zjhost::cmem_live_pools() != 0) __builtin_trap();

@@ -959,3 +959,13 @@ int zjhost::kernel::entity_form(tag_t face) {
   auto it = entity_forms().find(face);
   return it == entity_forms().end() ? 0 : it->second;
 }
+
+// ---------------------------------------------------------------------------
+// Kernel faces of host solid faces, as the text form reads and writes them
+// ---------------------------------------------------------------------------
+int zjhost::kernel::kernel_face_of(tag_t host) {
+  auto it = board().kernel_tags.find(host);
+  if (it == board().kernel_tags.end()) return 0;
+  auto e = kx().entities.find(it->second);
+  return e != kx().entities.end() && e->second.class_token == KI_CLASS_FACE ? it->second : 0;
+}

@@ -298,6 +298,7 @@ class Writer {
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
     if (json g = old_geometry(t); !g.empty()) j["old_geometry"] = std::move(g);
     if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
+    if (json f = kernel_face(t); !f.is_null()) j["kernel_face"] = std::move(f);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -511,6 +512,30 @@ class Writer {
       faces.push_back(std::move(f));
     }
     return json{{"faces", std::move(faces)}};
+  }
+
+  // The kernel face a solid face stands for by itself (a face of no body of a host
+  // solid): its surface and parameter box as in a body. Null when it stands for none.
+  static json kernel_face(tag_t t) {
+    if (zjhost::rm::find_entity(t)->type() != 70 || zjhost::kernel::attached_body(t) != 0) return nullptr;
+    const int face = zjhost::kernel::kernel_face_of(t);
+    if (face == 0) return nullptr;
+    json f;
+    const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
+    if (s == nullptr) return nullptr;
+    json surface;
+    surface["class"] = s->class_token;
+    surface["origin"] = std::vector<double>(s->origin, s->origin + 3);
+    surface["x"] = std::vector<double>(s->x, s->x + 3);
+    surface["y"] = std::vector<double>(s->y, s->y + 3);
+    if (s->class_token >= KI_CLASS_CYLINDER && s->class_token <= KI_CLASS_SPHERE) surface["radius"] = s->radius;
+    if (s->class_token == KI_CLASS_CONE) surface["half_angle"] = s->half_angle;
+    surface["range"] = std::vector<double>(s->range, s->range + 4);
+    surface["bounds"] = std::vector<int>(s->bounds, s->bounds + 4);
+    if (s->reversed != 0) surface["reversed"] = true;
+    f["surface"] = std::move(surface);
+    f["box"] = zjhost::kernel::face_box_of(face);
+    return f;
   }
 
   // A complex record: its class number, shared member, link and attributes.
@@ -987,6 +1012,7 @@ class Reader {
     if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
     if (e.contains("old_geometry")) old_geometry(t, e["old_geometry"], where + " old geometry");
     if (e.contains("kernel")) kernel_body(t, e["kernel"], where + " kernel");
+    if (e.contains("kernel_face")) kernel_face(t, e["kernel_face"], where + " kernel_face");
     if (e.contains("cam")) cam_object(t, e["cam"], where);
     if (!e.contains("records")) return;
     const json& codes = e["records"];
@@ -1167,6 +1193,18 @@ class Reader {
       zjhost::kernel::add_face(body, zjhost::kernel::add_surface(shape), box);
     }
     zjhost::kernel::attach_body(t, body);
+  }
+
+  // A solid face's own kernel face (no body): its surface over its box (the surface's
+  // range when no box is given).
+  void kernel_face(tag_t t, const json& k, const std::string& where) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+    if (e->type() != 70 || e->subtype() != 2) fail(where, "a kernel face belongs to a solid face (type 70, subtype 2)");
+    only(k, {"surface", "box"}, where);
+    const zjhost::kernel::SurfaceShape shape = surface_shape(need(k, "surface", where), where + " surface");
+    double box[4] = {shape.range[0], shape.range[1], shape.range[2], shape.range[3]};
+    if (k.contains("box")) reals(k["box"], 4, box, where + " box");
+    zjhost::kernel::set_kernel_tag(t, zjhost::kernel::add_face(0, zjhost::kernel::add_surface(shape), box));
   }
 
   // Adds an entity attribute; the host's title is the reader's until the host has

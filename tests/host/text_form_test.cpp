@@ -236,6 +236,14 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
        "unknown member \"colour\""},
       {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"box": [0, 1, 0, 1]}]}}]})",
        "missing \"surface\""},
+      // kernel faces of solid faces
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel_face": {"surface": {"class": 4001}}}]})",
+       "a kernel face belongs to a solid face (type 70, subtype 2)"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2,
+          "kernel_face": {"surface": {"class": 4001}, "box": [0, 1]}}]})",
+       "expected a list of 4 reals"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "kernel_face": {"box": [0, 1, 0, 1]}}]})",
+       "missing \"surface\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1148,6 +1148,30 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
   EXPECT_NE(r.out.find("\"class\": 4002"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"radius\": 5.0"), std::string::npos) << r.out;
 }
+
+// The shipped CAM parts of versions 14 and 16: the drive-geometry step of version 14
+// keeps two contour items of four with their drive words, appends one area item,
+// maps the PLM start and end points and both region boxes on the turned face (each
+// once, marked), and group 81 hands the PLM operation on; the version-16 fix rewrites
+// the contour items without re-orienting them and writes the PLM block back.
+TEST(VarnelConvert, TheV14AndV16CamSamplesShowTheDriveGeometrySteps) {
+  const std::string journal = testing::TempDir() + "/cam-v14-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v14.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"13, 210, 1, 2, 3, 9, 0, 0, 0, 0, 0, 0]}\n", "3, 210, 1, 2, 3, 9, 0, 0, 0, 1, 0, 0]}\n",
+                           "13, 212, 4, 4, 1, 9, 1, 1, 0, 0, 0, 0]}\n", "}, 2.0, 0.75, 0.0, 0.0, ",
+                           "0, 0, 230, 0, 5, 1, 2, 0, 0, 0, 0, 0]}\n", "}, 0.0, 0.0, 4.0, 2.25, ",
+                           "}, 0.8, 2.4, 0.30000000000000004, 1.2000000000000002, ", "}, 0.0, 4.0, 1.5, 2.7, "})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(slurp(journal).find("K150_convert_plm_oper("), std::string::npos);
+
+  const std::string journal16 = testing::TempDir() + "/cam-v16-journal.txt";
+  r = convert(std::string(VARNEL_FIXTURES) + "/cam-v16.json --diff --journal " + journal16);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("13, 210, 1, 5, 3, 9, 0, 0, 0, 1, 1, 0]}\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3, 210, 1, 5, 3, 9, 0, 0, 0, 0, 0, 0]}\n"), std::string::npos) << r.out;
+  EXPECT_NE(slurp(journal16).find("et0771("), std::string::npos);
+}
 }  // namespace
 
 namespace {

@@ -742,3 +742,12 @@ namespace zjhost::kernel {
 // at (u min, v min), (u max, v min), (u min, v max), (u max, v max) of its box).
 ZJHOST_API void set_bilinear_face(int kernel_face, const double corners[12]);
 }  // namespace zjhost::kernel
+
+// ---------------------------------------------------------------------------
+// Kernel faces of host solid faces, as the text form reads and writes them
+// ---------------------------------------------------------------------------
+namespace zjhost::kernel {
+// The kernel face a host entity stands for (set_kernel_tag, es7010); 0 when it stands
+// for none or for a kernel entity of another class. Read quietly.
+ZJHOST_API int kernel_face_of(tag_t host);
+}  // namespace zjhost::kernel

@@ -2,6 +2,7 @@
 // records its call with its arguments in the host's call journal and returns the neutral result.
 // A step's placeholder goes when its conversion lands.
 
+#include "cam_records/k150.h"
 #include "support/pending.h"
 #include "varnel/cam_records.h"
 #include "zjhost/system.h"
@@ -106,12 +107,12 @@ void cam_fix_user_defined_opers() {
 }
 VARNEL_PENDING(cam_fix_user_defined_opers);
 
-void K150_cam_convert() {
-  zjhost::enter_j("K150_cam_convert");
-}
-VARNEL_PENDING(K150_cam_convert);
-
 void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");
 }
 VARNEL_PENDING(cam_migrate_geometry_record_layout);
+
+void K150_convert_plm_oper(tag_t operation, const int* header_ints) {
+  zjhost::enter_j("K150_convert_plm_oper", operation, header_ints != nullptr ? header_ints[2] : 0);
+}
+VARNEL_PENDING(K150_convert_plm_oper);
