@@ -194,13 +194,8 @@ TEST_F(LadderTest, AFailingStepEndsTheLadderAndRestoresThePartsListMode) {
   const Failure failures[] = {
       {"check_bad_splines", 30, true, "SKET_fixup_reference_set_members", true, 1},    // library step, mode switched off
       {"ES_VDE_convert_mods", 10, true, "cam_fix_pset_blocks_v8", true, 1},  // host step
-<<<<<<< HEAD
-      {"K150_cam_convert", 30, false, "SKET_fixup_reference_set_members", false, 0},   // mode was off: left off
-      {"PLIST_convert_to_qj6", 45, true, "PLOT_delete_diagram_parm_objects", false, 1},  // group 109 already switched it on
-=======
       {"check_bad_splines", 30, false, "SKET_fixup_reference_set_members", false, 0},  // mode was off: left off
-      {"PLIST_convert_to_qj6", 45, true, "KQJ70_cam_convert", false, 1},   // group 109 already switched it on
->>>>>>> wt-c48
+      {"PLIST_convert_to_qj6", 45, true, "PLOT_delete_diagram_parm_objects", false, 1},  // group 109 already switched it on
       {"VALIDATION_convert", 48, true, "FACET_delete_corrupt_facets_of_promotions", false, 0},  // never switched
   };
   for (const Failure& f : failures) {
