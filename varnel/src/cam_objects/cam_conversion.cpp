@@ -258,6 +258,18 @@ bool cam_saved_by_release(tag_t part, const char* release_text, HistoryForm form
   return saved;
 }
 
+std::vector<CAM_item_id_s> cam_read_items(const Orv::PARAM* object, void* pool) {
+  int count = 0;
+  CAM_item_id_s* items = nullptr;
+  cam_read_dialog_custom_data(object->ask_tag(), pool, &count, &items);
+  return count > 0 && items != nullptr ? std::vector<CAM_item_id_s>(items, items + count)
+                                       : std::vector<CAM_item_id_s>{};
+}
+
+void cam_write_items(const Orv::PARAM* object, const std::vector<CAM_item_id_s>& items) {
+  cam_write_dialog_custom_data(object->ask_tag(), static_cast<int>(items.size()), items.data());
+}
+
 }  // namespace varnel::cam
 
 // The host creates a task during the V16 step and calls this with it: a task needs no

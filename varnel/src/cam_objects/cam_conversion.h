@@ -48,6 +48,10 @@ void cam_read_dialog_custom_data(tag_t entity, void* pool, int* count, CAM_item_
 // count of 0 or less the entity keeps no list.
 void cam_write_dialog_custom_data(tag_t entity, int count, const CAM_item_id_s* items,
                                   const ItemCodeSet& text_carrying = kTextCarryingItems);
+// The object's dialog item list as a vector (its array taken in the pool), and the
+// list written back from one.
+std::vector<CAM_item_id_s> cam_read_items(const Orv::PARAM* object, void* pool);
+void cam_write_items(const Orv::PARAM* object, const std::vector<CAM_item_id_s>& items);
 
 // The order in which a step switches the host's modes off: parameter mapping, then
 // parameter update (steps up to QJ5); update, then mapping (QJ6 on); mapping only.

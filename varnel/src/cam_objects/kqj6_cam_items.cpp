@@ -24,18 +24,6 @@ bool holds(const std::vector<CAM_item_id_s>& items, int code) {
   return false;
 }
 
-std::vector<CAM_item_id_s> read_items(const Orv::PARAM* object, void* pool) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  cam_read_dialog_custom_data(object->ask_tag(), pool, &count, &items);
-  return count > 0 && items != nullptr ? std::vector<CAM_item_id_s>(items, items + count)
-                                       : std::vector<CAM_item_id_s>{};
-}
-
-void write_items(const Orv::PARAM* object, const std::vector<CAM_item_id_s>& items) {
-  cam_write_dialog_custom_data(object->ask_tag(), static_cast<int>(items.size()), items.data());
-}
-
 // One item of a turning list while its passes run.
 struct TurningItem {
   CAM_item_id_s item;
@@ -72,13 +60,12 @@ bool remap_common_items(std::vector<TurningItem>& items) {
   return changed;
 }
 
-
 }  // namespace
 
 void KQJ6_cam_convert_group_edit_items(Orv::PARAM* op) {
   if (!kqj_is_a(op, Orv::TOPRClassId) || kqj_is_exactly(op, Orv::TTMOPRClassId)) return;
   KqjPool pool("QJ5 -> QJ6 Group Edit UI Part Conversion");
-  const std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  const std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   if (!holds(items, 2024)) return;
   std::vector<CAM_item_id_s> out;
   out.reserve(items.size() + 4);
@@ -89,14 +76,14 @@ void KQJ6_cam_convert_group_edit_items(Orv::PARAM* op) {
     }
     for (int code : {2029, 2031, 2030}) out.push_back(empty_item(code));
   }
-  write_items(op, out);
+  cam_write_items(op, out);
 }
 
 void KQJ6_cam_convert_turning_items(Orv::PARAM* op) {
   if (!kqj_is_a(op, Orv::TOPRClassId)) return;
   KqjPool pool("QJ6 UI Part Conversion");
   std::vector<TurningItem> items;
-  for (const CAM_item_id_s& item : read_items(op, pool.get())) items.push_back(TurningItem{item, false, false, {}});
+  for (const CAM_item_id_s& item : cam_read_items(op, pool.get())) items.push_back(TurningItem{item, false, false, {}});
   bool changed = remap_common_items(items);
 
   const bool cut_off = kqj_is_exactly(op, Orv::TCDOPRClassId);
@@ -177,7 +164,7 @@ void KQJ6_cam_convert_turning_items(Orv::PARAM* op) {
     }
     for (int code : t.followers) out.push_back(empty_item(code));
   }
-  write_items(op, out);
+  cam_write_items(op, out);
 }
 
 void KQJ6_cam_convert_type4_tools() {
@@ -222,7 +209,7 @@ void convert_pocket_items(Orv::PARAM* pocket, const Orv::PARAM* machine_root) {
     pocket->Reset(2033);
   }
   KqjPool pool("QJ5 -> QJ6 Customizable Item Pocket Part Conversion");
-  const std::vector<CAM_item_id_s> items = read_items(pocket, pool.get());
+  const std::vector<CAM_item_id_s> items = cam_read_items(pocket, pool.get());
   std::vector<CAM_item_id_s> out;
   out.reserve(items.size() + 3);
   bool replaced = false;
@@ -237,7 +224,7 @@ void convert_pocket_items(Orv::PARAM* pocket, const Orv::PARAM* machine_root) {
   }
   if (!replaced)
     for (int code : {9802, 9803, 9804}) out.push_back(empty_item(code));
-  write_items(pocket, out);
+  cam_write_items(pocket, out);
 }
 
 struct SetupWalk {

@@ -27,18 +27,6 @@ void int_twice(Orv::PARAM* object, int index, int value) {
 
 Orv::PARAM* param_at(tag_t tag) { return tag != NULL_TAG ? kqj_param_of(tag) : nullptr; }
 
-std::vector<CAM_item_id_s> read_items(const Orv::PARAM* object, void* pool) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  cam_read_dialog_custom_data(object->ask_tag(), pool, &count, &items);
-  return count > 0 && items != nullptr ? std::vector<CAM_item_id_s>(items, items + count)
-                                       : std::vector<CAM_item_id_s>{};
-}
-
-void write_items(const Orv::PARAM* object, const std::vector<CAM_item_id_s>& items) {
-  cam_write_dialog_custom_data(object->ask_tag(), static_cast<int>(items.size()), items.data());
-}
-
 // The growable array of the task's operations, freed when its scope ends.
 class OperationArray {
  public:
@@ -160,7 +148,7 @@ void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
     }
   }
   KqjPool pool("Flow Cut reference tool item changing");
-  std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   for (CAM_item_id_s& item : items) {
     if (true_ref && item.code == 78)
       item.code = 2026;
@@ -171,7 +159,7 @@ void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
     else if (item.code == 52)
       item.code = 4080;
   }
-  write_items(op, items);
+  cam_write_items(op, items);
 }
 
 void KQJ70_cam_convert_wire_edm(Orv::PARAM* op) {
@@ -230,7 +218,7 @@ void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op) {
 void KQJ70_cam_convert_2dipw_items(Orv::PARAM* op) {
   if (!kqj_is_exactly(op, Orv::PMOP_pmClassId)) return;
   KqjPool pool("2dipw item changing");
-  const std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  const std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   bool found = false;
   for (const CAM_item_id_s& item : items) found = found || item.code == 23 || item.code == 4082;
   if (!found) return;
@@ -249,7 +237,7 @@ void KQJ70_cam_convert_2dipw_items(Orv::PARAM* op) {
     }
     out.push_back(item);
   }
-  write_items(op, out);
+  cam_write_items(op, out);
 }
 
 void KQJ70_cam_convert_undercut(Orv::PARAM* op) {

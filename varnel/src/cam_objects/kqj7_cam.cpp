@@ -24,18 +24,6 @@ CAM_item_id_s empty_item(int code) {
   return item;
 }
 
-std::vector<CAM_item_id_s> read_items(const Orv::PARAM* object, void* pool) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  cam_read_dialog_custom_data(object->ask_tag(), pool, &count, &items);
-  return count > 0 && items != nullptr ? std::vector<CAM_item_id_s>(items, items + count)
-                                       : std::vector<CAM_item_id_s>{};
-}
-
-void write_items(const Orv::PARAM* object, const std::vector<CAM_item_id_s>& items) {
-  cam_write_dialog_custom_data(object->ask_tag(), static_cast<int>(items.size()), items.data());
-}
-
 bool holds(const std::vector<CAM_item_id_s>& items, std::initializer_list<int> codes) {
   for (const CAM_item_id_s& item : items)
     for (int code : codes)
@@ -86,9 +74,9 @@ void KQJ7_cam_convert_wire_edm(Orv::PARAM* op) {
   if (!kqj_is_a(op, Orv::WEOPClassId)) return;
   {
     KqjPool pool("QJ6 -> QJ7 Group Edit UI Part Conversion");
-    const std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+    const std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
     if (holds(items, {2024, 4034}))
-      write_items(op, replace_blocks(items, {{2024, {2029, 2031}}, {4034, {2009, 2010}}}));
+      cam_write_items(op, replace_blocks(items, {{2024, {2029, 2031}}, {4034, {2009, 2010}}}));
   }
   KQJ7_cam_move_wire_edm_lengths(op);
 }
@@ -96,7 +84,7 @@ void KQJ7_cam_convert_wire_edm(Orv::PARAM* op) {
 void KQJ7_cam_convert_teach_mode_items(Orv::PARAM* op) {
   if (!kqj_is_exactly(op, Orv::TTMOPRClassId)) return;
   KqjPool pool("QJ7.5 Teachmode UI Part Conversion");
-  std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   // The first item 0 or 1 becomes the new mode item; later ones go.
   bool had_mode = false;
   std::vector<CAM_item_id_s> kept;
@@ -110,7 +98,7 @@ void KQJ7_cam_convert_teach_mode_items(Orv::PARAM* op) {
     kept.push_back(item);
   }
   if (!had_mode && !holds(items, {2, 2024})) return;
-  write_items(op, replace_blocks(kept, {{2, {6027, 2001, 2009, 2010}}, {2024, {2029, 2031, 2030}}}));
+  cam_write_items(op, replace_blocks(kept, {{2, {6027, 2001, 2009, 2010}}, {2024, {2029, 2031, 2030}}}));
 }
 
 void KQJ7_cam_convert_teach_mode_subops(Orv::PARAM* op) {
@@ -191,7 +179,7 @@ void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
     }
   }
   KqjPool pool("Flow Cut reference tool item changing");
-  std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   int last_2026 = -1, last_78 = -1;
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     if (items[static_cast<std::size_t>(i)].code == 2026) last_2026 = i;
@@ -201,13 +189,13 @@ void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op) {
     items[static_cast<std::size_t>(last_78)].code = 2026;
   else if (!true_ref && last_2026 >= 0 && last_78 < 0)
     items[static_cast<std::size_t>(last_2026)].code = 78;
-  write_items(op, items);
+  cam_write_items(op, items);
 }
 
 void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op) {
   if (!kqj_is_exactly(op, Orv::SCOPRClassId)) return;
   KqjPool pool("QJ7.5 Surface Contouring UI Part Conversion");
-  const std::vector<CAM_item_id_s> items = read_items(op, pool.get());
+  const std::vector<CAM_item_id_s> items = cam_read_items(op, pool.get());
   if (!holds(items, {2, 3})) return;
   std::vector<CAM_item_id_s> out;
   out.reserve(items.size());
@@ -220,7 +208,7 @@ void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op) {
     }
     out.push_back(item);
   }
-  write_items(op, out);
+  cam_write_items(op, out);
 }
 
 }  // namespace varnel::cam
