@@ -11,6 +11,7 @@
 
 #include "cam_objects/kqj_cam.h"
 #include "varnel/cam_objects.h"
+#include "item_lists.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
@@ -24,17 +25,8 @@ namespace {
 using zjhost::testing::CamPartBuilder;
 using zjhost::testing::PartBuilder;
 using Items = std::vector<int>;
+using cam_test::codes_of;
 using Strings = std::vector<std::string>;
-
-Items codes_of(tag_t entity) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  OPER_read_dialog_custom_data(entity, &count, &items);
-  Items out;
-  for (int i = 0; i < count; ++i) out.push_back(items[i].code);
-  SM_free(items);
-  return out;
-}
 
 Strings sets(tag_t object, const char* call = "PARAM::Set") {
   Strings out;

@@ -14,6 +14,7 @@
 #include "cam_objects/kqj5_cam.h"
 #include "support/support.h"
 #include "varnel/cam_objects.h"
+#include "item_lists.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
@@ -30,16 +31,7 @@ namespace {
 using zjhost::testing::CamPartBuilder;
 using zjhost::testing::PartBuilder;
 using Items = std::vector<int>;
-
-Items codes_of(tag_t entity) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  OPER_read_dialog_custom_data(entity, &count, &items);
-  Items out;
-  for (int i = 0; i < count; ++i) out.push_back(items[i].code);
-  SM_free(items);
-  return out;
-}
+using cam_test::codes_of;
 
 // The values written to one index of an object, in order ("value/unit").
 std::vector<std::string> writes(const Orv::PARAM* object, int index) {

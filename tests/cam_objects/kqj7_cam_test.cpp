@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cam_objects/kqj7_cam.h"
+#include "item_lists.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -20,22 +21,8 @@ namespace {
 using zjhost::testing::CamPartBuilder;
 using zjhost::testing::PartBuilder;
 using Items = std::vector<int>;
-
-Items codes_of(tag_t entity) {
-  int count = 0;
-  CAM_item_id_s* items = nullptr;
-  OPER_read_dialog_custom_data(entity, &count, &items);
-  Items out;
-  for (int i = 0; i < count; ++i) out.push_back(items[i].code);
-  SM_free(items);
-  return out;
-}
-
-std::vector<std::pair<int, std::string>> list_of(const Items& codes) {
-  std::vector<std::pair<int, std::string>> out;
-  for (int c : codes) out.emplace_back(c, "");
-  return out;
-}
+using cam_test::codes_of;
+using cam_test::list_of;
 
 struct Qj75 : ::testing::Test {
   PartBuilder pb;
