@@ -63,6 +63,20 @@ struct Arc {
   }
 };
 
+// An old spline along x through points at the parameters given, at height (y, z).
+struct OldSpline {
+  std::vector<double> points;
+  ZF_CURVE_elements_s elements;
+  ZF_CURVE_struct_s c;
+  OldSpline(std::vector<double> t, double y, double z) {
+    for (double x : t) points.insert(points.end(), {x, x, y, z, 1.0, 0.0, 0.0});
+    c.kind = 8;
+    elements.count = static_cast<int>(t.size());
+    elements.elements = points.data();
+    c.spline = &elements;
+  }
+};
+
 struct FreshHost {
   FreshHost() { zjhost::reset_all(); }
 };
@@ -254,13 +268,29 @@ TEST(FittedSurfaces, RuledSplitCounts) {
     EXPECT_EQ(calls("pxbss2"), 0);
   }
   {
+    // Closed in u: the rulings' split count, without the continuity check.
     FittedFace f(21);
     f.record.closed[0] = 1;
     f.set_record();
-    zjhost::answers().push_int("ruled_bsurf.status", 2);
+    zjhost::journal().watch("pxbss2");
     const Converted r = run21(f);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(calls("kc43ck"), 1);  // the refit after ruled_bsurf clears the split
+    EXPECT_EQ(calls("kc43ck"), 0);
+    const auto splits = zjhost::journal().calls_of("pxbss2");
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].args[0], "2");
+    EXPECT_EQ(splits[0].args[1], "0");
+  }
+  {
+    // The ruled B-surface cannot be assembled: the refit clears the split count.
+    FittedFace f(21);
+    f.record.closed[0] = 1;
+    f.set_record();
+    zjhost::faults().status("ev43p0", 1);
+    const Converted r = run21(f);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(surface_alive(r.surface));
+    EXPECT_EQ(calls("kc43ck"), 1);
   }
   double zeros[8] = {0, 0, 0, 1, 0, 0, 0, 0};
   Line flat(0, 0, 0, 0, 0, 0);
@@ -321,11 +351,15 @@ TEST(FittedSurfaces, RuledFailuresAndFallbacks) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.error, 999);
   }
-  {  // the ruled B-surface gives up
+  {  // closed in v: no ruled B-surface, the refit of the whole face
     FittedFace f(21);
-    zjhost::answers().push_int("ruled_bsurf.status", 1);
-    EXPECT_EQ(run21(f).status, -1);
-    expect_nothing_left();
+    f.record.closed[1] = 1;
+    f.set_record();
+    const Converted r = run21(f);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(surface_alive(r.surface));
+    EXPECT_EQ(zjhost::ev::allocations("ruled_bsurf:1"), 0);
+    EXPECT_EQ(calls("kc43ck"), 1);
   }
   {  // a ruling without B-curve data and a status of 1 or more: the refit, past tolerance
     FittedFace f(21);
@@ -337,8 +371,10 @@ TEST(FittedSurfaces, RuledFailuresAndFallbacks) {
     EXPECT_TRUE(surface_alive(r.surface));
     EXPECT_EQ(calls("ruled_bsurf"), 0);
   }
-  {  // the refit finds nothing to fit: nothing made
+  {  // no ruled B-surface (closed in v) and the refit finds nothing to fit: nothing made
     FittedFace f(21, 21, 16);
+    f.record.closed[1] = 1;
+    f.set_record();
     const Converted r = run21(f);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.surface, 0);
@@ -384,10 +420,34 @@ TEST(FittedSurfaces, BlendSplitsClosedDirectionsAndFallsBack) {
     EXPECT_EQ(calls("kc43ck"), 1);
     EXPECT_EQ(calls("kc43fx"), 1);
   }
-  {
-    FittedFace f(23);
-    zjhost::answers().push_int("fillet.status", 1);
-    EXPECT_EQ(run23(f).status, -1);
+  {  // storage for the blend's poles refused: the blend gives up, nothing made
+    OldSpline a({0, 1}, 0, 0), b({0, 1}, 1, 0), c({0, 1}, 0, 2);
+    auto blend_face = [&] {
+      auto f = std::make_unique<FittedFace>(23, 23, 23);
+      f->record.curves[0] = &a.c;
+      f->record.curves[1] = &b.c;
+      f->record.curves[2] = &c.c;
+      f->set_record();
+      return f;
+    };
+    int nth = 0;
+    {
+      auto f = blend_face();
+      zjhost::journal().watch("evallo");
+      EXPECT_EQ(run23(*f).status, 0);  // the blend itself converts
+      EXPECT_EQ(zjhost::ev::allocations("fillet:1"), 1);
+      const auto allocations = zjhost::journal().calls_of("evallo");
+      for (std::size_t i = 0; i < allocations.size() && nth == 0; ++i)
+        if (allocations[i].line() == "evallo(\"fillet:1\")") nth = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(nth, 0);
+    zjhost::reset_all();
+    auto f = blend_face();
+    zjhost::faults().status("evallo", 1, nth);
+    const Converted r = run23(*f);
+    zjhost::faults().clear();
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.surface, 0);
     expect_nothing_left();
   }
   {  // nothing to refit

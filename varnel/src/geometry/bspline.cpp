@@ -8,6 +8,7 @@
 
 #include "geometry/legacy_geometry.h"
 #include "geometry/v9_faces.h"
+#include "support/support.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
@@ -160,7 +161,14 @@ int bspl_curve_fraction_knots(const BsplCurve* curve, double lo, double hi, int 
   const bool unit = curve->start == 0.0 && curve->start + curve->span == 1.0;
   for (int i = 0; i < n; ++i) out[i] = unit ? source[i] : (source[i] - curve->start) / curve->span;
   if (!unit && curve->span < 0.0) std::reverse(out, out + n);
-  if (!bspl_extend_knots(lo, hi, &out, p, s)) {
+  bool extended = false;
+  try {
+    extended = bspl_extend_knots(lo, hi, &out, p, s);
+  } catch (...) {
+    varnel::clean_up("SM_free", [out] { SM_free(out); });
+    throw;
+  }
+  if (!extended) {
     SM_free(out);
     return -1;
   }
@@ -253,12 +261,13 @@ int merge_knot_vectors(const double* knots1, int degree1, int spans1, const doub
   *knots = nullptr;
   *spans = 0;
   int c1 = 0, c2 = 0, c = 0;
-  BsplKnot* r1 = bspl_distinct_knots(degree1, spans1, knots1, &c1);
-  BsplKnot* r2 = r1 == nullptr ? nullptr : bspl_distinct_knots(degree2, spans2, knots2, &c2);
-  BsplKnot* merged = r2 == nullptr ? nullptr : bspl_merge_distinct_knots(c1, r1, c2, r2, e, &c);
-  if (merged != nullptr) *knots = bspl_expand_knots(c, merged, e, spans);
-  for (BsplKnot* r : {r1, r2, merged})
-    if (r != nullptr) SM_free(r);
+  // The knot records are given back on every path, a passing host error included.
+  const varnel::HostArray<BsplKnot> r1(bspl_distinct_knots(degree1, spans1, knots1, &c1));
+  const varnel::HostArray<BsplKnot> r2(r1.get() == nullptr ? nullptr
+                                                           : bspl_distinct_knots(degree2, spans2, knots2, &c2));
+  const varnel::HostArray<BsplKnot> merged(
+      r2.get() == nullptr ? nullptr : bspl_merge_distinct_knots(c1, r1.get(), c2, r2.get(), e, &c));
+  if (merged.get() != nullptr) *knots = bspl_expand_knots(c, merged.get(), e, spans);
   return *knots == nullptr ? -1 : 0;
 }
 
@@ -320,7 +329,13 @@ bool bspl_collocation_matrix(int p, int s, const double* knots, const double* si
   const int level = merrorlevel();
   MBANDED* m = msetup_banded(count, p);
   if (m == nullptr) return false;
-  auto* values = take<double>(static_cast<std::size_t>(p) + 1);
+  double* values = nullptr;
+  try {
+    values = take<double>(static_cast<std::size_t>(p) + 1);
+  } catch (...) {
+    varnel::clean_up("mdispose_banded", [m] { mdispose_banded(m); });
+    throw;
+  }
   if (values == nullptr) {
     mdispose_banded(m);
     return false;
@@ -356,14 +371,39 @@ struct GridWork {
   std::vector<double> column;
   ~GridWork() {
     release_matrix();
-    if (su != nullptr) SM_free(su);
-    if (sv != nullptr) SM_free(sv);
+    free_quietly(su);
+    free_quietly(sv);
   }
-  void release_matrix() {
-    if (matrix != nullptr) mdispose_banded(matrix);
-    if (work != nullptr) SM_free(work);
+  void release_matrix() noexcept {
+    MBANDED* m = matrix;
+    double* w = work;
     matrix = nullptr;
     work = nullptr;
+    if (m != nullptr) varnel::clean_up("mdispose_banded", [m] { mdispose_banded(m); });
+    free_quietly(w);
+  }
+  static void free_quietly(double* p) noexcept {
+    if (p != nullptr) varnel::clean_up("SM_free", [p] { SM_free(p); });
+  }
+};
+
+// Pole rows in labelled blocks (the row pointers and one block of poles), given back
+// when a host error passes before they are handed on.
+struct HeldPoleRows {
+  double** rows = nullptr;
+  double* poles = nullptr;
+  HeldPoleRows() = default;
+  HeldPoleRows(const HeldPoleRows&) = delete;
+  HeldPoleRows& operator=(const HeldPoleRows&) = delete;
+  ~HeldPoleRows() {
+    for (void* p : {static_cast<void*>(poles), static_cast<void*>(rows)})
+      if (p != nullptr) varnel::clean_up("evfree", [p] { evfree(p); });
+  }
+  double** release() {
+    double** out = rows;
+    rows = nullptr;
+    poles = nullptr;
+    return out;
   }
 };
 }  // namespace
@@ -435,20 +475,17 @@ void get_cntrlpts(const OldSurfaceEval* eval, BsplSurfaceCallback callback, int 
   }
   const std::size_t row_bytes = static_cast<std::size_t>(nv) * sizeof(double*);
   const std::size_t pole_bytes = static_cast<std::size_t>(nu * nv) * 4 * sizeof(double);
-  auto** out = static_cast<double**>(evallo("get_cntrlpts:1", &row_bytes));
-  auto* poles = out == nullptr ? nullptr : static_cast<double*>(evallz("get_cntrlpts:2", &pole_bytes));
-  if (poles == nullptr) {
-    evfree(out);
+  HeldPoleRows held;
+  held.rows = static_cast<double**>(evallo("get_cntrlpts:1", &row_bytes));
+  if (held.rows != nullptr) held.poles = static_cast<double*>(evallz("get_cntrlpts:2", &pole_bytes));
+  if (held.poles == nullptr) {
     push(kBsplErrEmpty);
     return;
   }
-  for (long long j = 0; j < nv; ++j) out[j] = poles + 4 * nu * j;
+  for (long long j = 0; j < nv; ++j) held.rows[j] = held.poles + 4 * nu * j;
   BsplSurfaceContext context{eval, 0};
-  if (!SURF_fit_grid_banded(callback, &context, pu, su, ku, pv, sv, kv, out)) {
-    bspl_free_pole_rows(out);
-    return;
-  }
-  *rows = out;
+  if (!SURF_fit_grid_banded(callback, &context, pu, su, ku, pv, sv, kv, held.rows)) return;
+  *rows = held.release();
 }
 
 void bspl_free_pole_rows(double** rows) {

@@ -10,6 +10,7 @@
 #include "geometry/legacy_geometry.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
+#include "support/support.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
@@ -40,6 +41,47 @@ double blend_surface_grid_cb(void* context, double u, double v, double point[4])
   return 1.0;
 }
 
+// A labelled block given back when it goes out of scope unless handed on; a failing
+// give-back is recorded and goes no further.
+class LabelledBlock {
+ public:
+  explicit LabelledBlock(void* block = nullptr) : block_(block) {}
+  ~LabelledBlock() { reset(); }
+  LabelledBlock(const LabelledBlock&) = delete;
+  LabelledBlock& operator=(const LabelledBlock&) = delete;
+  void* get() const { return block_; }
+  void* release() {
+    void* out = block_;
+    block_ = nullptr;
+    return out;
+  }
+  void reset() noexcept {
+    void* p = release();
+    if (p != nullptr) varnel::clean_up("evfree", [p] { evfree(p); });
+  }
+
+ private:
+  void* block_ = nullptr;
+};
+
+// Pole rows from the grid interpolation, given back on every path.
+class HeldRows {
+ public:
+  HeldRows() = default;
+  ~HeldRows() {
+    if (rows_ == nullptr) return;
+    LabelledBlock poles(rows_[0]);
+    LabelledBlock rows(rows_);
+  }
+  HeldRows(const HeldRows&) = delete;
+  HeldRows& operator=(const HeldRows&) = delete;
+  double*** out() { return &rows_; }
+  double** get() const { return rows_; }
+
+ private:
+  double** rows_ = nullptr;
+};
+
 // A labelled copy of n doubles; null when the storage is refused.
 double* labelled_copy(const char* label, const double* values, int n) {
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
@@ -66,15 +108,20 @@ double* poles_v_fastest(const char* label, double* const* rows, int nu, int nv) 
 // pass to the data); null when any storage is refused (nothing kept then).
 BSURF_DATA* assemble(const char* const labels[3], int pu, int pv, int nu, int nv, const double* ku,
                      const double* kv, double* const* rows) {
-  double* knots_u = labelled_copy(labels[0], ku, nu + pu + 1);
-  double* knots_v = knots_u == nullptr ? nullptr : labelled_copy(labels[1], kv, nv + pv + 1);
-  double* poles = knots_v == nullptr ? nullptr : poles_v_fastest(labels[2], rows, nu, nv);
+  LabelledBlock knots_u(labelled_copy(labels[0], ku, nu + pu + 1));
+  if (knots_u.get() == nullptr) return nullptr;
+  LabelledBlock knots_v(labelled_copy(labels[1], kv, nv + pv + 1));
+  if (knots_v.get() == nullptr) return nullptr;
+  LabelledBlock poles(poles_v_fastest(labels[2], rows, nu, nv));
+  if (poles.get() == nullptr) return nullptr;
   const int order_u = pu + 1, order_v = pv + 1;
-  BSURF_DATA* data = poles == nullptr ? nullptr : ev43p0(&order_u, &order_v, &nu, &nv, knots_u, knots_v, poles);
-  if (data == nullptr) {
-    evfree(knots_u);
-    evfree(knots_v);
-    evfree(poles);
+  BSURF_DATA* data = ev43p0(&order_u, &order_v, &nu, &nv, static_cast<double*>(knots_u.get()),
+                            static_cast<double*>(knots_v.get()), static_cast<double*>(poles.get()));
+  if (data != nullptr) {
+    // The data own the blocks now.
+    knots_u.release();
+    knots_v.release();
+    poles.release();
   }
   return data;
 }
@@ -86,8 +133,11 @@ struct Scratch {
     if (p != nullptr) blocks.push_back(p);
     return p;
   }
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
   ~Scratch() {
-    for (double* p : blocks) SM_free(p);
+    for (double* p : blocks) varnel::clean_up("SM_free", [p] { SM_free(p); });
   }
 };
 
@@ -187,14 +237,13 @@ BSURF_DATA* ruled_bsurf(SURF* surface, int* status) {
 
   BSURF_DATA* data = nullptr;
   if (knots_made) {
-    double** rows = nullptr;
+    HeldRows rows;
     BsplSurfaceHeader header;
-    get_cntrlpts(eval, callback, degree, spans, ku, 1, 1, kv, &rows, &header);
-    if (rows != nullptr && merrorlevel() == 0) {
+    get_cntrlpts(eval, callback, degree, spans, ku, 1, 1, kv, rows.out(), &header);
+    if (rows.get() != nullptr && merrorlevel() == 0) {
       static const char* const kLabels[3] = {"ruled_bsurf:1", "ruled_bsurf:2", "ruled_bsurf:3"};
-      data = assemble(kLabels, degree, 1, header.n_u, header.n_v, ku, kv, rows);
+      data = assemble(kLabels, degree, 1, header.n_u, header.n_v, ku, kv, rows.get());
     }
-    bspl_free_pole_rows(rows);
   }
   if (data == nullptr) {
     *status = 2;
@@ -240,21 +289,21 @@ struct PoleRows {
   bool take(int nu, int nv) {
     const std::size_t row_bytes = static_cast<std::size_t>(nv) * sizeof(double*);
     const std::size_t pole_bytes = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv) * 4 * sizeof(double);
-    rows = static_cast<double**>(evallo("fillet:1", &row_bytes));
-    auto* poles = rows == nullptr ? nullptr : static_cast<double*>(evallz("fillet:2", &pole_bytes));
-    if (poles == nullptr) {
-      give_back();
-      return false;
-    }
-    for (int j = 0; j < nv; ++j) rows[j] = poles + static_cast<std::size_t>(4) * static_cast<std::size_t>(nu * j);
+    LabelledBlock held_rows(evallo("fillet:1", &row_bytes));
+    if (held_rows.get() == nullptr) return false;
+    LabelledBlock held_poles(evallz("fillet:2", &pole_bytes));
+    if (held_poles.get() == nullptr) return false;
+    rows = static_cast<double**>(held_rows.release());
+    auto* poles = static_cast<double*>(held_poles.release());
+    for (int j = 0; j < nv; ++j) rows[j] = poles + static_cast<std::size_t>(4) * static_cast<std::size_t>(nu) * static_cast<std::size_t>(j);
     return true;
   }
-  void give_back() {
-    if (rows != nullptr) {
-      if (rows[0] != nullptr) evfree(rows[0]);
-      evfree(rows);
-    }
+  void give_back() noexcept {
+    double** r = rows;
     rows = nullptr;
+    if (r == nullptr) return;
+    LabelledBlock poles(r[0]);
+    LabelledBlock row_pointers(r);
   }
   ~PoleRows() { give_back(); }
 };
