@@ -86,9 +86,8 @@ void old_profile_point(tag_t curve, Profile kind, double t, double point[3]) {
     for (int k = 0; k < 3; ++k) point[k] = c[k] + t * (c[3 + k] - c[k]);
     return;
   }
-  EVC_t e = EVC_initialize(curve);
-  EVC_evaluate(e, 0, t, point, nullptr);
-  if (e != nullptr) EVC_free(e);
+  const CurveEvaluator e(curve);
+  e.point(t, point);
 }
 
 // The face's fraction box: its record 202388928 when it has one, else its extent.

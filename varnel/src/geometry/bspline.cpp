@@ -340,17 +340,23 @@ bool bspl_collocation_matrix(int p, int s, const double* knots, const double* si
     mdispose_banded(m);
     return false;
   }
-  mset_banded(m, 0, 0, 1.0);
-  mset_banded(m, count - 1, count - 1, 1.0);
-  for (int j = 1; j < count - 1; ++j) {
-    int first = 0;
-    if (!bspl_eval_basis(p, s, knots, sites[j], &first, values)) break;
-    for (int k = 0; k <= p; ++k) {
-      const int column = first + k;
-      if (column >= 0 && column < count && std::abs(column - j) <= p) mset_banded(m, j, column, values[k]);
+  try {
+    mset_banded(m, 0, 0, 1.0);
+    mset_banded(m, count - 1, count - 1, 1.0);
+    for (int j = 1; j < count - 1; ++j) {
+      int first = 0;
+      if (!bspl_eval_basis(p, s, knots, sites[j], &first, values)) break;
+      for (int k = 0; k <= p; ++k) {
+        const int column = first + k;
+        if (column >= 0 && column < count && std::abs(column - j) <= p) mset_banded(m, j, column, values[k]);
+      }
     }
+    if (merrorlevel() == level) mdecompose_banded(m);
+  } catch (...) {  // a host error: the matrix and the basis values go back first
+    varnel::clean_up("mdispose_banded", [m] { mdispose_banded(m); });
+    varnel::clean_up("SM_free", [values] { SM_free(values); });
+    throw;
   }
-  if (merrorlevel() == level) mdecompose_banded(m);
   if (merrorlevel() > level) {
     mdispose_banded(m);
     SM_free(values);

@@ -60,23 +60,6 @@ int curve_type(unsigned curve, int* subtype) {
 bool is_arc(int type) { return type == kArcType; }
 bool is_ellipse(int type, int subtype) { return type == kConicType && subtype == kEllipseSubtype; }
 
-// An evaluator of a curve freed on every path.
-class CurveEvaluator {
- public:
-  explicit CurveEvaluator(unsigned curve) : evaluator_(EVC_initialize(curve)) {}
-  ~CurveEvaluator() {
-    EVC_t e = evaluator_;
-    if (e != nullptr) varnel::clean_up("EVC_free", [e] { EVC_free(e); });
-  }
-  CurveEvaluator(const CurveEvaluator&) = delete;
-  CurveEvaluator& operator=(const CurveEvaluator&) = delete;
-  EVC_t get() const { return evaluator_; }
-  void point(double t, double out[3]) const { EVC_evaluate(evaluator_, 0, t, out, nullptr); }
-
- private:
-  EVC_t evaluator_;
-};
-
 // ---------------------------------------------------------------------------
 // The ruled sheet: the five topologies of the sheet between two conics. Entity 1 is
 // the body, 2 its shell with faces 3 and 4; face 4 runs every edge in reverse. Then

@@ -1,7 +1,26 @@
 // What the ruled and analytic surface converters of the V9 face conversion share.
 #pragma once
 
+#include "support/support.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/types.h"
+
+// An evaluator of a curve freed on every path.
+class CurveEvaluator {
+ public:
+  explicit CurveEvaluator(unsigned curve) : evaluator_(EVC_initialize(curve)) {}
+  ~CurveEvaluator() {
+    EVC_t e = evaluator_;
+    if (e != nullptr) varnel::clean_up("EVC_free", [e] { EVC_free(e); });
+  }
+  CurveEvaluator(const CurveEvaluator&) = delete;
+  CurveEvaluator& operator=(const CurveEvaluator&) = delete;
+  EVC_t get() const { return evaluator_; }
+  void point(double t, double out[3]) const { EVC_evaluate(evaluator_, 0, t, out, nullptr); }
+
+ private:
+  EVC_t evaluator_;
+};
 
 // Turns a new kernel surface about its axis so that its parameter origin lies where
 // the old surface had it: the surface's point at `uv` is rotated about the axis
