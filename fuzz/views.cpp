@@ -37,6 +37,18 @@
 //      computed and proposed positions; then a sub-selector byte picks the step
 //      (drawing views, current layout, cameras at the revision from the next byte,
 //      specialty views, tabular notes).
+//   4: shading materials and textures through the QJ2 rebuild of combined pairs, the
+//      V40 flag words and the two QJ6 repairs. Layout: materials: count (0..7), per
+//      material its name (length, characters), a type choice (0, 4, 18 or the next
+//      byte), the flag word, a CgFX flag (bit 0: CgFX class, bit 1: its flag set);
+//      textures: count (0..7), per texture its name, a type byte, its mode and its
+//      texture space; bodies: count (0..7), per body a shadow choice (none or the
+//      real occurrence among the bodies) and old link records (bit 0 material, bit 1
+//      texture); links: count (0..31), per link a kind (material or texture), the
+//      object (a body, a stub or none) and the material or texture; standard
+//      materials and textures: count (0..3) each, per entry a name and a type.
+#include "varnel/views.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,12 +62,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
 #include "fuzz_support.h"
-#include "varnel/views.h"
+#include "zjhost/annotation_fixup.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
-#include "zjhost/annotation_fixup.h"
 #include "zjhost/views.h"
 
 namespace {
@@ -333,6 +347,82 @@ void env_list_file(Bytes& in) {
     for (const auto& e : std::filesystem::directory_iterator(*d)) std::filesystem::remove(e.path());
 }
 
+void materials_and_textures(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_materials.prt");
+  CONTEXT_set_work_part(part);
+  zjhost::set_part_version(part, 39);
+  auto set_name = [&](char(&name)[SH_MATTEX_NAME_SIZE]) {
+    const std::string text = in.text(SH_MATTEX_NAME_SIZE + 16);
+    std::strncpy(name, text.c_str(), SH_MATTEX_NAME_SIZE - 1);
+  };
+  std::vector<tag_t> materials, textures, bodies;
+  const int n_materials = in.u8() % 8;
+  for (int i = 0; i < n_materials; ++i) {
+    SH_material_s m;
+    set_name(m.name);
+    static const int kTypes[] = {0, 4, 18};
+    const std::uint8_t choice = in.u8();
+    m.type = choice % 4 < 3 ? kTypes[choice % 4] : in.u8();
+    m.flags = in.value<int>();
+    const std::uint8_t cgfx = in.u8();
+    materials.push_back(zjhost::views::create_material(part, m, (cgfx & 1) != 0, (cgfx >> 1) & 1));
+  }
+  const int n_textures = in.u8() % 8;
+  for (int i = 0; i < n_textures; ++i) {
+    SH_texture_s t;
+    set_name(t.name);
+    t.type = in.u8();
+    t.mode = in.value<double>();
+    t.space = in.value<int>();
+    textures.push_back(zjhost::views::create_texture(part, t));
+  }
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  const int n_bodies = in.u8() % 8;
+  for (int i = 0; i < n_bodies; ++i) bodies.push_back(zjhost::rm::create_entity(rm, RM_TYPE_SOLID, 0));
+  for (tag_t body : bodies) {
+    const tag_t real = varnel_fuzz::made_entity(bodies, in.u8());
+    if (real != NULL_TAG && real != body) zjhost::occ::set_shadow_occurrence(body, real);
+    const std::uint8_t old = in.u8();
+    if ((old & 1) != 0)
+      zjhost::rm::add_record(body, RM__record_type_codes[1522], zjhost::rm::Record{{zjhost::rm::Element::Int(1)}});
+    if ((old & 2) != 0)
+      zjhost::rm::add_record(body, RM__record_type_codes[1520], zjhost::rm::Record{{zjhost::rm::Element::Int(1)}});
+  }
+  const tag_t stub = zjhost::make_stub("fuzz_other.prt");
+  const int links = in.u8() % 32;
+  for (int i = 0; i < links; ++i) {
+    const bool material = (in.u8() & 1) != 0;
+    const std::uint8_t which = in.u8();
+    const tag_t object = which == 0xff ? stub : varnel_fuzz::made_entity(bodies, which);
+    const tag_t target = varnel_fuzz::made_entity(material ? materials : textures, in.u8());
+    if (object == NULL_TAG || target == NULL_TAG) continue;
+    if (material)
+      ES_link_material(object, target);
+    else
+      ES_link_texture(object, target);
+  }
+  std::vector<SH_material_s> standard_materials(in.u8() % 4);
+  for (SH_material_s& m : standard_materials) {
+    set_name(m.name);
+    m.type = in.u8();
+  }
+  std::vector<SH_texture_s> standard_textures(in.u8() % 4);
+  for (SH_texture_s& t : standard_textures) {
+    set_name(t.name);
+    t.type = in.u8();
+  }
+  zjhost::views::set_standard_materials(standard_materials);
+  zjhost::views::set_standard_textures(standard_textures);
+  MACH__checking_level = 1;
+  const std::size_t blocks = zjhost::live_blocks();
+  SH_MATTEX_qj2_convert_to_same_mattex_name();
+  SH_MATTEX_convert_material_flags_v40();
+  SH_MATTEX_qj6_fix_multiple_mattex_assignment();
+  SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting();
+  // The steps give back every list they read; the mark is theirs to clear.
+  if (zjhost::live_blocks() != blocks || zjhost::part_transient(part)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -340,9 +430,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zjhost::set_strict(true);
   Bytes in(data, size);
   try {
-    switch (in.u8() % 4) {
+    switch (in.u8() % 5) {
       case 1:
         display_arrays(in);
+        break;
+      case 4:
+        materials_and_textures(in);
         break;
       case 2:
         env_list_file(in);

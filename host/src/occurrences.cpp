@@ -279,9 +279,32 @@ void OCC_promote_lwo(tag_t object) {
   if (zjhost::enter_j("OCC_promote_lwo", object)) return;
   lw_marked().erase(object);
 }
+namespace {
+std::map<tag_t, tag_t>& shadows() {
+  static auto* s = new std::map<tag_t, tag_t>;
+  return *s;
+}
+[[maybe_unused]] const bool kShadowReset =
+    (zjhost::register_reset_hook("shadow occurrences", [] { shadows().clear(); }), true);
+}  // namespace
+logical OCC_is_shadow_occurrence(tag_t object) {
+  if (auto st = zjhost::enter("OCC_is_shadow_occurrence", object)) return *st != 0;
+  return shadows().count(object) != 0;
+}
+tag_t OCC_ask_real_occurrence(tag_t object) {
+  if (auto st = zjhost::enter("OCC_ask_real_occurrence", object)) return NULL_TAG;
+  auto it = shadows().find(object);
+  return it == shadows().end() ? object : it->second;
+}
 namespace zjhost::occ {
 void set_lw_occurrence(tag_t object, bool on) {
   if (on) lw_marked().insert(object); else lw_marked().erase(object);
+}
+void set_shadow_occurrence(tag_t shadow, tag_t real) {
+  if (real != NULL_TAG)
+    shadows()[shadow] = real;
+  else
+    shadows().erase(shadow);
 }
 }  // namespace zjhost::occ
 void es6401(const tag_t* set, const tag_t* entity) {

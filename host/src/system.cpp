@@ -407,6 +407,27 @@ void SM_free(void* pointer) {
   }, pointer);
 }
 
+int ARRAY_chg_siz_area(ARRAY_area_s* area, int count, int element_size, int growth) {
+  if (auto st = zjhost::enter("ARRAY_chg_siz_area", count, element_size, growth)) return *st;
+  if (area == nullptr || count < 0 || element_size <= 0 || growth <= 0) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "ARRAY_chg_siz_area: bad area, count, size or growth");
+    return SM_ERROR_NO_MEMORY;
+  }
+  if (count > area->allocated) {
+    const long long wanted = (static_cast<long long>(count) + growth - 1) / growth * growth;
+    const std::size_t size = static_cast<std::size_t>(wanted) * static_cast<std::size_t>(element_size);
+    void* grown = SM_realloc(area->data, size);
+    if (grown == nullptr) return SM_ERROR_NO_MEMORY;
+    area->data = grown;
+    area->allocated = static_cast<int>(wanted);
+  }
+  if (count > area->count)
+    std::memset(static_cast<char*>(area->data) + static_cast<std::size_t>(area->count) * element_size, 0,
+                static_cast<std::size_t>(count - area->count) * element_size);
+  area->count = count;
+  return 0;
+}
+
 SM_mark_t SM_set_mark() {
   zjhost::enter("SM_set_mark");
   return storage().next_seq;

@@ -1,9 +1,6 @@
 // Reader and writer of the JSON text form of a part.
 #include "zjhost/text_form.h"
 
-#include "text_form_internal.h"
-#include "old_geometry_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +14,14 @@
 #include <variant>
 #include <vector>
 
-#include "zjhost/modeling.h"
+#include "old_geometry_internal.h"
+#include "text_form_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/fem.h"
 #include "zjhost/kernel.h"
+#include "zjhost/modeling.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -30,6 +29,7 @@
 #include "zjhost/rm_codes.h"
 #include "zjhost/routing.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace zjhost::text_form {
 
@@ -293,6 +293,13 @@ class Writer {
       json members = json::array();
       for (tag_t m : zjhost::modeling::group_members(t)) members.push_back(tag_ref(m));
       if (!members.empty()) j["members"] = std::move(members);
+    }
+    // Assignments of shading materials and textures, in link order.
+    for (const bool material : {true, false}) {
+      json list = json::array();
+      for (tag_t m : material ? zjhost::views::material_links(t) : zjhost::views::texture_links(t))
+        list.push_back(tag_ref(m));
+      if (!list.empty()) j[material ? "material_links" : "texture_links"] = std::move(list);
     }
     json blocks = parameter_blocks(t);
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
@@ -951,6 +958,21 @@ class Reader {
       Orv::OM::UserObjectName::Set(t, need_text(e["name"], where, "name must be a text"));
     }
     if (e.contains("attributes")) set_attributes(t, e["attributes"], where);
+    for (const char* key : {"material_links", "texture_links"}) {
+      if (!e.contains(key)) continue;
+      if (!e[key].is_array()) fail(where, std::string(key) + " must be a list of links");
+      const bool material = std::string(key) == "material_links";
+      for (const json& l : e[key]) {
+        const tag_t m = resolve(l, where + " " + key);
+        const Orv::OM::ClassId cls = zjhost::class_of_tag(m);
+        if (cls == 0 || !OM_IsSubClass(cls, material ? Orv::Display::MaterialClassId : Orv::Display::TextureClassId))
+          fail(where, std::string(key) + " must link to " + (material ? "materials" : "textures"));
+        if (material)
+          ES_link_material(t, m);
+        else
+          ES_link_texture(t, m);
+      }
+    }
     if (e.contains("part_attributes")) {
       if (!e["part_attributes"].is_boolean()) fail(where, "part_attributes must be true or false");
       if (e["part_attributes"].get<bool>()) {

@@ -547,7 +547,8 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
 // The version-29 views part through the ladder: the old layouts take their old view
 // lists (the second TOP in the first layout becomes the copy TOP_1), the layout
 // holding views is named, the unnamed empty one goes and the named one keeps its
-// name; the display settings steps run in their order. The V9 sample has neither
+// name; the display settings steps run in their order; the solid's material and
+// texture become combined pairs. The V9 sample has neither
 // layouts nor display roots: only the display settings steps run on it.
 TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
   const std::string journal = scratch("views-journal.txt");
@@ -559,11 +560,14 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
         "    - [{\"tag\": 3}, 0.0, 0.5, 0.0, 1.0]\n    - [{\"tag\": 4}, 0.5, 1.0, 0.0, 1.0]\n"
         "    - [{\"tag\": 3}, 0.0, 1.0, 0.0, 1.0]\n",
         "type 61 subtype 0\n  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
-        " -> deleted type 61 subtype 0\n"})
+        " -> deleted type 61 subtype 0\n",
+        // The solid's separate material and texture become combined pairs.
+        "  name: + \"Steel/Wood\"\n  class: + \"Orv::Display::Material\"\n", " -> deleted type 180 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("FRONT_ONLY"), std::string::npos) << r.out;
   const std::string calls = slurp(journal);
   EXPECT_NE(calls.find("LAYOUT_replace_nth_view("), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SH_lwrt_replace_old_tag("), std::string::npos) << calls;
   std::size_t at = 0;
   for (const char* call : {"LAYOUT_repair_class(", "LAYOUT_repair_class(", "LAYOUT_repair_class(",
                            "DISPLAY_set_default_background()\nDISPLAY_set_background_type(0, 2)\n",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,7 +56,18 @@ tag_t make_part() {
   std::vector<double> reals(99, 0.0);
   reals[98] = 0.25;  // curve tolerance
   b.entity(53, 21).as("old_root").simpleInts(rtc(88), {0, 0, 0, 0, 0}).simpleInts(rtc(4), ints).simpleReals(rtc(2), reals);
+  // A solid with its old material and texture links, assigned the material "Steel"
+  // (old flag word 0x16) and the texture "Wood" separately.
+  b.entity(70, 0).as("body").ints(rtc(1522), {1}).ints(rtc(1520), {1});
   const tag_t part = b.build();
+  SH_material_s steel;
+  std::strcpy(steel.name, "Steel");
+  steel.flags = 0x16;
+  SH_texture_s wood;
+  std::strcpy(wood.name, "Wood");
+  wood.space = 3;
+  ES_link_material(b.tag("body"), zjhost::views::create_material(part, steel));
+  ES_link_texture(b.tag("body"), zjhost::views::create_texture(part, wood));
   revins = 29;  // saved by the release of its version
   return part;
 }
@@ -153,6 +165,26 @@ TEST_F(ViewsFixture, OldDisplayDataLayoutsRebuildAndValidation) {
                            "entity 1 -> deleted type 53 subtype 21\n  state: - 3\nentity 2 -> deleted type 53 subtype 21\n",
                            "  name: + \"TOP_1\"\n", "  name: + \"UNNAMED_NAME_1\"\n  record #18 removed\n",
                            "entity 6 -> deleted type 61 subtype 0\n"})
+    EXPECT_NE(changes.find(line), std::string::npos) << line << "\n" << changes;
+}
+
+// The solid's separate material and texture become the pairs "Steel/Wood" (copies
+// of both) and "Textured/Wood" (a new material, a copy of the texture); the old
+// entities and the solid's old link records go, and the V40 step repacks the flag
+// words of the copies.
+TEST_F(ViewsFixture, MaterialsAndTexturesBecomeCombinedPairs) {
+  const tag_t part = zjhost::text_form::read(slurp(fixture()));
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+  SH_MATTEX_qj2_convert_to_same_mattex_name();
+  SH_MATTEX_convert_material_flags_v40();
+  UPDATE_do_update();
+  const std::string changes = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part));
+  for (const char* line : {"  name: + \"Steel/Wood\"\n  class: + \"Orv::Display::Material\"\n",
+                           "  attribute Orv::Display::Material::flags: + 7\n",
+                           "  name: + \"Textured/Wood\"\n  class: + \"Orv::Display::Texture\"\n",
+                           "  attribute Orv::Display::Texture::space: + 3\n", " -> deleted type 180 subtype 0\n",
+                           " -> deleted type 181 subtype 0\n",
+                           "  material_links: [{\"tag\": ", "  record #1522 removed\n", "  record #1520 removed\n"})
     EXPECT_NE(changes.find(line), std::string::npos) << line << "\n" << changes;
 }
 

@@ -92,10 +92,16 @@ extern ZJHOST_API OM::ClassId OCC_light_weight_occClassId;
 extern ZJHOST_API OM::ClassId OCC_shadow_light_weight_occClassId;
 }  // namespace Orv
 ZJHOST_API logical OCC_is_lw_occurrence(tag_t object);
+// Shadow occurrences (marked by a test) and the real occurrence each stands for; an
+// object that is no shadow is its own real occurrence.
+ZJHOST_API logical OCC_is_shadow_occurrence(tag_t object);
+ZJHOST_API tag_t OCC_ask_real_occurrence(tag_t object);
 // Promotes a lightweight occurrence to a full one (journaled; it is no longer one).
 ZJHOST_API void OCC_promote_lwo(tag_t object);
 namespace zjhost::occ {
 ZJHOST_API void set_lw_occurrence(tag_t object, bool on);
+// Makes `shadow` a shadow occurrence of `real` (null real: no longer a shadow).
+ZJHOST_API void set_shadow_occurrence(tag_t shadow, tag_t real);
 }  // namespace zjhost::occ
 // Prepares an entity for reference-set membership (recorded) and adds it to a
 // reference set (nothing when it is a member already).

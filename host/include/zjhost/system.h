@@ -199,6 +199,20 @@ ZJHOST_API void* SM_alloc_persistent(std::size_t size);
 ZJHOST_API void* SM_realloc(void* pointer, std::size_t size);
 ZJHOST_API void SM_free(void* pointer);
 ZJHOST_API SM_mark_t SM_set_mark();
+// The host's error for storage that could not be had.
+constexpr int SM_ERROR_NO_MEMORY = 830002;
+// Growable arrays of the host's array utility: elements of one size in a block from
+// SM_alloc that grows by a fixed number of elements at a time; the caller frees
+// `data` with SM_free.
+struct ARRAY_area_s {
+  void* data = nullptr;
+  int count = 0;      // elements in use
+  int allocated = 0;  // elements the block holds
+};
+// Sets the number of elements in use (new ones zeroed), growing the block to the next
+// multiple of `growth` elements when it is too small: 0 when done, SM_ERROR_NO_MEMORY
+// (the area unchanged) when the storage could not be had.
+ZJHOST_API int ARRAY_chg_siz_area(ARRAY_area_s* area, int count, int element_size, int growth);
 // Private memory pools of the CAM libraries: created with a label and an alignment,
 // deleted whole (null is ignored).
 ZJHOST_API void* CMEM_private_create_pool(const char* label, int alignment);

@@ -1743,3 +1743,107 @@ ZJHOST_API void set_old_light_angles(double a, double b, double c);
 // The light sources a view is linked to, in link order.
 ZJHOST_API std::vector<tag_t> light_links(tag_t view);
 }  // namespace zjhost::views
+
+// ---------------------------------------------------------------------------
+// Shading materials (type 180) and textures (type 181): their records, their
+// assignment to objects, the standard materials and textures and combined names
+// ---------------------------------------------------------------------------
+// A material entity's object is of class Orv::Display::Material (a compiled-effect
+// material: Orv::Display::CgfxMaterial), a texture's of Orv::Display::Texture; the
+// record members are attributes of those objects and the name is the entity's user
+// name. An object's links to materials and textures are kept in link order; the
+// objects of a material or texture are listed in the order their links were made,
+// an object linked twice listed twice.
+constexpr int RM_TYPE_SHADING_MATERIAL = 180;
+constexpr int RM_TYPE_SHADING_TEXTURE = 181;
+// Size of the name member of both records (a longer name is cut to fit).
+constexpr int SH_MATTEX_NAME_SIZE = 128;
+struct SH_material_s {
+  char name[SH_MATTEX_NAME_SIZE] = {};
+  int type = 0;
+  int flags = 0;  // the flag word
+  int mask = 0;   // the mask word
+};
+struct SH_texture_s {
+  char name[SH_MATTEX_NAME_SIZE] = {};
+  int type = 0;
+  double mode = 0.0;
+  int mask[4] = {};  // w1..w4
+  int space = 0;     // the texture space
+};
+namespace Orv::Display {
+extern ZJHOST_API OM::ClassId MaterialClassId;      // "Orv::Display::Material", an Orv::RM_entity
+extern ZJHOST_API OM::ClassId CgfxMaterialClassId;  // "Orv::Display::CgfxMaterial", a Material
+extern ZJHOST_API OM::ClassId TextureClassId;       // "Orv::Display::Texture", an Orv::RM_entity
+struct ZJHOST_API Material {
+  static OM::AttributeId typeAttId;   // int
+  static OM::AttributeId flagsAttId;  // int
+  static OM::AttributeId maskAttId;   // int
+};
+struct ZJHOST_API CgfxMaterial {
+  static OM::AttributeId flagAttId;  // int: 0 while the effect's settings are unset
+};
+struct ZJHOST_API Texture {
+  static OM::AttributeId typeAttId;   // int
+  static OM::AttributeId modeAttId;   // real
+  static OM::AttributeId masksAttId;  // four ints
+  static OM::AttributeId spaceAttId;  // int
+};
+}  // namespace Orv::Display
+// The records of a material or texture (a tag of the other kind is a misuse).
+ZJHOST_API void MATTEX_read_material(tag_t material, SH_material_s* record);
+ZJHOST_API void MATTEX_update_material(tag_t material, const SH_material_s* record);
+ZJHOST_API void MATTEX_read_texture(tag_t texture, SH_texture_s* record);
+ZJHOST_API void MATTEX_update_texture(tag_t texture, const SH_texture_s* record);
+// The first material of the work part (in creation order) bearing the name; 0 when none.
+ZJHOST_API tag_t MATTEX_find_material_by_name(const char* name);
+// Assignment links of an object (a body, face or occurrence).
+ZJHOST_API void ES_link_material(tag_t object, tag_t material);
+ZJHOST_API void ES_link_texture(tag_t object, tag_t texture);
+ZJHOST_API void ES_clear_material_links(tag_t object);
+ZJHOST_API void ES_clear_texture_links(tag_t object);
+// The objects of a material or texture: `list` 0 gives the count only, 1 also the
+// array (SM_alloc'ed, null when none; on a storage failure null with the count).
+ZJHOST_API void ES_read_material_objects(tag_t material, int list, int* count, tag_t** objects);
+ZJHOST_API void ES_read_texture_objects(tag_t texture, int list, int* count, tag_t** objects);
+// The materials or textures of an object in link order (SM_alloc'ed, null when none;
+// on a storage failure null with the count).
+ZJHOST_API void ES_read_object_material(tag_t object, int* count, tag_t** materials);
+ZJHOST_API void ES_read_object_texture(tag_t object, int* count, tag_t** textures);
+// A copy of a material or texture in the work part: its records and its name, no links.
+ZJHOST_API tag_t ES_copy_material_object(tag_t material_or_texture);
+// Takes the user name off an entity.
+ZJHOST_API void ES_remove_entity_name(tag_t entity);
+// The standard materials and textures of the host: the callback gets each one's name
+// and record (zjhost::views::set_standard_materials, set_standard_textures).
+using SH_MATTEX_std_material_fn = void (*)(const char* name, const SH_material_s* data);
+using SH_MATTEX_std_texture_fn = void (*)(const char* name, const SH_texture_s* data);
+ZJHOST_API void SH_MATTEX_delete_std_materials(SH_MATTEX_std_material_fn callback);
+ZJHOST_API void SH_MATTEX_delete_std_textures(SH_MATTEX_std_texture_fn callback);
+// Whether a part's material or texture differs from the standard one (recorded; the
+// records' members other than the name are compared).
+ZJHOST_API logical SH_MATTEX_has_different_material_attrs(const SH_material_s* standard, const SH_material_s* part);
+ZJHOST_API logical SH_MATTEX_has_different_texture_attrs(const SH_texture_s* standard, const SH_texture_s* part);
+// Converts an unassigned material or texture to the combined form (recorded).
+ZJHOST_API void SH_MATTEX_convert_to_mattex_material(int mode, tag_t material, void* reserved, const char* name);
+ZJHOST_API void SH_MATTEX_convert_to_mattex_texture(int mode, tag_t texture, void* reserved, const char* name);
+// The combined name of a material/texture pair: "<material>/<texture>", cut to fit.
+ZJHOST_API void SH_MATTEX_construct_combined_name(const char* material, const char* texture,
+                                                  char name[SH_MATTEX_NAME_SIZE]);
+// A new material or texture of the name in the work part, with zero records.
+ZJHOST_API tag_t SH_MATTEX_create_new_material(const char* name);
+ZJHOST_API tag_t SH_MATTEX_create_new_texture(const char* name);
+// Tells the lightweight display that a material/texture pair replaced another (recorded).
+ZJHOST_API void SH_lwrt_replace_old_tag(tag_t old_material, tag_t new_material, tag_t old_texture, tag_t new_texture);
+namespace zjhost::views {
+// A material or texture in a part (its record's name becomes the user name).
+ZJHOST_API tag_t create_material(tag_t part, const SH_material_s& record, bool cgfx = false, int cgfx_flag = 0);
+ZJHOST_API tag_t create_texture(tag_t part, const SH_texture_s& record);
+ZJHOST_API void set_standard_materials(std::vector<SH_material_s> materials);
+ZJHOST_API void set_standard_textures(std::vector<SH_texture_s> textures);
+// The materials or textures an object is linked to, in link order.
+ZJHOST_API std::vector<tag_t> material_links(tag_t object);
+ZJHOST_API std::vector<tag_t> texture_links(tag_t object);
+// The objects of a material or texture in link order.
+ZJHOST_API std::vector<tag_t> mattex_objects(tag_t material_or_texture);
+}  // namespace zjhost::views
