@@ -34,17 +34,20 @@
 // face number, eight signed ints from byte 440 and four reals from byte 248, a box-item
 // count (0..15) with a face number and four reals each, then the boundary type, start
 // and end cells, corner code (signed bytes each), a byte of sleeping faces and the
-// display flag; no work unit or work file may stay open.
+// display flag; no work unit or work file may stay open. A leading byte 0xA8 builds
+// such a region for a PLM operation and converts the operation to surface contouring
+// (run_plm_conversion); no pool or NCM reference may stay either.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "cam_records/cam_accessors.h"
-#include "cam_records/mgeom_item.h"
 #include "cam_records/k106.h"
+#include "cam_records/k150.h"
+#include "cam_records/mgeom_item.h"
 #include "cam_records/plm_region.h"
+#include "fuzz_support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -211,12 +214,13 @@ void add_drive_geometry(Bytes& in, tag_t e, int type, int subtype, const std::ve
 
 // The region grid of a PLM operation on faces, items and cells from the input.
 constexpr std::uint8_t kRegionMarker = 0xA7;
-void run_region_grid(Bytes& in, tag_t rm) {
+constexpr std::uint8_t kPlmMarker = 0xA8;
+// The operation's faces, items and PLM words (into `plmp`); the display flag.
+int build_region(Bytes& in, tag_t rm, tag_t op, zjhost::GlobalBlock& plmp) {
   namespace mg = varnel::cam::mgeom;
-  zjhost::GlobalBlock& plmp = *zjhost::block("plmp");
   plmp.set_int(296, static_cast<std::int8_t>(in.u8()));
   plmp.set_int(300, static_cast<std::int8_t>(in.u8()));
-  tag_t op = zjhost::rm::create_entity(rm, 100, 220), geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, 2);
+  tag_t geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, 2);
   const int kind = 2;
   et0103(&op, &geometry, &kind);
   zjhost::block("edblkp")->set_tag(0, op);
@@ -252,8 +256,33 @@ void run_region_grid(Bytes& in, tag_t rm) {
   const std::uint8_t sleeping = in.u8();
   for (std::size_t k = 0; k < faces.size() && k < 8; ++k)
     if (sleeping & (1u << k)) RM_set_sleep_state(faces[k], true);
-  const int flag = in.u8() & 1;
+  return in.u8() & 1;
+}
+
+void run_region_grid(Bytes& in, tag_t rm) {
+  const int flag = build_region(in, rm, zjhost::rm::create_entity(rm, 100, 220), *zjhost::block("plmp"));
   plm_region_setup(&flag);
+}
+
+// A PLM operation on a region from the input converted to surface contouring: the region
+// as above into the operation's own PLM block, then its step tolerance, scallop, start,
+// end and direction reals, its step ints (244..268) and type selector, and a byte
+// choosing a failing grid link (its call number).
+void run_plm_conversion(Bytes& in, tag_t rm) {
+  const tag_t op = zjhost::rm::create_entity(rm, 100, 230), pset = zjhost::rm::create_entity(rm, 107, 230);
+  zjhost::cam::link_parameter_set(op, pset);
+  zjhost::cam::add_operation_header(op, 230);
+  zjhost::GlobalBlock& plmp = *zjhost::cam::entity_block(op, "plmp");
+  build_region(in, rm, op, plmp);
+  for (std::size_t offset : {72, 80, 104, 112, 88, 96, 48, 56, 64}) plmp.set_real(offset, in.value<double>());
+  for (std::size_t offset : {244, 248, 252, 256, 264, 268}) plmp.set_int(offset, static_cast<std::int8_t>(in.u8()));
+  zjhost::cam::entity_block(op, "millgp")->set_int(1100, in.u8() % 4);
+  const std::uint8_t failing = in.u8();
+  if (failing & 1) zjhost::faults().status("SGRID_add_item", 1, failing >> 1);
+  int header[kOperationHeaderInts] = {}, error = 0;
+  const int one = 1;
+  et0132(&op, &one, header, &error);
+  K150_convert_plm_oper(op, header);
 }
 }  // namespace
 
@@ -273,6 +302,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A record the host refuses to read or write is reported, not survived silently.
     }
     if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+    return 0;
+  }
+  if (in.more() && data[0] == kPlmMarker) {
+    in.u8();
+    try {
+      run_plm_conversion(in, rm);
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
+    }
+    if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+    if (zjhost::cmem_live_pools() != 0 || zjhost::cam::ncm_live() != 0) __builtin_trap();
     return 0;
   }
   try {

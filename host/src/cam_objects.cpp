@@ -200,6 +200,16 @@ logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {
   return true;
 }
 
+logical MGAP_read_orientation(tag_t item, int* first, int* second) {
+  *first = *second = 0;
+  if (zjhost::enter("MGAP_read_orientation", item)) return false;
+  const AppValue* v = get(item, "orientation");
+  if (v == nullptr || v->values.size() < 2) return false;
+  *first = static_cast<int>(v->values[0]);
+  *second = static_cast<int>(v->values[1]);
+  return true;
+}
+
 std::string zjhost::cam::app_data_text(tag_t item) {
   std::string out;
   auto it = app_store().find(item);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cam_internal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/evaluators.h"
@@ -122,7 +123,9 @@ int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, 
                  CAMGEOM_toler_cb_t toler_cb, CAMGEOM_list_cb_t last_cb, void* data) {
   if (auto st = zjhost::enter("CAMGEOM_read", stored)) return *st;
   auto it = store().lists.find(stored);
-  if (list == nullptr || it == store().lists.end()) return 1;
+  if (list == nullptr || list->ring == nullptr) return 1;
+  if (it == store().lists.end())
+    return zjhost::cam::read_item_group(stored, list, list_cb, item_cb, toler_cb, last_cb, data);
   const std::vector<tag_t> items = it->second;
   if (list_cb != nullptr) list_cb(list, stored, data);
   for (tag_t stored_item : items) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 [[maybe_unused]] const bool kRegionBlocks = [] {
   zjhost::register_block("mscom1", 2084);
   zjhost::register_block("mscom3", 21360);
-  zjhost::register_block("srfdat", 20900);
+  zjhost::register_block("srfdat", 20916);
   return true;
 }();
 
@@ -248,6 +249,7 @@ void m6625(const int position[2], int orientation[4]) {
   s.set_int(20892, cell.surface[1]);
   s.set_int(20896, cell.surface[2]);
   for (int k = 0; k < 4; ++k) orientation[k] = cell.orientation[k];
+  for (std::size_t k = 0; k < 4; ++k) s.set_int(zjhost::cam::kSrfdatOrientation + 4 * k, cell.orientation[k]);
 }
 
 void m6626(const int position[2], int* edge_bits, double limits[4]) {
@@ -263,6 +265,23 @@ void m6626(const int position[2], int* edge_bits, double limits[4]) {
 void m6627(const int position[2]) { zjhost::enter_j("m6627", position[0], position[1]); }
 void m6630(const int* mode, const double* reals) { zjhost::enter_j("m6630", *mode, reals != nullptr ? 1 : 0); }
 void umi183(const int* count) { zjhost::enter_j("umi183", *count); }
+void OPER_id_set_edited_record_to_op(tag_t operation) { zjhost::enter_j("OPER_id_set_edited_record_to_op", operation); }
+
+void m6692(const int pair[2], const unsigned char* block, int out[2]) {
+  out[0] = out[1] = 0;
+  if (zjhost::enter("m6692", pair[0], pair[1])) return;
+  if (block == nullptr) return;
+  int o[4];
+  std::memcpy(o, block + zjhost::cam::kSrfdatOrientation, sizeof o);
+  for (int& v : o) v = v != 0 ? 1 : 0;
+  // Along the first count the cell runs from its corner at grid corner 1 to that at
+  // grid corner 2; along the second, from corner 1 to the complement of corner 2.
+  const int along_a[2] = {o[2] - o[0], o[3] - o[1]};
+  const int along_b[2] = {1 - o[2] - o[0], 1 - o[3] - o[1]};
+  const bool direction = (std::abs(pair[0]) == 1 && pair[1] == 0) || (pair[0] == 0 && std::abs(pair[1]) == 1);
+  if (!direction) return;
+  for (int k = 0; k < 2; ++k) out[k] = pair[0] * along_a[k] + pair[1] * along_b[k];
+}
 
 // ---------------------------------------------------------------------------
 // Face evaluators of the region grid

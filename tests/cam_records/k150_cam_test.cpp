@@ -176,11 +176,15 @@ TEST(K150, PlmOperationsAreHandedOnWithTheirHeaderThenTheSetsConvert) {
   zjhost::cam::add_operation_header(b.tag("plm2"), 230);
   zjhost::journal().clear();
   K150_cam_convert();
-  const auto calls = zjhost::journal().calls_of("K150_convert_plm_oper");
+  // Only the operations whose header says PLM are converted (marked 150 and edited).
+  const auto calls = zjhost::journal().calls_of("OPER_id_set_edited_record_to_op");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args[0], std::to_string(b.tag("plm")));
   EXPECT_EQ(calls[1].args[0], std::to_string(b.tag("plm2")));
-  EXPECT_EQ(calls[0].args[1], "230");
+  for (const char* name : {"plm", "plm2"})
+    EXPECT_EQ(zjhost::cam::conversion_attributes(b.tag(name)), std::vector<int>{150}) << name;
+  for (const char* name : {"contour", "no header"})
+    EXPECT_TRUE(zjhost::cam::conversion_attributes(b.tag(name)).empty()) << name;
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // PLM blocks, the tool axis of record 1272, SCDATA and record 1230.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "cam_records/k150_plm.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
+#include "zjhost/files.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -209,6 +212,88 @@ TEST(PlmToSurfaceContour, ScdataAndRecord1230) {
     int code = rtc(1686);
     tag_t e = p;
     EXPECT_EQ(rm503(&e, &code, nullptr), 1);
+  }
+}
+
+// Region cells in work unit 2 as the region set-up leaves them: a cell's surface,
+// parameter box (umin, umax, vmin, vmax) and orientation, the grid's first count `rows`.
+void region_cells(int rows, const std::vector<std::vector<double>>& boxes,
+                  const std::vector<std::vector<int>>& orientations) {
+  zjhost::GlobalBlock& m = blk("mscom1");
+  m.set_int(0, 2);
+  m.set_int(4, 42);
+  m.set_int(2068, rows);
+  int unit = 2, kind = 42, word = 0, ints = 9, reals = 48, description = 0, status = 0, three = 3, four = 4;
+  fm03(&unit, &kind, &word, &ints, &reals, &description, &status);
+  ASSERT_EQ(status, 0);
+  for (std::size_t n = 0; n < boxes.size(); ++n) {
+    const int record = static_cast<int>(n) + 1, surface[3] = {0, 0, 0};
+    fm06(&unit, &record);
+    fm21(&unit, &three, surface);
+    fm22(&unit, &four, boxes[n].data());
+    fm21(&unit, &four, orientations[n].data());
+  }
+  fm02(&unit);
+}
+
+// The cut percentages from the start and end cells: the direction pairs mapped through
+// each cell, the points normalised in the cell's box, over the grid counts the start
+// direction's parity picks; degenerate boxes, empty counts and other boundary types or
+// start directions leave no number that is not one.
+TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
+  struct Case {
+    const char* what;
+    int boundary, stdir, rows, columns;
+    std::vector<double> end_box;
+    std::vector<int> end_orientation;
+    double want[6];
+  };
+  const std::vector<double> unit = {0, 1, 0, 1};
+  const std::vector<int> identity = {0, 0, 1, 0}, turned = {0, 1, 0, 0};
+  const Case cases[] = {
+      {"plain", 1, 1, 1, 1, unit, identity, {25, 75, 25, 75, 50, 75}},
+      {"boundary type 3", 3, 1, 1, 1, unit, identity, {25, 75, 25, 75, 50, 75}},
+      {"two rows", 1, 1, 2, 1, unit, identity, {12.5, 87.5, 12.5, 87.5, 50, 75}},
+      {"even stdir takes the columns first", 1, 2, 2, 1, unit, identity, {50, 75, 50, 75, 12.5, 87.5}},
+      {"turned end cell", 1, 1, 2, 1, unit, turned, {12.5, 62.5, 12.5, 62.5, 50, 75}},
+      {"degenerate end box in u", 1, 1, 2, 1, {0.5, 0.5, 0, 1}, identity, {0, 62.5, 0, 62.5, 50, 75}},
+      {"no rows", 1, 1, 0, 1, unit, identity, {7, 7, 7, 7, 7, 7}},
+      {"no columns", 1, 2, 1, 0, unit, identity, {7, 7, 7, 7, 7, 7}},
+      {"bad stdir", 1, 9, 1, 1, unit, identity, {7, 7, 7, 7, 7, 7}},
+      {"boundary type 2", 2, 1, 1, 1, unit, identity, {7, 7, 7, 7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart();
+    b.build();
+    const int rows = std::max(c.rows, 1);
+    std::vector<std::vector<double>> boxes(static_cast<std::size_t>(rows), unit);
+    std::vector<std::vector<int>> orientations(static_cast<std::size_t>(rows), identity);
+    boxes.back() = c.end_box;
+    orientations.back() = c.end_orientation;
+    region_cells(rows, boxes, orientations);
+    zjhost::GlobalBlock& p = blk("plmp");
+    for (std::size_t k = 0; k < 6; ++k) p.set_real(8 * k, 7.0);
+    p.set_int(272, c.boundary);
+    p.set_int(276, c.stdir);
+    p.set_int(296, c.rows);
+    p.set_int(300, c.columns);
+    p.set_int(280, 1);
+    p.set_int(284, 1);
+    p.set_int(288, rows);
+    p.set_int(292, 1);
+    p.set_real(104, 0.25);
+    p.set_real(112, 0.5);
+    p.set_real(88, 0.75);
+    p.set_real(96, 0.75);
+    int a[2] = {0, 0}, d[2] = {0, 0};
+    K150__stdir_directions(c.stdir, a, d);
+    K150__bind_plm_blocks();
+    K150__compute_cut_percentages(a, d);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(p.get_real(8 * k), c.want[k], 1e-12) << k;
+    EXPECT_EQ(zjhost::files::open_file_count(), 0);
   }
 }
 

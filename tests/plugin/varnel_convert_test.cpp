@@ -777,6 +777,34 @@ TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
   EXPECT_NE(calls.find("Orv::FCUTFactory::create_fcut("), std::string::npos);
 }
 
+// The shipped version-33 CAM part: the V15 step turns both PLM operations into
+// surface-contour operations of type 211 over surface-area drives (the V16 step then
+// rebuilds them as CAM objects): the grid's drive has one item per cell on its face,
+// cut percentages from the start and end cells and the tool side turned; the drive of
+// the grid with too few surfaces stays empty. Each set gets a new NCM entity and the
+// custom-release attribute goes.
+TEST(VarnelConvert, TheV33CamSampleTurnsPlmIntoSurfaceContours) {
+  const std::string journal = testing::TempDir() + "/cam-v33-journal.txt";
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v33.json --diff --journal " + journal);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {"  entity attribute \"CUSTOM RELEASE PART - CORVANTA\": - \"KVR 2\"\n",
+        "type 100 subtype 211\n  state: + 3\n  name: + \"PLM_GRID\"\n  class: + \"Orv::SCOPR\"\n",
+        "type 100 subtype 211\n  state: + 3\n  name: + \"PLM_SHORT\"\n  class: + \"Orv::SCOPR\"\n",
+        "  record #1674 added\n    + {\"partner\": \"#1675\", \"elements\": [{\"tag\": 5}, 0.0, 0.0, 0.0,",
+        "  attribute Orv::DPSA_om::cut_percentages: + {\"reals\": [0.125, 0.875, 0.125, 0.875, 0.25, 0.75]}\n",
+        "  attribute Orv::DPSA_om::cut_percentages: + {\"reals\": [0.0, 0.0, 0.0, 0.0, 0.0, 0.0]}\n",
+        "  attribute Orv::DPSA_om::tool_position: + 4\n", "  attribute Orv::DPSA_om::tool_position: + 3\n",
+        "type 120 subtype 10\n", "entity 6 -> deleted type 100 subtype 230\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  const std::string calls = slurp(journal);
+  std::size_t edited = 0;
+  for (std::size_t at = calls.find("OPER_id_set_edited_record_to_op("); at != std::string::npos;
+       at = calls.find("OPER_id_set_edited_record_to_op(", at + 1))
+    ++edited;
+  EXPECT_EQ(edited, 2u);
+}
+
 // The shipped version-20 CAM part: its old post commands become event lists (the contour
 // set's start list with the PPRINT texts in front, in number order), and its crafted
 // non-cutting-move flags are noted.
@@ -1167,7 +1195,7 @@ TEST(VarnelConvert, TheV14AndV16CamSamplesShowTheDriveGeometrySteps) {
                            "0, 0, 230, 0, 5, 1, 2, 0, 0, 0, 0, 0]}\n", "}, 0.0, 0.0, 4.0, 2.25, ",
                            "}, 0.8, 2.4, 0.30000000000000004, 1.2000000000000002, ", "}, 0.0, 4.0, 1.5, 2.7, "})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_NE(slurp(journal).find("K150_convert_plm_oper("), std::string::npos);
+  EXPECT_NE(slurp(journal).find("OPER_id_set_edited_record_to_op("), std::string::npos);
 
   const std::string journal16 = testing::TempDir() + "/cam-v16-journal.txt";
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v16.json --diff --journal " + journal16);

@@ -1837,7 +1837,9 @@ using CAMGEOM_toler_cb_t = void (*)(CAMGEOM_list_s* list, RING_node_s* node, tag
 ZJHOST_API CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool);
 // Reads a stored list into `list`: a node per stored item, then the item callback and
 // the tolerance reader for it; the list-level callback first, the last one (may be
-// null) at the end. 0, or 1 when the tag is no stored list.
+// null) at the end. A group of CAM geometry items (et1800) reads as a stored list whose
+// items' geometry is the entity each links (code index 1674). 0, or 1 when the tag is
+// no stored list or group.
 ZJHOST_API int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb,
                             CAMGEOM_item_cb_t item_cb, CAMGEOM_toler_cb_t toler_cb, CAMGEOM_list_cb_t last_cb,
                             void* data);
@@ -2017,3 +2019,82 @@ namespace Orv {
 extern ZJHOST_API OM::ClassId TTMOPR_linearClassId;
 extern ZJHOST_API OM::ClassId TTMOPR_profileClassId;
 }  // namespace Orv
+
+// ---------------------------------------------------------------------------
+// Surface grids of surface-area drives. See STANDIN.md, "CAM objects", surface grids.
+// ---------------------------------------------------------------------------
+// The item's orientation pair as MGAP_write_orientation wrote it; false (and zeros)
+// when it has none.
+ZJHOST_API logical MGAP_read_orientation(tag_t item, int* first, int* second);
+// The cutting data of a grid cell (CAMGEOM_init_item_cutapp): its surface, the
+// tolerance pair, the material side, the feed content (0 empty), its position in the
+// grid (column, row) and the host's value.
+struct SGRID_cutapp_s {
+  tag_t surface;
+  double tolerances[2];
+  int material_side;
+  int feed;
+  int position[2];
+  int value;
+};
+// One cell of a grid: its node of the grid's list, the cutting data, the data area of
+// its surface (given by the caller from the pool, null while it has none), its remap
+// flag and the cells it was linked to (SGRID_add_item).
+struct SGRID_cell_s {
+  RING_node_s* node;
+  logical has_cutapp;
+  SGRID_cutapp_s cutapp;
+  void* surface_data;
+  logical remapped;
+  RING_node_s* left;
+  RING_node_s* down;
+  SGRID_cell_s* next;
+};
+// A grid: the list its items are read into (CAMGEOM_read), its cells, the link
+// tolerance, the counts its cells set (rows twice by cells of column 1, columns twice by
+// cells of row 1), the directions and material side it was given and its parameter box
+// (umin, umax, vmin, vmax). All of it lies in the pool: deleting the pool ends it.
+struct SGRID_list_s {
+  CAMGEOM_list_s geometry;
+  SGRID_cell_s* cells;
+  double tolerance;
+  int counts[4];
+  int cut_direction;
+  int stepover_direction;
+  int material_side;
+  double box[4];
+};
+// An empty grid in the pool (null when the pool is null or storage fails).
+ZJHOST_API SGRID_list_s* SGRID_create_init_list(void* pool);
+// The grid's cell of a node (null for a node of no cell).
+ZJHOST_API SGRID_cell_s* SGRID_ask_cell(SGRID_list_s* grid, const RING_node_s* node);
+// Initialises the cutting data of the node's cell (the cell is made when it has none).
+ZJHOST_API void CAMGEOM_init_item_cutapp(SGRID_list_s* grid, RING_node_s* node, tag_t surface,
+                                         const double tolerances[2], int material_side, int feed, const int position[2],
+                                         int value);
+// The node of the cell at (column, row), and of its neighbours (column, row - 1) and
+// (column - 1, row); null when there is none.
+ZJHOST_API RING_node_s* SGRID_get_item(SGRID_list_s* grid, int column, int row);
+ZJHOST_API RING_node_s* SGRID_get_item_left(SGRID_list_s* grid, int column, int row);
+ZJHOST_API RING_node_s* SGRID_get_item_down(SGRID_list_s* grid, int column, int row);
+// Links the node's cell to a neighbour within the tolerance: 0, or 1 when either node is
+// none or no cell (or an injected status).
+ZJHOST_API int SGRID_add_item(SGRID_list_s* grid, RING_node_s* node, RING_node_s* neighbour, double tolerance);
+// Orders the grid for the cut and stepover directions (1 +u, 2 -u, 3 +v, 4 -v): its
+// parameter box becomes (0, columns, 0, rows), with the columns the highest column of
+// a cell and the rows the highest row.
+ZJHOST_API void SGRID_rearrange_list(SGRID_list_s* grid, int cut_direction, int stepover_direction);
+// Gives every cell the material side.
+ZJHOST_API void SGRID_set_material_side(SGRID_list_s* grid, int side);
+// The cell (column, row) of a grid point: 1 + its whole part along each, held to the
+// grid, counted from the far end along a direction the grid was given reversed (2 or 4).
+ZJHOST_API void SGRID_map_grid_to_row(const SGRID_list_s* grid, const double point[2], int* column, int* row);
+// The surface parameters of a grid point in the node's cell: the fractional parts.
+ZJHOST_API void SGRID_map_grid_param_to_surface(const SGRID_list_s* grid, const RING_node_s* node,
+                                                const double point[2], double uv[2]);
+// The point and unit normal of an item's surface at (u, v): the point (u, v, 0) and the
+// normal the tests scripted (0, 0, 1 unless set).
+ZJHOST_API void CAMGEOM_eval_surface(const CAMGEOM_item_s* item, const double uv[2], double point[3], double normal[3]);
+namespace zjhost::cam {
+ZJHOST_API void script_surface_normal(const double normal[3]);
+}  // namespace zjhost::cam

@@ -402,6 +402,17 @@ ZJHOST_API void m6627(const int position[2]);
 ZJHOST_API void m6630(const int* mode, const double* reals);
 // The region's item count handed to the host (recorded).
 ZJHOST_API void umi183(const int* count);
+// Maps a direction pair of the grid (+1/-1 along the first or the second count) through
+// the surface data of a cell as m6625 left it in `srfdat` (`block` its bytes): the pair
+// in the cell's own parameters (u, v), from the cell's orientation (the two corner
+// pairs at grid corners 1 and 2, kept at byte kSrfdatOrientation); (0, 0) for a pair
+// that is no direction.
+ZJHOST_API void m6692(const int pair[2], const unsigned char* block, int out[2]);
+namespace zjhost::cam {
+constexpr std::size_t kSrfdatOrientation = 20900;
+}  // namespace zjhost::cam
+// Marks the operation's record as edited (recorded).
+ZJHOST_API void OPER_id_set_edited_record_to_op(tag_t operation);
 namespace zjhost::cam {
 // Bytes of the unit's record (from 1) as they stand, from the open unit or from the
 // records kept when it closed; empty when the unit never held that record.

@@ -2,7 +2,6 @@
 // records its call with its arguments in the host's call journal and returns the neutral result.
 // A step's placeholder goes when its conversion lands.
 
-#include "cam_records/k150.h"
 #include "support/pending.h"
 #include "varnel/cam_records.h"
 #include "zjhost/system.h"
@@ -111,8 +110,3 @@ void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");
 }
 VARNEL_PENDING(cam_migrate_geometry_record_layout);
-
-void K150_convert_plm_oper(tag_t operation, const int* header_ints) {
-  zjhost::enter_j("K150_convert_plm_oper", operation, header_ints != nullptr ? header_ints[2] : 0);
-}
-VARNEL_PENDING(K150_convert_plm_oper);
