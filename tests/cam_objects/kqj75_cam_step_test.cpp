@@ -33,42 +33,11 @@ using zjhost::testing::PartBuilder;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The values written to one index of an object, in order.
-std::vector<std::string> writes(const Orv::PARAM* object, int index) {
-  std::vector<std::string> out;
-  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index)) {
-      std::string v = c.args.at(3);
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      out.push_back(v);
-    }
-  return out;
-}
+const auto writes = cam_test::writes_of;
+using cam_test::tag_value;
 
-Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
-
-struct Qj75Step : ::testing::Test {
-  std::unique_ptr<PartBuilder> pb;
-  std::unique_ptr<CamPartBuilder> cam;
-  Orv::PARAM* program = nullptr;
-  void SetUp() override { start({}); }
-  void start(const std::vector<std::string>& history) {
-    pb = std::make_unique<PartBuilder>();
-    pb->workPart().version(47);
-    if (!history.empty()) pb->history(history);
-    cam = std::make_unique<CamPartBuilder>(pb->part());
-    program = cam->root(Orv::CAM_GROUP_PROGRAM);
-  }
-  void restart(const std::vector<std::string>& history = {}) {
-    cam.reset();
-    pb.reset();
-    zjhost::testing::reset();
-    varnel::reset_process_caches();
-    start(history);
-  }
-  Orv::PARAM* op(Orv::OM::ClassId cls, Orv::OM::ClassId data = Orv::OPR_dataClassId) {
-    return cam->operation(cls, data, program);
-  }
+struct Qj75Step : cam_test::StepPart {
+  Qj75Step() : StepPart(47) {}
   // A move set of the number with a traverse of the kind.
   Orv::PARAM* traverse(Orv::Cam::Ncm* sets[6], int number, int kind) {
     sets[number] = Orv::Cam::NcmFactory::Create(pb->part());

@@ -370,8 +370,10 @@ void KQJ7_cam_fix_traverse_planes(Orv::PARAM* op) {
     Orv::PARAM* traverse = set != nullptr ? set->GetTraverse() : nullptr;
     if (traverse == nullptr || traverse->AskInt(kTraverseKind) != kTraverseClearance) continue;
     // Only a clearance plane gives an angle to test; any other clearance keeps the kind.
+    const Orv::Cam::Ncm* default_set = OPR_ask_ncm(op, 0);
+    if (default_set == nullptr) continue;
     HostArray<Orv::Cam::Clrgeom*> list;
-    CAM_ask_clearance_list(OPR_ask_ncm(op, 0), list.count_out(), list.out());
+    CAM_ask_clearance_list(default_set, list.count_out(), list.out());
     const auto* plane = list.count() > 0 ? dynamic_cast<const Orv::Cam::ClrgeomPlane*>(list[0]) : nullptr;
     const tag_t plane_object = plane != nullptr ? plane->GetPlane() : NULL_TAG;
     if (plane_object == NULL_TAG) continue;
