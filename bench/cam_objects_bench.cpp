@@ -13,9 +13,11 @@
 // cavity mills), of KQJ5_cam_convert over 10^3 to 10^5 surface contours and planar
 // mills, of KQJ6_cam_convert over 10^3 to 10^5 operations of a QJ5 part (planar, face
 // and plunge mills, surface contours, rough turning and centreline drilling, a type-4
-// tool per hundred), and of KQJ6_cam_convert_dpmcv_geometry_list on one curve drive of
-// 10^2 to 10^4 curves, next to the floor of one plain copy of the part's records. The cost per entity must stay flat as the part
-// grows (at most 1.5 times from the smallest size measured to the largest).
+// tool per hundred), of KQJ7_cam_convert over 10^3 to 10^5 operations of a QJ7.0 part
+// (planar mills with clearance-plane traverses, surface contours with engage data,
+// teach-mode turning, cavity mills), and of KQJ6_cam_convert_dpmcv_geometry_list on one curve drive of
+// 10^2 to 10^4 curves, next to the floor of one plain copy of the part's records. The cost per entity must stay flat as
+// the part grows (at most 1.5 times from the smallest size measured to the largest).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -339,6 +341,58 @@ void BM_Kqj6CamConvert(benchmark::State& state) {
   varnel_bench::convert_built_parts(state, n, qj5_part, [](const Built&) { KQJ6_cam_convert(); });
 }
 
+// n operations of a QJ7.0 part (version 47): planar mills whose default move set has a
+// clearance-plane traverse, surface contours of method 10 with engage data and the
+// old method items, teach-mode turning with old items and cavity mills.
+Built qj70_part(int n) {
+  Built b{varnel_bench::fresh_work_part("cam_objects_qj70.prt")};
+  zjhost::set_part_version(b.part, 47);
+  zjhost::set_save_history(b.part, {"ZJ QJ 7.0.2", "ZJ QJ 6.0.1"});
+  zjhost::testing::CamPartBuilder cam(b.part);
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  const double point[3] = {0.0, 0.0, 10.0}, normal[3] = {1.0, 0.0, 0.0087};
+  auto tag_value = [](tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; };
+  for (int k = 0; k < n; ++k) {
+    switch (k % 4) {
+      case 0: {
+        Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, program);
+        Orv::Cam::Ncm* sets[6] = {Orv::Cam::NcmFactory::Create(b.part)};
+        Orv::PARAM* traverse = Orv::Cam::TravDataFactory::Create(b.part);
+        OM_set_pointer(sets[0], Orv::Cam::Ncm::m_traverseAttId, traverse);
+        cam.intValue(traverse, 6100, 710);
+        OPR_set_ncms(op, sets);
+        Orv::Cam::Clrgeom* plane = Orv::Cam::ClrgeomPlaneFactory::Create(
+            b.part, CAM_GEOMETRY_TYPE_create_plane_from_point_and_direction(b.part, point, normal));
+        CAM_set_clearance_list(sets[0], 1, &plane);
+        break;
+      }
+      case 1: {
+        Orv::PARAM* op = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+        cam.intValue(op, 291, 0).intValue(op, 373, 10).intValue(op, 424, 0).intValue(op, 423, 1);
+        cam.intValue(op, 418, 1).intValue(op, 1713, 7).items(op, {{1001, "CONTOUR"}, {2, ""}, {3, ""}});
+        Orv::PARAM* d0 = Orv::Cam::EngRetDataFactory::Create(b.part);
+        Orv::PARAM* d1 = Orv::Cam::EngRetDataFactory::Create(b.part);
+        cam.value(op, zjhost::cam::kScEngageIndex, tag_value(d0->GetTag()))
+            .value(op, zjhost::cam::kScEngageIndex + 1, tag_value(d1->GetTag()))
+            .value(op, zjhost::cam::kScEngageOwnerIndex, tag_value(d1->GetTag()));
+        break;
+      }
+      case 2:
+        cam.items(cam.operation(Orv::TTMOPRClassId, Orv::OLDOPR_dataClassId, program), {{1, ""}, {0, ""}, {2, ""}});
+        break;
+      default:
+        cam.intValue(cam.operation(Orv::PMOP_cvClassId, Orv::PMOP_cv_dataClassId, program), 300, 9);
+        break;
+    }
+  }
+  return b;
+}
+
+void BM_Kqj7CamConvert(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_built_parts(state, n, qj70_part, [](const Built&) { KQJ7_cam_convert(); });
+}
+
 // One surface contour whose curve drive holds n old curves end to end, each named by a
 // reference of the drive (option 280 = 27: the references move onto the new curves);
 // every tenth curve lifts and every 25th changes the feed, so that sections of a few
@@ -412,6 +466,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_Qj2ToQj4CamConvert", &BM_Qj2ToQj4CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Kqj5CamConvert", &BM_Kqj5CamConvert, true, 100000);
   varnel_bench::at_sizes("BM_Kqj6CamConvert", &BM_Kqj6CamConvert, true, 100000);
+  varnel_bench::at_sizes("BM_Kqj7CamConvert", &BM_Kqj7CamConvert, true, 100000);
   // The drive-curve list at 10^2, 10^3 and 10^4 curves, three runs each; the floor
   // has the same sizes.
   for (auto [curves, parts] : {std::pair{100, 200}, {1000, 20}, {10000, 3}}) {

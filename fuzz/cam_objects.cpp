@@ -27,10 +27,11 @@
 //      parameter values of any kind, drive geometry, pockets below turrets and plain
 //      groups, type-4 tools, and a version record and user name from the bytes, with
 //      the path lock on or off; with an odd tens digit of the entry byte (15, 35, ...)
-//      then the QJ7.0 step and the QJ7.5 fixes of operations over the same part and
-//      what they read (in-process-workpiece chains, flow cuts and reference tools,
-//      cycle and drilling events, engage data, teach-mode sub-operations with names of
-//      any length, the undercut variable).
+//      then the QJ7.0 and QJ7.5 steps over the same part and what they read
+//      (in-process-workpiece chains, flow cuts and reference tools, cycle and drilling
+//      events, engage data, teach-mode sub-operations with names of any length, the
+//      undercut variable, traverses with clearance lists of any entries, direction
+//      sources of any kind, engage data of surface contours, NC features).
 //   6: the QJ2 step, the version-40 fix and the version-43 item fix over the CAM part
 //      whose operations get type codes, event lists of any events (names, labels, type
 //      letters, toggles, option values and texts of any length, broken links) and
@@ -1132,8 +1133,60 @@ void qj7_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
         static const int kKinds[] = {111, 500, 600, 610, 3, 0};
         cam.intValue(engage, 6100, kKinds[in.u8() % 6]);
         if (in.u8() & 1) cam.intValue(engage, 6129, in.u8());
+        if (Orv::PARAM* traverse = in.u8() & 1 ? Orv::Cam::TravDataFactory::Create(part.part) : nullptr) {
+          OM_set_pointer(set, Orv::Cam::Ncm::m_traverseAttId, traverse);
+          cam.intValue(traverse, 6100, in.u8() & 1 ? 710 : 770);
+        }
+        if (in.u8() & 1) {
+          // A clearance list whose first entry is a plane of any normal, an automatic
+          // plane, a point or nothing.
+          std::vector<Orv::Cam::Clrgeom*> list;
+          for (int k = in.u8() % 3; k > 0; --k) {
+            const double point[3] = {in.value<double>(), 0.0, 0.0};
+            const double normal[3] = {in.value<double>(), in.value<double>(), in.value<double>()};
+            const int pick = in.u8() % 4;
+            list.push_back(pick == 0 ? Orv::Cam::ClrgeomPlaneFactory::Create(
+                                           part.part, CAM_GEOMETRY_TYPE_create_plane_from_point_and_direction(
+                                                          part.part, point, normal))
+                           : pick == 1 ? Orv::Cam::ClrgeomPlaneFactory::Create(part.part, NULL_TAG)
+                           : pick == 2 ? Orv::Cam::ClrgeomAutoPlaneFactory::Create(part.part, point[0])
+                                       : nullptr);
+          }
+          CAM_set_clearance_list(set, static_cast<int>(list.size()), list.data());
+        }
       }
       OPR_set_ncms(op, sets);
+    }
+    if (in.u8() & 1) {
+      // Direction sources: a direction, a geometry, a coordinate system, feature faces,
+      // floor items and boundaries that may or may not be planar faces.
+      const double origin[3] = {0.0, 0.0, 0.0};
+      const double v[3] = {in.value<double>(), in.value<double>(), in.value<double>()};
+      double matrix[9];
+      for (double& m : matrix) m = in.value<double>();
+      cam.intValue(op, 280, in.u8() % 5);
+      cam.value(op, 1202, tag_value(in.u8() & 1 ? DIRR_create_doubles(part.part, 0, origin, v) : NULL_TAG));
+      cam.value(op, 3007, tag_value(in.u8() & 1 ? DIRR_create_doubles(part.part, 0, origin, v) : cam.oldEntity(14)));
+      cam.value(op, 59, tag_value(in.u8() & 1 ? ES_create_csys(origin, matrix) : NULL_TAG));
+      const tag_t face = cam.oldEntity(70, 2);
+      if (in.u8() & 1) zjhost::cam::set_planar_face(face, v);
+      cam.intValue(op, zjhost::cam::kProfileDrivePointIndex, in.u8() & 1)
+          .intValue(op, zjhost::cam::kUsingFbmIndex, in.u8() & 1)
+          .value(op, zjhost::cam::kFbmPlanarFaceIndex, tag_value(in.u8() & 1 ? face : NULL_TAG));
+      const tag_t geometry = zjhost::cam::make_geom_list(part.part, {in.u8() & 1 ? face : cam.oldEntity(14)});
+      cam.value(op, 3008, tag_value(in.u8() & 1 ? geometry : NULL_TAG));
+      if (in.u8() & 1) zjhost::cam::set_boundaries(geometry, {cam.oldEntity(113), face, NULL_TAG});
+    }
+    if (cls == Orv::SCOPRClassId && (in.u8() & 1)) {
+      // Engage data of a surface contour: either object may be missing or be the other.
+      Orv::PARAM* d0 = Orv::Cam::EngRetDataFactory::Create(part.part);
+      Orv::PARAM* d1 = in.u8() & 1 ? Orv::Cam::EngRetDataFactory::Create(part.part) : d0;
+      cam.value(op, zjhost::cam::kScEngageIndex, tag_value(in.u8() & 1 ? d0->GetTag() : NULL_TAG));
+      cam.value(op, zjhost::cam::kScEngageIndex + 1, tag_value(d1->GetTag()));
+      cam.value(op, zjhost::cam::kScEngageOwnerIndex, tag_value(in.u8() & 1 ? d1->GetTag() : NULL_TAG));
+      for (int index : {405, 418, 420, 421, 423, 424, 436, 1713})
+        if (in.u8() & 1) cam.intValue(op, index, static_cast<int>(in.u8() % 9) - 1);
+      if (in.u8() & 1) cam.lengthValue(op, 272, in.value<double>(), in.u8() % 5);
     }
     if (cls == Orv::TTMOPRClassId) {
       std::vector<tag_t> subs;
@@ -1154,16 +1207,8 @@ void qj7_steps(varnel_fuzz::Bytes& in, const varnel_fuzz::CamPart& part) {
   }
   for (Orv::PARAM* op : ops)
     if (in.u8() & 1) cam.value(op, zjhost::cam::kPrevIpwIndex, tag_value(ops[in.u8() % ops.size()]->GetTag()));
+  if (in.u8() & 1) zjhost::set_object_class(TAG_ask_pointer_of_tag(cam.oldEntity(111, 14)), Orv::NCFEATClassId);
   KQJ70_cam_convert();
-  for (Orv::PARAM* op : ops) {
-    varnel::cam::KQJ7_cam_fix_drive_code(op);
-    varnel::cam::KQJ7_cam_convert_wire_edm(op);
-    varnel::cam::KQJ7_cam_convert_teach_mode_items(op);
-    varnel::cam::KQJ7_cam_convert_teach_mode_subops(op);
-    varnel::cam::KQJ7_cam_fix_turning_tracking(op);
-    varnel::cam::KQJ7_cam_fix_cavity_percentage(op);
-    varnel::cam::KQJ7_cam_convert_surface_contour_items(op);
-  }
   KQJ7_cam_convert();
   unsetenv("ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM");
   varnel::reset_process_caches();

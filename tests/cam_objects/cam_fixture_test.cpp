@@ -45,6 +45,10 @@ tag_t make_part() {
   cam.items(face, {{1001, "FACE_MILLING"}, {129, ""}, {1010, "Floor"}});
   // A list an older release stored in the short layout.
   cam.storedItems(contour->GetTag(), {1001, 1017, 4118}, {"CONTOUR_AREA"});
+  // A surface contour with the drive code and the method items of QJ7.0.
+  Orv::PARAM* text = cam.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, program);
+  text->SetName("CONTOUR_TEXT");
+  cam.intValue(text, 291, 0).intValue(text, 373, 3).items(text, {{1001, "CONTOUR_TEXT"}, {2, ""}, {3, ""}});
   return b.build();
 }
 
@@ -74,7 +78,7 @@ TEST(CamObjectsFixture, TheShippedPartIsTheBuiltOneAndComesBackWhole) {
   Orv::PARAM** members = nullptr;
   int count = 0;
   program->AskMembers(&members, &count);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3);
   EXPECT_EQ(members[0]->AskInt(291), 120);
   EXPECT_EQ(members[0]->AskLengthUnit(265), Orv::PARAM_UNIT_PERCENT);  // inherited from its method group
   SM_free(members);

@@ -1,11 +1,19 @@
-// Dialog item lists of CAM objects as the tests compare them.
+// Dialog item lists of CAM objects as the tests compare them, the values written to an
+// index, and a work part of a version with its program root for the release steps.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/support.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/cam_builder.h"
+#include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
 
 namespace cam_test {
 
@@ -26,5 +34,49 @@ inline std::vector<std::pair<int, std::string>> list_of(const std::vector<int>& 
   for (int c : codes) out.emplace_back(c, "");
   return out;
 }
+
+// The values written to one index of an object, in order (texts without quotes).
+inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
+  std::vector<std::string> out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
+    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index)) {
+      std::string v = c.args.at(3);
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      out.push_back(v);
+    }
+  return out;
+}
+
+inline Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
+
+// A work part of the version with a CAM setup; restart() begins again after the host
+// and the process caches forgot everything.
+struct StepPart : ::testing::Test {
+  explicit StepPart(int version) : version_(version) {}
+  std::unique_ptr<zjhost::testing::PartBuilder> pb;
+  std::unique_ptr<zjhost::testing::CamPartBuilder> cam;
+  Orv::PARAM* program = nullptr;
+  void SetUp() override { start({}); }
+  void start(const std::vector<std::string>& history) {
+    pb = std::make_unique<zjhost::testing::PartBuilder>();
+    pb->workPart().version(version_);
+    if (!history.empty()) pb->history(history);
+    cam = std::make_unique<zjhost::testing::CamPartBuilder>(pb->part());
+    program = cam->root(Orv::CAM_GROUP_PROGRAM);
+  }
+  void restart(const std::vector<std::string>& history = {}) {
+    cam.reset();
+    pb.reset();
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    start(history);
+  }
+  Orv::PARAM* op(Orv::OM::ClassId cls, Orv::OM::ClassId data = Orv::OPR_dataClassId) {
+    return cam->operation(cls, data, program);
+  }
+
+ private:
+  int version_;
+};
 
 }  // namespace cam_test

@@ -31,46 +31,14 @@ using Items = std::vector<int>;
 using cam_test::codes_of;
 using cam_test::list_of;
 
-// The values written to one index of an object, in order.
-std::vector<std::string> writes(const Orv::PARAM* object, int index) {
-  std::vector<std::string> out;
-  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index))
-    {
-      std::string v = c.args.at(3);
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      out.push_back(v);
-    }
-  return out;
-}
+const auto writes = cam_test::writes_of;
+using cam_test::tag_value;
 
-Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
-
-struct Qj70 : ::testing::Test {
-  std::unique_ptr<PartBuilder> pb;
-  std::unique_ptr<CamPartBuilder> cam;
-  Orv::PARAM* program = nullptr;
-  void SetUp() override { start({}); }
+struct Qj70 : cam_test::StepPart {
+  Qj70() : StepPart(46) {}
   void TearDown() override {
     unsetenv("ZJII_CAM_ALLOW_NO_UNDERCUT_OPTION_IN_PM");
     varnel::reset_process_caches();
-  }
-  void start(const std::vector<std::string>& history) {
-    pb = std::make_unique<PartBuilder>();
-    pb->workPart().version(46);
-    if (!history.empty()) pb->history(history);
-    cam = std::make_unique<CamPartBuilder>(pb->part());
-    program = cam->root(Orv::CAM_GROUP_PROGRAM);
-  }
-  void restart(const std::vector<std::string>& history = {}) {
-    cam.reset();
-    pb.reset();
-    zjhost::testing::reset();
-    varnel::reset_process_caches();
-    start(history);
-  }
-  Orv::PARAM* op(Orv::OM::ClassId cls, Orv::OM::ClassId data = Orv::OPR_dataClassId) {
-    return cam->operation(cls, data, program);
   }
   Orv::PARAM* data_of(Orv::PARAM* o) {
     auto* data = dynamic_cast<Orv::PARAM*>(TAG_ask_pointer_of_tag(cam->data_of(o)));

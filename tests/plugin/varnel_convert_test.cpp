@@ -945,7 +945,8 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
 }  // namespace
 
 // The shipped QJ7.0 CAM part: its CAM objects with their values, setup tree and item
-// lists come out of a conversion; --diff lists only what the steps changed.
+// lists come out of a conversion; --diff lists only what the steps changed, the QJ7.5
+// step's drive code and items among them.
 TEST(VarnelConvert, TheObjectEraCamSampleShowsItsCamObjects) {
   const std::string part = std::string(VARNEL_FIXTURES) + "/cam-v47.json";
   Outcome r = convert(part);
@@ -956,6 +957,10 @@ TEST(VarnelConvert, TheObjectEraCamSampleShowsItsCamObjects) {
   Outcome d = convert(part + " --diff");
   EXPECT_EQ(d.status, 0) << d.err;
   EXPECT_EQ(d.out.find("\"class\": \"Orv::PMOP_pm\""), std::string::npos) << d.out;
+  // The QJ7.5 step: the surface contour's drive code and its method items.
+  for (const char* line :
+       {"{\"index\": 291, \"kind\": \"int\", \"value\": [40]}", "[[1001, \"CONTOUR_TEXT\"], [4037, \"\"]]"})
+    EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
 }
 
 namespace {

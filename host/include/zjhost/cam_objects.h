@@ -2010,6 +2010,52 @@ ZJHOST_API void PARAM_set_time(Orv::PARAM* object, int index, const CLOCK_decode
 ZJHOST_API Orv::PARAM* NCTASK_ask_task_object(const Orv::PARAM* group);
 
 // ---------------------------------------------------------------------------
+// The QJ7.5 step on operations: planar-milling direction queries, planar faces of CAM
+// geometry and of boundaries, engage data of surface contours and their engage marks,
+// NC-feature rebuilds. See STANDIN.md, "CAM objects", QJ7.5 step on operations.
+// ---------------------------------------------------------------------------
+namespace zjhost::cam {
+// Stand-in indexes: the profile-drive-point answer (an int), the feature-based-machining
+// answer (an int), the first planar face of the feature geometry (a tag), the two
+// engage-data objects of a surface contour (tags kScEngageIndex + 0 and + 1) and the
+// object of its other query (a tag) with that query's count (an int).
+constexpr int kProfileDrivePointIndex = 9520;
+constexpr int kUsingFbmIndex = 9521;
+constexpr int kFbmPlanarFaceIndex = 9522;
+constexpr int kScEngageIndex = 9523;
+constexpr int kScEngageOwnerIndex = 9525;
+constexpr int kScEngageOwnerCountIndex = 9526;
+// Planar faces the kernel query answers (a face with its normal) and the boundaries of
+// a CAM geometry (BND_ask_boundaries answers them for any kind).
+ZJHOST_API void set_planar_face(tag_t face, const double normal[3]);
+ZJHOST_API void set_boundaries(tag_t geometry, const std::vector<tag_t>& boundaries);
+// The NC features rebuilt so far (tags, in order).
+ZJHOST_API std::vector<tag_t> rebuilt_features();
+}  // namespace zjhost::cam
+ZJHOST_API logical PMOP_is_profile_drive_point(const Orv::PARAM* operation);
+ZJHOST_API logical PMOP_is_using_fbm(const Orv::PARAM* operation);
+// The first planar face of the operation's feature geometry (0 when none).
+ZJHOST_API tag_t OPR_get_first_planar_face_fbm(const Orv::PARAM* operation);
+// The stored items of a CAM geometry list (count and an SM_alloc array, 0 and null
+// when none) and the geometry entity of a stored item (status 0, else 1 and 0).
+ZJHOST_API void CAMGEOM_ask_items(tag_t geometry, int* count, tag_t** items);
+ZJHOST_API int CAMGEOM_read_item_record(tag_t item, tag_t* entity);
+// Whether the face is planar, with its normal (zeros when not).
+ZJHOST_API logical PX_get_planar_face_normal(tag_t face, double normal[3]);
+// The boundaries of a CAM geometry of a kind (count and an SM_alloc array).
+ZJHOST_API void BND_ask_boundaries(tag_t geometry, int kind, int* count, tag_t** boundaries);
+// The engage-data objects of a surface contour (number 0 or 1; null when none) and the
+// object of its other engage query with the count it gives.
+ZJHOST_API Orv::PARAM* SCOPR_ask_engage_data(const Orv::PARAM* operation, int number);
+ZJHOST_API Orv::PARAM* SCOPR_ask_engage_owner(const Orv::PARAM* operation, int* count);
+// The engage mark of an engage object: an int member outside its parameters (the
+// attribute "Orv::PARAM" "engage_mark", 0 while unset); the setter writes in place.
+ZJHOST_API int CAM_ask_engage_mark(const Orv::PARAM* object);
+ZJHOST_API void CAM_set_engage_mark(Orv::PARAM* object, int mark);
+// The NC feature's own rebuild (journaled "NCFEAT::Rebuild").
+ZJHOST_API void NCFEAT_rebuild(Orv::OM::Object* feature);
+
+// ---------------------------------------------------------------------------
 // The QJ7.0 step: the task root and its operation array, previous in-process
 // workpieces, flow-cut reference tools and resized cutters, dwell parameters of cycle
 // events, knowledge instances of operations and their event refreshes. See STANDIN.md,

@@ -207,6 +207,10 @@ void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op) {
     else if (kind == 500 || kind == 600 || kind == 610)
       int_twice(engage, 6129, 1);
   }
+  KQJ7_cam_fix_method_params(op);
+}
+
+void KQJ7_cam_fix_method_params(Orv::PARAM* op) {
   if (!kqj_is_exactly(op, Orv::PMOP_pmClassId) && !kqj_is_exactly(op, Orv::PMOP_fcClassId) &&
       !kqj_is_exactly(op, Orv::PMOP_cvClassId))
     return;

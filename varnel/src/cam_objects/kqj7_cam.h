@@ -11,6 +11,8 @@ void KQJ70_cam_convert_flow_cut_ref_tool(Orv::PARAM* op);
 void KQJ70_cam_convert_wire_edm(Orv::PARAM* op);
 void KQJ70_cam_convert_dwell_values(Orv::PARAM* op);
 void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op);
+// The method fix both steps make: the cleanup passes 279 and 305 of a profile method.
+void KQJ7_cam_fix_method_params(Orv::PARAM* op);
 void KQJ70_cam_convert_2dipw_items(Orv::PARAM* op);
 void KQJ70_cam_convert_undercut(Orv::PARAM* op);
 void KQJ70_cam_convert_ipw(bool pre_release);
@@ -23,8 +25,12 @@ tag_t KQJ7_cam_locate_resized_cutter(tag_t tool, double length, Orv::PARAM* op);
 
 namespace varnel::cam {
 
-// The QJ7.5 fixes of operations built so far, in the order of the step's pass.
+// The QJ7.5 step: the per-operation pass and its fixes in the order it runs them.
+void KQJ7_cam_convert_oprs();
 void KQJ7_cam_fix_drive_code(Orv::PARAM* op);
+// The traverse kinds of the operation's move sets against its clearance plane, then the
+// method fix.
+void KQJ7_cam_fix_traverse_planes(Orv::PARAM* op);
 void KQJ7_cam_convert_wire_edm(Orv::PARAM* op);
 void KQJ7_cam_convert_teach_mode_items(Orv::PARAM* op);
 void KQJ7_cam_convert_teach_mode_subops(Orv::PARAM* op);
@@ -32,6 +38,10 @@ void KQJ7_cam_fix_turning_tracking(Orv::PARAM* op);
 void KQJ7_cam_fix_cavity_percentage(Orv::PARAM* op);
 void KQJ7_cam_convert_surface_contour_items(Orv::PARAM* op);
 void KQJ7_cam_convert_flow_cut_ref_tool(Orv::PARAM* op);
+// The engage data of a surface contour of method 10, by its engage kind 424.
+void KQJ7_cam_convert_engage_data(Orv::PARAM* op);
+// The cutting direction of a planar-milling operation (see the traverse fix).
+void KQJ7_cam_operation_direction(const Orv::PARAM* op, double d[3]);
 // The wire-EDM real list 274 moved to the absolute length list 1690.
 void KQJ7_cam_move_wire_edm_lengths(Orv::PARAM* object);
 
