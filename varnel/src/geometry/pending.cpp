@@ -16,21 +16,6 @@ void convert_bounded_planes(int* current_revision, int* version) {
 }
 VARNEL_PENDING(convert_bounded_planes);
 
-void fixsrf_convert_surfaces(int* current_part_revision, int* revision) {
-  zjhost::enter_j("fixsrf_convert_surfaces", current_part_revision, revision);
-}
-VARNEL_PENDING(fixsrf_convert_surfaces);
-
-void fixsrf_unshare_defining_curves() {
-  zjhost::enter_j("fixsrf_unshare_defining_curves");
-}
-VARNEL_PENDING(fixsrf_unshare_defining_curves);
-
-void fixsrf_unshare_boundary_curves() {
-  zjhost::enter_j("fixsrf_unshare_boundary_curves");
-}
-VARNEL_PENDING(fixsrf_unshare_boundary_curves);
-
 void convert_type8_curves() {
   zjhost::enter_j("convert_type8_curves");
 }
