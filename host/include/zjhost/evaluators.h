@@ -671,3 +671,43 @@ ZJHOST_API void e1800(const double data[4], const double axis[3], const double m
 // distance is not above `tolerance`.
 ZJHOST_API int h306(const double a[3], const double b[3]);
 ZJHOST_API int h806(const double a[3], const double b[3], const double* tolerance);
+
+// ---------------------------------------------------------------------------
+// Old wireframe curves: type-8 curve data, the B-curves made for them and their
+// conversion
+// ---------------------------------------------------------------------------
+// A type-8 curve keeps one record of code kType8DefiningPoint per defining point:
+// seven reals (parameter, point, tangent), in the order of the points.
+inline constexpr int kType8DefiningPoint = 201590848;
+// es0830: the number of defining points. es0810: point i (1-based): parameter, point
+// and tangent (zeros past the end). es0812: its point alone. es0814: the parameters
+// of the first and the last point (zeros for a curve without points). es0820
+// rewrites point i (nothing past the end).
+ZJHOST_API void es0830(const tag_t* curve, int* count);
+ZJHOST_API void es0810(const tag_t* curve, const int* i, double* t, double point[3], double tangent[3]);
+ZJHOST_API void es0812(const tag_t* curve, const int* i, double point[3]);
+ZJHOST_API void es0814(const tag_t* curve, double ends[2]);
+ZJHOST_API void es0820(const tag_t* curve, const int* i, const double* t, const double point[3],
+                       const double tangent[3]);
+// es0900: a new B-curve (type 9) in the work part: order k, n poles (x·w, y·w, z·w, w
+// each), n + k knots and a flag word; the stand-in keeps the data
+// (zjhost::evc::made_bcurve).
+ZJHOST_API void es0900(const int* order, const int* n_poles, const int* flag, const double* knots, const double* poles,
+                       tag_t* curve);
+// k09003 as the type-8 conversion calls it (mode 1): *status 0 and a new curve of
+// type 9 in the work part, or the status that an injected fault or the int answer
+// under "k09003" gives, and no curve.
+ZJHOST_API void k09003(const tag_t* curve, const int* mode, tag_t* new_curve, int* status);
+namespace zjhost::evc {
+// Writes the defining points of a type-8 curve: seven reals each.
+ZJHOST_API void set_type8_points(tag_t curve, const std::vector<double>& points);
+struct ZJHOST_API MadeBcurve {
+  int order = 0;
+  int n_poles = 0;
+  int flag = 0;
+  std::vector<double> knots;
+  std::vector<double> poles;
+};
+// The data es0900 gave a curve (null for another curve).
+ZJHOST_API const MadeBcurve* made_bcurve(tag_t curve);
+}  // namespace zjhost::evc

@@ -31,11 +31,6 @@ void fixsrf_unshare_boundary_curves() {
 }
 VARNEL_PENDING(fixsrf_unshare_boundary_curves);
 
-void convert_type8_curves() {
-  zjhost::enter_j("convert_type8_curves");
-}
-VARNEL_PENDING(convert_type8_curves);
-
 void convert_spline_defining_data() {
   zjhost::enter_j("convert_spline_defining_data");
 }
