@@ -1,9 +1,11 @@
 // Old wireframe curves of the stand-in: the defining points of type-8 curves (records
 // of the curve), the B-curves made for them and their conversion.
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
+#include "old_geometry_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -121,3 +123,256 @@ const MadeBcurve* made_bcurve(tag_t curve) {
   return it == made().end() ? nullptr : &it->second;
 }
 }  // namespace zjhost::evc
+
+// ---------------------------------------------------------------------------
+// Bounded planes, their loops and the curves of their boundaries
+// ---------------------------------------------------------------------------
+namespace {
+constexpr int kMatrixLink = 73665;
+constexpr int kMatrixLinkPartner = 536944577;
+[[maybe_unused]] const bool kBplaneBlock = (zjhost::register_block("bplane", 64), true);
+
+struct PlaneData {
+  std::unordered_map<tag_t, double> scales;
+  std::unordered_map<tag_t, zjhost::geo::MadeSurface> made;
+};
+PlaneData& planes() {
+  static auto* p = new PlaneData;
+  return *p;
+}
+[[maybe_unused]] const bool kPlanesReset =
+    (zjhost::register_reset_hook("bounded plane frames", [] { planes() = PlaneData{}; }), true);
+
+// Point and first derivative of a curve whose geometry the stand-in knows, and its
+// parameter range; false for another curve.
+bool curve_range(tag_t curve, double range[2]) {
+  if (const zjhost::evc::Conic* c = zjhost::evc::conic(curve)) {
+    range[0] = c->start;
+    range[1] = c->end;
+    return true;
+  }
+  const int n = point_count(&curve);
+  if (n > 0) {
+    double first[kPointReals], last[kPointReals];
+    read_point(&curve, 1, first);
+    read_point(&curve, n, last);
+    range[0] = first[0];
+    range[1] = last[0];
+    return true;
+  }
+  const zjhost::evc::CurveGeometry g = zjhost::evc::curve(curve);
+  range[0] = g.u0;
+  range[1] = g.u1;
+  return true;
+}
+
+void curve_point(tag_t curve, double t, double point[3], double derivative[3]) {
+  std::fill(point, point + 3, 0.0);
+  std::fill(derivative, derivative + 3, 0.0);
+  if (const zjhost::evc::Conic* c = zjhost::evc::conic(curve)) {
+    for (int k = 0; k < 3; ++k) {
+      point[k] = c->centre[k] + c->along * std::cos(t) * c->x[k] + c->across * std::sin(t) * c->y[k];
+      derivative[k] = -c->along * std::sin(t) * c->x[k] + c->across * std::cos(t) * c->y[k];
+    }
+    return;
+  }
+  const int n = point_count(&curve);
+  if (n > 0) {
+    // Cubic Hermite spans between the defining points.
+    double a[kPointReals], b[kPointReals];
+    read_point(&curve, 1, a);
+    int i = 2;
+    for (; i <= n; ++i) {
+      read_point(&curve, i, b);
+      if (t <= b[0] || i == n) break;
+      std::copy(b, b + kPointReals, a);
+    }
+    if (n == 1 || b[0] == a[0]) {
+      std::copy(a + 1, a + 4, point);
+      std::copy(a + 4, a + 7, derivative);
+      return;
+    }
+    const double h = b[0] - a[0], s = (t - a[0]) / h;
+    const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
+    const double h01 = -2 * s * s * s + 3 * s * s, h11 = s * s * s - s * s;
+    const double d00 = 6 * s * s - 6 * s, d10 = 3 * s * s - 4 * s + 1, d01 = -6 * s * s + 6 * s,
+                 d11 = 3 * s * s - 2 * s;
+    for (int k = 0; k < 3; ++k) {
+      point[k] = h00 * a[1 + k] + h10 * h * a[4 + k] + h01 * b[1 + k] + h11 * h * b[4 + k];
+      derivative[k] = (d00 * a[1 + k] + d01 * b[1 + k]) / h + d10 * a[4 + k] + d11 * b[4 + k];
+    }
+    return;
+  }
+  const zjhost::evc::CurveGeometry g = zjhost::evc::curve(curve);
+  const double span = g.u1 - g.u0;
+  const double s = span == 0.0 ? 0.0 : (t - g.u0) / span;
+  for (int k = 0; k < 3; ++k) {
+    point[k] = g.start[k] + s * (g.end[k] - g.start[k]);
+    derivative[k] = span == 0.0 ? 0.0 : (g.end[k] - g.start[k]) / span;
+  }
+}
+
+double distance2(const double a[3], const double b[3]) {
+  double d = 0.0;
+  for (int k = 0; k < 3; ++k) d += (a[k] - b[k]) * (a[k] - b[k]);
+  return d;
+}
+
+// The parameter of the curve's point nearest to `point`: the best of even samples,
+// then narrowed between its neighbours.
+double nearest_parameter(tag_t curve, const double point[3]) {
+  double range[2];
+  curve_range(curve, range);
+  constexpr int kSamples = 64;
+  double p[3], d[3];
+  auto gap = [&](double t) {
+    curve_point(curve, t, p, d);
+    return distance2(p, point);
+  };
+  const double step = (range[1] - range[0]) / kSamples;
+  int best = 0;
+  double best_gap = gap(range[0]);
+  for (int i = 1; i <= kSamples; ++i) {
+    const double g = gap(range[0] + step * i);
+    if (g < best_gap) {
+      best_gap = g;
+      best = i;
+    }
+  }
+  double lo = range[0] + step * std::max(best - 1, 0), hi = range[0] + step * std::min(best + 1, kSamples);
+  for (int k = 0; k < 60; ++k) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (gap(m1) <= gap(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return 0.5 * (lo + hi);
+}
+}  // namespace
+
+void k7410(const tag_t* curve, tag_t* copy) {
+  *copy = NULL_TAG;
+  if (zjhost::enter_j("k7410", *curve)) return;
+  int type = 0, subtype = 0;
+  rm515(curve, &type, &subtype);
+  const tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  if (rm_part == NULL_TAG || type == 0) return;
+  // Gather first: creating the copy may move the store's entities.
+  std::vector<std::pair<int, zjhost::rm::Record>> kept;
+  int codes = 0;
+  rm501(curve, &codes);
+  for (int i = 1; i <= codes; ++i) {
+    int code = 0;
+    rm502(curve, &i, &code);
+    for (const zjhost::rm::Record& r : zjhost::rm::records(*curve, code)) {
+      bool link = r.partner != 0;
+      for (const zjhost::rm::Element& e : r.elements) link = link || e.kind() == zjhost::rm::Kind::Tag;
+      if (link) continue;
+      zjhost::rm::Record c;
+      c.elements = r.elements;
+      kept.emplace_back(code, std::move(c));
+    }
+  }
+  *copy = zjhost::rm::create_entity(rm_part, type, subtype);
+  for (auto& [code, record] : kept) zjhost::rm::add_record(*copy, code, std::move(record));
+  if (const zjhost::evc::Conic* c = zjhost::evc::conic(*curve)) zjhost::evc::set_conic(*copy, *c);
+  zjhost::evc::set_curve(*copy, zjhost::evc::curve(*curve));
+  if (const zjhost::geo::OldEntity* o = zjhost::geo::find_old_entity(*curve))
+    zjhost::geo::old_entity_for_update(*copy) = *o;
+}
+
+void es2202(const tag_t* plane, const double origin[3], const double* scale) {
+  if (zjhost::enter_j("es2202", *plane, origin[0], origin[1], origin[2], *scale)) return;
+  std::copy(origin, origin + 3, zjhost::geo::analytic_surface_for_update(*plane).point);
+  planes().scales[*plane] = *scale;
+}
+
+void es2218(const tag_t* plane, double* scale) {
+  *scale = 1.0;
+  if (zjhost::enter("es2218", *plane)) return;
+  auto it = planes().scales.find(*plane);
+  if (it != planes().scales.end()) *scale = it->second;
+}
+
+void es2216(const tag_t* plane, double* height) {
+  *height = 0.0;
+  if (zjhost::enter("es2216", *plane)) return;
+  double origin[3], matrix[9], in_axes[3];
+  es2217(plane, origin);
+  es0016(plane, matrix);
+  h100(matrix, origin, in_axes);
+  *height = in_axes[2];
+}
+
+void es7100(const tag_t* old, const int* type, const double box[4], const int* matrix_ref, const int words[3],
+            const int* flags, const int* mode, const int* spare, tag_t* made) {
+  *made = NULL_TAG;
+  if (zjhost::enter_j("es7100", *old, *type, box[0], box[1], box[2], box[3], *matrix_ref, words[0], words[1], words[2],
+                      *flags, *mode, *spare))
+    return;
+  *made = new_entity(*type);
+  if (*made == NULL_TAG) return;
+  if (const zjhost::geo::AnalyticSurface* a = zjhost::geo::find_analytic_surface(*old))
+    zjhost::geo::analytic_surface_for_update(*made) = *a;
+  double scale = 1.0;
+  es2218(old, &scale);
+  planes().scales[*made] = scale;
+  const tag_t matrix = es7111(old);
+  if (matrix != NULL_TAG) {
+    zjhost::rm::Record link{{zjhost::rm::Element::Tag(matrix)}};
+    link.partner = kMatrixLinkPartner;
+    zjhost::rm::add_record(*made, kMatrixLink, std::move(link));
+  }
+  std::copy(box, box + 4, zjhost::geo::old_entity_for_update(*made).box);
+  zjhost::geo::MadeSurface& m = planes().made[*made];
+  m.type = *type;
+  std::copy(box, box + 4, m.box);
+  m.matrix_ref = *matrix_ref;
+  std::copy(words, words + 3, m.words);
+  m.flags = *flags;
+}
+
+void es7102(const tag_t* surface, const int* kind, const tag_t* first) {
+  if (zjhost::enter("es7102", *surface, *kind, *first)) return;
+  zjhost::geo::old_entity_for_update(*surface).loops.emplace_back(*kind, *first);
+}
+
+void es7206(const tag_t* previous, const tag_t* next) {
+  if (zjhost::enter("es7206", *previous, *next)) return;
+  zjhost::geo::old_entity_for_update(*previous).next = *next;
+}
+
+void es7223(const tag_t* curve, const int* sense) {
+  if (zjhost::enter("es7223", *curve, *sense)) return;
+  zjhost::geo::old_entity_for_update(*curve).sense = *sense;
+}
+
+void em36(const tag_t* curve, const double point[3], double nearest[3], double* t) {
+  std::fill(nearest, nearest + 3, 0.0);
+  *t = 0.0;
+  if (zjhost::enter_j("em36", *curve)) return;
+  *t = zjhost::answers().pop_real("em36", nearest_parameter(*curve, point));
+  double d[3];
+  curve_point(*curve, *t, nearest, d);
+}
+
+void e7001(const double* t, double tangent[3]) {
+  std::fill(tangent, tangent + 3, 0.0);
+  if (zjhost::enter("e7001", *t)) return;
+  double p[3];
+  curve_point(zjhost::block("bplane")->get_tag(0), *t, p, tangent);
+}
+
+void vcru3(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+namespace zjhost::geo {
+const MadeSurface* made_surface(tag_t surface) {
+  auto it = planes().made.find(surface);
+  return it == planes().made.end() ? nullptr : &it->second;
+}
+}  // namespace zjhost::geo

@@ -10,6 +10,9 @@
 namespace zjhost::geo {
 const OldEntity* find_old_entity(tag_t entity);
 const AnalyticSurface* find_analytic_surface(tag_t entity);
+// The entity's old geometry and surface data to change (made when missing).
+OldEntity& old_entity_for_update(tag_t entity);
+AnalyticSurface& analytic_surface_for_update(tag_t entity);
 }  // namespace zjhost::geo
 namespace zjhost::ev {
 // The evaluator data of an object (eu42).

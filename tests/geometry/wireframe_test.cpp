@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/bounded_planes.h"
 #include "geometry/old_curves.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
@@ -114,6 +115,140 @@ TEST(Type8Curves, AHostErrorLeavesTheRebuildFlagAsItWas) {
     zjhost::block("acom")->set_int(kRebuildWord, 0);
     zjhost::faults().raise(service, 4711);
     EXPECT_THROW(convert_type8_curves(), Orv::Error::Exception);
+    EXPECT_EQ(acom_word(), 0);
+  }
+}
+
+constexpr int kLoop = 68065;
+constexpr int kMember = 1116739;
+constexpr int kMemberBack = 536939073;
+constexpr int kOffset = 201591200;
+constexpr int kKind = 68032;
+constexpr int kRemoved = 67648;
+using zjhost::rm::Element;
+using zjhost::rm::Record;
+
+int count(tag_t entity, int code) { return rm503(&entity, &code, nullptr); }
+
+// A bounded plane at offset 2.5 along its normal (its axes turned about z), kind 1,
+// with two loops. Members name their curve by label: each gets a member record
+// (point (a, b) and direction (da, db)).
+struct PlanePart {
+  zjhost::testing::PartBuilder pb;
+  tag_t plane = NULL_TAG;
+  std::vector<tag_t> loops;
+  struct Member {
+    std::string curve;
+    double a, b, da, db;
+  };
+  PlanePart(const std::vector<std::pair<std::string, std::pair<int, int>>>& curves,
+            const std::vector<std::vector<Member>>& members) {
+    pb.workPart().entity(kPlaneType).as("plane");
+    pb.reals(kOffset, {2.5}).ints(kKind, {1}).ints(kRemoved, {4}).ints(kRemoved, {5});
+    for (std::size_t i = 0; i < members.size(); ++i) pb.entity(kLoopType).as("loop" + std::to_string(i));
+    for (const auto& [label, type_state] : curves) pb.entity(type_state.first).as(label).state(type_state.second);
+    pb.build();
+    plane = pb.tag("plane");
+    zjhost::geo::AnalyticSurface frame;
+    const double turned[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    std::copy(turned, turned + 9, frame.matrix);
+    zjhost::geo::set_analytic_surface(plane, frame);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const tag_t loop = pb.tag("loop" + std::to_string(i));
+      loops.push_back(loop);
+      zjhost::rm::add_record(plane, kLoop, Record{{Element::Tag(loop)}});
+      for (const Member& m : members[i]) {
+        Record r{{Element::Tag(pb.tag(m.curve)), Element::Real(m.a), Element::Real(m.b)}};
+        for (int k = 4; k <= 9; ++k) r.elements.push_back(Element::Real(0.0));
+        r.elements.push_back(Element::Real(m.da));
+        r.elements.push_back(Element::Real(m.db));
+        r.partner = kMemberBack;
+        zjhost::rm::add_record(loop, kMember, std::move(r));
+      }
+    }
+  }
+  static constexpr int kPlaneType = 22;
+  static constexpr int kLoopType = 10;
+};
+
+// A plane of a version-4 part: its frame is set from its offset, its old records
+// go, the curves that another user shares are copied first, and the new plane is
+// made of its kind. Members that map to no curve (points) leave their loop empty:
+// it is not added, yet its records are consumed and the loop entity condemned.
+TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
+  zjhost::reset_all();
+  PlanePart p({{"alone", {4, 3}}, {"shared", {7, 2}}, {"kept", {4, 2}}},
+              {{{"alone", 0, 0, 1, 0}, {"shared", 1, 0, 0, 1}}, {{"shared", 1, 0, 0, 1}, {"kept", 0, 1, 1, 0}}});
+  const tag_t shared = p.pb.tag("shared"), kept = p.pb.tag("kept");
+  zjhost::block("cdcom")->set_int(524, 77);
+  zjhost::block("acom")->set_int(kRebuildWord, 3);
+  zjhost::journal().watch("es2202");
+  zjhost::journal().watch("es7104");
+  int revision = 4, version = 4;
+  convert_bounded_planes(&revision, &version);
+  EXPECT_EQ(zjhost::block("acom")->get_int(4872), 77);
+  EXPECT_EQ(acom_word(), 3);
+
+  // The alive curve and the condemned one of two loops are copied, the condemned
+  // curve of one member alone is taken over; the shared curve is copied once, as
+  // its second member is then its only user.
+  const std::vector<zjhost::Call> copies = zjhost::journal().calls_of("k7410");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].args[0], zjhost::fmt_arg(p.pb.tag("alone")));
+  EXPECT_EQ(copies[1].args[0], zjhost::fmt_arg(shared));
+  EXPECT_EQ(es0022(&kept), 2);
+
+  // Frame: the offset along the plane's normal, scale 1.
+  const std::vector<zjhost::Call> frame = zjhost::journal().calls_of("es2202");
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_EQ(frame[0].args, (std::vector<std::string>{zjhost::fmt_arg(p.plane), "0", "0", "2.5", "1"}));
+
+  // The new plane: unit box, kind words {0, 0, 1}, flag bits 0 (kind 1) and 2.
+  const std::vector<zjhost::Call> made = zjhost::journal().calls_of("es7100");
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].args[1], "22");
+  EXPECT_EQ(std::vector<std::string>(made[0].args.begin() + 6, made[0].args.end()),
+            (std::vector<std::string>{"1", "0", "0", "1", "5", "1", "0"}));
+  const std::vector<zjhost::Call> periodic = zjhost::journal().calls_of("es7104");
+  ASSERT_EQ(periodic.size(), 1u);
+  EXPECT_EQ(periodic[0].args[0], zjhost::fmt_arg(p.plane));
+
+  for (int code : {kLoop, kOffset, kKind, kRemoved}) EXPECT_EQ(count(p.plane, code), 0) << code;
+  for (tag_t loop : p.loops) {
+    EXPECT_EQ(es0022(&loop), 2);
+    EXPECT_EQ(count(loop, kMember), 0);
+  }
+}
+
+// Only parts of versions 4 and older are rebuilt here; version 8 is left alone.
+TEST(BoundedPlanes, TheVersionDecidesWhoRebuildsAPlane) {
+  for (int version : {5, 7, 8}) {
+    SCOPED_TRACE(version);
+    zjhost::reset_all();
+    PlanePart p({{"c", {4, 3}}}, {{{"c", 0, 0, 1, 0}}});
+    int revision = version;
+    convert_bounded_planes(&revision, &version);
+    EXPECT_EQ(zjhost::journal().count("es2202"), 0u);
+    EXPECT_EQ(count(p.plane, kOffset), 1);
+    EXPECT_EQ(count(p.plane, kKind), 1);
+    if (version == 8) {
+      EXPECT_EQ(count(p.plane, kLoop), 1);
+    }
+  }
+}
+
+// A host error at any call of the rebuild reaches the caller with the rebuild flag
+// as it was.
+TEST(BoundedPlanes, AHostErrorLeavesTheRebuildFlagAsItWas) {
+  for (const char* service : {"k7410", "es0016", "es2202", "es1618", "rm221", "es7100", "es7104", "em36", "e7001",
+                              "rm310", "RM_condemn_entity", "es7154"}) {
+    SCOPED_TRACE(service);
+    zjhost::reset_all();
+    PlanePart p({{"c", {4, 3}}}, {{{"c", 0, 0, 1, 0}}});
+    zjhost::block("acom")->set_int(kRebuildWord, 0);
+    zjhost::faults().raise(service, 4711);
+    int revision = 4, version = 4;
+    EXPECT_THROW(convert_bounded_planes(&revision, &version), Orv::Error::Exception);
     EXPECT_EQ(acom_word(), 0);
   }
 }

@@ -711,3 +711,50 @@ struct ZJHOST_API MadeBcurve {
 // The data es0900 gave a curve (null for another curve).
 ZJHOST_API const MadeBcurve* made_bcurve(tag_t curve);
 }  // namespace zjhost::evc
+
+// ---------------------------------------------------------------------------
+// Bounded planes, their loops and the curves of their boundaries
+// ---------------------------------------------------------------------------
+// k7410: a copy of a curve in its part: a new entity of its type and subtype with its
+// records but those that hold links, and its geometry (line run, conic, old entity
+// data).
+ZJHOST_API void k7410(const tag_t* curve, tag_t* copy);
+// es2202 gives a plane its frame origin and scale (es2217 and es2218 read them back;
+// the scale is 1 until set); es2216 answers the plane's height: the third coordinate
+// of its frame origin in its own axes (es0016).
+ZJHOST_API void es2202(const tag_t* plane, const double origin[3], const double* scale);
+ZJHOST_API void es2218(const tag_t* plane, double* scale);
+ZJHOST_API void es2216(const tag_t* plane, double* height);
+// es7100: a new surface of `type` in the work part in place of `old`: it takes the old
+// one's axes, frame origin and scale and its matrix link (code 73665), `box` as its
+// extent (es7153); the reference, words and flag word are kept for
+// zjhost::geo::made_surface.
+ZJHOST_API void es7100(const tag_t* old, const int* type, const double box[4], const int* matrix_ref,
+                       const int words[3], const int* flags, const int* mode, const int* spare, tag_t* made);
+// es7102 adds a loop (kind 1 outer, 2 inner) from its first curve to a surface (es7130,
+// es7112 read them); es7206 makes `next` the curve after `previous` in its loop
+// (es7216 reads it); es7223 gives a curve its sense along its loop (es7213 reads it).
+ZJHOST_API void es7102(const tag_t* surface, const int* kind, const tag_t* first);
+ZJHOST_API void es7206(const tag_t* previous, const tag_t* next);
+ZJHOST_API void es7223(const tag_t* curve, const int* sense);
+// em36 with the parameter: the point of a curve nearest to a point and its parameter
+// there, for the curves whose geometry the stand-in knows (a line run of
+// zjhost::evc::set_curve, a conic of zjhost::evc::set_conic, the defining points of a
+// type-8 curve); a real answer queued under "em36" gives the parameter instead.
+ZJHOST_API void em36(const tag_t* curve, const double point[3], double nearest[3], double* t);
+// e7001: the first derivative at t of the curve whose evaluator e7009 last loaded (its
+// tag at byte 0 of the block bplane); zeros for a curve of no known geometry.
+ZJHOST_API void e7001(const double* t, double tangent[3]);
+// The cross product a x b (out may not alias a or b).
+ZJHOST_API void vcru3(const double a[3], const double b[3], double out[3]);
+namespace zjhost::geo {
+struct ZJHOST_API MadeSurface {
+  int type = 0;
+  double box[4] = {0.0, 0.0, 0.0, 0.0};
+  int matrix_ref = 0;
+  int words[3] = {0, 0, 0};
+  int flags = 0;
+};
+// What es7100 made a surface from (null for another entity).
+ZJHOST_API const MadeSurface* made_surface(tag_t surface);
+}  // namespace zjhost::geo

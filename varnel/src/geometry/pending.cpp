@@ -2,19 +2,38 @@
 // records its call with its arguments in the host's call journal and returns the neutral result.
 // A step's placeholder goes when its conversion lands.
 
+#include "support/pending.h"
+
 #include <string>
 
-#include "support/pending.h"
+#include "geometry/bounded_planes.h"
 #include "geometry/face_param_maps.h"
 #include "geometry/surface_converters.h"
-#include "zjhost/evaluators.h"
 #include "varnel/geometry.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
-void convert_bounded_planes(int* current_revision, int* version) {
-  zjhost::enter_j("convert_bounded_planes", current_revision, version);
+// The plane-space mapping of boundary curves: no curve is made until it lands.
+void CURVE_transform_by_type(const tag_t* curve, const double transform[9], const double* tolerance,
+                             const tag_t* new_plane, tag_t* new_curve, double box[4]) {
+  (void)transform;
+  (void)box;
+  zjhost::enter_j("CURVE_transform_by_type", *curve, *tolerance, *new_plane);
+  *new_curve = NULL_TAG;
 }
-VARNEL_PENDING(convert_bounded_planes);
+VARNEL_PENDING(CURVE_transform_by_type);
+
+void bplane_convert_v5_to_v7(tag_t* plane, int* unused, int* version, tag_t* new_plane) {
+  (void)unused;
+  zjhost::enter_j("bplane_convert_v5_to_v7", *plane, *version);
+  *new_plane = NULL_TAG;
+}
+VARNEL_PENDING(bplane_convert_v5_to_v7);
+
+void fixsrf_replace_by_bounded_plane(tag_t old_plane, tag_t new_plane) {
+  zjhost::enter_j("fixsrf_replace_by_bounded_plane", old_plane, new_plane);
+}
+VARNEL_PENDING(fixsrf_replace_by_bounded_plane);
 
 void fixsrf_convert_surfaces(int* current_part_revision, int* revision) {
   zjhost::enter_j("fixsrf_convert_surfaces", current_part_revision, revision);

@@ -1,0 +1,19 @@
+// Bounded planes of parts saved before version 8: each is rebuilt as a new plane whose
+// loops hold its boundary curves mapped into the plane's own parameter space.
+#pragma once
+
+#include "zjhost/types.h"
+
+// One bounded plane of a part of version 4 or older: its boundary curves unshared,
+// its frame and kind read, its old plane records removed, its loops rebuilt on a new
+// plane (in *new_plane) that then takes the old one's place.
+void bplane_convert_pre_v5(tag_t* plane, int* current_revision, int* version, tag_t* new_plane);
+// Creates the new plane of the kind record {kind word, 0, 0, 1} and rebuilds the old
+// plane's loops on it, consuming the old loop and member records.
+void bplane_rebuild_loops(tag_t* plane, int kind[4], int* matrix_ref, tag_t* new_plane);
+
+// What the rebuild takes from the plane-space mapping and the surface fix-ups.
+void CURVE_transform_by_type(const tag_t* curve, const double transform[9], const double* tolerance,
+                             const tag_t* new_plane, tag_t* new_curve, double box[4]);
+void bplane_convert_v5_to_v7(tag_t* plane, int* unused, int* version, tag_t* new_plane);
+void fixsrf_replace_by_bounded_plane(tag_t old_plane, tag_t new_plane);
