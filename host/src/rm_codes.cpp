@@ -103,6 +103,7 @@ const LiteralLayout kLiteralLayouts[] = {
     {201588768, {0, 0, 4, 0, 4}},   // reals (display parameters)
     {201610208, {0, 0, 4, 0, 4}},   // reals (old type-67 data)
     {201590848, {0, 0, 4, 0, 28}},  // defining point of a type-8 curve: seven reals
+    {201591200, {0, 0, 4, 0, 4}},   // offset of a bounded plane along its normal
 };
 
 struct Table {
