@@ -38,6 +38,14 @@
 // of a few points at parameters that may repeat or fall back, B-curves of an order and
 // pole count with knots as increments, rational or not); then both rebuilds run on it:
 // no labelled block, storage or math error left, whatever they made.
+//
+// An input whose first byte is 'W' feeds the oldest wireframe: a part of version 2 to
+// 8 with type-8 curves (defining points at parameters that may repeat, fall back or be
+// NaN, references to parameters stored elsewhere with record indexes in or out of
+// range), lines, arcs and points, and bounded planes whose loops name those curves,
+// other entities or nothing, with back-references that make curves shared; a host
+// error may be injected into one service. Then the bounded planes and the type-8
+// curves are converted: the rebuild flag is back, whatever happened.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +54,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "geometry/bounded_planes.h"
 #include "geometry/legacy_geometry.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
@@ -762,6 +771,85 @@ void ruled_and_blend(Bytes& in) {
   if (zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_banded() != 0) std::abort();
 }
 
+void wireframe(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_wireframe.prt");
+  CONTEXT_set_work_part(part);
+  int version = 2 + in.u8() % 7;
+  zjhost::set_part_version(part, version);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  std::vector<tag_t> curves;
+  const int n_curves = in.u8() % 8;
+  for (int c = 0; c < n_curves; ++c) {
+    const int kind = in.u8() % 4;
+    const int types[] = {8, 3, 5, 4};
+    const tag_t curve = zjhost::rm::create_entity(rm, types[kind], 0, (in.u8() & 3) == 0 ? 2 : 3);
+    curves.push_back(curve);
+    if (kind == 0) {
+      std::vector<double> points;
+      const int n = in.u8() % 5;
+      for (int i = 0; i < n * 7; ++i) points.push_back((in.u8() & 31) == 0 ? std::nan("") : small_real(in));
+      zjhost::evc::set_type8_points(curve, points);
+    } else if (kind == 1) {
+      zjhost::evc::CurveGeometry g;
+      for (double& v : g.start) v = small_real(in);
+      for (double& v : g.end) v = small_real(in);
+      g.u1 = small_real(in);
+      zjhost::evc::set_curve(curve, g);
+    } else if (kind == 2) {
+      zjhost::evc::Conic conic;
+      conic.start = small_real(in);
+      conic.end = small_real(in);
+      conic.along = conic.across = small_real(in);
+      zjhost::evc::set_conic(curve, conic);
+    }
+    // Parameters stored on another entity, through a record index that may be wrong.
+    if ((in.u8() & 1) != 0) {
+      const tag_t holder = zjhost::rm::create_entity(rm, 3, 0);
+      zjhost::rm::add_record(holder, ES_CURVE_PARAMETER_CODE,
+                             zjhost::rm::Record{{zjhost::rm::Element::Real(small_real(in)),
+                                                 zjhost::rm::Element::Real(small_real(in))}});
+      zjhost::rm::add_record(curve, -1275000063,
+                             zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(1)}});
+      zjhost::rm::add_record(curve, 872500929,
+                             zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(in.u8() % 3)}});
+    }
+  }
+  auto any_curve = [&]() { return curves.empty() || in.u8() % 8 == 0 ? NULL_TAG : curves[in.u8() % curves.size()]; };
+  const int n_planes = in.u8() % 3;
+  for (int p = 0; p < n_planes; ++p) {
+    const tag_t plane = zjhost::rm::create_entity(rm, 22, 0);
+    if ((in.u8() & 1) != 0) zjhost::rm::add_record(plane, 201591200, zjhost::rm::Record{{zjhost::rm::Element::Real(small_real(in))}});
+    if ((in.u8() & 1) != 0) zjhost::rm::add_record(plane, 68032, zjhost::rm::Record{{zjhost::rm::Element::Int(in.u8() % 3)}});
+    const int loops = in.u8() % 4;
+    for (int l = 0; l < loops; ++l) {
+      const tag_t loop = (in.u8() & 15) == 0 ? any_curve() : zjhost::rm::create_entity(rm, 10, 0);
+      zjhost::rm::add_record(plane, 68065, zjhost::rm::Record{{zjhost::rm::Element::Tag(loop)}});
+      if (loop == NULL_TAG) continue;
+      const int members = in.u8() % 5;
+      for (int m = 0; m < members; ++m) {
+        zjhost::rm::Record r{{zjhost::rm::Element::Tag(any_curve())}};
+        for (int k = 2; k <= 11; ++k) r.elements.push_back(zjhost::rm::Element::Real(small_real(in)));
+        r.partner = 536939073;
+        zjhost::rm::add_record(loop, 1116739, std::move(r));
+      }
+    }
+  }
+  const char* services[] = {"es0814", "k09003", "es0900", "RM_move_records", "k7410", "es7100", "es2202",
+                            "em36", "e7001", "rm310", "RM_condemn_entity", "es7154"};
+  const bool fault = (in.u8() & 3) == 0;
+  if (fault) zjhost::faults().raise(services[in.u8() % 12], 4711, 1 + in.u8() % 3);
+  zjhost::block("acom")->set_int(4820, 9);
+  try {
+    int revision = version;
+    convert_bounded_planes(&revision, &version);
+    convert_type8_curves();
+  } catch (const Orv::Error::Exception& e) {
+    if (!fault || e.askCode() != 4711) throw;
+  }
+  zjhost::faults().clear();
+  if (zjhost::block("acom")->get_int(4820) != 9) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -794,6 +882,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   try {
+    if (size > 0 && data[0] == 'W') {
+      in.u8();
+      wireframe(in);
+      return 0;
+    }
     steps(in);
   } catch (const Orv::Error::Exception& e) {
     // A record the host refuses to read (another kind than stored) is reported; any
