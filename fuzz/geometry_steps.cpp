@@ -46,6 +46,15 @@
 // other entities or nothing, with back-references that make curves shared; a host
 // error may be injected into one service. Then the bounded planes and the type-8
 // curves are converted: the rebuild flag is back, whatever happened.
+//
+// An input whose first byte is 'X' feeds the surface fix-ups of the oldest revisions:
+// up to 14 entities (points, lines, arcs, splines of either subtype, alive or
+// condemned, with ranges, end points and defining points from the bytes; old surfaces
+// of every type with defining, u and v curve links to any entity made or to none;
+// faces of blend and mesh subtypes and edges naming curves; bounded planes with loops
+// and members), what the curve kinds answer, and a revision; then the replacement of
+// the old surfaces, both unshare steps and the bounded-plane rebuild of versions 5 to
+// 7 run on it: the rebuild flag comes back, and no host misuse, whatever they made.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,16 +64,17 @@
 
 #include "fuzz_support.h"
 #include "geometry/bounded_planes.h"
+#include "geometry/fixsrf.h"
 #include "geometry/legacy_geometry.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
+#include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
-#include "zjhost/views.h"
-#include "varnel/geometry.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/views.h"
 
 namespace {
 
@@ -785,10 +795,13 @@ void wireframe(Bytes& in) {
     const tag_t curve = zjhost::rm::create_entity(rm, types[kind], 0, (in.u8() & 3) == 0 ? 2 : 3);
     curves.push_back(curve);
     if (kind == 0) {
-      std::vector<double> points;
-      const int n = in.u8() % 5;
-      for (int i = 0; i < n * 7; ++i) points.push_back((in.u8() & 31) == 0 ? std::nan("") : small_real(in));
-      zjhost::evc::set_type8_points(curve, points);
+      std::vector<zjhost::geo::SplinePoint> points(in.u8() % 5);
+      for (zjhost::geo::SplinePoint& p : points) {
+        p.t = (in.u8() & 31) == 0 ? std::nan("") : small_real(in);
+        for (double& v : p.point) v = small_real(in);
+        for (double& v : p.tangent) v = small_real(in);
+      }
+      zjhost::geo::set_spline_points(curve, points);
     } else if (kind == 1) {
       zjhost::evc::CurveGeometry g;
       for (double& v : g.start) v = small_real(in);
@@ -850,6 +863,69 @@ void wireframe(Bytes& in) {
   if (zjhost::block("acom")->get_int(4820) != 9) std::abort();
 }
 
+void surface_fixups(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_surface_fixups.prt");
+  CONTEXT_set_work_part(part);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  const int kEntityTypes[] = {2, 3, 5, 9, 16, 17, 18, 19, 20, 21, 23, 24, 22, 71, 72, 10};
+  const int kLinks[][2] = {{67489, 536938401},       {67713, 536938625}, {67681, 536938593},
+                           {1342775267, 1879646179}, {68065, 0},         {1116739, 0}};
+  std::vector<tag_t> made;
+  const int n = in.u8() % 15;
+  for (int k = 0; k < n; ++k) {
+    const int type = kEntityTypes[in.u8() % 16];
+    const int subtype = type == 71 ? 23 + in.u8() % 2 : in.u8() % 3;
+    made.push_back(zjhost::rm::create_entity(rm, type, subtype, (in.u8() & 7) == 0 ? 2 : 3));
+  }
+  for (tag_t t : made) {
+    zjhost::geo::OldEntity e;
+    for (double& v : e.range) v = small_real(in);
+    for (double& v : e.box) v = small_real(in);
+    e.next = varnel_fuzz::made_entity(made, in.u8());
+    if ((in.u8() & 3) == 0) e.loops.emplace_back(1 + in.u8() % 2, varnel_fuzz::made_entity(made, in.u8()));
+    for (int k = in.u8() % 4; k > 0; --k) e.u_curves.push_back(varnel_fuzz::made_entity(made, in.u8()));
+    for (int k = in.u8() % 3; k > 0; --k) e.v_curves.push_back(varnel_fuzz::made_entity(made, in.u8()));
+    zjhost::geo::set_old_entity(t, e);
+    std::vector<double> ends(6);
+    for (double& v : ends) v = small_real(in);
+    zjhost::ev::set_old_data(t, ends);
+    std::vector<zjhost::geo::SplinePoint> points(in.u8() % 4);
+    for (auto& p : points) {
+      p.t = small_real(in);
+      for (double& v : p.point) v = small_real(in) / 64.0;
+      for (double& v : p.tangent) v = small_real(in);
+    }
+    zjhost::geo::set_spline_points(t, points);
+    for (int k = in.u8() % 5; k > 0; --k) {
+      const auto& l = kLinks[in.u8() % 6];
+      const tag_t target = varnel_fuzz::made_entity(made, in.u8());
+      if (target == NULL_TAG) continue;
+      const int one = 1;
+      rm204(&t, &l[0], &l[1], &one, &target);
+    }
+  }
+  for (int k = in.u8() % 6; k > 0; --k) zjhost::answers().push_int("em05", in.u8() % 3);
+  zjhost::block("acom")->set_int(4820, 9);
+  int current = 47, revision = in.u8() % 5;
+  try {
+    fixsrf_convert_surfaces(&current, &revision);
+    fixsrf_unshare_defining_curves();
+    fixsrf_unshare_boundary_curves();
+    for (tag_t t : std::vector<tag_t>(made)) {
+      if (es0001(&t) != 22 || (RM_ask_entity_state(t) & 3) != 3) continue;
+      int version = 4 + in.u8() % 5;
+      tag_t created = NULL_TAG;
+      bplane_convert_v5_to_v7(t, NULL_TAG, &version, &created);
+    }
+  } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() > zjhost::kStrictWrongKind && e.askCode() <= zjhost::kStrictUnknownBlock) {
+      std::fprintf(stderr, "host misuse %d\n", e.askCode());
+      std::abort();
+    }
+  }
+  if (zjhost::block("acom")->get_int(4820) != 9) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -874,6 +950,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'R') {
     in.u8();
     ruled_and_blend(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'X') {
+    in.u8();
+    surface_fixups(in);
     return 0;
   }
   if (size > 0 && data[0] == 'S') {

@@ -42,21 +42,6 @@ tag_t new_entity(int type) {
 }
 }  // namespace
 
-void es0830(const tag_t* curve, int* count) {
-  *count = 0;
-  if (zjhost::enter("es0830", *curve)) return;
-  *count = point_count(curve);
-}
-
-void es0810(const tag_t* curve, const int* i, double* t, double point[3], double tangent[3]) {
-  double values[kPointReals];
-  std::fill(values, values + kPointReals, 0.0);
-  if (!zjhost::enter("es0810", *curve, *i)) read_point(curve, *i, values);
-  *t = values[0];
-  std::copy(values + 1, values + 4, point);
-  std::copy(values + 4, values + 7, tangent);
-}
-
 void es0812(const tag_t* curve, const int* i, double point[3]) {
   double values[kPointReals];
   std::fill(values, values + kPointReals, 0.0);
@@ -70,14 +55,6 @@ void es0814(const tag_t* curve, double ends[2]) {
   double values[kPointReals];
   if (read_point(curve, 1, values)) ends[0] = values[0];
   if (read_point(curve, point_count(curve), values)) ends[1] = values[0];
-}
-
-void es0820(const tag_t* curve, const int* i, const double* t, const double point[3], const double tangent[3]) {
-  if (zjhost::enter("es0820", *curve, *i)) return;
-  if (*i < 1 || *i > point_count(curve)) return;
-  double values[kPointReals] = {*t, point[0], point[1], point[2], tangent[0], tangent[1], tangent[2]};
-  const int code = kType8DefiningPoint;
-  rm433(curve, &code, i, &kFirstItem, &kSeven, values);
 }
 
 void es0900(const int* order, const int* n_poles, const int* flag, const double* knots, const double* poles,
@@ -110,14 +87,6 @@ void k09003(const tag_t* curve, const int* mode, tag_t* new_curve, int* status) 
 }
 
 namespace zjhost::evc {
-void set_type8_points(tag_t curve, const std::vector<double>& points) {
-  for (std::size_t p = 0; p + kPointReals <= points.size(); p += kPointReals) {
-    zjhost::rm::Record r;
-    for (std::size_t k = 0; k < kPointReals; ++k) r.elements.push_back(zjhost::rm::Element::Real(points[p + k]));
-    zjhost::rm::add_record(curve, kType8DefiningPoint, std::move(r));
-  }
-}
-
 const MadeBcurve* made_bcurve(tag_t curve) {
   auto it = made().find(curve);
   return it == made().end() ? nullptr : &it->second;
@@ -134,7 +103,6 @@ constexpr int kMatrixLinkPartner = 536944577;
 
 struct PlaneData {
   std::unordered_map<tag_t, double> scales;
-  std::unordered_map<tag_t, zjhost::geo::MadeSurface> made;
 };
 PlaneData& planes() {
   static auto* p = new PlaneData;
@@ -251,37 +219,6 @@ double nearest_parameter(tag_t curve, const double point[3]) {
 }
 }  // namespace
 
-void k7410(const tag_t* curve, tag_t* copy) {
-  *copy = NULL_TAG;
-  if (zjhost::enter_j("k7410", *curve)) return;
-  int type = 0, subtype = 0;
-  rm515(curve, &type, &subtype);
-  const tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
-  if (rm_part == NULL_TAG || type == 0) return;
-  // Gather first: creating the copy may move the store's entities.
-  std::vector<std::pair<int, zjhost::rm::Record>> kept;
-  int codes = 0;
-  rm501(curve, &codes);
-  for (int i = 1; i <= codes; ++i) {
-    int code = 0;
-    rm502(curve, &i, &code);
-    for (const zjhost::rm::Record& r : zjhost::rm::records(*curve, code)) {
-      bool link = r.partner != 0;
-      for (const zjhost::rm::Element& e : r.elements) link = link || e.kind() == zjhost::rm::Kind::Tag;
-      if (link) continue;
-      zjhost::rm::Record c;
-      c.elements = r.elements;
-      kept.emplace_back(code, std::move(c));
-    }
-  }
-  *copy = zjhost::rm::create_entity(rm_part, type, subtype);
-  for (auto& [code, record] : kept) zjhost::rm::add_record(*copy, code, std::move(record));
-  if (const zjhost::evc::Conic* c = zjhost::evc::conic(*curve)) zjhost::evc::set_conic(*copy, *c);
-  zjhost::evc::set_curve(*copy, zjhost::evc::curve(*curve));
-  if (const zjhost::geo::OldEntity* o = zjhost::geo::find_old_entity(*curve))
-    zjhost::geo::old_entity_for_update(*copy) = *o;
-}
-
 void es2202(const tag_t* plane, const double origin[3], const double* scale) {
   if (zjhost::enter_j("es2202", *plane, origin[0], origin[1], origin[2], *scale)) return;
   std::copy(origin, origin + 3, zjhost::geo::analytic_surface_for_update(*plane).point);
@@ -303,44 +240,6 @@ void es2216(const tag_t* plane, double* height) {
   es0016(plane, matrix);
   h100(matrix, origin, in_axes);
   *height = in_axes[2];
-}
-
-void es7100(const tag_t* old, const int* type, const double box[4], const int* matrix_ref, const int words[3],
-            const int* flags, const int* mode, const int* spare, tag_t* made) {
-  *made = NULL_TAG;
-  if (zjhost::enter_j("es7100", *old, *type, box[0], box[1], box[2], box[3], *matrix_ref, words[0], words[1], words[2],
-                      *flags, *mode, *spare))
-    return;
-  *made = new_entity(*type);
-  if (*made == NULL_TAG) return;
-  if (const zjhost::geo::AnalyticSurface* a = zjhost::geo::find_analytic_surface(*old))
-    zjhost::geo::analytic_surface_for_update(*made) = *a;
-  double scale = 1.0;
-  es2218(old, &scale);
-  planes().scales[*made] = scale;
-  const tag_t matrix = es7111(old);
-  if (matrix != NULL_TAG) {
-    zjhost::rm::Record link{{zjhost::rm::Element::Tag(matrix)}};
-    link.partner = kMatrixLinkPartner;
-    zjhost::rm::add_record(*made, kMatrixLink, std::move(link));
-  }
-  std::copy(box, box + 4, zjhost::geo::old_entity_for_update(*made).box);
-  zjhost::geo::MadeSurface& m = planes().made[*made];
-  m.type = *type;
-  std::copy(box, box + 4, m.box);
-  m.matrix_ref = *matrix_ref;
-  std::copy(words, words + 3, m.words);
-  m.flags = *flags;
-}
-
-void es7102(const tag_t* surface, const int* kind, const tag_t* first) {
-  if (zjhost::enter("es7102", *surface, *kind, *first)) return;
-  zjhost::geo::old_entity_for_update(*surface).loops.emplace_back(*kind, *first);
-}
-
-void es7206(const tag_t* previous, const tag_t* next) {
-  if (zjhost::enter("es7206", *previous, *next)) return;
-  zjhost::geo::old_entity_for_update(*previous).next = *next;
 }
 
 void es7223(const tag_t* curve, const int* sense) {
@@ -371,8 +270,15 @@ void vcru3(const double a[3], const double b[3], double out[3]) {
 }
 
 namespace zjhost::geo {
-const MadeSurface* made_surface(tag_t surface) {
-  auto it = planes().made.find(surface);
-  return it == planes().made.end() ? nullptr : &it->second;
+void copy_surface_frame(tag_t from, tag_t to) {
+  if (const AnalyticSurface* a = find_analytic_surface(from)) analytic_surface_for_update(to) = *a;
+  auto it = planes().scales.find(from);
+  if (it != planes().scales.end()) planes().scales[to] = it->second;
+  const tag_t matrix = es7111(&from);
+  if (matrix != NULL_TAG && es7111(&to) == NULL_TAG) {
+    zjhost::rm::Record link{{zjhost::rm::Element::Tag(matrix)}};
+    link.partner = kMatrixLinkPartner;
+    zjhost::rm::add_record(to, kMatrixLink, std::move(link));
+  }
 }
 }  // namespace zjhost::geo

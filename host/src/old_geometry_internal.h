@@ -13,6 +13,8 @@ const AnalyticSurface* find_analytic_surface(tag_t entity);
 // The entity's old geometry and surface data to change (made when missing).
 OldEntity& old_entity_for_update(tag_t entity);
 AnalyticSurface& analytic_surface_for_update(tag_t entity);
+// Gives a new surface the old one's axes, frame origin and scale and its matrix link.
+void copy_surface_frame(tag_t from, tag_t to);
 }  // namespace zjhost::geo
 namespace zjhost::ev {
 // The evaluator data of an object (eu42).

@@ -422,17 +422,51 @@ TEST(LadderFixups, Type53Subtype14IsLoggedWithoutMarkingThePart) {
 // ---------------------------------------------------------------------------
 
 TEST(LadderFixups, SurfaceConversionRunsOnlyForRevision3AndOlder) {
-  zjhost::set_current_part_revision(47);
-  revins = 3;
-  fixsrf();
-  EXPECT_EQ(zjhost::journal().lines(),
-            (std::vector<std::string>{"fixsrf_convert_surfaces(&47, &3)", "fixsrf_unshare_defining_curves()",
-                                      "fixsrf_unshare_boundary_curves()"}));
-  zjhost::journal().clear();
-  revins = 4;
-  fixsrf();
-  EXPECT_EQ(zjhost::journal().lines(),
-            (std::vector<std::string>{"fixsrf_unshare_defining_curves()", "fixsrf_unshare_boundary_curves()"}));
+  // A cone and an extrusion sharing their defining line.
+  auto setup = [] {
+    PartBuilder b;
+    b.workPart().entity(3, 1).as("line");
+    b.entity(17).as("cone").link(67489, 536938401, "line");
+    b.entity(20).as("extrusion").link(67489, 536938401, "line");
+    b.build();
+    return b;
+  };
+  auto alive = [](int type) {
+    int n = 0;
+    int state = 0;
+    tag_t t = NULL_TAG;
+    for (rm610(&type, &t, &state); t != NULL_TAG; rm611(&t, &state)) n += (state & 3) == 3 ? 1 : 0;
+    return n;
+  };
+  auto defining = [](tag_t surface) {
+    tag_t t = NULL_TAG;
+    const int code = 67489, one = 1;
+    rm424(&surface, &code, &one, &t);
+    return t;
+  };
+  {
+    PartBuilder b = setup();
+    zjhost::block("cdcom")->set_int(524, 6);
+    revins = 3;
+    fixsrf();
+    EXPECT_EQ(zjhost::journal().count("es7100"), 2u);
+    EXPECT_EQ(RM_ask_entity_state(b.tag("cone")) & 3, 2);
+    EXPECT_EQ(RM_ask_entity_state(b.tag("extrusion")) & 3, 2);
+    EXPECT_EQ(alive(17) + alive(20), 2);
+    EXPECT_EQ(zjhost::block("acom")->get_int(4872), 6);
+    EXPECT_NE(defining(b.tag("cone")), defining(b.tag("extrusion")));
+  }
+  zjhost::reset_all();
+  {
+    PartBuilder b = setup();
+    revins = 4;
+    fixsrf();
+    EXPECT_EQ(zjhost::journal().count("es7100"), 0u);
+    EXPECT_EQ(alive(17) + alive(20), 2);
+    EXPECT_EQ(defining(b.tag("extrusion")), b.tag("line"));
+    EXPECT_NE(defining(b.tag("cone")), b.tag("line"));
+    EXPECT_EQ(alive(3), 2);
+  }
 }
 
 }  // namespace

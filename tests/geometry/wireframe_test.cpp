@@ -37,7 +37,8 @@ struct Type8Part {
       curves.push_back(c);
       targets.push_back(t);
       const auto [t0, t1] = ranges[i];
-      zjhost::evc::set_type8_points(c, {t0, 1.0 + i, 2.0, 3.0, 1, 0, 0, t1, 4.0 + i, 2.0, 3.0, 1, 0, 0});
+      const double x = static_cast<double>(i);
+      zjhost::geo::set_spline_points(c, {{t0, {1.0 + x, 2.0, 3.0}, {1, 0, 0}}, {t1, {4.0 + x, 2.0, 3.0}, {1, 0, 0}}});
     }
   }
 };
@@ -184,6 +185,7 @@ TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
   zjhost::block("acom")->set_int(kRebuildWord, 3);
   zjhost::journal().watch("es2202");
   zjhost::journal().watch("es7104");
+  zjhost::journal().watch("k7410");
   int revision = 4, version = 4;
   convert_bounded_planes(&revision, &version);
   EXPECT_EQ(zjhost::block("acom")->get_int(4872), 77);
@@ -203,12 +205,13 @@ TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
   ASSERT_EQ(frame.size(), 1u);
   EXPECT_EQ(frame[0].args, (std::vector<std::string>{zjhost::fmt_arg(p.plane), "0", "0", "2.5", "1"}));
 
-  // The new plane: unit box, kind words {0, 0, 1}, flag bits 0 (kind 1) and 2.
+  // The new plane: unit box, no matrix, the plane's sense, the kind record's second
+  // word, flag bits 0 (kind 1) and 2, then 1 and 0.
   const std::vector<zjhost::Call> made = zjhost::journal().calls_of("es7100");
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].args[1], "22");
   EXPECT_EQ(std::vector<std::string>(made[0].args.begin() + 6, made[0].args.end()),
-            (std::vector<std::string>{"1", "0", "0", "1", "5", "1", "0"}));
+            (std::vector<std::string>{"false", "1", "0", "5", "1", "0"}));
   const std::vector<zjhost::Call> periodic = zjhost::journal().calls_of("es7104");
   ASSERT_EQ(periodic.size(), 1u);
   EXPECT_EQ(periodic[0].args[0], zjhost::fmt_arg(p.plane));
@@ -220,19 +223,21 @@ TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
   }
 }
 
-// Only parts of versions 4 and older are rebuilt here; version 8 is left alone.
+// Versions 5 to 7 go through the rebuild of their own (no frame from an offset), and
+// a version-8 plane is left as it is.
 TEST(BoundedPlanes, TheVersionDecidesWhoRebuildsAPlane) {
   for (int version : {5, 7, 8}) {
     SCOPED_TRACE(version);
     zjhost::reset_all();
     PlanePart p({{"c", {4, 3}}}, {{{"c", 0, 0, 1, 0}}});
+    zjhost::journal().watch("es2202");
     int revision = version;
     convert_bounded_planes(&revision, &version);
     EXPECT_EQ(zjhost::journal().count("es2202"), 0u);
-    EXPECT_EQ(count(p.plane, kOffset), 1);
-    EXPECT_EQ(count(p.plane, kKind), 1);
+    EXPECT_EQ(zjhost::journal().count("es7100"), version == 8 ? 0u : 1u);
+    EXPECT_EQ(es0022(&p.plane), version == 8 ? 3 : 2);
     if (version == 8) {
-      EXPECT_EQ(count(p.plane, kLoop), 1);
+      for (int code : {kLoop, kOffset, kKind}) EXPECT_EQ(count(p.plane, code), 1) << code;
     }
   }
 }

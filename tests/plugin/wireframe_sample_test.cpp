@@ -46,7 +46,8 @@ TEST(WireframeSample, WriteShippedSample) {
 }
 
 // Read at revision 3, the ladder runs for the part's version: the bounded plane is
-// rebuilt on a new plane and loses its old records, and both type-8 curves give way
+// rebuilt on a new plane that takes its place (the old one condemned, without its old
+// records), and both type-8 curves give way
 // to new curves (the one of no length to a point B-curve) and are deleted.
 TEST(WireframeSample, TheWireframeSampleShowsTheBoundedPlaneAndType8Steps) {
   const std::string shipped = std::string(VARNEL_FIXTURES) + "/wireframe-r3.prt";
@@ -57,9 +58,9 @@ TEST(WireframeSample, TheWireframeSampleShowsTheBoundedPlaneAndType8Steps) {
   Outcome r = convert(shipped + " --diff --journal " + journal);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 5 -> 5 type 22 subtype 0\n", "  record 201591200 removed\n    - [2.5]\n",
-        "  record 68032 removed\n    - [1]\n", "  record 67648 removed\n    - [4]\n",
-        "entity created -> 6 type 22 subtype 0\n",
+       {"entity 5 -> 5 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
+        "  record 201591200 removed\n    - [2.5]\n", "  record 68032 removed\n    - [1]\n",
+        "  record 67648 removed\n    - [4]\n", "entity created -> 6 type 22 subtype 0\n",
         "\"point\": [0.0, 0.0, 2.5], \"angle\": 0.0, \"matrix\": [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0]}}\n",
         "entity 1 -> deleted type 8 subtype 0\n", "entity 2 -> deleted type 8 subtype 0\n",
         "entity created -> 1 type 9 subtype 0\n  state: + 3\n  record 201590848 added\n"
@@ -70,7 +71,7 @@ TEST(WireframeSample, TheWireframeSampleShowsTheBoundedPlaneAndType8Steps) {
   // then the curves: the one of length through the conversion, the other as a point.
   const std::string calls = slurp(journal);
   std::size_t at = 0;
-  for (const char* call : {"es2202(", ", 0, 0, 2.5, 1)\n", "es7100(", ", 22, 0, 1, 0, 1, 1, 0, 0, 1, 5, 1, 0)\n",
+  for (const char* call : {"es2202(", ", 0, 0, 2.5, 1)\n", "es7100(", ", 22, 0, 1, 0, 1, false, 1, 0, 5, 1, 0)\n",
                            "k09003(", ", 1)\nes0044(", "es0900(2, 2, 0)\nes0044("}) {
     const std::size_t found = calls.find(call, at);
     EXPECT_NE(found, std::string::npos) << call << "\n" << calls;

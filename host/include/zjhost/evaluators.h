@@ -679,16 +679,11 @@ ZJHOST_API int h806(const double a[3], const double b[3], const double* toleranc
 // A type-8 curve keeps one record of code kType8DefiningPoint per defining point:
 // seven reals (parameter, point, tangent), in the order of the points.
 inline constexpr int kType8DefiningPoint = 201590848;
-// es0830: the number of defining points. es0810: point i (1-based): parameter, point
-// and tangent (zeros past the end). es0812: its point alone. es0814: the parameters
-// of the first and the last point (zeros for a curve without points). es0820
-// rewrites point i (nothing past the end).
-ZJHOST_API void es0830(const tag_t* curve, int* count);
-ZJHOST_API void es0810(const tag_t* curve, const int* i, double* t, double point[3], double tangent[3]);
+// es0830, es0810, es0820 and zjhost::geo::set_spline_points below work on them.
+// es0812: point i alone (zeros past the end). es0814: the parameters of the first and
+// the last point (zeros for a curve without points).
 ZJHOST_API void es0812(const tag_t* curve, const int* i, double point[3]);
 ZJHOST_API void es0814(const tag_t* curve, double ends[2]);
-ZJHOST_API void es0820(const tag_t* curve, const int* i, const double* t, const double point[3],
-                       const double tangent[3]);
 // es0900: a new B-curve (type 9) in the work part: order k, n poles (x·w, y·w, z·w, w
 // each), n + k knots and a flag word; the stand-in keeps the data
 // (zjhost::evc::made_bcurve).
@@ -699,8 +694,6 @@ ZJHOST_API void es0900(const int* order, const int* n_poles, const int* flag, co
 // under "k09003" gives, and no curve.
 ZJHOST_API void k09003(const tag_t* curve, const int* mode, tag_t* new_curve, int* status);
 namespace zjhost::evc {
-// Writes the defining points of a type-8 curve: seven reals each.
-ZJHOST_API void set_type8_points(tag_t curve, const std::vector<double>& points);
 struct ZJHOST_API MadeBcurve {
   int order = 0;
   int n_poles = 0;
@@ -715,27 +708,13 @@ ZJHOST_API const MadeBcurve* made_bcurve(tag_t curve);
 // ---------------------------------------------------------------------------
 // Bounded planes, their loops and the curves of their boundaries
 // ---------------------------------------------------------------------------
-// k7410: a copy of a curve in its part: a new entity of its type and subtype with its
-// records but those that hold links, and its geometry (line run, conic, old entity
-// data).
-ZJHOST_API void k7410(const tag_t* curve, tag_t* copy);
 // es2202 gives a plane its frame origin and scale (es2217 and es2218 read them back;
 // the scale is 1 until set); es2216 answers the plane's height: the third coordinate
 // of its frame origin in its own axes (es0016).
 ZJHOST_API void es2202(const tag_t* plane, const double origin[3], const double* scale);
 ZJHOST_API void es2218(const tag_t* plane, double* scale);
 ZJHOST_API void es2216(const tag_t* plane, double* height);
-// es7100: a new surface of `type` in the work part in place of `old`: it takes the old
-// one's axes, frame origin and scale and its matrix link (code 73665), `box` as its
-// extent (es7153); the reference, words and flag word are kept for
-// zjhost::geo::made_surface.
-ZJHOST_API void es7100(const tag_t* old, const int* type, const double box[4], const int* matrix_ref,
-                       const int words[3], const int* flags, const int* mode, const int* spare, tag_t* made);
-// es7102 adds a loop (kind 1 outer, 2 inner) from its first curve to a surface (es7130,
-// es7112 read them); es7206 makes `next` the curve after `previous` in its loop
-// (es7216 reads it); es7223 gives a curve its sense along its loop (es7213 reads it).
-ZJHOST_API void es7102(const tag_t* surface, const int* kind, const tag_t* first);
-ZJHOST_API void es7206(const tag_t* previous, const tag_t* next);
+// es7223 gives a curve its sense along its loop (es7213 reads it).
 ZJHOST_API void es7223(const tag_t* curve, const int* sense);
 // em36 with the parameter: the point of a curve nearest to a point and its parameter
 // there, for the curves whose geometry the stand-in knows (a line run of
@@ -747,14 +726,108 @@ ZJHOST_API void em36(const tag_t* curve, const double point[3], double nearest[3
 ZJHOST_API void e7001(const double* t, double tangent[3]);
 // The cross product a x b (out may not alias a or b).
 ZJHOST_API void vcru3(const double a[3], const double b[3], double out[3]);
+
+// ---------------------------------------------------------------------------
+// Surfaces of the oldest revisions and their replacements (surface fix-ups)
+// ---------------------------------------------------------------------------
+// Fields of an old surface as zjhost::geo::set_old_surface_fields gives them (zeros
+// otherwise): es1612 and es1613 (es1613: of the analytic surface data) two reals,
+// es1614 an int handed on to the replacement, es1615 a flag, es1616 the parameter box
+// (the extent es7153 reads), es1813 a sphere's third value, es2311 and es2312 a blend's
+// two values.
+ZJHOST_API void es1612(const tag_t* surface, double* value);
+ZJHOST_API void es1614(const tag_t* surface, int* value);
+ZJHOST_API int es1615(const tag_t* surface);
+ZJHOST_API void es1616(const tag_t* surface, double box[4]);
+ZJHOST_API void es1813(const tag_t* surface, double* value);
+ZJHOST_API void es2311(const tag_t* surface, double* value);
+ZJHOST_API void es2312(const tag_t* surface, double* value);
+// Defining curve i (1-based) of a surface (record i of 67489), u curve i of a curve
+// mesh (67713) and v curve i (67681) re-pointed to another curve: the back-reference
+// moves (536938401, 536938625, 536938593) and the lists of zjhost::geo::OldEntity
+// follow. A record that does not exist is a misuse.
+ZJHOST_API void es1646(const tag_t* surface, const int* i, const tag_t* curve);
+ZJHOST_API void es2426(const tag_t* surface, const int* i, const tag_t* curve);
+ZJHOST_API void es2427(const tag_t* surface, const int* i, const tag_t* curve);
+// A curve mesh's net parameters: es2414 the u parameter of u curve i, es2413 the v
+// parameter of v curve i (0 when not set); es2429 / es2428 write them. es2417 / es2418
+// the mesh's du / dv at net corner (i, j) (1.0 unless set).
+ZJHOST_API void es2414(const tag_t* surface, const int* i, double* u);
+ZJHOST_API void es2413(const tag_t* surface, const int* i, double* v);
+ZJHOST_API void es2429(const tag_t* surface, const int* i, const double* u);
+ZJHOST_API void es2428(const tag_t* surface, const int* i, const double* v);
+ZJHOST_API void es2417(const tag_t* surface, const int* i, const int* j, double* du);
+ZJHOST_API void es2418(const tag_t* surface, const int* i, const int* j, double* dv);
+// Defining points of an old spline: their number (es0830), point i (1-based: parameter,
+// point, tangent; zeros past the end) and its overwrite (es0820).
+ZJHOST_API int es0830(const tag_t* curve);
+ZJHOST_API void es0810(const tag_t* curve, const int* i, double* t, double point[3], double tangent[3]);
+ZJHOST_API void es0820(const tag_t* curve, const int* i, const double* t, const double point[3],
+                       const double tangent[3]);
+// A new surface entity replacing an old one (S+J): record type `type`, the old one's
+// subtype, in the old one's part, with the box as its extent and the sense; the
+// matrix (9 reals, null for none), the value, the flags word and the last two words
+// are recorded. *created 0 when the old tag names no entity.
+ZJHOST_API void es7100(const tag_t* old, const int* type, const double box[4], const double* matrix, const int* sense,
+                       const int* value, const int* flags, const int* word1, const int* word2, tag_t* created);
+// Topology of a new surface: es07l a parameter-space line between two points of the
+// unit square (J; an entity of type 3, subtype 7); es7200 an edge (type 72) of a curve,
+// such a line and a sense; es7206 links an edge to the next; es7204 gives an edge its
+// member curve; es7102 attaches a loop (kind 1 outer, 2 inner) by its first edge.
+ZJHOST_API void es07l(const double from[2], const double to[2], tag_t* line);
+ZJHOST_API void es7200(const tag_t* curve, const tag_t* line, const int* sense, tag_t* edge);
+ZJHOST_API void es7206(const tag_t* edge, const tag_t* next);
+ZJHOST_API void es7204(const tag_t* edge, const tag_t* member);
+ZJHOST_API void es7102(const tag_t* surface, const int* kind, const tag_t* first_edge);
+// A copy of a curve: a new entity of its type and subtype in its part with copies of
+// its own records (links aside), its old geometry, evaluator data and defining points.
+ZJHOST_API void k7410(const tag_t* curve, tag_t* copy);
+// Distance between two points.
+ZJHOST_API double h300(const double a[3], const double b[3]);
+// The display record (code 335234, five halfwords) of an entity as its display words
+// (27; halfword k is word k, the others 0; all 0 when it has none).
+ZJHOST_API void rm406(const tag_t* entity, const int* code, int words[27]);
+// Puts an entity on its type chain (recorded; the stand-in's entities always are).
+ZJHOST_API void RM_put_on_type_chain(tag_t entity);
+// Completion routines of new surfaces (J): box = the parameter box (4 reals), `end`
+// the end of a cone line or arc on the axis (1 end, 2 start), `code` the orientation.
+ZJHOST_API void k72191(const double box[4], const tag_t* surface);
+ZJHOST_API void k72192(const double box[4], const tag_t* surface);
+ZJHOST_API void k72193(const double box[4], const int* end, const tag_t* surface);
+ZJHOST_API void k72194(const double box[4], const int* end, const tag_t* surface);
+ZJHOST_API void k72195(const double box[4], const tag_t* surface);
+ZJHOST_API void k72196(const double box[4], const tag_t* surface);
+ZJHOST_API void k72197(const double box[4], const tag_t* surface);
+ZJHOST_API void k72201(const tag_t* profile, const double box[4], const double vector[3], const tag_t* surface);
+ZJHOST_API void k72202(const tag_t* profile, const double box[4], const double vector[3], const tag_t* surface);
+ZJHOST_API void k72211(const tag_t* curve1, const tag_t* curve2, const int* code, const tag_t* surface);
+ZJHOST_API void k72212(const tag_t* curve1, const tag_t* curve2, const int* code, const tag_t* surface);
+ZJHOST_API void k72214(const tag_t* curve1, const tag_t* curve2, const int* code, const tag_t* surface);
+ZJHOST_API void k72215(const tag_t* curve2, const int* code, const tag_t* surface);
+ZJHOST_API void k72231(const tag_t* curve1, const tag_t* surface);
+ZJHOST_API void k72232(const tag_t* curve1, const tag_t* surface);
+namespace Orv {
+extern ZJHOST_API OM::ClassId ES_geom_tr_spline_closedClassId;
+extern ZJHOST_API OM::ClassId ES_geom_tr_bnd_planeClassId;
+}  // namespace Orv
 namespace zjhost::geo {
-struct ZJHOST_API MadeSurface {
-  int type = 0;
-  double box[4] = {0.0, 0.0, 0.0, 0.0};
-  int matrix_ref = 0;
-  int words[3] = {0, 0, 0};
-  int flags = 0;
+struct ZJHOST_API OldSurfaceFields {
+  double value12 = 0.0;          // es1612
+  int value14 = 0;               // es1614
+  int flag15 = 0;                // es1615
+  double sphere_value = 0.0;     // es1813
+  double blend[2] = {0.0, 0.0};  // es2311, es2312
 };
-// What es7100 made a surface from (null for another entity).
-ZJHOST_API const MadeSurface* made_surface(tag_t surface);
+ZJHOST_API void set_old_surface_fields(tag_t surface, const OldSurfaceFields& fields);
+struct SplinePoint {
+  double t = 0.0;
+  double point[3] = {0.0, 0.0, 0.0};
+  double tangent[3] = {0.0, 0.0, 0.0};
+};
+ZJHOST_API void set_spline_points(tag_t curve, std::vector<SplinePoint> points);
+ZJHOST_API std::vector<SplinePoint> spline_points(tag_t curve);
+ZJHOST_API void set_mesh_params(tag_t surface, std::vector<double> u, std::vector<double> v);
+ZJHOST_API std::vector<double> mesh_u_params(tag_t surface);
+ZJHOST_API std::vector<double> mesh_v_params(tag_t surface);
+ZJHOST_API void set_mesh_derivatives(tag_t surface, int i, int j, double du, double dv);
 }  // namespace zjhost::geo

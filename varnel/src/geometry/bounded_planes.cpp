@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "geometry/fixsrf.h"
 #include "geometry/legacy_geometry.h"
 #include "geometry/old_curves.h"
 #include "varnel/geometry.h"
@@ -93,7 +94,8 @@ void bplane_rebuild_loops(tag_t* plane, int kind[4], int* matrix_ref, tag_t* new
   if (kind[0] == 1) mbtst(&flags, &bit0);
   if (kind[3] == 1) mbtst(&flags, &bit2);
   const double unit_box[4] = {0.0, 1.0, 0.0, 1.0};
-  es7100(plane, &kPlaneType, unit_box, matrix_ref, kind + 1, &flags, &kOne, &kZero, new_plane);
+  // The kind record's words from the second on go with the plane (the host keeps the first).
+  es7100(plane, &kPlaneType, unit_box, nullptr, matrix_ref, kind + 1, &flags, &kOne, &kZero, new_plane);
   es7104(plane, &kZero, &kZeroReal, &kZero, &kZeroReal);
 
   double box[4] = {1e10, -1e10, 1e10, -1e10};
@@ -178,6 +180,6 @@ void convert_bounded_planes(int* current_revision, int* version) {
     if (*version <= 4)
       bplane_convert_pre_v5(&p, current_revision, version, &new_plane);
     else
-      bplane_convert_v5_to_v7(&p, current_revision, version, &new_plane);
+      bplane_convert_v5_to_v7(p, NULL_TAG, version, &new_plane);
   }
 }

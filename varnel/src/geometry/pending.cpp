@@ -23,33 +23,6 @@ void CURVE_transform_by_type(const tag_t* curve, const double transform[9], cons
 }
 VARNEL_PENDING(CURVE_transform_by_type);
 
-void bplane_convert_v5_to_v7(tag_t* plane, int* unused, int* version, tag_t* new_plane) {
-  (void)unused;
-  zjhost::enter_j("bplane_convert_v5_to_v7", *plane, *version);
-  *new_plane = NULL_TAG;
-}
-VARNEL_PENDING(bplane_convert_v5_to_v7);
-
-void fixsrf_replace_by_bounded_plane(tag_t old_plane, tag_t new_plane) {
-  zjhost::enter_j("fixsrf_replace_by_bounded_plane", old_plane, new_plane);
-}
-VARNEL_PENDING(fixsrf_replace_by_bounded_plane);
-
-void fixsrf_convert_surfaces(int* current_part_revision, int* revision) {
-  zjhost::enter_j("fixsrf_convert_surfaces", current_part_revision, revision);
-}
-VARNEL_PENDING(fixsrf_convert_surfaces);
-
-void fixsrf_unshare_defining_curves() {
-  zjhost::enter_j("fixsrf_unshare_defining_curves");
-}
-VARNEL_PENDING(fixsrf_unshare_defining_curves);
-
-void fixsrf_unshare_boundary_curves() {
-  zjhost::enter_j("fixsrf_unshare_boundary_curves");
-}
-VARNEL_PENDING(fixsrf_unshare_boundary_curves);
-
 void convert_spline_defining_data() {
   zjhost::enter_j("convert_spline_defining_data");
 }
