@@ -99,21 +99,18 @@ const MadeBcurve* made_bcurve(tag_t curve) {
 namespace {
 constexpr int kMatrixLink = 73665;
 constexpr int kMatrixLinkPartner = 536944577;
+constexpr int kLineType = 3;
+constexpr int kArcType = 5;
 [[maybe_unused]] const bool kBplaneBlock = (zjhost::register_block("bplane", 64), true);
-
-struct PlaneData {
-  std::unordered_map<tag_t, double> scales;
-};
-PlaneData& planes() {
-  static auto* p = new PlaneData;
-  return *p;
-}
-[[maybe_unused]] const bool kPlanesReset =
-    (zjhost::register_reset_hook("bounded plane frames", [] { planes() = PlaneData{}; }), true);
 
 // Point and first derivative of a curve whose geometry the stand-in knows, and its
 // parameter range; false for another curve.
 bool curve_range(tag_t curve, double range[2]) {
+  if (const zjhost::evc::OldCurve* o = zjhost::geo::find_old_curve(curve); o != nullptr && point_count(&curve) == 0) {
+    range[0] = es0001(&curve) == kLineType ? 0.0 : o->range[0];
+    range[1] = es0001(&curve) == kLineType ? 1.0 : o->range[1];
+    return true;
+  }
   if (const zjhost::evc::Conic* c = zjhost::evc::conic(curve)) {
     range[0] = c->start;
     range[1] = c->end;
@@ -137,6 +134,17 @@ bool curve_range(tag_t curve, double range[2]) {
 void curve_point(tag_t curve, double t, double point[3], double derivative[3]) {
   std::fill(point, point + 3, 0.0);
   std::fill(derivative, derivative + 3, 0.0);
+  if (const zjhost::evc::OldCurve* o = zjhost::geo::find_old_curve(curve); o != nullptr && point_count(&curve) == 0) {
+    // A line from p0 to p1 over [0, 1]; an arc or ellipse about its centre.
+    const bool line = es0001(&curve) == kLineType;
+    const double b = es0001(&curve) == kArcType ? o->a : o->b;
+    for (int k = 0; k < 3; ++k) {
+      point[k] = line ? o->p0[k] + t * (o->p1[k] - o->p0[k])
+                      : o->centre[k] + o->a * std::cos(t) * o->x[k] + b * std::sin(t) * o->y[k];
+      derivative[k] = line ? o->p1[k] - o->p0[k] : -o->a * std::sin(t) * o->x[k] + b * std::cos(t) * o->y[k];
+    }
+    return;
+  }
   if (const zjhost::evc::Conic* c = zjhost::evc::conic(curve)) {
     for (int k = 0; k < 3; ++k) {
       point[k] = c->centre[k] + c->along * std::cos(t) * c->x[k] + c->across * std::sin(t) * c->y[k];
@@ -222,14 +230,7 @@ double nearest_parameter(tag_t curve, const double point[3]) {
 void es2202(const tag_t* plane, const double origin[3], const double* scale) {
   if (zjhost::enter_j("es2202", *plane, origin[0], origin[1], origin[2], *scale)) return;
   std::copy(origin, origin + 3, zjhost::geo::analytic_surface_for_update(*plane).point);
-  planes().scales[*plane] = *scale;
-}
-
-void es2218(const tag_t* plane, double* scale) {
-  *scale = 1.0;
-  if (zjhost::enter("es2218", *plane)) return;
-  auto it = planes().scales.find(*plane);
-  if (it != planes().scales.end()) *scale = it->second;
+  zjhost::evc::set_plane_scale(*plane, *scale);
 }
 
 void es2216(const tag_t* plane, double* height) {
@@ -272,8 +273,9 @@ void vcru3(const double a[3], const double b[3], double out[3]) {
 namespace zjhost::geo {
 void copy_surface_frame(tag_t from, tag_t to) {
   if (const AnalyticSurface* a = find_analytic_surface(from)) analytic_surface_for_update(to) = *a;
-  auto it = planes().scales.find(from);
-  if (it != planes().scales.end()) planes().scales[to] = it->second;
+  double scale = 1.0;
+  es2218(&from, &scale);
+  zjhost::evc::set_plane_scale(to, scale);
   const tag_t matrix = es7111(&from);
   if (matrix != NULL_TAG && es7111(&to) == NULL_TAG) {
     zjhost::rm::Record link{{zjhost::rm::Element::Tag(matrix)}};

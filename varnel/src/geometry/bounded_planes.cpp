@@ -9,6 +9,7 @@
 #include "geometry/fixsrf.h"
 #include "geometry/legacy_geometry.h"
 #include "geometry/old_curves.h"
+#include "geometry/plane_space.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"

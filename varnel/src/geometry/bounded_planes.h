@@ -11,7 +11,3 @@ void bplane_convert_pre_v5(tag_t* plane, int* current_revision, int* version, ta
 // Creates the new plane of the kind record {kind word, 0, 0, 1} and rebuilds the old
 // plane's loops on it, consuming the old loop and member records.
 void bplane_rebuild_loops(tag_t* plane, int kind[4], int* matrix_ref, tag_t* new_plane);
-
-// What the rebuild takes from the plane-space mapping.
-void CURVE_transform_by_type(const tag_t* curve, const double transform[9], const double* tolerance,
-                             const tag_t* new_plane, tag_t* new_curve, double box[4]);

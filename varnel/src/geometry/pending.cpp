@@ -6,22 +6,11 @@
 
 #include <string>
 
-#include "geometry/bounded_planes.h"
 #include "geometry/face_param_maps.h"
 #include "geometry/surface_converters.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
-
-// The plane-space mapping of boundary curves: no curve is made until it lands.
-void CURVE_transform_by_type(const tag_t* curve, const double transform[9], const double* tolerance,
-                             const tag_t* new_plane, tag_t* new_curve, double box[4]) {
-  (void)transform;
-  (void)box;
-  zjhost::enter_j("CURVE_transform_by_type", *curve, *tolerance, *new_plane);
-  *new_curve = NULL_TAG;
-}
-VARNEL_PENDING(CURVE_transform_by_type);
 
 void convert_spline_defining_data() {
   zjhost::enter_j("convert_spline_defining_data");
