@@ -316,6 +316,10 @@ void k7410(const tag_t* curve, tag_t* copy) {
   if (const std::vector<double>* d = zjhost::ev::find_old_data(*curve)) zjhost::ev::set_old_data(*copy, *d);
   if (const zjhost::evc::Conic* k = zjhost::evc::conic(*curve)) zjhost::evc::set_conic(*copy, *k);
   zjhost::evc::set_curve(*copy, zjhost::evc::curve(*curve));
+  if (const zjhost::evc::OldCurve* o = zjhost::geo::find_old_curve(*curve)) {
+    const zjhost::evc::OldCurve kept = *o;
+    zjhost::evc::set_old_curve(*copy, kept);
+  }
 }
 
 double h300(const double a[3], const double b[3]) {

@@ -223,6 +223,65 @@ TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
   }
 }
 
+// Lines round a square make the outer loop and two lines an inner one: each member
+// becomes a plane-space curve chained after the one before, the last back to the
+// first, with the sense its direction gives against the curve's tangent (+1 turning
+// counter-clockwise onto it); a point member takes no place; the plane's box holds
+// every curve's.
+TEST(BoundedPlanes, MembersBecomeChainedPlaneCurvesWithTheirSenses) {
+  zjhost::reset_all();
+  PlanePart p(
+      {{"l1", {3, 3}}, {"l2", {3, 3}}, {"l3", {3, 3}}, {"l4", {3, 3}}, {"dot", {4, 3}}, {"i1", {3, 3}}, {"i2", {3, 3}}},
+      {{{"l1", 1, 0, 0, 1}, {"l2", 2, 1, -1, 0}, {"dot", 2, 2, 1, 0}, {"l3", 1, 2, 0, -1}, {"l4", 0, 1, 1, 0}},
+       {{"i1", 0.5, 0.5, 0, 1}, {"i2", 1.5, 0.5, 0, -1}}});
+  const double ends[][6] = {{0, 0, 0, 2, 0, 0}, {2, 0, 0, 2, 2, 0},         {2, 2, 0, 0, 2, 0},
+                            {0, 2, 0, 0, 0, 0}, {0.5, 0.5, 0, 1.5, 0.5, 0}, {1.5, 0.5, 0, 1.5, 1.5, 0}};
+  const char* lines[] = {"l1", "l2", "l3", "l4", "i1", "i2"};
+  for (int i = 0; i < 6; ++i) {
+    zjhost::evc::OldCurve line;
+    std::copy(ends[i], ends[i] + 3, line.p0);
+    std::copy(ends[i] + 3, ends[i] + 6, line.p1);
+    zjhost::evc::set_old_curve(p.pb.tag(lines[i]), line);
+  }
+  zjhost::geo::AnalyticSurface flat;  // the plane's own axes
+  zjhost::geo::set_analytic_surface(p.plane, flat);
+  // The offset (2.5) moves the frame along the normal only: the box is in plane axes.
+  int revision = 4, version = 4;
+  convert_bounded_planes(&revision, &version);
+  tag_t new_plane = NULL_TAG;
+  const int plane_type = 22;
+  int state = 0;
+  for (rm610(&plane_type, &new_plane, &state); new_plane == p.plane; rm611(&new_plane, &state)) {
+  }
+  ASSERT_NE(new_plane, NULL_TAG);
+  const int every = 3, outer = 1, inner = 2, first = 1;
+  ASSERT_EQ(es7130(&new_plane, &every), 2);
+  ASSERT_EQ(es7130(&new_plane, &outer), 1);
+  ASSERT_EQ(es7130(&new_plane, &inner), 1);
+  // Walk a loop from its first curve: the senses in member order, and its length.
+  auto walk = [](tag_t start) {
+    std::vector<int> senses;
+    tag_t c = start;
+    do {
+      EXPECT_EQ(es0001(&c), 7);
+      senses.push_back(es7213(&c));
+      tag_t next = NULL_TAG;
+      es7216(&c, &next);
+      c = next;
+    } while (c != start && c != NULL_TAG && senses.size() < 10);
+    EXPECT_EQ(c, start);
+    return senses;
+  };
+  EXPECT_EQ(walk(es7112(&new_plane, &outer, &first)), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(walk(es7112(&new_plane, &inner, &first)), (std::vector<int>{1, -1}));
+  double box[4];
+  es7153(&new_plane, box);
+  EXPECT_NEAR(box[0], 0.0, 1e-9);
+  EXPECT_NEAR(box[1], 2.0, 1e-9);
+  EXPECT_NEAR(box[2], 0.0, 1e-9);
+  EXPECT_NEAR(box[3], 2.0, 1e-9);
+}
+
 // Versions 5 to 7 go through the rebuild of their own (no frame from an offset), and
 // a version-8 plane is left as it is.
 TEST(BoundedPlanes, TheVersionDecidesWhoRebuildsAPlane) {
