@@ -818,13 +818,12 @@ void wireframe(Bytes& in) {
     // Parameters stored on another entity, through a record index that may be wrong.
     if ((in.u8() & 1) != 0) {
       const tag_t holder = zjhost::rm::create_entity(rm, 3, 0);
-      zjhost::rm::add_record(holder, ES_CURVE_PARAMETER_CODE,
-                             zjhost::rm::Record{{zjhost::rm::Element::Real(small_real(in)),
-                                                 zjhost::rm::Element::Real(small_real(in))}});
-      zjhost::rm::add_record(curve, -1275000063,
-                             zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(1)}});
-      zjhost::rm::add_record(curve, 872500929,
-                             zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(in.u8() % 3)}});
+      zjhost::rm::Record stored;
+      for (int k = 0; k < 57; ++k) stored.elements.push_back(zjhost::rm::Element::Real(small_real(in)));
+      zjhost::rm::add_record(holder, 342249155, std::move(stored));
+      zjhost::rm::add_record(
+          curve, 872500929,
+          zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(in.u8() % 3)}});
     }
   }
   auto any_curve = [&]() { return curves.empty() || in.u8() % 8 == 0 ? NULL_TAG : curves[in.u8() % curves.size()]; };

@@ -113,10 +113,14 @@ void bplane_rebuild_loops(tag_t* plane, int kind[4], int* matrix_ref, tag_t* new
       tag_t curve = NULL_TAG;
       double point[2], direction[2];
       es_ask_loop_member(&loop, &kOne, &curve, point, direction);
-      const int sense = member_sense(*plane, matrix, curve, point, direction);
+      // A member that names no curve (a broken record) maps to nothing.
+      int sense = 1;
       tag_t mapped = NULL_TAG;
       double curve_box[4] = {1e10, -1e10, 1e10, -1e10};
-      CURVE_transform_by_type(&curve, matrix, &kMappingTolerance, new_plane, &mapped, curve_box);
+      if (curve != NULL_TAG) {
+        sense = member_sense(*plane, matrix, curve, point, direction);
+        CURVE_transform_by_type(&curve, matrix, &kMappingTolerance, new_plane, &mapped, curve_box);
+      }
       // A member that maps to no curve (a point) takes no place in the loop.
       if (mapped != NULL_TAG) {
         widen(box, curve_box);
