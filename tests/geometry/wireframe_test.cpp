@@ -2,6 +2,7 @@
 // rebuilt on their loops.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,17 +108,45 @@ TEST(Type8Curves, EachCurveIsReplacedOrDeletedAndLoggedOnlyOnceTheCycleMovedOn) 
   EXPECT_EQ(order, expected);
 }
 
-// A host error anywhere in the step reaches the caller with the rebuild flag back.
-TEST(Type8Curves, AHostErrorLeavesTheRebuildFlagAsItWas) {
-  for (const char* service : {"es0814", "k09003", "es0900", "RM_move_records", "UPDATE_log_entity_to_delete"}) {
+// Runs a step once to list the host services it calls, then once per service with a
+// host error raised at its first call: the error reaches the caller (but for services
+// that give something back), and the rebuild flag is as it was.
+template <class Make, class Run>
+void each_service_fails(Make make, Run run) {
+  zjhost::reset_all();
+  auto part = make();
+  zjhost::faults().count_calls(true);
+  run();
+  std::vector<std::string> services;
+  for (const auto& [name, n] : zjhost::faults().call_counts()) services.push_back(name);
+  zjhost::faults().clear();
+  ASSERT_GT(services.size(), 5u);
+  for (const std::string& service : services) {
     SCOPED_TRACE(service);
     zjhost::reset_all();
-    Type8Part p({{2.0, 2.0}, {1.0, 3.0}});
+    auto again = make();
     zjhost::block("acom")->set_int(kRebuildWord, 0);
     zjhost::faults().raise(service, 4711);
-    EXPECT_THROW(convert_type8_curves(), Orv::Error::Exception);
+    int code = 0;
+    try {
+      run();
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
+    // A service that gives something back (a text, a point list, a work file) has its
+    // error recorded and the step goes on.
+    const bool gives_back = service == "TEXT_free" || service == "es0709" || service == "wf131";
+    EXPECT_EQ(code, gives_back ? 0 : 4711);
     EXPECT_EQ(acom_word(), 0);
   }
+}
+
+TEST(Type8Curves, AHostErrorAtAnyCallLeavesTheRebuildFlagAsItWas) {
+  each_service_fails(
+      [] {
+        return std::make_unique<Type8Part>(std::vector<std::pair<double, double>>{{2.0, 2.0}, {1.0, 3.0}});
+      },
+      [] { convert_type8_curves(); });
 }
 
 constexpr int kLoop = 68065;
@@ -301,20 +330,21 @@ TEST(BoundedPlanes, TheVersionDecidesWhoRebuildsAPlane) {
   }
 }
 
-// A host error at any call of the rebuild reaches the caller with the rebuild flag
-// as it was.
-TEST(BoundedPlanes, AHostErrorLeavesTheRebuildFlagAsItWas) {
-  for (const char* service : {"k7410", "es0016", "es2202", "es1618", "rm221", "es7100", "es7104", "em36", "e7001",
-                              "rm310", "RM_condemn_entity", "es7154"}) {
-    SCOPED_TRACE(service);
-    zjhost::reset_all();
-    PlanePart p({{"c", {4, 3}}}, {{{"c", 0, 0, 1, 0}}});
-    zjhost::block("acom")->set_int(kRebuildWord, 0);
-    zjhost::faults().raise(service, 4711);
-    int revision = 4, version = 4;
-    EXPECT_THROW(convert_bounded_planes(&revision, &version), Orv::Error::Exception);
-    EXPECT_EQ(acom_word(), 0);
-  }
+TEST(BoundedPlanes, AHostErrorAtAnyCallLeavesTheRebuildFlagAsItWas) {
+  each_service_fails(
+      [] {
+        auto p = std::make_unique<PlanePart>(
+            std::vector<std::pair<std::string, std::pair<int, int>>>{{"l1", {3, 3}}, {"l2", {3, 2}}, {"dot", {4, 3}}},
+            std::vector<std::vector<PlanePart::Member>>{{{"l1", 0, 0, 0, 1}, {"dot", 1, 0, 1, 0}, {"l2", 1, 0, 0, 1}}});
+        zjhost::evc::OldCurve line;
+        zjhost::evc::set_old_curve(p->pb.tag("l1"), line);
+        zjhost::evc::set_old_curve(p->pb.tag("l2"), line);
+        return p;
+      },
+      [] {
+        int revision = 4, version = 4;
+        convert_bounded_planes(&revision, &version);
+      });
 }
 
 }  // namespace
