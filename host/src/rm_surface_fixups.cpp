@@ -77,10 +77,17 @@ void repoint_net(const char* fn, const tag_t* surface, const int* i, const tag_t
   if (zjhost::enter(fn, *surface, *i, *curve)) return;
   Entity* e = need_entity(fn, surface);
   if (e == nullptr) return;
-  repoint(fn, *e, code, users, *i, *curve);
-  touch(*e);
+  // The curve is named by the record, by the old geometry's list, or by both.
   const zjhost::geo::OldEntity* old = zjhost::geo::find_old_entity(*surface);
-  if (old != nullptr && *i >= 1 && static_cast<std::size_t>(*i) <= (old->*list).size())
+  const bool in_list = old != nullptr && *i >= 1 && static_cast<std::size_t>(*i) <= (old->*list).size();
+  if (*i >= 1 && *i <= record_count(*e, code)) {
+    repoint(fn, *e, code, users, *i, *curve);
+    touch(*e);
+  } else if (!in_list) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: no curve %d", fn, *i);
+    return;
+  }
+  if (in_list)
     change_old_entity(*surface,
                       [&](zjhost::geo::OldEntity& o) { (o.*list)[static_cast<std::size_t>(*i - 1)] = *curve; });
 }

@@ -744,7 +744,7 @@ ZJHOST_API void es2312(const tag_t* surface, double* value);
 // Defining curve i (1-based) of a surface (record i of 67489), u curve i of a curve
 // mesh (67713) and v curve i (67681) re-pointed to another curve: the back-reference
 // moves (536938401, 536938625, 536938593) and the lists of zjhost::geo::OldEntity
-// follow. A record that does not exist is a misuse.
+// follow. Curve i named by neither is a misuse.
 ZJHOST_API void es1646(const tag_t* surface, const int* i, const tag_t* curve);
 ZJHOST_API void es2426(const tag_t* surface, const int* i, const tag_t* curve);
 ZJHOST_API void es2427(const tag_t* surface, const int* i, const tag_t* curve);

@@ -638,9 +638,9 @@ void bplane_convert_v5_to_v7(tag_t plane, tag_t unused, int* version, tag_t* new
   es7141(&plane, matrix);
   int value = 0;
   if (count_records(plane, kBplaneValue) > 0) rm402(&plane, &kBplaneValue, &kOne, &kOne, &value);
-  // A plane without its flag record has no flags set.
+  // A plane that lost its flags record (or part of it) has none set.
   int flag1 = 0, flag3 = 0, face_int = 0;
-  if (count_records(plane, varnel::geo::kFaceFlagsCode) > 0) {
+  if (RM_ask_record_length(plane, varnel::geo::kFaceFlagsCode, 1) >= 4) {
     flag1 = es_ask_face_flag_1(&plane);
     flag3 = es_ask_face_flag_3(&plane);
     es_ask_face_int(&plane, &face_int);
