@@ -87,6 +87,18 @@ Sample mapped(const PlaneFrame& frame, const double p[3], const double t[3]) {
   return s;
 }
 
+// Points and tangents of an arc or conic through its evaluator record, in the frame.
+using ConicRoutine = void (*)(const OLD_CONIC_EVAL*, const double*, double*);
+Evaluator conic_evaluator(const PlaneFrame& frame, const OLD_CONIC_EVAL& record, ConicRoutine point,
+                          ConicRoutine tangent) {
+  return [&frame, &record, point, tangent](double t) {
+    double p[3], d[3];
+    point(&record, &t, p);
+    tangent(&record, &t, d);
+    return mapped(frame, p, d);
+  };
+}
+
 // The 2-D point list of one curve, deleted when it made no curve or an error passes.
 class PointList {
  public:
@@ -200,12 +212,7 @@ void map_conic(const tag_t* curve, const double transform[9], const double* tole
   ConicTest test{frame, record, {}, {}, kind, *tolerance};
   es0016(curve, test.conic_matrix);
   h100(test.conic_matrix, record.centre, test.centre);
-  const Evaluator at = [&](double t) {
-    double p[3], d[3];
-    e0600(&record, &t, p);
-    e0601(&record, &t, d);
-    return mapped(frame, p, d);
-  };
+  const Evaluator at = conic_evaluator(frame, record, e0600, e0601);
   Sample start = at(t0);
   const Sample last = at(t1);
   if (!start.usable() || !last.usable()) return;
@@ -346,12 +353,7 @@ void bplane_map_arc(const tag_t* curve, const double transform[9], const double*
   if (!frame.usable()) return;
   OLD_CONIC_EVAL record;
   e0509(curve, &record);
-  const Evaluator at = [&](double t) {
-    double p[3], d[3];
-    e0500(&record, &t, p);
-    e0501(&record, &t, d);
-    return mapped(frame, p, d);
-  };
+  const Evaluator at = conic_evaluator(frame, record, e0500, e0501);
   Sample start = at(t0);
   const Sample last = at(t1);
   if (!start.usable() || !last.usable()) return;
