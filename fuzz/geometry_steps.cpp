@@ -39,6 +39,14 @@
 // pole count with knots as increments, rational or not); then both rebuilds run on it:
 // no labelled block, storage or math error left, whatever they made.
 //
+// An input whose first byte is 'W' feeds the oldest wireframe: a part of version 2 to
+// 8 with type-8 curves (defining points at parameters that may repeat, fall back or be
+// NaN, references to parameters stored elsewhere with record indexes in or out of
+// range), lines, arcs and points, and bounded planes whose loops name those curves,
+// other entities or nothing, with back-references that make curves shared; a host
+// error may be injected into one service. Then the bounded planes and the type-8
+// curves are converted: the rebuild flag is back, whatever happened.
+//
 // An input whose first byte is 'X' feeds the surface fix-ups of the oldest revisions:
 // up to 14 entities (points, lines, arcs, splines of either subtype, alive or
 // condemned, with ranges, end points and defining points from the bytes; old surfaces
@@ -47,7 +55,17 @@
 // and members), what the curve kinds answer, and a revision; then the replacement of
 // the old surfaces, both unshare steps and the bounded-plane rebuild of versions 5 to
 // 7 run on it: the rebuild flag comes back, and no host misuse, whatever they made.
+//
+// An input whose first byte is 'P' feeds the boundary curves in plane space: one curve
+// of a type (line, point set, arc, conic of a subtype, plane-space curve, type-8 curve,
+// B-curve or another) with its data from the bytes (raw reals, so NaN and infinities
+// too, zero ranges, repeated or falling parameters, B-curves of an order and pole
+// count with knots as increments), a plane matrix, frame origin and scale and a
+// tolerance; the curve is mapped into plane space, then a list of entries from the
+// bytes (coincident, not finite, up to 300) is reduced: no list or work file left,
+// every kept entry one of the list's, the ends kept.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,12 +73,15 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "geometry/bounded_planes.h"
 #include "geometry/fixsrf.h"
 #include "geometry/legacy_geometry.h"
+#include "geometry/plane_space.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/files.h"
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -772,6 +793,87 @@ void ruled_and_blend(Bytes& in) {
   if (zjhost::live_blocks() != 0 || zjhost::ev::live_blocks() != 0 || zjhost::ev::live_banded() != 0) std::abort();
 }
 
+void wireframe(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_wireframe.prt");
+  CONTEXT_set_work_part(part);
+  int version = 2 + in.u8() % 7;
+  zjhost::set_part_version(part, version);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  std::vector<tag_t> curves;
+  const int n_curves = in.u8() % 8;
+  for (int c = 0; c < n_curves; ++c) {
+    const int kind = in.u8() % 4;
+    const int types[] = {8, 3, 5, 4};
+    const tag_t curve = zjhost::rm::create_entity(rm, types[kind], 0, (in.u8() & 3) == 0 ? 2 : 3);
+    curves.push_back(curve);
+    if (kind == 0) {
+      std::vector<zjhost::geo::SplinePoint> points(in.u8() % 5);
+      for (zjhost::geo::SplinePoint& p : points) {
+        p.t = (in.u8() & 31) == 0 ? std::nan("") : small_real(in);
+        for (double& v : p.point) v = small_real(in);
+        for (double& v : p.tangent) v = small_real(in);
+      }
+      zjhost::geo::set_spline_points(curve, points);
+    } else if (kind == 1) {
+      zjhost::evc::CurveGeometry g;
+      for (double& v : g.start) v = small_real(in);
+      for (double& v : g.end) v = small_real(in);
+      g.u1 = small_real(in);
+      zjhost::evc::set_curve(curve, g);
+    } else if (kind == 2) {
+      zjhost::evc::Conic conic;
+      conic.start = small_real(in);
+      conic.end = small_real(in);
+      conic.along = conic.across = small_real(in);
+      zjhost::evc::set_conic(curve, conic);
+    }
+    // Parameters stored on another entity, through a record index that may be wrong.
+    if ((in.u8() & 1) != 0) {
+      const tag_t holder = zjhost::rm::create_entity(rm, 3, 0);
+      zjhost::rm::Record stored;
+      for (int k = 0; k < 57; ++k) stored.elements.push_back(zjhost::rm::Element::Real(small_real(in)));
+      zjhost::rm::add_record(holder, 342249155, std::move(stored));
+      zjhost::rm::add_record(
+          curve, 872500929,
+          zjhost::rm::Record{{zjhost::rm::Element::Tag(holder), zjhost::rm::Element::Int(in.u8() % 3)}});
+    }
+  }
+  auto any_curve = [&]() { return curves.empty() || in.u8() % 8 == 0 ? NULL_TAG : curves[in.u8() % curves.size()]; };
+  const int n_planes = in.u8() % 3;
+  for (int p = 0; p < n_planes; ++p) {
+    const tag_t plane = zjhost::rm::create_entity(rm, 22, 0);
+    if ((in.u8() & 1) != 0) zjhost::rm::add_record(plane, 201591200, zjhost::rm::Record{{zjhost::rm::Element::Real(small_real(in))}});
+    if ((in.u8() & 1) != 0) zjhost::rm::add_record(plane, 68032, zjhost::rm::Record{{zjhost::rm::Element::Int(in.u8() % 3)}});
+    const int loops = in.u8() % 4;
+    for (int l = 0; l < loops; ++l) {
+      const tag_t loop = (in.u8() & 15) == 0 ? any_curve() : zjhost::rm::create_entity(rm, 10, 0);
+      zjhost::rm::add_record(plane, 68065, zjhost::rm::Record{{zjhost::rm::Element::Tag(loop)}});
+      if (loop == NULL_TAG) continue;
+      const int members = in.u8() % 5;
+      for (int m = 0; m < members; ++m) {
+        zjhost::rm::Record r{{zjhost::rm::Element::Tag(any_curve())}};
+        for (int k = 2; k <= 11; ++k) r.elements.push_back(zjhost::rm::Element::Real(small_real(in)));
+        r.partner = 536939073;
+        zjhost::rm::add_record(loop, 1116739, std::move(r));
+      }
+    }
+  }
+  const char* services[] = {"es0814", "k09003", "es0900", "RM_move_records", "k7410", "es7100", "es2202",
+                            "em36", "e7001", "rm310", "RM_condemn_entity", "es7154"};
+  const bool fault = (in.u8() & 3) == 0;
+  if (fault) zjhost::faults().raise(services[in.u8() % 12], 4711, 1 + in.u8() % 3);
+  zjhost::block("acom")->set_int(4820, 9);
+  try {
+    int revision = version;
+    convert_bounded_planes(&revision, &version);
+    convert_type8_curves();
+  } catch (const Orv::Error::Exception& e) {
+    if (!fault || e.askCode() != 4711) throw;
+  }
+  zjhost::faults().clear();
+  if (zjhost::block("acom")->get_int(4820) != 9) std::abort();
+}
+
 void surface_fixups(Bytes& in) {
   tag_t part = zjhost::create_part("fuzz_surface_fixups.prt");
   CONTEXT_set_work_part(part);
@@ -835,6 +937,83 @@ void surface_fixups(Bytes& in) {
   if (zjhost::block("acom")->get_int(4820) != 9) std::abort();
 }
 
+// A real from the input: mostly small, sometimes raw (NaN, infinities, huge).
+double plane_real(Bytes& in) { return (in.u8() & 15) == 0 ? in.value<double>() : small_real(in); }
+
+void plane_curves(Bytes& in) {
+  const int types[] = {3, 4, 5, 6, 7, 8, 9, 12};
+  const int type = types[in.u8() % 8];
+  const int subtype = in.u8() % 6;
+  CONTEXT_set_work_part(zjhost::create_part("fuzz_plane_curves.prt"));
+  const tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
+  const tag_t plane = zjhost::rm::create_entity(rm_part, 22, 0);
+  const tag_t curve = zjhost::rm::create_entity(rm_part, type, subtype);
+  zjhost::evc::OldCurve c;
+  for (double* v : {c.p0, c.p1, c.centre, c.x, c.y})
+    for (int k = 0; k < 3; ++k) v[k] = plane_real(in);
+  c.a = plane_real(in);
+  c.b = plane_real(in);
+  c.range[0] = plane_real(in);
+  c.range[1] = (in.u8() & 3) == 0 ? c.range[0] : c.range[0] + plane_real(in);
+  const int points = in.u8() % 24;
+  double t = 0.0;
+  for (int i = 0; i < points; ++i) {
+    t += (in.u8() & 7) == 0 ? -small_real(in) : std::abs(small_real(in));
+    c.defining.push_back(t);
+    for (int k = 0; k < 6; ++k) c.defining.push_back(plane_real(in));
+  }
+  c.order = in.u8() % 7;
+  const int poles = in.u8() % 16;
+  for (int i = 0; i < poles; ++i)
+    for (int k = 0; k < 4; ++k) c.poles.push_back(k == 3 && (in.u8() & 3) != 0 ? 1.0 : plane_real(in));
+  double knot = 0.0;
+  for (int i = 0; i < poles + c.order; ++i) {
+    knot += (in.u8() & 3) == 0 ? 0.0 : std::abs(small_real(in));
+    c.knots.push_back(knot);
+  }
+  zjhost::evc::set_old_curve(curve, c);
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  if ((in.u8() & 1) != 0)
+    for (double& v : matrix) v = plane_real(in);
+  zjhost::geo::AnalyticSurface frame;
+  for (double& v : frame.point) v = plane_real(in);
+  zjhost::geo::set_analytic_surface(plane, frame);
+  zjhost::evc::set_plane_scale(plane, (in.u8() & 3) == 0 ? plane_real(in) : 1.0);
+  const double tolerance = (in.u8() & 3) == 0 ? plane_real(in) : 0.01;
+  tag_t made = NULL_TAG;
+  double box[4];
+  CURVE_transform_by_type(&curve, matrix, &tolerance, &plane, &made, box);
+  if (zjhost::files::open_work_files() != 0) std::abort();
+  for (tag_t e : zjhost::rm::entities_of_type(rm_part, 7))
+    if (e != curve && e != made && zjhost::rm::find_entity(e)->subtype() == 0) std::abort();
+
+  // A list of entries from the bytes, reduced.
+  const tag_t list = zjhost::rm::create_entity(rm_part, 7, 0);
+  const int n = in.u8() + in.u8() / 6;
+  std::vector<double> ts;
+  for (int i = 1; i <= n; ++i) {
+    double e[5];
+    for (double& v : e) v = (in.u8() & 31) == 0 ? in.value<double>() : small_real(in);
+    e[0] = i;
+    es_write_point_pair_record(&list, &i, &e[0], e + 1, e + 3);
+    ts.push_back(e[0]);
+  }
+  const double tol_d = (in.u8() & 3) == 0 ? plane_real(in) : 0.01;
+  const double tol_a = (in.u8() & 3) == 0 ? plane_real(in) : 0.01;
+  PT2D_reduce_point_list(&plane, &list, &tol_d, &tol_a);
+  int kept = 0;
+  es0730(&list, &kept);
+  if (kept > n || (n >= 2 && kept < 2)) std::abort();
+  double previous = 0.0;
+  for (int i = 1; i <= kept; ++i) {
+    double e[5];
+    es0710(&list, &i, e);
+    if (!(e[0] > previous) || std::find(ts.begin(), ts.end(), e[0]) == ts.end()) std::abort();
+    if ((i == 1 && n >= 1 && e[0] != 1.0) || (i == kept && n >= 1 && e[0] != n)) std::abort();
+    previous = e[0];
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -866,12 +1045,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     surface_fixups(in);
     return 0;
   }
+  if (size > 0 && data[0] == 'P') {
+    in.u8();
+    plane_curves(in);
+    return 0;
+  }
   if (size > 0 && data[0] == 'S') {
     in.u8();
     surfaces(in);
     return 0;
   }
   try {
+    if (size > 0 && data[0] == 'W') {
+      in.u8();
+      wireframe(in);
+      return 0;
+    }
     steps(in);
   } catch (const Orv::Error::Exception& e) {
     // A record the host refuses to read (another kind than stored) is reported; any

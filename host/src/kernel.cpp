@@ -419,6 +419,8 @@ void e7009(const tag_t* curve, double range[2], double ends[6], int* error) {
   std::fill(range, range + 2, 0.0);
   std::fill(ends, ends + 6, 0.0);
   *error = 1;
+  // The evaluator of the curve: e7001 reads the curve's own geometry through it.
+  zjhost::block("bplane")->set_tag(0, *curve);
   if (auto st = zjhost::enter("e7009", *curve)) {
     *error = *st;
     return;

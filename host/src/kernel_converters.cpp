@@ -480,6 +480,7 @@ const Conic* conic(tag_t curve) {
 
 namespace zjhost::geo {
 void set_analytic_surface(tag_t surface, const AnalyticSurface& data) { cv().old_surfaces[surface] = data; }
+AnalyticSurface& analytic_surface_for_update(tag_t surface) { return cv().old_surfaces[surface]; }
 }  // namespace zjhost::geo
 
 void es1617(const tag_t* surface, int* code) {

@@ -4,12 +4,20 @@
 
 #include <vector>
 
+#include "zjhost/evaluators.h"
 #include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 namespace zjhost::geo {
 const OldEntity* find_old_entity(tag_t entity);
 const AnalyticSurface* find_analytic_surface(tag_t entity);
+// The entity's old geometry and surface data to change (made when missing).
+OldEntity& old_entity_for_update(tag_t entity);
+AnalyticSurface& analytic_surface_for_update(tag_t entity);
+// The old curve data of a boundary curve (null when none was set).
+const zjhost::evc::OldCurve* find_old_curve(tag_t curve);
+// Gives a new surface the old one's axes, frame origin and scale and its matrix link.
+void copy_surface_frame(tag_t from, tag_t to);
 }  // namespace zjhost::geo
 namespace zjhost::ev {
 // The evaluator data of an object (eu42).

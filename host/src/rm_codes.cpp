@@ -97,11 +97,13 @@ struct LiteralLayout {
   int layout[5];
 };
 const LiteralLayout kLiteralLayouts[] = {
-    {335234, {0, 0, 1, 0, 5}},     // display data: five halfwords
-    {410404, {0, 0, 1, 1, 0}},     // entity name
-    {25182054, {1, 0, 1, 1, 0}},   // event texts
-    {201588768, {0, 0, 4, 0, 4}},  // reals (display parameters)
-    {201610208, {0, 0, 4, 0, 4}},  // reals (old type-67 data)
+    {335234, {0, 0, 1, 0, 5}},      // display data: five halfwords
+    {410404, {0, 0, 1, 1, 0}},      // entity name
+    {25182054, {1, 0, 1, 1, 0}},    // event texts
+    {201588768, {0, 0, 4, 0, 4}},   // reals (display parameters)
+    {201610208, {0, 0, 4, 0, 4}},   // reals (old type-67 data)
+    {201590848, {0, 0, 4, 0, 28}},  // defining point of a type-8 curve: seven reals
+    {201591200, {0, 0, 4, 0, 4}},   // offset of a bounded plane along its normal
 };
 
 struct Table {

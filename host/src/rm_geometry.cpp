@@ -376,6 +376,7 @@ int es7213(const tag_t* edge) {
 // Old geometry of entities as the text form keeps it
 // ---------------------------------------------------------------------------
 namespace zjhost::geo {
+OldEntity& old_entity_for_update(tag_t entity) { return old_entities()[entity]; }
 const OldEntity* find_old_entity(tag_t entity) {
   auto it = old_entities().find(entity);
   return it == old_entities().end() ? nullptr : &it->second;

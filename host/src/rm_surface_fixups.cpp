@@ -42,7 +42,6 @@ struct MeshData {
 };
 struct FixupStore {
   std::unordered_map<tag_t, zjhost::geo::OldSurfaceFields> fields;
-  std::unordered_map<tag_t, std::vector<zjhost::geo::SplinePoint>> splines;
   std::unordered_map<tag_t, MeshData> meshes;
   std::unordered_map<tag_t, zjhost::geo::OldEntity> topology;  // new edges, loops and boxes
 };
@@ -78,10 +77,17 @@ void repoint_net(const char* fn, const tag_t* surface, const int* i, const tag_t
   if (zjhost::enter(fn, *surface, *i, *curve)) return;
   Entity* e = need_entity(fn, surface);
   if (e == nullptr) return;
-  repoint(fn, *e, code, users, *i, *curve);
-  touch(*e);
+  // The curve is named by the record, by the old geometry's list, or by both.
   const zjhost::geo::OldEntity* old = zjhost::geo::find_old_entity(*surface);
-  if (old != nullptr && *i >= 1 && static_cast<std::size_t>(*i) <= (old->*list).size())
+  const bool in_list = old != nullptr && *i >= 1 && static_cast<std::size_t>(*i) <= (old->*list).size();
+  if (*i >= 1 && *i <= record_count(*e, code)) {
+    repoint(fn, *e, code, users, *i, *curve);
+    touch(*e);
+  } else if (!in_list) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "%s: no curve %d", fn, *i);
+    return;
+  }
+  if (in_list)
     change_old_entity(*surface,
                       [&](zjhost::geo::OldEntity& o) { (o.*list)[static_cast<std::size_t>(*i - 1)] = *curve; });
 }
@@ -89,10 +95,30 @@ void repoint_net(const char* fn, const tag_t* surface, const int* i, const tag_t
 
 namespace zjhost::geo {
 void set_old_surface_fields(tag_t surface, const OldSurfaceFields& fields) { fixups().fields[surface] = fields; }
-void set_spline_points(tag_t curve, std::vector<SplinePoint> points) { fixups().splines[curve] = std::move(points); }
+// The defining points are the curve's records of code kType8DefiningPoint.
+void set_spline_points(tag_t curve, std::vector<SplinePoint> points) {
+  const int code = kType8DefiningPoint;
+  rm221(&curve, &code);
+  for (const SplinePoint& p : points)
+    add_record(
+        curve, code,
+        Record{{Element::Real(p.t), Element::Real(p.point[0]), Element::Real(p.point[1]), Element::Real(p.point[2]),
+                Element::Real(p.tangent[0]), Element::Real(p.tangent[1]), Element::Real(p.tangent[2])}});
+}
 std::vector<SplinePoint> spline_points(tag_t curve) {
-  auto it = fixups().splines.find(curve);
-  return it == fixups().splines.end() ? std::vector<SplinePoint>{} : it->second;
+  std::vector<SplinePoint> points;
+  const int code = kType8DefiningPoint, first = 1, seven = 7;
+  const int n = rm503(&curve, &code, nullptr);
+  for (int i = 1; i <= n; ++i) {
+    double v[7];
+    rm423(&curve, &code, &i, &first, &seven, v);
+    SplinePoint p;
+    p.t = v[0];
+    std::copy(v + 1, v + 4, p.point);
+    std::copy(v + 4, v + 7, p.tangent);
+    points.push_back(p);
+  }
+  return points;
 }
 void set_mesh_params(tag_t surface, std::vector<double> u, std::vector<double> v) {
   fixups().meshes[surface].u = std::move(u);
@@ -200,32 +226,31 @@ void es2418(const tag_t* surface, const int* i, const int* j, double* dv) {
 
 int es0830(const tag_t* curve) {
   if (auto st = zjhost::enter("es0830", *curve)) return *st;
-  auto it = fixups().splines.find(*curve);
-  return it == fixups().splines.end() ? 0 : static_cast<int>(it->second.size());
+  const int code = kType8DefiningPoint;
+  return rm503(curve, &code, nullptr);
 }
 void es0810(const tag_t* curve, const int* i, double* t, double point[3], double tangent[3]) {
   *t = 0.0;
   std::fill(point, point + 3, 0.0);
   std::fill(tangent, tangent + 3, 0.0);
   if (zjhost::enter("es0810", *curve, *i)) return;
-  auto it = fixups().splines.find(*curve);
-  if (it == fixups().splines.end() || *i < 1 || static_cast<std::size_t>(*i) > it->second.size()) return;
-  const zjhost::geo::SplinePoint& p = it->second[static_cast<std::size_t>(*i - 1)];
-  *t = p.t;
-  std::copy(p.point, p.point + 3, point);
-  std::copy(p.tangent, p.tangent + 3, tangent);
+  const int code = kType8DefiningPoint, first = 1, seven = 7;
+  if (*i < 1 || *i > rm503(curve, &code, nullptr)) return;
+  double v[7];
+  rm423(curve, &code, i, &first, &seven, v);
+  *t = v[0];
+  std::copy(v + 1, v + 4, point);
+  std::copy(v + 4, v + 7, tangent);
 }
 void es0820(const tag_t* curve, const int* i, const double* t, const double point[3], const double tangent[3]) {
   if (zjhost::enter("es0820", *curve, *i, *t)) return;
-  auto it = fixups().splines.find(*curve);
-  if (it == fixups().splines.end() || *i < 1 || static_cast<std::size_t>(*i) > it->second.size()) {
+  const int code = kType8DefiningPoint, first = 1, seven = 7;
+  if (*i < 1 || *i > rm503(curve, &code, nullptr)) {
     zjhost::misuse(zjhost::kStrictNoRecord, "es0820: no defining point %d", *i);
     return;
   }
-  zjhost::geo::SplinePoint& p = it->second[static_cast<std::size_t>(*i - 1)];
-  p.t = *t;
-  std::copy(point, point + 3, p.point);
-  std::copy(tangent, tangent + 3, p.tangent);
+  const double v[7] = {*t, point[0], point[1], point[2], tangent[0], tangent[1], tangent[2]};
+  rm433(curve, &code, i, &first, &seven, v);
 }
 
 void es7100(const tag_t* old, const int* type, const double box[4], const double* matrix, const int* sense,
@@ -243,6 +268,7 @@ void es7100(const tag_t* old, const int* type, const double box[4], const double
   std::copy(box, box + 4, n.box);
   n.sense = *sense;
   zjhost::geo::set_old_entity(*created, n);
+  zjhost::geo::copy_surface_frame(*old, *created);
 }
 
 void es07l(const double from[2], const double to[2], tag_t* line) {
@@ -296,10 +322,10 @@ void k7410(const tag_t* curve, tag_t* copy) {
   }
   if (const std::vector<double>* d = zjhost::ev::find_old_data(*curve)) zjhost::ev::set_old_data(*copy, *d);
   if (const zjhost::evc::Conic* k = zjhost::evc::conic(*curve)) zjhost::evc::set_conic(*copy, *k);
-  auto s = fixups().splines.find(*curve);
-  if (s != fixups().splines.end()) {
-    std::vector<zjhost::geo::SplinePoint> points = s->second;
-    fixups().splines[*copy] = std::move(points);
+  zjhost::evc::set_curve(*copy, zjhost::evc::curve(*curve));
+  if (const zjhost::evc::OldCurve* o = zjhost::geo::find_old_curve(*curve)) {
+    const zjhost::evc::OldCurve kept = *o;
+    zjhost::evc::set_old_curve(*copy, kept);
   }
 }
 

@@ -612,44 +612,115 @@ TEST(BoundedPlaneV5, LoopMembersGoToTheEdgesAndThePlaneIsReplaced) {
 }
 
 // Whichever host call fails, the error reaches the caller and the rebuild flag is
-// what it was.
+// what it was: each member kind, the spline closing, the bounded plane and the
+// unsharing.
 TEST(SurfaceFixups, HostErrorsReachTheCallerWithTheRebuildFlagRestored) {
-  auto setup = [] {
-    auto o = std::make_unique<OldSurface>(16, 0, std::vector<int>{3, 3});
-    ends(o->curves[0], {0, 0, 0, 1, 0, 0});
-    ends(o->curves[1], {0, 1, 0, 1, 1, 0});
-    zjhost::block("acom")->set_int(4820, 7);
-    return o;
-  };
-  auto run = [] {
+  auto convert = [] {
     int current = 47, revision = 3;
     fixsrf_convert_surfaces(&current, &revision);
   };
-  std::map<std::string, int, std::less<>> calls;
-  {
-    auto o = setup();
-    zjhost::faults().count_calls(true);
-    run();
-    calls = zjhost::faults().call_counts();
-    zjhost::faults().clear();
-  }
-  int raised = 0;
-  for (const auto& [name, n] : calls) {
-    for (int nth = 1; nth <= n; ++nth) {
-      zjhost::reset_all();
-      auto o = setup();
-      zjhost::faults().raise(name, 777, nth);
-      try {
-        run();
-      } catch (const Orv::Error::Exception& e) {
-        ++raised;
-        EXPECT_EQ(e.askCode(), 777) << name << " #" << nth;
-      }
+  using Setup = std::function<std::function<void()>()>;
+  const std::vector<std::pair<const char*, Setup>> scenarios = {
+      {"ruled",
+       [&] {
+         OldSurface o(16, 0, {3, 3});
+         ends(o.curves[0], {0, 0, 0, 1, 0, 0});
+         ends(o.curves[1], {0, 1, 0, 1, 1, 0});
+         return convert;
+       }},
+      {"blend closing a spline",
+       [&] {
+         OldSurface o(23, 0, {9, 9, 9});
+         std::vector<zjhost::geo::SplinePoint> pts(2);
+         pts[0].tangent[0] = pts[1].tangent[0] = 1.0;
+         zjhost::geo::set_spline_points(o.curves[0], pts);
+         return convert;
+       }},
+      {"curve mesh",
+       [&] {
+         PartBuilder b;
+         b.workPart();
+         for (const char* c : {"u1", "u2", "v1", "v2"}) b.entity(9, 1).as(c);
+         b.entity(24).as("s").link(kMeshU, kMeshUUsers, "u1").link(kMeshU, kMeshUUsers, "u2");
+         b.link(kMeshV, kMeshVUsers, "v1").link(kMeshV, kMeshVUsers, "v2");
+         b.build();
+         zjhost::geo::OldEntity e;
+         e.u_curves = {b.tag("u1"), b.tag("u2")};
+         e.v_curves = {b.tag("v1"), b.tag("v2")};
+         zjhost::geo::set_old_entity(b.tag("s"), e);
+         return convert;
+       }},
+      {"bounded plane",
+       [] {
+         PartBuilder b;
+         b.workPart().entity(3, 1).as("m1").entity(72).as("e1");
+         b.entity(10).as("loop").link(varnel::geo::kLoopMemberCode, 0, "m1");
+         b.entity(22).as("p").link(varnel::geo::kBplaneLoopCode, 0, "loop").simpleInts(67648, {6});
+         b.ints(varnel::geo::kFaceFlagsCode, {0, 0, 1, 3}).simpleInts(kMoved, {1}).ints(kDisplay, {1, 2, 3, 4, 5});
+         b.build();
+         const tag_t p = b.tag("p");
+         zjhost::geo::OldEntity pe;
+         pe.loops = {{1, b.tag("e1")}};
+         zjhost::geo::set_old_entity(p, pe);
+         return std::function<void()>([p] {
+           int version = 5;
+           tag_t n = NULL_TAG;
+           bplane_convert_v5_to_v7(p, NULL_TAG, &version, &n);
+         });
+       }},
+      {"unsharing at revision 4",
+       [] {
+         PartBuilder b;
+         b.workPart().entity(3, 1).as("c").entity(9, 1).as("n");
+         b.entity(16)
+             .as("s1")
+             .link(kDefining, kDefiningUsers, "c")
+             .entity(23)
+             .as("s2")
+             .link(kDefining, kDefiningUsers, "c");
+         b.entity(24).as("m").link(kMeshU, kMeshUUsers, "n").link(kMeshV, kMeshVUsers, "n");
+         b.entity(72).as("e").link(kEdgeCurve, kEdgeCurveUsers, "c").entity(71, 23).as("f");
+         b.build();
+         zjhost::geo::OldEntity f;
+         f.loops = {{1, b.tag("e")}};
+         zjhost::geo::set_old_entity(b.tag("f"), f);
+         return std::function<void()>([] {
+           revins = 4;
+           fixsrf();
+         });
+       }},
+  };
+  for (const auto& [what, setup] : scenarios) {
+    SCOPED_TRACE(what);
+    std::map<std::string, int, std::less<>> calls;
+    zjhost::reset_all();
+    {
+      auto run = setup();
+      zjhost::block("acom")->set_int(4820, 7);
+      zjhost::faults().count_calls(true);
+      run();
+      calls = zjhost::faults().call_counts();
       zjhost::faults().clear();
-      EXPECT_EQ(zjhost::block("acom")->get_int(4820), 7) << name << " #" << nth;
     }
+    int raised = 0;
+    for (const auto& [name, n] : calls) {
+      for (int nth = 1; nth <= n; ++nth) {
+        zjhost::reset_all();
+        auto run = setup();
+        zjhost::block("acom")->set_int(4820, 7);
+        zjhost::faults().raise(name, 777, nth);
+        try {
+          run();
+        } catch (const Orv::Error::Exception& e) {
+          ++raised;
+          EXPECT_EQ(e.askCode(), 777) << name << " #" << nth;
+        }
+        zjhost::faults().clear();
+        EXPECT_EQ(zjhost::block("acom")->get_int(4820), 7) << name << " #" << nth;
+      }
+    }
+    EXPECT_GT(raised, 10);
   }
-  EXPECT_GT(raised, 30);
 }
 
 }  // namespace

@@ -673,6 +673,60 @@ ZJHOST_API int h306(const double a[3], const double b[3]);
 ZJHOST_API int h806(const double a[3], const double b[3], const double* tolerance);
 
 // ---------------------------------------------------------------------------
+// Old wireframe curves: type-8 curve data, the B-curves made for them and their
+// conversion
+// ---------------------------------------------------------------------------
+// A type-8 curve keeps one record of code kType8DefiningPoint per defining point:
+// seven reals (parameter, point, tangent), in the order of the points.
+inline constexpr int kType8DefiningPoint = 201590848;
+// es0830, es0810, es0820 and zjhost::geo::set_spline_points below work on them.
+// es0812: point i alone (zeros past the end). es0814: the parameters of the first and
+// the last point (zeros for a curve without points).
+ZJHOST_API void es0812(const tag_t* curve, const int* i, double point[3]);
+ZJHOST_API void es0814(const tag_t* curve, double ends[2]);
+// es0900: a new B-curve (type 9) in the work part: order k, n poles (x·w, y·w, z·w, w
+// each), n + k knots and a flag word; the stand-in keeps the data
+// (zjhost::evc::made_bcurve).
+ZJHOST_API void es0900(const int* order, const int* n_poles, const int* flag, const double* knots, const double* poles,
+                       tag_t* curve);
+// k09003 as the type-8 conversion calls it (mode 1): *status 0 and a new curve of
+// type 9 in the work part, or the status that an injected fault or the int answer
+// under "k09003" gives, and no curve.
+ZJHOST_API void k09003(const tag_t* curve, const int* mode, tag_t* new_curve, int* status);
+namespace zjhost::evc {
+struct ZJHOST_API MadeBcurve {
+  int order = 0;
+  int n_poles = 0;
+  int flag = 0;
+  std::vector<double> knots;
+  std::vector<double> poles;
+};
+// The data es0900 gave a curve (null for another curve).
+ZJHOST_API const MadeBcurve* made_bcurve(tag_t curve);
+}  // namespace zjhost::evc
+
+// ---------------------------------------------------------------------------
+// Bounded planes, their loops and the curves of their boundaries
+// ---------------------------------------------------------------------------
+// es2202 gives a plane its frame origin and scale (es2217 and es2218 below read them
+// back); es2216 answers the plane's height: the third coordinate
+// of its frame origin in its own axes (es0016).
+ZJHOST_API void es2202(const tag_t* plane, const double origin[3], const double* scale);
+ZJHOST_API void es2216(const tag_t* plane, double* height);
+// es7223 gives a curve its sense along its loop (es7213 reads it).
+ZJHOST_API void es7223(const tag_t* curve, const int* sense);
+// em36 with the parameter: the point of a curve nearest to a point and its parameter
+// there, for the curves whose geometry the stand-in knows (a line run of
+// zjhost::evc::set_curve, a conic of zjhost::evc::set_conic, the defining points of a
+// type-8 curve); a real answer queued under "em36" gives the parameter instead.
+ZJHOST_API void em36(const tag_t* curve, const double point[3], double nearest[3], double* t);
+// e7001: the first derivative at t of the curve whose evaluator e7009 last loaded (its
+// tag at byte 0 of the block bplane); zeros for a curve of no known geometry.
+ZJHOST_API void e7001(const double* t, double tangent[3]);
+// The cross product a x b (out may not alias a or b).
+ZJHOST_API void vcru3(const double a[3], const double b[3], double out[3]);
+
+// ---------------------------------------------------------------------------
 // Surfaces of the oldest revisions and their replacements (surface fix-ups)
 // ---------------------------------------------------------------------------
 // Fields of an old surface as zjhost::geo::set_old_surface_fields gives them (zeros
@@ -690,7 +744,7 @@ ZJHOST_API void es2312(const tag_t* surface, double* value);
 // Defining curve i (1-based) of a surface (record i of 67489), u curve i of a curve
 // mesh (67713) and v curve i (67681) re-pointed to another curve: the back-reference
 // moves (536938401, 536938625, 536938593) and the lists of zjhost::geo::OldEntity
-// follow. A record that does not exist is a misuse.
+// follow. Curve i named by neither is a misuse.
 ZJHOST_API void es1646(const tag_t* surface, const int* i, const tag_t* curve);
 ZJHOST_API void es2426(const tag_t* surface, const int* i, const tag_t* curve);
 ZJHOST_API void es2427(const tag_t* surface, const int* i, const tag_t* curve);
@@ -776,3 +830,127 @@ ZJHOST_API std::vector<double> mesh_u_params(tag_t surface);
 ZJHOST_API std::vector<double> mesh_v_params(tag_t surface);
 ZJHOST_API void set_mesh_derivatives(tag_t surface, int i, int j, double du, double dv);
 }  // namespace zjhost::geo
+
+// ---------------------------------------------------------------------------
+// Boundary curves of bounded planes in plane space: old curve data (lines, arcs,
+// conics, type-8 curves, B-curves), their evaluators, 2-D point lists and the
+// quadratic span routines of the plane-space sampling
+// ---------------------------------------------------------------------------
+namespace zjhost::evc {
+// The old curve data of a boundary curve (the entity's record type says which part
+// counts): a line's end points; an arc's or conic's centre, axes and values (arc:
+// a = b = radius; ellipse a, b; parabola a; hyperbola a, b) and parameter range; a
+// type-8 curve's defining points, seven doubles each (t, point, tangent: written as the
+// curve's defining-point records, see kType8DefiningPoint); a B-curve's
+// order, knots and homogeneous poles (x·w, y·w, z·w, w).
+struct ZJHOST_API OldCurve {
+  double p0[3] = {0.0, 0.0, 0.0};
+  double p1[3] = {1.0, 0.0, 0.0};
+  double centre[3] = {0.0, 0.0, 0.0};
+  double x[3] = {1.0, 0.0, 0.0};
+  double y[3] = {0.0, 1.0, 0.0};
+  double a = 1.0;
+  double b = 1.0;
+  double range[2] = {0.0, 1.0};
+  std::vector<double> defining;
+  int order = 0;
+  std::vector<double> knots;
+  std::vector<double> poles;
+};
+ZJHOST_API void set_old_curve(tag_t curve, const OldCurve& data);
+// The frame scale of a plane (es2218; 1 unless set).
+ZJHOST_API void set_plane_scale(tag_t plane, double scale);
+// The count word a 2-D point list (or the plane-space curve made from it) was made with.
+ZJHOST_API int list_count(tag_t list);
+}  // namespace zjhost::evc
+// Conic kinds of the old conic evaluator (the curve's subtype for conics, type 6).
+inline constexpr int kOldConicEllipse = 2;
+inline constexpr int kOldConicParabola = 3;
+inline constexpr int kOldConicHyperbola = 4;
+// Evaluator record of an old arc (e0509) or conic (e0609): the kind (arc 1, or a conic
+// kind), centre, axes and values. Points: arc and ellipse centre + a cos t x + b sin t
+// y; parabola centre + t²/a x + t y; hyperbola centre + a/cos t x + b tan t y.
+struct OLD_CONIC_EVAL {
+  int kind = 0;
+  double centre[3] = {0.0, 0.0, 0.0};
+  double x[3] = {1.0, 0.0, 0.0};
+  double y[3] = {0.0, 1.0, 0.0};
+  double a = 0.0;
+  double b = 0.0;
+};
+// A line's end points; an arc's angle range; a conic's parameter range (es0610 and
+// es0611 alike); a plane's frame scale.
+ZJHOST_API void es0310(const tag_t* line, double p0[3], double p1[3]);
+ZJHOST_API void es0511(const tag_t* arc, double* t0, double* t1);
+ZJHOST_API void es0610(const tag_t* conic, double range[2]);
+ZJHOST_API void es0611(const tag_t* conic, double range[2]);
+ZJHOST_API void es2218(const tag_t* plane, double* scale);
+// Arc and conic evaluators: load the record, then point and tangent (derivative in t).
+ZJHOST_API void e0509(const tag_t* arc, OLD_CONIC_EVAL* record);
+ZJHOST_API void e0500(const OLD_CONIC_EVAL* record, const double* t, double point[3]);
+ZJHOST_API void e0501(const OLD_CONIC_EVAL* record, const double* t, double tangent[3]);
+ZJHOST_API void e0609(const tag_t* conic, OLD_CONIC_EVAL* record);
+ZJHOST_API void e0600(const OLD_CONIC_EVAL* record, const double* t, double point[3]);
+ZJHOST_API void e0601(const OLD_CONIC_EVAL* record, const double* t, double tangent[3]);
+// crvdat_x: the loaded type-8 curve (e0809) or B-curve (e0909): int words at byte
+// 1304 the list count, 1308 the defining-point count, 1316 the last knot span, 1320
+// the knot span before the first, 1324 the list count less one.
+inline constexpr std::size_t kCrvdatBytes = 1400;
+inline constexpr std::size_t kCrvdatListCount = 1304;
+inline constexpr std::size_t kCrvdatPointCount = 1308;
+inline constexpr std::size_t kCrvdatLastSpan = 1316;
+inline constexpr std::size_t kCrvdatFirstSpan = 1320;
+inline constexpr std::size_t kCrvdatBcurveCount = 1324;
+ZJHOST_API void e0809(const tag_t* curve);
+// (es0810 gives defining point i of a type-8 curve: see above.)
+// A B-curve loaded into crvdat_x (words 1316, 1320 and 1324 from its knots: span i
+// runs from knot i - 1 to knot i, 1-based, over the spans of non-zero length).
+ZJHOST_API void e0909(const tag_t* curve);
+// The inflection parameters of the loaded B-curve in the plane of `matrix` through
+// `origin`, into the work file: its first word their count, then the parameters
+// ascending (on the knot range normalised to [0, 1]); at most `capacity` of them.
+ZJHOST_API void e0915(const int* file, const double matrix[9], const double origin[3], const int* capacity,
+                      double* work);
+// Knot span i of the loaded B-curve: *usable 1 and its normalised range when it has
+// one of non-zero length, else 0.
+ZJHOST_API void e0921(const int* i, double range[2], int* usable);
+// Point and tangent (derivative in the normalised parameter) of the loaded B-curve.
+ZJHOST_API void e0918(const double* t, double point[3], double tangent[3]);
+// A cubic Bézier span (four homogeneous poles) at w in [0, 1]: Cartesian point and
+// derivative in w.
+ZJHOST_API void h0908(const double poles[16], const double* w, double point[3], double derivative[3]);
+// 2-D point lists: a new list in the part of the curve given (its count word kept
+// with it), an entry appended, a list that made no curve deleted.
+ZJHOST_API void es0700(const tag_t* curve, const int* count, tag_t* list);
+ZJHOST_API void es0701(const tag_t* list, const double* t, const double point[2], const double span[2]);
+ZJHOST_API void es0709(const tag_t* list);
+// The plane-space curve of a list: a new entity (type 7, subtype 2) in the old curve's
+// part with a copy of the list's entries, its range and the count word (recorded).
+ZJHOST_API void es7200(const tag_t* curve, const double range[2], const tag_t* list, const double range2[2],
+                       const int* zero, tag_t* new_curve);
+// The (u_min, u_max, v_min, v_max) box of a list's points.
+ZJHOST_API void k7291(const tag_t* list, const double range[2], double box[4]);
+// The span point of the quadratic span from p0 with tangent t0 to p1 with tangent t1:
+// the span's point at its middle, (p0 + 2c + p1)/4 with c where the tangents meet (the
+// middle of p0 and p1 when they do not).
+ZJHOST_API void h07600(const double p0[2], const double t0[2], const double p1[2], const double t1[2], double span[2]);
+// c0·a + c1·b + c2·c (2-D); the unit vector of a 2-D vector (zero stays zero).
+ZJHOST_API void h0720(const double coefficients[3], const double a[2], const double b[2], const double c[2],
+                      double out[2]);
+ZJHOST_API void vunt2(const double v[2], double unit[2]);
+// The class of two tangents: 2 parallel and alike (within 1e-9), 1 turning less than
+// a right angle, 3 otherwise (a zero or not finite tangent too). J/R: an int queued
+// under "h082" answers instead.
+ZJHOST_API int h082(const double t0[2], const double t1[2]);
+// 1 when two 2-D points lie within the tolerance of each other (h202 the span test,
+// h204 the deviation test), else 0.
+ZJHOST_API int h202(const double a[2], const double b[2], const double* tolerance);
+ZJHOST_API int h204(const double a[2], const double b[2], const double* tolerance);
+// The unit direction of the quadratic span p0, control c, p2 at w; the foot of a
+// point on it (w in [0, 1]) and the foot.
+ZJHOST_API void h0701(const double p0[2], const double c[2], const double p2[2], const double* w, double dir[2]);
+ZJHOST_API void h0740(const double p0[2], const double c[2], const double p2[2], const double point[2], double* w,
+                      double foot[2]);
+// Where t lies against a range: 3 strictly inside (by more than 1e-9), 2 on an end, 1
+// outside.
+ZJHOST_API int h804(const double* t, const double range[2]);

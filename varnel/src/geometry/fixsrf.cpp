@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/legacy_geometry.h"
+#include "geometry/old_curves.h"
 #include "support/support.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
-constexpr std::size_t kAcomRebuildWord = 4820;
 constexpr std::size_t kAcomDraftingWord = 4872;
 constexpr std::size_t kCdcomDraftingWord = 524;
 
@@ -116,21 +116,6 @@ void complete_by_axis_ends(const AxisEnds& row, bool full, const double box[4], 
 }
 
 int count_records(tag_t entity, int code) { return rm503(&entity, &code, nullptr); }
-
-// The host's rebuild flag is 1 while a surface is being replaced, and what it was
-// before on every way out.
-class RebuildFlag {
- public:
-  RebuildFlag()
-      : saved_(zjhost::block("acom")->get_int(kAcomRebuildWord)),
-        restore_([saved = saved_] { zjhost::block("acom")->set_int(kAcomRebuildWord, saved); }) {
-    zjhost::block("acom")->set_int(kAcomRebuildWord, 1);
-  }
-
- private:
-  int saved_;
-  varnel::ModeGuard restore_;
-};
 
 // A curve is shared when it has users beyond one surface's defining record.
 bool shared_defining_curve(tag_t curve) {
@@ -228,7 +213,7 @@ class SurfaceFixup {
   int sense_ = 1;
   int value_ = 0;
   int flag15_ = 0;
-  RebuildFlag flag_;
+  RebuildFlagBracket flag_;
 };
 
 void own_box(tag_t surface, BoxKind kind, double box[4]) {
@@ -647,16 +632,19 @@ void bplane_convert_v5_to_v7(tag_t plane, tag_t unused, int* version, tag_t* new
   (void)unused;
   *new_plane = NULL_TAG;
   if (*version < 5 || *version > 7) return;
-  RebuildFlag flag;
+  RebuildFlagBracket flag;
   double box[4], matrix[9];
   es7153(&plane, box);
   es7141(&plane, matrix);
   int value = 0;
   if (count_records(plane, kBplaneValue) > 0) rm402(&plane, &kBplaneValue, &kOne, &kOne, &value);
-  const int flag1 = es_ask_face_flag_1(&plane);
-  const int flag3 = es_ask_face_flag_3(&plane);
-  int face_int = 0;
-  es_ask_face_int(&plane, &face_int);
+  // A plane that lost its flags record (or part of it) has none set.
+  int flag1 = 0, flag3 = 0, face_int = 0;
+  if (RM_ask_record_length(plane, varnel::geo::kFaceFlagsCode, 1) >= 4) {
+    flag1 = es_ask_face_flag_1(&plane);
+    flag3 = es_ask_face_flag_3(&plane);
+    es_ask_face_int(&plane, &face_int);
+  }
   int translucency = es1611(&plane);
   int flags = 0;
   const int bit0 = 0, bit2 = 2;

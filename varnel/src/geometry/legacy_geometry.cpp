@@ -56,9 +56,14 @@ bool apply(const Rule (&rules)[N], double a, double b, double absolute, double r
 double norm3(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Steps of one Bézier span below order 7: the cube root of 4·D / (162·tol).
+// More steps than this a span never takes (a bound that is not finite, or one too
+// large for the count, takes this many).
+constexpr double kMaxSpanSteps = 1e8;
 int span_steps(int n, const double* poles, double tolerance) {
   const double d = bezier_third_difference_bound(n, poles);
-  return static_cast<int>(std::cbrt(4.0 * d / (162.0 * tolerance)));
+  const double steps = std::cbrt(4.0 * d / (162.0 * tolerance));
+  if (std::isnan(steps)) return 0;
+  return static_cast<int>(std::min(steps, kMaxSpanSteps));
 }
 
 }  // namespace

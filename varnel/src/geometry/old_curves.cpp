@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "geometry/v9_faces.h"
+#include "support/support.h"
+#include "varnel/geometry.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -25,6 +28,9 @@ constexpr int kParameterFields = 9;
 constexpr int kLeftForDeletion[] = {536938401, 536938593, 536938625};
 constexpr int kAlive = 3;
 constexpr std::size_t kMgeomEntityWord = 496;
+constexpr std::size_t kAcomRebuildWord = 4820;
+constexpr int kOldCurveType = 8;
+constexpr int kConvertMode = 1;
 const int kOne = 1;
 const int kIndexItem = 2;
 
@@ -122,4 +128,51 @@ void curve_move_dependent_records_and_delete(tag_t old_curve, tag_t new_curve) {
   if (rescale) curve_rescale_dependent_params(old_curve, new_curve);
   if (es0022(&old_curve) != kAlive) UPDATE_log_entity_to_delete(new_curve);
   UPDATE_log_entity_to_delete(old_curve);
+}
+
+RebuildFlagBracket::RebuildFlagBracket() : saved_(zjhost::block("acom")->get_int(kAcomRebuildWord)) {
+  zjhost::block("acom")->set_int(kAcomRebuildWord, 1);
+}
+
+RebuildFlagBracket::~RebuildFlagBracket() {
+  varnel::clean_up("restoring the rebuild flag", [this] { zjhost::block("acom")->set_int(kAcomRebuildWord, saved_); });
+}
+
+void curve_make_point_bcurve(tag_t old_curve, tag_t* new_curve) {
+  const int first = 1;
+  double p[3];
+  es0812(&old_curve, &first, p);
+  const int order = 2, poles = 2, flag = 0;
+  const double knots[] = {0.0, 0.0, 1.0, 1.0};
+  const double homogeneous[] = {p[0], p[1], p[2], 1.0, p[0], p[1], p[2], 1.0};
+  es0900(&order, &poles, &flag, knots, homogeneous, new_curve);
+}
+
+void convert_type8_curves() {
+  RebuildFlagBracket rebuilding;
+  // Each curve is logged for deletion only once the cycle has moved past it.
+  tag_t to_delete = NULL_TAG;
+  tag_t curve = NULL_TAG;
+  int state = 0;
+  for (rm610(&kOldCurveType, &curve, &state); curve != NULL_TAG; rm611(&curve, &state)) {
+    if (UPDATE_is_entity_logged_to_delete(curve)) continue;
+    if (to_delete != NULL_TAG) UPDATE_log_entity_to_delete(to_delete);
+    to_delete = curve;
+    double ends[2];
+    es0814(&curve, ends);
+    const double length = ends[1] - ends[0];
+    tag_t replacement = NULL_TAG;
+    int status = 0;
+    if (eqz(&length) != 0)
+      curve_make_point_bcurve(curve, &replacement);
+    else
+      k09003(&curve, &kConvertMode, &replacement, &status);
+    if (status == 0 && replacement != NULL_TAG) {
+      es0044(&curve, &replacement);
+      curve_move_dependent_records(curve, replacement);
+    } else {
+      ERROR_lprintf("Curve [%u] could not be converted (status %d) and was deleted\n", curve, status);
+    }
+  }
+  if (to_delete != NULL_TAG) UPDATE_log_entity_to_delete(to_delete);
 }

@@ -5,6 +5,23 @@
 
 #include "zjhost/types.h"
 
+// Holds the rebuild flag (the word at byte 4820 of acom) at 1 for its life and puts
+// the saved word back on every path.
+class RebuildFlagBracket {
+ public:
+  RebuildFlagBracket();
+  ~RebuildFlagBracket();
+  RebuildFlagBracket(const RebuildFlagBracket&) = delete;
+  RebuildFlagBracket& operator=(const RebuildFlagBracket&) = delete;
+
+ private:
+  int saved_;
+};
+
+// An order-2 B-curve whose two poles sit at the first defining point of the old
+// curve (the replacement of a type-8 curve of no length).
+void curve_make_point_bcurve(tag_t old_curve, tag_t* new_curve);
+
 // Moves every record of the old curve but code 1836770 to the new one (with the V9
 // identifier), rescales the stored parameters when a parameter reference moved, and
 // logs the new curve for deletion when the old one is not alive.

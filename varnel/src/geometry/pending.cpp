@@ -2,24 +2,15 @@
 // records its call with its arguments in the host's call journal and returns the neutral result.
 // A step's placeholder goes when its conversion lands.
 
+#include "support/pending.h"
+
 #include <string>
 
-#include "support/pending.h"
 #include "geometry/face_param_maps.h"
 #include "geometry/surface_converters.h"
-#include "zjhost/evaluators.h"
 #include "varnel/geometry.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/system.h"
-
-void convert_bounded_planes(int* current_revision, int* version) {
-  zjhost::enter_j("convert_bounded_planes", current_revision, version);
-}
-VARNEL_PENDING(convert_bounded_planes);
-
-void convert_type8_curves() {
-  zjhost::enter_j("convert_type8_curves");
-}
-VARNEL_PENDING(convert_type8_curves);
 
 void convert_spline_defining_data() {
   zjhost::enter_j("convert_spline_defining_data");
