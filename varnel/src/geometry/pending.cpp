@@ -35,20 +35,3 @@ void convert_type8_curves() {
   zjhost::enter_j("convert_type8_curves");
 }
 VARNEL_PENDING(convert_type8_curves);
-
-void convert_spline_defining_data() {
-  zjhost::enter_j("convert_spline_defining_data");
-}
-VARNEL_PENDING(convert_spline_defining_data);
-
-void check_bad_splines() {
-  zjhost::enter_j("check_bad_splines");
-}
-VARNEL_PENDING(check_bad_splines);
-
-// CAM geometry that refers to a converted face: nothing re-oriented until it lands.
-int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {
-  zjhost::enter_j("cam_reorient_surface_references", *new_face, map->su, map->ou, map->sv, map->ov, map->swap);
-  return static_cast<int>(zjhost::answers().pop_int("cam_reorient_surface_references", 0));
-}
-VARNEL_PENDING(cam_reorient_surface_references);
