@@ -188,4 +188,16 @@ TEST(CamSurfaceRefs, BoxItemsAreMappedOnceAndMarked) {
   expect_reals(reals_of(f.geometry, 8, 1), {0.2, 0.6, 0.9, 0.6});
 }
 
+TEST(CamSurfaceRefs, BackPointersCutShortNameNothing) {
+  Faces f;
+  add_item(f.geometry, 2, {f.face, ints(0, 230, 230, 1), {0.1, 0.2, 0.4, 0.6}});
+  // Empty back-pointer records of an old part beside the real ones.
+  for (int index : {1279, 1299}) {
+    zjhost::rm::Record empty;
+    zjhost::rm::add_record(f.face, RM__record_type_codes[index], std::move(empty));
+  }
+  f.run(make_map(0, 0, 1));
+  expect_reals(reals_of(f.geometry, 2, 1), {0.1, 0.8, 0.4, 0.4});
+}
+
 }  // namespace

@@ -136,6 +136,15 @@ void cam_reorient_face_items(const tag_t* face, const KC_face_param_map* map) {
   });
 }
 
+tag_t cam_entity_of_back_pointer(tag_t face, int code, int k) {
+  // A record cut short in an old part names nothing.
+  if (RM_ask_record_length(face, code, k) < 1) return NULL_TAG;
+  tag_t entity = NULL_TAG;
+  const int one = 1;
+  rm407(&face, &code, &k, &one, &entity);
+  return entity;
+}
+
 void cam_reorient_unmapped_box_items(tag_t face, const std::function<bool(const double*, double*)>& map_box) {
   zjhost::GlobalBlock& image = *zjhost::block(mgeom::kBlock);
   // The caller's item is in the image again on every exit: the walk below reads other
@@ -149,9 +158,7 @@ void cam_reorient_unmapped_box_items(tag_t face, const std::function<bool(const 
   const int item_code = RM__record_type_codes[1298];
   const int owners = rm503(&face, &back_code, nullptr);
   for (int k = 1; k <= owners; ++k) {
-    tag_t geometry = NULL_TAG;
-    const int one = 1;
-    rm407(&face, &back_code, &k, &one, &geometry);
+    const tag_t geometry = cam_entity_of_back_pointer(face, back_code, k);
     if (geometry == NULL_TAG) continue;
     image.set_tag(mgeom::kGeometry, geometry);
     const int items = rm503(&geometry, &item_code, nullptr);

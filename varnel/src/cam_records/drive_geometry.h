@@ -24,6 +24,9 @@ void cam_reorient_face_items(const tag_t* face, const KC_face_param_map* map);
 // the face and whose word 440 is not 1 gets its box (u min, u max, v min, v max at
 // 248..272) mapped, word 440 set to 1 and is written back; an item whose box cannot
 // be mapped (map_box false) stays as it was.
+// The CAM entity that record k of the face's back-pointer records of the code names;
+// null when the record holds none.
+tag_t cam_entity_of_back_pointer(tag_t face, int code, int k);
 void cam_reorient_unmapped_box_items(tag_t face, const std::function<bool(const double*, double*)>& map_box);
 
 // The per-operation body of the V16 contour fix.

@@ -144,9 +144,7 @@ int cam_reorient_surface_references(tag_t* new_face, KC_linear_param_map* map) {
   // no item is carried over twice.
   varnel::cam::TagSet walked;
   for (int k = 1; k <= owners; ++k) {
-    tag_t entity = NULL_TAG;
-    const int one = 1;
-    rm407(&face, &owners_code, &k, &one, &entity);
+    const tag_t entity = cam_entity_of_back_pointer(face, owners_code, k);
     if (entity == NULL_TAG || !walked.insert(entity)) continue;
     m.set_tag(mg::kGeometry, entity);
     const int items = rm503(&entity, &items_code, nullptr);
