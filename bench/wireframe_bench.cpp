@@ -1,7 +1,7 @@
-// The oldest wireframe over growing parts: cost per entity next to the floor of one
-// plain copy of the part's records, and their ratio. The cost per entity must stay
-// flat as the part grows (at most 1.5 times from 10^4 to 10^6 entities, from 10^2
-// to 10^4 type-8 curves).
+// The oldest wireframe and the spline check over growing parts: cost per entity next
+// to the floor of one plain copy of the part's records, and their ratio. The cost per
+// entity must stay flat as the part grows (at most 1.5 times from 10^4 to 10^6
+// entities, from 10^2 to 10^4 type-8 curves).
 #include <benchmark/benchmark.h>
 
 #include <utility>
@@ -82,7 +82,7 @@ tag_t boundary_curves_part(int n) {
 }
 
 template <tag_t (*Make)(int), void (*Step)()>
-void BM_Unshare(benchmark::State& state) {
+void BM_Step(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   double copy = 0.0;
   const double seconds = varnel_bench::convert_fresh_parts(
@@ -101,8 +101,8 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 }
 
 [[maybe_unused]] const bool kUnshareRegistered =
-    (Register("BM_UnshareDefiningCurves", &BM_Unshare<&shared_curves_part, &fixsrf_unshare_defining_curves>, kEntities),
-     Register("BM_UnshareBoundaryCurves", &BM_Unshare<&boundary_curves_part, &fixsrf_unshare_boundary_curves>,
+    (Register("BM_UnshareDefiningCurves", &BM_Step<&shared_curves_part, &fixsrf_unshare_defining_curves>, kEntities),
+     Register("BM_UnshareBoundaryCurves", &BM_Step<&boundary_curves_part, &fixsrf_unshare_boundary_curves>,
               kEntities),
      Register("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords<&shared_curves_part>, kEntities), true);
 
@@ -137,6 +137,30 @@ const std::vector<std::pair<int, int>> kCurves = {{100, 30}, {1000, 10}, {10000,
 [[maybe_unused]] const bool kType8Registered =
     (Register("BM_Type8Curves", &BM_Type8Curves, kCurves),
      Register("BM_Type8PlainCopyOfRecords", &BM_PlainCopyOfRecords<&type8_part>, kCurves), true);
+
+// ---------------------------------------------------------------------------
+// Spline check: n splines, each with a record of its own; every tenth has bad data,
+// every hundredth is invalid, and one in fifty is already logged for deletion.
+// ---------------------------------------------------------------------------
+tag_t splines_part(int n) {
+  const tag_t part = varnel_bench::fresh_work_part("wireframe_bench.prt");
+  zjhost::set_part_version(part, 30);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  for (int k = 0; k < n; ++k) {
+    const tag_t spline = zjhost::rm::create_entity(rm, 9, 0);
+    zjhost::rm::add_record(spline, 67196833, zjhost::rm::Record{{Element::Int(k)}});
+    zjhost::spline::Spline s;
+    s.validation = k % 100 == 99 ? 2 : k % 10 == 3 ? 1 : 0;
+    s.error_code = 7;
+    zjhost::spline::set_spline(spline, s);
+    if (k % 50 == 49) UPDATE_log_entity_to_delete(spline);
+  }
+  return part;
+}
+
+[[maybe_unused]] const bool kSplinesRegistered =
+    (Register("BM_CheckBadSplines", &BM_Step<&splines_part, &check_bad_splines>, kEntities),
+     Register("BM_SplinePlainCopyOfRecords", &BM_PlainCopyOfRecords<&splines_part>, kEntities), true);
 
 }  // namespace
 

@@ -64,6 +64,11 @@
 // tolerance; the curve is mapped into plane space, then a list of entries from the
 // bytes (coincident, not finite, up to 300) is reduced: no list or work file left,
 // every kept entry one of the list's, the ends kept.
+// An input whose first byte is 'K' feeds the spline steps: up to 16 splines with what
+// the host answers for them (completeness, validation and its code, kind words,
+// deletion), their defining data (points, slopes at points of the bytes' choosing,
+// slope types, automatic slopes) and old defining-point records of any length; then
+// the defining-data step and the spline check run: no structure or storage left.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -77,6 +82,7 @@
 #include "geometry/fixsrf.h"
 #include "geometry/legacy_geometry.h"
 #include "geometry/plane_space.h"
+#include "geometry/spline_check.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
@@ -85,6 +91,7 @@
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -1016,6 +1023,63 @@ void plane_curves(Bytes& in) {
 
 }  // namespace
 
+namespace {
+
+void splines(Bytes& in) {
+  tag_t part = zjhost::create_part("fuzz_splines.prt");
+  CONTEXT_set_work_part(part);
+  const tag_t rm = PART_ask_rm_part_of_part(part);
+  const int old_points = zjhost::rm::rtc(218), slope_records = zjhost::rm::rtc(128);
+  const int count = in.u8() % 17;
+  for (int i = 0; i < count; ++i) {
+    const tag_t spline = zjhost::rm::create_entity(rm, 9, 0);
+    const std::uint8_t flags = in.u8();
+    zjhost::spline::Spline s;
+    // The spline its own prototype, or another entity.
+    s.prototype = (flags & 1) != 0 ? zjhost::rm::create_entity(rm, 100, 0) : spline;
+    s.completeness = in.u8() % 4;
+    s.validation = in.u8() % 4;
+    s.error_code = in.u8();
+    s.kinds[1] = (flags & 2) != 0 ? 4 : in.u8() % 8;
+    s.has_defining_data = (flags & 4) == 0;
+    const int points = in.u8() % 7;
+    for (int k = 0; k < 3 * points; ++k) {
+      s.points.push_back(in.value<double>());
+      s.auto_slopes.push_back((flags & 8) != 0 ? 0.0 : in.value<double>());
+    }
+    const int slopes = points == 0 ? 0 : in.u8() % (points + 1);
+    for (int k = 0; k < slopes; ++k) {
+      s.slope_points.push_back(static_cast<std::int8_t>(in.u8()) % (points + 1));
+      s.slope_types.push_back(in.u8() % 3);
+      for (int c = 0; c < 3; ++c) s.slopes.push_back((flags & 8) != 0 ? 0.0 : in.value<double>());
+    }
+    zjhost::spline::set_spline(spline, s);
+    const tag_t prototype = s.prototype;
+    const int records = in.u8() % 5;
+    for (int r = 0; r < records; ++r) {
+      zjhost::rm::Record record;
+      const int elements = in.u8() % 6;
+      for (int e = 0; e < elements; ++e)
+        record.elements.push_back(e < 3 ? zjhost::rm::Element::Real(in.value<double>())
+                                        : zjhost::rm::Element::Int(in.value<std::int32_t>()));
+      zjhost::rm::add_record(prototype, old_points, std::move(record));
+    }
+    if ((flags & 16) != 0)
+      zjhost::rm::add_record(prototype, slope_records, zjhost::rm::Record{{zjhost::rm::Element::Int(1)}});
+    if ((flags & 32) != 0) UPDATE_log_entity_to_delete(prototype);
+  }
+  try {
+    convert_spline_defining_data();
+    check_bad_splines();
+  } catch (const Orv::Error::Exception& e) {
+    std::fprintf(stderr, "host error %d\n", e.askCode());
+    std::abort();
+  }
+  if (zjhost::spline::live_structures() != 0) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::reset_all();
   zjhost::set_strict(true);
@@ -1053,6 +1117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] == 'S') {
     in.u8();
     surfaces(in);
+    return 0;
+  }
+  if (size > 0 && data[0] == 'K') {
+    in.u8();
+    splines(in);
     return 0;
   }
   try {

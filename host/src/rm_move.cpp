@@ -50,6 +50,22 @@ void move_code(tag_t from, tag_t to, int code) {
   src = lookup(from);
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) erase_record(*src, code, *it);
   settle(*src);
+  // Back-references of the code go with the entity: the links they answer are
+  // re-pointed at it, which makes their back-references there.
+  std::vector<std::uint32_t> sources;
+  if (CodeRecords* a = area_of(*src, code))
+    for (const Record& r : a->records)
+      for (std::uint32_t i = r.ends_; i != 0; i = store().ends[i].next)
+        if (store().ends[i].back && store().ends[i].mate != 0) sources.push_back(store().ends[i].mate);
+  for (std::uint32_t end : sources) {
+    const tag_t owner = store().ends[end].owner;
+    Entity* source = lookup(owner);
+    if (source == nullptr) continue;
+    settle(*source);
+    const LinkEnd& e = store().ends[end];
+    if (e.owner != owner) continue;
+    write_tag("RM_move_records", *source, e.code, static_cast<int>(e.slot) + 1, static_cast<int>(e.elem) + 1, to);
+  }
 }
 }  // namespace
 

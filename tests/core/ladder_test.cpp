@@ -192,10 +192,11 @@ struct Failure {
 
 TEST_F(LadderTest, AFailingStepEndsTheLadderAndRestoresThePartsListMode) {
   const Failure failures[] = {
-      {"check_bad_splines", 30, true, "SKET_fixup_reference_set_members", true, 1},    // library step, mode switched off
-      {"ES_VDE_convert_mods", 10, true, "cam_fix_pset_blocks_v8", true, 1},  // host step
-      {"check_bad_splines", 30, false, "SKET_fixup_reference_set_members", false, 0},  // mode was off: left off
-      {"PLIST_convert_to_qj6", 45, true, "PLOT_delete_diagram_parm_objects", false, 1},  // group 109 already switched it on
+      {"BC_validate_bcurve_entity", 30, true, "SKET_fixup_reference_set_members", true, 1},    // spline check, mode off
+      {"ES_VDE_convert_mods", 10, true, "cam_fix_pset_blocks_v8", true, 1},                    // host step
+      {"BC_validate_bcurve_entity", 30, false, "SKET_fixup_reference_set_members", false, 0},  // mode was off
+      {"PLIST_convert_to_qj6", 45, true, "PLOT_delete_diagram_parm_objects", false,
+       1},  // group 109 already switched it on
       {"VALIDATION_convert", 48, true, "FACET_delete_corrupt_facets_of_promotions", false, 0},  // never switched
   };
   for (const Failure& f : failures) {
@@ -204,8 +205,11 @@ TEST_F(LadderTest, AFailingStepEndsTheLadderAndRestoresThePartsListMode) {
     SetUp();
     revins = f.v;
     ZJMGR_set_QJ6_plist_enabled(f.plist_on);
+    // A spline for the spline check to validate.
+    zjhost::rm::create_entity(PART_ask_rm_part_of_part(work_), 9, 0);
     zjhost::journal().clear();
     zjhost::journal().watch("ZJMGR_set_QJ6_plist_enabled");
+    zjhost::journal().watch(f.step);
     zjhost::faults().raise(f.step, kStepFailure);
     try {
       f3509(f.v);
@@ -234,7 +238,8 @@ TEST_F(LadderTest, AFailingStepEndsTheLadderAndRestoresThePartsListMode) {
 
 TEST_F(LadderTest, AFailingRestorationDoesNotHideTheStepsFailure) {
   revins = 30;
-  zjhost::faults().raise("check_bad_splines", kStepFailure);
+  zjhost::rm::create_entity(PART_ask_rm_part_of_part(work_), 9, 0);
+  zjhost::faults().raise("BC_validate_bcurve_entity", kStepFailure);
   // The first call switches the mode off; the second, the restoration, fails.
   zjhost::faults().raise("ZJMGR_set_QJ6_plist_enabled", kStepFailure + 1, 2);
   try {

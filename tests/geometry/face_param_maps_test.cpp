@@ -2,6 +2,8 @@
 // kind-1 maps through the old face's evaluator with their periodic corrections,
 // orientation, the linear map of an old face onto its kernel surface, edge records
 // carried to the nearest new edge, and memberships spread over a new body.
+#include "geometry/face_param_maps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/face_param_maps.h"
+#include "../cam_records/drive_geometry_fixture.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
@@ -277,15 +279,18 @@ TEST(FaceFollowUps, MapToBodyReorientsCamReferencesAndMovesEdgeRecords) {
   const int surface = zjhost::kernel::add_surface(zjhost::kernel::SurfaceShape{});
   zjhost::kernel::set_kernel_tag(f.tag("nf"), zjhost::kernel::add_face(0, surface, box));
   const tag_t old_face = f.tag("f"), new_face = f.tag("nf");
+  // A CAM pair of parameter points on the new face: scaled by the old face's 10 x 10.
+  tag_t geometry = NULL_TAG;
+  const int kind = 2;
+  et1800(&kind, &geometry);
+  drive_fixture::add_item(geometry, 2, {new_face, {0, 0, 230, 230, 1}, {0.1, 0.2, 0.3, 0.4}});
   int error = -1;
   kc_map_face_to_body(&old_face, &new_face, &error);
   EXPECT_EQ(error, 0);
-  const auto calls = zjhost::journal().calls_of("cam_reorient_surface_references");
-  ASSERT_EQ(calls.size(), 1u);
-  ASSERT_EQ(calls[0].args.size(), 6u);
-  EXPECT_EQ(calls[0].args[0], std::to_string(new_face));
-  const double want[5] = {10.0, 0.0, 10.0, 0.0, 0.0};
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(std::stod(calls[0].args[static_cast<std::size_t>(k + 1)]), want[k], 1e-9);
+  ASSERT_TRUE(drive_fixture::read_item(geometry, 2, 1));
+  const double want[4] = {1.0, 2.0, 3.0, 4.0};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(drive_fixture::image().get_real(248 + 8 * k), want[k], 1e-9);
+  EXPECT_EQ(drive_fixture::image().get_int(456), 1);
   EXPECT_EQ(zjhost::testing::simple_ints(f.tag("near"), kEdgeDataCode).size(), 2u);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../cam_records/drive_geometry_fixture.h"
 #include "core/pre_v10.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
@@ -68,16 +69,32 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
   zjhost::testing::PartBuilder pb;
   pb.workPart()
       .version(12)
-      .entity(60, 7).as("view")
-      .entity(22).as("plane")
-      .entity(3).as("c1")
-      .entity(15).as("e1").ints(1342775299, {1})
-      .entity(3).as("c2")
-      .entity(71, 22).as("f1").link(73665, 536944577, "plane")
-          .ints(81280, {5}).ints(872501537, {9}).ints(542790, {4}).ints(604059745, {1}).ints(855334, {6})
-      .entity(30).as("other")
-      .entity(71, 30).as("f2").link(73665, 536944577, "other")
-      .entity(71, 22).as("bare");
+      .entity(60, 7)
+      .as("view")
+      .entity(22)
+      .as("plane")
+      .entity(3)
+      .as("c1")
+      .entity(15)
+      .as("e1")
+      .ints(1342775299, {1})
+      .entity(3)
+      .as("c2")
+      .entity(71, 22)
+      .as("f1")
+      .link(73665, 536944577, "plane")
+      .ints(81280, {5})
+      .ints(872500961, {9})
+      .ints(542790, {4})
+      .ints(604059745, {1})
+      .ints(855334, {6})
+      .entity(30)
+      .as("other")
+      .entity(71, 30)
+      .as("f2")
+      .link(73665, 536944577, "other")
+      .entity(71, 22)
+      .as("bare");
   pb.build();
   const tag_t f1 = pb.tag("f1"), f2 = pb.tag("f2");
   plane_face(f1);
@@ -94,6 +111,15 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
   zjhost::geo::OldEntity plane;
   plane.defining = {pb.tag("c1")};
   zjhost::geo::set_old_entity(pb.tag("plane"), plane);
+  // CAM items: a surface-contour item and a pair of parameter points on f1, the same on
+  // a face that is not converted.
+  tag_t cam = NULL_TAG;
+  const int cam_kind = 2;
+  et1800(&cam_kind, &cam);
+  for (tag_t face_of_item : {f1, pb.tag("bare")}) {
+    drive_fixture::add_item(cam, 2, {face_of_item, {0, 211, 1, 0, 4, 0, 1, 1}});
+    drive_fixture::add_item(cam, 2, {face_of_item, {0, 0, 230, 230, 1}, {0.1, 0.2, 0.3, 0.4}});
+  }
   int v9_id = 4711;
   {
     TEXT_t title = TEXT_init_string("KVB_V9_EID");
@@ -135,8 +161,22 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
   double weight = 0.0;
   EXPECT_TRUE(ES_read_att_by_title(body, ES_ATT_REAL, "WEIGHT", &weight));
   EXPECT_EQ(weight, 2.5);
-  // Edge data moved: the face's map follow-up ran.
-  EXPECT_EQ(zjhost::journal().count("cam_reorient_surface_references"), 1u);
+  // Edge data moved: the CAM items of f1 now refer to the new face and were carried
+  // over to its parameters (the plane keeps them: the surface-contour item only changes
+  // class); those of the face left alone are untouched.
+  const double points[4] = {0.1, 0.2, 0.3, 0.4};
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(drive_fixture::read_item(cam, 2, i));
+    const auto& image = drive_fixture::image();
+    EXPECT_EQ(image.get_tag(488), i <= 2 ? body_face : pb.tag("bare")) << i;
+    if (i % 2 == 1) {
+      EXPECT_EQ(image.get_int(444), i == 1 ? 212 : 211);
+      EXPECT_EQ(image.get_int(448), 1);
+      EXPECT_EQ(image.get_int(456), 4);
+    } else {
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(image.get_real(248 + 8 * k), points[k], 1e-12) << i;
+    }
+  }
   // No solid before the run: type-7 views get solid display 2, 1.
   const auto display = zjhost::journal().calls_of("ES_set_solid_display_params");
   ASSERT_EQ(display.size(), 1u);
@@ -243,11 +283,21 @@ TEST(V9FaceDriver, HostErrorAtEachCallRestoresEverySetting) {
     auto pb = std::make_unique<zjhost::testing::PartBuilder>();
     pb->workPart()
         .version(12)
-        .entity(22).as("plane")
-        .entity(71, 22).as("f1").link(73665, 536944577, "plane").ints(872501537, {9}).ints(855334, {6})
-        .entity(30).as("other")
-        .entity(71, 30).as("f2").link(73665, 536944577, "other")
-        .entity(71, 65).as("f3").link(73665, 536944577, "plane");
+        .entity(22)
+        .as("plane")
+        .entity(71, 22)
+        .as("f1")
+        .link(73665, 536944577, "plane")
+        .ints(872500961, {9})
+        .ints(855334, {6})
+        .entity(30)
+        .as("other")
+        .entity(71, 30)
+        .as("f2")
+        .link(73665, 536944577, "other")
+        .entity(71, 65)
+        .as("f3")
+        .link(73665, 536944577, "plane");
     pb->build();
     plane_face(pb->tag("f1"));
     plane_face(pb->tag("f2"));

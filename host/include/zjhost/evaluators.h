@@ -2,12 +2,13 @@
 // composition, the legacy transform, identity and equality tests, 4 x 4 matrices,
 // and the host's legacy transform machinery.
 #pragma once
-#include <vector>
 #include <cstddef>
 #include <string>
+#include <vector>
 
-#include "zjhost/occurrences.h"
 #include "zjhost/kernel.h"
+#include "zjhost/occurrences.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 // Composes the merge matrix: block[0..8] = csys * matrix * scale (3 x 3, row by row).
@@ -954,3 +955,86 @@ ZJHOST_API void h0740(const double p0[2], const double c[2], const double p2[2],
 // Where t lies against a range: 3 strictly inside (by more than 1e-9), 2 on an end, 1
 // outside.
 ZJHOST_API int h804(const double* t, const double range[2]);
+// Splines (B-curves, type 9): prototype, defining data and validation
+// ---------------------------------------------------------------------------
+// The defining data of a spline as the host hands it out (BC_read_df_data_internal,
+// freed with BCDF_free_structure): its points (three doubles each) and its slopes
+// (three doubles each), each slope with its type (0 automatic) and the 0-based index
+// of the point it belongs to. `auto_slopes` (three doubles per point) is the stand-in's
+// answer of BCDF_CALC_auto_slope.
+struct BCDF_s {
+  int num_points = 0;
+  int num_slopes = 0;
+  double* points = nullptr;
+  double* slopes = nullptr;
+  int* slope_types = nullptr;
+  int* slope_points = nullptr;
+  double* auto_slopes = nullptr;
+};
+// The prototype entity of a spline (the spline itself unless a test set another).
+ZJHOST_API tag_t BC_ask_spline_proto_eid(tag_t spline);
+// 0 nothing to do, 2 incomplete, any other answer: defining data in the old form.
+ZJHOST_API int BC_is_defining_data_complete(tag_t prototype);
+// Delete the defining data's dimensions / the defining data (the spline stays).
+ZJHOST_API void df_delete_dims(tag_t prototype);
+ZJHOST_API void BC_delete_df_data(tag_t prototype);
+// The three kind words of a spline.
+ZJHOST_API void es0911(const tag_t* spline, int kinds[3]);
+// Appends defining data: `count` entries of one int, three doubles and one more int.
+ZJHOST_API void es0928s(const tag_t* prototype, const int* count, const int* ints, const double* reals,
+                        const int* flags);
+// Null when the spline has no defining data (or storage fails).
+ZJHOST_API BCDF_s* BC_read_df_data_internal(tag_t prototype);
+ZJHOST_API void BCDF_free_structure(BCDF_s* df);
+// The slope index of the point's slope, -1 when it has none.
+ZJHOST_API int BCDF_slope_at_point(const BCDF_s* df, int point);
+ZJHOST_API void BCDF_copy_single_3d_slope(const BCDF_s* df, int slope, double out[3]);
+ZJHOST_API void BCDF_CALC_auto_slope(const BCDF_s* df, int point, double out[3]);
+// The structure's own arrays, writable in place.
+ZJHOST_API int* BCDF_return_slope_type_array(BCDF_s* df);
+ZJHOST_API double* BCDF_return_slope_array(BCDF_s* df);
+// The point index of every slope: a new array from the storage manager (SM_free).
+ZJHOST_API int* BCDF_create_slope_pos_array(const BCDF_s* df);
+// 0 good, 1 bad data (*code set), 2 invalid.
+ZJHOST_API int BC_validate_bcurve_entity(tag_t prototype, int* code);
+// The host's message of a curve error code (kept by the host; never null).
+ZJHOST_API const char* CRV_ERRORS_return_error_msg(int code);
+
+// The old defining-point record of a spline (complex record of code 855458): its
+// point and, in `value`, its int word. Its record holds the three reals, then the int.
+namespace Orv {
+class ZJHOST_API BC_old_point_record : public RM_complex_record {
+ public:
+  ~BC_old_point_record() override;
+  double point[3] = {0.0, 0.0, 0.0};
+};
+}  // namespace Orv
+
+namespace zjhost::spline {
+// What the stand-in knows of a spline, keyed by its prototype.
+struct Spline {
+  tag_t prototype = NULL_TAG;  // null: the spline itself
+  int completeness = 0;        // BC_is_defining_data_complete
+  int validation = 0;          // BC_validate_bcurve_entity
+  int error_code = 0;          // its code for answer 1
+  int kinds[3] = {0, 0, 0};    // es0911
+  bool has_defining_data = true;
+  std::vector<double> points, slopes, auto_slopes;  // three per point / slope / point
+  std::vector<int> slope_types, slope_points;
+  bool dims_deleted = false, data_deleted = false;
+};
+// One es0928s call as it was made.
+struct Appended {
+  int count;
+  std::vector<int> ints;
+  std::vector<double> reals;
+  std::vector<int> flags;
+};
+ZJHOST_API void set_spline(tag_t spline, const Spline& data);
+// The state of the spline with this prototype (null when unknown).
+ZJHOST_API Spline* find(tag_t prototype);
+ZJHOST_API const std::vector<Appended>& appended(tag_t prototype);
+ZJHOST_API void set_error_message(int code, const std::string& text);
+// Defining-data structures handed out and not yet freed.
+ZJHOST_API int live_structures();
+}  // namespace zjhost::spline

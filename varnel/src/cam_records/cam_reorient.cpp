@@ -1,6 +1,7 @@
 // Start corners, directions, points and boxes of machining data carried from an old
 // face's parameter space into that of its converted solid face.
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -121,24 +122,30 @@ void cam_reorient_start_point(const tag_t* face, const double in[2], double out[
   tag_t reference = NULL_TAG;
   if (!face_map(face, &map, &reference, error)) return;
   Orientation o;
-  if (orientation_of(map, &o, error)) {
-    const double u = in[0], v = in[1];
-    const int k = *code_in;
-    if (o.swap == 0) {
-      out[0] = o.u_reversed != 0 ? -u : u;
-      out[1] = o.v_reversed != 0 ? -v : v;
-      *code_out = o.v_reversed != 0 ? 3 - k : k;
-    } else {
-      out[0] = o.u_reversed != 0 ? -v : v;
-      out[1] = o.v_reversed != 0 ? -u : u;
-      *code_out = o.u_reversed == 0 ? 3 - k : k;
-    }
-  }
+  if (orientation_of(map, &o, error))
+    *code_out = reorient_direction(o.swap, o.u_reversed, o.v_reversed, in, out, *code_in);
   if (reference != NULL_TAG) kc_move_edge_records(reference, *face);
   cam_reorient_face_items(face, &map);
 }
 
 void cam_reorient_face_items(const tag_t* face, const KC_face_param_map* map) {
+  cam_reorient_unmapped_box_items(*face, [map](const double in[4], double out[4]) {
+    int error = 0;
+    kc_map_face_box(in, map, out, &error);
+    return error == 0;
+  });
+}
+
+tag_t cam_entity_of_back_pointer(tag_t face, int code, int k) {
+  // A record cut short in an old part names nothing.
+  if (RM_ask_record_length(face, code, k) < 1) return NULL_TAG;
+  tag_t entity = NULL_TAG;
+  const int one = 1;
+  rm407(&face, &code, &k, &one, &entity);
+  return entity;
+}
+
+void cam_reorient_unmapped_box_items(tag_t face, const std::function<bool(const double*, double*)>& map_box) {
   zjhost::GlobalBlock& image = *zjhost::block(mgeom::kBlock);
   // The caller's item is in the image again on every exit: the walk below reads other
   // items into it.
@@ -149,22 +156,19 @@ void cam_reorient_face_items(const tag_t* face, const KC_face_param_map* map) {
   } restore{image, std::vector<unsigned char>(image.data(), image.data() + image.size())};
   const int back_code = RM__record_type_codes[1299];
   const int item_code = RM__record_type_codes[1298];
-  const int owners = rm503(face, &back_code, nullptr);
+  const int owners = rm503(&face, &back_code, nullptr);
   for (int k = 1; k <= owners; ++k) {
-    tag_t geometry = NULL_TAG;
-    const int one = 1;
-    rm407(face, &back_code, &k, &one, &geometry);
+    const tag_t geometry = cam_entity_of_back_pointer(face, back_code, k);
     if (geometry == NULL_TAG) continue;
     image.set_tag(mgeom::kGeometry, geometry);
     const int items = rm503(&geometry, &item_code, nullptr);
     for (int i = 1; i <= items; ++i) {
       int error = 0;
       gmib31(&mgeom::kBoxItems, &i, &error);
-      if (error != 0 || image.get_tag(mgeom::kEntity) != *face || image.get_int(mgeom::kItemKind) == 1) continue;
+      if (error != 0 || image.get_tag(mgeom::kEntity) != face || image.get_int(mgeom::kItemKind) == 1) continue;
       double box[4], mapped[4];
       for (int b = 0; b < 4; ++b) box[b] = image.get_real(mgeom::kReals + 8 * static_cast<std::size_t>(b));
-      kc_map_face_box(box, map, mapped, &error);
-      if (error != 0) continue;
+      if (!map_box(box, mapped)) continue;
       for (int b = 0; b < 4; ++b) image.set_real(mgeom::kReals + 8 * static_cast<std::size_t>(b), mapped[b]);
       image.set_int(mgeom::kItemKind, 1);
       const int mode = 2;

@@ -39,4 +39,20 @@ constexpr int kDirectionCodePermutations[8][4] = {
     {3, 4, 1, 2}, {3, 4, 2, 1}, {4, 3, 1, 2}, {4, 3, 2, 1},
 };
 
+// A direction (u, v) in the old parameter space and its two-valued sense code (1 or
+// 2) carried over: without swap a reversed direction changes sign and v reversal
+// turns the sense; with swap the components exchange (each new one negated when its
+// direction is reversed) and the sense turns unless u is reversed. Answers the code.
+inline int reorient_direction(int swap, int u_reversed, int v_reversed, const double in[2], double out[2], int code) {
+  const double u = in[0], v = in[1];
+  if (swap == 0) {
+    out[0] = u_reversed != 0 ? -u : u;
+    out[1] = v_reversed != 0 ? -v : v;
+    return v_reversed != 0 ? 3 - code : code;
+  }
+  out[0] = u_reversed != 0 ? -v : v;
+  out[1] = v_reversed != 0 ? -u : u;
+  return u_reversed == 0 ? 3 - code : code;
+}
+
 }  // namespace varnel::cam

@@ -212,10 +212,13 @@ std::string kc_suspect939_value(const KcWarningFlags& flags) {
 }
 
 void kc_add_suspect939_attribute(unsigned* body, const KcWarningFlags* flags) {
-  const std::string value = kc_suspect939_value(*flags);
+  kc_set_suspect939_value(*body, kc_suspect939_value(*flags).c_str());
+}
+
+void kc_set_suspect939_value(tag_t entity, const char* value) {
   struct Title {
     TEXT_t text = TEXT_init_string(kSuspectTitle);
     ~Title() { varnel::clean_up("TEXT_free", [this] { TEXT_free(text); }); }
   } title;
-  ES_add_attribute(*body, title.text, ES_ATT_STRING, value.c_str());
+  ES_add_attribute(entity, title.text, ES_ATT_STRING, value);
 }

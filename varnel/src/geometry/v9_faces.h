@@ -36,6 +36,8 @@ struct KcWarningFlags {
 };
 // Adds the string attribute "SUSPECT939" listing the flags' problems to the body.
 void kc_add_suspect939_attribute(unsigned* body, const KcWarningFlags* flags);
+// Sets the entity's SUSPECT939 attribute (a text) to the value.
+void kc_set_suspect939_value(tag_t entity, const char* value);
 // The attribute's value for the flags (at most 390 characters).
 std::string kc_suspect939_value(const KcWarningFlags& flags);
 // System-log lines of the surface conversion ("Surface Conversion: ..."), bounded to
