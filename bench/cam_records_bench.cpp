@@ -232,8 +232,9 @@ void BM_DriveGeometryStep(benchmark::State& state) {
 }
 
 // A fresh version-33 work part of about n entities, in groups of eight: a PLM operation
-// with its header, a pocket and a cavity parameter set with their identification
-// records and milling blocks, and five lines; its part-attribute entity names the
+// with its header and parameter set (no region geometry: it converts with an empty
+// drive), a pocket and a cavity parameter set with their identification records and
+// milling blocks, and four lines; its part-attribute entity names the
 // custom release of CORVANTA among other string attributes.
 tag_t make_v15_part(int n) {
   tag_t part = varnel_bench::fresh_work_part("cam_v15_bench.prt");
@@ -249,6 +250,8 @@ tag_t make_v15_part(int n) {
   for (int k = 0; k < n / 8; ++k) {
     tag_t op = zjhost::rm::create_entity(rm, 100, 230);
     zjhost::cam::add_operation_header(op, 230);
+    tag_t plm_set = zjhost::rm::create_entity(rm, 107, 230);
+    zjhost::cam::link_parameter_set(op, plm_set);
     for (int subtype : {110, 260}) {
       tag_t pset = zjhost::rm::create_entity(rm, 107, subtype);
       const int id[4] = {2, 0, subtype, 0};
@@ -257,7 +260,7 @@ tag_t make_v15_part(int n) {
       millgp.set_real(192, 2.5);
       millgp.set_int(1120, 2);
     }
-    for (int i = 0; i < 5; ++i) zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
+    for (int i = 0; i < 4; ++i) zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
   }
   return part;
 }
