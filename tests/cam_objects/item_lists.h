@@ -43,6 +43,14 @@ inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
       std::string v = c.args.at(3);
       if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
       out.push_back(v);
+// The parameter writes to the object, in order, as "index=value" (texts unquoted).
+inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
+  std::vector<std::string> out;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
+    if (c.args.at(0) == std::to_string(object->GetTag())) {
+      std::string v = c.args.at(3);
+      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+      out.push_back(c.args.at(1) + "=" + v);
     }
   return out;
 }
