@@ -12,6 +12,7 @@
 #include "tag_flags.h"
 #include "zjhost/expressions.h"
 #include "zjhost/modeling.h"
+#include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 
@@ -682,6 +683,39 @@ void WCS_set_tag(tag_t wcs) {
 tag_t WCS_ask_tag() {
   if (auto st = zjhost::enter("WCS_ask_tag")) return NULL_TAG;
   return zjhost::parts().wcs;
+}
+
+namespace {
+// The coordinate system's frame; the identity at the origin when it has none.
+void wcs_frame(double matrix[9], double origin[3]) {
+  for (int i = 0; i < 9; ++i) matrix[i] = i % 4 == 0 ? 1.0 : 0.0;
+  for (int i = 0; i < 3; ++i) origin[i] = 0.0;
+  const tag_t wcs = zjhost::parts().wcs;
+  if (wcs == NULL_TAG) return;
+  double m[9], o[3];
+  v6062(&wcs, m, o);
+  if (std::all_of(m, m + 9, [](double v) { return v == 0.0; })) return;
+  std::copy(m, m + 9, matrix);
+  std::copy(o, o + 3, origin);
+}
+}  // namespace
+
+void WCS_ask_origin(double origin[3]) {
+  double matrix[9];
+  if (zjhost::enter("WCS_ask_origin")) {
+    for (int i = 0; i < 3; ++i) origin[i] = 0.0;
+    return;
+  }
+  wcs_frame(matrix, origin);
+}
+
+void WCS_ask_matrix(double matrix[9]) {
+  double origin[3];
+  if (zjhost::enter("WCS_ask_matrix")) {
+    for (int i = 0; i < 9; ++i) matrix[i] = i % 4 == 0 ? 1.0 : 0.0;
+    return;
+  }
+  wcs_frame(matrix, origin);
 }
 
 namespace Orv {

@@ -258,7 +258,8 @@ TEST_F(Qj75Step, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft)
   const char* services[] = {"ParamMap::DoDirectMapping", "CMEM_private_create_pool",  "CAM_ask_clearance_list",
                             "XFORM_ask_z_direction",     "SCOPR_ask_engage_data",     "CAM_set_engage_mark",
                             "CAMGEOM_ask_items",         "PX_get_planar_face_normal", "BND_ask_boundaries",
-                            "NCFEAT::Rebuild",           "SETUP_ask_current_setup",   "ES_cycle_entities_by_subtype"};
+                            "NCFEAT::Rebuild",           "SETUP_ask_current_setup",   "ES_cycle_entities_by_subtype",
+                            "SV_MTB_find_in_part"};
   for (const char* service : services) {
     SCOPED_TRACE(service);
     restart();

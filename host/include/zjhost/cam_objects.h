@@ -371,6 +371,10 @@ class ZJHOST_API CUTTER : public PARAM {
   virtual int AskParentCount() const;
   virtual PARAM* AskParentAt(int position) const;
   virtual int AskMemberCount() const;
+  // The turning orientation group the tool belongs to (its pointer
+  // m_turnOrientGroupAttId; null when none).
+  PARAM* GetTurnOrientGroup() const;
+  static OM::AttributeId m_turnOrientGroupAttId;
 };
 class ZJHOST_API NCTASK : public PARAM { public: ~NCTASK() override; };
 class ZJHOST_API SETUP : public PARAM {
@@ -1679,6 +1683,68 @@ ZJHOST_API void SIM_kim_object_set_flag(Orv::OM::Object* object, int flag);
 ZJHOST_API void SIM_time_settings_set_max_time_incr(Orv::OM::Object* settings, double increment);
 ZJHOST_API void SIM_time_settings_set_display_by_time(Orv::OM::Object* settings, int value);
 ZJHOST_API void SIM_time_settings_set_display_by_motion(Orv::OM::Object* settings, int value);
+
+// ---------------------------------------------------------------------------
+// The QJ7.5 step: generic machines, turning orientation groups and their machine
+// coordinate systems, the turning tools' group links and orientation mapping, and the
+// axes of the machine's kinematics model. See STANDIN.md, "CAM objects", QJ7.5 step.
+// ---------------------------------------------------------------------------
+namespace Orv {
+// A kinematic axis ("Orv::SIM_kim_axis", a tagged object that is no entity), named by
+// a component's pointer `axis`: its kind (int), whether it has limits (int), its two
+// pairs of limit values (reals) and its rapid rate (real).
+extern ZJHOST_API OM::ClassId SIM_kim_axisClassId;
+namespace SIM_kim_component {
+extern ZJHOST_API OM::AttributeId axisAttId;
+}  // namespace SIM_kim_component
+namespace SIM_kim_axis {
+extern ZJHOST_API OM::AttributeId kindAttId;
+extern ZJHOST_API OM::AttributeId has_limitsAttId;
+extern ZJHOST_API OM::AttributeId lower_limitAttId;
+extern ZJHOST_API OM::AttributeId upper_limitAttId;
+extern ZJHOST_API OM::AttributeId lower_limit2AttId;
+extern ZJHOST_API OM::AttributeId upper_limit2AttId;
+extern ZJHOST_API OM::AttributeId rateAttId;
+}  // namespace SIM_kim_axis
+}  // namespace Orv
+// A component's axis (null when none); the axis's kind, its limits test and its rate
+// setter (journaled "SIM_kim_axis::SetRate").
+ZJHOST_API Orv::OM::Object* SIM_kim_component_ask_axis(const Orv::OM::Object* component);
+ZJHOST_API int SIM_kim_axis_ask_kind(const Orv::OM::Object* axis);
+ZJHOST_API bool SIM_kim_axis_has_limits(const Orv::OM::Object* axis);
+ZJHOST_API void SIM_kim_axis_set_rate(Orv::OM::Object* axis, double rate);
+
+namespace zjhost::cam {
+// Stand-in indexes: the generic-machine mark of a machine group (int), a tool's
+// assembly part-file mark (int) and the kinematics pocket it sits in (tag of a
+// tagged object), a tracking point's code (int) and its two offsets (pair).
+constexpr int kGenericMachineIndex = 9601;
+constexpr int kToolAssmPartFileIndex = 9602;
+constexpr int kToolKimPocketIndex = 9603;
+constexpr int kTrackPointCodeIndex = 9604;
+constexpr int kTrackPointOffsetsIndex = 9605;
+}  // namespace zjhost::cam
+// Whether a machine group is a generic machine.
+ZJHOST_API logical NCMCT_is_generic_machine(const Orv::PARAM* machine);
+// Whether a tool is a turning tool (of type 3 or 4) and whether it comes with an
+// assembly part file; the kinematics pocket a tool sits in (null when none).
+ZJHOST_API logical CUTTER_is_turning_tool(tag_t tool);
+ZJHOST_API logical CUTTER_Assm_HasPartFile(tag_t tool);
+ZJHOST_API Orv::OM::Object* SIM_KIM_find_kim_pocket_of_tool(tag_t tool);
+// The machine coordinate system that governs a turning orientation group: the nearest
+// group above it that holds its own tag 59 (null when none). The first turning
+// orientation group below a root, depth first in member order (null when none). The
+// orientation of a group: true and the matrix of the last nine of its twelve reals 68
+// when it holds them, else false.
+ZJHOST_API Orv::PARAM* MCS_GetMcsOwnerFromTurningParam(const Orv::PARAM* group);
+ZJHOST_API Orv::PARAM* MCS_FirstTurnOrientGroup(const Orv::PARAM* root);
+ZJHOST_API logical MCS_compute_wcs_orientation(const Orv::PARAM* group, double matrix[9]);
+// Turning values mapped from the orientation `from` to `to` (rows X, Y, Z): an angle in
+// the XY plane (degrees), a tracking-point code (1 to 9: the cells of a 3 x 3 grid,
+// row by row from -X -Y; others unchanged) and a pair of offsets along X and Y.
+ZJHOST_API double TURN_map_angle_c_c(const double from[9], const double to[9], double degrees);
+ZJHOST_API int TURN_map_toolTP_c_c(const double from[9], const double to[9], int code);
+ZJHOST_API void TURN_map_toolOffset_c_c(const double from[9], const double to[9], double offsets[2]);
 
 // A text list parameter of an object (journaled "PARAM::SetTextList": tag, index and
 // the texts); the list it holds.

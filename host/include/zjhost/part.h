@@ -168,6 +168,10 @@ ZJHOST_API logical REFSET_auto_add_comps_default();
 // The work coordinate system (a tag, or an old id while a pre-V10 part is read).
 ZJHOST_API void WCS_set_tag(tag_t wcs);
 ZJHOST_API tag_t WCS_ask_tag();
+// The origin and the orientation matrix (rows X, Y, Z) of the work coordinate system:
+// those of the coordinate system WCS_ask_tag names, else the origin and the identity.
+ZJHOST_API void WCS_ask_origin(double origin[3]);
+ZJHOST_API void WCS_ask_matrix(double matrix[9]);
 
 // ---------------------------------------------------------------------------
 // Update log

@@ -46,3 +46,23 @@ void KQJ7_cam_operation_direction(const Orv::PARAM* op, double d[3]);
 void KQJ7_cam_move_wire_edm_lengths(Orv::PARAM* object);
 
 }  // namespace varnel::cam
+
+namespace varnel::cam {
+
+// The QJ7.5 step on the setup tree, the turning tools and the machine, in the order the
+// step runs them after its operations.
+void KQJ7_cam_convert_setup_tree(bool pre_release, Orv::SETUP* setup);
+void KQJ7_cam_orient_turning_tools(Orv::SETUP* setup);
+void KQJ7_cam_convert_machine_axes(tag_t part, Orv::SETUP* setup);
+
+// The orientation codes (c1, c2) of a group matrix against a machine coordinate system
+// (rows X, Y, Z; the spindle along its Z axis or its X axis); false when none of the
+// eight cases holds.
+bool KQJ7_cam_compare_orientation(const double group[9], const double mcs[9], bool spindle_along_z, int codes[2]);
+// The defaults of a generic machine, the orientation codes of a turning orientation
+// group, and the re-mapping of a turning tool from its orientation `t` to the group's.
+void KQJ7_cam_set_generic_machine_defaults(Orv::PARAM* machine);
+void KQJ7_cam_set_orientation_codes(Orv::PARAM* group);
+void KQJ7_cam_remap_turning_tool(Orv::PARAM* tool, const double t[9], const Orv::PARAM* group);
+
+}  // namespace varnel::cam
