@@ -35,15 +35,24 @@ inline std::vector<std::pair<int, std::string>> list_of(const std::vector<int>& 
   return out;
 }
 
-// The values written to one index of an object, in order (texts without quotes).
-inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
+// The parameter writes to the object, in order, as "index=value" (texts unquoted).
+inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
   std::vector<std::string> out;
   for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index)) {
+    if (c.args.at(0) == std::to_string(object->GetTag())) {
       std::string v = c.args.at(3);
       if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      out.push_back(v);
+      out.push_back(c.args.at(1) + "=" + v);
     }
+  return out;
+}
+
+// The values written to one index of an object, in order (texts without quotes).
+inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
+  const std::string prefix = std::to_string(index) + "=";
+  std::vector<std::string> out;
+  for (const std::string& set : param_sets(object))
+    if (set.compare(0, prefix.size(), prefix) == 0) out.push_back(set.substr(prefix.size()));
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cam_objects/kqj_cam.h"
+#include "item_lists.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -81,16 +82,7 @@ class Events : public ::testing::Test {
     cam_->value(object, index, v);
   }
   // The parameter writes of the object as "index=value".
-  static Strings sets(const Orv::PARAM* object) {
-    Strings out;
-    for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-      if (c.args.at(0) == std::to_string(object->GetTag())) {
-        std::string v = c.args.at(3);
-        if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-        out.push_back(c.args.at(1) + "=" + v);
-      }
-    return out;
-  }
+  static Strings sets(const Orv::PARAM* object) { return cam_test::param_sets(object); }
   std::unique_ptr<CamPartBuilder> cam_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cam_objects/kqj7_cam.h"
+#include "item_lists.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -24,20 +25,9 @@ using Orv::OM::Object;
 using zjhost::testing::CamPartBuilder;
 using zjhost::testing::PartBuilder;
 using Strings = std::vector<std::string>;
+using cam_test::param_sets;
 using varnel::HostArray;
 using namespace varnel::cam;
-
-// "index=value" of every parameter write to the object, in order.
-Strings sets(const Object* object) {
-  Strings out;
-  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-    if (c.args.at(0) == std::to_string(object->GetTag())) {
-      std::string v = c.args.at(3);
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      out.push_back(c.args.at(1) + "=" + v);
-    }
-  return out;
-}
 
 // A machine coordinate system whose rows are not the part's axes, so that a mix-up of
 // rows shows: X = (0, 1, 0), Y = (0, 0, 1), Z = (1, 0, 0).
@@ -149,6 +139,7 @@ TEST_F(Qj75Setup, OrientationCodesAreWrittenAfterThePlaceholderWithTheOffsetAlon
        frame_of(1, 1, 0, 1),
        {"81=4711", "81=0", "82=4711", "82=0", "80=-1"}},
       {"no frame of its own", 1, {}, {}, {"81=4711", "81=0", "82=4711", "82=0", "80=-1"}},
+      {"a frame of three reals", 1, {9}, {1, 0}, {"81=4711", "81=0", "82=4711", "82=0", "80=-1"}},
       {"no codes anywhere", 0, {}, {}, {"81=4711", "81=0", "82=4711", "82=0", "80=0"}},
   };
   for (const Case& c : cases) {
@@ -156,7 +147,7 @@ TEST_F(Qj75Setup, OrientationCodesAreWrittenAfterThePlaceholderWithTheOffsetAlon
     Orv::PARAM* g = orient(mcs(c.along_z), c.origin, c.matrix);
     zjhost::journal().clear();
     KQJ7_cam_set_orientation_codes(g);
-    EXPECT_EQ(sets(g), c.written);
+    EXPECT_EQ(param_sets(g), c.written);
   }
 }
 
@@ -197,7 +188,7 @@ TEST_F(Qj75Setup, GenericMachinesGetTheirDefaultsOnlyWhereTheyHaveNoValue) {
     if (c.own_feed) cam->value(m, 2121, {Orv::ParamKind::Object, 0, {}, {}, {m->GetTag()}, ""});
     zjhost::journal().clear();
     KQJ7_cam_set_generic_machine_defaults(m);
-    Strings written = sets(m);
+    Strings written = param_sets(m);
     const auto* feed = m->AskObject(2121);
     if (!c.own_feed) {
       ASSERT_NE(feed, nullptr);
@@ -252,7 +243,7 @@ TEST_F(Qj75Setup, TheWalkUpdatesFirstBranchOperationsAndMapsEveryGroupAfterItsMe
       "M" + t(cam->root(Orv::CAM_GROUP_MACHINE)),
   };
   EXPECT_EQ(order, expected);
-  EXPECT_EQ(sets(g), (Strings{"81=4711", "81=0", "82=4711", "82=0", "80=0"}));
+  EXPECT_EQ(param_sets(g), (Strings{"81=4711", "81=0", "82=4711", "82=0", "80=0"}));
   EXPECT_EQ(wire->AskState(274), Orv::PARAM_STATE_NONE);
   HostArray<double> lengths;
   wire->AskLengthList(1690, lengths.count_out(), lengths.out());
@@ -306,6 +297,7 @@ TEST_F(Qj75Tools, EveryTurningToolJoinsAGroupAndIsReMappedOnlyWhenTheGroupIsTurn
   cam->intValue(flipped, 1045, 1);
   Orv::PARAM* p = point(flipped, 1, 2.0, 3.0);
   Orv::PARAM* plain = tool({});
+  Orv::PARAM* short_orientation = tool({1, 0, 0, 0});
   Orv::PARAM* linked = tool(identity);
   OM_set_pointer(linked, Orv::CUTTER::m_turnOrientGroupAttId, turned);
   Orv::PARAM* milling = tool(identity, 1);
@@ -321,8 +313,9 @@ TEST_F(Qj75Tools, EveryTurningToolJoinsAGroupAndIsReMappedOnlyWhenTheGroupIsTurn
   KQJ7_cam_orient_turning_tools(cam->setup());
 
   EXPECT_EQ(group_of(equal), upright);
-  EXPECT_TRUE(sets(equal).empty());
+  EXPECT_TRUE(param_sets(equal).empty());
   EXPECT_EQ(group_of(plain), first);
+  EXPECT_EQ(group_of(short_orientation), first);
   EXPECT_EQ(group_of(linked), turned);
   EXPECT_EQ(group_of(milling), nullptr);
   EXPECT_EQ(group_of(pocketed), nullptr);
@@ -341,7 +334,7 @@ TEST_F(Qj75Tools, EveryTurningToolJoinsAGroupAndIsReMappedOnlyWhenTheGroupIsTurn
   p->AskPair(zjhost::cam::kTrackPointOffsetsIndex, offsets);
   EXPECT_EQ(offsets[0], 2.0);
   EXPECT_EQ(offsets[1], -3.0);
-  EXPECT_EQ(zjhost::journal().count("OM_set_two_way_pointer"), 4u);
+  EXPECT_EQ(zjhost::journal().count("OM_set_two_way_pointer"), 5u);
 }
 
 TEST_F(Qj75Tools, WithoutAGeometryRootOrAnyGroupNoToolIsLinked) {
