@@ -10,6 +10,7 @@
 
 #include "support/support.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
@@ -57,6 +58,29 @@ inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
 }
 
 inline Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
+
+// A step run with a host error armed at the service: the error reaches the caller, and
+// need-update is on, the mapping flag and the update-log lock are off as they were set,
+// no pool or array is live and the storage is as before.
+inline void expect_error_passes(void (*step)(), const char* service) {
+  UPDATE_set_lock_state(false);
+  CAM_session_ask_ParamMap()->SetAllowMapping(false);
+  const std::size_t blocks = zjhost::live_blocks();
+  zjhost::faults().raise(service, 4711);
+  try {
+    step();
+    ADD_FAILURE() << "the error did not pass";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 4711);
+  }
+  zjhost::faults().clear();
+  EXPECT_TRUE(zjhost::cam::need_update());
+  EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
+  EXPECT_FALSE(UPDATE_ask_lock_state());
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+  EXPECT_EQ(zjhost::carr_live_arrays(), 0);
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
+}
 
 // A work part of the version with a CAM setup; restart() begins again after the host
 // and the process caches forgot everything.
