@@ -10,6 +10,7 @@
 
 #include "support/support.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
@@ -35,6 +36,7 @@ inline std::vector<std::pair<int, std::string>> list_of(const std::vector<int>& 
   return out;
 }
 
+<<<<<<< HEAD
 // The values written to one index of an object, in order (texts without quotes).
 inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
   std::vector<std::string> out;
@@ -43,6 +45,8 @@ inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
       std::string v = c.args.at(3);
       if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
       out.push_back(v);
+=======
+>>>>>>> c50
 // The parameter writes to the object, in order, as "index=value" (texts unquoted).
 inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
   std::vector<std::string> out;
@@ -55,7 +59,42 @@ inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
   return out;
 }
 
+<<<<<<< HEAD
+=======
+// The values written to one index of an object, in order (texts without quotes).
+inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
+  const std::string prefix = std::to_string(index) + "=";
+  std::vector<std::string> out;
+  for (const std::string& set : param_sets(object))
+    if (set.compare(0, prefix.size(), prefix) == 0) out.push_back(set.substr(prefix.size()));
+  return out;
+}
+
+>>>>>>> c50
 inline Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
+
+// A step run with a host error armed at the service: the error reaches the caller, and
+// need-update is on, the mapping flag and the update-log lock are off as they were set,
+// no pool or array is live and the storage is as before.
+inline void expect_error_passes(void (*step)(), const char* service) {
+  UPDATE_set_lock_state(false);
+  CAM_session_ask_ParamMap()->SetAllowMapping(false);
+  const std::size_t blocks = zjhost::live_blocks();
+  zjhost::faults().raise(service, 4711);
+  try {
+    step();
+    ADD_FAILURE() << "the error did not pass";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), 4711);
+  }
+  zjhost::faults().clear();
+  EXPECT_TRUE(zjhost::cam::need_update());
+  EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
+  EXPECT_FALSE(UPDATE_ask_lock_state());
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+  EXPECT_EQ(zjhost::carr_live_arrays(), 0);
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
+}
 
 // A work part of the version with a CAM setup; restart() begins again after the host
 // and the process caches forgot everything.

@@ -297,21 +297,7 @@ TEST_F(Qj70, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft) {
     zjhost::cam::add_event(cycle, "cycle", "Cycle", {dwell});
     cam->value(hole, 5208, tag_value(cycle->GetTag()));
     pb->build();
-    UPDATE_set_lock_state(false);
-    CAM_session_ask_ParamMap()->SetAllowMapping(false);
-    zjhost::faults().raise(service, 4711);
-    try {
-      KQJ70_cam_convert();
-      ADD_FAILURE() << "the error did not pass";
-    } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 4711);
-    }
-    zjhost::faults().clear();
-    EXPECT_TRUE(zjhost::cam::need_update());
-    EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
-    EXPECT_FALSE(UPDATE_ask_lock_state());
-    EXPECT_EQ(zjhost::cmem_live_pools(), 0);
-    EXPECT_EQ(zjhost::carr_live_arrays(), 0);
+    cam_test::expect_error_passes(KQJ70_cam_convert, service);
   }
 }
 

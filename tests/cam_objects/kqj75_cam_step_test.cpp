@@ -258,7 +258,8 @@ TEST_F(Qj75Step, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft)
   const char* services[] = {"ParamMap::DoDirectMapping", "CMEM_private_create_pool",  "CAM_ask_clearance_list",
                             "XFORM_ask_z_direction",     "SCOPR_ask_engage_data",     "CAM_set_engage_mark",
                             "CAMGEOM_ask_items",         "PX_get_planar_face_normal", "BND_ask_boundaries",
-                            "NCFEAT::Rebuild",           "SETUP_ask_current_setup",   "ES_cycle_entities_by_subtype"};
+                            "NCFEAT::Rebuild",           "SETUP_ask_current_setup",   "ES_cycle_entities_by_subtype",
+                            "SV_MTB_find_in_part"};
   for (const char* service : services) {
     SCOPED_TRACE(service);
     restart();
@@ -279,22 +280,7 @@ TEST_F(Qj75Step, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft)
     cam->value(sc, zjhost::cam::kScEngageOwnerIndex, tag_value(d0->GetTag()));
     zjhost::set_object_class(TAG_ask_pointer_of_tag(cam->oldEntity(111, 14)), Orv::NCFEATClassId);
     pb->build();
-    UPDATE_set_lock_state(false);
-    CAM_session_ask_ParamMap()->SetAllowMapping(false);
-    const std::size_t blocks = zjhost::live_blocks();
-    zjhost::faults().raise(service, 4711);
-    try {
-      KQJ7_cam_convert();
-      ADD_FAILURE() << "the error did not pass";
-    } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 4711);
-    }
-    zjhost::faults().clear();
-    EXPECT_TRUE(zjhost::cam::need_update());
-    EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
-    EXPECT_FALSE(UPDATE_ask_lock_state());
-    EXPECT_EQ(zjhost::cmem_live_pools(), 0);
-    EXPECT_EQ(zjhost::live_blocks(), blocks);
+    cam_test::expect_error_passes(KQJ7_cam_convert, service);
   }
 }
 

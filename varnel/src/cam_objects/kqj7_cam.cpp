@@ -438,8 +438,11 @@ void KQJ7_cam_convert() {
   const tag_t part = CONTEXT_ask_work_part();
   const bool pre_release = KQJ7_cam_saved_by_release(part);
   CamStepFrame frame(FrameOrder::UpdateThenMapping);
-  SETUP_ask_current_setup();
+  Orv::SETUP* setup = SETUP_ask_current_setup();
   KQJ7_cam_convert_oprs();
+  KQJ7_cam_convert_setup_tree(pre_release, setup);
+  KQJ7_cam_orient_turning_tools(setup);
+  KQJ7_cam_convert_machine_axes(part, setup);
   if (pre_release) return;
   // The NC features rebuild themselves from their converted geometry.
   tag_t feature = NULL_TAG;
