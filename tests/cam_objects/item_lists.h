@@ -36,17 +36,6 @@ inline std::vector<std::pair<int, std::string>> list_of(const std::vector<int>& 
   return out;
 }
 
-<<<<<<< HEAD
-// The values written to one index of an object, in order (texts without quotes).
-inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
-  std::vector<std::string> out;
-  for (const auto& c : zjhost::journal().calls_of("PARAM::Set"))
-    if (c.args.at(0) == std::to_string(object->GetTag()) && c.args.at(1) == std::to_string(index)) {
-      std::string v = c.args.at(3);
-      if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
-      out.push_back(v);
-=======
->>>>>>> c50
 // The parameter writes to the object, in order, as "index=value" (texts unquoted).
 inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
   std::vector<std::string> out;
@@ -59,8 +48,6 @@ inline std::vector<std::string> param_sets(const Orv::OM::Object* object) {
   return out;
 }
 
-<<<<<<< HEAD
-=======
 // The values written to one index of an object, in order (texts without quotes).
 inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
   const std::string prefix = std::to_string(index) + "=";
@@ -70,7 +57,6 @@ inline std::vector<std::string> writes_of(const Orv::PARAM* object, int index) {
   return out;
 }
 
->>>>>>> c50
 inline Orv::ParamValue tag_value(tag_t t) { return Orv::ParamValue{Orv::ParamKind::Tag, 0, {}, {}, {t}, {}}; }
 
 // A step run with a host error armed at the service: the error reaches the caller, and
