@@ -765,3 +765,73 @@ int CP_ask_clsf_decimal_place() {
   if (auto st = zjhost::enter("CP_ask_clsf_decimal_place")) return *st;
   return static_cast<int>(zjhost::answers().pop_int("CP_ask_clsf_decimal_place", 4));
 }
+
+namespace {
+
+// Old parameter-set records seen as word images (see cam_records.h).
+constexpr int kOldWordCodes[] = {30158784, 18364000, 7221248,  3944480,  13119552, 30818432, 6566208,
+                                 6566240,  19674848, 29505088, 21640704, 4078656,  4078688};
+[[maybe_unused]] const bool kOldWordCodesMarked = [] {
+  for (int code : kOldWordCodes) {
+    zjhost::rm::CodeSpec spec;
+    spec.words = true;
+    zjhost::rm::register_code(code, spec);
+  }
+  return true;
+}();
+
+// One new-layout record: its ints and reals from the items given (a text first when
+// `length` is given).
+void write_new_record(const tag_t* entity, int code, const int* length, const char* text, int int_item, int int_count,
+                      const int* ints, int real_item, int real_count, const double* reals) {
+  int record = 0;
+  rm206(entity, &code, &record);
+  if (length != nullptr) {
+    const int item = 1;
+    rm435(entity, &code, &record, &item, length, text);
+  }
+  rm432(entity, &code, &record, &int_item, &int_count, ints);
+  rm433(entity, &code, &record, &real_item, &real_count, reals);
+}
+
+}  // namespace
+
+int CAM_ask_record_words(const tag_t* entity, const int* code, const int* record) {
+  const auto& records = zjhost::rm::records(*entity, *code);
+  if (*record < 1 || static_cast<std::size_t>(*record) > records.size()) return 0;
+  const zjhost::rm::Record& r = records[static_cast<std::size_t>(*record - 1)];
+  if (r.elements.empty()) return 1;
+  int words = 0;
+  for (const zjhost::rm::Element& el : r.elements) {
+    switch (el.kind()) {
+      case zjhost::rm::Kind::Real:
+        words += 2;
+        break;
+      case zjhost::rm::Kind::Chars:
+        words += static_cast<int>((el.as_chars().size() + 1) / 2);
+        break;
+      default:
+        words += 1;
+        break;
+    }
+  }
+  return words;
+}
+
+void et0702(const tag_t* pset, const int* field, const char text[100], const int ints[70], const double reals[56]) {
+  if (auto st = zjhost::enter("et0702", *pset, *field)) return;
+  const int length = 100;
+  write_new_record(pset, 19677190, &length, text, 2, 70, ints, 72, 56, reals);
+}
+void et0704(const tag_t* pset, const int ints[45], const double reals[75]) {
+  if (auto st = zjhost::enter("et0704", *pset)) return;
+  write_new_record(pset, 22630306, nullptr, nullptr, 301, 45, ints, 1, 75, reals);
+}
+void et1007(const tag_t* entity, const int ints[15], const double reals[15]) {
+  if (auto st = zjhost::enter("et1007", *entity)) return;
+  write_new_record(entity, 4931618, nullptr, nullptr, 1, 15, ints, 16, 15, reals);
+}
+void et1008(const tag_t* entity, const int ints[15], const double reals[15]) {
+  if (auto st = zjhost::enter("et1008", *entity)) return;
+  write_new_record(entity, 4931650, nullptr, nullptr, 1, 15, ints, 16, 15, reals);
+}

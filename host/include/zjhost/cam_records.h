@@ -420,3 +420,18 @@ ZJHOST_API std::vector<unsigned char> work_unit_record(int unit, int record);
 // The number of records the unit holds (open or kept).
 ZJHOST_API int work_unit_records(int unit);
 }  // namespace zjhost::cam
+// Old parameter-set records (literal codes 30158784, 18364000, 7221248, 3944480, 13119552,
+// 30818432, 6566208, 6566240, 19674848, 29505088, 21640704 and the type-110 records
+// 4078656, 4078688) carry the word-image mark: rm402, rm412 and rm202 address them by
+// 32-bit words. The number of words of record `record` of a code (0 when there is none).
+ZJHOST_API int CAM_ask_record_words(const tag_t* entity, const int* code, const int* record);
+// New-layout records written whole. et0702: record 19677190 of the parameter set, its
+// 100-character text at item 1, 70 ints from item 2, 56 reals from item 72 (`field`,
+// the text field's size in the old record's bytes, is recorded only). et0704: record 22630306, 75 reals from item 1, 45
+// ints from item 301. et1007 and et1008: records 4931618 and 4931650 of a type-110 entity, 15 ints from item 1, 15
+// reals from item 16.
+ZJHOST_API void et0702(const tag_t* pset, const int* field, const char text[100], const int ints[70],
+                       const double reals[56]);
+ZJHOST_API void et0704(const tag_t* pset, const int ints[45], const double reals[75]);
+ZJHOST_API void et1007(const tag_t* entity, const int ints[15], const double reals[15]);
+ZJHOST_API void et1008(const tag_t* entity, const int ints[15], const double reals[15]);

@@ -26,45 +26,10 @@ void cam_delete_obsolete_records() {
 }
 VARNEL_PENDING(cam_delete_obsolete_records);
 
-void cam_migrate_pset_records() {
-  zjhost::enter_j("cam_migrate_pset_records");
-}
-VARNEL_PENDING(cam_migrate_pset_records);
-
-void cam_fix_lathe_psets_v6() {
-  zjhost::enter_j("cam_fix_lathe_psets_v6");
-}
-VARNEL_PENDING(cam_fix_lathe_psets_v6);
-
 void cam_fix_pset_blocks_v8() {
   zjhost::enter_j("cam_fix_pset_blocks_v8");
 }
 VARNEL_PENDING(cam_fix_pset_blocks_v8);
-
-void cam_clear_pset450_record() {
-  zjhost::enter_j("cam_clear_pset450_record");
-}
-VARNEL_PENDING(cam_clear_pset450_record);
-
-void cam_init_pset_defaults_v6() {
-  zjhost::enter_j("cam_init_pset_defaults_v6");
-}
-VARNEL_PENDING(cam_init_pset_defaults_v6);
-
-void cam_add_lathe_pset_block() {
-  zjhost::enter_j("cam_add_lathe_pset_block");
-}
-VARNEL_PENDING(cam_add_lathe_pset_block);
-
-void cam_fix_pset450_texts() {
-  zjhost::enter_j("cam_fix_pset450_texts");
-}
-VARNEL_PENDING(cam_fix_pset450_texts);
-
-void cam_repack_pset_records() {
-  zjhost::enter_j("cam_repack_pset_records");
-}
-VARNEL_PENDING(cam_repack_pset_records);
 
 void cam_add_tool_records() {
   zjhost::enter_j("cam_add_tool_records");
