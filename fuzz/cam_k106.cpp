@@ -36,7 +36,12 @@
 // and end cells, corner code (signed bytes each), a byte of sleeping faces and the
 // display flag; no work unit or work file may stay open. A leading byte 0xA8 builds
 // such a region for a PLM operation and converts the operation to surface contouring
-// (run_plm_conversion); no pool or NCM reference may stay either.
+// (run_plm_conversion); no pool or NCM reference may stay either. A leading byte 0xA9
+// selects the old parameter-set layouts: up to 16 entities, each a type bit (parameter
+// set or CAM geometry), a subtype choice and a record count (0..5), per record a code
+// choice among the old and new layout codes and either words (a two-byte count below
+// 2100, four input bytes a word while they last, then a filler byte repeated) or a
+// mixed record; then the seven parameter-set steps in ladder order.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -215,6 +220,7 @@ void add_drive_geometry(Bytes& in, tag_t e, int type, int subtype, const std::ve
 // The region grid of a PLM operation on faces, items and cells from the input.
 constexpr std::uint8_t kRegionMarker = 0xA7;
 constexpr std::uint8_t kPlmMarker = 0xA8;
+constexpr std::uint8_t kPsetLayoutMarker = 0xA9;
 // The operation's faces, items and PLM words (into `plmp`); the display flag.
 int build_region(Bytes& in, tag_t rm, tag_t op, zjhost::GlobalBlock& plmp) {
   namespace mg = varnel::cam::mgeom;
@@ -284,6 +290,48 @@ void run_plm_conversion(Bytes& in, tag_t rm) {
   et0132(&op, &one, header, &error);
   K150_convert_plm_oper(op, header);
 }
+
+// Parameter sets and CAM geometry entities with old layout records of any length, then
+// the parameter-set steps in ladder order.
+void run_pset_layouts(Bytes& in, tag_t rm, std::vector<tag_t>& made) {
+  const int codes[] = {30158784, 18364000, 7221248,  3944480,  13119552, 30818432, 6566208, 6566240,
+                       19674848, 19677190, 29505088, 21640704, 4078656,  4078688,  4931618, 4931650};
+  const int subtypes[] = {11, 13, 110, 210, 211, 220, 230, 250, 260, 310, 320, 330, 340, 360, 450, 461, 999};
+  try {
+    while (in.more() && made.size() < 16) {
+      const int type = (in.u8() & 1) != 0 ? RM_TYPE_CAM_GEOMETRY : 107;
+      const tag_t e = zjhost::rm::create_entity(rm, type, subtypes[in.u8() % (sizeof subtypes / sizeof subtypes[0])]);
+      made.push_back(e);
+      const int records = in.u8() % 6;
+      for (int r = 0; r < records; ++r) {
+        const std::uint8_t choice = in.u8();
+        const int code = codes[(choice >> 1) % (sizeof codes / sizeof codes[0])];
+        if ((choice & 1) != 0) {
+          zjhost::rm::Record record = varnel_fuzz::record_of(
+              in, 64, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+          zjhost::rm::add_record(e, code, std::move(record), false);
+          continue;
+        }
+        std::vector<int> words(static_cast<std::size_t>((in.u8() << 8 | in.u8()) % 2100));
+        const std::uint8_t filler = in.u8();
+        for (int& w : words) w = in.more() ? in.value<std::int32_t>() : static_cast<int>(filler * 0x01010101u);
+        const int count = static_cast<int>(words.size());
+        if (count > 0) rm202(&e, &code, &count, words.data());
+      }
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses is reported, not survived silently.
+  }
+  for (void (*step)() :
+       {cam_init_pset_defaults_v6, cam_fix_lathe_psets_v6, cam_repack_pset_records, cam_fix_pset450_texts,
+        cam_add_lathe_pset_block, cam_clear_pset450_record, cam_migrate_pset_records}) {
+    try {
+      step();
+    } catch (const Orv::Error::Exception&) {
+      // A record of another layout is refused by the host.
+    }
+  }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -302,6 +350,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A record the host refuses to read or write is reported, not survived silently.
     }
     if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
+    return 0;
+  }
+  if (in.more() && data[0] == kPsetLayoutMarker) {
+    in.u8();
+    run_pset_layouts(in, rm, made);
     return 0;
   }
   if (in.more() && data[0] == kPlmMarker) {
