@@ -426,3 +426,32 @@ TEST(CamPsetFaults, FailingWritesKeepTheOldRecord) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CamBitFields, CopyBitsReplacesTheTargetBitsUpToBit31) {
+  struct Case {
+    int count;
+    std::uint32_t source;
+    int source_bit;
+    std::uint32_t target;
+    int target_bit;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {6, 0x1F8u, 3, 0xFFFF0000u, 0, 0xFFFF003Fu},  // bits 3..8 to bits 0..5
+      {3, 0x5u, 0, 0xFFFFFFFFu, 1, 0xFFFFFFFBu},    // 101 over 111 from bit 1
+      {16, 0xABCDu, 0, 0x1u, 16, 0xABCD0001u},      // into bit 31
+      {4, 0xC0000000u, 30, 0x0u, 0, 0x3u},          // source bits past 31 are not read
+      {4, 0xFu, 0, 0x0u, 30, 0xC0000000u},          // target bits past 31 are not written
+      {0, 0xFu, 0, 0x5u, 0, 0x5u},
+      {-3, 0xFu, 0, 0x5u, 0, 0x5u},
+      {2, 0xFu, -1, 0x5u, 0, 0x5u},
+      {2, 0xFu, 0, 0x5u, -1, 0x5u},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t target = c.target;
+    mbt_copy_bits(c.count, c.source, c.source_bit, &target, c.target_bit);
+    EXPECT_EQ(target, c.want) << c.count << " " << c.source_bit << " " << c.target_bit;
+  }
+}
+}  // namespace

@@ -432,3 +432,12 @@ void cam_clear_pset450_record() {
     rewrite(p, kOldTextRecord, kTextBytes, [](OldImage& a) { a.clear(1776, 1795); });
   }
 }
+
+void mbt_copy_bits(int count, std::uint32_t source, int source_bit, std::uint32_t* target, int target_bit) {
+  if (count <= 0 || source_bit < 0 || target_bit < 0) return;
+  for (int i = 0; i < count && source_bit + i < 32 && target_bit + i < 32; ++i) {
+    const std::uint32_t bit = std::uint32_t{1} << (target_bit + i);
+    *target &= ~bit;
+    if ((source >> (source_bit + i)) & 1u) *target |= bit;
+  }
+}
