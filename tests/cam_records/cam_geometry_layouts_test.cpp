@@ -284,6 +284,35 @@ TEST_F(OldGeometry, ValidMembersLogNothingAndAShortOldRecordIsAHostError) {
   EXPECT_ANY_THROW(cam_repair_geometry_records());
 }
 
+TEST_F(OldGeometry, AHostErrorInAnyServiceOfTheRepairReachesTheCaller) {
+  auto old_records = [this] {
+    const tag_t g = t("g");
+    add_old(g, 71120995, t("c1"), member_words(1));
+    add_old(g, 75118659, NULL_TAG, member_words(2), 62, 8, 63, sequence(15, 31.0));
+    add_old(t("c3"), rtc(901), g, {});
+  };
+  old_records();
+  zjhost::faults().count_calls(true);
+  cam_repair_geometry_records();
+  const auto counts = zjhost::faults().call_counts();
+  zjhost::faults().clear();
+  ASSERT_GE(counts.size(), 8u);
+  for (const auto& [name, calls] : counts) {
+    zjhost::testing::reset();
+    b_ = PartBuilder();
+    SetUp();
+    old_records();
+    zjhost::faults().raise(name, 4242, calls);  // its last call
+    try {
+      cam_repair_geometry_records();
+      ADD_FAILURE() << name << " call " << calls << " was swallowed";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 4242) << name;
+    }
+    zjhost::faults().clear();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Version 16 clean-up and the V10.6 user-boundary layout
 // ---------------------------------------------------------------------------
