@@ -41,7 +41,13 @@
 // set or CAM geometry), a subtype choice and a record count (0..5), per record a code
 // choice among the old and new layout codes and either words (a two-byte count below
 // 2100, four input bytes a word while they last, then a filler byte repeated) or a
-// mixed record; then the seven parameter-set steps in ladder order.
+// mixed record; then the seven parameter-set steps in ladder order. A leading byte 0xAA
+// decodes old CAM geometry instead: entities until the input ends or 24 are made (a
+// choice of type 110, 111, line or arc), a record count (0..7), per record a code choice
+// among the old and new geometry and setup codes, then a layout byte (0: a tag and
+// ints, 1: a tag, reals up to an element and ints after it, 2: a tag, ints up to an
+// element and reals after it, 3: elements of any kind as below) and an element count
+// (0..127); then the four geometry layout steps of groups 37, 38 and 48.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -221,6 +227,55 @@ void add_drive_geometry(Bytes& in, tag_t e, int type, int subtype, const std::ve
 constexpr std::uint8_t kRegionMarker = 0xA7;
 constexpr std::uint8_t kPlmMarker = 0xA8;
 constexpr std::uint8_t kPsetLayoutMarker = 0xA9;
+constexpr std::uint8_t kGeometryMarker = 0xAA;
+
+// Old geometry of parts before V10.x: setup and geometry records of any length.
+void run_geometry_layouts(Bytes& in, tag_t rm) {
+  const int types[] = {110, RM_TYPE_CAM_GEOMETRY, RM_TYPE_LINE, 5};
+  const int codes[] = {4600992,  394660,   4601024,   4601056,   3618048,   3618080,   71120995,
+                       73152547, 75118659, 69941411,  68238371,  71127011,  73813699,  75189987,
+                       69947139, 68374819, 339562467, 342249155, 343625443, 338382595, 336810275};
+  const int n_codes = static_cast<int>(sizeof codes / sizeof codes[0]);
+  std::vector<tag_t> made;
+  try {
+    while (in.more() && made.size() < 24) {
+      tag_t e = zjhost::rm::create_entity(rm, types[in.u8() % 4], 0);
+      made.push_back(e);
+      for (int r = in.u8() % 8; r > 0; --r) {
+        const std::uint8_t c = in.u8();
+        const int code = c % (n_codes + 1) == n_codes ? zjhost::rm::rtc(901) : codes[c % (n_codes + 1)];
+        const int layout = in.u8() % 4;
+        zjhost::rm::Record record;
+        if (layout == 3) {
+          record = varnel_fuzz::record_of(
+              in, 128, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+        } else {
+          using zjhost::rm::Element;
+          const int elements = in.u8() % 128, split = in.u8() % 80;
+          if (elements > 0) record.elements.push_back(Element::Tag(varnel_fuzz::made_entity(made, in.u8())));
+          for (int k = 2; k <= elements; ++k) {
+            const bool real = (layout == 1 && k <= split) || (layout == 2 && k > split);
+            if (real)
+              record.elements.push_back(Element::Real(in.value<double>()));
+            else
+              record.elements.push_back(Element::Int(static_cast<std::int8_t>(in.u8())));
+          }
+        }
+        zjhost::rm::add_record(e, code, std::move(record), false);
+      }
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to write is reported, not survived silently.
+  }
+  for (void (*step)() : {cam_migrate_type110_records, cam_repair_geometry_records, cam_cleanup_geometry_records_v16,
+                         cam_migrate_geometry_record_layout}) {
+    try {
+      step();
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read is reported, not survived silently.
+    }
+  }
+}
 // The operation's faces, items and PLM words (into `plmp`); the display flag.
 int build_region(Bytes& in, tag_t rm, tag_t op, zjhost::GlobalBlock& plmp) {
   namespace mg = varnel::cam::mgeom;
@@ -366,6 +421,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
     if (zjhost::cmem_live_pools() != 0 || zjhost::cam::ncm_live() != 0) __builtin_trap();
+    return 0;
+  }
+  if (in.more() && data[0] == kGeometryMarker) {
+    in.u8();
+    run_geometry_layouts(in, rm);
     return 0;
   }
   try {

@@ -1209,6 +1209,18 @@ TEST(VarnelConvert, TheV14AndV16CamSamplesShowTheDriveGeometrySteps) {
   EXPECT_NE(r.out.find("3, 210, 1, 5, 3, 9, 0, 0, 0, 0, 0, 0]}\n"), std::string::npos) << r.out;
   EXPECT_NE(slurp(journal16).find("et0771("), std::string::npos);
 }
+
+// The shipped version-14 CAM geometry: its old boundary members become ring records
+// (one without geometry dropped and reported with the back pointer naming it) and its
+// user boundary ends in the V10.6 layout.
+TEST(VarnelConvert, TheV14CamGeometrySampleShowsTheGeometryLayoutSteps) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-geometry-v14.json --diff");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string all = r.out + r.err;
+  for (const char* line : {"had 1 invalid boundary members removed\n", "ka13sc: removing 1 MA13SC corrupt back pointer",
+                           "  record #901 removed\n", "  record 872506113 added\n"})
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+}
 }  // namespace
 
 namespace {

@@ -51,27 +51,7 @@ void cam_fix_oper_setup_records() {
 }
 VARNEL_PENDING(cam_fix_oper_setup_records);
 
-void cam_migrate_type110_records() {
-  zjhost::enter_j("cam_migrate_type110_records");
-}
-VARNEL_PENDING(cam_migrate_type110_records);
-
-void cam_repair_geometry_records() {
-  zjhost::enter_j("cam_repair_geometry_records");
-}
-VARNEL_PENDING(cam_repair_geometry_records);
-
-void cam_cleanup_geometry_records_v16() {
-  zjhost::enter_j("cam_cleanup_geometry_records_v16");
-}
-VARNEL_PENDING(cam_cleanup_geometry_records_v16);
-
 void cam_fix_user_defined_opers() {
   zjhost::enter_j("cam_fix_user_defined_opers");
 }
 VARNEL_PENDING(cam_fix_user_defined_opers);
-
-void cam_migrate_geometry_record_layout() {
-  zjhost::enter_j("cam_migrate_geometry_record_layout");
-}
-VARNEL_PENDING(cam_migrate_geometry_record_layout);
