@@ -420,3 +420,31 @@ ZJHOST_API std::vector<unsigned char> work_unit_record(int unit, int record);
 // The number of records the unit holds (open or kept).
 ZJHOST_API int work_unit_records(int unit);
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Tools and setup records of old operations
+// ---------------------------------------------------------------------------
+// The `setup` block is the image of an operation's setup: tool tag int 200, reals from
+// byte 80, ints 220..256, text length int 264 and 30 text characters from byte 268.
+// The operation's tool: its tool link (et0145 selector 1) or 0. *status 1 when the
+// operation has no tool, 0 when it has one, or the status injected for "um0280".
+ZJHOST_API void um0280(const tag_t* operation, tag_t* tool, int* status);
+// Writes the new setup record of an operation (one per operation, replaced when it has
+// one): the 10 `setup` ints from byte 220, 10 reals from byte 88, the text length and
+// the text at byte 268 (at most 30 characters).
+ZJHOST_API void et0110(const tag_t* operation);
+// Writes the setup parameters of an operation (one record, replaced when it has one):
+// the 10 `setup` reals from byte 80.
+ZJHOST_API void et0117(const tag_t* operation);
+// Record-slot writer, writing selectors: slot 14 (tool link record) and slot 5 (tool by
+// name record) add a slot record holding the slot, `c`, `count` and `value` to the
+// operation; other selectors as the four-argument form.
+ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, const int* value);
+
+namespace zjhost::cam {
+// Record codes of the setup record (i10 r10 i1 c1), the setup parameters (r10) and the
+// slot records (i4) the routines above write.
+ZJHOST_API int setup_record_code();
+ZJHOST_API int setup_params_code();
+ZJHOST_API int slot_record_code();
+}  // namespace zjhost::cam

@@ -21,11 +21,6 @@ void cam_convert_geometry_links() {
 }
 VARNEL_PENDING(cam_convert_geometry_links);
 
-void cam_delete_obsolete_records() {
-  zjhost::enter_j("cam_delete_obsolete_records");
-}
-VARNEL_PENDING(cam_delete_obsolete_records);
-
 void cam_migrate_pset_records() {
   zjhost::enter_j("cam_migrate_pset_records");
 }
@@ -66,25 +61,10 @@ void cam_repack_pset_records() {
 }
 VARNEL_PENDING(cam_repack_pset_records);
 
-void cam_add_tool_records() {
-  zjhost::enter_j("cam_add_tool_records");
-}
-VARNEL_PENDING(cam_add_tool_records);
-
-void cam_fix_opers_v18() {
-  zjhost::enter_j("cam_fix_opers_v18");
-}
-VARNEL_PENDING(cam_fix_opers_v18);
-
 void cam_link_opers_to_tools() {
   zjhost::enter_j("cam_link_opers_to_tools");
 }
 VARNEL_PENDING(cam_link_opers_to_tools);
-
-void cam_fix_oper_setup_records() {
-  zjhost::enter_j("cam_fix_oper_setup_records");
-}
-VARNEL_PENDING(cam_fix_oper_setup_records);
 
 void cam_migrate_type110_records() {
   zjhost::enter_j("cam_migrate_type110_records");
@@ -100,11 +80,6 @@ void cam_cleanup_geometry_records_v16() {
   zjhost::enter_j("cam_cleanup_geometry_records_v16");
 }
 VARNEL_PENDING(cam_cleanup_geometry_records_v16);
-
-void cam_fix_user_defined_opers() {
-  zjhost::enter_j("cam_fix_user_defined_opers");
-}
-VARNEL_PENDING(cam_fix_user_defined_opers);
 
 void cam_migrate_geometry_record_layout() {
   zjhost::enter_j("cam_migrate_geometry_record_layout");

@@ -1,0 +1,104 @@
+// CAM records of the host stand-in: the tool of an old operation, its setup record and
+// setup parameters written from the `setup` block, and the record slots of the tool link.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "zjhost/cam_records.h"
+#include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/system.h"
+
+namespace {
+
+enum Code { kSetupRecord, kSetupParams, kSlotRecord };
+
+int code_of(Code which) {
+  static const std::array<int, 3> codes = [] {
+    const char* names[3] = {"setup record of an operation", "setup parameters of an operation",
+                            "record slot of an operation"};
+    const char* kinds[3] = {"i10 r10 i1 c1", "r10", "i4"};
+    std::array<int, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+      zjhost::rm::CodeSpec spec;
+      spec.name = names[i];
+      spec.kinds = kinds[i];
+      out[static_cast<std::size_t>(i)] = zjhost::rm::register_code(0x4F505331 + i, spec);
+    }
+    return out;
+  }();
+  return codes[static_cast<std::size_t>(which)];
+}
+
+constexpr std::size_t kSetupTextBytes = 30;
+
+// Replaces the operation's records of the code by one empty record; its number.
+int fresh_record(const tag_t* operation, int code) {
+  rm221(operation, &code);
+  int record = 0;
+  rm206(operation, &code, &record);
+  return record;
+}
+
+}  // namespace
+
+int zjhost::cam::setup_record_code() { return code_of(kSetupRecord); }
+int zjhost::cam::setup_params_code() { return code_of(kSetupParams); }
+int zjhost::cam::slot_record_code() { return code_of(kSlotRecord); }
+
+void um0280(const tag_t* operation, tag_t* tool, int* status) {
+  *tool = NULL_TAG;
+  *status = 0;
+  if (auto st = zjhost::enter("um0280", *operation)) {
+    *status = *st;
+    return;
+  }
+  const int one = 1;
+  int error = 0;
+  et0145(operation, &one, tool, &error);
+  if (error != 0) *tool = NULL_TAG;
+  *status = *tool == NULL_TAG ? 1 : 0;
+}
+
+void et0110(const tag_t* operation) {
+  if (zjhost::enter("et0110", *operation)) return;
+  const zjhost::GlobalBlock* s = zjhost::block("setup");
+  int ints[10];
+  double reals[10];
+  for (int i = 0; i < 10; ++i) {
+    ints[i] = s->get_int(220 + 4 * static_cast<std::size_t>(i));
+    reals[i] = s->get_real(88 + 8 * static_cast<std::size_t>(i));
+  }
+  const int length = std::clamp(s->get_int(264), 0, static_cast<int>(kSetupTextBytes));
+  char text[kSetupTextBytes];
+  std::memcpy(text, s->data() + 268, kSetupTextBytes);
+  const int code = code_of(kSetupRecord), record = fresh_record(operation, code);
+  const int int_item = 1, real_item = 11, length_item = 21, text_item = 22, ten = 10, one = 1;
+  rm432(operation, &code, &record, &int_item, &ten, ints);
+  rm433(operation, &code, &record, &real_item, &ten, reals);
+  rm432(operation, &code, &record, &length_item, &one, &length);
+  rm435(operation, &code, &record, &text_item, &length, text);
+}
+
+void et0117(const tag_t* operation) {
+  if (zjhost::enter("et0117", *operation)) return;
+  const zjhost::GlobalBlock* s = zjhost::block("setup");
+  double reals[10];
+  for (int i = 0; i < 10; ++i) reals[i] = s->get_real(80 + 8 * static_cast<std::size_t>(i));
+  const int code = code_of(kSetupParams), record = fresh_record(operation, code);
+  const int item = 1, ten = 10;
+  rm433(operation, &code, &record, &item, &ten, reals);
+}
+
+void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, const int* value) {
+  if (*selector != 14 && *selector != 5) {
+    et0199(entity, selector, c, count);
+    return;
+  }
+  if (zjhost::enter("et0199", *entity, *selector, *c, *count, *value)) return;
+  const int code = code_of(kSlotRecord), item = 1, four = 4;
+  const int values[4] = {*selector, *c, *count, *value};
+  int record = 0;
+  rm206(entity, &code, &record);
+  rm432(entity, &code, &record, &item, &four, values);
+}

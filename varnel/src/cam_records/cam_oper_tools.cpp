@@ -1,0 +1,174 @@
+// Records that tie old machining operations to their tools and setups: obsolete records
+// and entities removed, old tool records rewritten in the later layout, the setup record
+// and setup parameters of operations rewritten, and the tool link records of the
+// user-defined operations added.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cam_records/cam_accessors.h"
+#include "varnel/cam_records.h"
+#include "zjhost/cam_records.h"
+#include "zjhost/part.h"
+#include "zjhost/rm.h"
+#include "zjhost/system.h"
+
+using namespace varnel::cam;
+
+namespace {
+
+constexpr int kTypeOperation = 100;
+constexpr int kTypeObsolete = 104;
+constexpr int kTypeTool = 109;
+
+constexpr int kObsoleteOperRecord = 1074013539;
+constexpr int kOldToolRecord = 4403808;
+constexpr int kToolRecord = 5328966;
+
+// The old tool record as far as it is used: 248 bytes.
+constexpr std::size_t kOldToolWords = 62;
+constexpr std::size_t kToolTextByte = 228;
+constexpr int kToolTextLength = 20;
+constexpr std::size_t kToolIntsByte = 184;
+constexpr int kToolOldInts = 11;
+constexpr std::size_t kToolExtraIntByte = 168;
+constexpr int kToolOldReals = 10;
+constexpr int kToolValues = 15;  // ints and reals of the new record
+constexpr int kUnsetInt = -939;
+constexpr double kUnsetReal = -939.0;
+
+// The setup block: the words of an operation's setup record.
+constexpr std::size_t kSetupParamsByte = 80;  // reals of the setup parameters
+constexpr std::size_t kSetupRealsByte = 88;   // reals of the setup record
+constexpr std::size_t kSetupClearedRealsByte = 128;
+constexpr int kSetupClearedReals = 5;
+constexpr std::size_t kSetupIntsByte = 220;
+constexpr std::size_t kSetupClearedIntsByte = 244;
+constexpr int kSetupClearedInts = 4;
+constexpr std::size_t kSetupLengthByte = 264;
+constexpr std::size_t kSetupTextByte = 268;
+constexpr int kSetupTextLength = 30;
+
+constexpr int kUserDefinedSubtypes[] = {800, 1100, 1200, 1300, 1400, 1500};
+constexpr int kToolLinkSlot = 14;
+
+std::vector<tag_t> entities_of_type(int type) {
+  std::vector<tag_t> out;
+  Orv::Part::TypeIterator it(CONTEXT_ask_work_part(), type);
+  for (tag_t t = it.Begin(); t != NULL_TAG; t = it.Next()) out.push_back(t);
+  return out;
+}
+
+int record_count(tag_t entity, int code) { return rm503(&entity, &code, nullptr); }
+
+void delete_first_record(tag_t entity, int code) {
+  const int first = 1, one = 1;
+  rm222(&entity, &code, &first, &one);
+}
+
+zjhost::GlobalBlock* setup_block() { return zjhost::block("setup"); }
+
+// The setup parameters of one operation from its old real group.
+void cam_fix_oper_setup_params(tag_t operation) {
+  const int first = 1;
+  double values[10] = {};
+  int error = 0;
+  cam_read_real_group(&operation, &first, values, &error);
+  if (error != 0) return;
+  zjhost::GlobalBlock* s = setup_block();
+  for (int i = 0; i < 10; ++i) s->set_real(kSetupParamsByte + 8 * static_cast<std::size_t>(i), values[i]);
+  for (int i = 0; i < 3; ++i) s->set_real(kSetupParamsByte + 8 * static_cast<std::size_t>(i), kRealGroupFiller);
+  et0117(&operation);
+  // The group is read from the operation's parameter set when it has one, but removed
+  // from the operation itself.
+  delete_first_record(operation, kRealGroupCode);
+}
+
+}  // namespace
+
+void cam_delete_obsolete_records() {
+  for (tag_t operation : entities_of_type(kTypeOperation)) {
+    const int n = record_count(operation, kObsoleteOperRecord);
+    for (int i = 0; i < n; ++i) delete_first_record(operation, kObsoleteOperRecord);
+  }
+  for (tag_t entity : entities_of_type(kTypeObsolete)) UPDATE_log_entity_to_delete(entity);
+}
+
+void cam_add_tool_records() {
+  for (tag_t tool : entities_of_type(kTypeTool)) {
+    const int code = kOldToolRecord;
+    if (record_count(tool, code) < 1) continue;
+    // The words past a short record's end read as zeros; a longer record is read whole.
+    const int length = RM_ask_record_length(tool, code, 1);
+    std::vector<int> words(std::max<std::size_t>(kOldToolWords, static_cast<std::size_t>(std::max(length, 0))), 0);
+    const int one = 1;
+    rm402(&tool, &code, &one, &one, words.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words.data());
+
+    // The text characters the record holds; a short record's missing ones stay blank.
+    char text[kToolTextLength];
+    std::fill(text, text + kToolTextLength, ' ');
+    const long long held = 4LL * std::max(length, 0) - static_cast<long long>(kToolTextByte);
+    std::memcpy(text, bytes + kToolTextByte, static_cast<std::size_t>(std::clamp<long long>(held, 0, kToolTextLength)));
+    int ints[kToolValues];
+    std::memcpy(ints, bytes + kToolIntsByte, sizeof(int) * kToolOldInts);
+    std::memcpy(&ints[kToolOldInts], bytes + kToolExtraIntByte, sizeof(int));
+    std::fill(ints + kToolOldInts + 1, ints + kToolValues, kUnsetInt);
+    double reals[kToolValues];
+    std::memcpy(reals, bytes, sizeof(double) * kToolOldReals);
+    std::fill(reals + kToolOldReals, reals + kToolValues, kUnsetReal);
+
+    const int new_code = kToolRecord;
+    int record = 0;
+    rm206(&tool, &new_code, &record);
+    const int text_item = 1, int_item = 67, real_item = 7, text_length = kToolTextLength, count = kToolValues;
+    rm435(&tool, &new_code, &record, &text_item, &text_length, text);
+    rm432(&tool, &new_code, &record, &int_item, &count, ints);
+    rm433(&tool, &new_code, &record, &real_item, &count, reals);
+    delete_first_record(tool, code);
+  }
+}
+
+void cam_fix_oper_setup_records() {
+  for (tag_t operation : entities_of_type(kTypeOperation)) {
+    if (record_count(operation, kTextGroupCode) < 1) continue;
+    const int first = 1, capacity = kSetupTextLength;
+    char text[kSetupTextLength] = {};
+    int ints[6] = {};
+    double reals[5] = {};
+    int copied = 0, size = 0, error = 0;
+    cam_read_text_group(&operation, &first, &capacity, text, ints, reals, &copied, &size, &error);
+    if (error != 0) continue;
+    zjhost::GlobalBlock* s = setup_block();
+    for (int i = 0; i < 6; ++i) s->set_int(kSetupIntsByte + 4 * static_cast<std::size_t>(i), ints[i]);
+    for (int i = 0; i < 5; ++i) s->set_real(kSetupRealsByte + 8 * static_cast<std::size_t>(i), reals[i]);
+    std::memcpy(s->data() + kSetupTextByte, text, kSetupTextLength);
+    s->set_int(kSetupLengthByte, copied);
+    for (int i = 0; i < kSetupClearedReals; ++i)
+      s->set_real(kSetupClearedRealsByte + 8 * static_cast<std::size_t>(i), 0.0);
+    for (int i = 0; i < kSetupClearedInts; ++i) s->set_int(kSetupClearedIntsByte + 4 * static_cast<std::size_t>(i), 0);
+    std::memset(s->data() + kSetupTextByte, ' ', kSetupTextLength);
+    s->set_int(kSetupLengthByte, kSetupTextLength);
+    delete_first_record(operation, kTextGroupCode);
+    et0110(&operation);
+  }
+}
+
+void cam_fix_opers_v18() {
+  for (tag_t operation : entities_of_type(kTypeOperation)) cam_fix_oper_setup_params(operation);
+}
+
+void cam_fix_user_defined_opers() {
+  for (tag_t operation : entities_of_type(kTypeOperation)) {
+    const int subtype = RM_ask_entity_subtype(operation);
+    if (std::find(std::begin(kUserDefinedSubtypes), std::end(kUserDefinedSubtypes), subtype) ==
+        std::end(kUserDefinedSubtypes))
+      continue;
+    tag_t tool = NULL_TAG;
+    int status = 0;
+    um0280(&operation, &tool, &status);
+    if (tool != NULL_TAG || status != 1) continue;
+    const int slot = kToolLinkSlot, one = 1, all = -1, value = 0;
+    et0199(&operation, &slot, &one, &all, &value);
+  }
+}
