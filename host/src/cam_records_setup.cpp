@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
@@ -11,15 +12,16 @@
 
 namespace {
 
-enum Code { kSetupRecord, kSetupParams, kSlotRecord };
+enum Code { kSetupRecord, kSetupParams, kSlotRecord, kStatusValue, kNameRecord, kCodeCount };
 
 int code_of(Code which) {
-  static const std::array<int, 3> codes = [] {
-    const char* names[3] = {"setup record of an operation", "setup parameters of an operation",
-                            "record slot of an operation"};
-    const char* kinds[3] = {"i10 r10 i1 c1", "r10", "i4"};
-    std::array<int, 3> out{};
-    for (int i = 0; i < 3; ++i) {
+  static const std::array<int, kCodeCount> codes = [] {
+    const char* names[kCodeCount] = {"setup record of an operation", "setup parameters of an operation",
+                                     "record slot of an operation", "status value of an operation",
+                                     "name record of an operation"};
+    const char* kinds[kCodeCount] = {"i10 r10 i1 c1", "r10", "i4", "i1", "i3 c1"};
+    std::array<int, kCodeCount> out{};
+    for (int i = 0; i < kCodeCount; ++i) {
       zjhost::rm::CodeSpec spec;
       spec.name = names[i];
       spec.kinds = kinds[i];
@@ -39,6 +41,10 @@ int fresh_record(const tag_t* operation, int code) {
   rm206(operation, &code, &record);
   return record;
 }
+
+int clock_stamp[2] = {0, 0};
+[[maybe_unused]] const bool kClockReset =
+    (zjhost::register_reset_hook("cam_records.clock", [] { clock_stamp[0] = clock_stamp[1] = 0; }), true);
 
 }  // namespace
 
@@ -101,4 +107,56 @@ void et0199(const tag_t* entity, const int* selector, const int* c, const int* c
   int record = 0;
   rm206(entity, &code, &record);
   rm432(entity, &code, &record, &item, &four, values);
+}
+
+int zjhost::cam::status_value_code() { return code_of(kStatusValue); }
+
+void zjhost::cam::set_clock(int stamp0, int stamp1) {
+  clock_stamp[0] = stamp0;
+  clock_stamp[1] = stamp1;
+}
+
+void zjhost::cam::set_name_record(tag_t operation, int kind, int stamp0, int stamp1, const std::string& name) {
+  const int code = code_of(kNameRecord), record = fresh_record(&operation, code);
+  const int ints[3] = {kind, stamp0, stamp1}, item = 1, three = 3, text_item = 4;
+  const int length = static_cast<int>(std::min<std::size_t>(name.size(), CAM_NAME_SIZE - 1));
+  rm432(&operation, &code, &record, &item, &three, ints);
+  rm435(&operation, &code, &record, &text_item, &length, name.data());
+}
+
+void et0134(const tag_t* operation, const int* which, int* kind, int stamp[2], int* length, char name[CAM_NAME_SIZE],
+            char more[CAM_NAME_SIZE], int* error) {
+  *kind = 0;
+  stamp[0] = stamp[1] = 0;
+  *length = 0;
+  std::fill(name, name + CAM_NAME_SIZE, '\0');
+  std::fill(more, more + CAM_NAME_SIZE - 1, ' ');
+  more[CAM_NAME_SIZE - 1] = '\0';
+  *error = 1;
+  if (auto st = zjhost::enter("et0134", *operation, *which)) {
+    *error = *st;
+    return;
+  }
+  const int code = code_of(kNameRecord);
+  if (!RM_is_rm_entity(*operation) || *which < 1 || *which > rm503(operation, &code, nullptr)) return;
+  int ints[3] = {0, 0, 0};
+  const int item = 1, three = 3, text_item = 4, capacity = CAM_NAME_SIZE - 1;
+  rm422(operation, &code, which, &item, &three, ints);
+  rm425(operation, &code, which, &text_item, &capacity, name, length);
+  *kind = ints[0];
+  stamp[0] = ints[1];
+  stamp[1] = ints[2];
+  *error = 0;
+}
+
+void et1128(const tag_t* operation, const int* value, const int* which) {
+  if (zjhost::enter("et1128", *operation, *value, *which)) return;
+  const int code = code_of(kStatusValue), record = fresh_record(operation, code), item = 1, one = 1;
+  rm432(operation, &code, &record, &item, &one, value);
+}
+
+void clkrc(int stamp[2]) {
+  stamp[0] = clock_stamp[0];
+  stamp[1] = clock_stamp[1];
+  zjhost::enter_j("clkrc");
 }

@@ -11,6 +11,7 @@
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
@@ -215,6 +216,62 @@ TEST(CamUserDefinedOpers, ToolLinkRecordForOperationsWithoutTool) {
     EXPECT_EQ(ints_at(op, code, 1, 4), (std::vector<int>{14, 1, -1, 0}));
   }
   for (const char* label : {"tooled", "other", "failing"}) EXPECT_EQ(count(b.tag(label), code), 0) << label;
+}
+
+TEST(CamLinkOpersToTools, NamedToolsLinkedAndStatusByStamp) {
+  zjhost::rm::CodeSpec spec;
+  spec.kinds = "i1";
+  zjhost::rm::register_code(211168, spec);
+  PartBuilder b;
+  b.workPart();
+  b.entity(109, 1).as("t1").name("T1");
+  b.entity(109, 1).as("t2").name("T2");
+  struct Case {
+    const char* label;
+    int kind, s0, s1;  // kind -1: no name record
+    const char* name;
+    bool blocked;      // has record 211168
+    const char* tool;  // linked tool, null: none
+    int value;         // status value written, -1: none
+  };
+  // The comparison stamp starts at the clock (100, 0) and follows each operation read.
+  const Case cases[] = {
+      {"early", 12, 50, 0, "T1", false, "t1", 2},    // before the clock
+      {"later", 12, 60, 0, "T1", false, "t1", 0},    // after "early"'s stamp
+      {"noname", -1, 0, 0, "", false, nullptr, 0},   // back to the clock
+      {"blocked", 12, 90, 5, "T1", true, "t1", -1},  // earlier, but no status written
+      {"second", 12, 99, 9, "T1", false, "t1", 0},   // after "blocked"'s stamp
+      {"status0", 12, 1, 0, "T2", false, "t2", 0},   // the tool's status word is not 1
+      {"otherkind", 3, 1, 0, "T1", false, nullptr, 0}, {"unknown", 12, 1, 0, "T9", false, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    b.entity(100, 1).as(c.label);
+    if (c.blocked) b.ints(211168, {1});
+  }
+  b.build();
+  const int word1[3] = {1, 0, 0}, word0[3] = {0, 0, 0};
+  zjhost::cam::set_update_record(b.tag("t1"), word1);
+  zjhost::cam::set_update_record(b.tag("t2"), word0);
+  for (const Case& c : cases)
+    if (c.kind >= 0) zjhost::cam::set_name_record(b.tag(c.label), c.kind, c.s0, c.s1, c.name);
+  zjhost::cam::set_clock(100, 0);
+  cam_link_opers_to_tools();
+
+  const int status = zjhost::cam::status_value_code(), slots = zjhost::cam::slot_record_code();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tag_t op = b.tag(c.label), tool = NULL_TAG;
+    const int one = 1;
+    int error = 0;
+    et0145(&op, &one, &tool, &error);
+    EXPECT_EQ(tool, c.tool == nullptr ? NULL_TAG : b.tag(c.tool));
+    if (c.value < 0) {
+      EXPECT_EQ(count(op, status), 0);
+    } else {
+      EXPECT_EQ(ints_at(op, status, 1, 1), std::vector<int>{c.value});
+    }
+    EXPECT_EQ(count(op, slots), c.kind < 0 ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -235,7 +235,8 @@ ZJHOST_API void et0138(const tag_t* entity, const int* position, int ints[2], in
 // Counts of an old entity (0 when none).
 ZJHOST_API int et0149(const tag_t* entity);
 ZJHOST_API int et0144(const tag_t* entity);
-// Attaches a template to a data entity (its template link, et0145 selector 2).
+// Attaches a template to a data entity (its template link, et0145 selector 2); a tool
+// (type 109) becomes the entity's tool link instead (et0145 selector 1).
 ZJHOST_API void et0115(const tag_t* data, const tag_t* templ);
 // Reads a parameter set's image of `globap` into the global block; *error 1 when the
 // tag is no entity.
@@ -441,7 +442,24 @@ ZJHOST_API void et0117(const tag_t* operation);
 // operation; other selectors as the four-argument form.
 ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, const int* value);
 
+// The name record of an operation (record `which`, 1): its kind (12: the operation names
+// its tool), time stamp (two ints), the name (at most CAM_NAME_SIZE - 1 characters, its
+// length out) and more text (blank). *error 1 (zeros) when the operation has none, or the
+// status injected for "et0134".
+ZJHOST_API void et0134(const tag_t* operation, const int* which, int* kind, int stamp[2], int* length,
+                       char name[CAM_NAME_SIZE], char more[CAM_NAME_SIZE], int* error);
+// Writes the status value of an operation (one record, replaced when it has one).
+ZJHOST_API void et1128(const tag_t* operation, const int* value, const int* which);
+// The current clock stamp (two ints: the day and the second of it); settable for tests.
+ZJHOST_API void clkrc(int stamp[2]);
+
 namespace zjhost::cam {
+// The name record et0134 reads.
+ZJHOST_API void set_name_record(tag_t operation, int kind, int stamp0, int stamp1, const std::string& name);
+// The stamp clkrc gives (0, 0 after a reset).
+ZJHOST_API void set_clock(int stamp0, int stamp1);
+// Record code of the status value et1128 writes (one int).
+ZJHOST_API int status_value_code();
 // Record codes of the setup record (i10 r10 i1 c1), the setup parameters (r10) and the
 // slot records (i4) the routines above write.
 ZJHOST_API int setup_record_code();

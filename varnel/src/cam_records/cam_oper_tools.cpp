@@ -4,6 +4,7 @@
 // user-defined operations added.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cam_records/cam_accessors.h"
@@ -49,6 +50,11 @@ constexpr std::size_t kSetupLengthByte = 264;
 constexpr std::size_t kSetupTextByte = 268;
 constexpr int kSetupTextLength = 30;
 
+constexpr int kStatusBlockingRecord = 211168;
+constexpr int kNamesItsTool = 12;
+constexpr int kToolByNameSlot = 5;
+constexpr int kLinkedToolStatus = 2;
+
 constexpr int kUserDefinedSubtypes[] = {800, 1100, 1200, 1300, 1400, 1500};
 constexpr int kToolLinkSlot = 14;
 
@@ -67,6 +73,14 @@ void delete_first_record(tag_t entity, int code) {
 }
 
 zjhost::GlobalBlock* setup_block() { return zjhost::block("setup"); }
+
+// The first tool of the work part with that user name, 0 when none.
+tag_t tool_named(const std::string& name) {
+  Orv::Part::UserNameIterator it(CONTEXT_ask_work_part(), kTypeTool, name);
+  return it.Begin();
+}
+
+bool stamp_earlier(const int a[2], const int b[2]) { return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]); }
 
 // The setup parameters of one operation from its old real group.
 void cam_fix_oper_setup_params(tag_t operation) {
@@ -170,5 +184,37 @@ void cam_fix_user_defined_opers() {
     if (tool != NULL_TAG || status != 1) continue;
     const int slot = kToolLinkSlot, one = 1, all = -1, value = 0;
     et0199(&operation, &slot, &one, &all, &value);
+  }
+}
+
+void cam_link_opers_to_tools() {
+  // Before the first operation that sets it, operations compare with the current time.
+  int compare[2] = {0, 0};
+  clkrc(compare);
+  for (tag_t operation : entities_of_type(kTypeOperation)) {
+    int value = 0;
+    const int which = 1;
+    int kind = 0, stamp[2] = {0, 0}, length = 0, error = 0;
+    char name[CAM_NAME_SIZE], more[CAM_NAME_SIZE];
+    et0134(&operation, &which, &kind, stamp, &length, name, more, &error);
+    if (error != 0) {
+      clkrc(compare);
+    } else {
+      if (kind == kNamesItsTool) {
+        const std::string tool_name(name, static_cast<std::size_t>(std::clamp(length, 0, CAM_NAME_SIZE - 1)));
+        tag_t tool = tool_named(tool_name);
+        if (tool != NULL_TAG) {
+          et0115(&operation, &tool);
+          int status[3] = {0, 0, 0}, status_error = 0;
+          et1158(&tool, &which, status, &status_error);
+          if (status_error == 0 && status[0] == 1 && stamp_earlier(stamp, compare)) value = kLinkedToolStatus;
+        }
+      }
+      compare[0] = stamp[0];
+      compare[1] = stamp[1];
+      const int slot = kToolByNameSlot, one = 1, all = -1, none = 0;
+      et0199(&operation, &slot, &one, &all, &none);
+    }
+    if (record_count(operation, kStatusBlockingRecord) == 0) et1128(&operation, &value, &which);
   }
 }

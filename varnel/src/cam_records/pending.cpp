@@ -61,11 +61,6 @@ void cam_repack_pset_records() {
 }
 VARNEL_PENDING(cam_repack_pset_records);
 
-void cam_link_opers_to_tools() {
-  zjhost::enter_j("cam_link_opers_to_tools");
-}
-VARNEL_PENDING(cam_link_opers_to_tools);
-
 void cam_migrate_type110_records() {
   zjhost::enter_j("cam_migrate_type110_records");
 }
