@@ -160,3 +160,27 @@ void clkrc(int stamp[2]) {
   stamp[1] = clock_stamp[1];
   zjhost::enter_j("clkrc");
 }
+
+int umi17t(const tag_t* operation) {
+  if (auto st = zjhost::enter("umi17t", *operation)) return *st;
+  return RM_is_rm_entity(*operation) ? RM_ask_entity_subtype(*operation) : 0;
+}
+
+void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter) {
+  *length = 0;
+  if (zjhost::enter("TOOL_get_default_name", *counter)) return;
+  const std::string text = "TOOL_" + std::to_string(*counter);
+  *length = static_cast<int>(std::min<std::size_t>(text.size(), kDefaultToolNameSize));
+  std::memcpy(name, text.data(), static_cast<std::size_t>(*length));
+}
+
+void um0351(char* name, const int* length, int* value, const int* capacity, int* work) {
+  *value = 0;
+  *work = 0;
+  if (zjhost::enter("um0351", *length)) return;
+  const int n = std::clamp(std::min(*length, *capacity), 0, *capacity);
+  for (int i = 0; i < n; ++i)
+    if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 'a' + 'A');
+}
+
+void gmi105(const int* which, const int* value) { zjhost::enter_j("gmi105", *which, *value); }

@@ -9,6 +9,7 @@
 
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
@@ -272,6 +273,40 @@ TEST(CamLinkOpersToTools, NamedToolsLinkedAndStatusByStamp) {
     }
     EXPECT_EQ(count(op, slots), c.kind < 0 ? 0 : 1);
   }
+}
+
+// The default name "TOOL_<counter>" is taken twice: each clash moves the counter on by
+// one, and the new tool still gets the clashing name.
+TEST(CamMissingTools, EveryOperationWithoutToolGetsOne) {
+  PartBuilder b;
+  b.workPart();
+  b.entity(109, 1).as("taken").name("TOOL_0");
+  for (const char* label : {"a", "b", "tooled", "d", "failing"}) b.entity(100, 300).as(label);
+  b.build();
+  zjhost::cam::set_operation_link(b.tag("tooled"), 1, b.tag("taken"));
+  zjhost::cam::add_operation_header(b.tag("d"), 260);
+  zjhost::block("mdcmt")->set_int(124, 5);
+  zjhost::faults().status("um0280", 2, 5);  // the fifth operation asked: "failing"
+  cam_create_missing_tools();
+  zjhost::faults().clear();
+
+  EXPECT_EQ(zjhost::block("globap")->get_int(540), 2);
+  EXPECT_EQ(zjhost::block("globap")->get_int(520), 260) << "the subtype of the last operation given a tool";
+  std::vector<std::string> names;
+  std::vector<tag_t> tools = zjhost::rm::entities_of_type(b.rmPart(), 109);
+  for (tag_t t : tools) names.push_back(Orv::OM::UserObjectName::Get(t));
+  EXPECT_EQ(names, (std::vector<std::string>{"TOOL_0", "TOOL_0", "TOOL_1", "TOOL_1"}));
+  for (std::size_t i = 1; i < tools.size(); ++i) EXPECT_EQ(RM_ask_entity_subtype(tools[i]), 5);
+  EXPECT_EQ(zjhost::block("setup")->get_tag(200), tools.back());
+  EXPECT_EQ(zjhost::block("edblkp")->get_tag(0), b.tag("d"));
+
+  const int slots = zjhost::cam::slot_record_code();
+  for (const char* label : {"a", "b", "d"}) {
+    ASSERT_EQ(count(b.tag(label), slots), 1) << label;
+    EXPECT_EQ(ints_at(b.tag(label), slots, 1, 4), (std::vector<int>{14, 1, -1, 300})) << label;
+  }
+  EXPECT_EQ(count(b.tag("tooled"), slots), 0);
+  EXPECT_EQ(count(b.tag("failing"), slots), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "cam_records/cam_accessors.h"
 #include "varnel/cam_records.h"
+#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -55,6 +56,15 @@ constexpr int kNamesItsTool = 12;
 constexpr int kToolByNameSlot = 5;
 constexpr int kLinkedToolStatus = 2;
 
+constexpr std::size_t kSubtypeWord = 520;            // globap
+constexpr std::size_t kToolCounterWord = 540;        // globap
+constexpr std::size_t kDefaultNameLengthWord = 228;  // globat
+constexpr std::size_t kDefaultNameByte = 308;        // globat
+constexpr std::size_t kToolKindWord = 124;           // mdcmt
+constexpr std::size_t kSetupToolWord = 200;          // setup
+constexpr int kHeaderSubtype = 2;
+constexpr int kToolChangeWhich = 15;
+
 constexpr int kUserDefinedSubtypes[] = {800, 1100, 1200, 1300, 1400, 1500};
 constexpr int kToolLinkSlot = 14;
 
@@ -78,6 +88,43 @@ zjhost::GlobalBlock* setup_block() { return zjhost::block("setup"); }
 tag_t tool_named(const std::string& name) {
   Orv::Part::UserNameIterator it(CONTEXT_ask_work_part(), kTypeTool, name);
   return it.Begin();
+}
+
+// A new tool, with a default name, for the operation when it has none.
+void cam_create_missing_tool(tag_t operation) {
+  tag_t tool = NULL_TAG;
+  int status = 0;
+  um0280(&operation, &tool, &status);
+  if (status != 1) return;
+
+  zjhost::GlobalBlock* globap = zjhost::block("globap");
+  zjhost::GlobalBlock* globat = zjhost::block("globat");
+  const int one = 1;
+  int header[kOperationHeaderInts] = {};
+  int error = 0;
+  et0132(&operation, &one, header, &error);
+  globap->set_int(kSubtypeWord, header[kHeaderSubtype]);
+  zjhost::block("edblkp")->set_tag(0, operation);
+  const int link_value = umi17t(&operation);
+
+  char* name = reinterpret_cast<char*>(globat->data() + kDefaultNameByte);
+  int length = 0;
+  const int counter = globap->get_int(kToolCounterWord);
+  TOOL_get_default_name(name, &length, &counter);
+  length = std::clamp(length, 0, kDefaultToolNameSize);
+  globat->set_int(kDefaultNameLengthWord, length);
+  int value = 0, work = 0;
+  const int capacity = kDefaultToolNameSize;
+  um0351(name, &length, &value, &capacity, &work);
+  const std::string tool_name(name, static_cast<std::size_t>(length));
+  // A clashing name only moves the counter on: the tool still gets the name as built.
+  if (tool_named(tool_name) != NULL_TAG) globap->set_int(kToolCounterWord, counter + 1);
+
+  tool = GMI_create_tool(zjhost::block("mdcmt")->get_int(kToolKindWord), tool_name.c_str(), value);
+  setup_block()->set_tag(kSetupToolWord, tool);
+  const int slot = kToolLinkSlot, all = -1, tool_change = kToolChangeWhich;
+  et0199(&operation, &slot, &one, &all, &link_value);
+  gmi105(&tool_change, &link_value);
 }
 
 bool stamp_earlier(const int a[2], const int b[2]) { return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]); }
@@ -217,4 +264,8 @@ void cam_link_opers_to_tools() {
     }
     if (record_count(operation, kStatusBlockingRecord) == 0) et1128(&operation, &value, &which);
   }
+}
+
+void cam_create_missing_tools() {
+  for (tag_t operation : entities_of_type(kTypeOperation)) cam_create_missing_tool(operation);
 }

@@ -6,11 +6,6 @@
 #include "varnel/cam_records.h"
 #include "zjhost/system.h"
 
-void cam_create_missing_tools() {
-  zjhost::enter_j("cam_create_missing_tools");
-}
-VARNEL_PENDING(cam_create_missing_tools);
-
 void cam_convert_post_and_boundaries() {
   zjhost::enter_j("cam_convert_post_and_boundaries");
 }
