@@ -4,6 +4,7 @@
 // user-defined operations added.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,8 @@ void cam_create_missing_tool(tag_t operation) {
   um0351(name, &length, &value, &capacity, &work);
   const std::string tool_name(name, static_cast<std::size_t>(length));
   // A clashing name only moves the counter on: the tool still gets the name as built.
-  if (tool_named(tool_name) != NULL_TAG) globap->set_int(kToolCounterWord, counter + 1);
+  if (tool_named(tool_name) != NULL_TAG && counter < std::numeric_limits<int>::max())
+    globap->set_int(kToolCounterWord, counter + 1);
 
   tool = GMI_create_tool(zjhost::block("mdcmt")->get_int(kToolKindWord), tool_name.c_str(), value);
   setup_block()->set_tag(kSetupToolWord, tool);
