@@ -309,4 +309,44 @@ TEST(CamMissingTools, EveryOperationWithoutToolGetsOne) {
   EXPECT_EQ(count(b.tag("failing"), slots), 0);
 }
 
+// A host call that fails leaves the operation without what it would have made.
+TEST(CamOperToolFaults, AFailedHostCallMakesNothingOfIt) {
+  struct Case {
+    const char* service;
+    void (*step)();
+    int slot_records, status_value, tools;
+  };
+  const Case cases[] = {
+      {"GMI_create_tool", cam_create_missing_tools, 0, -1, 1},
+      {"um0280", cam_create_missing_tools, 0, -1, 1},
+      {"et1158", cam_link_opers_to_tools, 1, 0, 1},
+      {"et0134", cam_link_opers_to_tools, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart();
+    b.entity(109, 1).as("tool").name("T1");
+    b.entity(100, 300).as("op");
+    b.build();
+    const int word1[3] = {1, 0, 0};
+    zjhost::cam::set_update_record(b.tag("tool"), word1);
+    zjhost::cam::set_name_record(b.tag("op"), 12, 1, 0, "T1");
+    zjhost::cam::set_clock(100, 0);
+    zjhost::faults().status(c.service, 2, 1);
+    c.step();
+    zjhost::faults().clear();
+    tag_t op = b.tag("op");
+    EXPECT_EQ(count(op, zjhost::cam::slot_record_code()), c.slot_records);
+    const int status = zjhost::cam::status_value_code();
+    if (c.status_value < 0) {
+      EXPECT_EQ(count(op, status), 0);
+    } else {
+      EXPECT_EQ(ints_at(op, status, 1, 1), std::vector<int>{c.status_value});
+    }
+    EXPECT_EQ(zjhost::rm::entities_of_type(b.rmPart(), 109).size(), static_cast<std::size_t>(c.tools));
+  }
+}
+
 }  // namespace

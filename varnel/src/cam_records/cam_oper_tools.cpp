@@ -123,6 +123,8 @@ void cam_create_missing_tool(tag_t operation) {
     globap->set_int(kToolCounterWord, counter + 1);
 
   tool = GMI_create_tool(zjhost::block("mdcmt")->get_int(kToolKindWord), tool_name.c_str(), value);
+  // No tool made: the operation gets no link to one.
+  if (tool == NULL_TAG) return;
   setup_block()->set_tag(kSetupToolWord, tool);
   const int slot = kToolLinkSlot, all = -1, tool_change = kToolChangeWhich;
   et0199(&operation, &slot, &one, &all, &link_value);
