@@ -48,6 +48,10 @@
 // ints, 1: a tag, reals up to an element and ints after it, 2: a tag, ints up to an
 // element and reals after it, 3: elements of any kind as below) and an element count
 // (0..127); then the four geometry layout steps of groups 37, 38 and 48.
+// A leading byte 0xAB builds operations, tools and obsolete entities (a kind byte, a
+// subtype choice, a flag byte: header, parameter set, tool link, user name, name record,
+// status word) with old tool, setup and status records of any length, then the tool
+// counter and the clock, and runs the operation and tool steps (run_oper_tool_steps).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +71,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/rm_codes.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -273,6 +278,59 @@ void run_geometry_layouts(Bytes& in, tag_t rm) {
       step();
     } catch (const Orv::Error::Exception&) {
       // A record the host refuses to read is reported, not survived silently.
+constexpr std::uint8_t kOperToolsMarker = 0xAB;
+
+// Operations, tools and obsolete entities with the old tool, setup and status records at
+// any length, names, tool links and name records; then the operation and tool steps of
+// groups 36, 37, 48, 51 and 73.
+void run_oper_tool_steps(Bytes& in, tag_t rm) {
+  const int codes[] = {1074013539, 2110950, 203436736, 4403808, 211168};
+  zjhost::rm::register_code(211168, zjhost::rm::CodeSpec{});
+  const int subtypes[] = {0, 1, 300, 800, 1100, 1200, 1300, 1400, 1500};
+  std::vector<tag_t> made;
+  while (in.more() && made.size() < 32) {
+    const std::uint8_t kind = in.u8();
+    const int type = kind % 4 == 0 ? 109 : kind % 4 == 1 ? 104 : 100;
+    tag_t e = zjhost::rm::create_entity(rm, type, subtypes[in.u8() % 9]);
+    const std::uint8_t flags = in.u8();
+    if (flags & 1) zjhost::cam::add_operation_header(e, subtypes[in.u8() % 9]);
+    if ((flags & 2) && !made.empty()) zjhost::cam::link_parameter_set(e, made[in.u8() % made.size()]);
+    if ((flags & 4) && !made.empty()) zjhost::cam::set_operation_link(e, 1, made[in.u8() % made.size()]);
+    if (flags & 8) {
+      std::string name(in.u8() % 8, '\0');
+      for (char& ch : name) ch = static_cast<char>(in.u8());
+      Orv::OM::UserObjectName::Set(e, name);
+    }
+    if (flags & 16) {
+      std::string name(in.u8() % 40, '\0');
+      for (char& ch : name) ch = static_cast<char>(in.u8());
+      const int k = flags & 32 ? 12 : in.u8();
+      const int day = static_cast<std::int8_t>(in.u8());
+      const int second = in.u8();
+      zjhost::cam::set_name_record(e, k, day, second, name);
+    }
+    if (flags & 64) {
+      const int word[3] = {in.u8() % 3, 0, 0};
+      zjhost::cam::set_update_record(e, word);
+    }
+    made.push_back(e);
+    for (int r = in.u8() % 6; r > 0; --r) {
+      const int code = codes[in.u8() % 5];
+      zjhost::rm::Record record = varnel_fuzz::record_of(
+          in, 96, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+      zjhost::rm::add_record(e, code, std::move(record), false);
+    }
+  }
+  zjhost::block("globap")->set_int(540, static_cast<std::int8_t>(in.u8()));
+  const int day = in.u8();
+  zjhost::cam::set_clock(day, in.u8());
+  for (void (*step)() :
+       {cam_link_opers_to_tools, cam_fix_oper_setup_records, cam_delete_obsolete_records, cam_add_tool_records,
+        cam_fix_opers_v18, cam_create_missing_tools, cam_fix_user_defined_opers}) {
+    try {
+      step();
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
     }
   }
 }
@@ -410,6 +468,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.more() && data[0] == kPsetLayoutMarker) {
     in.u8();
     run_pset_layouts(in, rm, made);
+  if (in.more() && data[0] == kOperToolsMarker) {
+    in.u8();
+    try {
+      run_oper_tool_steps(in, rm);
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to write is reported, not survived silently.
+    }
     return 0;
   }
   if (in.more() && data[0] == kPlmMarker) {

@@ -155,7 +155,9 @@ int et0144(const tag_t* entity) {
 
 void et0115(const tag_t* data, const tag_t* templ) {
   if (zjhost::enter_j("et0115", *data, *templ)) return;
-  zjhost::cam::set_operation_link(*data, 2, *templ);
+  // A tool becomes the operation's tool link, anything else its template.
+  const int selector = RM_is_rm_entity(*templ) && RM_ask_entity_type(*templ) == Orv::RM_TYPE_CAM_TOOL ? 1 : 2;
+  zjhost::cam::set_operation_link(*data, selector, *templ);
 }
 
 void et0732(const tag_t* pset, int* error) {

@@ -235,7 +235,8 @@ ZJHOST_API void et0138(const tag_t* entity, const int* position, int ints[2], in
 // Counts of an old entity (0 when none).
 ZJHOST_API int et0149(const tag_t* entity);
 ZJHOST_API int et0144(const tag_t* entity);
-// Attaches a template to a data entity (its template link, et0145 selector 2).
+// Attaches a template to a data entity (its template link, et0145 selector 2); a tool
+// (type 109) becomes the entity's tool link instead (et0145 selector 1).
 ZJHOST_API void et0115(const tag_t* data, const tag_t* templ);
 // Reads a parameter set's image of `globap` into the global block; *error 1 when the
 // tag is no entity.
@@ -435,3 +436,61 @@ ZJHOST_API void et0702(const tag_t* pset, const int* field, const char text[100]
 ZJHOST_API void et0704(const tag_t* pset, const int ints[45], const double reals[75]);
 ZJHOST_API void et1007(const tag_t* entity, const int ints[15], const double reals[15]);
 ZJHOST_API void et1008(const tag_t* entity, const int ints[15], const double reals[15]);
+
+// ---------------------------------------------------------------------------
+// Tools and setup records of old operations
+// ---------------------------------------------------------------------------
+// The `setup` block is the image of an operation's setup: tool tag int 200, reals from
+// byte 80, ints 220..256, text length int 264 and 30 text characters from byte 268.
+// The operation's tool: its tool link (et0145 selector 1) or 0. *status 1 when the
+// operation has no tool, 0 when it has one, or the status injected for "um0280".
+ZJHOST_API void um0280(const tag_t* operation, tag_t* tool, int* status);
+// Writes the new setup record of an operation (one per operation, replaced when it has
+// one): the 10 `setup` ints from byte 220, 10 reals from byte 88, the text length and
+// the text at byte 268 (at most 30 characters).
+ZJHOST_API void et0110(const tag_t* operation);
+// Writes the setup parameters of an operation (one record, replaced when it has one):
+// the 10 `setup` reals from byte 80.
+ZJHOST_API void et0117(const tag_t* operation);
+// Record-slot writer, writing selectors: slot 14 (tool link record) and slot 5 (tool by
+// name record) add a slot record holding the slot, `c`, `count` and `value` to the
+// operation; other selectors as the four-argument form.
+ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, const int* value);
+
+// The name record of an operation (record `which`, 1): its kind (12: the operation names
+// its tool), time stamp (two ints), the name (at most CAM_NAME_SIZE - 1 characters, its
+// length out) and more text (blank). *error 1 (zeros) when the operation has none, or the
+// status injected for "et0134".
+ZJHOST_API void et0134(const tag_t* operation, const int* which, int* kind, int stamp[2], int* length,
+                       char name[CAM_NAME_SIZE], char more[CAM_NAME_SIZE], int* error);
+// Writes the status value of an operation (one record, replaced when it has one).
+ZJHOST_API void et1128(const tag_t* operation, const int* value, const int* which);
+// The current clock stamp (two ints: the day and the second of it); settable for tests.
+ZJHOST_API void clkrc(int stamp[2]);
+
+// A value of the operation that its tool link record carries: the operation's subtype
+// (0 for a tag that is no entity).
+ZJHOST_API int umi17t(const tag_t* operation);
+// The default tool name for the counter: "TOOL_<counter>" written into `name` (at most
+// kDefaultToolNameSize characters, not terminated), its length out. The counter stays.
+constexpr int kDefaultToolNameSize = 32;
+ZJHOST_API void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter);
+// Makes a tool name fit for a tool: its first `length` characters (at most `capacity`)
+// upper-cased; *value (passed on to GMI_create_tool) and *work become 0.
+ZJHOST_API void um0351(char* name, const int* length, int* value, const int* capacity, int* work);
+// Tool-change bookkeeping of the host: recorded only.
+ZJHOST_API void gmi105(const int* which, const int* value);
+
+namespace zjhost::cam {
+// The name record et0134 reads.
+ZJHOST_API void set_name_record(tag_t operation, int kind, int stamp0, int stamp1, const std::string& name);
+// The stamp clkrc gives (0, 0 after a reset).
+ZJHOST_API void set_clock(int stamp0, int stamp1);
+// Record code of the status value et1128 writes (one int).
+ZJHOST_API int status_value_code();
+// Record codes of the setup record (i10 r10 i1 c1), the setup parameters (r10) and the
+// slot records (i4) the routines above write.
+ZJHOST_API int setup_record_code();
+ZJHOST_API int setup_params_code();
+ZJHOST_API int slot_record_code();
+}  // namespace zjhost::cam
