@@ -278,6 +278,10 @@ void run_geometry_layouts(Bytes& in, tag_t rm) {
       step();
     } catch (const Orv::Error::Exception&) {
       // A record the host refuses to read is reported, not survived silently.
+    }
+  }
+}
+
 constexpr std::uint8_t kOperToolsMarker = 0xAB;
 
 // Operations, tools and obsolete entities with the old tool, setup and status records at
@@ -334,6 +338,7 @@ void run_oper_tool_steps(Bytes& in, tag_t rm) {
     }
   }
 }
+
 // The operation's faces, items and PLM words (into `plmp`); the display flag.
 int build_region(Bytes& in, tag_t rm, tag_t op, zjhost::GlobalBlock& plmp) {
   namespace mg = varnel::cam::mgeom;
@@ -468,6 +473,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (in.more() && data[0] == kPsetLayoutMarker) {
     in.u8();
     run_pset_layouts(in, rm, made);
+    return 0;
+  }
   if (in.more() && data[0] == kOperToolsMarker) {
     in.u8();
     try {
