@@ -409,18 +409,7 @@ TEST_F(Qj6, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNoPoolLeft) {
     cam->supplier(sc, group);
     cam->object(Orv::CUTTERClassId, nullptr, 4);
     pb->build();
-    CAM_session_ask_ParamMap()->SetAllowMapping(false);
-    zjhost::faults().raise(service, 4711);
-    try {
-      KQJ6_cam_convert();
-      ADD_FAILURE() << "the error did not pass";
-    } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 4711);
-    }
-    zjhost::faults().clear();
-    EXPECT_TRUE(zjhost::cam::need_update());
-    EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
-    EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+    cam_test::expect_error_passes(KQJ6_cam_convert, service);
   }
 }
 
