@@ -266,6 +266,8 @@ void m6627(const int position[2]) { zjhost::enter_j("m6627", position[0], positi
 void m6630(const int* mode, const double* reals) { zjhost::enter_j("m6630", *mode, reals != nullptr ? 1 : 0); }
 void umi183(const int* count) { zjhost::enter_j("umi183", *count); }
 void OPER_id_set_edited_record_to_op(tag_t operation) { zjhost::enter_j("OPER_id_set_edited_record_to_op", operation); }
+void ump061(const tag_t* entity) { zjhost::enter_j("ump061", *entity); }
+void ump065(const tag_t* entity) { zjhost::enter_j("ump065", *entity); }
 
 void m6692(const int pair[2], const unsigned char* block, int out[2]) {
   out[0] = out[1] = 0;

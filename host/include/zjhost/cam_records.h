@@ -414,6 +414,10 @@ constexpr std::size_t kSrfdatOrientation = 20900;
 }  // namespace zjhost::cam
 // Marks the operation's record as edited (recorded).
 ZJHOST_API void OPER_id_set_edited_record_to_op(tag_t operation);
+// The host's post routines are told that the parameter set's post data (ump061) or the
+// post command's print entries (ump065) are about to be converted (recorded).
+ZJHOST_API void ump061(const tag_t* entity);
+ZJHOST_API void ump065(const tag_t* entity);
 namespace zjhost::cam {
 // Bytes of the unit's record (from 1) as they stand, from the open unit or from the
 // records kept when it closed; empty when the unit never held that record.
