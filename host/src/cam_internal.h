@@ -16,4 +16,8 @@ void note_membership_change();
 // 0, or 1 when the tag is no entity or storage fails.
 int read_item_group(tag_t group, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, CAMGEOM_item_cb_t item_cb,
                     CAMGEOM_toler_cb_t toler_cb, CAMGEOM_list_cb_t last_cb, void* data);
+// The boundary work's part geometry: made with its pool when the work opens (false
+// when it is open already), freed with it when the work closes.
+bool open_part_geometry();
+void close_part_geometry();
 }  // namespace zjhost::cam

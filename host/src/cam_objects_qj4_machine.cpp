@@ -345,6 +345,8 @@ void RING_recycle(RING_list_s* ring) {
 RING_list_s* RING_ask_node_subring(const RING_list_s* ring, const RING_node_s* node) {
   if (zjhost::enter("RING_ask_node_subring")) return nullptr;
   if (ring == nullptr || node == nullptr || node->element == nullptr) return nullptr;
+  // A boundary of the boundary work's part geometry carries its member ring.
+  if (ring->kind == kBndPartGeometryRing) return static_cast<const BND_boundary_s*>(node->element)->members;
   tag_t boundary = *static_cast<const tag_t*>(node->element);
   RING_list_s* sub = RING_create_in_pool_private(0, ring->pool);
   if (sub == nullptr || !RM_is_rm_entity(boundary)) return sub;

@@ -498,3 +498,33 @@ ZJHOST_API int setup_record_code();
 ZJHOST_API int setup_params_code();
 ZJHOST_API int slot_record_code();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Boundary members and the boundary work of V10-era operations
+// ---------------------------------------------------------------------------
+// et1103 / et1102 append the `mgeom` image as a milling / lathe boundary member of the
+// geometry whose tag the `mgeom` word at 496 holds: an item record as gmib01 writes
+// it (entity, 12 reals from element 2, 12 ints from element 50) with the flags word
+// (`mgeom` 500) at element 62 and the 15 reals from byte 0 from element 64, and a member
+// record (code index 1512, counted by et11b0). *error 1 when the geometry is no entity.
+ZJHOST_API void et1103(int* error);
+ZJHOST_API void et1102(int* error);
+// Opens / closes the host's boundary work (the current part geometry of the boundary
+// library, cam_objects.h). Opening it while it is open is a misuse.
+ZJHOST_API void bnd000();
+ZJHOST_API void bnd999();
+// Replaces the operation's link to the old geometry of the kind by the new geometry.
+ZJHOST_API void bnd_ftn_modify_oper_camgeom(const tag_t* operation, const tag_t* old_geometry,
+                                            const tag_t* new_geometry, const int* kind);
+// Writes the first value of the entity's update record (et1158), making the record
+// when it has none.
+ZJHOST_API void et1188(const tag_t* entity, const int* which, const int* value);
+// The CAM error cell with the source file and line of the code that set it.
+ZJHOST_API void CERR__set_error_code(int code, const char* message, const char* source, int line);
+namespace zjhost::cam {
+// Boundary work open now (0 or 1).
+ZJHOST_API int boundary_work_open();
+// Source file and line given with the last error set through the four-argument form.
+ZJHOST_API std::string cam_error_source();
+ZJHOST_API int cam_error_line();
+}  // namespace zjhost::cam

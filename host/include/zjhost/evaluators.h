@@ -1038,3 +1038,12 @@ ZJHOST_API void set_error_message(int code, const std::string& text);
 // Defining-data structures handed out and not yet freed.
 ZJHOST_API int live_structures();
 }  // namespace zjhost::spline
+
+// ---------------------------------------------------------------------------
+// Plane distance of the boundary conversion
+// ---------------------------------------------------------------------------
+// The distance of the plane through `plane_point` with normal `normal` from `point`
+// (its absolute value) and its sense: 1 when the point lies on the normal's side or on
+// the plane, -1 otherwise. A zero normal gives 0 and sense 1.
+ZJHOST_API void h6381(const double point[3], const double plane_point[3], const double normal[3], double* distance,
+                      int* sense);

@@ -26,7 +26,3 @@ VARNEL_PENDING(cam_fix_pset_blocks_v8);
 #include "cam_records/post_boundaries.h"
 
 void cam_write_pprint_attributes(tag_t entity) { zjhost::enter_j("cam_write_pprint_attributes", entity); }
-void cam_convert_oper_boundaries(tag_t operation) { zjhost::enter_j("cam_convert_oper_boundaries", operation); }
-void bndml_fix_cut_region_settings(const int* subtype, const tag_t* holder) {
-  zjhost::enter_j("bndml_fix_cut_region_settings", *subtype, *holder);
-}
