@@ -58,11 +58,17 @@ bool zjhost::cam::open_part_geometry() {
   if (state().current != nullptr) return false;
   void* pool = CMEM_private_create_pool("part geometry", 8);
   if (pool == nullptr) return false;
-  auto* g = alloc_in<BND_part_geom_s>(pool);
-  if (g != nullptr) {
-    g->pool = pool;
-    g->boundaries = RING_create_in_pool_private(kBndPartGeometryRing, pool);
-    g->face_loops = RING_create_in_pool_private(0, pool);
+  BND_part_geom_s* g = nullptr;
+  try {
+    g = alloc_in<BND_part_geom_s>(pool);
+    if (g != nullptr) {
+      g->pool = pool;
+      g->boundaries = RING_create_in_pool_private(kBndPartGeometryRing, pool);
+      g->face_loops = RING_create_in_pool_private(0, pool);
+    }
+  } catch (...) {
+    CMEM_private_delete_pool(pool);
+    throw;
   }
   if (g == nullptr || g->boundaries == nullptr || g->face_loops == nullptr) {
     CMEM_private_delete_pool(pool);

@@ -82,8 +82,8 @@ void bnd000() {
 void bnd999() {
   // The work is given up even when the close reports an error.
   if (work_open() > 0) {
-    zjhost::cam::close_part_geometry();
     work_open() = 0;
+    zjhost::cam::close_part_geometry();
   }
   zjhost::enter("bnd999");
 }

@@ -131,7 +131,10 @@ void bndml_build_part_geometry(const int* subtype, const int* value1, const int*
     pg->values[1] = *value2;
     const logical was_locked = UPDATE_lock();
     varnel::ModeGuard lock([was_locked] { UPDATE_set_lock_state(was_locked); });
-    if (bndml_apply_face_loops(subtype, geometry, count, pg) != 0) CERR__set_error_code(1, "", kSource, __LINE__);
+    const int trimmed = bndml_apply_face_loops(subtype, geometry, count, pg);
+    UPDATE_set_lock_state(was_locked);  // a failing restore is tried again by the guard
+    lock.release();
+    if (trimmed != 0) CERR__set_error_code(1, "", kSource, __LINE__);
   } catch (...) {
     varnel::stamp_and_rethrow(kSource, __LINE__);
   }

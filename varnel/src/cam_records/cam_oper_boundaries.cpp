@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "cam_records/bndml_convert.h"
 #include "cam_records/mgeom_item.h"
@@ -236,18 +237,25 @@ void convert_headers(int subtype, int kind) {
 // The open "USRSTR" work file of the user-boundary rebuild (0 when none).
 int g_user_file = 0;
 
-// Closes the "USRSTR" work file on every path.
+// Closes the "USRSTR" work file on every path; an error of the close reaches the caller
+// on the normal path.
 class UserFile {
  public:
   UserFile() { wf101("USRSTR", &file_); }
   ~UserFile() {
-    const int file = file_;
+    if (file_ == 0) return;
+    const int file = std::exchange(file_, 0);
     g_user_file = 0;
     varnel::clean_up("wf131", [file] { wf131(&file); });
   }
   UserFile(const UserFile&) = delete;
   UserFile& operator=(const UserFile&) = delete;
   int id() const { return file_; }
+  void close() {
+    const int file = std::exchange(file_, 0);
+    g_user_file = 0;
+    wf131(&file);
+  }
 
  private:
   int file_ = 0;
@@ -257,6 +265,7 @@ class UserFile {
 // Gives the new boundary type; *mark when the operation's status is to be set.
 int convert_user_boundary(int type, bool* mark) {
   UserFile file;
+  if (file.id() == 0) return type;  // no work file: the old boundary stays as it is
   g_user_file = file.id();
   const int id = file.id(), two = 2, one = 1, four = 4;
   const int zeros[2] = {0, 0};
@@ -287,6 +296,7 @@ int convert_user_boundary(int type, bool* mark) {
   }
   if (m == 0) {
     if (geometry != NULL_TAG) UPDATE_log_entity_to_delete(geometry);
+    file.close();
     return 0;
   }
   const int count_record[2] = {taken, 2};
@@ -298,6 +308,7 @@ int convert_user_boundary(int type, bool* mark) {
   }
   const int three = 3;
   cam_read_user_boundary_items(&three);
+  file.close();
   *mark = true;
   return 3;
 }
