@@ -52,6 +52,11 @@
 // subtype choice, a flag byte: header, parameter set, tool link, user name, name record,
 // status word) with old tool, setup and status records of any length, then the tool
 // counter and the clock, and runs the operation and tool steps (run_oper_tool_steps).
+// A leading byte 0xAD builds operations of any subtype (a subtype choice, a flag byte:
+// header, parameter set, block patches of the operation and of its set) with CAM
+// geometry of kinds 1 to 4 carrying old member, header, user-boundary, marker and item
+// records of any length, then runs the boundary pass on each operation
+// (run_oper_boundaries): no work file, boundary work, pool or update lock may stay.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +67,7 @@
 #include "cam_records/k150.h"
 #include "cam_records/mgeom_item.h"
 #include "cam_records/plm_region.h"
+#include "cam_records/post_boundaries.h"
 #include "fuzz_support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
@@ -452,6 +458,63 @@ void run_pset_layouts(Bytes& in, tag_t rm, std::vector<tag_t>& made) {
 }
 }  // namespace
 
+constexpr std::uint8_t kOperBoundaryMarker = 0xAD;
+
+// Operations with old boundary records at any length, then the boundary pass on each.
+void run_oper_boundaries(Bytes& in, tag_t rm) {
+  const int subtypes[] = {0, 11, 13, 110, 210, 211, 260, 310, 320, 330, 100};
+  const int codes[] = {343625443, 342249155, 4536514, 338382595, 402742913, zjhost::rm::rtc(1278), 1275223619};
+  const char* const blocks[] = {"millgp", "pockep", "cavitp", "globap"};
+  std::vector<tag_t> made, operations;
+  try {
+    while (in.more() && made.size() < 32) {
+      const int subtype = subtypes[in.u8() % 11];
+      const tag_t op = zjhost::rm::create_entity(rm, 100, subtype);
+      made.push_back(op);
+      operations.push_back(op);
+      const std::uint8_t flags = in.u8();
+      if (flags & 1) zjhost::cam::add_operation_header(op, subtype);
+      tag_t pset = NULL_TAG;
+      if (flags & 2) {
+        pset = zjhost::rm::create_entity(rm, 107, subtype);
+        made.push_back(pset);
+        zjhost::cam::link_parameter_set(op, pset);
+      }
+      for (int p = (flags & 4) ? 4 : 0; p > 0; --p) {
+        const tag_t holder = (in.u8() & 1) && pset != NULL_TAG ? pset : op;
+        zjhost::GlobalBlock* image = zjhost::cam::entity_block(holder, blocks[in.u8() % 4]);
+        const std::size_t offset = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % image->size();
+        const std::int32_t value = static_cast<std::int8_t>(in.u8());
+        for (std::size_t k = 0; k < 4 && offset + k < image->size(); ++k)
+          image->data()[offset + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * k));
+      }
+      for (int g = in.u8() % 4; g > 0; --g) {
+        const int kind = 1 + in.u8() % 4;
+        const tag_t geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, kind);
+        made.push_back(geometry);
+        et0103(&op, &geometry, &kind);
+        for (int r = in.u8() % 8; r > 0; --r) {
+          const int code = codes[in.u8() % 7];
+          zjhost::rm::Record record = varnel_fuzz::record_of(
+              in, 96, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+          zjhost::rm::add_record(geometry, code, std::move(record), false);
+        }
+      }
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to write is reported, not survived silently.
+  }
+  for (tag_t op : operations) {
+    try {
+      cam_convert_oper_boundaries(op);
+    } catch (const Orv::Error::Exception&) {
+      // A record the host refuses to read or write is reported, not survived silently.
+    }
+    if (zjhost::files::open_work_files() != 0 || zjhost::cam::boundary_work_open() != 0) __builtin_trap();
+    if (zjhost::cmem_live_pools() != 0 || UPDATE_ask_lock_state()) __builtin_trap();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zjhost::reset_all();
   zjhost::set_strict(true);
@@ -495,6 +558,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zjhost::cmem_live_pools() != 0 || zjhost::cam::ncm_live() != 0) __builtin_trap();
     return 0;
   }
+  if (in.more() && data[0] == kOperBoundaryMarker) return in.u8(), run_oper_boundaries(in, rm), 0;
   if (in.more() && data[0] == kGeometryMarker) {
     in.u8();
     run_geometry_layouts(in, rm);
