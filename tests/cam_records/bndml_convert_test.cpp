@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "boundary_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/kernel.h"
@@ -19,26 +20,12 @@
 
 namespace {
 
+using boundary_records::item_entity;
+using boundary_records::item_ints;
+using boundary_records::items;
 using zjhost::testing::PartBuilder;
-using zjhost::testing::rtc;
 
 zjhost::GlobalBlock& blk(const char* name) { return *zjhost::block(name); }
-int items(tag_t g) {
-  int code = rtc(1278);
-  return rm503(&g, &code, nullptr);
-}
-std::vector<int> item_ints(tag_t g, int record) {
-  int code = rtc(1278), fifty = 50, twelve = 12;
-  std::vector<int> v(12);
-  rm422(&g, &code, &record, &fifty, &twelve, v.data());
-  return v;
-}
-tag_t item_entity(tag_t g, int record) {
-  int code = rtc(1278);
-  tag_t t = NULL_TAG;
-  rm424(&g, &code, &record, &t);
-  return t;
-}
 tag_t linked_geometry(tag_t op, int kind) {
   zjhost::block("edblkp")->set_tag(0, op);
   int error = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary_records.h"
 #include "cam_records/post_boundaries.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/files.h"
@@ -22,14 +23,10 @@
 namespace {
 
 using zjhost::testing::PartBuilder;
-using zjhost::testing::rtc;
 
 const std::string kV18 = std::string(VARNEL_FIXTURES) + "/cam-v18-boundaries.json";
 
-constexpr int kMillMember = 343625443;
-constexpr int kLatheMember = 342249155;
-constexpr int kHeader = 4536514;
-constexpr int kUserBoundary = 338382595;
+using namespace boundary_records;
 
 // An operation of the subtype named `name` with its parameter set.
 void operation(PartBuilder& pb, const std::string& label, int subtype, const std::string& name) {
@@ -48,40 +45,6 @@ tag_t geometry(PartBuilder& pb, const std::string& op, int kind) {
   et0103(&o, &g, &kind);
   return g;
 }
-void member(tag_t g, bool mill, tag_t curve, int number) {
-  int code = mill ? kMillMember : kLatheMember, partner = 0, one = 1, record = 0;
-  rm241(&g, &code, &partner, &one, &curve, &record);
-  const int n = mill ? 12 : 8;
-  std::vector<int> ints(static_cast<std::size_t>(n), 0);
-  std::vector<double> reals(static_cast<std::size_t>(n), 0.5);
-  ints[0] = 9;
-  ints[1] = number;
-  int item_ints = mill ? 50 : 34, item_reals = 2, item_flag = mill ? 62 : 42, item_bnd = mill ? 64 : 43, fifteen = 15;
-  rm432(&g, &code, &record, &item_ints, &n, ints.data());
-  rm433(&g, &code, &record, &item_reals, &n, reals.data());
-  const int flags = 8;
-  rm432(&g, &code, &record, &item_flag, &one, &flags);
-  const std::vector<double> bnd = {0.0, 1.0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-  rm433(&g, &code, &record, &item_bnd, &fifteen, bnd.data());
-}
-void header(tag_t g, int plane_type) {
-  int code = kHeader, record = 0, one = 1, five = 5, sixteen = 16, six = 6;
-  rm206(&g, &code, &record);
-  const int ints[5] = {1, plane_type, 0, 0, 0};
-  std::vector<double> reals(16, 0.0);
-  reals[5] = 1.0;
-  rm432(&g, &code, &record, &one, &five, ints);
-  rm433(&g, &code, &record, &six, &sixteen, reals.data());
-}
-void user(tag_t g, tag_t curve, int number) {
-  int code = kUserBoundary, partner = 0, one = 1, record = 0, two = 2, item42 = 42, item2 = 2, ten = 10;
-  rm241(&g, &code, &partner, &one, &curve, &record);
-  const int ints[2] = {1, number};
-  const double reals[10] = {1.0 * number, 2.0, 3.0, 4.0};
-  rm432(&g, &code, &record, &item42, &two, ints);
-  rm433(&g, &code, &record, &item2, &ten, reals);
-}
-
 tag_t make_v18() {
   zjhost::testing::reset();
   PartBuilder pb;
@@ -94,23 +57,23 @@ tag_t make_v18() {
 
   zjhost::cam::entity_block(pb.tag("pocket_ps"), "pockep")->set_int(296, 1);
   const tag_t pocket = geometry(pb, "pocket", 1);
-  member(pocket, true, c(1), 1);
-  member(pocket, true, c(2), 2);
-  header(pocket, 3);
-  header(pocket, 3);
+  old_member(pocket, true, c(1), 1);
+  old_member(pocket, true, c(2), 2);
+  old_header(pocket, 1);
+  old_header(pocket, 2);
   const tag_t users = geometry(pb, "pocket", 4);
-  user(users, c(6), 1);
-  user(users, c(7), 1);
-  user(users, c(8), 2);
+  user_item(users, c(6), 1);
+  user_item(users, c(7), 1);
+  user_item(users, c(8), 2);
 
   const tag_t contour = geometry(pb, "contour", 1);
-  member(contour, true, c(3), 1);
-  header(contour, 3);
+  old_member(contour, true, c(3), 1);
+  old_header(contour, 1);
 
   const tag_t turn = geometry(pb, "turn", 3);
-  member(turn, false, c(4), 1);
-  member(turn, false, c(5), 1);
-  header(turn, 2);
+  old_member(turn, false, c(4), 1);
+  old_member(turn, false, c(5), 1);
+  old_header(turn, 1);
   return pb.part();
 }
 
@@ -133,7 +96,6 @@ TEST(CamBoundaryFixture, TheShippedPartIsTheBuiltOneAndComesBackWhole) {
   EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(text)), text);
 }
 
-int count_of(tag_t e, int code) { return rm503(&e, &code, nullptr); }
 // The operation named `name` and its geometry of the kind.
 tag_t geometry_of(const std::string& name, int kind) {
   const int type = 100;
@@ -147,17 +109,6 @@ tag_t geometry_of(const std::string& name, int kind) {
   }
   return NULL_TAG;
 }
-std::vector<int> item_kinds(tag_t g) {
-  std::vector<int> kinds;
-  int code = rtc(1278), fifty = 50, one = 1;
-  for (int r = 1; r <= count_of(g, code); ++r) {
-    int v = 0;
-    rm422(&g, &code, &r, &fifty, &one, &v);
-    kinds.push_back(v);
-  }
-  return kinds;
-}
-
 TEST(CamBoundaryFixture, TheBoundaryPassOverTheVersion18Part) {
   zjhost::testing::reset();
   zjhost::text_form::read(slurp(kV18));

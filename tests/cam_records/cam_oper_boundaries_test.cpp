@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary_records.h"
 #include "cam_records/bndml_convert.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -21,28 +22,8 @@
 namespace {
 
 using zjhost::testing::PartBuilder;
-using zjhost::testing::rtc;
 
-constexpr int kMillMember = 343625443;
-constexpr int kLatheMember = 342249155;
-constexpr int kHeader = 4536514;
-constexpr int kUserBoundary = 338382595;
-constexpr int kConverted = 402742913;
-
-int count_of(tag_t e, int code) { return rm503(&e, &code, nullptr); }
-int items(tag_t g) { return count_of(g, rtc(1278)); }
-std::vector<int> item_ints(tag_t g, int record) {
-  int code = rtc(1278), fifty = 50, twelve = 12;
-  std::vector<int> v(12);
-  rm422(&g, &code, &record, &fifty, &twelve, v.data());
-  return v;
-}
-tag_t item_entity(tag_t g, int record) {
-  int code = rtc(1278);
-  tag_t t = NULL_TAG;
-  rm424(&g, &code, &record, &t);
-  return t;
-}
+using namespace boundary_records;
 
 class OperBoundaries : public ::testing::Test {
  protected:
@@ -73,28 +54,6 @@ class OperBoundaries : public ::testing::Test {
     tag_t g = NULL_TAG;
     gmi136(&kind, &error, &g);
     return g;
-  }
-  // An old member record: the curve, reals a and b in the boundary reals, boundary number.
-  void old_member(tag_t g, bool mill, tag_t curve, int number, double a = 0.0, double b = 1.0) {
-    int code = mill ? kMillMember : kLatheMember, partner = 0, one = 1, record = 0;
-    rm241(&g, &code, &partner, &one, &curve, &record);
-    int ints[2] = {9, number}, two = 2, item = mill ? 50 : 34, fifteen = 15, real_item = mill ? 64 : 43;
-    rm432(&g, &code, &record, &item, &two, ints);
-    double boundary[15] = {a, b};
-    rm433(&g, &code, &record, &real_item, &fifteen, boundary);
-  }
-  void old_header(tag_t g, int value) {
-    int code = kHeader, record = 0, one = 1;
-    rm206(&g, &code, &record);
-    rm432(&g, &code, &record, &one, &one, &value);
-  }
-  void user_item(tag_t g, tag_t curve, int number) {
-    int code = kUserBoundary, partner = 0, one = 1, record = 0, two = 2, item42 = 42, item2 = 2, ten = 10;
-    rm241(&g, &code, &partner, &one, &curve, &record);
-    int ints[2] = {1, number};
-    double reals[10] = {1.0 * number, 2, 3, 4};
-    rm432(&g, &code, &record, &item42, &two, ints);
-    rm433(&g, &code, &record, &item2, &ten, reals);
   }
   zjhost::GlobalBlock& image(tag_t e, const char* name) { return *zjhost::cam::entity_block(e, name); }
   tag_t t(const std::string& label) { return b_.tag(label); }
