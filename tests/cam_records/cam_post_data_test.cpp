@@ -475,4 +475,39 @@ TEST(CamPsetPostData, AHostErrorAtEachCallReachesTheCaller) {
   }
 }
 
+// The old post records read into the post blocks: short records and elements of another
+// kind read as zeros, and no more print entries than `postp` holds.
+TEST(CamPostRecords, ShortRecordsAndTooManyPrintEntries) {
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart();
+  b.entity(107, 320).as("set");
+  b.record(kGeneral, {Element::Chars("ABC"), Element(), Element(), Element(), Element(), Element(), Element::Int(5),
+                      Element::Real(1.5), Element::Int(7)});
+  for (int k = 1; k <= 30; ++k)
+    b.record(kGeneral, {Element::Chars(std::string(80, static_cast<char>('A' + k % 26))), Element(), Element(),
+                        Element(), Element(), Element(), Element::Int(k), Element::Int(2), Element::Int(3)});
+  b.record(kMachine, {Element::Real(0.5), Element::Int(4)});
+  b.build();
+  const tag_t set = b.tag("set");
+  blk("postp").set_int(3844, 99);
+  int one = 1, count = 440;
+  et0750(&set, &one, &count);
+  const zjhost::GlobalBlock& postgp = blk("postgp");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(postgp.data() + 1008), 4), std::string("ABC\0", 4));
+  EXPECT_EQ(postgp.get_int(504), 5);
+  EXPECT_EQ(postgp.get_int(508), 0);  // a real where an int belongs
+  EXPECT_EQ(postgp.get_int(512), 7);
+  EXPECT_EQ(postgp.get_int(516), 0);  // past the record's end
+  const zjhost::GlobalBlock& postp = blk("postp");
+  EXPECT_EQ(postp.get_int(104), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(postp.data() + 116), 66), std::string(66, 'B'));
+  EXPECT_EQ(postp.get_int(104 + 144 * 25), 26);  // the 26th entry ends the block
+  EXPECT_EQ(postp.data()[3781], 'A');            // its text's last character
+  EXPECT_EQ(postp.get_int(3844), 0);             // cleared before the entries were read
+  et0751(&set, &one);                            // lathe subtype: the lathe block
+  EXPECT_EQ(blk("postlp").get_real(0), 0.5);
+  EXPECT_EQ(blk("postlp").get_int(240), 0);
+}
+
 }  // namespace
