@@ -57,6 +57,14 @@
 // geometry of kinds 1 to 4 carrying old member, header, user-boundary, marker and item
 // records of any length, then runs the boundary pass on each operation
 // (run_oper_boundaries): no work file, boundary work, pool or update lock may stay.
+// A leading byte 0xAC builds parameter sets of any subtype, post-command entities and
+// operations (run_post_data): a kind byte, a subtype choice, a flag byte (bit 0 the
+// M0701C header, bit 1 a post-command link to an entity made before, bit 2 four patches
+// of its parameter or post block images), a record count (0..5), per record a choice of
+// the general or machine post record or the link code and either a post record of the
+// usual layout cut at any element (a length byte and that many text characters, ints
+// from element 7 and reals from element 133, or reals then ints from element 121) or
+// elements of any kind; then an answer for the machining class and the post-data pass.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +76,7 @@
 #include "cam_records/mgeom_item.h"
 #include "cam_records/plm_region.h"
 #include "cam_records/post_boundaries.h"
+#include "cam_records/post_commands.h"
 #include "fuzz_support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
@@ -345,6 +354,90 @@ void run_oper_tool_steps(Bytes& in, tag_t rm) {
   }
 }
 
+constexpr std::uint8_t kPostDataMarker = 0xAC;
+
+// A post record of the usual layout, cut after `elements` elements: the general record
+// (text, ints from element 7, reals from element 133) or the machine record (reals,
+// ints from element 121).
+zjhost::rm::Record post_record(Bytes& in, bool general) {
+  using zjhost::rm::Element;
+  zjhost::rm::Record record;
+  const int elements = in.u8() % (general ? 200 : 164);
+  for (int k = 1; k <= elements; ++k) {
+    if (general && k == 1) {
+      std::string text(in.u8(), ' ');
+      for (char& ch : text) ch = static_cast<char>(in.u8());
+      record.elements.push_back(Element::Chars(text));
+    } else if ((general && k >= 133) || (!general && k <= 30)) {
+      record.elements.push_back(Element::Real(static_cast<std::int8_t>(in.u8()) * 0.5));
+    } else if ((general && k >= 7) || (!general && k >= 121)) {
+      const int v = in.u8();
+      record.elements.push_back(Element::Int(v < 16 ? 1 << v : static_cast<std::int8_t>(v)));
+    } else {
+      record.elements.push_back(Element());
+    }
+  }
+  return record;
+}
+
+// Parameter sets with old post records and post blocks with print entries, post-command
+// entities and operations; then the post-data pass. The input starts at the marker.
+int run_post_data(Bytes& in, tag_t rm) {
+  in.u8();
+  const int subtypes[] = {11, 13, 110, 210, 211, 260, 310, 320, 330, 0, 500, -1, 1000, 1, 2};
+  const char* const blocks[] = {"millgp", "globap", "pockep", "cavitp", "contup",
+                                "postgp", "postmp", "postlp", "postp"};
+  const int codes[] = {kPostGeneralRecordCode, kPostMachineRecordCode, kPostCommandLinkCode};
+  std::vector<tag_t> made;
+  try {
+    while (in.more() && made.size() < 24) {
+      const std::uint8_t kind = in.u8();
+      const int type = kind % 4 == 0 ? 116 : kind % 4 == 1 ? 100 : 107;
+      const int subtype = subtypes[in.u8() % 15];
+      tag_t e = zjhost::rm::create_entity(rm, type, subtype);
+      const std::uint8_t flags = in.u8();
+      if (flags & 1) {
+        const int header[4] = {2, 0, subtypes[in.u8() % 15], 0};
+        et0701(&e, header);
+      }
+      if ((flags & 2) && !made.empty()) {
+        const tag_t command = made[in.u8() % made.size()];
+        const int slot = in.u8() % 4;
+        et1620(&e, &command, &slot);
+      }
+      if (flags & 4) {
+        for (int p = 0; p < 4; ++p) {
+          zjhost::GlobalBlock* image = zjhost::cam::entity_block(e, blocks[in.u8() % 9]);
+          const std::size_t offset = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % image->size();
+          const int v = in.u8();
+          if (offset + 4 <= image->size()) image->set_int(offset & ~std::size_t{3}, v < 16 ? 1 << v : v);
+        }
+      }
+      made.push_back(e);
+      for (int r = in.u8() % 6; r > 0; --r) {
+        const std::uint8_t c = in.u8();
+        const int code = codes[c % 3];
+        zjhost::rm::Record record =
+            (c & 0x80) != 0 ? varnel_fuzz::record_of(
+                                  in, 256, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64)
+                            : post_record(in, code == kPostGeneralRecordCode);
+        zjhost::rm::add_record(e, code, std::move(record), false);
+      }
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to write is reported, not survived silently.
+  }
+  const std::uint8_t answer = in.u8();
+  if (answer & 0x80) zjhost::answers().push_int("a9006", answer % 4);
+  try {
+    cam_convert_post_and_boundaries();
+    cam_convert_post_and_boundaries();
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to read or write is reported, not survived silently.
+  }
+  return 0;
+}
+
 // The operation's faces, items and PLM words (into `plmp`); the display flag.
 int build_region(Bytes& in, tag_t rm, tag_t op, zjhost::GlobalBlock& plmp) {
   namespace mg = varnel::cam::mgeom;
@@ -547,6 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
+  if (in.more() && data[0] == kPostDataMarker) return run_post_data(in, rm);
   if (in.more() && data[0] == kPlmMarker) {
     in.u8();
     try {

@@ -638,14 +638,6 @@ void et1158(const tag_t* entity, const int* which, int values[3], int* error) {
   *error = 0;
 }
 
-void et1188(const tag_t* entity, const int* which, const int* value) {
-  if (zjhost::enter("et1188", *entity, *which, *value)) return;
-  int code = operation_code(3), one = 1, record = 1;
-  if (!RM_is_rm_entity(*entity)) return;
-  if (rm503(entity, &code, nullptr) < 1) rm206(entity, &code, &record);
-  rm432(entity, &code, &record, &one, &one, value);
-}
-
 void gmi191(const tag_t* entity) {
   if (zjhost::enter_j("gmi191", *entity)) return;
   if (es0022(entity) == 0) return;

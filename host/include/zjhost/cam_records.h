@@ -516,9 +516,6 @@ ZJHOST_API void bnd999();
 // Replaces the operation's link to the old geometry of the kind by the new geometry.
 ZJHOST_API void bnd_ftn_modify_oper_camgeom(const tag_t* operation, const tag_t* old_geometry,
                                             const tag_t* new_geometry, const int* kind);
-// Writes the first value of the entity's update record (et1158), making the record
-// when it has none.
-ZJHOST_API void et1188(const tag_t* entity, const int* which, const int* value);
 // The CAM error cell with the source file and line of the code that set it.
 ZJHOST_API void CERR__set_error_code(int code, const char* message, const char* source, int line);
 namespace zjhost::cam {
@@ -528,3 +525,49 @@ ZJHOST_API int boundary_work_open();
 ZJHOST_API std::string cam_error_source();
 ZJHOST_API int cam_error_line();
 }  // namespace zjhost::cam
+// Post data of V10-era parameter sets and post-command entities
+// ---------------------------------------------------------------------------
+// The old post records of a parameter set. Record 1 of code 25182054 is the general
+// post block: its text (item 1, at most 440 characters) goes to `postgp` byte 1008, its
+// 126 ints from item 7 to byte 504, its 63 reals from item 133 to byte 0. Each further
+// record of that code is one print entry of `postp` (record k + 1 entry k, at most 26):
+// its three ints from item 7 the entry's numbers, its text (at most 66 characters) the
+// print text. Record 1 of code 10506178 is the milling or lathe post block: its 30
+// reals from item 1 to byte 0, its 40 ints from item 121 to byte 240. Elements a record
+// lacks, or of another kind, read as zeros.
+constexpr int kPostGeneralRecordCode = 25182054;
+constexpr int kPostMachineRecordCode = 10506178;
+// et0750 clears `postgp` and `postp` and reads the general post block and the print
+// entries of the set into them; `count` (440) is recorded only.
+ZJHOST_API void et0750(const tag_t* pset, const int* occurrence, const int* count);
+// et0751 clears and reads the machine post block: into `postlp` when the set's
+// subtype (its M0701C int 3, else the entity subtype) is a lathe one (300 to 399),
+// else into `postmp`.
+ZJHOST_API void et0751(const tag_t* pset, const int* occurrence);
+// The machining class of an operation subtype: 2 lathe (300 to 399), 1 milling (other
+// subtypes from 1 to 999), 0 otherwise. A queued answer ("a9006") overrides it.
+ZJHOST_API int a9006(const int* subtype);
+// The setting the bits of a post word select: the lowest bit from `first` to `last`
+// that is set in the word, -1 when none is. A queued answer ("m090") overrides it.
+ZJHOST_API void m090(const int* word, const int* first, const int* last, int* out);
+// Resets the general post block (`postgp` cleared); the milling flag is recorded.
+ZJHOST_API void pc0000(const int* milling);
+// Post settings of the subtype to the machine (recorded).
+ZJHOST_API void pe1100(const int* subtype, const int* which);
+// Creates a post-command entity (type 116 and the subtype given) in the work part.
+ZJHOST_API void et0700(const int* type, const int* subtype, tag_t* entity);
+// Writes the general post block into a post-command entity: its image of `postgp`
+// from the three parts (reals to byte 504, ints to byte 1008, the int array to the
+// end; `count` recorded) and its image of `postp` from the global block. et0780 is the
+// rewrite (`which` recorded).
+ZJHOST_API void et0720(const tag_t* entity, const int* count, const int* array, const int* ints, const double* reals);
+ZJHOST_API void et0780(const tag_t* entity, const int* which, const int* count, const int* array, const int* ints,
+                       const double* reals);
+// Writes the machine post block into a post-command entity: its image of `postmp`
+// (subtype above 0) or `postlp` from the ints (from byte 240) and reals (to byte 240).
+// et0781 is the rewrite (`which` recorded).
+ZJHOST_API void et0721(const tag_t* entity, const int* ints, const double* reals);
+ZJHOST_API void et0781(const tag_t* entity, const int* which, const int* ints, const double* reals);
+// Writes the update record of an entity (the record et1158 reads: three ints, the first
+// the status word), replacing the one it has.
+ZJHOST_API void et1188(const tag_t* entity, const int* which, const int values[3]);

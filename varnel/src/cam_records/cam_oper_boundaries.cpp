@@ -412,7 +412,8 @@ void cam_convert_pocket_boundaries(const int* subtype, const tag_t* operation) {
     if (mark_status) {
       int values[3] = {}, error = 0;
       et1158(operation, &one, values, &error);
-      et1188(operation, &one, &one);
+      values[0] = 1;
+      et1188(operation, &one, values);
     }
   } catch (...) {
     varnel::stamp_and_rethrow(kSource, __LINE__);

@@ -6,11 +6,6 @@
 #include "varnel/cam_records.h"
 #include "zjhost/system.h"
 
-void cam_convert_post_and_boundaries() {
-  zjhost::enter_j("cam_convert_post_and_boundaries");
-}
-VARNEL_PENDING(cam_convert_post_and_boundaries);
-
 void cam_convert_geometry_links() {
   zjhost::enter_j("cam_convert_geometry_links");
 }
