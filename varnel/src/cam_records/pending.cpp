@@ -11,11 +11,6 @@ void cam_convert_post_and_boundaries() {
 }
 VARNEL_PENDING(cam_convert_post_and_boundaries);
 
-void cam_convert_geometry_links() {
-  zjhost::enter_j("cam_convert_geometry_links");
-}
-VARNEL_PENDING(cam_convert_geometry_links);
-
 void cam_fix_pset_blocks_v8() {
   zjhost::enter_j("cam_fix_pset_blocks_v8");
 }
