@@ -1,5 +1,6 @@
-// The shipped CAM parts of versions 20, 23, 31 and 32 in the text form: their making, their
-// round trip, and the CAM steps of their ladder groups run on them directly, in ladder order.
+// The shipped CAM parts of versions 20, 23, 31 and 32, and the old-layout parts of versions
+// 6, 16, 18, 20 and 25, in the text form: their making, their round trip, and the CAM steps
+// of their ladder groups run on them directly, in ladder order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -342,6 +343,250 @@ TEST(OldCamFixtures, Version32WithItsTaskAtRevision1400ComesOutUnchanged) {
   const std::string before = zjhost::text_form::write(part);
   run_groups(32);
   EXPECT_EQ(zjhost::text_form::write(part), before);
+}
+
+// ---------------------------------------------------------------------------
+// Old-layout parts: record layouts, geometry links, tools of old operations
+// ---------------------------------------------------------------------------
+
+int records(tag_t e, int code) { return rm503(&e, &code, nullptr); }
+std::string old_fixture(const std::string& name) { return std::string(VARNEL_FIXTURES) + "/" + name + ".json"; }
+
+void status_word(tag_t e, int word) {
+  const int values[3] = {word, 0, 0};
+  zjhost::cam::set_update_record(e, values);
+}
+// An item record of an old geometry layout: the tag at item 1, ints and reals at items.
+void add_item(tag_t e, int code, tag_t target, int int_item, const std::vector<int>& ints, int real_item,
+              const std::vector<double>& reals) {
+  int partner = 0, one = 1, record = 0, n = static_cast<int>(ints.size()), m = static_cast<int>(reals.size());
+  rm241(&e, &code, &partner, &one, &target, &record);
+  if (n > 0) rm432(&e, &code, &record, &int_item, &n, ints.data());
+  if (m > 0) rm433(&e, &code, &record, &real_item, &m, reals.data());
+}
+std::vector<int> ints_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<int> out(static_cast<std::size_t>(n), 0);
+  rm422(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+std::vector<double> reals_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<double> out(static_cast<std::size_t>(n), 0.0);
+  rm423(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+tag_t tag_of(tag_t e, int code, int record) {
+  int one = 1;
+  tag_t t = NULL_TAG;
+  rm407(&e, &code, &record, &one, &t);
+  return t;
+}
+
+constexpr int kLinked = 1342333731;
+constexpr int kGeometryLink = 1073882371;
+
+// Version 16: three geometry entities, the first with an old geometry item, the second
+// already converted, the third with an old user-boundary item; an operation without a
+// tool and one with its tool.
+tag_t make_old_v16() {
+  PartBuilder b;
+  b.workPart().version(16).fileName("cam-old-v16.prt");
+  b.entity(3).as("curve");
+  b.entity(111, 2).as("g_old");
+  b.entity(111, 2).as("g_new");
+  b.entity(111, 3).as("g_after");
+  b.entity(109, 1).as("tool").name("T1");
+  b.entity(100, 110).as("bare").name("POCKET");
+  b.entity(100, 110).as("tooled").name("TOOLED");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  add_item(t("g_old"), 71127011, t("curve"), 50, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 2,
+           {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5});
+  add_item(t("g_new"), 339562467, t("curve"), 50, {7}, 2, {7.0});
+  add_item(t("g_after"), 69947139, t("curve"), 42, {41, 42}, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  zjhost::cam::set_operation_link(t("tooled"), 1, t("tool"));
+  zjhost::cam::add_operation_header(t("bare"), 110);
+  zjhost::cam::add_operation_header(t("tooled"), 110);
+  return b.part();
+}
+
+// Version 18: geometry entities of status 1, 0 and 2 and the operations that use them:
+// through geometry links, through an entity linked to a gouge-check operation, and
+// through the drive pattern of a surface-contour (and of a pocket) operation's set.
+tag_t make_v18_links() {
+  PartBuilder b;
+  b.workPart().version(18).fileName("cam-v18-links.prt");
+  b.entity(111, 1).as("flagged");
+  b.entity(111, 1).as("plain");
+  b.entity(111, 1).as("done");
+  b.entity(111, 10).as("dp").link(rtc(592), 0, "flagged");
+  b.entity(115, 0).as("linked").link(kLinked, 0, "plain").link(kLinked, 0, "flagged");
+  b.entity(100, 110).as("pocket").name("POCKET").link(kGeometryLink, 0, "plain").link(kGeometryLink, 0, "flagged");
+  b.entity(100, 110).as("pocket_plain").name("POCKET_PLAIN").link(kGeometryLink, 0, "plain");
+  b.entity(100, 210).as("contour").name("CONTOUR");
+  b.entity(107, 210).as("ps_contour").name("PS_CONTOUR").link(rtc(1668), 0, "dp");
+  b.entity(100, 110).as("pocket_dp").name("POCKET_DP");
+  b.entity(107, 110).as("ps_pocket").name("PS_POCKET").link(rtc(1668), 0, "dp");
+  b.entity(100, 220).as("gouge").name("GOUGE").link(kLinked, 0, "linked");
+  b.entity(100, 460).as("gouge_done").name("GOUGE_DONE").link(kLinked, 0, "done");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  status_word(t("flagged"), 1);
+  status_word(t("plain"), 0);
+  status_word(t("done"), 2);
+  for (const char* op : {"pocket", "pocket_plain", "contour", "pocket_dp", "gouge", "gouge_done"}) {
+    status_word(t(op), 0);
+    zjhost::cam::add_operation_header(t(op), RM_ask_entity_subtype(t(op)));
+  }
+  zjhost::cam::link_parameter_set(t("contour"), t("ps_contour"));
+  zjhost::cam::link_parameter_set(t("pocket_dp"), t("ps_pocket"));
+  return b.part();
+}
+
+// Version 20: two operations without a tool while the first default name is taken, and
+// one with its tool.
+tag_t make_old_v20() {
+  PartBuilder b;
+  b.workPart().version(20).fileName("cam-old-v20.prt");
+  b.entity(109, 1).as("taken").name("TOOL_0");
+  b.entity(100, 260).as("first").name("FIRST");
+  b.entity(100, 110).as("second").name("SECOND");
+  b.entity(100, 110).as("tooled").name("TOOLED");
+  b.build();
+  zjhost::cam::set_operation_link(b.tag("tooled"), 1, b.tag("taken"));
+  zjhost::cam::add_operation_header(b.tag("first"), 260);
+  zjhost::cam::add_operation_header(b.tag("second"), 110);
+  zjhost::cam::add_operation_header(b.tag("tooled"), 110);
+  return b.part();
+}
+
+// Version 25: user-defined operations with and without a tool, and another kind without.
+tag_t make_old_v25() {
+  PartBuilder b;
+  b.workPart().version(25).fileName("cam-old-v25.prt");
+  b.entity(109, 1).as("tool").name("T1");
+  b.entity(100, 800).as("user800").name("USER800");
+  b.entity(100, 1300).as("user1300").name("USER1300");
+  b.entity(100, 1500).as("user_tooled").name("USER_TOOLED");
+  b.entity(100, 110).as("pocket").name("POCKET");
+  b.build();
+  zjhost::cam::set_operation_link(b.tag("user_tooled"), 1, b.tag("tool"));
+  return b.part();
+}
+
+struct OldFixture {
+  const char* name;
+  tag_t (*make)();
+};
+const OldFixture kOldFixtures[] = {{"cam-old-v16", make_old_v16},
+                                   {"cam-v18-links", make_v18_links},
+                                   {"cam-old-v20", make_old_v20},
+                                   {"cam-old-v25", make_old_v25}};
+
+TEST(OldCamLayoutFixtures, WriteShippedFixtures) {
+  const char* folder = std::getenv("VARNEL_WRITE_FIXTURES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_FIXTURES not set";
+  for (const OldFixture& f : kOldFixtures) {
+    zjhost::testing::reset();
+    std::ofstream(std::string(folder) + "/" + f.name + ".json") << zjhost::text_form::write(f.make());
+  }
+}
+
+TEST(OldCamLayoutFixtures, TheShippedPartsAreTheBuiltOnesAndComeBackWhole) {
+  for (const OldFixture& f : kOldFixtures) {
+    zjhost::testing::reset();
+    const std::string text = slurp(old_fixture(f.name));
+    ASSERT_FALSE(text.empty()) << f.name;
+    EXPECT_EQ(zjhost::text_form::write(f.make()), text) << f.name;
+    zjhost::testing::reset();
+    tag_t part = zjhost::text_form::read(text);
+    EXPECT_EQ(zjhost::text_form::write(part), text) << f.name;
+  }
+}
+
+tag_t load_old(const char* name) {
+  zjhost::testing::reset();
+  tag_t part = zjhost::text_form::read(slurp(old_fixture(name)));
+  CONTEXT_set_work_part(part);
+  return part;
+}
+std::vector<tag_t> of_type(tag_t part, int type) {
+  return zjhost::rm::entities_of_type(zjhost::rm_part_of(part), type);
+}
+std::vector<std::string> tool_names(tag_t part) {
+  std::vector<std::string> out;
+  for (tag_t t : of_type(part, 109)) out.push_back(Orv::OM::UserObjectName::Get(t));
+  return out;
+}
+
+TEST(OldCamLayoutFixtures, Version16CleansUpToTheFirstConvertedGeometryAndMakesMissingTools) {
+  tag_t part = load_old("cam-old-v16");
+  cam_cleanup_geometry_records_v16();
+  cam_create_missing_tools();
+  const std::vector<tag_t> g = of_type(part, 111);
+  ASSERT_EQ(g.size(), 3u);
+  const tag_t curve = of_type(part, 3).at(0);
+  // The first geometry: its old item copied unchanged into a geometry item.
+  EXPECT_EQ(records(g[0], 71127011), 0);
+  ASSERT_EQ(records(g[0], 339562467), 1);
+  EXPECT_EQ(tag_of(g[0], 339562467, 1), curve);
+  EXPECT_EQ(ints_of(g[0], 339562467, 1, 50, 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(reals_of(g[0], 339562467, 1, 2, 12),
+            (std::vector<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5}));
+  // The second is converted already: the clean-up stops there, the third keeps its record.
+  EXPECT_EQ(records(g[1], 339562467), 1);
+  EXPECT_EQ(records(g[2], 69947139), 1);
+  EXPECT_EQ(records(g[2], 338382595), 0);
+  // One tool, named by the counter, for the operation without one.
+  EXPECT_EQ(tool_names(part), (std::vector<std::string>{"T1", "TOOL_0"}));
+  const int slots = zjhost::cam::slot_record_code();
+  EXPECT_EQ(records(named(part, 100, "POCKET"), slots), 1);
+  EXPECT_EQ(records(named(part, 100, "TOOLED"), slots), 0);
+}
+
+TEST(OldCamLayoutFixtures, Version18MarksTheOperationsUsingFlaggedGeometry) {
+  tag_t part = load_old("cam-v18-links");
+  const int flagged_links = records(named(part, 100, "POCKET"), kGeometryLink);
+  cam_fix_opers_v18();
+  cam_convert_post_and_boundaries();
+  cam_convert_geometry_links();
+  cam_migrate_geometry_record_layout();
+  auto marked = [](tag_t e) { return (zjhost::cam::status_word(e) & 4u) != 0; };
+  for (const char* op : {"POCKET", "CONTOUR", "GOUGE"}) EXPECT_TRUE(marked(named(part, 100, op))) << op;
+  for (const char* op : {"POCKET_PLAIN", "POCKET_DP", "GOUGE_DONE"}) EXPECT_FALSE(marked(named(part, 100, op))) << op;
+  const std::vector<tag_t> g = of_type(part, 111);  // flagged, plain, done, drive pattern
+  EXPECT_TRUE(marked(g[0]));                        // through the gouge-check operation's linked entity
+  EXPECT_FALSE(marked(g[1]));
+  EXPECT_FALSE(marked(g[2]));
+  EXPECT_TRUE(marked(of_type(part, 115).at(0)));
+  EXPECT_EQ(records(named(part, 100, "POCKET"), kGeometryLink), flagged_links);  // links stay
+  // A second run finds no flagged geometry left.
+  zjhost::faults().count_calls(true);
+  cam_convert_geometry_links();
+  EXPECT_EQ(zjhost::faults().call_counts().count("umi178"), 0u);
+  zjhost::faults().clear();
+}
+
+TEST(OldCamLayoutFixtures, Version20MakesToolsForOperationsWithoutOne) {
+  tag_t part = load_old("cam-old-v20");
+  cam_convert_gssm_opers();
+  cam_create_missing_tools();
+  // The taken default name raises the counter once and is used as built.
+  EXPECT_EQ(tool_names(part), (std::vector<std::string>{"TOOL_0", "TOOL_0", "TOOL_1"}));
+  EXPECT_EQ(zjhost::block("globap")->get_int(540), 1);
+  const int slots = zjhost::cam::slot_record_code();
+  EXPECT_EQ(ints_of(named(part, 100, "FIRST"), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 260}));
+  EXPECT_EQ(ints_of(named(part, 100, "SECOND"), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 110}));
+  EXPECT_EQ(records(named(part, 100, "TOOLED"), slots), 0);
+}
+
+TEST(OldCamLayoutFixtures, Version25GivesUserDefinedOperationsTheirToolLinkRecord) {
+  tag_t part = load_old("cam-old-v25");
+  cam_fix_user_defined_opers();
+  const int slots = zjhost::cam::slot_record_code();
+  for (const char* op : {"USER800", "USER1300"})
+    EXPECT_EQ(ints_of(named(part, 100, op), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 0})) << op;
+  for (const char* op : {"USER_TOOLED", "POCKET"}) EXPECT_EQ(records(named(part, 100, op), slots), 0) << op;
+  EXPECT_EQ(tool_names(part), std::vector<std::string>{"T1"});
 }
 
 }  // namespace
