@@ -81,7 +81,7 @@ void mark_through_linked_entities(tag_t operation, tag_t geometry) {
     tag_t linked = NULL_TAG;
     int status = 0;
     et1750(&operation, &i, &linked, &status);
-    if (status != 0) continue;
+    if (status != 0 || !RM_is_rm_entity(linked)) continue;
     const int inner = occurrences(linked, kLinkedEntityCode);
     for (int j = 1; j <= inner; ++j) {
       tag_t member = NULL_TAG;
