@@ -644,6 +644,9 @@ tag_t make_old_v06() {
   // tool's 4403808 (reals as word pairs, the tool text at bytes 228..247).
   const WordImage setup_a = WordImage(176).real(0, 2.0).set(80, 1080);
   const WordImage setup_b = WordImage(136).real(0, 3.0).set(128, 128);
+  const WordImage setup_c = WordImage(276).real(0, 5.0).real(224, 7.5).set(192, 192).set(272, 272);
+  const WordImage setup_d = WordImage(216).real(0, 6.0).set(192, 193);
+  const WordImage setup_e = WordImage(204).real(0, 7.0).set(192, 194);
   const WordImage old_tool = WordImage(248).real(0, 10.0).set(168, 42).set(184, 100).text(228, "MILL 10      END    ");
   PartBuilder b;
   b.workPart().version(6).fileName("cam-old-v06.prt");
@@ -653,7 +656,8 @@ tag_t make_old_v06() {
   b.entity(107, 330).as("p330").name("PS_GROOVE");
   b.entity(107, 450).as("p450").name("PS_450");
   b.entity(107, 220).as("p220").name("PS_GOUGE");
-  b.entity(110).as("setup").ints(4600992, setup_a.w).ints(3618080, setup_b.w);
+  b.entity(110).as("setup").ints(4600992, setup_a.w).ints(3618080, setup_b.w).ints(4601024, setup_c.w);
+  b.ints(4601056, setup_d.w).ints(3618048, setup_e.w);
   b.entity(111, 2).as("g");
   b.entity(3).as("l1");
   b.entity(3).as("l2");
@@ -680,6 +684,7 @@ tag_t make_old_v06() {
 
   WordImage(800).real(0, 1.0).real(216, 5.0).set(716, 1).set(756, 15).add_to(t("p330"), 13119552);
   WordImage(2240).real(0, 2.5).set(296, 5).set(308, 6).set(372, 72).add_to(t("p330"), 6566240);
+  WordImage(240).real(0, 0.5).set(200, 20).add_to(t("p330"), 3944480);
 
   WordImage(1880).real(0, 4.5).set(1248, 55).set(1480, 14).set(1776, 99).add_to(t("p450"), 29505088);
 
@@ -688,6 +693,7 @@ tag_t make_old_v06() {
   pack.add_to(t("p220"), 19674848);
 
   WordImage(248).real(0, 1.0).set(240, 81).set(244, 82).add_to(t("setup"), 4078656);
+  WordImage(128).set(0, 91).set(4, 92).real(8, 20.0).add_to(t("setup"), 4078688);
 
   std::vector<int> item(60, 0);
   const double first = 1.5;
@@ -707,6 +713,13 @@ tag_t make_old_v06() {
   user[40] = 40;
   user[41] = 41;
   add_item(t("g"), 69941411, t("l2"), 2, user, 0, {});
+  // A lathe member: 30 words, int item 32, 15 reals from item 33.
+  std::vector<int> lathe(31, 0);
+  const double start = 3.25;
+  std::memcpy(lathe.data(), &start, sizeof start);
+  lathe[24] = 24;
+  lathe[30] = 32;
+  add_item(t("g"), 73152547, t("l3"), 2, lathe, 33, std::vector<double>(15, 0.5));
   add_item(t("g"), 68238371, t("l3"), 0, {}, 2, {1.0, 2.0, 3.0, 4.0});
   add_item(t("l1"), rtc(901), t("g"), 0, {}, 0, {});
   add_item(t("a1"), rtc(901), t("g"), 0, {}, 0, {});
@@ -788,16 +801,17 @@ TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
   cam_repair_geometry_records();
 
   // Every old code is gone.
-  const std::pair<tag_t, std::vector<int>> gone[] = {{p110, {30158784, 7221248, 6566208}},
-                                                     {p210, {7221248, 13119552}},
-                                                     {p320, {18364000}},
-                                                     {p330, {13119552, 6566240}},
-                                                     {p450, {29505088, 30818432}},
-                                                     {p220, {19674848}},
-                                                     {setup, {4078656, 4600992, 3618080}},
-                                                     {g, {71120995, 75118659, 69941411, 68238371}},
-                                                     {op, {1074013539, 2110950}},
-                                                     {tool, {4403808}}};
+  const std::pair<tag_t, std::vector<int>> gone[] = {
+      {p110, {30158784, 7221248, 6566208}},
+      {p210, {7221248, 13119552}},
+      {p320, {18364000}},
+      {p330, {13119552, 6566240, 3944480}},
+      {p450, {29505088, 30818432}},
+      {p220, {19674848}},
+      {setup, {4078656, 4078688, 4600992, 4601024, 4601056, 3618048, 3618080}},
+      {g, {71120995, 73152547, 75118659, 69941411, 68238371}},
+      {op, {1074013539, 2110950}},
+      {tool, {4403808}}};
   for (const auto& [e, codes] : gone)
     for (int code : codes) EXPECT_EQ(records(e, code), 0) << code;
 
@@ -837,6 +851,9 @@ TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
   EXPECT_EQ(reals_of(p330, 10506178, 1, 1, 1)[0], 2.5);
   EXPECT_EQ(ints_of(p330, 10506178, 1, 121, 4), (std::vector<int>{5, 0, 0, 6}));
   EXPECT_EQ(ints_of(p330, 10506178, 1, 139, 1)[0], 72);
+  // 3944480: 10 reals, 10 ints from byte 200.
+  EXPECT_EQ(reals_of(p330, 6246498, 1, 1, 2), (std::vector<double>{0.5, 0.0}));
+  EXPECT_EQ(ints_of(p330, 6246498, 1, 81, 2), (std::vector<int>{20, 0}));
 
   // Type 450: blank texts, 90 reals, 85 ints from byte 1480 with 1776..1795 cleared.
   EXPECT_EQ(reals_of(p450, 29970222, 1, 13, 1)[0], 4.5);
@@ -867,6 +884,15 @@ TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
     rm425(&setup, &code, &record, &text_item, &capacity, text, &length);
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), std::string(30, ' '));
   }
+  EXPECT_EQ(ints_of(setup, 4931650, 1, 1, 3), (std::vector<int>{92, 91, 91}));
+  EXPECT_EQ(reals_of(setup, 4931650, 1, 16, 1)[0], 20.0);
+  EXPECT_EQ(ints_of(setup, 8278018, 1, 97, 7), (std::vector<int>{192, 0, 0, 0, 0, 0, 272}));
+  EXPECT_EQ(reals_of(setup, 8278018, 1, 1, 1)[0], 5.0);
+  EXPECT_EQ(reals_of(setup, 8278018, 1, 13, 1)[0], 7.5);
+  EXPECT_EQ(ints_of(setup, 8277858, 1, 97, 1)[0], 193);
+  EXPECT_EQ(reals_of(setup, 8277858, 1, 1, 1)[0], 6.0);
+  EXPECT_EQ(ints_of(setup, 6245922, 1, 81, 1)[0], 194);
+  EXPECT_EQ(reals_of(setup, 6245922, 1, 1, 1)[0], 7.0);
   EXPECT_EQ(ints_of(setup, 5918530, 1, 61, 1)[0], 128);
   EXPECT_EQ(reals_of(setup, 5918530, 1, 1, 1)[0], 3.0);
 
@@ -881,6 +907,10 @@ TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
   EXPECT_EQ(ints_of(g, ring, 2, 50, 1)[0], 101);
   EXPECT_EQ(ints_of(g, ring, 2, 62, 2), (std::vector<int>{9, 0}));
   EXPECT_EQ(reals_of(g, ring, 2, 64, 15), std::vector<double>(15, 0.75));
+  EXPECT_EQ(tag_of(g, 342249155, 1), lines[2]);
+  EXPECT_EQ(ints_of(g, 342249155, 1, 34, 9), (std::vector<int>{24, 0, 0, 0, 0, 0, 0, 0, 32}));
+  EXPECT_EQ(reals_of(g, 342249155, 1, 2, 1)[0], 3.25);
+  EXPECT_EQ(reals_of(g, 342249155, 1, 43, 15), std::vector<double>(15, 0.5));
   EXPECT_EQ(ints_of(g, 338382595, 1, 42, 2), (std::vector<int>{40, 41}));
   EXPECT_EQ(reals_of(g, 338382595, 1, 2, 1)[0], 2.5);
   EXPECT_EQ(ints_of(g, 336810275, 1, 2, 2), (std::vector<int>{0, 0}));
