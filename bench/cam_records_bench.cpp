@@ -12,14 +12,17 @@
 // surface-contour and type-220 operations with their post commands, and the drive
 // geometry of old operations (group 37) over parts of surface-contour and PLM
 // operations with their geometry items, and the V15 step (group 81) over parts of PLM
-// operations and pocket and cavity parameter sets of a custom-release part.
+// operations and pocket and cavity parameter sets of a custom-release part. The old
+// record layouts of groups 36 and 37 (operation, tool, parameter-set and geometry
+// records) are timed over parts of old operations, tools, sets and geometry.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "bench_support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
@@ -271,6 +274,70 @@ void BM_V15Step(benchmark::State& state) {
   varnel_bench::convert_beside_copy(state, n, [n] { return make_v15_part(n); }, [] { K150_cam_convert(); });
 }
 
+// A fresh version-8 work part of about n entities, in groups of eight: an operation
+// naming its tool and holding an obsolete record, a parameter set of subtype 330 with
+// its old records 13119552 and 7221248, the tool with its old tool record, a CAM
+// geometry with an old geometry item and an old boundary member on a line, the line,
+// an obsolete entity of type 104 and one more line; one setup entity of type 110.
+tag_t make_layouts_part(int n) {
+  tag_t part = varnel_bench::fresh_work_part("cam_layouts_bench.prt");
+  zjhost::set_part_version(part, 8);
+  tag_t rm = PART_ask_rm_part_of_part(part);
+  auto words = [](tag_t e, int code, std::vector<int> w) {
+    const int count = static_cast<int>(w.size());
+    rm202(&e, &code, &count, w.data());
+  };
+  std::vector<int> tool_words(62, 0), setup_words(44, 0), member(60, 0);
+  const double one = 1.0;
+  std::memcpy(tool_words.data(), &one, sizeof one);
+  std::memcpy(member.data(), &one, sizeof one);
+  words(zjhost::rm::create_entity(rm, 110, 0), 4600992, setup_words);
+  for (int k = 0; k < n / 8; ++k) {
+    const std::string tool_name = "T" + std::to_string(k);
+    tag_t op = zjhost::rm::create_entity(rm, 100, 110);
+    zjhost::cam::add_operation_header(op, 110);
+    zjhost::cam::set_name_record(op, 12, 1, k, tool_name);
+    zjhost::rm::add_record(op, 1074013539, zjhost::rm::Record{{Element::Int(1)}}, false);
+    tag_t pset = zjhost::rm::create_entity(rm, 107, 330);
+    const int id[4] = {2, 0, 330, 0};
+    et0701(&pset, id);
+    words(pset, 13119552, std::vector<int>(200, 7));
+    words(pset, 7221248, std::vector<int>(110, 3));
+    tag_t tool = zjhost::rm::create_entity(rm, 109, 1);
+    Orv::OM::UserObjectName::Set(tool, tool_name);
+    words(tool, 4403808, tool_words);
+    tag_t geometry = zjhost::rm::create_entity(rm, RM_TYPE_CAM_GEOMETRY, 2);
+    tag_t line = zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
+    for (int code : {71120995, 75118659}) {
+      int partner = 0, count = 1, record = 0, item = 2, n_words = 60;
+      rm241(&geometry, &code, &partner, &count, &line, &record);
+      rm432(&geometry, &code, &record, &item, &n_words, member.data());
+    }
+    zjhost::rm::create_entity(rm, 104, 0);
+    zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0);
+  }
+  return part;
+}
+
+// The CAM record-layout steps of groups 36 and 37 in ladder order (the drive geometry
+// of group 37 is timed on its own above).
+void BM_RecordLayoutSteps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::convert_beside_copy(
+      state, n, [n] { return make_layouts_part(n); },
+      [] {
+        cam_add_lathe_pset_block();
+        cam_link_opers_to_tools();
+        cam_clear_pset450_record();
+        cam_fix_oper_setup_records();
+        cam_delete_obsolete_records();
+        cam_migrate_pset_records();
+        cam_add_tool_records();
+        cam_migrate_type110_records();
+        cam_repair_geometry_records();
+      });
+}
+
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   tag_t part = make_part(n);
@@ -287,6 +354,7 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_PostCommandSteps", &BM_PostCommandSteps);
   varnel_bench::at_sizes("BM_DriveGeometryStep", &BM_DriveGeometryStep);
   varnel_bench::at_sizes("BM_V15Step", &BM_V15Step, true, 100000);
+  varnel_bench::at_sizes("BM_RecordLayoutSteps", &BM_RecordLayoutSteps);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

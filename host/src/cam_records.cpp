@@ -635,6 +635,8 @@ void et1158(const tag_t* entity, const int* which, int values[3], int* error) {
   int code = operation_code(3), one = 1, three = 3;
   if (!RM_is_rm_entity(*entity) || rm503(entity, &code, nullptr) < 1) return;
   rm422(entity, &code, &one, &one, &three, values);
+  // The first int is the entity's status word: the marks umi178 set are part of it.
+  values[0] = static_cast<int>(static_cast<unsigned>(values[0]) | zjhost::cam::status_word(*entity));
   *error = 0;
 }
 

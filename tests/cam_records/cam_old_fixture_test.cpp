@@ -1,8 +1,10 @@
-// The shipped CAM parts of versions 20, 23, 31 and 32 in the text form: their making, their
-// round trip, and the CAM steps of their ladder groups run on them directly, in ladder order.
+// The shipped CAM parts of versions 20, 23, 31 and 32, and the old-layout parts of versions
+// 6, 16, 18, 20 and 25, in the text form: their making, their round trip, and the CAM steps
+// of their ladder groups run on them directly, in ladder order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -342,6 +344,602 @@ TEST(OldCamFixtures, Version32WithItsTaskAtRevision1400ComesOutUnchanged) {
   const std::string before = zjhost::text_form::write(part);
   run_groups(32);
   EXPECT_EQ(zjhost::text_form::write(part), before);
+}
+
+// ---------------------------------------------------------------------------
+// Old-layout parts: record layouts, geometry links, tools of old operations
+// ---------------------------------------------------------------------------
+
+int records(tag_t e, int code) { return rm503(&e, &code, nullptr); }
+std::string old_fixture(const std::string& name) { return std::string(VARNEL_FIXTURES) + "/" + name + ".json"; }
+
+void status_word(tag_t e, int word) {
+  const int values[3] = {word, 0, 0};
+  zjhost::cam::set_update_record(e, values);
+}
+// An item record of an old geometry layout: the tag at item 1, ints and reals at items.
+void add_item(tag_t e, int code, tag_t target, int int_item, const std::vector<int>& ints, int real_item,
+              const std::vector<double>& reals) {
+  int partner = 0, one = 1, record = 0, n = static_cast<int>(ints.size()), m = static_cast<int>(reals.size());
+  rm241(&e, &code, &partner, &one, &target, &record);
+  if (n > 0) rm432(&e, &code, &record, &int_item, &n, ints.data());
+  if (m > 0) rm433(&e, &code, &record, &real_item, &m, reals.data());
+}
+std::vector<int> ints_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<int> out(static_cast<std::size_t>(n), 0);
+  rm422(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+std::vector<double> reals_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<double> out(static_cast<std::size_t>(n), 0.0);
+  rm423(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+tag_t tag_of(tag_t e, int code, int record) {
+  int one = 1;
+  tag_t t = NULL_TAG;
+  rm407(&e, &code, &record, &one, &t);
+  return t;
+}
+
+constexpr int kLinked = 1342333731;
+constexpr int kGeometryLink = 1073882371;
+
+// Version 16: three geometry entities, the first with an old geometry item, the second
+// already converted, the third with an old user-boundary item; an operation without a
+// tool and one with its tool.
+tag_t make_old_v16() {
+  PartBuilder b;
+  b.workPart().version(16).fileName("cam-old-v16.prt");
+  b.entity(3).as("curve");
+  b.entity(111, 2).as("g_old");
+  b.entity(111, 2).as("g_new");
+  b.entity(111, 3).as("g_after");
+  b.entity(109, 1).as("tool").name("T1");
+  b.entity(100, 110).as("bare").name("POCKET");
+  b.entity(100, 110).as("tooled").name("TOOLED");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  add_item(t("g_old"), 71127011, t("curve"), 50, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 2,
+           {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5});
+  add_item(t("g_new"), 339562467, t("curve"), 50, {7}, 2, {7.0});
+  add_item(t("g_after"), 69947139, t("curve"), 42, {41, 42}, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  zjhost::cam::set_operation_link(t("tooled"), 1, t("tool"));
+  zjhost::cam::add_operation_header(t("bare"), 110);
+  zjhost::cam::add_operation_header(t("tooled"), 110);
+  return b.part();
+}
+
+// Version 18: geometry entities of status 1, 0 and 2 and the operations that use them:
+// through geometry links, through an entity linked to a gouge-check operation, and
+// through the drive pattern of a surface-contour (and of a pocket) operation's set.
+tag_t make_v18_links() {
+  PartBuilder b;
+  b.workPart().version(18).fileName("cam-v18-links.prt");
+  b.entity(111, 1).as("flagged");
+  b.entity(111, 1).as("plain");
+  b.entity(111, 1).as("done");
+  b.entity(111, 10).as("dp").link(rtc(592), 0, "flagged");
+  b.entity(115, 0).as("linked").link(kLinked, 0, "plain").link(kLinked, 0, "flagged");
+  b.entity(100, 110).as("pocket").name("POCKET").link(kGeometryLink, 0, "plain").link(kGeometryLink, 0, "flagged");
+  b.entity(100, 110).as("pocket_plain").name("POCKET_PLAIN").link(kGeometryLink, 0, "plain");
+  b.entity(100, 210).as("contour").name("CONTOUR");
+  b.entity(107, 210).as("ps_contour").name("PS_CONTOUR").link(rtc(1668), 0, "dp");
+  b.entity(100, 110).as("pocket_dp").name("POCKET_DP");
+  b.entity(107, 110).as("ps_pocket").name("PS_POCKET").link(rtc(1668), 0, "dp");
+  b.entity(100, 220).as("gouge").name("GOUGE").link(kLinked, 0, "linked");
+  b.entity(100, 460).as("gouge_done").name("GOUGE_DONE").link(kLinked, 0, "done");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  status_word(t("flagged"), 1);
+  status_word(t("plain"), 0);
+  status_word(t("done"), 2);
+  for (const char* op : {"pocket", "pocket_plain", "contour", "pocket_dp", "gouge", "gouge_done"}) {
+    status_word(t(op), 0);
+    zjhost::cam::add_operation_header(t(op), RM_ask_entity_subtype(t(op)));
+  }
+  zjhost::cam::link_parameter_set(t("contour"), t("ps_contour"));
+  zjhost::cam::link_parameter_set(t("pocket_dp"), t("ps_pocket"));
+  return b.part();
+}
+
+// Version 20: two operations without a tool while the first default name is taken, and
+// one with its tool.
+tag_t make_old_v20() {
+  PartBuilder b;
+  b.workPart().version(20).fileName("cam-old-v20.prt");
+  b.entity(109, 1).as("taken").name("TOOL_0");
+  b.entity(100, 260).as("first").name("FIRST");
+  b.entity(100, 110).as("second").name("SECOND");
+  b.entity(100, 110).as("tooled").name("TOOLED");
+  b.build();
+  zjhost::cam::set_operation_link(b.tag("tooled"), 1, b.tag("taken"));
+  zjhost::cam::add_operation_header(b.tag("first"), 260);
+  zjhost::cam::add_operation_header(b.tag("second"), 110);
+  zjhost::cam::add_operation_header(b.tag("tooled"), 110);
+  return b.part();
+}
+
+// Version 25: user-defined operations with and without a tool, and another kind without.
+tag_t make_old_v25() {
+  PartBuilder b;
+  b.workPart().version(25).fileName("cam-old-v25.prt");
+  b.entity(109, 1).as("tool").name("T1");
+  b.entity(100, 800).as("user800").name("USER800");
+  b.entity(100, 1300).as("user1300").name("USER1300");
+  b.entity(100, 1500).as("user_tooled").name("USER_TOOLED");
+  b.entity(100, 110).as("pocket").name("POCKET");
+  b.build();
+  zjhost::cam::set_operation_link(b.tag("user_tooled"), 1, b.tag("tool"));
+  return b.part();
+}
+
+struct OldFixture {
+  const char* name;
+  tag_t (*make)();
+};
+tag_t make_old_v06();
+const OldFixture kOldFixtures[] = {{"cam-old-v06", make_old_v06},
+                                   {"cam-old-v16", make_old_v16},
+                                   {"cam-v18-links", make_v18_links},
+                                   {"cam-old-v20", make_old_v20},
+                                   {"cam-old-v25", make_old_v25}};
+
+TEST(OldCamLayoutFixtures, WriteShippedFixtures) {
+  const char* folder = std::getenv("VARNEL_WRITE_FIXTURES");
+  if (folder == nullptr) GTEST_SKIP() << "VARNEL_WRITE_FIXTURES not set";
+  for (const OldFixture& f : kOldFixtures) {
+    zjhost::testing::reset();
+    std::ofstream(std::string(folder) + "/" + f.name + ".json") << zjhost::text_form::write(f.make());
+  }
+}
+
+TEST(OldCamLayoutFixtures, TheShippedPartsAreTheBuiltOnesAndComeBackWhole) {
+  for (const OldFixture& f : kOldFixtures) {
+    zjhost::testing::reset();
+    const std::string text = slurp(old_fixture(f.name));
+    ASSERT_FALSE(text.empty()) << f.name;
+    EXPECT_EQ(zjhost::text_form::write(f.make()), text) << f.name;
+    zjhost::testing::reset();
+    tag_t part = zjhost::text_form::read(text);
+    EXPECT_EQ(zjhost::text_form::write(part), text) << f.name;
+  }
+}
+
+tag_t load_old(const char* name) {
+  zjhost::testing::reset();
+  tag_t part = zjhost::text_form::read(slurp(old_fixture(name)));
+  CONTEXT_set_work_part(part);
+  return part;
+}
+std::vector<tag_t> of_type(tag_t part, int type) {
+  return zjhost::rm::entities_of_type(zjhost::rm_part_of(part), type);
+}
+std::vector<std::string> tool_names(tag_t part) {
+  std::vector<std::string> out;
+  for (tag_t t : of_type(part, 109)) out.push_back(Orv::OM::UserObjectName::Get(t));
+  return out;
+}
+
+TEST(OldCamLayoutFixtures, Version16CleansUpToTheFirstConvertedGeometryAndMakesMissingTools) {
+  tag_t part = load_old("cam-old-v16");
+  cam_cleanup_geometry_records_v16();
+  cam_create_missing_tools();
+  const std::vector<tag_t> g = of_type(part, 111);
+  ASSERT_EQ(g.size(), 3u);
+  const tag_t curve = of_type(part, 3).at(0);
+  // The first geometry: its old item copied unchanged into a geometry item.
+  EXPECT_EQ(records(g[0], 71127011), 0);
+  ASSERT_EQ(records(g[0], 339562467), 1);
+  EXPECT_EQ(tag_of(g[0], 339562467, 1), curve);
+  EXPECT_EQ(ints_of(g[0], 339562467, 1, 50, 12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(reals_of(g[0], 339562467, 1, 2, 12),
+            (std::vector<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5}));
+  // The second is converted already: the clean-up stops there, the third keeps its record.
+  EXPECT_EQ(records(g[1], 339562467), 1);
+  EXPECT_EQ(records(g[2], 69947139), 1);
+  EXPECT_EQ(records(g[2], 338382595), 0);
+  // One tool, named by the counter, for the operation without one.
+  EXPECT_EQ(tool_names(part), (std::vector<std::string>{"T1", "TOOL_0"}));
+  const int slots = zjhost::cam::slot_record_code();
+  EXPECT_EQ(records(named(part, 100, "POCKET"), slots), 1);
+  EXPECT_EQ(records(named(part, 100, "TOOLED"), slots), 0);
+}
+
+TEST(OldCamLayoutFixtures, Version18MarksTheOperationsUsingFlaggedGeometry) {
+  tag_t part = load_old("cam-v18-links");
+  const int flagged_links = records(named(part, 100, "POCKET"), kGeometryLink);
+  cam_fix_opers_v18();
+  cam_convert_post_and_boundaries();
+  cam_convert_geometry_links();
+  cam_migrate_geometry_record_layout();
+  auto marked = [](tag_t e) { return (zjhost::cam::status_word(e) & 4u) != 0; };
+  for (const char* op : {"POCKET", "CONTOUR", "GOUGE"}) EXPECT_TRUE(marked(named(part, 100, op))) << op;
+  for (const char* op : {"POCKET_PLAIN", "POCKET_DP", "GOUGE_DONE"}) EXPECT_FALSE(marked(named(part, 100, op))) << op;
+  const std::vector<tag_t> g = of_type(part, 111);  // flagged, plain, done, drive pattern
+  EXPECT_TRUE(marked(g[0]));                        // through the gouge-check operation's linked entity
+  EXPECT_FALSE(marked(g[1]));
+  EXPECT_FALSE(marked(g[2]));
+  EXPECT_TRUE(marked(of_type(part, 115).at(0)));
+  EXPECT_EQ(records(named(part, 100, "POCKET"), kGeometryLink), flagged_links);  // links stay
+  // A second run finds no flagged geometry left.
+  zjhost::faults().count_calls(true);
+  cam_convert_geometry_links();
+  EXPECT_EQ(zjhost::faults().call_counts().count("umi178"), 0u);
+  zjhost::faults().clear();
+}
+
+TEST(OldCamLayoutFixtures, Version20MakesToolsForOperationsWithoutOne) {
+  tag_t part = load_old("cam-old-v20");
+  cam_convert_gssm_opers();
+  cam_create_missing_tools();
+  // The taken default name raises the counter once and is used as built.
+  EXPECT_EQ(tool_names(part), (std::vector<std::string>{"TOOL_0", "TOOL_0", "TOOL_1"}));
+  EXPECT_EQ(zjhost::block("globap")->get_int(540), 1);
+  const int slots = zjhost::cam::slot_record_code();
+  EXPECT_EQ(ints_of(named(part, 100, "FIRST"), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 260}));
+  EXPECT_EQ(ints_of(named(part, 100, "SECOND"), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 110}));
+  EXPECT_EQ(records(named(part, 100, "TOOLED"), slots), 0);
+}
+
+TEST(OldCamLayoutFixtures, Version25GivesUserDefinedOperationsTheirToolLinkRecord) {
+  tag_t part = load_old("cam-old-v25");
+  cam_fix_user_defined_opers();
+  const int slots = zjhost::cam::slot_record_code();
+  for (const char* op : {"USER800", "USER1300"})
+    EXPECT_EQ(ints_of(named(part, 100, op), slots, 1, 1, 4), (std::vector<int>{14, 1, -1, 0})) << op;
+  for (const char* op : {"USER_TOOLED", "POCKET"}) EXPECT_EQ(records(named(part, 100, op), slots), 0) << op;
+  EXPECT_EQ(tool_names(part), std::vector<std::string>{"T1"});
+}
+
+// ---------------------------------------------------------------------------
+// Version 6 through the record-layout steps of groups 26 to 37
+// ---------------------------------------------------------------------------
+
+// An old record's word image of `bytes` bytes, reals as word pairs.
+struct WordImage {
+  std::vector<int> w;
+  explicit WordImage(int bytes) : w(static_cast<std::size_t>(bytes / 4), 0) {}
+  WordImage& real(int byte, double d) {
+    std::memcpy(&w[static_cast<std::size_t>(byte / 4)], &d, sizeof d);
+    return *this;
+  }
+  WordImage& set(int byte, int v) {
+    w[static_cast<std::size_t>(byte / 4)] = v;
+    return *this;
+  }
+  WordImage& text(int byte, const std::string& t) {
+    std::memcpy(reinterpret_cast<char*>(w.data()) + byte, t.data(), t.size());
+    return *this;
+  }
+  void add_to(tag_t e, int code) const {
+    const int count = static_cast<int>(w.size());
+    rm202(&e, &code, &count, w.data());
+  }
+};
+WordImage image_of(tag_t e, int code) {
+  const int one = 1, words = CAM_ask_record_words(&e, &code, &one);
+  WordImage out(words * 4);
+  if (words > 0) rm402(&e, &code, &one, &words, out.w.data());
+  return out;
+}
+int int_at(const WordImage& a, int byte) {
+  const std::size_t k = static_cast<std::size_t>(byte / 4);
+  return k < a.w.size() ? a.w[k] : -1;
+}
+double real_at(const WordImage& a, int byte) {
+  double d = 0;
+  std::memcpy(&d, &a.w[static_cast<std::size_t>(byte / 4)], sizeof d);
+  return d;
+}
+
+// Version 6: parameter sets of subtypes 110, 210, 320, 330, 450 and 220 with their old
+// records (post records 21640704, 6566208 and 6566240 on the milling set PS_CONTOUR and
+// the lathe set PS_LATHE), the setup entity of type 110, a CAM geometry with old items
+// and boundary members (one without geometry) and back pointers on a line and an arc,
+// an operation naming its tool with an old setup record and obsolete records, the tool
+// with its old record, and an obsolete entity of type 104.
+tag_t make_old_v06() {
+  // Old records of one occurrence of words: the setup entity's 4600992 and 3618080, the
+  // tool's 4403808 (reals as word pairs, the tool text at bytes 228..247).
+  const WordImage setup_a = WordImage(176).real(0, 2.0).set(80, 1080);
+  const WordImage setup_b = WordImage(136).real(0, 3.0).set(128, 128);
+  const WordImage setup_c = WordImage(276).real(0, 5.0).real(224, 7.5).set(192, 192).set(272, 272);
+  const WordImage setup_d = WordImage(216).real(0, 6.0).set(192, 193);
+  const WordImage setup_e = WordImage(204).real(0, 7.0).set(192, 194);
+  const WordImage old_tool = WordImage(248).real(0, 10.0).set(168, 42).set(184, 100).text(228, "MILL 10      END    ");
+  PartBuilder b;
+  b.workPart().version(6).fileName("cam-old-v06.prt");
+  b.entity(107, 110).as("p110").name("PS_POCKET");
+  b.entity(107, 210).as("p210").name("PS_CONTOUR");
+  b.entity(107, 320).as("p320").name("PS_LATHE");
+  b.entity(107, 330).as("p330").name("PS_GROOVE");
+  b.entity(107, 450).as("p450").name("PS_450");
+  b.entity(107, 220).as("p220").name("PS_GOUGE");
+  b.entity(110).as("setup").ints(4600992, setup_a.w).ints(3618080, setup_b.w).ints(4601024, setup_c.w);
+  b.ints(4601056, setup_d.w).ints(3618048, setup_e.w);
+  b.entity(111, 2).as("g");
+  b.entity(3).as("l1");
+  b.entity(3).as("l2");
+  b.entity(3).as("l3");
+  b.entity(5).as("a1");
+  b.entity(100, 110).as("op").name("ROUGH").ints(1074013539, {1}).ints(1074013539, {2});
+  b.entity(109, 1).as("tool").name("T1").ints(4403808, old_tool.w);
+  b.entity(104).as("obsolete");
+  b.build();
+  auto t = [&](const char* l) { return b.tag(l); };
+  WordImage(1840).real(0, 1.0).real(8, 2.0).set(1680, 7).add_to(t("p110"), 30158784);
+  WordImage(440).real(0, 4.0).set(360, 11).set(368, 5).add_to(t("p110"), 7221248);
+  WordImage(1120).real(0, 6.5).set(300, 9).set(372, 72).set(380, 80).add_to(t("p110"), 6566208);
+
+  WordImage(440).real(0, 3.5).real(152, 8.0).real(200, 9.0).set(360, 21).set(364, 22).add_to(t("p210"), 7221248);
+  WordImage(3520).real(0, 12.5).set(800, 3).set(980, 9).add_to(t("p210"), 21640704);
+  WordImage(1120).real(0, 1.5).set(308, 3).set(324, 4).add_to(t("p210"), 6566208);
+  WordImage(2240).real(0, 2.5).set(308, 8).add_to(t("p210"), 6566240);
+
+  WordImage(1120).real(0, 1.5).real(928, 7.0).set(1000, 31).add_to(t("p320"), 18364000);
+  WordImage(7040).real(0, 22.5).set(980, 9).set(2096, 4).add_to(t("p320"), 21640704);
+  WordImage(1120).real(0, 0.5).set(308, 5).add_to(t("p320"), 6566208);
+  WordImage(2240).real(0, 0.25).set(308, 6).add_to(t("p320"), 6566240);
+
+  WordImage(800).real(0, 1.0).real(216, 5.0).set(716, 1).set(756, 15).add_to(t("p330"), 13119552);
+  WordImage(2240).real(0, 2.5).set(296, 5).set(308, 6).set(372, 72).add_to(t("p330"), 6566240);
+  WordImage(240).real(0, 0.5).set(200, 20).add_to(t("p330"), 3944480);
+
+  WordImage(1880).real(0, 4.5).set(1248, 55).set(1480, 14).set(1776, 99).add_to(t("p450"), 29505088);
+
+  WordImage pack(1200);
+  pack.real(0, 1.25).set(656, 65).set(700, 7).set(704, 4).text(800, "REPACKED" + std::string(92, ' '));
+  pack.add_to(t("p220"), 19674848);
+
+  WordImage(248).real(0, 1.0).set(240, 81).set(244, 82).add_to(t("setup"), 4078656);
+  WordImage(128).set(0, 91).set(4, 92).real(8, 20.0).add_to(t("setup"), 4078688);
+
+  std::vector<int> item(60, 0);
+  const double first = 1.5;
+  std::memcpy(item.data(), &first, sizeof first);
+  item[48] = 48;
+  add_item(t("g"), 71120995, t("l1"), 2, item, 0, {});
+  // Boundary members: 60 words, the member's kind at item 62, 15 reals from item 63.
+  std::vector<int> member_words = item;
+  member_words.push_back(9);
+  for (tag_t member : {t("l1"), NULL_TAG, t("l2")}) {
+    member_words[48] = 100 + static_cast<int>(member != NULL_TAG);
+    add_item(t("g"), 75118659, member, 2, member_words, 63, std::vector<double>(15, 0.75));
+  }
+  std::vector<int> user(42, 0);
+  const double corner = 2.5;
+  std::memcpy(user.data(), &corner, sizeof corner);
+  user[40] = 40;
+  user[41] = 41;
+  add_item(t("g"), 69941411, t("l2"), 2, user, 0, {});
+  // A lathe member: 30 words, int item 32, 15 reals from item 33.
+  std::vector<int> lathe(31, 0);
+  const double start = 3.25;
+  std::memcpy(lathe.data(), &start, sizeof start);
+  lathe[24] = 24;
+  lathe[30] = 32;
+  add_item(t("g"), 73152547, t("l3"), 2, lathe, 33, std::vector<double>(15, 0.5));
+  add_item(t("g"), 68238371, t("l3"), 0, {}, 2, {1.0, 2.0, 3.0, 4.0});
+  add_item(t("l1"), rtc(901), t("g"), 0, {}, 0, {});
+  add_item(t("a1"), rtc(901), t("g"), 0, {}, 0, {});
+  add_item(t("l3"), rtc(901), t("l1"), 0, {}, 0, {});
+
+  zjhost::rm::Record setup_text;
+  setup_text.elements.push_back(zjhost::rm::Element::Chars("SETUP A"));
+  for (int i = 2; i <= 6; ++i) setup_text.elements.push_back(zjhost::rm::Element::Int(0));
+  for (int i = 1; i <= 6; ++i) setup_text.elements.push_back(zjhost::rm::Element::Int(10 + i));
+  for (int i = 1; i <= 5; ++i) setup_text.elements.push_back(zjhost::rm::Element::Real(10 + 0.5 * i));
+  zjhost::rm::add_record(t("op"), 2110950, setup_text);
+  zjhost::cam::set_name_record(t("op"), 12, 1, 0, "T1");
+  zjhost::cam::add_operation_header(t("op"), 110);
+  status_word(t("tool"), 1);
+  return b.part();
+}
+
+TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
+  zjhost::testing::reset();
+  tag_t part = zjhost::text_form::read(slurp(old_fixture("cam-old-v06")));
+  CONTEXT_set_work_part(part);
+  zjhost::block("acom")->set_real(1040, 25.4);  // the part's length unit
+  zjhost::clear_system_log();
+  const tag_t p110 = named(part, 107, "PS_POCKET"), p210 = named(part, 107, "PS_CONTOUR"),
+              p320 = named(part, 107, "PS_LATHE"), p330 = named(part, 107, "PS_GROOVE"),
+              p450 = named(part, 107, "PS_450"), p220 = named(part, 107, "PS_GOUGE");
+  const tag_t setup = of_type(part, 110).at(0), g = of_type(part, 111).at(0);
+  const std::vector<tag_t> lines = of_type(part, 3);
+  const tag_t arc = of_type(part, 5).at(0), op = named(part, 100, "ROUGH"), tool = named(part, 109, "T1");
+
+  // Group 26.
+  cam_fix_lathe_tool_angles_v6();
+  cam_init_pset_defaults_v6();
+  {
+    const WordImage a = image_of(p110, 30158784);
+    EXPECT_EQ(real_at(a, 1408), 50.0);
+    EXPECT_DOUBLE_EQ(real_at(a, 1504), 2.54);
+    EXPECT_DOUBLE_EQ(real_at(a, 1520), 2.54);
+    EXPECT_EQ(real_at(a, 1536), 45.0);
+    EXPECT_DOUBLE_EQ(real_at(a, 1552), 1.27);
+    EXPECT_EQ((std::vector<int>{int_at(a, 1792), int_at(a, 1796), int_at(a, 1800), int_at(a, 1804)}),
+              (std::vector<int>{2, 0, 1, 1}));
+  }
+  EXPECT_EQ(records(p110, 21640704), 0) << "a set without the record gets none";
+  // Contour: the 20 ints of 7221248 moved to bytes 696.. of a new record 13119552.
+  EXPECT_EQ(records(p210, 7221248), 0);
+  {
+    const WordImage a = image_of(p210, 13119552);
+    EXPECT_EQ(a.w.size(), 600u);
+    EXPECT_EQ((std::vector<int>{int_at(a, 696), int_at(a, 700), int_at(a, 360)}), (std::vector<int>{21, 22, 0}));
+    EXPECT_EQ(real_at(a, 0), 3.5);
+  }
+  // The post records of the milling (subtype 210) and lathe (320) sets and the groove set.
+  EXPECT_EQ(int_at(image_of(p210, 21640704), 980), 1);
+  EXPECT_EQ(int_at(image_of(p210, 6566208), 368), 3);
+  EXPECT_EQ(int_at(image_of(p210, 6566208), 376), 4);
+  EXPECT_EQ(int_at(image_of(p320, 21640704), 980), 3);
+  EXPECT_EQ(int_at(image_of(p320, 6566240), 368), 6);
+  EXPECT_EQ(real_at(image_of(p320, 18364000), 928), -939.0);
+  EXPECT_EQ(int_at(image_of(p330, 6566240), 368), 6);
+
+  // Group 28.
+  cam_fix_lathe_psets_v6();
+  EXPECT_EQ(int_at(image_of(p330, 13119552), 716), 2);
+  EXPECT_EQ(int_at(image_of(p330, 13119552), 748), 1);
+
+  // Groups 29, 36 and 37 (the V8 post-record step is checked where it is built).
+  cam_fix_pset_blocks_v8();
+  cam_repack_pset_records();
+  cam_fix_pset450_texts();
+  cam_add_lathe_pset_block();
+  cam_link_opers_to_tools();
+  cam_clear_pset450_record();
+  cam_fix_oper_setup_records();
+  cam_delete_obsolete_records();
+  cam_migrate_pset_records();
+  cam_add_tool_records();
+  cam_migrate_type110_records();
+  cam_repair_geometry_records();
+
+  // Every old code is gone.
+  const std::pair<tag_t, std::vector<int>> gone[] = {
+      {p110, {30158784, 7221248, 6566208}},
+      {p210, {7221248, 13119552}},
+      {p320, {18364000}},
+      {p330, {13119552, 6566240, 3944480}},
+      {p450, {29505088, 30818432}},
+      {p220, {19674848}},
+      {setup, {4078656, 4078688, 4600992, 4601024, 4601056, 3618048, 3618080}},
+      {g, {71120995, 73152547, 75118659, 69941411, 68238371}},
+      {op, {1074013539, 2110950}},
+      {tool, {4403808}}};
+  for (const auto& [e, codes] : gone)
+    for (int code : codes) EXPECT_EQ(records(e, code), 0) << code;
+
+  // Pocket: 100 old reals and 40 old ints from byte 1680 (the defaults among them).
+  EXPECT_EQ(reals_of(p110, 36065154, 1, 1, 3), (std::vector<double>{1.0, 2.0, 0.0}));
+  EXPECT_EQ(ints_of(p110, 36065154, 1, 501, 1)[0], 7);
+  EXPECT_EQ(ints_of(p110, 36065154, 1, 529, 4), (std::vector<int>{2, 0, 1, 1}));
+  EXPECT_EQ(reals_of(p110, 36065154, 1, 101, 25), std::vector<double>(25, 0.0));
+  // 7221248 of subtype 110: 20 reals, 20 ints from byte 360.
+  EXPECT_EQ(reals_of(p110, 10177762, 1, 1, 1)[0], 4.0);
+  EXPECT_EQ(ints_of(p110, 10177762, 1, 121, 3), (std::vector<int>{11, 0, 5}));
+  // 6566208: 18 reals, 17 ints from byte 300, then the ints at 372 and 380.
+  EXPECT_EQ(reals_of(p110, 10506178, 1, 1, 1)[0], 6.5);
+  EXPECT_EQ(ints_of(p110, 10506178, 1, 121, 1)[0], 9);
+  EXPECT_EQ(ints_of(p110, 10506178, 1, 138, 3), (std::vector<int>{72, 80, 0}));
+
+  // Contour, 13119552 of another subtype: 30 reals, from index 20 on zero; 26 ints from 696.
+  EXPECT_EQ(reals_of(p210, 10177762, 1, 1, 1)[0], 3.5);
+  EXPECT_EQ(reals_of(p210, 10177762, 1, 20, 1)[0], 8.0);
+  EXPECT_EQ(reals_of(p210, 10177762, 1, 26, 1)[0], 0.0);
+  EXPECT_EQ(ints_of(p210, 10177762, 1, 121, 3), (std::vector<int>{21, 22, 0}));
+
+  // Lathe block: 60 reals, then 90, -939, 45, -939 and 11 zeros; 30 ints from byte 1000.
+  EXPECT_EQ(reals_of(p320, 22630306, 1, 1, 1)[0], 1.5);
+  std::vector<double> tail{90.0, -939.0, 45.0, -939.0};
+  tail.resize(15, 0.0);
+  EXPECT_EQ(reals_of(p320, 22630306, 1, 61, 15), tail);
+  EXPECT_EQ(ints_of(p320, 22630306, 1, 301, 1)[0], 31);
+
+  // Groove (27 reals, 14 ints): 12471586 with reals from index 27 and ints from 14 cleared.
+  EXPECT_EQ(reals_of(p330, 12471586, 1, 1, 1)[0], 1.0);
+  EXPECT_EQ(reals_of(p330, 12471586, 1, 28, 1)[0], 0.0);
+  EXPECT_EQ(ints_of(p330, 12471586, 1, 166, 1)[0], 2);
+  EXPECT_EQ(ints_of(p330, 12471586, 1, 174, 1)[0], 1);
+  EXPECT_EQ(ints_of(p330, 12471586, 1, 176, 1)[0], 0);
+  // 6566240: 18 ints from byte 296, then the int at 372.
+  EXPECT_EQ(reals_of(p330, 10506178, 1, 1, 1)[0], 2.5);
+  EXPECT_EQ(ints_of(p330, 10506178, 1, 121, 4), (std::vector<int>{5, 0, 0, 6}));
+  EXPECT_EQ(ints_of(p330, 10506178, 1, 139, 1)[0], 72);
+  // 3944480: 10 reals, 10 ints from byte 200.
+  EXPECT_EQ(reals_of(p330, 6246498, 1, 1, 2), (std::vector<double>{0.5, 0.0}));
+  EXPECT_EQ(ints_of(p330, 6246498, 1, 81, 2), (std::vector<int>{20, 0}));
+
+  // Type 450: blank texts, 90 reals, 85 ints from byte 1480 with 1776..1795 cleared.
+  EXPECT_EQ(reals_of(p450, 29970222, 1, 13, 1)[0], 4.5);
+  EXPECT_EQ(ints_of(p450, 29970222, 1, 373, 1)[0], 14);
+  EXPECT_EQ(ints_of(p450, 29970222, 1, 447, 1)[0], 0);
+  {
+    int code = 29970222, record = 1, capacity = 64, length = 0;
+    char text[64] = {};
+    for (int text_item : {1, 7}) {
+      rm425(&p450, &code, &record, &text_item, &capacity, text, &length);
+      EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), std::string(20, ' ')) << text_item;
+    }
+  }
+
+  // Repacked 19674848: 34 ints from byte 656, then 15 by the index list.
+  EXPECT_EQ(ints_of(p220, 19677190, 1, 2, 1)[0], 65);
+  EXPECT_EQ(ints_of(p220, 19677190, 1, 36, 3), (std::vector<int>{4, 7, 7}));
+  EXPECT_EQ(reals_of(p220, 19677190, 1, 72, 1)[0], 1.25);
+
+  // The setup entity: 4078656 repacked; 4600992 with 30 blanks; 3618080.
+  EXPECT_EQ(ints_of(setup, 4931618, 1, 1, 3), (std::vector<int>{82, 81, 81}));
+  EXPECT_EQ(reals_of(setup, 4931618, 1, 16, 1)[0], 1.0);
+  EXPECT_EQ(ints_of(setup, 6639206, 1, 67, 1)[0], 1080);
+  EXPECT_EQ(reals_of(setup, 6639206, 1, 7, 1)[0], 2.0);
+  {
+    int code = 6639206, record = 1, text_item = 1, capacity = 64, length = 0;
+    char text[64] = {};
+    rm425(&setup, &code, &record, &text_item, &capacity, text, &length);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), std::string(30, ' '));
+  }
+  EXPECT_EQ(ints_of(setup, 4931650, 1, 1, 3), (std::vector<int>{92, 91, 91}));
+  EXPECT_EQ(reals_of(setup, 4931650, 1, 16, 1)[0], 20.0);
+  EXPECT_EQ(ints_of(setup, 8278018, 1, 97, 7), (std::vector<int>{192, 0, 0, 0, 0, 0, 272}));
+  EXPECT_EQ(reals_of(setup, 8278018, 1, 1, 1)[0], 5.0);
+  EXPECT_EQ(reals_of(setup, 8278018, 1, 13, 1)[0], 7.5);
+  EXPECT_EQ(ints_of(setup, 8277858, 1, 97, 1)[0], 193);
+  EXPECT_EQ(reals_of(setup, 8277858, 1, 1, 1)[0], 6.0);
+  EXPECT_EQ(ints_of(setup, 6245922, 1, 81, 1)[0], 194);
+  EXPECT_EQ(reals_of(setup, 6245922, 1, 1, 1)[0], 7.0);
+  EXPECT_EQ(ints_of(setup, 5918530, 1, 61, 1)[0], 128);
+  EXPECT_EQ(reals_of(setup, 5918530, 1, 1, 1)[0], 3.0);
+
+  // Geometry: the item, two ring members, the user-boundary item and the class-8 item.
+  EXPECT_EQ(tag_of(g, 339562467, 1), lines[0]);
+  EXPECT_EQ(reals_of(g, 339562467, 1, 2, 1)[0], 1.5);
+  EXPECT_EQ(ints_of(g, 339562467, 1, 50, 1)[0], 48);
+  const int ring = rtc(1262);
+  ASSERT_EQ(records(g, ring), 2);
+  EXPECT_EQ(tag_of(g, ring, 1), lines[0]);
+  EXPECT_EQ(tag_of(g, ring, 2), lines[1]);
+  EXPECT_EQ(ints_of(g, ring, 2, 50, 1)[0], 101);
+  EXPECT_EQ(ints_of(g, ring, 2, 62, 2), (std::vector<int>{9, 0}));
+  EXPECT_EQ(reals_of(g, ring, 2, 64, 15), std::vector<double>(15, 0.75));
+  EXPECT_EQ(tag_of(g, 342249155, 1), lines[2]);
+  EXPECT_EQ(ints_of(g, 342249155, 1, 34, 9), (std::vector<int>{24, 0, 0, 0, 0, 0, 0, 0, 32}));
+  EXPECT_EQ(reals_of(g, 342249155, 1, 2, 1)[0], 3.25);
+  EXPECT_EQ(reals_of(g, 342249155, 1, 43, 15), std::vector<double>(15, 0.5));
+  EXPECT_EQ(ints_of(g, 338382595, 1, 42, 2), (std::vector<int>{40, 41}));
+  EXPECT_EQ(reals_of(g, 338382595, 1, 2, 1)[0], 2.5);
+  EXPECT_EQ(ints_of(g, 336810275, 1, 2, 2), (std::vector<int>{0, 0}));
+  EXPECT_EQ(reals_of(g, 336810275, 1, 4, 4), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+  // The back pointers naming the geometry are gone; the one naming another entity stays.
+  EXPECT_EQ(records(lines[0], rtc(901)) + records(arc, rtc(901)), 0);
+  EXPECT_EQ(records(lines[2], rtc(901)), 1);
+  const std::string gu = std::to_string(static_cast<unsigned>(g));
+  const std::string& log = zjhost::system_log();
+  EXPECT_TRUE(has(log, "ka13sc: Geometry tag " + gu + " had 1 invalid boundary members removed\n")) << log;
+  EXPECT_TRUE(has(log, "ka13sc: removing 2 MA13SC corrupt back pointer records for geometry tag " + gu + "\n")) << log;
+
+  // The operation: its tool linked, the setup record rewritten; the tool's new record.
+  tag_t linked = NULL_TAG;
+  int status = 0;
+  um0280(&op, &linked, &status);
+  EXPECT_EQ(linked, tool);
+  EXPECT_EQ(ints_of(op, zjhost::cam::setup_record_code(), 1, 1, 7), (std::vector<int>{11, 12, 13, 14, 15, 16, 0}));
+  EXPECT_EQ(ints_of(op, zjhost::cam::setup_record_code(), 1, 21, 1)[0], 30);
+  EXPECT_EQ(ints_of(tool, 5328966, 1, 67, 1)[0], 100);
+  EXPECT_EQ(ints_of(tool, 5328966, 1, 78, 4), (std::vector<int>{42, -939, -939, -939}));
+  EXPECT_EQ(reals_of(tool, 5328966, 1, 7, 1)[0], 10.0);
+  {
+    int code = 5328966, record = 1, text_item = 1, capacity = 64, length = 0;
+    char text[64] = {};
+    rm425(&tool, &code, &record, &text_item, &capacity, text, &length);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "MILL 10      END    ");
+  }
+  EXPECT_EQ(zjhost::logged_to_delete(), std::vector<tag_t>{of_type(part, 104).at(0)});
 }
 
 }  // namespace

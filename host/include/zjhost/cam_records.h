@@ -197,7 +197,8 @@ ZJHOST_API void et0932(const tag_t* tool, const int* first, const int* count, do
 // Reading selector of the record-slot routine: selector 16 reads the operation's
 // template name record (16 characters, blank-filled; blanks when it has none).
 ZJHOST_API void et0199(const tag_t* entity, const int* selector, const int* c, const int* count, char name[16]);
-// The update record of an old operation: three ints; *error 1 (zeros) when none.
+// The update record of an old operation: three ints, the first the entity's status word
+// (with the bits umi178 set); *error 1 (zeros) when none.
 ZJHOST_API void et1158(const tag_t* entity, const int* which, int values[3], int* error);
 // The rough-to-depth conversion of the operation `edblkp` names (its tag at byte 0);
 // journaled. A queued answer ("gmi190") changes the word: -1 deletes the operation and
@@ -571,3 +572,16 @@ ZJHOST_API void et0781(const tag_t* entity, const int* which, const int* ints, c
 // Writes the update record of an entity (the record et1158 reads: three ints, the first
 // the status word), replacing the one it has.
 ZJHOST_API void et1188(const tag_t* entity, const int* which, const int values[3]);
+// Geometry links of old operations
+// ---------------------------------------------------------------------------
+// Reads one record of the operation `edblkp` names (its tag at byte 0) into `setup`:
+// (2, 1) its header: the tool link at int 200 (0 when none) and the subtype at int 212
+// (the header's subtype, the entity subtype when it has no header); (3, occurrence) its
+// geometry link of that occurrence (code 1073882371, one tag per record) at int 200.
+// *error 1 (the block untouched) when there is no such record or `edblkp` names no
+// entity, or the status injected for "gmi135".
+ZJHOST_API void gmi135(const int* which, const int* occurrence, int* error);
+namespace zjhost::cam {
+// The code of the geometry links gmi135 (3, occurrence) reads.
+ZJHOST_API int geometry_link_code();
+}  // namespace zjhost::cam

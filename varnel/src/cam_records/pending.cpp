@@ -6,11 +6,6 @@
 #include "varnel/cam_records.h"
 #include "zjhost/system.h"
 
-void cam_convert_geometry_links() {
-  zjhost::enter_j("cam_convert_geometry_links");
-}
-VARNEL_PENDING(cam_convert_geometry_links);
-
 void cam_fix_pset_blocks_v8() {
   zjhost::enter_j("cam_fix_pset_blocks_v8");
 }
