@@ -69,6 +69,8 @@ tag_t make_v18() {
   const tag_t contour = geometry(pb, "contour", 1);
   old_member(contour, true, c(3), 1);
   old_header(contour, 1);
+  // A user boundary of an operation other than pocket and cavity stays for the V10.6 layout.
+  user_item(geometry(pb, "contour", 4), c(6), 3);
 
   const tag_t turn = geometry(pb, "turn", 3);
   old_member(turn, false, c(4), 1);

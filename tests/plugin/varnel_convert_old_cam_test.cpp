@@ -67,4 +67,19 @@ TEST(VarnelConvertOldCam, Versions20And25GiveOperationsTheirTools) {
   EXPECT_EQ(r.out.find("TOOL_"), std::string::npos) << "a version-25 part gets no new tool\n" << r.out;
 }
 
+TEST(VarnelConvertOldCam, Version18RebuildsTheBoundaries) {
+  Outcome r = convert_fixture("cam-v18-boundaries");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line :
+       {// Old members and headers of the milling and lathe geometry give way to items.
+        "  record 343625443 removed\n", "  record 342249155 removed\n", "  record 4536514 removed\n",
+        // The pocket's user boundary of type 1 keeps one item per boundary number.
+        "    + {\"partner\": \"#1279\", \"elements\": [{\"tag\": 6}, 1.0, 2.0, 3.0, 4.0, -939.0, ",
+        "    + {\"partner\": \"#1279\", \"elements\": [{\"tag\": 8}, 2.0, 2.0, 3.0, 4.0, -939.0, ",
+        // The contour's user boundary goes to the V10.6 layout.
+        "  record 338518787 added\n    + {\"partner\": 872506113, \"elements\": [{\"tag\": 6}, 3.0, 2.0, 3.0, 4.0, "})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("[{\"tag\": 7}, 1.0, 2.0, 3.0, 4.0, -939.0"), std::string::npos) << r.out;
+}
+
 }  // namespace
