@@ -498,3 +498,29 @@ ZJHOST_API int setup_record_code();
 ZJHOST_API int setup_params_code();
 ZJHOST_API int slot_record_code();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Event slots of the old post routines (post records of V8-era parameter sets)
+// ---------------------------------------------------------------------------
+// Slots 1 to 37, each free or holding one event: its kind, flag 1, flag 2 and three
+// reals. ump080 (1, kind, flag 1, flag 2, reals, status) records the event in the first
+// free slot, *status 0, or records nothing with *status 2 when every slot is taken.
+// ump080 (0, slot, ...) frees the slot, *status 0 (1 for a slot outside 1..37). Another
+// mode is a misuse (*status 1).
+ZJHOST_API void ump080(const int* mode, const int* which, const int* flag1, const int* flag2, const double reals[3],
+                       int* status);
+// Describes a slot: *used 1 for a taken slot, then its event's flag 1, kind and reals;
+// zeros for a free slot or one outside 1..37.
+ZJHOST_API void ump081(const int* slot, int* used, int* flag1, int* kind, double reals[3]);
+namespace zjhost::cam {
+constexpr int kEventSlots = 37;
+struct EventSlot {
+  bool used = false;
+  int kind = 0, flag1 = 0, flag2 = 0;
+  double reals[3] = {};
+};
+// The slot (1..37) as it stands; a free slot for any other number.
+ZJHOST_API EventSlot event_slot(int slot);
+// Fills or frees a slot (1..37) for a test.
+ZJHOST_API void set_event_slot(int slot, const EventSlot& value);
+}  // namespace zjhost::cam

@@ -16,16 +16,10 @@ void cam_convert_geometry_links() {
 }
 VARNEL_PENDING(cam_convert_geometry_links);
 
-void cam_fix_pset_blocks_v8() {
-  zjhost::enter_j("cam_fix_pset_blocks_v8");
-}
-VARNEL_PENDING(cam_fix_pset_blocks_v8);
-
 // Routines of the post-data and boundary passes that are not built yet: each records its
 // call in the journal and does nothing.
 #include "cam_records/post_boundaries.h"
 
-void cam_write_pprint_attributes(tag_t entity) { zjhost::enter_j("cam_write_pprint_attributes", entity); }
 void cam_convert_oper_boundaries(tag_t operation) { zjhost::enter_j("cam_convert_oper_boundaries", operation); }
 void bndml_fix_cut_region_settings(const int* subtype, const tag_t* holder) {
   zjhost::enter_j("bndml_fix_cut_region_settings", *subtype, *holder);
