@@ -375,6 +375,14 @@ TEST_F(PostSet, HostErrorsReachTheCallerWithTheAttributeFileClosed) {
     }
     EXPECT_EQ(zjhost::files::open_work_files(), 0);
   }
+  // A milling set that fails before its packed record is written keeps its old record.
+  zjhost::testing::reset();
+  make(110);
+  Image(3520).real(8, 1.0).add_to(p, kOldPost);
+  zjhost::faults().raise("ump080", kFailure);
+  EXPECT_THROW(cam_fix_pset_blocks_v8(), Orv::Error::Exception);
+  EXPECT_EQ(count_of(p, kOldPost), 1);
+  EXPECT_EQ(count_of(p, kPacked), 0);
 }
 
 }  // namespace

@@ -290,11 +290,6 @@ void cam_fix_mill_post_record(tag_t pset) {
   OldImage m(kMillMovesBytes);
   m.read(pset, kMillMovesRecord);
   ump061(&pset);
-  const int code = kOldPostRecord, first = 1, one = 1;
-  rm222(&pset, &code, &first, &one);
-  if (a.words_past_buffer() > 0)
-    ERROR_lprintf("cam_fix_mill_post_record: parameter set %u: %d words of its old post record past byte %d dropped\n",
-                  pset, a.words_past_buffer(), static_cast<int>(kMillPostBytes));
   move_reals(&a);
   copy_ints(&m, 640, a, 672, 12);
   clear_ranges(&a, {{144, 159}, {208, 223}, {272, 367}, {416, 431}, {480, 495}, {592, 623}});
@@ -340,6 +335,13 @@ void cam_fix_mill_post_record(tag_t pset) {
                  31, [](int position) { return position == 8 || (position >= 13 && position <= 19); });
 
   cam_add_packed_record(&pset, a.words());
+  // The old post record goes once the packed record holds it, so a failure before
+  // leaves it in place.
+  const int code = kOldPostRecord, first = 1, one = 1;
+  rm222(&pset, &code, &first, &one);
+  if (a.words_past_buffer() > 0)
+    ERROR_lprintf("cam_fix_mill_post_record: parameter set %u: %d words of its old post record past byte %d dropped\n",
+                  pset, a.words_past_buffer(), static_cast<int>(kMillPostBytes));
   m.write_back(pset, kMillMovesRecord);
   cam_write_pprint_attributes(pset);
 }
