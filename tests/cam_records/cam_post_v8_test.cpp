@@ -162,6 +162,20 @@ TEST_F(PostSet, TheLatheRecordMovesRecordsEventsRepacksAndRenumbers) {
   EXPECT_EQ(attributes[0].title, "Ppri1806 3");
 }
 
+TEST_F(PostSet, OnlyPrintEntriesWithinTheFirst3708BytesGetTheNewPrintCode) {
+  make(310);
+  Image(7040).add_to(p, kOldPost);
+  for (int n = 0; n < 26; ++n) print_entry(n, 1, 802, n, "E");
+  cam_fix_pset_blocks_v8();
+  const zjhost::GlobalBlock& postp = *zjhost::block("postp");
+  EXPECT_EQ(postp.get_int(104 + 144 * 24 + 4), 806);  // entry 25 ends at byte 3704
+  EXPECT_EQ(postp.get_int(104 + 144 * 25 + 4), 802);  // entry 26 ends at byte 3848
+  const auto attributes = zjhost::rm::attributes_of(p);
+  ASSERT_EQ(attributes.size(), 26u);
+  EXPECT_EQ(attributes[24].title, "Ppri180624");
+  EXPECT_EQ(attributes[25].title, "Ppri180225");
+}
+
 TEST_F(PostSet, TheMillingRecordMovesRecordsEventsRepacksAndRenumbers) {
   make(110);
   Image a(3520);
