@@ -603,6 +603,72 @@ void run_pset_layouts(Bytes& in, tag_t rm, std::vector<tag_t>& made) {
     }
   }
 }
+
+constexpr std::uint8_t kPostV8Marker = 0xAE;
+
+// Old post records of V8-era parameter sets (after the marker): up to 16 four-byte
+// patches of the post block `postp` (a two-byte offset each), a count of event slots
+// taken (0..39; odd slots flagged), then parameter sets until the input ends or 12 are
+// made: a subtype choice and a record count (0..3), per record a code choice among
+// 21640704, 6566208 and 6566240 (odd: a mixed record) and either words (a two-byte count
+// below 2200, four input bytes a word while they last, then a filler byte repeated, then
+// up to 7 patches of a word at a two-byte position) or a mixed record; then
+// cam_fix_pset_blocks_v8. The attribute work file is closed and no text is left after it.
+int run_post_v8(Bytes & in, tag_t rm) {
+  in.u8();
+  const int codes[] = {21640704, 6566208, 6566240};
+  const int subtypes[] = {0, 11, 12, 13, 110, 260, 299, 300, 310, 399, 400, 461, 999};
+  std::vector<tag_t> made;
+  try {
+    zjhost::GlobalBlock& postp = *zjhost::block("postp");
+    for (int n = in.u8() % 17; n > 0; --n) {
+      const std::size_t offset = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % (postp.size() - 3);
+      in.copy(postp.data() + offset, 4);
+    }
+    const int taken = in.u8() % 40;
+    for (int slot = 1; slot <= taken && slot <= zjhost::cam::kEventSlots; ++slot) {
+      zjhost::cam::EventSlot e;
+      e.used = true;
+      e.flag1 = slot & 1;
+      zjhost::cam::set_event_slot(slot, e);
+    }
+    while (in.more() && made.size() < 12) {
+      const tag_t p = zjhost::rm::create_entity(rm, 107, 0);
+      made.push_back(p);
+      const int header[4] = {0, 0, subtypes[in.u8() % (sizeof subtypes / sizeof subtypes[0])], 0};
+      et0701(&p, header);
+      for (int r = in.u8() % 4; r > 0; --r) {
+        const std::uint8_t choice = in.u8();
+        const int code = codes[(choice >> 1) % 3];
+        if ((choice & 1) != 0) {
+          zjhost::rm::Record record = varnel_fuzz::record_of(
+              in, 64, [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); }, 64);
+          zjhost::rm::add_record(p, code, std::move(record), false);
+          continue;
+        }
+        std::vector<int> words(static_cast<std::size_t>((in.u8() << 8 | in.u8()) % 2200));
+        const std::uint8_t filler = in.u8();
+        for (int& w : words) w = in.more() ? in.value<std::int32_t>() : static_cast<int>(filler * 0x01010101u);
+        for (int k = in.u8() % 8; k > 0 && !words.empty(); --k) {
+          const std::size_t at = (static_cast<std::size_t>(in.u8()) << 8 | in.u8()) % words.size();
+          words[at] = in.value<std::int32_t>();
+        }
+        const int count = static_cast<int>(words.size());
+        if (count > 0) rm202(&p, &code, &count, words.data());
+      }
+    }
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses is reported, not survived silently.
+  }
+  const int texts = zjhost::rm::live_texts();
+  try {
+    cam_fix_pset_blocks_v8();
+  } catch (const Orv::Error::Exception&) {
+    // A record of another layout is refused by the host.
+  }
+  if (zjhost::files::open_work_files() != 0 || zjhost::rm::live_texts() != texts) __builtin_trap();
+  return 0;
+}
 }  // namespace
 
 constexpr std::uint8_t kOperBoundaryMarker = 0xAD;
@@ -680,6 +746,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zjhost::files::open_file_count() != 0 || zjhost::files::open_work_files() != 0) __builtin_trap();
     return 0;
   }
+  if (in.more() && data[0] == kPostV8Marker) return run_post_v8(in, rm);
   if (in.more() && data[0] == kPsetLayoutMarker) {
     in.u8();
     run_pset_layouts(in, rm, made);

@@ -9,6 +9,7 @@
 
 #include "files_internal.h"
 #include "zjhost/files.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct WorkFile {
   std::vector<tag_t> entries;
   std::FILE* words = nullptr;  // the temporary file of the words, null until written
   long read_at = 0;            // byte position of the next read
+  bool attribute = false;      // attribute work file 5
+  bool ended = false;          // its writing ended (wf130), its records kept
   ~WorkFile() {
     if (words != nullptr) std::fclose(words);
   }
@@ -115,6 +118,10 @@ std::FILE* words_of(WorkFile* w) {
 void write_words(const char* fn, const int* file, const int* count, const void* values, std::size_t size) {
   WorkFile* w = find(fn, file);
   if (w == nullptr || count == nullptr || *count < 0 || (*count > 0 && values == nullptr)) return;
+  if (w->ended) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: writing of %s has ended", fn, w->name.c_str());
+    return;
+  }
   std::FILE* fp = words_of(w);
   if (fp == nullptr) return;
   const auto n = static_cast<std::size_t>(*count);
@@ -186,14 +193,98 @@ void wf213(const int* file, const int* count, double* values) {
 }
 
 // The region work file "SREIDF": closed with wf130, its face tags also written as
-// words on its temporary file.
+// words on its temporary file. Attribute work file 5 only ends its writing: its
+// records stay for at041x until at033 closes it.
 void wf130(const int* file) {
   zjhost::releasing(
       "wf130",
       [file] {
-        if (find("wf130", file) != nullptr) work_files().open.erase(*file);
+        WorkFile* w = find("wf130", file);
+        if (w == nullptr) return;
+        if (w->attribute)
+          w->ended = true;
+        else
+          work_files().open.erase(*file);
       },
       file);
+}
+
+void at033(const int* mode) {
+  if (mode == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "at033: null argument");
+    return;
+  }
+  if (*mode == 1) {
+    if (zjhost::enter("at033", *mode)) return;
+    if (work_files().open.count(kAttributeWorkFile) != 0) {
+      zjhost::misuse(zjhost::kStrictBadArgument, "at033: attribute work file 5 is open already");
+      return;
+    }
+    WorkFile& w = work_files().open.try_emplace(kAttributeWorkFile, "attribute work file 5").first->second;
+    w.attribute = true;
+    return;
+  }
+  if (*mode != 2) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "at033: mode %d", *mode);
+    return;
+  }
+  zjhost::releasing(
+      "at033",
+      [] {
+        const int id = kAttributeWorkFile;
+        if (find("at033", &id) != nullptr) work_files().open.erase(id);
+      },
+      *mode);
+}
+
+void at041x(const tag_t* entity, const int* count) {
+  if (zjhost::enter("at041x", entity, count)) return;
+  if (entity == nullptr || count == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "at041x: null argument");
+    return;
+  }
+  const int id = kAttributeWorkFile;
+  WorkFile* w = find("at041x", &id);
+  if (w == nullptr || *count <= 0) return;
+  std::FILE* fp = w->words;
+  if (fp == nullptr || std::fseek(fp, 0, SEEK_SET) != 0) {
+    zjhost::misuse(zjhost::kStrictNoRecord, "at041x: attribute work file 5 holds no record");
+    return;
+  }
+  // One text of a record: its length, then its characters two a word.
+  const auto text = [fp](std::string* out) {
+    int length = 0;
+    if (std::fread(&length, sizeof length, 1, fp) != 1 || length < 0) return false;
+    out->assign(static_cast<std::size_t>(length), ' ');
+    for (int i = 0; i < length; i += 2) {
+      unsigned char word[4];
+      if (std::fread(word, sizeof word, 1, fp) != 1) return false;
+      (*out)[static_cast<std::size_t>(i)] = static_cast<char>(word[0]);
+      if (i + 1 < length) (*out)[static_cast<std::size_t>(i + 1)] = static_cast<char>(word[1]);
+    }
+    return true;
+  };
+  for (int n = 0; n < *count; ++n) {
+    std::string title, value;
+    if (!text(&title) || !text(&value)) {
+      zjhost::misuse(zjhost::kStrictNoRecord, "at041x: attribute work file 5 has no record %d", n + 1);
+      return;
+    }
+    value.resize(std::strlen(value.c_str()));
+    // The title text is given back on every path; a failing give-back reaches the
+    // caller only when the attribute itself was made.
+    TEXT_t t = TEXT_init_string(title.c_str());
+    try {
+      ES_add_attribute(*entity, t, ES_ATT_STRING, value.c_str());
+    } catch (...) {
+      try {
+        TEXT_free(t);
+      } catch (...) {
+      }
+      throw;
+    }
+    TEXT_free(t);
+  }
 }
 
 bool zjhost::files::detail::append_work_file_tag(const int* id, tag_t tag) {

@@ -1,6 +1,7 @@
 // Old routines that the FEM module's callers share: error report, zero test, unit
-// vector, byte comparison, upper-casing and the position of a text.
+// vector, byte comparison, upper-casing, decimal texts and the position of a text.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,4 +71,18 @@ int F2C_i_indx(const char* a, const char* b, long la, long lb) {
   for (long i = 0; i + lb <= la; ++i)
     if (std::memcmp(a + i, b, static_cast<std::size_t>(lb)) == 0) return static_cast<int>(i + 1);
   return 0;
+}
+
+void xlis(const int* value, char text[8]) {
+  if (text == nullptr) return;
+  std::memset(text, ' ', 8);
+  if (zjhost::enter("xlis", value)) return;
+  if (value == nullptr) return;
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%d", *value);
+  if (n < 0 || n > 8) {
+    std::memset(text, '*', 8);
+    return;
+  }
+  std::memcpy(text + (8 - n), digits, static_cast<std::size_t>(n));
 }

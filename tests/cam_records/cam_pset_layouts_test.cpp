@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varnel/cam_records.h"
+#include "word_image.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -21,33 +22,9 @@ namespace {
 
 using zjhost::testing::PartBuilder;
 
-// An old record's word image of `bytes` bytes.
-struct Image {
-  std::vector<int> w;
-  explicit Image(int bytes) : w(static_cast<std::size_t>(bytes / 4), 0) {}
-  Image& real(int byte, double d) {
-    std::memcpy(&w[static_cast<std::size_t>(byte / 4)], &d, sizeof d);
-    return *this;
-  }
-  Image& set(int byte, int v) {
-    w[static_cast<std::size_t>(byte / 4)] = v;
-    return *this;
-  }
-  void add_to(tag_t e, int code) const {
-    const int count = static_cast<int>(w.size());
-    rm202(&e, &code, &count, w.data());
-  }
-};
+using cam_test::Image;
+using cam_test::read_image;
 
-// Occurrence `record` of a word code read back whole.
-Image read_image(tag_t e, int code, int record = 1) {
-  int first = 1;
-  for (int r = 1; r < record; ++r) first += CAM_ask_record_words(&e, &code, &r);
-  const int words = CAM_ask_record_words(&e, &code, &record);
-  Image out(words * 4);
-  rm402(&e, &code, &first, &words, out.w.data());
-  return out;
-}
 int int_at(const Image& a, int byte) { return a.w[static_cast<std::size_t>(byte / 4)]; }
 double real_at(const Image& a, int byte) {
   double d = 0;

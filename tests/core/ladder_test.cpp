@@ -193,7 +193,7 @@ struct Failure {
 TEST_F(LadderTest, AFailingStepEndsTheLadderAndRestoresThePartsListMode) {
   const Failure failures[] = {
       {"BC_validate_bcurve_entity", 30, true, "SKET_fixup_reference_set_members", true, 1},    // spline check, mode off
-      {"ES_VDE_convert_mods", 10, true, "cam_fix_pset_blocks_v8", true, 1},                    // host step
+      {"ES_VDE_convert_mods", 10, true, "px_ftn_delete_colent", true, 1},                      // host step
       {"BC_validate_bcurve_entity", 30, false, "SKET_fixup_reference_set_members", false, 0},  // mode was off
       {"PLIST_convert_to_qj6", 45, true, "PLOT_delete_diagram_parm_objects", false,
        1},  // group 109 already switched it on

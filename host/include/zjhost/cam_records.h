@@ -526,6 +526,8 @@ ZJHOST_API int boundary_work_open();
 ZJHOST_API std::string cam_error_source();
 ZJHOST_API int cam_error_line();
 }  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
 // Post data of V10-era parameter sets and post-command entities
 // ---------------------------------------------------------------------------
 // The old post records of a parameter set. Record 1 of code 25182054 is the general
@@ -572,6 +574,8 @@ ZJHOST_API void et0781(const tag_t* entity, const int* which, const int* ints, c
 // Writes the update record of an entity (the record et1158 reads: three ints, the first
 // the status word), replacing the one it has.
 ZJHOST_API void et1188(const tag_t* entity, const int* which, const int values[3]);
+
+// ---------------------------------------------------------------------------
 // Geometry links of old operations
 // ---------------------------------------------------------------------------
 // Reads one record of the operation `edblkp` names (its tag at byte 0) into `setup`:
@@ -584,4 +588,30 @@ ZJHOST_API void gmi135(const int* which, const int* occurrence, int* error);
 namespace zjhost::cam {
 // The code of the geometry links gmi135 (3, occurrence) reads.
 ZJHOST_API int geometry_link_code();
+}  // namespace zjhost::cam
+
+// ---------------------------------------------------------------------------
+// Event slots of the old post routines (post records of V8-era parameter sets)
+// ---------------------------------------------------------------------------
+// Slots 1 to 37, each free or holding one event: its kind, flag 1, flag 2 and three
+// reals. ump080 (1, kind, flag 1, flag 2, reals, status) records the event in the first
+// free slot, *status 0, or records nothing with *status 2 when every slot is taken.
+// ump080 (0, slot, ...) frees the slot, *status 0 (1 for a slot outside 1..37). Another
+// mode is a misuse (*status 1).
+ZJHOST_API void ump080(const int* mode, const int* which, const int* flag1, const int* flag2, const double reals[3],
+                       int* status);
+// Describes a slot: *used 1 for a taken slot, then its event's flag 1, kind and reals;
+// zeros for a free slot or one outside 1..37.
+ZJHOST_API void ump081(const int* slot, int* used, int* flag1, int* kind, double reals[3]);
+namespace zjhost::cam {
+constexpr int kEventSlots = 37;
+struct EventSlot {
+  bool used = false;
+  int kind = 0, flag1 = 0, flag2 = 0;
+  double reals[3] = {};
+};
+// The slot (1..37) as it stands; a free slot for any other number.
+ZJHOST_API EventSlot event_slot(int slot);
+// Fills or frees a slot (1..37) for a test.
+ZJHOST_API void set_event_slot(int slot, const EventSlot& value);
 }  // namespace zjhost::cam

@@ -408,3 +408,21 @@ ZJHOST_API int CFI_rename_file(const char* from, int replace, const char* to);
 // 0 when the folder is named by fewer than `max_length` characters and exists as a
 // directory; CFI_ERR_NAME for a null, empty or too long name, else CFI_ERR_NOT_FOUND.
 ZJHOST_API int CFI_validate_directory_specification(const char* folder, int max_length);
+
+// ---------------------------------------------------------------------------
+// Attribute work file 5 of the old attribute routines: string attributes written as
+// records and created on an entity in one go
+// ---------------------------------------------------------------------------
+// The work-file identifier of attribute work file 5.
+constexpr int kAttributeWorkFile = 5;
+// Mode 1 opens attribute work file 5, empty (opening it while open is a misuse); its
+// records are written with wf222 (ints) under the identifier kAttributeWorkFile, and
+// wf130 ends the writing, the records staying. Mode 2 closes it and its records go
+// (closing it while closed is a misuse). Other modes are a misuse.
+ZJHOST_API void at033(const int* mode);
+// Creates `count` string attributes on the entity from the first records of attribute
+// work file 5 (ES_add_attribute). A record is a title and a value, each an int length
+// followed by its characters two a word (in the word's first two bytes); a value ends
+// at its first zero character. Fewer records than `count`, a negative length or a file
+// that is not open is a misuse (nothing more is created).
+ZJHOST_API void at041x(const tag_t* entity, const int* count);

@@ -699,6 +699,9 @@ ZJHOST_API void xlsc(char* text, const int* length);
 // (blanks around it and a sign allowed): *error 0, else 1 (an empty field, another
 // character, a value past the int range) with *value 0.
 ZJHOST_API void xlsin(const char* chars, const int* start, const int* length, int* value, int* error);
+// The 8-character decimal text of the int, right-aligned with leading blanks (not
+// terminated); 8 asterisks for a value that needs more characters.
+ZJHOST_API void xlis(const int* value, char text[8]);
 // The 1-based position of b (lb characters) in a (la characters), 0 when it does not occur.
 ZJHOST_API int F2C_i_indx(const char* a, const char* b, long la, long lb);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cam_records/old_image.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
@@ -19,6 +20,8 @@
 #include "zjhost/system.h"
 
 namespace {
+
+using varnel::cam::OldImage;
 
 constexpr int kTypeParameterSet = 107;
 constexpr int kTypeCamGeometry = 110;
@@ -55,65 +58,6 @@ constexpr std::size_t kPostBytes = 7040;
 constexpr std::size_t kPackBytes = 1200;
 constexpr std::size_t kGeomBytesA = 248;
 constexpr std::size_t kGeomBytesB = 128;
-
-// Occurrence 1 of an old record as its word image in a zeroed buffer.
-class OldImage {
- public:
-  explicit OldImage(std::size_t bytes) : words_(bytes / 4, 0) {}
-
-  // Reads occurrence 1 of the code, at most the buffer; false when the entity has none.
-  bool read(tag_t entity, int code) {
-    const int one = 1;
-    if (rm503(&entity, &code, nullptr) < 1) return false;
-    copied_ = std::min(CAM_ask_record_words(&entity, &code, &one), static_cast<int>(words_.size()));
-    if (copied_ > 0) rm402(&entity, &code, &one, &copied_, words_.data());
-    return true;
-  }
-  // Writes the words read back over occurrence 1.
-  void write_back(tag_t entity, int code) const {
-    const int one = 1;
-    if (copied_ > 0) rm412(&entity, &code, &one, &copied_, words_.data());
-  }
-  // Appends the whole buffer as a new record of the code.
-  void create(tag_t entity, int code) const {
-    const int count = static_cast<int>(words_.size());
-    rm202(&entity, &code, &count, words_.data());
-  }
-
-  int int_at(std::size_t byte) const { return byte / 4 < words_.size() ? words_[byte / 4] : 0; }
-  void set_int(std::size_t byte, int v) {
-    if (byte / 4 < words_.size()) words_[byte / 4] = v;
-  }
-  double real_at(std::size_t byte) const {
-    double d = 0.0;
-    if (byte / 4 + 1 < words_.size()) std::memcpy(&d, &words_[byte / 4], sizeof d);
-    return d;
-  }
-  void set_real(std::size_t byte, double d) {
-    if (byte / 4 + 1 < words_.size()) std::memcpy(&words_[byte / 4], &d, sizeof d);
-  }
-  // Sets the ints of bytes `from` to `to` (inclusive) to `v`.
-  void fill(std::size_t from, std::size_t to, int v) {
-    for (std::size_t b = from; b <= to; b += 4) set_int(b, v);
-  }
-  void clear(std::size_t from, std::size_t to) { fill(from, to, 0); }
-  // `count` characters from byte `byte`: two to a word, in its first two bytes.
-  std::vector<char> text_at(std::size_t byte, std::size_t count) const {
-    std::vector<char> out(count, ' ');
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t w = byte / 4 + i / 2;
-      if (w >= words_.size()) break;
-      unsigned char b[4];
-      std::memcpy(b, &words_[w], sizeof b);
-      out[i] = static_cast<char>(b[i % 2]);
-    }
-    return out;
-  }
-
- private:
-  std::vector<int> words_;
-  int copied_ = 0;
-};
 
 void delete_first(tag_t entity, int code, int count = 1) {
   const int first = 1;
