@@ -442,54 +442,57 @@ int run_post_data(Bytes& in, tag_t rm) {
   } catch (const Orv::Error::Exception&) {
     // A record the host refuses to read or write is reported, not survived silently.
   }
-  constexpr std::uint8_t kGeometryLinksMarker = 0xAF;
+  return 0;
+}
 
-  // Geometry entities, operations, parameter sets and linked entities with link records of
-  // any length and any status, then the step that marks the operations using flagged
-  // geometry; the blocks it switches must come back.
-  int run_geometry_links(Bytes & in, tag_t rm) {
-    in.u8();
-    const int types[] = {RM_TYPE_CAM_GEOMETRY, 100, 107, 115};
-    const int subtypes[] = {0, 1, 2, 10, 110, 210, 211, 220, 460, 461};
-    const int codes[] = {1342333731, 1073882371, zjhost::rm::rtc(1668), zjhost::rm::rtc(592)};
-    std::vector<tag_t> made;
-    const auto tag_of = [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); };
-    try {
-      while (in.more() && made.size() < 24) {
-        tag_t e = zjhost::rm::create_entity(rm, types[in.u8() % 4], subtypes[in.u8() % 10]);
-        const std::uint8_t flags = in.u8();
-        if (flags & 1) zjhost::cam::add_operation_header(e, subtypes[in.u8() % 10]);
-        if ((flags & 2) && !made.empty()) zjhost::cam::link_parameter_set(e, made[in.u8() % made.size()]);
-        if (flags & 4) {
-          const int word[3] = {static_cast<std::int8_t>(in.u8()), 0, 0};
-          zjhost::cam::set_update_record(e, word);
-        }
-        made.push_back(e);
-        for (int r = in.u8() % 8; r > 0; --r) {
-          const int code = codes[in.u8() % 4];
-          if (in.u8() & 1) {
-            zjhost::rm::add_record(e, code, varnel_fuzz::record_of(in, 16, tag_of, 16), false);
-          } else {
-            int partner = 0, one = 1, record = 0;
-            const tag_t target = tag_of(in.u8());
-            rm241(&e, &code, &partner, &one, &target, &record);
-          }
+constexpr std::uint8_t kGeometryLinksMarker = 0xAF;
+
+// Geometry entities, operations, parameter sets and linked entities with link records of
+// any length and any status, then the step that marks the operations using flagged
+// geometry; the blocks it switches must come back.
+int run_geometry_links(Bytes& in, tag_t rm) {
+  in.u8();
+  const int types[] = {RM_TYPE_CAM_GEOMETRY, 100, 107, 115};
+  const int subtypes[] = {0, 1, 2, 10, 110, 210, 211, 220, 460, 461};
+  const int codes[] = {1342333731, 1073882371, zjhost::rm::rtc(1668), zjhost::rm::rtc(592)};
+  std::vector<tag_t> made;
+  const auto tag_of = [&made](std::uint8_t i) { return varnel_fuzz::made_entity(made, i); };
+  try {
+    while (in.more() && made.size() < 24) {
+      tag_t e = zjhost::rm::create_entity(rm, types[in.u8() % 4], subtypes[in.u8() % 10]);
+      const std::uint8_t flags = in.u8();
+      if (flags & 1) zjhost::cam::add_operation_header(e, subtypes[in.u8() % 10]);
+      if ((flags & 2) && !made.empty()) zjhost::cam::link_parameter_set(e, made[in.u8() % made.size()]);
+      if (flags & 4) {
+        const int word[3] = {static_cast<std::int8_t>(in.u8()), 0, 0};
+        zjhost::cam::set_update_record(e, word);
+      }
+      made.push_back(e);
+      for (int r = in.u8() % 8; r > 0; --r) {
+        const int code = codes[in.u8() % 4];
+        if (in.u8() & 1) {
+          zjhost::rm::add_record(e, code, varnel_fuzz::record_of(in, 16, tag_of, 16), false);
+        } else {
+          int partner = 0, one = 1, record = 0;
+          const tag_t target = tag_of(in.u8());
+          rm241(&e, &code, &partner, &one, &target, &record);
         }
       }
-    } catch (const Orv::Error::Exception&) {
-      // A record the host refuses to write ends the part as it stands.
     }
-    zjhost::GlobalBlock& edblkp = *zjhost::block("edblkp");
-    zjhost::GlobalBlock& globap = *zjhost::block("globap");
-    edblkp.set_tag(0, made.empty() ? NULL_TAG : made.back());
-    globap.set_int(520, 4242);
-    try {
-      cam_convert_geometry_links();
-    } catch (const Orv::Error::Exception&) {
-      // A link record the host refuses to read is reported, not survived silently.
-    }
-    if (edblkp.get_tag(0) != (made.empty() ? NULL_TAG : made.back()) || globap.get_int(520) != 4242) __builtin_trap();
-    return 0;
+  } catch (const Orv::Error::Exception&) {
+    // A record the host refuses to write ends the part as it stands.
+  }
+  zjhost::GlobalBlock& edblkp = *zjhost::block("edblkp");
+  zjhost::GlobalBlock& globap = *zjhost::block("globap");
+  edblkp.set_tag(0, made.empty() ? NULL_TAG : made.back());
+  globap.set_int(520, 4242);
+  try {
+    cam_convert_geometry_links();
+  } catch (const Orv::Error::Exception&) {
+    // A link record the host refuses to read is reported, not survived silently.
+  }
+  if (edblkp.get_tag(0) != (made.empty() ? NULL_TAG : made.back()) || globap.get_int(520) != 4242) __builtin_trap();
+  return 0;
   }
 
 // The operation's faces, items and PLM words (into `plmp`); the display flag.

@@ -673,12 +673,22 @@ tag_t make_old_v06() {
   WordImage(1120).real(0, 6.5).set(300, 9).set(372, 72).set(380, 80).add_to(t("p110"), 6566208);
 
   WordImage(440).real(0, 3.5).real(152, 8.0).real(200, 9.0).set(360, 21).set(364, 22).add_to(t("p210"), 7221248);
-  WordImage(3520).real(0, 12.5).set(800, 3).set(980, 9).add_to(t("p210"), 21640704);
+  // The milling post record: two reals the V8 step moves, the kind-8 event flag (bit 14 of
+  // word 884) and the saved word that keeps kind 8 (bit 2 of word 928).
+  WordImage(3520)
+      .real(0, 12.5)
+      .real(72, 7.25)
+      .real(136, 3.75)
+      .set(800, 3)
+      .set(884, 1 << 14)
+      .set(928, 4)
+      .set(980, 9)
+      .add_to(t("p210"), 21640704);
   WordImage(1120).real(0, 1.5).set(308, 3).set(324, 4).add_to(t("p210"), 6566208);
   WordImage(2240).real(0, 2.5).set(308, 8).add_to(t("p210"), 6566240);
 
   WordImage(1120).real(0, 1.5).real(928, 7.0).set(1000, 31).add_to(t("p320"), 18364000);
-  WordImage(7040).real(0, 22.5).set(980, 9).set(2096, 4).add_to(t("p320"), 21640704);
+  WordImage(7040).real(0, 22.5).real(1360, 2.0).set(980, 9).set(2096, 4).add_to(t("p320"), 21640704);
   WordImage(1120).real(0, 0.5).set(308, 5).add_to(t("p320"), 6566208);
   WordImage(2240).real(0, 0.25).set(308, 6).add_to(t("p320"), 6566240);
 
@@ -786,8 +796,36 @@ TEST(OldCamLayoutFixtures, Version6RunsTheRecordLayoutStepsOfGroups26To37) {
   EXPECT_EQ(int_at(image_of(p330, 13119552), 716), 2);
   EXPECT_EQ(int_at(image_of(p330, 13119552), 748), 1);
 
-  // Groups 29, 36 and 37 (the V8 post-record step is checked where it is built).
+  // Group 29, the V8 post records. The milling set's old record gives way to the packed
+  // post record; the real at A 136 moves on to the milling post block (A 704, then M 672),
+  // while the one at A 72 (moved to A 672, then M 640) goes with the kind-14 event words
+  // of M from byte 640. Events in pass order: kind 7, its vector the reals at A 56, 64,
+  // 72 made a unit vector, flag 1 clear; kind 8 (bit 2 of the saved word 928) with flag 1
+  // from bit 14 of word 884. The lathe set keeps its old record; its ints from A 1344 go
+  // to B 800, where the real at A 1360 is the vector of kind 14, recorded as kind 31.
   cam_fix_pset_blocks_v8();
+  EXPECT_EQ(records(p210, 21640704), 0);
+  EXPECT_EQ(records(p210, 25182054), 1);
+  EXPECT_EQ(real_at(image_of(p210, 6566208), 640), 0.0);
+  EXPECT_EQ(real_at(image_of(p210, 6566208), 672), 3.75);
+  struct Event {
+    int kind, flag1;
+    double reals[3];
+  };
+  const Event events[] = {{7, 0, {0.0, 0.0, 1.0}}, {8, 1, {0.0, 0.0, 0.0}}, {31, 0, {1.0, 0.0, 0.0}}};
+  for (int n = 0; n < 3; ++n) {
+    const zjhost::cam::EventSlot slot = zjhost::cam::event_slot(n + 1);
+    EXPECT_TRUE(slot.used) << n + 1;
+    EXPECT_EQ(slot.kind, events[n].kind) << n + 1;
+    EXPECT_EQ(slot.flag1, events[n].flag1) << n + 1;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(slot.reals[k], events[n].reals[k]) << n + 1;
+  }
+  EXPECT_FALSE(zjhost::cam::event_slot(4).used);
+  EXPECT_EQ(records(p320, 21640704), 1);
+  EXPECT_EQ(records(p320, 25182054), 1);
+  EXPECT_EQ(real_at(image_of(p320, 6566240), 816), 0.0);
+
+  // Groups 29, 36 and 37.
   cam_repack_pset_records();
   cam_fix_pset450_texts();
   cam_add_lathe_pset_block();

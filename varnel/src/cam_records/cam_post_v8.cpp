@@ -352,7 +352,8 @@ void cam_fix_pset_blocks_v8() {
     for (tag_t pset = NULL_TAG; es0064(&type, &pset) != NULL_TAG;) {
       int one = 1, header[4] = {}, error = 0;
       et0731(&pset, &one, header, &error);
-      const int subtype = header[2];
+      // A set saved without its header record goes by its entity subtype.
+      const int subtype = error == 0 ? header[2] : RM_ask_entity_subtype(pset);
       if (is_lathe_subtype(subtype))
         cam_fix_lathe_post_record(pset);
       else if (is_mill_subtype(subtype))
