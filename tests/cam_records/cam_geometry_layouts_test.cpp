@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "varnel/cam_records.h"
+#include "word_image.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -34,22 +35,9 @@ struct Words {
   }
 };
 
-std::vector<int> ints_of(tag_t e, int code, int record, int item, int count) {
-  std::vector<int> out(static_cast<std::size_t>(count), 0);
-  rm422(&e, &code, &record, &item, &count, out.data());
-  return out;
-}
-std::vector<double> reals_of(tag_t e, int code, int record, int item, int count) {
-  std::vector<double> out(static_cast<std::size_t>(count), 0.0);
-  rm423(&e, &code, &record, &item, &count, out.data());
-  return out;
-}
-tag_t tag_of(tag_t e, int code, int record) {
-  int one = 1;
-  tag_t t = NULL_TAG;
-  rm407(&e, &code, &record, &one, &t);
-  return t;
-}
+using cam_test::ints_of;
+using cam_test::reals_of;
+using cam_test::tag_of;
 int count_of(tag_t e, int code) { return rm503(&e, &code, nullptr); }
 
 // An old item record: the tag at item 1, then ints from item 2 and, optionally, more

@@ -12,6 +12,7 @@
 
 #include "cam_records/k130.h"
 #include "varnel/cam_records.h"
+#include "word_image.h"
 #include "zjhost/cam_events.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -365,22 +366,9 @@ void add_item(tag_t e, int code, tag_t target, int int_item, const std::vector<i
   if (n > 0) rm432(&e, &code, &record, &int_item, &n, ints.data());
   if (m > 0) rm433(&e, &code, &record, &real_item, &m, reals.data());
 }
-std::vector<int> ints_of(tag_t e, int code, int record, int item, int n) {
-  std::vector<int> out(static_cast<std::size_t>(n), 0);
-  rm422(&e, &code, &record, &item, &n, out.data());
-  return out;
-}
-std::vector<double> reals_of(tag_t e, int code, int record, int item, int n) {
-  std::vector<double> out(static_cast<std::size_t>(n), 0.0);
-  rm423(&e, &code, &record, &item, &n, out.data());
-  return out;
-}
-tag_t tag_of(tag_t e, int code, int record) {
-  int one = 1;
-  tag_t t = NULL_TAG;
-  rm407(&e, &code, &record, &one, &t);
-  return t;
-}
+using cam_test::ints_of;
+using cam_test::reals_of;
+using cam_test::tag_of;
 
 constexpr int kLinked = 1342333731;
 constexpr int kGeometryLink = 1073882371;
@@ -596,42 +584,15 @@ TEST(OldCamLayoutFixtures, Version25GivesUserDefinedOperationsTheirToolLinkRecor
 // Version 6 through the record-layout steps of groups 26 to 37
 // ---------------------------------------------------------------------------
 
-// An old record's word image of `bytes` bytes, reals as word pairs.
-struct WordImage {
-  std::vector<int> w;
-  explicit WordImage(int bytes) : w(static_cast<std::size_t>(bytes / 4), 0) {}
-  WordImage& real(int byte, double d) {
-    std::memcpy(&w[static_cast<std::size_t>(byte / 4)], &d, sizeof d);
-    return *this;
-  }
-  WordImage& set(int byte, int v) {
-    w[static_cast<std::size_t>(byte / 4)] = v;
-    return *this;
-  }
-  WordImage& text(int byte, const std::string& t) {
-    std::memcpy(reinterpret_cast<char*>(w.data()) + byte, t.data(), t.size());
-    return *this;
-  }
-  void add_to(tag_t e, int code) const {
-    const int count = static_cast<int>(w.size());
-    rm202(&e, &code, &count, w.data());
-  }
-};
-WordImage image_of(tag_t e, int code) {
-  const int one = 1, words = CAM_ask_record_words(&e, &code, &one);
-  WordImage out(words * 4);
-  if (words > 0) rm402(&e, &code, &one, &words, out.w.data());
-  return out;
-}
+// An old record's word image of `bytes` bytes, reals as word pairs; occurrence 1 of a
+// record read back whole.
+using WordImage = cam_test::Image;
+WordImage image_of(tag_t e, int code) { return cam_test::read_image(e, code); }
 int int_at(const WordImage& a, int byte) {
   const std::size_t k = static_cast<std::size_t>(byte / 4);
   return k < a.w.size() ? a.w[k] : -1;
 }
-double real_at(const WordImage& a, int byte) {
-  double d = 0;
-  std::memcpy(&d, &a.w[static_cast<std::size_t>(byte / 4)], sizeof d);
-  return d;
-}
+double real_at(const WordImage& a, int byte) { return a.real_at(byte); }
 
 // Version 6: parameter sets of subtypes 110, 210, 320, 330, 450 and 220 with their old
 // records (post records 21640704, 6566208 and 6566240 on the milling set PS_CONTOUR and

@@ -25,6 +25,10 @@ struct Image {
     w[static_cast<std::size_t>(byte / 4)] = v;
     return *this;
   }
+  Image& text(int byte, const std::string& t) {
+    std::memcpy(reinterpret_cast<char*>(w.data()) + byte, t.data(), t.size());
+    return *this;
+  }
   int at(int byte) const { return w[static_cast<std::size_t>(byte / 4)]; }
   double real_at(int byte) const {
     double d = 0;
@@ -45,6 +49,25 @@ inline Image read_image(tag_t e, int code, int record = 1) {
   Image out(words * 4);
   if (words > 0) rm402(&e, &code, &first, &words, out.w.data());
   return out;
+}
+
+// Elements of occurrence `record` of a record: `n` ints or reals from element `item`,
+// or the tag of its first element.
+inline std::vector<int> ints_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<int> out(static_cast<std::size_t>(n), 0);
+  rm422(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+inline std::vector<double> reals_of(tag_t e, int code, int record, int item, int n) {
+  std::vector<double> out(static_cast<std::size_t>(n), 0.0);
+  rm423(&e, &code, &record, &item, &n, out.data());
+  return out;
+}
+inline tag_t tag_of(tag_t e, int code, int record) {
+  int one = 1;
+  tag_t t = NULL_TAG;
+  rm407(&e, &code, &record, &one, &t);
+  return t;
 }
 
 // Print entry n (from 0) of `postp`: three numbers and the start of its text.
