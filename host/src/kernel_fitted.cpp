@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "kernel_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
@@ -14,26 +15,8 @@ std::map<tag_t, std::vector<tag_t>>& groups() {
   static auto* g = new std::map<tag_t, std::vector<tag_t>>;
   return *g;
 }
-[[maybe_unused]] const bool kReset = (zjhost::register_reset_hook("fitted surface groups", [] { groups().clear(); }), true);
-
-// The stand-in's B-surface: the plane through the first, last-in-u and last-in-v poles.
-int bsurface_shape(const BSURF_DATA* data) {
-  auto pole = [data](int i, int j, double* p) {
-    const double* h = data->poles + 4 * (i * data->n_v + j);
-    for (int k = 0; k < 3; ++k) p[k] = h[3] != 0.0 ? h[k] / h[3] : h[k];
-  };
-  zjhost::kernel::SurfaceShape s;
-  s.class_token = KI_CLASS_BSURFACE;
-  double pu[3], pv[3];
-  pole(0, 0, s.origin);
-  pole(data->n_u - 1, 0, pu);
-  pole(0, data->n_v - 1, pv);
-  for (int k = 0; k < 3; ++k) {
-    s.x[k] = pu[k] - s.origin[k];
-    s.y[k] = pv[k] - s.origin[k];
-  }
-  return zjhost::kernel::add_surface(s);
-}
+[[maybe_unused]] const bool kReset =
+    (zjhost::register_reset_hook("fitted surface groups", [] { groups().clear(); }), true);
 }  // namespace
 
 void pxbss2(const BSURF_DATA* data, const int* cu, const int* cv, int* surface, int* ifail) {
@@ -47,7 +30,7 @@ void pxbss2(const BSURF_DATA* data, const int* cu, const int* cv, int* surface, 
     return;
   }
   *ifail = 0;
-  *surface = bsurface_shape(data);
+  *surface = zjhost::kernel::detail::bsurface_shape(data);
 }
 
 void pxfgsu(const tag_t* face, int* surface, int* work, int* ifail) {

@@ -33,4 +33,7 @@ std::vector<tag_t> owned(tag_t body, int subtype);
 // A copy of a curve of the ruled and analytic surface converters (false for any
 // other entity; kernel_converters.cpp).
 bool copy_converter_curve(int entity, int* copy);
+// A new B-surface built from the poles of `data`, which has at least two poles each way
+// (kernel_sheets.cpp).
+int bsurface_shape(const BSURF_DATA* data);
 }  // namespace zjhost::kernel::detail

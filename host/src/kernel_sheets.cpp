@@ -447,6 +447,27 @@ void pxcptc(const tag_t* curve, const double* t0, const double* t1, int* kernel_
 // ---------------------------------------------------------------------------
 // B-surfaces and host solids
 // ---------------------------------------------------------------------------
+namespace zjhost::kernel::detail {
+// The stand-in's B-surface: the plane through the first, last-in-u and last-in-v poles.
+int bsurface_shape(const BSURF_DATA* data) {
+  auto pole = [data](int i, int j, double* p) {
+    const double* h = data->poles + 4 * (i * data->n_v + j);
+    for (int k = 0; k < 3; ++k) p[k] = h[3] != 0.0 ? h[k] / h[3] : h[k];
+  };
+  SurfaceShape s;
+  s.class_token = KI_CLASS_BSURFACE;
+  double pu[3], pv[3];
+  pole(0, 0, s.origin);
+  pole(data->n_u - 1, 0, pu);
+  pole(0, data->n_v - 1, pv);
+  for (int k = 0; k < 3; ++k) {
+    s.x[k] = pu[k] - s.origin[k];
+    s.y[k] = pv[k] - s.origin[k];
+  }
+  return add_surface(s);
+}
+}  // namespace zjhost::kernel::detail
+
 void pxbss1(const BSURF_DATA* data, int* surface, int* ifail) {
   *surface = 0;
   if (auto st = zjhost::enter("pxbss1")) {
@@ -458,21 +479,7 @@ void pxbss1(const BSURF_DATA* data, int* surface, int* ifail) {
     return;
   }
   *ifail = 0;
-  auto pole = [data](int i, int j, double* p) {
-    const double* h = data->poles + 4 * (i * data->n_v + j);
-    for (int k = 0; k < 3; ++k) p[k] = h[3] != 0.0 ? h[k] / h[3] : h[k];
-  };
-  zjhost::kernel::SurfaceShape s;
-  s.class_token = KI_CLASS_BSURFACE;
-  double pu[3], pv[3];
-  pole(0, 0, s.origin);
-  pole(data->n_u - 1, 0, pu);
-  pole(0, data->n_v - 1, pv);
-  for (int k = 0; k < 3; ++k) {
-    s.x[k] = pu[k] - s.origin[k];
-    s.y[k] = pv[k] - s.origin[k];
-  }
-  *surface = zjhost::kernel::add_surface(s);
+  *surface = zjhost::kernel::detail::bsurface_shape(data);
 }
 
 void es7003(const int* body, const int* entity_form, tag_t* solid) {
