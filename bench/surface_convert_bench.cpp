@@ -6,13 +6,9 @@
 // ratio. The cost per face must stay flat as the part grows.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <algorithm>
-#include <utility>
-#include <vector>
 
-#include "varnel/geometry.h"
+#include "v9_faces_support.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -20,8 +16,6 @@
 
 namespace {
 
-constexpr int kSurfaceLink = 73665;
-constexpr int kSurfaceUsers = 536944577;
 constexpr double kPi = 3.141592653589793;
 
 zjhost::evc::Conic arc(double cx, double cy, double cz, double radius, double start, double end) {
@@ -39,9 +33,7 @@ zjhost::evc::Conic arc(double cx, double cy, double cz, double radius, double st
 void add_face(tag_t rm, int type, int k) {
   const double x = k % 100;
   const tag_t surface = zjhost::rm::create_entity(rm, type, 0);
-  const tag_t face = zjhost::rm::create_entity(rm, 71, type);
-  const int one = 1;
-  rm204(&face, &kSurfaceLink, &kSurfaceUsers, &one, &surface);
+  varnel_bench::put_face_on_surface(zjhost::rm::create_entity(rm, 71, type), surface);
   zjhost::geo::OldEntity old;
   zjhost::geo::AnalyticSurface data;
   data.point[0] = x;
@@ -107,37 +99,8 @@ tag_t surfaces_part(int n) {
   return part;
 }
 
-void BM_SurfaceConvert(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  double copy = 0.0;
-  const double seconds =
-      varnel_bench::convert_fresh_parts(state, [n] { return surfaces_part(n); }, [] { kc7170(); }, &copy);
-  varnel_bench::per_entity(state, n);
-  const double entities = static_cast<double>(state.iterations()) * n;
-  state.counters["copy_per_entity"] = benchmark::Counter(copy / entities);
-  state.counters["ratio_to_copy"] = benchmark::Counter(copy > 0 ? seconds / copy : 0.0);
-}
-
-void BM_PlainCopyOfRecords(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const tag_t part = surfaces_part(n);
-  varnel_bench::plain_copy_of_records(state, part, n);
-}
-
-const std::vector<std::pair<int, int>> kFaces = {{1000, 5}, {10000, 2}, {100000, 1}};
-[[maybe_unused]] const bool kRegistered = [] {
-  for (auto [n, parts] : kFaces) {
-    // Three runs of each size: the summary takes their median.
-    benchmark::RegisterBenchmark("BM_SurfaceConvert", &BM_SurfaceConvert)
-        ->Arg(n)
-        ->Iterations(parts)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords)->Arg(n)->Unit(
-        benchmark::kMillisecond);
-  }
-  return true;
-}();
+[[maybe_unused]] const bool kRegistered =
+    varnel_bench::register_face_sizes<surfaces_part>("BM_SurfaceConvert", {{1000, 5}, {10000, 2}, {100000, 1}});
 
 }  // namespace
 
