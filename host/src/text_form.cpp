@@ -211,7 +211,22 @@ class Writer {
     int next = 1;
     for (tag_t t : entities_) ids_[t] = next++;
     for (tag_t t : objects_) ids_[t] = next++;
+    find_body_faces();
     return out;
+  }
+
+  // The faces of the kernel bodies of the part's solids: by kernel face, its solid and
+  // its place in the body (from 1). A solid face standing for one of them names it
+  // (body_face) and the surface is written once, in the body.
+  void find_body_faces() {
+    body_faces_.clear();
+    for (tag_t t : entities_) {
+      if (zjhost::rm::find_entity(t)->type() != 70) continue;
+      const int body = zjhost::kernel::attached_body(t);
+      if (body == 0) continue;
+      int at = 0;
+      for (int face : zjhost::kernel::body_faces(body)) body_faces_.emplace(face, std::make_pair(t, ++at));
+    }
   }
 
   // Objects that belong to the part's data: everything the object manager holds
@@ -306,6 +321,7 @@ class Writer {
     if (json g = old_geometry(t); !g.empty()) j["old_geometry"] = std::move(g);
     if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
     if (json f = kernel_face(t); !f.is_null()) j["kernel_face"] = std::move(f);
+    if (json f = body_face(t); !f.is_null()) j["body_face"] = std::move(f);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -490,59 +506,59 @@ class Writer {
     return g;
   }
 
-  // The kernel body a solid carries: per face its surface (class, placement, the
-  // radius and half angle of the classes that have them, parameter ranges and bound
-  // kinds, reversal) and its parameter box. Null when the entity carries none.
+  // A kernel surface: its class, placement, the radius and half angle of the classes
+  // that have them, parameter ranges and bound kinds, reversal.
+  static json kernel_surface(const zjhost::kernel::SurfaceShape& s) {
+    json surface;
+    surface["class"] = s.class_token;
+    surface["origin"] = std::vector<double>(s.origin, s.origin + 3);
+    surface["x"] = std::vector<double>(s.x, s.x + 3);
+    surface["y"] = std::vector<double>(s.y, s.y + 3);
+    if (s.class_token >= KI_CLASS_CYLINDER && s.class_token <= KI_CLASS_SPHERE) surface["radius"] = s.radius;
+    if (s.class_token == KI_CLASS_CONE) surface["half_angle"] = s.half_angle;
+    surface["range"] = std::vector<double>(s.range, s.range + 4);
+    surface["bounds"] = std::vector<int>(s.bounds, s.bounds + 4);
+    if (s.reversed != 0) surface["reversed"] = true;
+    return surface;
+  }
+
+  // A kernel face: its surface (null when it has none) and its parameter box.
+  static json kernel_face_data(int face) {
+    const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
+    json f;
+    f["surface"] = s != nullptr ? kernel_surface(*s) : json(nullptr);
+    f["box"] = zjhost::kernel::face_box_of(face);
+    return f;
+  }
+
+  // The kernel body a solid carries: per face its surface and parameter box. Null when
+  // the entity carries none.
   static json kernel_body(tag_t t) {
     const int body = zjhost::kernel::attached_body(t);
     if (body == 0) return nullptr;
     json faces = json::array();
-    for (int face : zjhost::kernel::body_faces(body)) {
-      json f;
-      const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
-      if (s != nullptr) {
-        json surface;
-        surface["class"] = s->class_token;
-        surface["origin"] = std::vector<double>(s->origin, s->origin + 3);
-        surface["x"] = std::vector<double>(s->x, s->x + 3);
-        surface["y"] = std::vector<double>(s->y, s->y + 3);
-        if (s->class_token >= KI_CLASS_CYLINDER && s->class_token <= KI_CLASS_SPHERE) surface["radius"] = s->radius;
-        if (s->class_token == KI_CLASS_CONE) surface["half_angle"] = s->half_angle;
-        surface["range"] = std::vector<double>(s->range, s->range + 4);
-        surface["bounds"] = std::vector<int>(s->bounds, s->bounds + 4);
-        if (s->reversed != 0) surface["reversed"] = true;
-        f["surface"] = std::move(surface);
-      } else {
-        f["surface"] = nullptr;
-      }
-      f["box"] = zjhost::kernel::face_box_of(face);
-      faces.push_back(std::move(f));
-    }
+    for (int face : zjhost::kernel::body_faces(body)) faces.push_back(kernel_face_data(face));
     return json{{"faces", std::move(faces)}};
   }
 
   // The kernel face a solid face stands for by itself (a face of no body of a host
-  // solid): its surface and parameter box as in a body. Null when it stands for none.
-  static json kernel_face(tag_t t) {
+  // solid): its surface and parameter box as in a body. Null when it stands for none,
+  // or for a face of a solid's body (body_face).
+  json kernel_face(tag_t t) const {
     if (zjhost::rm::find_entity(t)->type() != 70 || zjhost::kernel::attached_body(t) != 0) return nullptr;
     const int face = zjhost::kernel::kernel_face_of(t);
-    if (face == 0) return nullptr;
-    json f;
-    const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
-    if (s == nullptr) return nullptr;
-    json surface;
-    surface["class"] = s->class_token;
-    surface["origin"] = std::vector<double>(s->origin, s->origin + 3);
-    surface["x"] = std::vector<double>(s->x, s->x + 3);
-    surface["y"] = std::vector<double>(s->y, s->y + 3);
-    if (s->class_token >= KI_CLASS_CYLINDER && s->class_token <= KI_CLASS_SPHERE) surface["radius"] = s->radius;
-    if (s->class_token == KI_CLASS_CONE) surface["half_angle"] = s->half_angle;
-    surface["range"] = std::vector<double>(s->range, s->range + 4);
-    surface["bounds"] = std::vector<int>(s->bounds, s->bounds + 4);
-    if (s->reversed != 0) surface["reversed"] = true;
-    f["surface"] = std::move(surface);
-    f["box"] = zjhost::kernel::face_box_of(face);
-    return f;
+    if (face == 0 || body_faces_.count(face) != 0) return nullptr;
+    json f = kernel_face_data(face);
+    return f["surface"].is_null() ? json(nullptr) : f;
+  }
+
+  // The face of a solid's kernel body that a solid face stands for: the solid and the
+  // face's place in its body. Null when it stands for none.
+  json body_face(tag_t t) const {
+    if (zjhost::rm::find_entity(t)->type() != 70 || zjhost::kernel::attached_body(t) != 0) return nullptr;
+    auto it = body_faces_.find(zjhost::kernel::kernel_face_of(t));
+    if (it == body_faces_.end()) return nullptr;
+    return json{{"solid", tag_ref(it->second.first)}, {"face", it->second.second}};
   }
 
   // A complex record: its class number, shared member, link and attributes.
@@ -625,6 +641,7 @@ class Writer {
   tag_t part_;
   std::vector<tag_t> entities_, objects_;
   std::unordered_map<tag_t, int> ids_;
+  std::map<int, std::pair<tag_t, int>> body_faces_;  // find_body_faces
 };
 
 // ---------------------------------------------------------------------------
@@ -814,6 +831,7 @@ class Reader {
     }
     // Second pass: names, records, attributes.
     for (std::size_t i = 0; i < ents.size(); ++i) entity_body(ents[i], "entity " + std::to_string(i + 1));
+    stand_for_body_faces();
     for (std::size_t i = 0; i < objs.size(); ++i) object_body(objs[i], "object " + std::to_string(i + 1));
     knowledge_links(objs);
     if (doc.contains("cam_setup")) {
@@ -1035,6 +1053,7 @@ class Reader {
     if (e.contains("old_geometry")) old_geometry(t, e["old_geometry"], where + " old geometry");
     if (e.contains("kernel")) kernel_body(t, e["kernel"], where + " kernel");
     if (e.contains("kernel_face")) kernel_face(t, e["kernel_face"], where + " kernel_face");
+    if (e.contains("body_face")) body_face(t, e["body_face"], where + " body_face");
     if (e.contains("cam")) cam_object(t, e["cam"], where);
     if (!e.contains("records")) return;
     const json& codes = e["records"];
@@ -1198,7 +1217,8 @@ class Reader {
   }
 
   // A solid's kernel body: one face per entry, each on a surface of its own over its
-  // box (the surface's range when no box is given).
+  // box (the surface's range when no box is given), and the solid face that stands for
+  // it when one is named.
   void kernel_body(tag_t t, const json& k, const std::string& where) {
     if (zjhost::rm::find_entity(t)->type() != 70) fail(where, "a kernel body belongs to a solid (type 70)");
     only(k, {"faces"}, where);
@@ -1209,10 +1229,7 @@ class Reader {
     for (std::size_t i = 0; i < faces.size(); ++i) {
       const std::string at = where + " face " + std::to_string(i + 1);
       only(faces[i], {"surface", "box"}, at);
-      const zjhost::kernel::SurfaceShape shape = surface_shape(need(faces[i], "surface", at), at + " surface");
-      double box[4] = {shape.range[0], shape.range[1], shape.range[2], shape.range[3]};
-      if (faces[i].contains("box")) reals(faces[i]["box"], 4, box, at + " box");
-      zjhost::kernel::add_face(body, zjhost::kernel::add_surface(shape), box);
+      kernel_face_over_box(body, faces[i], at);
     }
     zjhost::kernel::attach_body(t, body);
   }
@@ -1220,13 +1237,49 @@ class Reader {
   // A solid face's own kernel face (no body): its surface over its box (the surface's
   // range when no box is given).
   void kernel_face(tag_t t, const json& k, const std::string& where) {
-    const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
-    if (e->type() != 70 || e->subtype() != 2) fail(where, "a kernel face belongs to a solid face (type 70, subtype 2)");
+    check_face_host(t, where);
     only(k, {"surface", "box"}, where);
-    const zjhost::kernel::SurfaceShape shape = surface_shape(need(k, "surface", where), where + " surface");
+    zjhost::kernel::set_kernel_tag(t, kernel_face_over_box(0, k, where));
+  }
+
+  // A kernel face of the body (0: none) on a surface of its own, over the entry's box
+  // or else the surface's range.
+  int kernel_face_over_box(int body, const json& f, const std::string& where) {
+    const zjhost::kernel::SurfaceShape shape = surface_shape(need(f, "surface", where), where + " surface");
     double box[4] = {shape.range[0], shape.range[1], shape.range[2], shape.range[3]};
-    if (k.contains("box")) reals(k["box"], 4, box, where + " box");
-    zjhost::kernel::set_kernel_tag(t, zjhost::kernel::add_face(0, zjhost::kernel::add_surface(shape), box));
+    if (f.contains("box")) reals(f["box"], 4, box, where + " box");
+    return zjhost::kernel::add_face(body, zjhost::kernel::add_surface(shape), box);
+  }
+
+  // A kernel face, of a body or of none, is stood for by a solid face, which stands for
+  // one kernel face only.
+  static void check_face_host(tag_t host, const std::string& where) {
+    const zjhost::rm::Entity* e = zjhost::rm::find_entity(host);
+    if (e->type() != 70 || e->subtype() != 2) fail(where, "a kernel face belongs to a solid face (type 70, subtype 2)");
+    if (zjhost::kernel::kernel_face_of(host) != 0) fail(where, "a solid face stands for one kernel face");
+  }
+
+  // The face of a solid's kernel body that a solid face stands for: the solid and the
+  // face's place in its body (from 1), found once every body is read.
+  void body_face(tag_t t, const json& b, const std::string& where) {
+    check_face_host(t, where);
+    only(b, {"solid", "face"}, where);
+    const tag_t solid = resolve(need(b, "solid", where), where + " solid");
+    const int face = need_int(need(b, "face", where), where + " face");
+    if (face < 1) fail(where + " face", "faces of a body count from 1");
+    pending_body_faces_.push_back({t, solid, face, where});
+  }
+
+  // Makes each solid face named with body_face stand for its face of the solid's body.
+  void stand_for_body_faces() {
+    for (const PendingBodyFace& p : pending_body_faces_) {
+      const int body = p.solid != NULL_TAG ? zjhost::kernel::attached_body(p.solid) : 0;
+      if (body == 0) fail(p.where + " solid", "expected a link to a solid with a kernel body");
+      const std::vector<int> faces = zjhost::kernel::body_faces(body);
+      if (static_cast<std::size_t>(p.face) > faces.size())
+        fail(p.where + " face", "the solid's body has " + std::to_string(faces.size()) + " faces");
+      zjhost::kernel::set_kernel_tag(p.host, faces[static_cast<std::size_t>(p.face - 1)]);
+    }
   }
 
   // Adds an entity attribute; the host's title is the reader's until the host has
@@ -1454,6 +1507,12 @@ class Reader {
   std::vector<tag_t> links_;
   tag_t attribute_entity_ = NULL_TAG;
   std::vector<int> bodies_;  // kernel bodies made, deleted when the part is discarded
+  struct PendingBodyFace {
+    tag_t host, solid;
+    int face;
+    std::string where;
+  };
+  std::vector<PendingBodyFace> pending_body_faces_;  // body_face, until every body is read
 };
 
 std::vector<std::string> split_lines(const std::string& s) {

@@ -244,6 +244,21 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
        "expected a list of 4 reals"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "kernel_face": {"box": [0, 1, 0, 1]}}]})",
        "missing \"surface\""},
+      // a solid face on a face of a solid's body
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "body_face": {"solid": {"tag": 1}, "face": 1}}]})",
+       "a kernel face belongs to a solid face (type 70, subtype 2)"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "body_face": {"solid": {"tag": 1}, "face": 1}}]})",
+       "expected a link to a solid with a kernel body"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "body_face": {"solid": {"tag": 2}, "face": 2}},
+          {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}}]}}]})",
+       "the solid's body has 1 faces"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "body_face": {"solid": {"tag": 2}, "face": 0}},
+          {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}}]}}]})",
+       "faces of a body count from 1"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "subtype": 2, "kernel_face": {"surface": {"class": 4001}},
+          "body_face": {"solid": {"tag": 2}, "face": 1}},
+          {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}}]}}]})",
+       "a solid face stands for one kernel face"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -295,6 +310,72 @@ TEST(TextForm, KernelBodiesOfSolidsRoundTrip) {
       {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 1}}]}}]})"),
                zjhost::text_form::Error);
   EXPECT_TRUE(zjhost::kernel::bodies().empty());
+}
+
+// A solid made from a kernel body with its host faces: each face's surface is written
+// once, in the body, and the solid face names its face of the body; reading it back
+// makes the solid face stand for the body's face again, whichever comes first. A text
+// form that carries the surface once more on the solid face still reads, the solid
+// face then on a face of its own.
+TEST(TextForm, ASolidFaceOfABodyNamesItsFaceOfTheBody) {
+  zjhost::reset_all();
+  const tag_t part = zjhost::create_part("solid.prt");
+  CONTEXT_set_work_part(part);
+  const int body = zjhost::kernel::add_body();
+  zjhost::kernel::SurfaceShape plane;
+  plane.class_token = KI_CLASS_PLANE;
+  const double box[4] = {0, 1, 0, 2};
+  zjhost::kernel::add_face(body, zjhost::kernel::add_surface(plane), box);
+  zjhost::kernel::add_face(body, zjhost::kernel::add_surface(plane), box);
+  const int form = 0;
+  tag_t solid = NULL_TAG;
+  es7003(&body, &form, &solid);
+  int ifail = 1;
+  pxsubb(&solid, &body, &ifail);
+  ASSERT_EQ(ifail, 0);
+  const std::string written = zjhost::text_form::write(part);
+  EXPECT_EQ(written.find("\"kernel_face\""), std::string::npos) << written;
+  std::size_t surfaces = 0;
+  for (std::size_t at = written.find("\"surface\""); at != std::string::npos; at = written.find("\"surface\"", at + 1))
+    ++surfaces;
+  EXPECT_EQ(surfaces, 2u) << written;
+  EXPECT_NE(written.find("\"body_face\": {\n    \"solid\": {\"tag\": 1},\n    \"face\": 2\n   }"), std::string::npos)
+      << written;
+
+  const std::string solid_last = R"({"version": 48, "entities": [
+      {"id": 1, "type": 70, "subtype": 2, "body_face": {"solid": {"tag": 3}, "face": 1}},
+      {"id": 2, "type": 70, "subtype": 2, "body_face": {"solid": {"tag": 3}, "face": 2}},
+      {"id": 3, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}}, {"surface": {"class": 4002}}]}}]})";
+  for (const bool last : {false, true}) {
+    const std::string& text = last ? solid_last : written;
+    SCOPED_TRACE(text);
+    zjhost::reset_all();
+    const tag_t read = zjhost::text_form::read(text);
+    // The solid and its two faces, in the order read.
+    std::vector<tag_t> solids, faces_of_solid;
+    for (tag_t t : zjhost::rm::entities_of_part(zjhost::rm_part_of(read)))
+      (zjhost::rm::find_entity(t)->subtype() == 2 ? faces_of_solid : solids).push_back(t);
+    ASSERT_EQ(solids.size(), 1u);
+    ASSERT_EQ(faces_of_solid.size(), 2u);
+    const std::vector<int> faces = zjhost::kernel::body_faces(zjhost::kernel::attached_body(solids[0]));
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(zjhost::kernel::kernel_face_of(faces_of_solid[0]), faces[0]);
+    EXPECT_EQ(zjhost::kernel::kernel_face_of(faces_of_solid[1]), faces[1]);
+    if (!last) {
+      EXPECT_EQ(zjhost::text_form::write(read), written);
+    }
+  }
+
+  // The surface carried twice: the solid face gets a face of no body.
+  zjhost::reset_all();
+  const tag_t twice = zjhost::text_form::read(R"({"version": 48, "entities": [
+      {"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001}, "box": [0, 1, 0, 2]}]}},
+      {"id": 2, "type": 70, "subtype": 2, "kernel_face": {"surface": {"class": 4001}, "box": [0, 1, 0, 2]}}]})");
+  const std::vector<tag_t> old = zjhost::rm::entities_of_part(zjhost::rm_part_of(twice));
+  const int face = zjhost::kernel::kernel_face_of(old[1]);
+  ASSERT_NE(face, 0);
+  EXPECT_NE(face, zjhost::kernel::body_faces(zjhost::kernel::attached_body(old[0])).front());
+  EXPECT_EQ(zjhost::kernel::face_box_of(face), (std::vector<double>{0, 1, 0, 2}));
 }
 
 // What a conversion does to a solid's body shows face by face.
