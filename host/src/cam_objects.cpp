@@ -1,16 +1,19 @@
 // CAM objects of the host stand-in.
 #include "zjhost/cam_objects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
-#include "zjhost/cam_records.h"
 
 namespace Orv {
 namespace {
@@ -374,6 +377,14 @@ tag_t GMI_create_tool(int kind, const char* name, int flag) {
 std::vector<unsigned char> zjhost::cam::tool_block(tag_t tool) {
   auto it = tool_blocks().find(tool);
   return it == tool_blocks().end() ? std::vector<unsigned char>{} : it->second;
+}
+
+void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter) {
+  *length = 0;
+  if (zjhost::enter("TOOL_get_default_name", *counter)) return;
+  const std::string text = "TOOL_" + std::to_string(*counter);
+  *length = static_cast<int>(std::min<std::size_t>(text.size(), kDefaultToolNameSize));
+  std::memcpy(name, text.data(), static_cast<std::size_t>(*length));
 }
 
 logical MGAP_read_stock(tag_t item, double* stock) {

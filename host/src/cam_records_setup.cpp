@@ -166,14 +166,6 @@ int umi17t(const tag_t* operation) {
   return RM_is_rm_entity(*operation) ? RM_ask_entity_subtype(*operation) : 0;
 }
 
-void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter) {
-  *length = 0;
-  if (zjhost::enter("TOOL_get_default_name", *counter)) return;
-  const std::string text = "TOOL_" + std::to_string(*counter);
-  *length = static_cast<int>(std::min<std::size_t>(text.size(), kDefaultToolNameSize));
-  std::memcpy(name, text.data(), static_cast<std::size_t>(*length));
-}
-
 void um0351(char* name, const int* length, int* value, const int* capacity, int* work) {
   *value = 0;
   *work = 0;

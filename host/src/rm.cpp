@@ -1272,6 +1272,18 @@ void rmwdsp(const tag_t* entity, const int* index, const int* value) {
   touch(*e);
 }
 
+void rm406(const tag_t* entity, const int* code, int words[27]) {
+  constexpr int kDisplayRecord = 335234;  // five halfwords of display data
+  constexpr int kDisplayHalfwords = 5;
+  std::fill(words, words + RM_DISPLAY_WORDS, 0);
+  if (zjhost::enter("rm406", *entity, *code)) return;
+  Entity* e = need_entity("rm406", entity);
+  if (e == nullptr || *code != kDisplayRecord || record_count(*e, *code) < 1) return;
+  const std::vector<Record> r = zjhost::rm::records(*entity, *code);
+  for (std::size_t k = 0; k < r[0].elements.size() && k < static_cast<std::size_t>(kDisplayHalfwords); ++k)
+    if (r[0].elements[k].kind() == Kind::Int) words[k] = r[0].elements[k].as_int();
+}
+
 int RM_ask_entity_type(tag_t entity) {
   if (auto st = zjhost::enter("RM_ask_entity_type", entity)) return 0;
   Entity* e = need_entity("RM_ask_entity_type", entity);

@@ -283,6 +283,8 @@ logical RM_entity_chain_is_unloaded(tag_t rm_part, int type) {
   return unloaded_chains().count({zjhost::rm_part_of(rm_part), type}) != 0;
 }
 
+void RM_put_on_type_chain(tag_t entity) { zjhost::enter_j("RM_put_on_type_chain", entity); }
+
 void zjhost::rm::set_chain_unloaded(tag_t rm_part, int type, bool unloaded) {
   if (unloaded)
     unloaded_chains().insert({zjhost::rm_part_of(rm_part), type});

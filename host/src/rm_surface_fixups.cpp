@@ -30,8 +30,6 @@ constexpr int kMeshUCurves = 67713;
 constexpr int kMeshUUsers = 536938625;
 constexpr int kMeshVCurves = 67681;
 constexpr int kMeshVUsers = 536938593;
-constexpr int kDisplayRecord = 335234;
-constexpr int kDisplayHalfwords = 5;
 constexpr int kLineType = 3;
 constexpr int kParamLineSubtype = 7;
 constexpr int kEdgeType = 72;
@@ -333,18 +331,6 @@ double h300(const double a[3], const double b[3]) {
   const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-void rm406(const tag_t* entity, const int* code, int words[27]) {
-  std::fill(words, words + RM_DISPLAY_WORDS, 0);
-  if (zjhost::enter("rm406", *entity, *code)) return;
-  Entity* e = need_entity("rm406", entity);
-  if (e == nullptr || *code != kDisplayRecord || record_count(*e, *code) < 1) return;
-  const std::vector<Record> r = zjhost::rm::records(*entity, *code);
-  for (std::size_t k = 0; k < r[0].elements.size() && k < static_cast<std::size_t>(kDisplayHalfwords); ++k)
-    if (r[0].elements[k].kind() == Kind::Int) words[k] = r[0].elements[k].as_int();
-}
-
-void RM_put_on_type_chain(tag_t entity) { zjhost::enter_j("RM_put_on_type_chain", entity); }
 
 void k72191(const double box[4], const tag_t* surface) {
   zjhost::enter_j("k72191", box[0], box[1], box[2], box[3], *surface);

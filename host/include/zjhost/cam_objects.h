@@ -572,6 +572,10 @@ namespace zjhost::cam {
 // The copy of `mdcmt` a tool was created with (empty for other entities).
 ZJHOST_API std::vector<unsigned char> tool_block(tag_t tool);
 }  // namespace zjhost::cam
+// The default tool name for the counter: "TOOL_<counter>" written into `name` (at most
+// kDefaultToolNameSize characters, not terminated), its length out. The counter stays.
+constexpr int kDefaultToolNameSize = 32;
+ZJHOST_API void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter);
 // The geometry root of a setup (null for none).
 ZJHOST_API Orv::PARAM* SETUP_ask_geom_root(Orv::SETUP* setup);
 // The host's default name of a new group of the class name ("MILL_ORIENT" gives

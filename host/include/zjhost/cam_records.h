@@ -470,16 +470,10 @@ ZJHOST_API void et0134(const tag_t* operation, const int* which, int* kind, int 
                        char name[CAM_NAME_SIZE], char more[CAM_NAME_SIZE], int* error);
 // Writes the status value of an operation (one record, replaced when it has one).
 ZJHOST_API void et1128(const tag_t* operation, const int* value, const int* which);
-// The current clock stamp (two ints: the day and the second of it); settable for tests.
-ZJHOST_API void clkrc(int stamp[2]);
 
 // A value of the operation that its tool link record carries: the operation's subtype
 // (0 for a tag that is no entity).
 ZJHOST_API int umi17t(const tag_t* operation);
-// The default tool name for the counter: "TOOL_<counter>" written into `name` (at most
-// kDefaultToolNameSize characters, not terminated), its length out. The counter stays.
-constexpr int kDefaultToolNameSize = 32;
-ZJHOST_API void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter);
 // Makes a tool name fit for a tool: its first `length` characters (at most `capacity`)
 // upper-cased; *value (passed on to GMI_create_tool) and *work become 0.
 ZJHOST_API void um0351(char* name, const int* length, int* value, const int* capacity, int* work);

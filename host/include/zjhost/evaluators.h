@@ -784,11 +784,6 @@ ZJHOST_API void es7102(const tag_t* surface, const int* kind, const tag_t* first
 ZJHOST_API void k7410(const tag_t* curve, tag_t* copy);
 // Distance between two points.
 ZJHOST_API double h300(const double a[3], const double b[3]);
-// The display record (code 335234, five halfwords) of an entity as its display words
-// (27; halfword k is word k, the others 0; all 0 when it has none).
-ZJHOST_API void rm406(const tag_t* entity, const int* code, int words[27]);
-// Puts an entity on its type chain (recorded; the stand-in's entities always are).
-ZJHOST_API void RM_put_on_type_chain(tag_t entity);
 // Completion routines of new surfaces (J): box = the parameter box (4 reals), `end`
 // the end of a cone line or arc on the axis (1 end, 2 start), `code` the orientation.
 ZJHOST_API void k72191(const double box[4], const tag_t* surface);

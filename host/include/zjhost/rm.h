@@ -276,6 +276,9 @@ ZJHOST_API void rm515(const tag_t* entity, int* type, int* subtype);
 // Display word `index` (1..27) of the entity.
 ZJHOST_API void rmrdsp(const tag_t* entity, const int* index, int* value);
 ZJHOST_API void rmwdsp(const tag_t* entity, const int* index, const int* value);
+// The display record (code 335234, five halfwords) of an entity as its display words
+// (27; halfword k is word k, the others 0; all 0 when it has none).
+ZJHOST_API void rm406(const tag_t* entity, const int* code, int words[27]);
 
 ZJHOST_API int RM_ask_entity_type(tag_t entity);
 ZJHOST_API int RM_ask_entity_subtype(tag_t entity);
@@ -360,6 +363,8 @@ ZJHOST_API logical RM_entity_chain_is_unloaded(tag_t rm_part, int type);
 namespace zjhost::rm {
 ZJHOST_API void set_chain_unloaded(tag_t rm_part, int type, bool unloaded);
 }  // namespace zjhost::rm
+// Puts an entity on its type chain (recorded; the stand-in's entities always are).
+ZJHOST_API void RM_put_on_type_chain(tag_t entity);
 // The same pair by return value: first / next entity of the type of a part (or
 // record-manager part), 0 at the end.
 ZJHOST_API tag_t RM_start_type_cycle_in_part(tag_t part, int type, RM_type_cursor_t* cursor);

@@ -605,6 +605,9 @@ ZJHOST_API void CLOCK_local_decoded_time(CLOCK_decoded_time_s* time);
 // The date as text into `buffer` (at least 257 characters); format 0 gives
 // "14-Dec-2026 13:05".
 ZJHOST_API void CLOCK_get_date_string(const CLOCK_decoded_time_s* time, int format, char* buffer);
+// The current clock stamp (two ints: the day and the second of it); settable for tests
+// (zjhost::cam::set_clock).
+ZJHOST_API void clkrc(int stamp[2]);
 
 // ---------------------------------------------------------------------------
 // Hash tables (string keys, pointer data)
