@@ -2,6 +2,7 @@
 // goes by pointer; a bad occurrence or entry number sets *error to 1 and touches
 // nothing.
 #pragma once
+#include "zjhost/cam_records.h"
 #include "zjhost/types.h"
 
 namespace varnel::cam {
@@ -15,6 +16,17 @@ constexpr int kPackedRecordCode = 25182054;
 constexpr int kRefTagRealCode = 134561443;
 // Value of the two reals a real group does not carry.
 constexpr double kRealGroupFiller = -939.0;
+
+// Block set `selector` of the operation-kind parameter blocks of `subtype`, read from
+// the entity (pe3000, mode 2) or written back to it (pe4000, mode 0).
+inline void read_blocks(tag_t entity, int subtype, int selector) {
+  int s = subtype, sel = selector, two = 2;
+  pe3000(&s, &sel, &entity, &two);
+}
+inline void write_blocks(tag_t entity, int subtype, int selector) {
+  int s = subtype, sel = selector, zero = 0;
+  pe4000(&s, &sel, &entity, &zero);
+}
 }  // namespace varnel::cam
 
 // Occurrence n of the real group of the operation's parameter set (of the operation

@@ -4,6 +4,7 @@
 // follows in the same step.
 #include <initializer_list>
 
+#include "cam_records/cam_accessors.h"
 #include "cam_records/post_boundaries.h"
 #include "cam_records/post_commands.h"
 #include "varnel/cam_records.h"
@@ -35,14 +36,8 @@ int without_bit(int word, int n) { return static_cast<int>(static_cast<unsigned>
 
 int records_of(tag_t entity, int code) { return rm503(&entity, &code, nullptr); }
 
-void read_blocks(int subtype, int selector, tag_t entity) {
-  int s = subtype, sel = selector, two = 2;
-  pe3000(&s, &sel, &entity, &two);
-}
-void write_blocks(int subtype, int selector, tag_t entity) {
-  int s = subtype, sel = selector, zero = 0;
-  pe4000(&s, &sel, &entity, &zero);
-}
+using varnel::cam::read_blocks;
+using varnel::cam::write_blocks;
 
 void link_post_command(tag_t pset, tag_t command, int slot) { et1620(&pset, &command, &slot); }
 
@@ -138,10 +133,10 @@ void cam_swap_cut_side() {
 }
 
 void cam_fix_contour_feed_mode(int subtype, tag_t pset) {
-  read_blocks(subtype, 5, pset);
+  read_blocks(pset, subtype, 5);
   zjhost::GlobalBlock& contup = blk("contup");
   if (contup.get_int(260) == 3 && contup.get_int(248) == 5 && blk("globap").get_int(448) == 1) contup.set_int(248, 6);
-  write_blocks(subtype, 4, pset);
+  write_blocks(pset, subtype, 4);
 }
 
 namespace {
@@ -182,22 +177,22 @@ void convert_post_commands(int subtype, tag_t pset, int machining) {
 
   const bool pocket_or_cavity = subtype == 110 || subtype == 260;
   if (pocket_or_cavity) {
-    read_blocks(subtype, 7, pset);
+    read_blocks(pset, subtype, 7);
     cam_swap_cut_side();
     blk("millgp").set_int(1156, 0);
     move_post_flags(pset);
-    write_blocks(subtype, 7, pset);
+    write_blocks(pset, subtype, 7);
     int s = subtype;
     bndml_fix_cut_region_settings(&s, &pset);
   }
   if (milling && subtype != 11) {
-    read_blocks(subtype, 3, pset);
+    read_blocks(pset, subtype, 3);
     zjhost::GlobalBlock& globap = blk("globap");
     const int current = globap.get_int(520), steps = blk("millgp").get_int(1108);
     globap.set_int(644, 0);
     if ((current == 210 || current == 211) && steps <= 1) globap.set_int(644, -1);
     if (steps > 2) globap.set_int(644, 1);
-    write_blocks(subtype, 3, pset);
+    write_blocks(pset, subtype, 3);
   }
   if (subtype == 210 || subtype == 211) cam_fix_contour_feed_mode(subtype, pset);
 }

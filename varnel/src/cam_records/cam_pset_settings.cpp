@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cam_records/cam_accessors.h"
 #include "cam_records/k130.h"
 #include "cam_records/ncm_k104.h"
 #include "varnel/cam_records.h"
@@ -28,14 +29,8 @@ int pset_subtype(tag_t pset) {
   return error == 0 ? ints[2] : RM_ask_entity_subtype(pset);
 }
 
-void read_blocks(tag_t pset, int subtype, int selector) {
-  int s = subtype, sel = selector, two = 2;
-  pe3000(&s, &sel, &pset, &two);
-}
-void write_blocks(tag_t pset, int subtype, int selector) {
-  int s = subtype, sel = selector, zero = 0;
-  pe4000(&s, &sel, &pset, &zero);
-}
+using varnel::cam::read_blocks;
+using varnel::cam::write_blocks;
 
 // Cavity engage and retract types: 0 gives 2, 8 gives 0, others 1.
 int cavity_type(int old_type) { return old_type == 0 ? 2 : old_type == 8 ? 0 : 1; }
