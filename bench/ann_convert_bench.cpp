@@ -87,7 +87,9 @@ void BM_AnnConvertV16V17(benchmark::State& state) {
       {"floor_per_entity", "ratio_to_floor"}, 3);
 }
 
-BENCHMARK(BM_AnnConvertV16V17)->RangeMultiplier(10)->Range(1000, 1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_AnnConvertV16V17", &BM_AnnConvertV16V17,
+                                  varnel_bench::decades(1000, 1000000, 2)), true);
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +124,9 @@ double convert_fresh_parts(benchmark::State& state, Build build, Convert convert
     const auto start = std::chrono::steady_clock::now();
     convert();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A size that failed (SkipWithError) ends here: its timer is stopped, and the
+    // next iteration's PauseTiming would abort the program.
+    if (state.error_occurred()) break;
   }
   return seconds;
 }
@@ -169,25 +174,67 @@ void convert_beside_copy(benchmark::State& state, int entities, Build build, Con
   state.counters[names.ratio] = benchmark::Counter(copy > 0 ? seconds / copy : 0.0);
 }
 
+// A smoke run (the environment variable VARNEL_BENCH_SMOKE set, and not "0") checks
+// that every benchmark runs: each runs once, one iteration and one repetition, at its
+// smallest size. Its timings mean nothing.
+inline bool smoke_run() {
+  static const bool on = [] {
+    const char* v = std::getenv("VARNEL_BENCH_SMOKE");
+    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+  }();
+  return on;
+}
+
+// One size of a benchmark: its argument and the iterations it runs (for a benchmark
+// that builds a part per iteration, the parts it builds; 0: as many as Google
+// Benchmark's minimum time asks).
+struct Size {
+  int arg;
+  int iterations = 0;
+};
+
+// The sizes 10^k from `from` up to `to`, each run `iterations` times.
+inline std::vector<Size> decades(int from, int to, int iterations = 0) {
+  std::vector<Size> sizes;
+  for (long n = from; n <= to; n *= 10) sizes.push_back(Size{static_cast<int>(n), iterations});
+  return sizes;
+}
+
+// Registers fn as `name` at each size, smallest first, each run `repetitions` times.
+// A smoke run registers the smallest size only, run once.
+inline void register_sizes(const std::string& name, void (*fn)(benchmark::State&), const std::vector<Size>& sizes,
+                           int repetitions = 1, benchmark::TimeUnit unit = benchmark::kMillisecond) {
+  for (const Size& s : sizes) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(s.arg)->Unit(unit);
+    if (smoke_run()) {
+      b->Iterations(1)->Repetitions(1);
+      return;
+    }
+    if (s.iterations > 0) b->Iterations(s.iterations);
+    if (repetitions > 1) b->Repetitions(repetitions);
+  }
+}
+
+// Registers fn as `name` without an argument, run `iterations` times (once in a smoke run).
+inline void register_once(const std::string& name, void (*fn)(benchmark::State&), int iterations) {
+  benchmark::RegisterBenchmark(name.c_str(), fn)
+      ->Iterations(smoke_run() ? 1 : iterations)
+      ->Unit(benchmark::kMillisecond);
+}
+
 // Registers fn as `name` at 10^3, 10^4 ... up to `largest` entities. A benchmark that
 // builds a part per iteration gets fewer iterations as the part grows, and runs three
 // times; one without (`rebuilds` false, a floor) runs as long as Google Benchmark's
 // minimum time asks.
 inline void at_sizes(const std::string& name, void (*fn)(benchmark::State&), bool rebuilds = true,
                      int largest = 1000000) {
-  struct Size {
-    int entities;
-    int iterations;
-  };
   const Size sizes[] = {{1000, 200}, {10000, 20}, {100000, 3}, {1000000, 1}};
-  for (const Size& s : sizes) {
-    if (s.entities > largest) break;
-    benchmark::internal::Benchmark* b =
-        benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(s.entities)->Unit(benchmark::kMillisecond);
-    // Three runs of a part benchmark: bench_summary prints their median, so that one
-    // run disturbed by the machine does not stand for the size.
-    if (rebuilds) b->Iterations(s.iterations)->Repetitions(3);
-  }
+  std::vector<Size> registered;
+  for (const Size& s : sizes)
+    if (s.arg <= largest) registered.push_back(rebuilds ? s : Size{s.arg, 0});
+  // Three runs of a part benchmark: bench_summary prints their median, so that one
+  // run disturbed by the machine does not stand for the size.
+  register_sizes(name, fn, registered, rebuilds ? 3 : 1);
 }
 
 }  // namespace varnel_bench

@@ -469,16 +469,9 @@ int main(int argc, char** argv) {
   varnel_bench::at_sizes("BM_Kqj7CamConvert", &BM_Kqj7CamConvert, true, 100000);
   // The drive-curve list at 10^2, 10^3 and 10^4 curves, three runs each; the floor
   // has the same sizes.
-  for (auto [curves, parts] : {std::pair{100, 200}, {1000, 20}, {10000, 3}}) {
-    benchmark::RegisterBenchmark("BM_Kqj6DriveCurveList", &BM_Kqj6DriveCurveList)
-        ->Arg(curves)
-        ->Iterations(parts)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-  }
-  benchmark::RegisterBenchmark("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords)->Arg(100)->Unit(
-      benchmark::kMillisecond);
-  varnel_bench::at_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, false);
+  varnel_bench::register_sizes("BM_Kqj6DriveCurveList", &BM_Kqj6DriveCurveList, {{100, 200}, {1000, 20}, {10000, 3}},
+                               3);
+  varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords, varnel_bench::decades(100, 1000000));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -228,11 +228,13 @@ void BM_CmEssRead(benchmark::State& state) {
     int status = 0, mode = 0;
     fm1400(&fid, &mode, &status);
     state.PauseTiming();
-    if (CM__ask_part_ptr_of_tag(cm)->FeatureRecords().size() != static_cast<std::size_t>(groups) ||
-        ESS__ask_part(ess)->expressions.size() != static_cast<std::size_t>(2 * groups)) {
-      state.SkipWithError("records missing");
-    }
+    const bool missing = CM__ask_part_ptr_of_tag(cm)->FeatureRecords().size() != static_cast<std::size_t>(groups) ||
+                         ESS__ask_part(ess)->expressions.size() != static_cast<std::size_t>(2 * groups);
     zjhost::reset_all();
+    if (missing) {
+      state.SkipWithError("records missing");
+      break;  // a failed size may not resume its timer
+    }
     state.ResumeTiming();
   }
   report(state, pair);

@@ -70,9 +70,13 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, make_drawings(n), n);
 }
 
-BENCHMARK(BM_DrawingNamesToUpper)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrfConvConvertToV12)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_DrawingNamesToUpper", &BM_DrawingNamesToUpper,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_DrfConvConvertToV12", &BM_DrfConvConvertToV12,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000), 1, benchmark::kMicrosecond), true);
 
 }  // namespace
 

@@ -80,13 +80,13 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK(BM_FemConvertLegacyData)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GfemDeleteLegacyEntities)
-    ->RangeMultiplier(10)
-    ->Range(1000, 100000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_FemConvertLegacyData", &BM_FemConvertLegacyData,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_GfemDeleteLegacyEntities", &BM_GfemDeleteLegacyEntities,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000)), true);
 
 }  // namespace
 

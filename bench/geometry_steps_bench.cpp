@@ -96,12 +96,11 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&), std::vector<std::pair<int, int>> sizes) {
-  for (auto [n, parts] : sizes)
-    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(parts)->Unit(benchmark::kMillisecond);
+void Register(const char* name, void (*fn)(benchmark::State&), const std::vector<varnel_bench::Size>& sizes) {
+  varnel_bench::register_sizes(name, fn, sizes);
 }
-const std::vector<std::pair<int, int>> kEntities = {{1000, 30}, {10000, 10}, {100000, 3}, {1000000, 1}};
-const std::vector<std::pair<int, int>> kFeatures = {{100, 30}, {1000, 10}, {10000, 3}};
+const std::vector<varnel_bench::Size> kEntities = {{1000, 30}, {10000, 10}, {100000, 3}, {1000000, 1}};
+const std::vector<varnel_bench::Size> kFeatures = {{100, 30}, {1000, 10}, {10000, 3}};
 [[maybe_unused]] const bool kRegistered =
     (Register("BM_PurgeV9ObsoleteTypes", &BM_Step<&obsolete_part, &purge_v9_obsolete_types>, kEntities),
      Register("BM_FaceDisplayProperties", &BM_Step<&bodies_part, &face_disp_props>, kEntities),

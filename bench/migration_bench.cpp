@@ -103,8 +103,10 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   zjhost::mig::delete_document(a.document);
 }
 
-BENCHMARK(BM_FidelityChecks)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_FidelityChecks", &BM_FidelityChecks, varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000)), true);
 
 }  // namespace
 

@@ -65,8 +65,11 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK(BM_ConnectingObjects)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_ConnectingObjects", &BM_ConnectingObjects,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000)), true);
 
 }  // namespace
 

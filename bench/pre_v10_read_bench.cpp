@@ -129,10 +129,12 @@ void BM_PreV10Read(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    if (zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part)).size() != kEntities) {
-      state.SkipWithError("entities missing");
-    }
+    const bool missing = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part)).size() != kEntities;
     zjhost::reset_all();
+    if (missing) {
+      state.SkipWithError("entities missing");
+      break;  // a failed size may not resume its timer
+    }
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(f.bytes) * state.iterations());
@@ -140,8 +142,8 @@ void BM_PreV10Read(benchmark::State& state) {
   state.counters["entities"] = kEntities;
 }
 
-BENCHMARK(BM_SingleRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PreV10Read)->Unit(benchmark::kMillisecond)->Iterations(3);
+[[maybe_unused]] const bool kRegistered = (varnel_bench::register_once("BM_SingleRead", &BM_SingleRead, 5),
+                                           varnel_bench::register_once("BM_PreV10Read", &BM_PreV10Read, 3), true);
 
 // The console table, and the time per entity of each run kept for the ratio.
 class Reporter : public benchmark::ConsoleReporter {

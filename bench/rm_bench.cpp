@@ -122,11 +122,13 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, n);
 }
 
-BENCHMARK(BM_CreateEntities)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CycleReadWrite)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TagCycle)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HotTargetLinks)->RangeMultiplier(10)->Range(1000, 1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_CreateEntities", &BM_CreateEntities, varnel_bench::decades(1000, 1000000)),
+     varnel_bench::register_sizes("BM_CycleReadWrite", &BM_CycleReadWrite, varnel_bench::decades(1000, 1000000)),
+     varnel_bench::register_sizes("BM_TagCycle", &BM_TagCycle, varnel_bench::decades(1000, 1000000)),
+     varnel_bench::register_sizes("BM_HotTargetLinks", &BM_HotTargetLinks, varnel_bench::decades(1000, 1000000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 1000000)), true);
 
 }  // namespace
 

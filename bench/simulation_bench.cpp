@@ -196,10 +196,15 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   varnel_bench::plain_copy_of_records(state, part, 4 * n);
 }
 
-BENCHMARK(BM_SimulationV14ToV16)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimulationV17ToV18)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimulationV19ToQJ2)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_SimulationV14ToV16", &BM_SimulationV14ToV16,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_SimulationV17ToV18", &BM_SimulationV17ToV18,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_SimulationV19ToQJ2", &BM_SimulationV19ToQJ2,
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000)), true);
 
 }  // namespace
 

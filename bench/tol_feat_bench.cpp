@@ -62,7 +62,9 @@ void BM_TolFeatPartConvert(benchmark::State& state) {
       {"floor_per_entity", "ratio_to_floor"}, 5);
 }
 
-BENCHMARK(BM_TolFeatPartConvert)->RangeMultiplier(10)->Range(1000, 100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_TolFeatPartConvert", &BM_TolFeatPartConvert,
+                                  varnel_bench::decades(1000, 100000, 3)), true);
 
 }  // namespace
 

@@ -41,18 +41,15 @@ void plain_copy_of_faces(benchmark::State& state) {
 // size, a pair of the number of faces and the number of parts the conversion builds.
 template <tag_t (*Build)(int)>
 bool register_face_sizes(const char* name, const std::vector<std::pair<int, int>>& sizes) {
+  std::vector<Size> runs, floors;
   for (auto [n, parts] : sizes) {
-    // Three runs of each size: the summary takes their median, so that one run
-    // disturbed by the machine does not stand for the size.
-    benchmark::RegisterBenchmark(name, &convert_faces<Build>)
-        ->Arg(n)
-        ->Iterations(parts)
-        ->Repetitions(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlainCopyOfRecords", &plain_copy_of_faces<Build>)
-        ->Arg(n)
-        ->Unit(benchmark::kMillisecond);
+    runs.push_back(Size{n, parts});
+    floors.push_back(Size{n, 0});
   }
+  // Three runs of each size: the summary takes their median, so that one run
+  // disturbed by the machine does not stand for the size.
+  register_sizes(name, &convert_faces<Build>, runs, 3);
+  register_sizes("BM_PlainCopyOfRecords", &plain_copy_of_faces<Build>, floors);
   return true;
 }
 

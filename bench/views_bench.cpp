@@ -102,13 +102,14 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
 
 // Each size runs enough parts that the small ones are not one timer tick.
 void Register(const char* name, void (*fn)(benchmark::State&)) {
-  for (auto [views, parts] : {std::pair{1000, 30}, std::pair{10000, 10}, std::pair{100000, 3}})
-    benchmark::RegisterBenchmark(name, fn)->Arg(views)->Iterations(parts)->Unit(benchmark::kMillisecond);
+  varnel_bench::register_sizes(name, fn, {{1000, 30}, {10000, 10}, {100000, 3}});
 }
 [[maybe_unused]] const bool kRegistered =
     (Register("BM_ConvertViews", &BM_Step<&VIEW_convert_views, 25, true>),
      Register("BM_FixupViews", &BM_Step<&ES_fixup_views, 40, false>), true);
-BENCHMARK(BM_PlainCopyOfRecords)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kSizesRegistered =
+    (varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000)), true);
 
 }  // namespace
 

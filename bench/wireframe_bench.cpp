@@ -19,11 +19,10 @@ namespace {
 
 using zjhost::rm::Element;
 
-void Register(const char* name, void (*fn)(benchmark::State&), std::vector<std::pair<int, int>> sizes) {
-  for (auto [n, parts] : sizes)
-    benchmark::RegisterBenchmark(name, fn)->Arg(n)->Iterations(parts)->Unit(benchmark::kMillisecond);
+void Register(const char* name, void (*fn)(benchmark::State&), const std::vector<varnel_bench::Size>& sizes) {
+  varnel_bench::register_sizes(name, fn, sizes);
 }
-const std::vector<std::pair<int, int>> kEntities = {{1000, 30}, {10000, 10}, {100000, 3}, {1000000, 1}};
+const std::vector<varnel_bench::Size> kEntities = {{1000, 30}, {10000, 10}, {100000, 3}, {1000000, 1}};
 
 // ---------------------------------------------------------------------------
 // Unsharing of defining and boundary curves (fixsrf): n entities, a third of them
@@ -133,7 +132,7 @@ void BM_Type8Curves(benchmark::State& state) {
   varnel_bench::convert_beside_copy(state, n, [n] { return type8_part(n); }, [] { convert_type8_curves(); });
 }
 
-const std::vector<std::pair<int, int>> kCurves = {{100, 30}, {1000, 10}, {10000, 3}};
+const std::vector<varnel_bench::Size> kCurves = {{100, 30}, {1000, 10}, {10000, 3}};
 [[maybe_unused]] const bool kType8Registered =
     (Register("BM_Type8Curves", &BM_Type8Curves, kCurves),
      Register("BM_Type8PlainCopyOfRecords", &BM_PlainCopyOfRecords<&type8_part>, kCurves), true);

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs the build dependencies when missing, builds everything and runs every test.
+# Installs the build dependencies when missing, builds the checking tree build-check/
+# and runs every test there. The checking tree is one build with clang, at -O1 with
+# line tables and assertions on, under AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer on): the library and the stand-in are compiled once, with the coverage
+# instrumentation the fuzz targets need, and serve the test programs, the fuzz targets
+# and the benchmarks. ctest runs the test programs and each benchmark once at its
+# smallest size. Arguments go to ctest (e.g. -R plugin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# Line tables only (-g1): backtraces keep file and line, and the build stays a quarter of the size.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVARNEL_BENCH=ON >/dev/null
-ninja -C build -j "$(nproc)"
-ctest --test-dir build -j "$(nproc)" --output-on-failure
+log=$(mktemp)
+if ! CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
+  -DVARNEL_SANITIZE=ON -DVARNEL_FUZZ=ON -DVARNEL_BENCH=ON >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+ninja -C build-check
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-check -j "$(nproc)" --output-on-failure "$@"

@@ -470,7 +470,7 @@ TEST_F(Qj5, FeedsAndEngageSideOptions) {
   Orv::PARAM* sc = scopr();
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
   b.build();
-  auto feed = [this](double value, int unit, int third) {
+  auto feed = [](double value, int unit, int third) {
     auto* f = dynamic_cast<Orv::PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
     CPARAM_feed_value_set(f, value, unit);
     CPARAM_feed_value_set_third(f, third);

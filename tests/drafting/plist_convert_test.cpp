@@ -166,6 +166,22 @@ TEST(PlistTruncateAttributeTitle, SetsInt3AndWritesBackTheValuesRead) {
   EXPECT_EQ(OM_ask_real(object(plist, kMode, 1), RPMODS::valueAttId), 2.5);
 }
 
+TEST(PlistLadderSteps, APartsListWithoutItsModeRecordIsLeftAsItIs) {
+  PartBuilder b;
+  b.workPart().version(14);
+  b.entity(48, 0).as("plist");
+  b.build();
+  tag_t plist = b.tag("plist");
+
+  plist_truncate_attribute_title();
+  plist_convert_callout_style();
+
+  int code = kMode;
+  int n = -1;
+  rm503(&plist, &code, &n);
+  EXPECT_EQ(n, 0);
+}
+
 TEST(PlistConvertCalloutStyle, StyleFromTheFirstMemberWithAnIdSymbol) {
   struct Case {
     const char* name;

@@ -123,6 +123,8 @@ struct Column {
 }  // namespace
 
 bool plist_read_mode_record(tag_t parts_list, std::string* title, double* value, int ints[6]) {
+  // A parts list saved without its mode record has no settings to convert.
+  if (varnel::drafting::count_of_code(parts_list, kModeCode) == 0) return false;
   Orv::RM_complex_record* record = RM_ask_complex_record(parts_list, kModeCode, 1, 0, 1);
   if (record == nullptr) return false;
   *title = text_of(record, RPMODS::stitleAttId);

@@ -1,0 +1,16 @@
+# Sourced by convert-sample.sh and bench.sh: configures build/, the optimized tree
+# (g++ at -O2 with line tables, the plug-in, the stand-in, the tool and the
+# benchmarks; no tests). Both commands configure it alike, so neither rebuilds what
+# the other built. Configuring says nothing unless it fails.
+configure_optimized_tree() {
+  local log
+  log=$(mktemp)
+  if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
