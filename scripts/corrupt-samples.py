@@ -7,9 +7,10 @@ fields set to 0x7fff / 0xffff / 0x8000, a run of random bytes, a cut-out or
 doubled stretch). Every run must end with exit 0 and a valid JSON part, or with
 exit 1 or 3 and one line on standard error: no signal, no sanitizer report, no run
 over the time limit. Build the tool with -DVARNEL_SANITIZE=ON to check under
-AddressSanitizer and UndefinedBehaviorSanitizer:
+AddressSanitizer and UndefinedBehaviorSanitizer (the checking tree of
+scripts/test.sh):
 
-    scripts/corrupt-samples.py --tool build-asan/tools/varnel-convert --count 2000
+    scripts/corrupt-samples.py --tool build-check/tools/varnel-convert --count 2000
 """
 import argparse
 import concurrent.futures
@@ -100,7 +101,7 @@ def run_one(tool, path, out, log, timeout):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--tool", default=os.path.join(HERE, "..", "build-asan", "tools", "varnel-convert"))
+    ap.add_argument("--tool", default=os.path.join(HERE, "..", "build-check", "tools", "varnel-convert"))
     ap.add_argument("--count", type=int, default=2000, help="corrupted copies per sample")
     ap.add_argument("--seed", type=int, default=9)
     ap.add_argument("--timeout", type=float, default=10.0)

@@ -205,16 +205,27 @@ std::uint32_t env_number(const char* name, std::uint32_t fallback) {
   return v == nullptr || *v == '\0' ? fallback : static_cast<std::uint32_t>(std::strtoul(v, nullptr, 10));
 }
 
-TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
+// The cases run in shards, case i in shard i % kShards, so that ctest spreads the
+// long run over the machine's cores. Every shard walks all cases' clean runs in order,
+// so each case fails the same calls as in one run of all.
+constexpr int kShards = 4;
+
+class Anomaly : public ::testing::TestWithParam<int> {};
+
+TEST_P(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
   std::set_terminate([] {
     std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
     std::abort();
   });
+  const int shard = GetParam();
   const std::uint32_t seed = env_number("VARNEL_ANOMALY_SEED", 27);
   const bool all = env_number("VARNEL_ANOMALY_ALL", 0) != 0;
   int injections = 0;
   std::set<std::pair<std::string, int>> covered;
-  for (const Case& c : cases()) {
+  const std::vector<Case> all_cases = cases();
+  for (std::size_t i = 0; i < all_cases.size(); ++i) {
+    const Case& c = all_cases[i];
+    const bool own = static_cast<int>(i % kShards) == shard;
     // The clean run, counting the calls of every service.
     zjhost::testing::reset();
     zjhost::set_strict(false);
@@ -224,12 +235,15 @@ TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
     c.run(part);
     const std::map<std::string, int, std::less<>> calls = zjhost::faults().call_counts();
     ASSERT_FALSE(calls.empty()) << c.name;
-    Outcome clean = run_once(c, nullptr, 0);
-    ASSERT_TRUE(clean.faults.empty()) << c.name << ": " << clean.faults.front();
-    ASSERT_TRUE(clean.other.empty()) << c.name << ": " << clean.other;
+    if (own) {
+      Outcome clean = run_once(c, nullptr, 0);
+      ASSERT_TRUE(clean.faults.empty()) << c.name << ": " << clean.faults.front();
+      ASSERT_TRUE(clean.other.empty()) << c.name << ": " << clean.other;
+    }
 
     for (const auto& [service, count] : calls) {
       for (int n : calls_to_fail(c.name, service, count, seed, all, covered)) {
+        if (!own) continue;
         g_case = c.name + ": " + service + " call " + std::to_string(n);
         SCOPED_TRACE(g_case);
         Outcome r = run_once(c, service.c_str(), n);
@@ -239,8 +253,10 @@ TEST(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
       }
     }
   }
-  std::printf("host errors injected: %d (seed %u)\n", injections, seed);
+  std::printf("host errors injected: %d (seed %u, shard %d of %d)\n", injections, seed, shard, kShards);
   RecordProperty("injections", injections);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Anomaly, ::testing::Range(0, kShards));
 
 }  // namespace
