@@ -2,8 +2,10 @@
 // and integer blocks and evaluated from them; the curves of old edges.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 
+#include "evaluators_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -141,19 +143,31 @@ void em4320(const int* n_u, const int* n_v, const double* poles, BSURF_DATA** su
       k[i] = i < order ? 0.0 : i >= n ? 1.0 : static_cast<double>(i - order + 1) / spans;
     return k;
   };
-  double* ku = knots(*n_u, order_u);
-  double* kv = knots(*n_v, order_v);
-  const std::size_t pole_bytes = static_cast<std::size_t>(4 * *n_u * *n_v) * sizeof(double);
-  auto* p = static_cast<double*>(evallo("em4320:poles", &pole_bytes));
+  // The blocks taken so far go back when a later one or ev43p0 fails, each of them
+  // also when giving back an earlier one failed; the first error then passes.
+  double* ku = nullptr;
+  double* kv = nullptr;
+  double* p = nullptr;
+  auto give_back = [&] { zjhost::ev::evfree_all({ku, kv, p}); };
   BSURF_DATA* data = nullptr;
-  if (ku != nullptr && kv != nullptr && p != nullptr) {
-    std::copy(poles, poles + 4 * *n_u * *n_v, p);
-    data = ev43p0(&order_u, &order_v, n_u, n_v, ku, kv, p);
+  try {
+    ku = knots(*n_u, order_u);
+    kv = knots(*n_v, order_v);
+    const std::size_t pole_bytes = static_cast<std::size_t>(4 * *n_u * *n_v) * sizeof(double);
+    p = static_cast<double*>(evallo("em4320:poles", &pole_bytes));
+    if (ku != nullptr && kv != nullptr && p != nullptr) {
+      std::copy(poles, poles + 4 * *n_u * *n_v, p);
+      data = ev43p0(&order_u, &order_v, n_u, n_v, ku, kv, p);
+    }
+  } catch (...) {
+    try {
+      give_back();
+    } catch (...) {
+    }
+    throw;
   }
   if (data == nullptr) {
-    evfree(ku);
-    evfree(kv);
-    evfree(p);
+    give_back();
     return;
   }
   *surface = data;

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "evaluators_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
@@ -255,9 +256,7 @@ ZF_CURVE_struct_s* ev09p1(EVC_bcurve_s* data) {
 
 void ev0952(EVC_bcurve_s* data) {
   if (data == nullptr) return;
-  evfree(data->knots);
-  evfree(data->poles);
-  evfree(data);
+  zjhost::ev::evfree_all({data->knots, data->poles, data});
 }
 
 void em0919(EVC_bcurve_s* data) {

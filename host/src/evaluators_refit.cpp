@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "evaluators_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -336,10 +337,7 @@ BSURF_DATA* ev43p0(const int* order_u, const int* order_v, const int* n_u, const
 
 void ev4350(BSURF_DATA* surface) {
   if (surface == nullptr) return;
-  evfree(surface->knots_u);
-  evfree(surface->knots_v);
-  evfree(surface->poles);
-  evfree(surface);
+  zjhost::ev::evfree_all({surface->knots_u, surface->knots_v, surface->poles, surface});
 }
 
 void h0700(const double p0[2], const double c[2], const double p2[2], const double* w, double out[2]) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 #include <string>
@@ -246,8 +248,20 @@ void KI_gtinli(const int* attribute, const int* max, int* count, int* values, in
 }
 
 bool drop_kernel_list(int list);
+// Gives something back: an error injected into it is raised only after the deletion
+// (an injected status still skips it), as for the storage services.
 void KI_delent(const int* count, const int* entities, int* ifail) {
-  if (auto st = zjhost::enter_j("KI_delent", *count, *count > 0 ? entities[0] : 0)) { *ifail = *st; return; }
+  std::exception_ptr error;
+  std::optional<int> status;
+  try {
+    status = zjhost::enter_j("KI_delent", *count, *count > 0 ? entities[0] : 0);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (status) {
+    *ifail = *status;
+    return;
+  }
   *ifail = 0;
   for (int i = 0; i < *count; ++i) {
     if (kx().attributes.count(entities[i])) drop_attribute(entities[i]);
@@ -256,6 +270,7 @@ void KI_delent(const int* count, const int* entities, int* ifail) {
     else if (drop_kernel_list(entities[i])) continue;
     else *ifail = 1;
   }
+  if (error) std::rethrow_exception(error);
 }
 
 void KI_idcoen(const int* entity, const int* class_token, int* count, int** entities, int* ifail) {

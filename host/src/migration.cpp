@@ -667,7 +667,12 @@ bool kx_resolve_attribute(Element* e, const char* name, KORAXML_reference_s** re
   auto* out = static_cast<KORAXML_reference_s*>(SM_alloc(sizeof(KORAXML_reference_s)));
   if (out == nullptr) return false;
   *out = r;
-  out->text = SM_string_copy(value);
+  try {
+    out->text = SM_string_copy(value);
+  } catch (...) {
+    SM_free(out);  // not handed out yet: the caller could not give it back
+    throw;
+  }
   *reference = out;
   return true;
 }

@@ -3,8 +3,10 @@
 #include "zjhost/om.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <map>
 #include <new>
 #include <set>
@@ -474,10 +476,23 @@ bool check_object(const char* fn, const Object* object) {
   return false;
 }
 
+// A real read as an integer kind when the misuse is tolerated: NaN gives 0 and a real
+// outside the kind's range its nearest bound (a plain conversion would be undefined).
+template <class T>
+T integer_of_real(double d) {
+  if (std::isnan(d)) return T{};
+  if (d <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+  if (d >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(d);
+}
+
 template <class T>
 T numeric(const AttributeValue& v) {
   if (auto* i = std::get_if<int>(&v)) return static_cast<T>(*i);
-  if (auto* d = std::get_if<double>(&v)) return static_cast<T>(*d);
+  if (auto* d = std::get_if<double>(&v)) {
+    if constexpr (std::is_integral_v<T>) return integer_of_real<T>(*d);
+    return static_cast<T>(*d);
+  }
   if (auto* t = std::get_if<tag_t>(&v)) return static_cast<T>(*t);
   return T{};
 }

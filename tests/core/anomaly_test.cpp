@@ -1,10 +1,12 @@
 // A host error at a call of the loader's whole path (open, read, section readers,
 // ladder, record pass, modeling steps, link repair, update log, text form, and the
 // tool's merge and migration) reaches the caller or is handled, and leaves no file or
-// stream open, no storage, text or host array taken and the host's modes as they were.
+// stream open, nothing taken that a caller must give back (storage, texts, host
+// arrays, kernel lists, evaluators, ...) and the host's modes as they were; after each
+// case LeakSanitizer (in a sanitized build) finds no memory lost.
 //
 // Every shipped sample and every part of the fixtures runs; so do a merge of the
-// shipped merge source and a migration of the shipped Sylva package. Each service
+// shipped merge source and migrations of the shipped Sylva item and assembly packages. Each service
 // fails at its first and its last call (once per number of calls it makes in a
 // case), and a seeded subset of the services of each case at every n-th call as well (VARNEL_ANOMALY_SEED picks another subset; VARNEL_ANOMALY_ALL=1
 // fails every call of every service, a long run).
@@ -25,17 +27,38 @@
 #include <utility>
 #include <vector>
 
+// LeakSanitizer comes with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define ANOMALY_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ANOMALY_LEAK_CHECK 1
+#endif
+#endif
+#ifdef ANOMALY_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "whole_path.h"
+#include "zjhost/evaluators.h"
 #include "zjhost/files.h"
+#include "zjhost/kernel.h"
 #include "zjhost/migration.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/release_steps.h"
+#include "zjhost/routing.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/text_form.h"
+
+// Of the views family (whose header cannot stand beside release_steps.h): done lists
+// begun and not yet ended.
+namespace zjhost::views {
+int live_done_lists();
+}
 
 namespace {
 
@@ -95,6 +118,13 @@ std::vector<Case> cases() {
                                              report);
                    zjhost::text_form::write(part);
                  }});
+  const std::string fixtures_dir = VARNEL_FIXTURES;
+  out.push_back({"--migrate sylva-assembly.xpk", [=] { return varnel_test::read_and_convert(old, old_text); },
+                 [=](tag_t part) {
+                   varnel_test::migrate_part(part, fixtures_dir + "/sylva-assembly.xpk",
+                                             fixtures_dir + "/sylva-assembly-options.xml", report);
+                   zjhost::text_form::write(part);
+                 }});
   return out;
 }
 
@@ -116,32 +146,47 @@ MachineSettings machine_settings() {
   return m;
 }
 
-// What the host holds for a caller that must give it back.
-struct Held {
-  std::size_t blocks;
-  int texts, arrays, hash_tables, timers, documents, lists, migrators, pools, maps;
-};
+// What the host holds for a caller that must give it back, by what it is.
+using Held = std::vector<std::pair<const char*, long long>>;
 Held held() {
-  return {zjhost::live_blocks(),         zjhost::rm::live_texts(),   zjhost::carr_live_arrays(),
-          zjhost::live_hash_tables(),    zjhost::live_timers(),      zjhost::mig::live_documents(),
-          zjhost::kbl::live_lists(),     zjhost::motion::live_migrators(), zjhost::cmem_live_pools(),
-          zjhost::live_tag_int_maps()};
+  return {{"storage", static_cast<long long>(zjhost::live_blocks())},
+          {"texts", zjhost::rm::live_texts()},
+          {"host arrays", zjhost::carr_live_arrays()},
+          {"hash tables", zjhost::live_hash_tables()},
+          {"timers", zjhost::live_timers()},
+          {"documents", zjhost::mig::live_documents()},
+          {"knowledge lists", zjhost::kbl::live_lists()},
+          {"rule values", zjhost::kbl::live_values()},
+          {"migrators", zjhost::motion::live_migrators()},
+          {"memory pools", zjhost::cmem_live_pools()},
+          {"tag maps", zjhost::live_tag_int_maps()},
+          {"kernel lists", zjhost::kernel::live_lists()},
+          {"curve evaluators", zjhost::evc::live_evaluators()},
+          {"evaluator blocks", zjhost::ev::live_blocks()},
+          {"banded matrices", zjhost::ev::live_banded()},
+          {"surface evaluator records", zjhost::ev::live_surface_records()},
+          {"old curve evaluators", zjhost::ev::live_curve_evaluators()},
+          {"spline structures", zjhost::spline::live_structures()},
+          {"save-history lists", zjhost::live_history_lists()},
+          {"routing path arrays", zjhost::routing::live_path_arrays()},
+          {"done lists", zjhost::views::live_done_lists()}};
 }
 
 void compare(const Held& before, const Held& after, std::vector<std::string>& faults) {
-  auto check = [&](const char* what, long long b, long long a) {
-    if (a != b) faults.push_back(std::string(what) + " taken and not given back (" + std::to_string(a - b) + ")");
-  };
-  check("storage", static_cast<long long>(before.blocks), static_cast<long long>(after.blocks));
-  check("texts", before.texts, after.texts);
-  check("host arrays", before.arrays, after.arrays);
-  check("hash tables", before.hash_tables, after.hash_tables);
-  check("timers", before.timers, after.timers);
-  check("documents", before.documents, after.documents);
-  check("lists", before.lists, after.lists);
-  check("migrators", before.migrators, after.migrators);
-  check("memory pools", before.pools, after.pools);
-  check("tag maps", before.maps, after.maps);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (after[i].second != before[i].second)
+      faults.push_back(std::string(before[i].first) + " taken and not given back (" +
+                       std::to_string(after[i].second - before[i].second) + ")");
+}
+
+// Memory no longer reachable after a case, found by LeakSanitizer where the build has
+// it (otherwise it only looks at each program's exit, after every case).
+bool leaked() {
+#ifdef ANOMALY_LEAK_CHECK
+  return __lsan_do_recoverable_leak_check() != 0;
+#else
+  return false;
+#endif
 }
 
 Outcome run_once(const Case& c, const char* service, int nth) {
@@ -251,6 +296,10 @@ TEST_P(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
         EXPECT_TRUE(r.other.empty()) << r.other;
         for (const std::string& f : r.faults) ADD_FAILURE() << f;
       }
+    }
+    if (own) {
+      zjhost::testing::reset();  // the host gives back what the parts held
+      EXPECT_FALSE(leaked()) << c.name << ": memory leaked (LeakSanitizer's report is on standard error)";
     }
   }
   std::printf("host errors injected: %d (seed %u, shard %d of %d)\n", injections, seed, shard, kShards);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <vector>
@@ -205,6 +207,23 @@ TEST(OmAttributes, WritesLogFirstAndReadBack) {
   zjhost::set_strict(false);
   EXPECT_EQ(OM_ask_int(w, kLength), 2);  // tolerated: converted
   EXPECT_EQ(OM_ask_int(other, kCount), 0);
+  // A real outside the integer's range, read as an int or a tag when tolerated, gives
+  // the nearest bound, NaN 0: never an undefined conversion.
+  const struct {
+    double stored;
+    int as_int;
+    tag_t as_tag;
+  } reals_read[] = {{1e30, std::numeric_limits<int>::max(), std::numeric_limits<tag_t>::max()},
+                    {-1e30, std::numeric_limits<int>::min(), 0},
+                    {std::nan(""), 0, 0},
+                    {-7.9, -7, 0}};
+  for (const auto& r : reals_read) {
+    OM_set_real(w, kLength, r.stored);
+    EXPECT_EQ(OM_ask_int(w, kLength), r.as_int) << r.stored;
+    EXPECT_EQ(OM_ask_tag(w, kLength), r.as_tag) << r.stored;
+  }
+  zjhost::set_strict(true);
+  EXPECT_EQ(StrictCode([&] { OM_ask_int(w, kLength); }), zjhost::kStrictWrongKind);
 }
 
 TEST(OmAttributes, OptionalAttributesAndCellsResolvedByName) {

@@ -408,7 +408,12 @@ void kc_make_placeholder_sheet(tag_t face, int* body) {
   em4320(&three, &three, poles, &data, &error);
   if (error != 0 || data == nullptr) return;
   KcKernelEntity surface;
-  pxbss1(data, surface.out(), &error);
+  try {
+    pxbss1(data, surface.out(), &error);
+  } catch (...) {
+    varnel::clean_up("ev4350", [data] { ev4350(data); });  // the error that brought us here passes
+    throw;
+  }
   ev4350(data);
   if (error != 0) return;
   KcKernelEntity sheet;
