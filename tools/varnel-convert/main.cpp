@@ -127,6 +127,7 @@ std::string reason(const Orv::Error::Exception& e) {
 // The option parser: every option with its meaning and default, the options that
 // need another, and the exit statuses.
 void describe_options(CLI::App& app, Options& o) {
+  app.name("varnel-convert");
   app.description(
       "Converts an old part file to the current part-file version (" + std::to_string(ZJ_ask_current_part_revision()) +
       ") through the conversion plug-in, as the host loads it, and writes the part in its text form.");
@@ -135,7 +136,8 @@ void describe_options(CLI::App& app, Options& o) {
   app.add_flag("--version", "print the tool's version and the current part-file version and exit");
   app.add_option("PART", o.input,
                  "the old part: a pre-V10 binary part file or a part in the text form (JSON) (default: " + o.input +
-                     ")");
+                     ")")
+      ->type_name("");
   app.add_option("-o,--output", o.output,
                  "write the converted part to OUT; an existing OUT is replaced only by a whole part "
                  "(default: standard output)")
