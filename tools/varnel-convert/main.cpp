@@ -190,8 +190,8 @@ void describe_options(CLI::App& app, Options& o) {
   const CLI::Validator report_location(
       [](std::string& value) -> std::string {
         if (value.size() >= sizeof(ZF_SYLVA_migration_options_s::report_location))
-          return "a report location is shorter than " +
-                 std::to_string(sizeof(ZF_SYLVA_migration_options_s::report_location)) + " characters";
+          return "a report location longer than " +
+                 std::to_string(sizeof(ZF_SYLVA_migration_options_s::report_location) - 1) + " characters";
         return {};
       },
       "", "report location");
