@@ -4,7 +4,7 @@
 # checking tree (sanitizers and fuzz targets); g++ builds the optimized tree.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libpugixml-dev)
+  nlohmann-json3-dev libpugixml-dev libcli11-dev)
 need=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")

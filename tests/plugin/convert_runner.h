@@ -29,9 +29,12 @@ inline std::string slurp(const std::string& path) {
 // Files of one test carry its suite's and its own name (CTest runs the tests side by
 // side) and the process id (two builds' suites may run at once).
 inline std::string scratch(const std::string& name) {
+  // (A parameterized test's names hold slashes: they become underscores.)
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + test->test_suite_name() + "." + test->name() + "." + std::to_string(::getpid()) +
-         "." + name;
+  std::string prefix = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : prefix)
+    if (c == '/') c = '_';
+  return ::testing::TempDir() + prefix + "." + std::to_string(::getpid()) + "." + name;
 }
 
 // Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added

@@ -55,7 +55,8 @@ TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   EXPECT_NE(missing.err.find("failed to load part"), std::string::npos) << missing.err;
 }
 
-// A source the part reader refuses is bad input: exit 1, the reader's reason on the line.
+// A source the part reader refuses is bad input: exit 1, the source and the reader's
+// reason on the line, the host error's source locations in the log.
 TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
   struct Case {
     const char* text;
@@ -70,10 +71,15 @@ TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
     SCOPED_TRACE(c.text);
     const std::string source = scratch("refused.json");
     std::ofstream(source) << c.text;
-    Outcome r = convert(kTarget + " --merge " + source + " --log " + scratch("log"));
+    const std::string log = scratch("log");
+    Outcome r = convert(kTarget + " --merge " + source + " --log " + log);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(source + ": merge failed: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    // The host error's source locations go to the log, not onto the line.
+    EXPECT_EQ(r.err.find("[varnel/"), std::string::npos) << r.err;
+    EXPECT_NE(slurp(log).find("[varnel/no/ind/part_merge_part:"), std::string::npos) << slurp(log);
   }
 }
 

@@ -1,7 +1,7 @@
 // varnel-convert --migrate as a user runs it on the shipped part, package and
 // options file: the option block, the result and codes, the report; and the exits
 // for a missing options file, an options document that does not load and a
-// package that does not load.
+// package that is no XML document.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -71,9 +71,11 @@ TEST(VarnelConvertMigrate, BadInputExits) {
   EXPECT_EQ(unloadable.status, 1);
   EXPECT_NE(unloadable.err.find("Unable to load Kora XML document"), std::string::npos) << unloadable.err;
 
+  // A package that is no XML document is refused before the conversion runs.
   Outcome package = convert("--migrate " + bad);
-  EXPECT_EQ(package.status, 3);
-  EXPECT_NE(package.err.find("migration result: 9990200\n"), std::string::npos) << package.err;
+  EXPECT_EQ(package.status, 1);
+  EXPECT_EQ(package.err.find("migration result:"), std::string::npos) << package.err;
+  EXPECT_NE(package.err.find(bad + " is not an XML document"), std::string::npos) << package.err;
 
   EXPECT_EQ(convert("--migrate").status, 2);
 }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert_runner.h"
 #include "zjhost/testing/hwfile_builder.h"
@@ -52,11 +53,25 @@ TEST(VarnelConvert, WritesOutputLogAndDefaultsFromFiles) {
 
 int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
+// The last line of a run's standard error.
+std::string last_line(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   using zjhost::testing::HwFileBuilder;
+  const std::string sample_json = std::string(VARNEL_SAMPLES) + "/sample.json";
+  const std::string sample_prt = std::string(VARNEL_SAMPLES) + "/sample-v9.prt";
+  const std::string package = std::string(VARNEL_SAMPLES) + "/sylva-item.xpk";
+  // With the plug-in whose ladder fails, a check made after the conversion would end
+  // with 3: the cases that run it show their check comes first.
+  const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
   std::string empty = temp_file("empty.prt", "");
+  std::string array = temp_file("array.json", "[1, 2, 3]\n");
   std::string random = temp_file("random.prt", std::string("\x13\x8f\xee\x00\x42\x99\x07\xd1\x5a\xc3", 10));
   std::string future = temp_file("future.json", R"({"version": 49, "entities": []})");
   std::string ancient = temp_file("ancient.json", R"({"version": 0, "entities": []})");
@@ -64,44 +79,100 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   std::string huge = temp_file("huge.json", R"({"version": 30, "units": 18446744073709551615})");
   std::string kind = temp_file("kind.json", R"({"version": 32, "objects": [{"id": 1,
       "class": "Orv::SFEM_generic_property", "attributes": {"Orv::SFEM_object::owner": 1}}]})");
+  std::string not_xml = temp_file("not-xml.xpk", "<Package><Item");
   std::string wide = scratch("wide.prt");
   HwFileBuilder().revision(32767).write(wide);
   std::string dir = scratch("dir");
   ::mkdir(dir.c_str(), 0755);
+  const std::string nowhere = scratch("no/such/dir/file");
   struct Case {
     std::string args;
     int status;
-    const char* message;
+    std::vector<std::string> words;  // each on the one line
   };
   const Case cases[] = {
-      {scratch("missing.json"), 1, "cannot read"},
-      {bad_json, 1, "not valid JSON"},
-      {empty, 1, empty.c_str()},
-      {random, 1, random.c_str()},
-      {dir, 1, "a directory"},
-      {empty + "/part.prt", 1, "cannot read"},  // below a file: unreadable whoever runs it
-      {future, 1, "version 49"},
-      {ancient, 1, "version 0"},
-      {revins, 1, "revins 1000 is outside 1..48"},
-      {huge, 1, "integer outside"},
-      {kind, 1, "holds a link, not an integer"},
-      {wide, 1, "revision 32767"},
-      {"-o " + scratch("no/such/dir/out.json"), 1, "cannot write"},
-      {"--frobnicate", 2, "unknown option --frobnicate"},
-      {"-o", 2, "needs a value"},
-      {"a.prt b.prt", 2, "more than one part"},
-      {"--defaults " + bad_defaults, 1, "expected name=value"},
-      {"--library /nonexistent/libvarnel.so", 1, "cannot load"},
+      {scratch("missing.json"), 1, {"cannot read"}},
+      {bad_json, 1, {"not valid JSON"}},
+      {empty, 1, {empty, "the file is empty"}},
+      {array, 1, {array, "not a part: a JSON array"}},
+      {random, 1, {random}},
+      {dir, 1, {"a directory"}},
+      {empty + "/part.prt", 1, {"cannot read"}},  // below a file: unreadable whoever runs it
+      {future, 1, {"version 49"}},
+      {ancient, 1, {"version 0"}},
+      {revins, 1, {"revins 1000 is outside 1..48"}},
+      {huge, 1, {"integer outside"}},
+      {kind, 1, {"holds a link, not an integer"}},
+      {wide, 1, {"revision 32767"}},
+      {"--defaults " + bad_defaults, 1, {"expected name=value"}},
+      {"--library /nonexistent/libvarnel.so", 1, {"cannot load"}},
+      // What the run writes is checked before the conversion.
+      {sample_json + failing + " -o " + nowhere, 1, {"cannot write", nowhere, "-o"}},
+      {sample_json + failing + " --log " + nowhere, 1, {"cannot write", nowhere, "--log"}},
+      {sample_json + failing + " --journal " + nowhere, 1, {"cannot write", nowhere, "--journal"}},
+      {sample_json + failing + " -o " + dir, 1, {"cannot write", dir, "a directory"}},
+      {sample_json + failing + " --migrate " + package + " --report " + nowhere, 1, {"cannot write", "--report"}},
+      // So is the package.
+      {sample_json + failing + " --migrate " + scratch("none.xpk"), 1, {"none.xpk", "No such file"}},
+      {sample_json + failing + " --migrate " + empty, 1, {empty, "is empty"}},
+      {sample_json + failing + " --migrate " + not_xml, 1, {not_xml, "not an XML document"}},
+      {sample_json + failing + " --migrate " + dir, 1, {dir, "a directory"}},
+      // A library with none of the plug-in's entry points, for either kind of part.
+      {sample_json + " --library libm.so.6", 1, {"libm.so.6", "not a conversion plug-in", "f3509"}},
+      {sample_prt + " --library libm.so.6", 1, {"libm.so.6", "not a conversion plug-in", "PART_open_zj_partfile"}},
+      // Bad options.
+      {"--frobnicate", 2, {"unknown option --frobnicate"}},
+      {"-o", 2, {"--output", "missing"}},
+      {"a.prt b.prt", 2, {"more than one part"}},
+      {"--scale 2", 2, {"--scale requires --merge"}},
+      {"--modes " + bad_defaults, 2, {"--modes requires --merge"}},
+      {"--options " + bad_defaults, 2, {"--options requires --migrate"}},
+      {"--report " + scratch("report.txt"), 2, {"--report requires --migrate"}},
+      {"--merge x --scale 0", 2, {"--scale", "positive number"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    Outcome r = convert("--log " + scratch("log") + " " + c.args);
+    // The log goes to a file unless the case names its own.
+    const std::string log = c.args.find("--log ") == std::string::npos ? "--log " + scratch("log") + " " : "";
+    Outcome r = convert(log + c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err.rfind("varnel-convert: ", 0), 0u) << r.err;
     EXPECT_EQ(line_count(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    for (const std::string& word : c.words) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+// --help lists every option with its meaning, the options that need another and the
+// exit statuses; --version names the current part-file version.
+TEST(VarnelConvert, HelpAndVersion) {
+  Outcome r = convert("--help");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* text : {"PART", "-o,--output OUT", "--log FILE", "--journal FILE", "--defaults FILE", "--diff",
+                           "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
+                           "--options FILE", "--report FILE", "-h,--help", "--version", "Needs: --merge",
+                           "Needs: --migrate", "(default: standard output)", "(default: 1)", "Exit status:",
+                           "  2  a bad option\n", "  3  the conversion, the merge or the migration failed\n"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  r = convert("--version");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("varnel-convert ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\npart-file version 48\n"), std::string::npos) << r.out;
+}
+
+// A name read from a part reaches the one line, and the log on standard error, with
+// every control byte escaped: no escape sequence reaches the terminal.
+TEST(VarnelConvert, ControlBytesOfANameAreEscaped) {
+  const std::string part = temp_file("escape.json", "{\"version\": 30, \"entities\": [{\"id\": 1, \"type\": 3, "
+                                                    "\"records\": [{\"code\": \"\\u001b[2J\\u001b[H\\u0007\", "
+                                                    "\"records\": [[1]]}]}]}");
+  Outcome r = convert(part);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x07'), std::string::npos) << r.err;
+  const std::string line = last_line(r.err);
+  EXPECT_EQ(line.rfind("varnel-convert: " + part + ": ", 0), 0u) << r.err;
+  EXPECT_NE(line.find("\\x1b[2J\\x1b[H\\x07"), std::string::npos) << r.err;
 }
 
 TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal) {
@@ -185,18 +256,8 @@ TEST(VarnelConvert, NamesAndTextsInOldEncodingsConvert) {
   std::string again = scratch("again.json");
   r = convert(out + " -o " + again);
   ASSERT_EQ(r.status, 0) << r.err;
-  // The canned views the drawing-view step makes for a V9 part (and their matrices)
-  // are written without their canned view data, so a second conversion makes them
-  // again: everything else reads back the same.
-  auto without_canned_views = [](const std::string& text) {
-    nlohmann::json j = nlohmann::json::parse(text);
-    auto& entities = j["entities"];
-    for (auto it = entities.begin(); it != entities.end();)
-      it = ((*it)["type"] == 55 || (*it)["type"] == 60) ? entities.erase(it) : it + 1;
-    j.erase("objects");
-    return j.dump();
-  };
-  EXPECT_EQ(without_canned_views(slurp(again)), without_canned_views(first));
+  // Written at the current version, the part reads back and converts to the same text.
+  EXPECT_EQ(slurp(again), first);
 }
 
 // Everything but the file name the part was read from.
@@ -214,7 +275,7 @@ TEST(VarnelConvert, APreV10FileAndItsBigEndianCopyConvertAlike) {
   Outcome foreign = convert(samples + "/sample-v9-big-endian.prt");
   ASSERT_EQ(local.status, 0) << local.err;
   ASSERT_EQ(foreign.status, 0) << foreign.err;
-  EXPECT_NE(local.out.find("\"version\": 9"), std::string::npos);
+  EXPECT_NE(local.out.find("\"version\": 48"), std::string::npos);  // written at the current version
   EXPECT_NE(local.out.find("\"EDGE1\""), std::string::npos);
   EXPECT_EQ(without_file_name(local.out), without_file_name(foreign.out));
 }

@@ -29,18 +29,47 @@ void* Plugin::symbol(const char* name) const {
   return handle_ == nullptr ? nullptr : dlsym(handle_, name);
 }
 
+namespace {
+
+// The exported names of the entry points, in the order of EntryPoints.
+constexpr const char* kOpen = "PART_open_zj_partfile";
+constexpr const char* kRead = "PART__read_pre_v10_rm_data";
+constexpr const char* kCmSection = "CM_part_convert";
+constexpr const char* kEssSection = "ESS_part_convert";
+constexpr const char* kInit = "LIBVARNEL_init_zjufun";
+constexpr const char* kLadder = "f3509";
+constexpr const char* kRecordPass = "PART__convert_all_rm_data";
+constexpr const char* kModeling = "cm_ftn_part_convert";
+constexpr const char* kLinkRepair = "RM_fixup_bad_iplinks";
+constexpr const char* kNames[] = {kOpen, kRead, kCmSection, kEssSection, kInit,
+                                  kLadder, kRecordPass, kModeling, kLinkRepair};
+
+}  // namespace
+
 EntryPoints entry_points(const Plugin& plugin) {
   EntryPoints e;
-  e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol("PART_open_zj_partfile"));
-  e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol("PART__read_pre_v10_rm_data"));
-  e.cm_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("CM_part_convert"));
-  e.ess_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol("ESS_part_convert"));
-  e.init = reinterpret_cast<void (*)()>(plugin.symbol("LIBVARNEL_init_zjufun"));
-  e.ladder = reinterpret_cast<void (*)(int)>(plugin.symbol("f3509"));
-  e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol("PART__convert_all_rm_data"));
-  e.modeling = reinterpret_cast<void (*)(int, unsigned, Orv::PSLOAD_data*, int*)>(plugin.symbol("cm_ftn_part_convert"));
-  e.link_repair = reinterpret_cast<void (*)(unsigned)>(plugin.symbol("RM_fixup_bad_iplinks"));
+  e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol(kOpen));
+  e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol(kRead));
+  e.cm_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol(kCmSection));
+  e.ess_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol(kEssSection));
+  e.init = reinterpret_cast<void (*)()>(plugin.symbol(kInit));
+  e.ladder = reinterpret_cast<void (*)(int)>(plugin.symbol(kLadder));
+  e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol(kRecordPass));
+  e.modeling = reinterpret_cast<void (*)(int, unsigned, Orv::PSLOAD_data*, int*)>(plugin.symbol(kModeling));
+  e.link_repair = reinterpret_cast<void (*)(unsigned)>(plugin.symbol(kLinkRepair));
   return e;
+}
+
+std::string entry_point_names() {
+  std::string names;
+  for (const char* name : kNames) names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
+bool has_any_entry_point(const EntryPoints& e) {
+  return e.open != nullptr || e.read != nullptr || e.cm_section != nullptr || e.ess_section != nullptr ||
+         e.init != nullptr || e.ladder != nullptr || e.record_pass != nullptr || e.modeling != nullptr ||
+         e.link_repair != nullptr;
 }
 
 tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {

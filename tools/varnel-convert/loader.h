@@ -44,6 +44,13 @@ struct EntryPoints {
 // The entry points a loaded library exports.
 EntryPoints entry_points(const Plugin& plugin);
 
+// The names of the entry points above, comma-separated: what a library needs at
+// least one of to be taken for a conversion plug-in.
+std::string entry_point_names();
+
+// Whether the library exports any of the entry points above.
+bool has_any_entry_point(const EntryPoints& plugin);
+
 // Reads a part file of the old binary formats (a pre-V10 16-bit part file, also
 // one written in a foreign machine representation) into a new work part through
 // the plug-in's part-file open and pre-V10 reader. The part's version and revins

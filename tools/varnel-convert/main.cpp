@@ -1,29 +1,40 @@
 // varnel-convert: the stand-in of the host's part loader. Reads an old part, loads
 // the conversion plug-in, runs the load-time conversion and writes the converted
-// part in its text form, with the host's system log and, on request, the journal
-// of host calls. What the conversion wrote into the host's listing window follows on
+// part in its text form, at the current part-file version as the host saves a part
+// it has loaded, with the host's system log and, on request, the journal of host
+// calls. What the conversion wrote into the host's listing window follows on
 // standard error, each line as "listing window: <line>".
 //
-// Every failure ends with one line on standard error and a distinct exit status:
-// 1 bad input (a file, the JSON, the defaults, the library), 2 a bad option, 3 the
-// conversion failed. The log and the journal are written whatever happened; the
-// output file is replaced only by a whole part.
+// Every failure ends with one line on standard error, the last one, and a distinct
+// exit status: 1 bad input (a file, the JSON, the defaults, the library, the
+// package), 2 a bad option, 3 the conversion failed. What the run will write and the
+// files it needs later are checked before the conversion runs. The log and the
+// journal are written whatever happened; the output file is replaced only by a whole
+// part.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
 #include "varnel-convert/migrate.h"
+#include "varnel/migration.h"
+#include "zjhost/files.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -35,17 +46,11 @@ constexpr int kBadInput = 1;
 constexpr int kBadOption = 2;
 constexpr int kConversionFailed = 3;
 
-const char* const kUsage =
-    "usage: varnel-convert [PART] [-o OUT] [--log FILE] [--journal FILE] [--defaults FILE] [--diff] "
-    "[--library SO] [--merge SOURCE [--scale S] [--modes FILE]]\n"
-    "       [--migrate PACKAGE [--options FILE] [--report FILE]]\n";
-
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
   std::string output, log, journal, defaults;
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
-  bool help = false;
   varnel_convert::MergeRequest merge;
   varnel_convert::MigrateRequest migrate;
 };
@@ -60,43 +65,179 @@ struct Failure {
 
 std::string errno_text() { return std::strerror(errno); }
 
-Options parse(int argc, char** argv) {
-  Options o;
-  bool have_input = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) -> std::string {
-      if (i + 1 >= argc) fail(kBadOption, std::string("option ") + name + " needs a value (see --help)");
-      return argv[++i];
-    };
-    if (a == "-o" || a == "--output") {
-      o.output = value("-o");
-    } else if (a == "--log") {
-      o.log = value("--log");
-    } else if (a == "--journal") {
-      o.journal = value("--journal");
-    } else if (a == "--defaults") {
-      o.defaults = value("--defaults");
-    } else if (a == "--library") {
-      o.library = value("--library");
-    } else if (a == "--diff") {
-      o.diff = true;
-    } else if (std::string error; varnel_convert::parse_migrate_option(argc, argv, i, o.migrate, &error)) {
-      if (!error.empty()) fail(kBadOption, error + " (see --help)");
-    } else if (a == "-h" || a == "--help") {
-      o.help = true;
-    } else if (std::string merge_error; varnel_convert::take_merge_option(argc, argv, i, &o.merge, &merge_error)) {
-      if (!merge_error.empty()) fail(kBadOption, merge_error + " (see --help)");
-    } else if (!a.empty() && a[0] == '-') {
-      fail(kBadOption, "unknown option " + a + " (see --help)");
-    } else if (have_input) {
-      fail(kBadOption, "more than one part given (see --help)");
+// The text with every byte that could steer a terminal written as \xHH: the C0
+// controls, DEL, the C1 controls and bytes that are no UTF-8. With `keep_breaks`
+// line feeds and tabs stay (a log's lines); other text passes as it is.
+std::string printable(const std::string& text, bool keep_breaks) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      const bool control = c < 0x20 || c == 0x7f;
+      if (control && !(keep_breaks && (c == '\n' || c == '\t'))) escape(c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of a code point from U+00A0 on (no C1 control, no
+    // surrogate, no overlong form) passes; anything else goes byte by byte.
+    const std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    std::uint32_t code = n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
+    bool valid = n != 0 && i + n <= text.size();
+    for (std::size_t k = 1; valid && k < n; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xc0) == 0x80;
+      code = code << 6 | (next & 0x3f);
+    }
+    const std::uint32_t least = n == 2 ? 0xa0 : n == 3 ? 0x800 : 0x10000;
+    valid = valid && code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    if (valid) {
+      out.append(text, i, n);
+      i += n;
     } else {
-      o.input = a;
-      have_input = true;
+      escape(c);
+      ++i;
     }
   }
-  return o;
+  return out;
+}
+
+// The one line of a failure: trailing breaks dropped, every control byte escaped.
+std::string one_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return printable(text, false);
+}
+
+// A host error for its one line: the text with its code; the source locations it
+// passed go to the system log.
+std::string reason(const Orv::Error::Exception& e) {
+  std::string where;
+  for (const auto& [file, line] : e.Locations()) where += " [" + file + ":" + std::to_string(line) + "]";
+  if (!where.empty()) ERROR_lprintf("varnel-convert: %s:%s\n", e.what(), where.c_str());
+  return e.what();
+}
+
+// The option parser: every option with its meaning and default, the options that
+// need another, and the exit statuses.
+void describe_options(CLI::App& app, Options& o) {
+  app.name("varnel-convert");
+  app.description(
+      "Converts an old part file to the current part-file version (" + std::to_string(ZJ_ask_current_part_revision()) +
+      ") through the conversion plug-in, as the host loads it, and writes the part in its text form.");
+  app.get_formatter()->column_width(36);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.add_flag("--version", "print the tool's version and the current part-file version and exit");
+  app.add_option("PART", o.input,
+                 "the old part: a pre-V10 binary part file or a part in the text form (JSON) (default: " + o.input +
+                     ")")
+      ->type_name("");
+  app.add_option("-o,--output", o.output,
+                 "write the converted part to OUT; an existing OUT is replaced only by a whole part "
+                 "(default: standard output)")
+      ->type_name("OUT");
+  app.add_option("--log", o.log, "write the host's system log to FILE (default: standard error)")->type_name("FILE");
+  app.add_option("--journal", o.journal, "write the journal of host calls to FILE, one call a line (default: none)")
+      ->type_name("FILE");
+  app.add_option("--defaults", o.defaults, "read customer defaults from FILE, name=value lines (default: none)")
+      ->type_name("FILE");
+  app.add_flag("--diff", o.diff,
+               "write only what the conversion (and merge or migration) changed, entity by entity "
+               "(default: the whole part)");
+  app.add_option("--library", o.library, "the conversion plug-in to load (default: " + o.library + ")")
+      ->type_name("SO");
+
+  const std::string merge_group = "Merge (--scale and --modes need --merge)";
+  CLI::Option* merge = app.add_option("--merge", o.merge.source,
+                                      "after the conversion, merge the part file SOURCE (text form) into the part "
+                                      "(default: no merge)")
+                           ->type_name("SOURCE")
+                           ->group(merge_group);
+  const CLI::Validator positive(
+      [](std::string& value) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const double s = std::strtod(value.c_str(), &end);
+        if (end == value.c_str() || *end != '\0' || errno != 0 || !std::isfinite(s) || s <= 0.0)
+          return "needs a positive number, not \"" + value + "\"";
+        return {};
+      },
+      "", "positive number");
+  app.add_option("--scale", o.merge.scale, "scale the merged data by S, a positive number (default: 1)")
+      ->type_name("S")
+      ->check(positive)
+      ->needs(merge)
+      ->group(merge_group);
+  app.add_option("--modes", o.merge.modes_file,
+                 "the merge's import modes, a JSON object by member name (default: layer_mode 1, "
+                 "parts_list_mode 2, import_views 1, layer 1)")
+      ->type_name("FILE")
+      ->needs(merge)
+      ->group(merge_group);
+
+  const std::string migrate_group = "Migration (--options and --report need --migrate)";
+  CLI::Option* migrate = app.add_option("--migrate", o.migrate.package,
+                                        "after the conversion (and merge), migrate the item of the Sylva package "
+                                        "PACKAGE (a Kora XML document) into the part (default: no migration)")
+                             ->type_name("PACKAGE")
+                             ->group(migrate_group);
+  const CLI::Validator report_location(
+      [](std::string& value) -> std::string {
+        if (value.size() >= sizeof(ZF_SYLVA_migration_options_s::report_location))
+          return "a report location longer than " +
+                 std::to_string(sizeof(ZF_SYLVA_migration_options_s::report_location) - 1) + " characters";
+        return {};
+      },
+      "", "report location");
+  app.add_option("--options", o.migrate.options,
+                 "read the migration's session options from FILE (default: the session's own)")
+      ->type_name("FILE")
+      ->needs(migrate)
+      ->group(migrate_group);
+  app.add_option("--report", o.migrate.report, "write the migration report to FILE (default: no report)")
+      ->type_name("FILE")
+      ->check(report_location)
+      ->needs(migrate)
+      ->group(migrate_group);
+
+  app.footer(
+      "Exit status:\n"
+      "  0  the part was converted and written\n"
+      "  1  bad input: a file that cannot be read or written, a part or JSON that is not valid, the defaults,\n"
+      "     a library that is no conversion plug-in, a package that is not XML, a merge source the reader refuses\n"
+      "  2  a bad option\n"
+      "  3  the conversion, the merge or the migration failed\n"
+      "A failure ends with one line on standard error naming the file or option and what is wrong.");
+}
+
+enum class Parsed { run, help, version };
+
+// Parses the options; a bad option fails with kBadOption.
+Parsed parse(int argc, char** argv, Options& o, std::string* help) {
+  CLI::App app;
+  describe_options(app, o);
+  // Unknown options and a second part are told in the tool's own words below.
+  app.allow_extras();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    *help = app.help();
+    return Parsed::help;
+  } catch (const CLI::ParseError& e) {
+    fail(kBadOption, std::string(e.what()) + " (see --help)");
+  }
+  for (const std::string& extra : app.remaining()) {
+    if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
+    fail(kBadOption, "more than one part given: " + extra + " (see --help)");
+  }
+  if (app.count("--version") != 0) return Parsed::version;
+  return Parsed::run;
 }
 
 std::string read_file(const std::string& path) {
@@ -157,20 +298,73 @@ std::string write_record(const std::string& path, const std::string& text) {
   return {};
 }
 
-void log_to_stderr(const char* text) { std::fputs(text, stderr); }
-
-// One line: breaks inside a message become spaces.
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+// Whether `path` can be written, before anything runs: an existing file is opened
+// for writing (and left as it is), a new one is tried as a scratch file in its
+// folder that goes again at once. Empty, or what is wrong.
+std::string check_writable(const std::string& option, const std::string& path) {
+  const std::string head = "cannot write " + path + " (" + option + "): ";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return head + "a directory";
+    // A device or a pipe is written when the run ends, as it is.
+    if (!S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return head + errno_text();
+    ::close(fd);
+    return {};
+  }
+  if (errno != ENOENT) return head + errno_text();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &st) != 0) return head + "no folder " + folder + ": " + errno_text();
+  if (!S_ISDIR(st.st_mode)) return head + folder + " is not a folder";
+  std::string probe = path + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return head + errno_text();
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
 }
 
-std::string describe(const Orv::Error::Exception& e) {
-  std::string text = e.what();
-  for (const auto& [file, line] : e.Locations()) text += " [" + file + ":" + std::to_string(line) + "]";
-  return text;
+// The system log on standard error: every byte that could steer the terminal escaped.
+void log_to_stderr(const char* text) { std::fputs(printable(text, true).c_str(), stderr); }
+
+// The checks that need no conversion: the files the run writes, the package it migrates.
+void check_before_the_run(const Options& opt) {
+  const std::pair<const char*, std::string> written[] = {
+      {"-o", opt.output}, {"--log", opt.log}, {"--journal", opt.journal},
+      // The migration reads a report location with backslashes as a native file name.
+      {"--report", opt.migrate.report.find('\\') == std::string::npos
+                       ? opt.migrate.report
+                       : zjhost::files::native_name(opt.migrate.report.c_str())}};
+  for (const auto& [option, path] : written)
+    if (!path.empty())
+      if (std::string why = check_writable(option, path); !why.empty()) fail(kBadInput, why);
+  if (!opt.migrate.package.empty())
+    if (std::string why = varnel_convert::check_package(opt.migrate.package); !why.empty()) fail(kBadInput, why);
+}
+
+// Reads the part: the text form when the file holds a JSON object, else an old
+// binary part file. An empty file, or JSON that is no object, is no part.
+tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
+  const std::string text = read_file(opt.input);
+  if (text.empty()) fail(kBadInput, opt.input + ": the file is empty");
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) fail(kBadInput, opt.input + ": the file holds only white space");
+  if (text[first] != '{') {
+    const nlohmann::json other = nlohmann::json::parse(text, nullptr, false);
+    if (!other.is_discarded())
+      fail(kBadInput, opt.input + ": not a part: a JSON " + other.type_name() +
+                          ", where a part in the text form is a JSON object");
+  }
+  try {
+    if (text[first] == '{') return zjhost::text_form::read(text);
+    return varnel_convert::read_binary_part(entry, opt.input);
+  } catch (const zjhost::text_form::Error& e) {
+    fail(kBadInput, opt.input + ": " + e.what());
+  } catch (const Orv::Error::Exception& e) {
+    fail(kBadInput, opt.input + ": " + reason(e));
+  }
 }
 
 // The run after the options: `phase` is the exit status an error raised now gets.
@@ -180,25 +374,16 @@ void run(const Options& opt, int& phase) {
     std::string error;
     if (!zjhost::load_defaults_file(opt.defaults, &error)) fail(kBadInput, error);
   }
-  std::string text = read_file(opt.input);
+  check_before_the_run(opt);
   varnel_convert::Plugin plugin;
   std::string error;
   if (!plugin.load(opt.library, &error)) fail(kBadInput, error);
   const varnel_convert::EntryPoints entry = varnel_convert::entry_points(plugin);
+  if (!varnel_convert::has_any_entry_point(entry))
+    fail(kBadInput, opt.library + ": not a conversion plug-in: it has none of the entry points " +
+                        varnel_convert::entry_point_names());
 
-  // A part in the text form starts with '{'; anything else is an old binary part file.
-  tag_t part = NULL_TAG;
-  const auto first = text.find_first_not_of(" \t\r\n");
-  try {
-    if (first != std::string::npos && text[first] == '{')
-      part = zjhost::text_form::read(text);
-    else
-      part = varnel_convert::read_binary_part(entry, opt.input);
-  } catch (const zjhost::text_form::Error& e) {
-    fail(kBadInput, opt.input + ": " + e.what());
-  } catch (const Orv::Error::Exception& e) {
-    fail(kBadInput, opt.input + ": " + describe(e));
-  }
+  const tag_t part = read_part(opt, entry);
   zjhost::text_form::Snapshot before;
   if (opt.diff) before = zjhost::text_form::snapshot(part);
 
@@ -206,7 +391,7 @@ void run(const Options& opt, int& phase) {
   try {
     varnel_convert::convert_on_load(entry, part);
   } catch (const Orv::Error::Exception& e) {
-    fail(kConversionFailed, "conversion failed: " + describe(e));
+    fail(kConversionFailed, opt.input + ": conversion failed: " + reason(e));
   }
   if (opt.merge.requested()) {
     bool bad_input = false;
@@ -217,6 +402,11 @@ void run(const Options& opt, int& phase) {
     std::string why;
     if (const int status = varnel_convert::migrate(plugin, part, opt.migrate, &why); status != 0) fail(status, why);
   }
+  // Written as the host saves a part it has loaded: at the current part-file
+  // version, the current revision its own.
+  const int current = ZJ_ask_current_part_revision();
+  zjhost::set_part_version(part, current);
+  revins = current;
   std::string result =
       opt.diff ? zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)) : zjhost::text_form::write(part);
 
@@ -235,14 +425,21 @@ int main(int argc, char** argv) {
   Options opt;
   Failure failure{0, {}};
   try {
-    opt = parse(argc, argv);
+    std::string help;
+    switch (parse(argc, argv, opt, &help)) {
+      case Parsed::help:
+        std::cout << help;
+        return 0;
+      case Parsed::version:
+        std::cout << "varnel-convert " << VARNEL_CONVERT_VERSION << "\npart-file version "
+                  << ZJ_ask_current_part_revision() << "\n";
+        return 0;
+      case Parsed::run:
+        break;
+    }
   } catch (const Failure& f) {
     std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
     return f.status;
-  }
-  if (opt.help) {
-    std::cout << kUsage;
-    return 0;
   }
   if (opt.log.empty()) zjhost::set_system_log_sink(&log_to_stderr);
 
@@ -252,16 +449,17 @@ int main(int argc, char** argv) {
   } catch (const Failure& f) {
     failure = f;
   } catch (const Orv::Error::Exception& e) {
-    failure = {phase, (phase == kConversionFailed ? "conversion failed: " : "") + describe(e)};
+    failure = {phase, (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + reason(e)};
   } catch (const std::exception& e) {
-    failure = {phase, (phase == kConversionFailed ? "conversion failed: " : "") + std::string(e.what())};
+    failure = {phase, (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + std::string(e.what())};
   } catch (...) {
-    failure = {phase, phase == kConversionFailed ? "conversion failed: unknown error" : "unknown error"};
+    failure = {phase, phase == kConversionFailed ? opt.input + ": conversion failed: unknown error" : "unknown error"};
   }
 
   // The listing window as the user would have seen it.
   std::cout.flush();
-  for (const std::string& line : zjhost::listing_window_lines()) std::cerr << "listing window: " << line << "\n";
+  for (const std::string& line : zjhost::listing_window_lines())
+    std::cerr << "listing window: " << printable(line, false) << "\n";
 
   // What the log and the journal held up to here, also after a failure.
   std::string record_error;

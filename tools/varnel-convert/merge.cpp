@@ -2,9 +2,6 @@
 // through the plug-in's PART_merge_part_file, with import modes read from JSON.
 #include "varnel-convert/merge.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -81,30 +78,6 @@ std::string refusal(const std::string& source, std::size_t from) {
 
 }  // namespace
 
-bool take_merge_option(int argc, char** argv, int& i, MergeRequest* request, std::string* error) {
-  const std::string a = argv[i];
-  if (a != "--merge" && a != "--scale" && a != "--modes") return false;
-  if (i + 1 >= argc) {
-    *error = "option " + a + " needs a value";
-    return true;
-  }
-  const std::string value = argv[++i];
-  if (a == "--merge") {
-    request->source = value;
-  } else if (a == "--modes") {
-    request->modes_file = value;
-  } else {
-    char* end = nullptr;
-    errno = 0;
-    const double s = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0' || errno != 0 || !std::isfinite(s) || s <= 0.0)
-      *error = "option --scale needs a positive number";
-    else
-      request->scale = s;
-  }
-  return true;
-}
-
 std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& request, bool* bad_input) {
   *bad_input = true;
   using MergeFile = int (*)(const char*, unsigned, const PART_import_modes_s*, unsigned*, const double*,
@@ -126,13 +99,15 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
     const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
-    failure = std::string("merge failed: ") + e.what();
+    failure = request.source + ": merge failed: " + e.what();
     // A source the part reader refused is bad input, told with the reader's reason.
     if (std::string why = refusal(request.source, logged); !why.empty()) {
       failure += ": " + why;
       *bad_input = true;
     }
-    for (const auto& [file, line] : e.Locations()) failure += " [" + file + ":" + std::to_string(line) + "]";
+    std::string where;
+    for (const auto& [file, line] : e.Locations()) where += " [" + file + ":" + std::to_string(line) + "]";
+    if (!where.empty()) ERROR_lprintf("merge: %s: %s:%s\n", request.source.c_str(), e.what(), where.c_str());
   }
   const auto& dialogs = zjhost::dialogs();
   for (std::size_t k = shown; k < dialogs.size(); ++k)

@@ -25,15 +25,11 @@ struct MergeRequest {
   bool requested() const { return !source.empty(); }
 };
 
-// Takes the merge options at argv[i] (--merge SOURCE, --scale S, --modes FILE),
-// advancing i past a value. Returns false when argv[i] is none of them; sets
-// *error on a missing or bad value.
-bool take_merge_option(int argc, char** argv, int& i, MergeRequest* request, std::string* error);
-
 // Merges the request's source into `part` through the plug-in. Returns an error
 // text, empty on success, and sets *bad_input when the failure lies in the request's
 // files (a modes file that cannot be read, a source that is no readable file) rather
-// than in the merge. The merge's dialog lines go to the system log.
+// than in the merge. The error text names the source; the source locations of a host
+// error go to the system log, as do the merge's dialog lines.
 std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& request, bool* bad_input);
 
 }  // namespace varnel_convert

@@ -1,7 +1,11 @@
 #include "migrate.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 
 #include "varnel/migration.h"
@@ -12,21 +16,21 @@
 
 namespace varnel_convert {
 
-bool parse_migrate_option(int argc, char** argv, int& i, MigrateRequest& request, std::string* error) {
-  std::string a = argv[i];
-  std::string* target = a == "--migrate" ? &request.package
-                        : a == "--options" ? &request.options
-                        : a == "--report"  ? &request.report
-                                           : nullptr;
-  if (target == nullptr) return false;
-  if (i + 1 >= argc) {
-    *error = "option " + a + " needs a value";
-    return true;
-  }
-  *target = argv[++i];
-  if (a == "--report" && target->size() >= sizeof(ZF_SYLVA_migration_options_s::report_location))
-    *error = "report location longer than 255 characters";
-  return true;
+std::string check_package(const std::string& package) {
+  struct stat st {};
+  if (::stat(package.c_str(), &st) != 0) return "cannot read the package " + package + ": " + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "cannot read the package " + package + ": a directory";
+  pugi::xml_document document;
+  // The options the host's document loader reads a package with.
+  const pugi::xml_parse_result read = document.load_file(package.c_str(), pugi::parse_default & ~pugi::parse_doctype);
+  if (read.status == pugi::status_file_not_found || read.status == pugi::status_io_error)
+    return "cannot read the package " + package;
+  if (read.status == pugi::status_no_document_element)
+    return "the package " + package + (st.st_size == 0 ? " is empty" : " holds no XML element");
+  if (!read)
+    return "the package " + package + " is not an XML document: " + read.description() + " at byte " +
+           std::to_string(read.offset);
+  return {};
 }
 
 int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std::string* error) {
@@ -64,10 +68,10 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
   try {
     result = run(part, request.package.c_str(), &options, &errors);
   } catch (const Orv::Error::Exception& e) {
-    *error = "migration failed: " + std::string(e.what());
+    *error = request.package + ": migration failed: " + std::string(e.what());
     return 3;
   } catch (const zjhost::StructuredException& e) {
-    *error = "migration failed: structured exception " + std::to_string(e.code());
+    *error = request.package + ": migration failed: structured exception " + std::to_string(e.code());
     return 3;
   }
   std::string codes;
@@ -84,7 +88,7 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
     SM_free(value);
   }
   if (result != 0) {
-    *error = "migration returned " + std::to_string(result);
+    *error = request.package + ": migration returned " + std::to_string(result);
     return 3;
   }
   return 0;

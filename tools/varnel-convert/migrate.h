@@ -14,10 +14,10 @@ struct MigrateRequest {
   std::string report;   // report location, or empty
 };
 
-// Takes --migrate PACKAGE, --options FILE and --report FILE at argv[i] (advancing i
-// past a value). Returns false when argv[i] is none of them; a missing or bad value
-// sets *error.
-bool parse_migrate_option(int argc, char** argv, int& i, MigrateRequest& request, std::string* error);
+// Whether a package can be migrated at all, checked before the conversion runs:
+// empty when it is a readable, well-formed XML document with a root element, else
+// one line naming the package and what is wrong with it.
+std::string check_package(const std::string& package);
 
 // Runs the migration on the part and prints the result and the error-record codes
 // to stderr. Returns 0 on success, 1 when the options file is missing or does not
