@@ -1464,7 +1464,7 @@ class Reader {
         fail(where, "attribute " + quoted(key) + " must be written class::member");
       std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
       const int id = zjhost::attribute_of_part(cls, member);
-      Orv::OM::AttributeValue v = attribute(value, where + " " + key);
+      Orv::OM::AttributeValue v = attribute(value, where + " attribute " + quoted(key));
       const zjhost::AttributeInfo* info = zjhost::attribute_info(id);
       if (info != nullptr && info->kind >= 0 && static_cast<std::size_t>(info->kind) != v.index())
         fail(where, "attribute " + quoted(key) + " holds " + kind_name(static_cast<std::size_t>(info->kind)) + ", not " +

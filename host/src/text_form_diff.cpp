@@ -60,7 +60,8 @@ std::string code_label(const json& code) {
   int value = 0;
   if (code.is_number_integer()) {
     value = code.get<int>();
-  } else if (code.is_string() && label.size() > 1 && label.size() <= 6 && label[0] == '#') {
+  } else if (code.is_string() && label.size() > 1 && label.size() <= 6 && label[0] == '#' &&
+             std::all_of(label.begin() + 1, label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int index = std::stoi(label.substr(1));
     if (index < 0 || index >= RM_RECORD_TYPE_CODE_COUNT) return label;
     value = RM__record_type_codes[index];
@@ -177,8 +178,92 @@ class Listing {
     return one_line(b) + " -> " + one_line(a);
   }
 
+  // A value that changed: "<label>: <before> -> <after>" when that fits on a line,
+  // else its old value ("- ") and its new one ("+ ") in lines that fit.
   void value(const std::string& label, const json& b, const json& a, const char* indent = "  ") {
-    out_ << indent << label << ": " << change(b, a) << '\n';
+    const std::string line = std::string(indent) + label + ": " + change(b, a);
+    if (line.size() <= kLongestLine) {
+      out_ << line << '\n';
+      return;
+    }
+    if (!b.is_null()) emit(indent, label, "- ", false, b);
+    if (!a.is_null()) emit(indent, label, "+ ", false, a);
+  }
+
+  static std::string joined(const std::string& label, const std::string& more) {
+    return label.empty() ? more : label + " " + more;
+  }
+
+  // A value in lines that fit: "<lead><label>: <sign><value>" (the sign first when
+  // `sign_first`), one that does not fit member by member, a list in runs of elements
+  // ("[from..to]", from 1), a long text in slices of its characters ("chars from..to")
+  // and long bytes in slices ("bytes from..to").
+  void emit(const std::string& lead, const std::string& label, const char* sign, bool sign_first, const json& v) {
+    auto line = [&](const std::string& at, const std::string& text) {
+      const std::string where = at.empty() ? "" : at + ": ";
+      return lead + (sign_first ? sign + where : where + sign) + text;
+    };
+    const std::string whole = line(label, one_line(v));
+    const bool bytes = v.is_object() && v.size() == 1 && v.contains("bytes") && v["bytes"].is_string();
+    if (whole.size() <= kLongestLine || (v.is_primitive() && !v.is_string())) {
+      out_ << whole << '\n';
+    } else if (bytes) {
+      const std::string& hex = v["bytes"].get_ref<const std::string&>();
+      // Two bytes per line as many as a block line shows.
+      const std::size_t digits = 4 * kBytesPerLine;
+      for (std::size_t k = 0; k < hex.size(); k += digits)
+        out_ << line(joined(label, "bytes " + std::to_string(k / 2 + 1) + ".." +
+                                       std::to_string(std::min(hex.size(), k + digits) / 2)),
+                     hex.substr(k, digits))
+             << '\n';
+    } else if (v.is_object()) {
+      for (auto it = v.begin(); it != v.end(); ++it) emit(lead, joined(label, it.key()), sign, sign_first, it.value());
+    } else if (v.is_array()) {
+      std::size_t from = 0;
+      std::string run;
+      auto flush = [&](std::size_t to) {
+        if (to > from) out_ << line(joined(label, "[" + std::to_string(from + 1) + ".." + std::to_string(to) + "]"), run)
+                            << '\n';
+        run.clear();
+      };
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        const std::string e = one_line(v[k]);
+        const std::string range = "[" + std::to_string(from + 1) + ".." + std::to_string(k + 1) + "]";
+        if (line(joined(label, range), run + (run.empty() ? "" : ", ") + e).size() <= kLongestLine) {
+          run += (run.empty() ? "" : ", ") + e;
+          continue;
+        }
+        flush(k);
+        from = k;
+        if (line(joined(label, "[" + std::to_string(k + 1) + ".." + std::to_string(k + 1) + "]"), e).size() <= kLongestLine) {
+          run = e;
+        } else {
+          emit(lead, joined(label, "[" + std::to_string(k + 1) + "]"), sign, sign_first, v[k]);
+          from = k + 1;
+        }
+      }
+      flush(v.size());
+    } else {
+      // A text, by its characters (whole UTF-8 characters, as JSON writes them).
+      const std::string& text = v.get_ref<const std::string&>();
+      std::size_t count = 0, first = 1;
+      std::string piece;
+      for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = 1;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xc0) == 0x80) ++len;
+        const std::string c = json(text.substr(i, len)).dump();
+        piece += c.substr(1, c.size() - 2);
+        ++count;
+        i += len;
+        if (piece.size() >= 120 || i == text.size()) {
+          out_ << line(joined(label, "chars " + std::to_string(first) + ".." + std::to_string(count)),
+                       "\"" + piece + "\"")
+               << '\n';
+          piece.clear();
+          first = count + 1;
+        }
+      }
+    }
   }
 
   // A member that changed: on one line when it fits, else a list element by element
@@ -309,36 +394,8 @@ class Listing {
     }
   }
 
-  // One record added or removed: on one line when it fits, else its elements in runs
-  // that do ("<sign>[<from>..<to>] <elements>", from 1).
-  void record(const char* sign, const json& r) {
-    const std::string whole = one_line(r);
-    const json& elements = r.is_object() ? member(r, "elements") : r;
-    if (6 + whole.size() <= kLongestLine || !elements.is_array() || elements.empty()) {
-      out_ << "    " << sign << whole << '\n';
-      return;
-    }
-    if (r.is_object()) {
-      json head = r;
-      head.erase("elements");
-      out_ << "    " << sign << one_line(head) << '\n';
-    }
-    std::size_t from = 0;
-    std::string run;
-    auto flush = [&](std::size_t to) {
-      out_ << "    " << sign << '[' << from + 1 << ".." << to << "] " << run << '\n';
-    };
-    for (std::size_t k = 0; k < elements.size(); ++k) {
-      const std::string e = one_line(elements[k]);
-      if (!run.empty() && 20 + run.size() + 2 + e.size() > kLongestLine) {
-        flush(k);
-        from = k;
-        run.clear();
-      }
-      run += (run.empty() ? "" : ", ") + e;
-    }
-    flush(elements.size());
-  }
+  // One record added or removed ("- " or "+ " first), in lines that fit.
+  void record(const char* sign, const json& r) { emit("    ", "", sign, true, r); }
 
   // The records of one code that differ, by the longest common run of equal records
   // (record by record when the code holds too many for the table).

@@ -439,7 +439,7 @@ TEST(TextForm, SurfacesOfExtrusionAndRevolutionKeepTheirProfiles) {
   ASSERT_EQ(ifail, 0);
   const std::string written = zjhost::text_form::write(part);
   EXPECT_NE(written.find("\"class\": 4007"), std::string::npos) << written;
-  EXPECT_NE(written.find("\"profile\": {\"class\": 3002"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"profile\": {\n        \"class\": 3002"), std::string::npos) << written;
 
   zjhost::reset_all();
   const tag_t again = zjhost::text_form::read(written);
@@ -583,6 +583,7 @@ TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
             "  block contup 340: 00 -> ff\n"
             "entity 20 \"FRONT\" -> deleted type 60 subtype 0\n"
             "  state: - 3\n"
+            "  class: - \"VIEW_base\"\n"
             "  record 5 removed\n"
             "    - [7, {\"tag\": 10}]\n")
       << diff;
