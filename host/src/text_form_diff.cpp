@@ -132,7 +132,7 @@ class Listing {
     for (const std::string& key : keys(bc, ac)) {
       if (key == "id" || key == "records") continue;
       // What the header line shows is not repeated for an entity or object created or deleted.
-      if (!paired && (key == "name" || (entity ? key == "type" || key == "subtype" : key == "class"))) continue;
+      if (!paired && (entity ? key == "type" || key == "subtype" : key == "class")) continue;
       const json &vb = member(bs, key), &va = member(as, key), &cb = member(bc, key), &ca = member(ac, key);
       if (same(cb, ca)) continue;
       if (key == "display") {
@@ -157,8 +157,8 @@ class Listing {
   }
 
   void part(const json& b, const json& a) {
-    for (const std::string& key : keys(b, a)) nested("part " + key, member(b, key), member(a, key), member(b, key),
-                                                     member(a, key), "");
+    for (const std::string& key : keys(b, a))
+      nested("part " + key, member(b, key), member(a, key), member(b, key), member(a, key), "");
   }
 
   std::string text() const { return out_.str(); }
@@ -178,113 +178,56 @@ class Listing {
     return one_line(b) + " -> " + one_line(a);
   }
 
-  // A value that changed: "<label>: <before> -> <after>" when that fits on a line,
-  // else its old value ("- ") and its new one ("+ ") in lines that fit.
   void value(const std::string& label, const json& b, const json& a, const char* indent = "  ") {
-    const std::string line = std::string(indent) + label + ": " + change(b, a);
-    if (line.size() <= kLongestLine) {
-      out_ << line << '\n';
-      return;
-    }
-    if (!b.is_null()) emit(indent, label, "- ", false, b);
-    if (!a.is_null()) emit(indent, label, "+ ", false, a);
+    put(indent + label + ": " + change(b, a));
   }
 
-  static std::string joined(const std::string& label, const std::string& more) {
-    return label.empty() ? more : label + " " + more;
-  }
-
-  // A value in lines that fit: "<lead><label>: <sign><value>" (the sign first when
-  // `sign_first`), one that does not fit member by member, a list in runs of elements
-  // ("[from..to]", from 1), a long text in slices of its characters ("chars from..to")
-  // and long bytes in slices ("bytes from..to").
-  void emit(const std::string& lead, const std::string& label, const char* sign, bool sign_first, const json& v) {
-    auto line = [&](const std::string& at, const std::string& text) {
-      const std::string where = at.empty() ? "" : at + ": ";
-      return lead + (sign_first ? sign + where : where + sign) + text;
-    };
-    const std::string whole = line(label, one_line(v));
-    const bool bytes = v.is_object() && v.size() == 1 && v.contains("bytes") && v["bytes"].is_string();
-    if (whole.size() <= kLongestLine || (v.is_primitive() && !v.is_string())) {
-      out_ << whole << '\n';
-    } else if (bytes) {
-      const std::string& hex = v["bytes"].get_ref<const std::string&>();
-      // Two bytes per line as many as a block line shows.
-      const std::size_t digits = 4 * kBytesPerLine;
-      for (std::size_t k = 0; k < hex.size(); k += digits)
-        out_ << line(joined(label, "bytes " + std::to_string(k / 2 + 1) + ".." +
-                                       std::to_string(std::min(hex.size(), k + digits) / 2)),
-                     hex.substr(k, digits))
-             << '\n';
-    } else if (v.is_object()) {
-      for (auto it = v.begin(); it != v.end(); ++it) emit(lead, joined(label, it.key()), sign, sign_first, it.value());
-    } else if (v.is_array()) {
-      std::size_t from = 0;
-      std::string run;
-      auto flush = [&](std::size_t to) {
-        if (to > from) out_ << line(joined(label, "[" + std::to_string(from + 1) + ".." + std::to_string(to) + "]"), run)
-                            << '\n';
-        run.clear();
-      };
-      for (std::size_t k = 0; k < v.size(); ++k) {
-        const std::string e = one_line(v[k]);
-        const std::string range = "[" + std::to_string(from + 1) + ".." + std::to_string(k + 1) + "]";
-        if (line(joined(label, range), run + (run.empty() ? "" : ", ") + e).size() <= kLongestLine) {
-          run += (run.empty() ? "" : ", ") + e;
-          continue;
-        }
-        flush(k);
-        from = k;
-        if (line(joined(label, "[" + std::to_string(k + 1) + ".." + std::to_string(k + 1) + "]"), e).size() <= kLongestLine) {
-          run = e;
-        } else {
-          emit(lead, joined(label, "[" + std::to_string(k + 1) + "]"), sign, sign_first, v[k]);
-          from = k + 1;
-        }
-      }
-      flush(v.size());
-    } else {
-      // A text, by its characters (whole UTF-8 characters, as JSON writes them).
-      const std::string& text = v.get_ref<const std::string&>();
-      std::size_t count = 0, first = 1;
-      std::string piece;
-      for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = 1;
-        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xc0) == 0x80) ++len;
-        const std::string c = json(text.substr(i, len)).dump();
-        piece += c.substr(1, c.size() - 2);
-        ++count;
-        i += len;
-        if (piece.size() >= 120 || i == text.size()) {
-          out_ << line(joined(label, "chars " + std::to_string(first) + ".." + std::to_string(count)),
-                       "\"" + piece + "\"")
-               << '\n';
-          piece.clear();
-          first = count + 1;
-        }
-      }
-    }
-  }
-
-  // A member that changed: on one line when it fits, else a list element by element
-  // and an object member by member (shown `vb` / `va`, compared `cb` / `ca`).
+  // A member compared as it is with links as host tags (`cb`, `ca`), shown as written.
   void nested(const std::string& label, const json& vb, const json& va, const json& cb, const json& ca,
               const char* indent = "  ") {
-    if (same(cb, ca)) return;
-    const bool arrays = (vb.is_array() || vb.is_null()) && (va.is_array() || va.is_null());
-    const bool objects = (vb.is_object() || vb.is_null()) && (va.is_object() || va.is_null());
-    const bool splits = (arrays || objects) && !(vb.is_null() && va.is_null());
-    if (!splits || std::string(indent).size() + label.size() + 2 + change(vb, va).size() <= kLongestLine) {
-      value(label, vb, va, indent);
-      return;
-    }
-    if (arrays) {
-      for (std::size_t i = 0; i < std::max(size(vb), size(va)); ++i)
-        nested(label + " " + std::to_string(i + 1), element(vb, i), element(va, i), element(cb, i), element(ca, i),
-               indent);
-    } else {
-      for (const std::string& key : keys(cb, ca))
-        nested(label + " " + key, member(vb, key), member(va, key), member(cb, key), member(ca, key), indent);
+    if (!same(cb, ca)) value(label, vb, va, indent);
+  }
+
+  // Writes a line; one longer than kLongestLine is broken after a ", " outside a text
+  // (or, lacking one, between two characters), its further pieces indented four more.
+  void put(const std::string& line) {
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string pad(indent + 4, ' ');
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+      const std::size_t room = kLongestLine - (first ? 0 : pad.size());
+      if (!first) out_ << pad;
+      if (line.size() - start <= room) {
+        out_ << line.substr(start) << '\n';
+        return;
+      }
+      // The last ", " outside a text within the room; the text state runs from the
+      // start of the line.
+      std::size_t cut = std::string::npos;
+      bool in_text = false, escaped = false;
+      for (std::size_t i = 0; i + 1 < start + room; ++i) {
+        const char c = line[i];
+        if (in_text) {
+          if (escaped)
+            escaped = false;
+          else if (c == '\\')
+            escaped = true;
+          else if (c == '"')
+            in_text = false;
+        } else if (c == '"') {
+          in_text = true;
+        } else if (c == ',' && line[i + 1] == ' ' && i >= start) {
+          cut = i + 1;
+        }
+      }
+      std::size_t next = cut + 1;
+      if (cut == std::string::npos || cut <= start + room / 4) {
+        cut = start + room;
+        while (cut > start + 1 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+        next = cut;
+      }
+      out_ << line.substr(start, cut - start) << '\n';
+      start = next;
     }
   }
 
@@ -295,7 +238,8 @@ class Listing {
   }
 
   // A CAM object: its values by index ("cam <index>": the value alone while its kind
-  // and unit stay, one element shown bare), then its other members.
+  // and unit stay, one element shown bare; else the value with its kind and unit), then
+  // its other members ("cam <member>").
   void cam(const json& vb, const json& va, const json& cb, const json& ca) {
     const json shown_b = by_index(member(vb, "values")), shown_a = by_index(member(va, "values"));
     const json same_b = by_index(member(cb, "values")), same_a = by_index(member(ca, "values"));
@@ -310,8 +254,9 @@ class Listing {
         const json& v = entry["value"];
         return v.is_array() && v.size() == 1 ? v[0] : v;
       };
-      const bool whole = !b.is_null() && !a.is_null() &&
-                         (!same(member(b, "kind"), member(a, "kind")) || !same(member(b, "unit"), member(a, "unit")));
+      // A value added or removed shows its kind (and unit) too, as one whose kind changed.
+      const bool whole = b.is_null() || a.is_null() || !same(member(b, "kind"), member(a, "kind")) ||
+                         !same(member(b, "unit"), member(a, "unit"));
       nested("cam " + index, bare(b, whole), bare(a, whole), bare(member(same_b, index), whole),
              bare(member(same_a, index), whole));
     }
@@ -394,8 +339,8 @@ class Listing {
     }
   }
 
-  // One record added or removed ("- " or "+ " first), in lines that fit.
-  void record(const char* sign, const json& r) { emit("    ", "", sign, true, r); }
+  // One record added or removed ("- " or "+ " first).
+  void record(const char* sign, const json& r) { put(std::string("    ") + sign + one_line(r)); }
 
   // The records of one code that differ, by the longest common run of equal records
   // (record by record when the code holds too many for the table).

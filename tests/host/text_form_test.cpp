@@ -471,10 +471,9 @@ TEST(TextForm, DiffShowsTheFacesOfAKernelBody) {
   zjhost::kernel::add_face(zjhost::kernel::attached_body(solid), zjhost::kernel::add_surface(sphere), box);
   EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
             "entity 1 -> 1 type 70 subtype 0\n"
-            "  kernel face 2 surface: + {\"class\": 4004, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
-            "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, \"range\": [0.0, 1.0, 0.0, 1.0], "
-            "\"bounds\": [13735, 13735, 13735, 13735]}\n"
-            "  kernel face 2 box: + [0.0, 1.0, 0.0, 2.0]\n");
+            "  kernel face 2: + {\"surface\": {\"class\": 4004, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
+            "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, \"range\": [0.0, 1.0, 0.0, 1.0], \"bounds\": [13735, 13735, 13735,\n"
+            "      13735]}, \"box\": [0.0, 1.0, 0.0, 2.0]}\n");
 }
 
 // The host's title of an entity attribute goes back whether the host takes the
@@ -524,6 +523,7 @@ TEST(TextForm, DiffPairsEntitiesByIdentity) {
             "  name: + \"NEW\"\n"
             "entity 3 \"GONE\" -> deleted type 61 subtype 0\n"
             "  state: - 3\n"
+            "  name: - \"GONE\"\n"
             "object 4 -> 4 class Orv::SFEM_generic_property\n"
             "  attribute Orv::SFEM_object::key_id: 1 -> 2\n"
             "part version: 30 -> 48\n"
@@ -573,6 +573,7 @@ TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
             "  state: + 3\n"
             "entity merged -> 3 \"M\" type 56 subtype 0\n"
             "  state: + 3\n"
+            "  name: + \"M\"\n"
             "entity 10 \"TOP\" -> 4 type 60 subtype 0\n"
             "  record 987701 (test table) changed\n"
             "    + [2, {\"tag\": 1}]\n"
@@ -583,6 +584,7 @@ TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
             "  block contup 340: 00 -> ff\n"
             "entity 20 \"FRONT\" -> deleted type 60 subtype 0\n"
             "  state: - 3\n"
+            "  name: - \"FRONT\"\n"
             "  class: - \"VIEW_base\"\n"
             "  record 5 removed\n"
             "    - [7, {\"tag\": 10}]\n")

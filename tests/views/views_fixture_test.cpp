@@ -179,9 +179,9 @@ TEST_F(ViewsFixture, MaterialsAndTexturesBecomeCombinedPairs) {
   SH_MATTEX_convert_material_flags_v40();
   UPDATE_do_update();
   const std::string changes = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part));
-  for (const char* line : {" \"Steel/Wood\" type 180 subtype 0\n  state: + 3\n  class: + \"Orv::Display::Material\"\n",
+  for (const char* line : {"  name: + \"Steel/Wood\"\n  class: + \"Orv::Display::Material\"\n",
                            "  attribute Orv::Display::Material::flags: + 7\n",
-                           " \"Textured/Wood\" type 181 subtype 0\n  state: + 3\n  class: + \"Orv::Display::Texture\"\n",
+                           "  name: + \"Textured/Wood\"\n  class: + \"Orv::Display::Texture\"\n",
                            "  attribute Orv::Display::Texture::space: + 3\n", " -> deleted type 180 subtype 0\n",
                            " -> deleted type 181 subtype 0\n",
                            "  material_links: [{\"tag\": ", "  record #1522 removed\n", "  record #1520 removed\n"})
