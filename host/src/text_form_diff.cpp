@@ -251,7 +251,7 @@ class Listing {
         json out = entry;
         out.erase("index");
         if (whole) return out;
-        const json& v = entry["value"];
+        const json& v = member(entry, "value");
         return v.is_array() && v.size() == 1 ? v[0] : v;
       };
       // A value added or removed shows its kind (and unit) too, as one whose kind changed.

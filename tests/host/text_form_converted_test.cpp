@@ -1,11 +1,12 @@
 // Parts as varnel-convert writes them: the text form reads back what the conversion
 // made, and the listing of what changed stays readable.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
