@@ -35,6 +35,8 @@ Orv::OM::ClassId row_class() {
   static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::PLIST_row", "Orv::OM::TaggedObject");
   return cls;
 }
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const Orv::OM::ClassId kRowClass = row_class();
 }  // namespace
 
 namespace Orv {

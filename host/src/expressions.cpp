@@ -53,6 +53,10 @@ ExpressionHomes& homes() {
                                                                          homes() = ExpressionHomes{};
                                                                        }),
                                            true);
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const bool kClassesKnown =
+    (zjhost::register_host_class("Orv::EXP", "Orv::OM::TaggedObject"),
+     zjhost::register_host_class("Orv::SCALAR", "Orv::OM::TaggedObject"), true);
 }  // namespace
 
 tag_t SCALAR_create_double(tag_t owner, int kind, double value, int flag) {

@@ -127,6 +127,11 @@ std::vector<double> applied_transform(int entity) {
   auto it = cv().applied.find(entity);
   return it == cv().applied.end() ? std::vector<double>{} : it->second;
 }
+int profile_of(int surface) {
+  auto it = cv().profiles.find(surface);
+  return it == cv().profiles.end() || !exists(surface) ? 0 : it->second;
+}
+void set_profile(int surface, int curve) { cv().profiles[surface] = curve; }
 int live_entities() {
   int n = 0;
   for (int tag : cv().made) n += exists(tag) ? 1 : 0;

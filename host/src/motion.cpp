@@ -182,6 +182,8 @@ Orv::OM::Object* create_velocity(void* memory, int, void*) {
 }
 
 Orv::OM::ClassId simple_class(const char* name) { return zjhost::register_host_class(name, "Orv::OM::TaggedObject"); }
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const bool kClassesKnown = (simple_class("KMC_function"), simple_class("KMC_connecting_object"), true);
 
 [[maybe_unused]] const bool kMotionRegistered =
     (zjhost::register_reset_hook("motion.objects", [] { motion() = MotionStore(); }),

@@ -816,6 +816,8 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
       status->failed = 1;
       add_code(641110);
       ERROR_lprintf("PART_load: %s: %s\n", file_name, e.what());
+      // The JSON parser's own wording, when it found the fault, on a line of its own.
+      if (!e.detail().empty()) ERROR_lprintf("PART_load: %s: in detail: %s\n", file_name, e.detail().c_str());
     }
     zjhost::parts().work = work;
     revins = revision;

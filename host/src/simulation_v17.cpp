@@ -95,6 +95,8 @@ Orv::OM::ClassId csys_class() {
   static const Orv::OM::ClassId cls = zjhost::register_host_class("Orv::SFEM_csys", "Orv::SFEM_object");
   return cls;
 }
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const Orv::OM::ClassId kCsysClass = csys_class();
 
 }  // namespace
 

@@ -118,6 +118,9 @@ Orv::OM::Object* create_offset_parms(void* memory, int, void*) {
                                         sizeof(Orv::XFORM_dynamic_offset_parms)),
      true);
 
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const Orv::OM::ClassId kDirectionClass =
+    zjhost::register_host_class("Orv::DIRR", "Orv::OM::TaggedObject");
 }  // namespace
 
 Orv::SO_parms* SO_ask_parms(tag_t smart_object) {

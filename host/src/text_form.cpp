@@ -59,15 +59,88 @@ std::string one_line(const json& j) {
 
 }  // namespace detail
 
+Error::Error(const std::string& what, const std::string& detail)
+    : std::runtime_error(what), detail_(std::make_shared<const std::string>(detail)) {}
+
+const std::string& Error::detail() const noexcept {
+  static const std::string none;
+  return detail_ != nullptr ? *detail_ : none;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character of two bytes or more at p[i] (no
+// overlong forms, no surrogates, nothing past U+10FFFF); 0 when there is none.
+std::size_t utf8_char(const unsigned char* p, std::size_t i, std::size_t n) {
+  const unsigned c = p[i];
+  std::size_t len = 0;
+  unsigned lo = 0x80, hi = 0xbf;
+  if (c >= 0xc2 && c <= 0xdf) {
+    len = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    len = 3;
+    if (c == 0xe0) lo = 0xa0;
+    if (c == 0xed) hi = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    len = 4;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if (p[i + k] < 0x80 || p[i + k] > 0xbf) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    const std::size_t len = c < 0x80 ? 1 : utf8_char(p, i, n);
+    // Plain ASCII and UTF-8 characters stay, but for the C0 and C1 controls and DEL.
+    const bool control = c < 0x20 || c == 0x7f || (c == 0xc2 && len == 2 && p[i + 1] <= 0x9f);
+    if (len != 0 && !control) {
+      out.append(text, i, len);
+      i += len;
+      continue;
+    }
+    for (std::size_t k = 0; k < std::max<std::size_t>(len, 1); ++k, ++i) {
+      out += "\\x";
+      out += digits[p[i] >> 4];
+      out += digits[p[i] & 0xf];
+    }
+  }
+  return out;
+}
+
 namespace {
 
 using detail::json;
 
+// "<text>" with its control bytes escaped, for a message.
+std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
+
+// The ids the entities and objects of parts read from the text form had there, by
+// part and host tag.
+std::unordered_map<tag_t, std::unordered_map<tag_t, int>>& read_ids() {
+  static auto* ids = new std::unordered_map<tag_t, std::unordered_map<tag_t, int>>;
+  return *ids;
+}
+[[maybe_unused]] const bool kReadIdsReset = (zjhost::register_reset_hook("text form ids", [] { read_ids().clear(); }), true);
+
 // ---------------------------------------------------------------------------
 // Writing
 // ---------------------------------------------------------------------------
-// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past
-// U+10FFFF) without control bytes other than tab, line feed and carriage return.
+// Whether `s` is well-formed UTF-8 without control bytes other than tab, line feed
+// and carriage return.
 bool plain_text(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
@@ -78,25 +151,8 @@ bool plain_text(const std::string& s) {
       ++i;
       continue;
     }
-    std::size_t len = 0;
-    unsigned lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-      len = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      len = 3;
-      if (c == 0xe0) lo = 0xa0;
-      if (c == 0xed) hi = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      len = 4;
-      if (c == 0xf0) lo = 0x90;
-      if (c == 0xf4) hi = 0x8f;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k)
-      if (p[i + k] < 0x80 || p[i + k] > 0xbf) return false;
+    const std::size_t len = utf8_char(p, i, n);
+    if (len == 0) return false;
     i += len;
   }
   return true;
@@ -177,11 +233,30 @@ class Writer {
 
   // The part as written, and each entity and object once more with its links given
   // as host tags, which stay the same however the ids move.
+  // Of a part read from the text form, each once more as with the ids read (those the
+  // text did not hold numbered after the highest there).
   detail::SnapshotData snapshot() {
     detail::SnapshotData data;
     data.part = header();
-    for (tag_t t : entities_) data.entities.push_back({t, ids_.at(t), entity(t), json()});
-    for (tag_t t : objects_) data.objects.push_back({t, ids_.at(t), object(t), json()});
+    for (tag_t t : entities_) data.entities.push_back({t, ids_.at(t), entity(t), json(), 0, json()});
+    for (tag_t t : objects_) data.objects.push_back({t, ids_.at(t), object(t), json(), 0, json()});
+    auto read = read_ids().find(part_);
+    if (read != read_ids().end()) {
+      int next = 0;
+      for (const auto& [t, id] : read->second) next = std::max(next, id);
+      for (auto& [t, id] : ids_) id = 0;
+      for (const auto& [t, id] : read->second)
+        if (auto it = ids_.find(t); it != ids_.end()) it->second = id;
+      for (tag_t t : entities_)
+        if (ids_[t] == 0) ids_[t] = ++next;
+      for (tag_t t : objects_)
+        if (ids_[t] == 0) ids_[t] = ++next;
+    }
+    for (auto* items : {&data.entities, &data.objects})
+      for (auto& item : *items) {
+        item.read_id = ids_.at(item.tag);
+        if (read != read_ids().end()) item.read_shown = items == &data.entities ? entity(item.tag) : object(item.tag);
+      }
     for (auto& [t, id] : ids_) id = static_cast<int>(t);
     for (auto& item : data.entities) item.same = entity(item.tag);
     for (auto& item : data.objects) item.same = object(item.tag);
@@ -507,8 +582,9 @@ class Writer {
   }
 
   // A kernel surface: its class, placement, the radius and half angle of the classes
-  // that have them, parameter ranges and bound kinds, reversal.
-  static json kernel_surface(const zjhost::kernel::SurfaceShape& s) {
+  // that have them, parameter ranges and bound kinds, reversal; an extruded surface
+  // (its y the direction) and a surface of revolution also their profile curve.
+  static json kernel_surface(int tag, const zjhost::kernel::SurfaceShape& s) {
     json surface;
     surface["class"] = s.class_token;
     surface["origin"] = std::vector<double>(s.origin, s.origin + 3);
@@ -519,14 +595,24 @@ class Writer {
     surface["range"] = std::vector<double>(s.range, s.range + 4);
     surface["bounds"] = std::vector<int>(s.bounds, s.bounds + 4);
     if (s.reversed != 0) surface["reversed"] = true;
+    if (s.class_token == KI_CLASS_EXTRUDED || s.class_token == KI_CLASS_REVOLVED) {
+      if (const zjhost::kernel::CurveShape* c = zjhost::kernel::curve_shape(zjhost::kernel::profile_of(tag)))
+        surface["profile"] = json{{"class", c->class_token},
+                                  {"point", std::vector<double>(c->point, c->point + 3)},
+                                  {"axis", std::vector<double>(c->axis, c->axis + 3)},
+                                  {"x", std::vector<double>(c->x, c->x + 3)},
+                                  {"major", c->major},
+                                  {"minor", c->minor}};
+    }
     return surface;
   }
 
   // A kernel face: its surface (null when it has none) and its parameter box.
   static json kernel_face_data(int face) {
-    const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(zjhost::kernel::face_surface_of(face));
+    const int tag = zjhost::kernel::face_surface_of(face);
+    const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(tag);
     json f;
-    f["surface"] = s != nullptr ? kernel_surface(*s) : json(nullptr);
+    f["surface"] = s != nullptr ? kernel_surface(tag, *s) : json(nullptr);
     f["box"] = zjhost::kernel::face_box_of(face);
     return f;
   }
@@ -649,6 +735,18 @@ class Writer {
 // ---------------------------------------------------------------------------
 [[noreturn]] void fail(const std::string& where, const std::string& what) { throw Error(where + ": " + what); }
 
+// "line L, column C" of the byte at `byte` (from 1) of the text.
+std::string position(const std::string& text, std::size_t byte) {
+  const std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  return "line " + std::to_string(line) + ", column " + std::to_string(at - start + 1);
+}
+
 const json& need(const json& j, const char* key, const std::string& where) {
   if (!j.is_object() || !j.contains(key)) fail(where, std::string("missing \"") + key + "\"");
   return j.at(key);
@@ -705,7 +803,7 @@ int parse_code(const json& j, const std::string& where) {
     const std::string& s = j.get_ref<const std::string&>();
     if (s.size() < 2 || s[0] != '#' || s.size() > 6 ||
         !std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      fail(where, "bad record code \"" + s + "\"");
+      fail(where, "bad record code " + quoted(s));
     int index = std::stoi(s.substr(1));
     if (index >= RM_RECORD_TYPE_CODE_COUNT) fail(where, "record code index out of range");
     return RM__record_type_codes[index];
@@ -725,16 +823,24 @@ const char* kind_name(std::size_t kind) {
   return kind < std::size(kNames) ? kNames[kind] : "a value";
 }
 
+// The class of a general curve (a spline) the kernel holds as a profile.
+constexpr int kGeneralCurve = 3005;
+
 class Reader {
  public:
   tag_t run(const std::string& text) {
     json doc;
     try {
       doc = json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      throw Error("not valid JSON at " + position(text, e.byte), e.what());
     } catch (const nlohmann::json::exception& e) {
-      throw Error(std::string("not valid JSON: ") + e.what());
+      throw Error("not valid JSON", e.what());
     }
-    if (!doc.is_object()) fail("part", "expected a JSON object");
+    if (!doc.is_object()) fail("part", "not a JSON object");
+    only(doc, {"version", "revins", "file_name", "units", "partially_loaded", "save_history", "application_type",
+               "scenario", "code_set", "fem_legacy_data", "gfem_data", "entities", "objects", "cam_setup"},
+         "part");
     int version = need_int(need(doc, "version", "part"), "version");
     // A version no reader or conversion step knows is refused before anything is made.
     if (version < 1 || version > ZJ_ask_current_part_revision())
@@ -792,6 +898,10 @@ class Reader {
     for (std::size_t i = 0; i < ents.size(); ++i) {
       std::string where = "entity " + std::to_string(i + 1);
       const json& e = ents[i];
+      only(e, {"id", "type", "subtype", "state", "sleeping", "name", "class", "attributes", "cam", "display",
+               "part_attributes", "entity_attributes", "members", "material_links", "texture_links", "blocks",
+               "old_geometry", "kernel", "kernel_face", "body_face", "records"},
+           where);
       int id = need_int(need(e, "id", where), where + " id");
       int type = need_int(need(e, "type", where), where + " type");
       if (type < 1 || type > 255) fail(where, "record type outside 1..255");
@@ -801,7 +911,7 @@ class Reader {
       if (e.contains("class")) {
         if (!e["class"].is_string()) fail(where, "class must be a text");
         Orv::OM::ClassId cid = zjhost::class_id(e["class"].get<std::string>());
-        if (cid == 0) fail(where, "unknown class \"" + e["class"].get<std::string>() + "\"");
+        if (cid == 0) fail(where, "unknown class " + quoted(e["class"].get<std::string>()));
         Orv::OM::Object* obj = OM_create_object(cid);
         if (obj == nullptr) fail(where, "the object could not be created");
         claim(id, obj->GetTag(), where);
@@ -814,11 +924,12 @@ class Reader {
     for (std::size_t i = 0; i < objs.size(); ++i) {
       std::string where = "object " + std::to_string(i + 1);
       const json& o = objs[i];
+      only(o, {"id", "class", "stub", "name", "attributes", "knowledge", "of_part", "feature_records", "fields"}, where);
       int id = need_int(need(o, "id", where), where + " id");
       const json& cls = need(o, "class", where);
       if (!cls.is_string()) fail(where, "class must be a text");
       Orv::OM::ClassId cid = zjhost::class_id(cls.get<std::string>());
-      if (cid == 0) fail(where, "unknown class \"" + cls.get<std::string>() + "\"");
+      if (cid == 0) fail(where, "unknown class " + quoted(cls.get<std::string>()));
       tag_t t = NULL_TAG;
       if (o.contains("stub")) {
         t = zjhost::make_stub(need_text(o["stub"], where, "stub must be a file name"), cid);
@@ -841,6 +952,8 @@ class Reader {
     }
 
     keep_part_data();
+    auto& ids = read_ids()[part_];
+    for (const auto& [id, t] : tags_) ids[t] = id;
     revins = rev;
     CONTEXT_set_work_part(part_);
     zjhost::load_length_unit(part_);
@@ -891,7 +1004,7 @@ class Reader {
     if (!blocks.is_object()) fail(where, "blocks must be an object");
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
       zjhost::GlobalBlock* image = zjhost::cam::entity_block(t, it.key());
-      if (image == nullptr) fail(where, "unknown parameter block \"" + it.key() + "\"");
+      if (image == nullptr) fail(where, "unknown parameter block " + quoted(it.key()));
       if (!it.value().is_array()) fail(where, "the runs of a block must be a list");
       for (const auto& run : it.value()) {
         if (!run.is_array() || run.size() != 2 || !run[1].is_string())
@@ -900,7 +1013,7 @@ class Reader {
         const std::string& hex = run[1].get_ref<const std::string&>();
         if (offset < 0 || hex.size() % 2 != 0 ||
             static_cast<std::size_t>(offset) + hex.size() / 2 > image->size())
-          fail(where, "a run outside the block \"" + it.key() + "\"");
+          fail(where, "a run outside the block " + quoted(it.key()));
         for (std::size_t k = 0; k < hex.size() / 2; ++k) {
           int hi = hex_digit(hex[2 * k]), lo = hex_digit(hex[2 * k + 1]);
           if (hi < 0 || lo < 0) fail(where, "a block run holds hex digits only");
@@ -915,12 +1028,15 @@ class Reader {
     auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
     if (p == nullptr) fail(where, "cam data on an entity that is no CAM object");
     if (!c.is_object()) fail(where, "cam must be an object");
+    only(c, {"values", "parent", "groups", "members", "supplier", "status", "type_code", "tool", "path", "accept", "items"},
+         where + " cam");
     auto link = [&](const char* key) { return c.contains(key) ? resolve(c[key], where + " " + key) : NULL_TAG; };
     if (c.contains("values")) {
       if (!c["values"].is_array()) fail(where, "cam values must be a list");
       for (const json& e : c["values"]) {
         if (!e.is_object() || !e.contains("index") || !e.contains("kind") || !e.contains("value"))
           fail(where, "a cam value is {\"index\", \"kind\", \"value\"}");
+        only(e, {"index", "kind", "value", "unit"}, where + " cam value");
         Orv::ParamValue v;
         if (!e["kind"].is_string() || !zjhost::cam::kind_of_name(e["kind"].get<std::string>(), &v.kind))
           fail(where, "unknown cam value kind");
@@ -1007,6 +1123,7 @@ class Reader {
       for (const json& a : list) {
         if (!a.is_object() || !a.contains("title") || !a.contains("value"))
           fail(where, "an entity attribute is {\"title\": text, \"value\": integer, real or text}");
+        only(a, {"title", "value"}, where + " entity attribute");
         // The title and the value are read whole before the host's title is made.
         const std::string chars = need_text(a["title"], where, "an attribute title is a text");
         const json& v = a["value"];
@@ -1059,6 +1176,7 @@ class Reader {
     const json& codes = e["records"];
     if (!codes.is_array()) fail(where, "records must be a list");
     for (const auto& c : codes) {
+      only(c, {"code", "records"}, where + " records");
       int code = parse_code(need(c, "code", where), where + " code");
       const json& recs = need(c, "records", where);
       if (!recs.is_array()) fail(where, "records of a code must be a list");
@@ -1067,6 +1185,7 @@ class Reader {
         const json* els = &r;
         const json* cplx = nullptr;
         if (r.is_object()) {
+          only(r, {"partner", "complex", "elements"}, where + " record");
           if (r.contains("partner")) rec.partner = parse_code(r["partner"], where + " partner");
           if (r.contains("complex")) cplx = &r["complex"];
           els = &need(r, "elements", where);
@@ -1092,16 +1211,19 @@ class Reader {
     if (!j.is_object()) fail(where, "expected an object");
     for (auto it = j.begin(); it != j.end(); ++it)
       if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
-        fail(where, "unknown member \"" + it.key() + "\"");
+        fail(where, "unknown member " + quoted(it.key()));
   }
 
   static zjhost::kernel::SurfaceShape surface_shape(const json& j, const std::string& where) {
-    only(j, {"class", "origin", "x", "y", "radius", "half_angle", "range", "bounds", "reversed"}, where);
+    only(j, {"class", "origin", "x", "y", "radius", "half_angle", "range", "bounds", "reversed", "profile"}, where);
     zjhost::kernel::SurfaceShape s;
     s.class_token = need_int(need(j, "class", where), where + " class");
     if (s.class_token != KI_CLASS_PLANE && s.class_token != KI_CLASS_CYLINDER && s.class_token != KI_CLASS_CONE &&
-        s.class_token != KI_CLASS_SPHERE && s.class_token != KI_CLASS_BSURFACE)
-      fail(where, "a surface class is 4001, 4002, 4003, 4004 or 4011");
+        s.class_token != KI_CLASS_SPHERE && s.class_token != KI_CLASS_EXTRUDED && s.class_token != KI_CLASS_REVOLVED &&
+        s.class_token != KI_CLASS_BSURFACE)
+      fail(where, "a surface class is 4001, 4002, 4003, 4004, 4007, 4010 or 4011");
+    if (j.contains("profile") && s.class_token != KI_CLASS_EXTRUDED && s.class_token != KI_CLASS_REVOLVED)
+      fail(where, "a profile belongs to an extruded surface (4007) or a surface of revolution (4010)");
     if (j.contains("origin")) reals(j["origin"], 3, s.origin, where + " origin");
     if (j.contains("x")) reals(j["x"], 3, s.x, where + " x");
     if (j.contains("y")) reals(j["y"], 3, s.y, where + " y");
@@ -1118,6 +1240,22 @@ class Reader {
       s.reversed = j["reversed"].get<bool>() ? 1 : 0;
     }
     return s;
+  }
+
+  // The profile curve of an extruded surface or a surface of revolution.
+  static zjhost::kernel::CurveShape profile_shape(const json& j, const std::string& where) {
+    only(j, {"class", "point", "axis", "x", "major", "minor"}, where);
+    zjhost::kernel::CurveShape c;
+    c.class_token = need_int(need(j, "class", where), where + " class");
+    if (c.class_token != KI_CLASS_LINE && c.class_token != KI_CLASS_CIRCLE && c.class_token != KI_CLASS_ELLIPSE &&
+        c.class_token != kGeneralCurve)
+      fail(where, "a profile's class is 3001, 3002, 3003 or 3005");
+    if (j.contains("point")) reals(j["point"], 3, c.point, where + " point");
+    if (j.contains("axis")) reals(j["axis"], 3, c.axis, where + " axis");
+    if (j.contains("x")) reals(j["x"], 3, c.x, where + " x");
+    if (j.contains("major")) reals(json::array({j["major"]}), 1, &c.major, where + " major");
+    if (j.contains("minor")) reals(json::array({j["minor"]}), 1, &c.minor, where + " minor");
+    return c;
   }
 
   // Old geometry of a V9 entity (see the writer); the old entity data first, as they
@@ -1245,10 +1383,16 @@ class Reader {
   // A kernel face of the body (0: none) on a surface of its own, over the entry's box
   // or else the surface's range.
   int kernel_face_over_box(int body, const json& f, const std::string& where) {
-    const zjhost::kernel::SurfaceShape shape = surface_shape(need(f, "surface", where), where + " surface");
+    const json& surface = need(f, "surface", where);
+    const zjhost::kernel::SurfaceShape shape = surface_shape(surface, where + " surface");
+    const bool profiled = surface.contains("profile");
+    const zjhost::kernel::CurveShape profile =
+        profiled ? profile_shape(surface["profile"], where + " surface profile") : zjhost::kernel::CurveShape();
     double box[4] = {shape.range[0], shape.range[1], shape.range[2], shape.range[3]};
     if (f.contains("box")) reals(f["box"], 4, box, where + " box");
-    return zjhost::kernel::add_face(body, zjhost::kernel::add_surface(shape), box);
+    const int tag = zjhost::kernel::add_surface(shape);
+    if (profiled) zjhost::kernel::set_profile(tag, zjhost::kernel::add_curve(profile));
+    return zjhost::kernel::add_face(body, tag, box);
   }
 
   // A kernel face, of a body or of none, is stood for by a solid face, which stands for
@@ -1300,7 +1444,7 @@ class Reader {
   }
 
   void complex(const json& c, tag_t entity, int code, int index, const std::string& where) {
-    if (!c.is_object()) fail(where, "expected an object");
+    only(c, {"class", "value", "link", "attributes"}, where);
     int cls = need_int(need(c, "class", where), where + " class");
     Orv::RM_complex_record* record = RM_ask_complex_record(entity, code, index, cls, 0);
     if (record == nullptr) fail(where, "the complex record could not be made");
@@ -1317,16 +1461,16 @@ class Reader {
     for (const auto& [key, value] : atts.items()) {
       auto sep = key.rfind("::");
       if (sep == std::string::npos || sep == 0 || sep + 2 >= key.size())
-        fail(where, "attribute \"" + key + "\" must be written class::member");
+        fail(where, "attribute " + quoted(key) + " must be written class::member");
       std::string cls = key.substr(0, sep), member = key.substr(sep + 2);
       const int id = zjhost::attribute_of_part(cls, member);
-      Orv::OM::AttributeValue v = attribute(value, where + " " + key);
+      Orv::OM::AttributeValue v = attribute(value, where + " attribute " + quoted(key));
       const zjhost::AttributeInfo* info = zjhost::attribute_info(id);
       if (info != nullptr && info->kind >= 0 && static_cast<std::size_t>(info->kind) != v.index())
-        fail(where, "attribute \"" + key + "\" holds " + kind_name(static_cast<std::size_t>(info->kind)) + ", not " +
+        fail(where, "attribute " + quoted(key) + " holds " + kind_name(static_cast<std::size_t>(info->kind)) + ", not " +
                         kind_name(v.index()));
       if (!zjhost::set_object_attribute(t, id, std::move(v)))
-        fail(where, "attribute \"" + key + "\" could not be set");
+        fail(where, "attribute " + quoted(key) + " could not be set");
     }
   }
 
@@ -1386,7 +1530,7 @@ class Reader {
     if (!k.is_object()) fail(where, "knowledge must be an object");
     for (auto it = k.begin(); it != k.end(); ++it)
       if (it.key() != "chain" && it.key() != "class" && it.key() != "rules")
-        fail(where, "unknown member \"" + it.key() + "\" of knowledge");
+        fail(where, "unknown member " + quoted(it.key()) + " of knowledge");
     PendingInstance pending{t, need_text(need(k, "chain", where), where, "a chain is a text"),
                             need_text(need(k, "class", where), where, "a rule class is a text"), {}};
     if (!chain_form(pending.chain)) fail(where, "a chain is \"Root:\" and names, each ended by ':'");
@@ -1534,10 +1678,10 @@ tag_t read(const std::string& text) {
     throw;
   } catch (const Orv::Error::Exception& e) {
     reader.discard();
-    throw Error(std::string("the host refused the part: ") + e.what());
+    throw Error("the host refused the part: " + printable(e.what()));
   } catch (const nlohmann::json::exception& e) {
     reader.discard();
-    throw Error(std::string("unreadable part: ") + e.what());
+    throw Error("unreadable part: a member holds a value of the wrong kind", e.what());
   }
 }
 

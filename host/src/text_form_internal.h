@@ -15,12 +15,17 @@ using json = nlohmann::ordered_json;
 std::string one_line(const json& j);
 
 // An entity or object of a snapshot: its host tag, its id in the written form, the
-// entry as written (links as ids) and the same entry with links as host tags.
+// entry as written (links as ids) and the same entry with links as host tags. Of a
+// part read from the text form also its id there (`read_id`) and the entry with the
+// links as ids there (`read_shown`; an entity or object the text did not hold takes
+// an id after the highest there); without one, `read_id` is `id` and `read_shown` null.
 struct SnapshotItem {
   tag_t tag;
   int id;
   json shown;
   json same;
+  int read_id = 0;
+  json read_shown;
 };
 
 struct SnapshotData {

@@ -2,6 +2,7 @@
 // attributes, the assignment links of objects in link order (indexed both ways so
 // that clearing one object's links does not walk a long list), the host's standard
 // materials and textures and the combined names of material/texture pairs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -125,17 +126,26 @@ void clear(LinkTable& table, tag_t object) {
   }
   table.links.erase(it);
 }
+// The tags of a link map in link order. A link to a material, texture or object that
+// was deleted went with it.
+std::vector<tag_t> values(const std::map<std::uint64_t, tag_t>* from) {
+  std::vector<tag_t> out;
+  if (from != nullptr)
+    for (const auto& entry : *from)
+      if (TAG_ask_pointer_of_tag(entry.second) != nullptr) out.push_back(entry.second);
+  return out;
+}
 // Hands out the tags of a link map as an SM_alloc'ed array (null with the count when
 // the storage fails).
 void hand_out(const std::map<std::uint64_t, tag_t>* from, int* count, tag_t** out) {
   *count = 0;
   *out = nullptr;
-  if (from == nullptr || from->empty()) return;
-  *count = static_cast<int>(from->size());
-  auto* tags = static_cast<tag_t*>(SM_alloc(from->size() * sizeof(tag_t)));
+  const std::vector<tag_t> linked = values(from);
+  if (linked.empty()) return;
+  *count = static_cast<int>(linked.size());
+  auto* tags = static_cast<tag_t*>(SM_alloc(linked.size() * sizeof(tag_t)));
   if (tags == nullptr) return;
-  int i = 0;
-  for (const auto& entry : *from) tags[i++] = entry.second;
+  std::copy(linked.begin(), linked.end(), tags);
   *out = tags;
 }
 const std::map<std::uint64_t, tag_t>* find(const std::unordered_map<tag_t, std::map<std::uint64_t, tag_t>>& m,
@@ -149,18 +159,11 @@ void read_objects(const char* fn, LinkTable& table, tag_t mattex, int list, int*
   if (zjhost::enter(fn, mattex, list)) return;
   const auto* from = find(table.objects, mattex);
   if (list == 0 || objects == nullptr) {
-    *count = from == nullptr ? 0 : static_cast<int>(from->size());
+    *count = static_cast<int>(values(from).size());
     return;
   }
   hand_out(from, count, objects);
 }
-std::vector<tag_t> values(const std::map<std::uint64_t, tag_t>* from) {
-  std::vector<tag_t> out;
-  if (from != nullptr)
-    for (const auto& entry : *from) out.push_back(entry.second);
-  return out;
-}
-
 }  // namespace
 
 void MATTEX_read_material(tag_t material, SH_material_s* record) {

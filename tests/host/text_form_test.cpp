@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "zjhost/cam_objects.h"
+#include "zjhost/cam_records.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
@@ -172,8 +174,25 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
     const char* message;
   };
   const Case cases[] = {
-      {"{", "not valid JSON"},
-      {"[]", "expected a JSON object"},
+      {"{", "not valid JSON at line 1, column 2"},
+      {"{\n \"version\": 30,\n \"units\": ]}", "not valid JSON at line 3, column 11"},
+      {"[]", "part: not a JSON object"},
+      // members the text form does not know, named
+      {R"({"version": 30, "entites": []})", "part: unknown member \"entites\""},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "nmae": "TOP"}]})", "entity 1: unknown member \"nmae\""},
+      {R"({"version": 30, "objects": [{"id": 1, "class": "Orv::CM_part", "atributes": {}}]})",
+       "object 1: unknown member \"atributes\""},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": 5, "record": []}]}]})",
+       "unknown member \"record\""},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": 5, "records": [
+          {"elements": [], "partnr": 6}]}]}]})",
+       "unknown member \"partnr\""},
+      // bytes of the part reach a message with their control bytes escaped
+      {"{\"version\": 30, \"objects\": [{\"id\": 1, \"class\": \"\\u001b[2J\\u009b\"}]}",
+       "object 1: unknown class \"\\x1b[2J\\xc2\\x9b\""},
+      {"{\"version\": 30, \"entities\": [{\"id\": 1, \"type\": 60, \"records\": [{\"code\": \"#\\u0007\", \"records\": []}]}]}",
+       "bad record code \"#\\x07\""},
+      {"{\"version\": 30, \"\\u001b]0;x\\u0007\": 1}", "part: unknown member \"\\x1b]0;x\\x07\""},
       {R"({"entities": []})", "missing \"version\""},
       {R"({"version": "30"})", "expected an integer"},
       {R"({"version": 30, "units": 2})", "expected 0 (metric) or 1 (inch)"},
@@ -227,7 +246,13 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "kernel": {"faces": []}}]})",
        "a kernel body belongs to a solid (type 70)"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4005}}]}}]})",
-       "a surface class is 4001, 4002, 4003, 4004 or 4011"},
+       "a surface class is 4001, 4002, 4003, 4004, 4007, 4010 or 4011"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4001,
+          "profile": {"class": 3001}}}]}}]})",
+       "a profile belongs to an extruded surface (4007) or a surface of revolution (4010)"},
+      {R"({"version": 30, "entities": [{"id": 1, "type": 70, "kernel": {"faces": [{"surface": {"class": 4010,
+          "profile": {"class": 4001}}}]}}]})",
+       "a profile's class is 3001, 3002, 3003 or 3005"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 70,
           "kernel": {"faces": [{"surface": {"class": 4001}, "box": [0, 1, 0]}]}}]})",
        "expected a list of 4 reals"},
@@ -268,8 +293,17 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       ADD_FAILURE() << "accepted";
     } catch (const zjhost::text_form::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("json.exception"), std::string::npos) << e.what();
     }
     EXPECT_EQ(zjhost::all_parts().size(), parts_before);
+  }
+  // The parser's own wording stays apart, for a log.
+  try {
+    zjhost::text_form::read("{\"version\": 30,");
+    ADD_FAILURE() << "accepted";
+  } catch (const zjhost::text_form::Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("not valid JSON at line 1, column ", 0), 0u) << e.what();
+    EXPECT_NE(e.detail().find("parse error"), std::string::npos) << e.detail();
   }
 }
 
@@ -378,6 +412,53 @@ TEST(TextForm, ASolidFaceOfABodyNamesItsFaceOfTheBody) {
   EXPECT_EQ(zjhost::kernel::face_box_of(face), (std::vector<double>{0, 1, 0, 2}));
 }
 
+// An extruded surface and a surface of revolution come back with their profile curves.
+TEST(TextForm, SurfacesOfExtrusionAndRevolutionKeepTheirProfiles) {
+  zjhost::reset_all();
+  const tag_t part = zjhost::create_part("swept.prt");
+  CONTEXT_set_work_part(part);
+  const double origin[3] = {1, 2, 3}, along[3] = {0, 0, 1}, up[3] = {0, 1, 0}, radius = 4.0;
+  int line = 0, circle = 0, extruded = 0, revolved = 0, range = 0, ifail = 0;
+  KI_crlicu(origin, along, &line, &ifail);
+  KI_crcicu(origin, up, &radius, &circle, &ifail);
+  const int option = 0, reals = KI_LIST_REALS, two = 2, none = 0;
+  const double limits[2] = {0.5, 1.5};
+  crexsu(&line, up, &option, &extruded, &ifail);
+  crlist(&reals, &range, &ifail);
+  ptrlli(&range, &two, limits, &ifail);
+  crrvsu(&circle, origin, along, &none, nullptr, &range, &revolved, &ifail);
+  ASSERT_EQ(ifail, 0);
+  const int body = zjhost::kernel::add_body();
+  const double box[4] = {0, 1, 0, 1};
+  zjhost::kernel::add_face(body, extruded, box);
+  zjhost::kernel::add_face(body, revolved, box);
+  const int form = 0;
+  tag_t solid = NULL_TAG;
+  es7003(&body, &form, &solid);
+  pxsubb(&solid, &body, &ifail);
+  ASSERT_EQ(ifail, 0);
+  const std::string written = zjhost::text_form::write(part);
+  EXPECT_NE(written.find("\"class\": 4007"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"profile\": {\n        \"class\": 3002"), std::string::npos) << written;
+
+  zjhost::reset_all();
+  const tag_t again = zjhost::text_form::read(written);
+  EXPECT_EQ(zjhost::text_form::write(again), written);
+  const tag_t read_solid = zjhost::rm::entities_of_type(zjhost::rm_part_of(again), 70).at(0);
+  const std::vector<int> faces = zjhost::kernel::body_faces(zjhost::kernel::attached_body(read_solid));
+  ASSERT_EQ(faces.size(), 2u);
+  const int surface = zjhost::kernel::face_surface_of(faces[1]);
+  int profile = 0;
+  ourvsu(&surface, &profile, &ifail);
+  ASSERT_EQ(ifail, 0);
+  const zjhost::kernel::CurveShape* c = zjhost::kernel::curve_shape(profile);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->class_token, KI_CLASS_CIRCLE);
+  EXPECT_EQ(c->major, 4.0);
+  EXPECT_EQ(c->point[2], 3.0);
+  EXPECT_EQ(zjhost::kernel::surface(surface)->range[1], 1.5);
+}
+
 // What a conversion does to a solid's body shows face by face.
 TEST(TextForm, DiffShowsTheFacesOfAKernelBody) {
   const tag_t part = zjhost::text_form::read(R"({"version": 12, "entities": [{"id": 1, "type": 70,
@@ -391,8 +472,8 @@ TEST(TextForm, DiffShowsTheFacesOfAKernelBody) {
   EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
             "entity 1 -> 1 type 70 subtype 0\n"
             "  kernel face 2: + {\"surface\": {\"class\": 4004, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
-            "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, \"range\": [0.0, 1.0, 0.0, 1.0], "
-            "\"bounds\": [13735, 13735, 13735, 13735]}, \"box\": [0.0, 1.0, 0.0, 2.0]}\n");
+            "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, \"range\": [0.0, 1.0, 0.0, 1.0], \"bounds\": [13735, 13735, 13735,\n"
+            "      13735]}, \"box\": [0.0, 1.0, 0.0, 2.0]}\n");
 }
 
 // The host's title of an entity attribute goes back whether the host takes the
@@ -435,12 +516,12 @@ TEST(TextForm, DiffPairsEntitiesByIdentity) {
   EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
             "entity created -> 1 type 55 subtype 2\n"
             "  state: + 3\n"
-            "entity 1 -> 2 type 60 subtype 0\n"
+            "entity 1 \"KEEP\" -> 2 type 60 subtype 0\n"
             "  record 5 changed\n"
             "    + [3, {\"tag\": 3}]\n"
-            "entity 2 -> 3 type 60 subtype 0\n"
+            "entity 2 -> 3 \"NEW\" type 60 subtype 0\n"
             "  name: + \"NEW\"\n"
-            "entity 3 -> deleted type 61 subtype 0\n"
+            "entity 3 \"GONE\" -> deleted type 61 subtype 0\n"
             "  state: - 3\n"
             "  name: - \"GONE\"\n"
             "object 4 -> 4 class Orv::SFEM_generic_property\n"
@@ -449,6 +530,68 @@ TEST(TextForm, DiffPairsEntitiesByIdentity) {
             "part revins: + 30\n");
   const zjhost::text_form::Snapshot now = zjhost::text_form::snapshot(part);
   EXPECT_EQ(zjhost::text_form::diff(now, now), "");
+}
+
+// The ids before are those of the text read (not the written order, which goes by
+// record type), names stand beside the ids, what came with a merge is marked, a code
+// shows the name registered for it, and CAM values and block bytes show one by one.
+TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
+  zjhost::rm::register_code(987701, zjhost::rm::CodeSpec{"test table"});
+  const tag_t part = zjhost::text_form::read(R"({"version": 47, "entities": [
+      {"id": 10, "type": 60, "name": "TOP", "records": [{"code": 987701, "records": [[1, {"tag": 30}]]}]},
+      {"id": 20, "type": 60, "name": "FRONT", "records": [{"code": 5, "records": [[7, {"tag": 10}]]}]},
+      {"id": 30, "type": 25, "subtype": 2},
+      {"id": 40, "type": 100, "subtype": 110, "class": "Orv::PMOP_pm", "cam": {"values": [
+          {"index": 291, "kind": "int", "value": [120]}, {"index": 400, "kind": "real", "value": [0.25]}]}},
+      {"id": 50, "type": 107, "subtype": 210, "blocks": {"contup": [[256, "010000000200000003"]]}}]})");
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+  const tag_t rm_part = zjhost::rm_part_of(part);
+  const tag_t top = zjhost::rm::entities_of_type(rm_part, 60).at(0), front = zjhost::rm::entities_of_type(rm_part, 60).at(1);
+  const tag_t old = zjhost::rm::entities_of_type(rm_part, 25).at(0);
+  // The conversion: a record added, an entity gone, one made, a CAM value and block bytes changed.
+  zjhost::rm::Record added;
+  added.elements = {zjhost::rm::Element::Int(2), zjhost::rm::Element::Tag(old)};
+  zjhost::rm::add_record(top, 987701, std::move(added), false);
+  zjhost::rm::delete_entity(front);
+  zjhost::rm::create_entity(rm_part, 55, 0);
+  auto* op = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(zjhost::rm::entities_of_type(rm_part, 100).at(0)));
+  ASSERT_NE(op, nullptr);
+  Orv::ParamValue value = op->values_.at(291);
+  value.ints = {40};
+  zjhost::cam::put_value(op, 291, value);
+  zjhost::GlobalBlock* block = zjhost::cam::entity_block(zjhost::rm::entities_of_type(rm_part, 107).at(0), "contup");
+  block->data()[260] = 0x2a;
+  block->data()[340] = 0xff;
+  // The merge.
+  const zjhost::text_form::Snapshot before_merge = zjhost::text_form::snapshot(part);
+  const tag_t merged = zjhost::rm::create_entity(rm_part, 56, 0);
+  Orv::OM::UserObjectName::Set(merged, "M");
+
+  const std::string diff = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part), before_merge);
+  EXPECT_EQ(diff,
+            "entity created -> 2 type 55 subtype 0\n"
+            "  state: + 3\n"
+            "entity merged -> 3 \"M\" type 56 subtype 0\n"
+            "  state: + 3\n"
+            "  name: + \"M\"\n"
+            "entity 10 \"TOP\" -> 4 type 60 subtype 0\n"
+            "  record 987701 (test table) changed\n"
+            "    + [2, {\"tag\": 1}]\n"
+            "entity 40 -> 5 type 100 subtype 110\n"
+            "  cam 291: 120 -> 40\n"
+            "entity 50 -> 6 type 107 subtype 210\n"
+            "  block contup 260: 02 -> 2a\n"
+            "  block contup 340: 00 -> ff\n"
+            "entity 20 \"FRONT\" -> deleted type 60 subtype 0\n"
+            "  state: - 3\n"
+            "  name: - \"FRONT\"\n"
+            "  class: - \"VIEW_base\"\n"
+            "  record 5 removed\n"
+            "    - [7, {\"tag\": 10}]\n")
+      << diff;
+  // Without the snapshot of the merge, what is new is created.
+  EXPECT_NE(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)).find("entity created -> 3 \"M\""),
+            std::string::npos);
 }
 
 TEST(TextForm, DiffShowsOnlyChangedLines) {

@@ -22,13 +22,13 @@ TEST(VarnelConvertMerge, DiffShowsWhatTheShippedSourceAdded) {
   Outcome r = convert(kTarget + " --merge " + kSource + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   // (16: the drafting fix-up pass gives the target's drawing its drawing view first.)
-  EXPECT_NE(r.out.find("entity created -> 16 type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
+  EXPECT_NE(r.out.find("entity created -> 16 \"SKETCH_000\" type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("type 59 subtype 0\n  state: + 3\n  name: + \"CAM_1_1\"\n"), std::string::npos);  // a valid camera name
   EXPECT_EQ(r.out.find(" type 180 "), std::string::npos);  // never merged
   // the target's own entities keep their identity though the merge renumbers them
-  EXPECT_NE(r.out.find("entity 2 -> 9 type 60 subtype 7\n  subtype: 0 -> 7\n"), std::string::npos);
+  EXPECT_NE(r.out.find("entity 1 \"TOP\" -> 9 type 60 subtype 7\n  subtype: 0 -> 7\n"), std::string::npos);
 }
 
 TEST(VarnelConvertMerge, UnitDialogGoesToTheLogAndModesAreRead) {

@@ -329,16 +329,16 @@ namespace {
 TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/motion-v37.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 10 -> 13 type 211 subtype 0\n  name: + \"In001\"\n",
-                           "entity 8 -> 11 type 209 subtype 0\n  name: + \"Me001\"\n",
-                           "entity 9 -> 12 type 210 subtype 0\n  name: + \"Tr001\"\n",
-                           "object created -> 14 class KMC_function\n  name: + \"J1_MOTION\"\n"
+  for (const char* line : {"entity 5 -> 13 \"In001\" type 211 subtype 0\n  name: + \"In001\"\n",
+                           "entity 6 -> 11 \"Me001\" type 209 subtype 0\n  name: + \"Me001\"\n",
+                           "entity 7 -> 12 \"Tr001\" type 210 subtype 0\n  name: + \"Tr001\"\n",
+                           "object created -> 14 \"J1_MOTION\" class KMC_function\n  name: + \"J1_MOTION\"\n"
                            "  attribute KMC_function::text: + \"SIN(TIME)*10\"\n",
                            "  name: + \"PUSH_MAG\"\n", "object created -> 17 class KMC_link_init_vel\n",
                            "object created -> 18 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // the old driver record goes
-  EXPECT_NE(r.out.find("entity 1 -> 4 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
+  EXPECT_NE(r.out.find("entity 8 \"J1\" -> 4 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
             std::string::npos);
 }
 
@@ -361,10 +361,10 @@ TEST(VarnelConvert, TheSimulationSampleShowsTheV14ToV18Steps) {
                            "  attribute SFEM::mg_meshdir: + 1\n", "  attribute SFEM::ntype: 0 -> 1\n",
                            "  attribute SFEM::name: \"old\" -> \"Trans/Rotation\"\n",
                            "  attribute SFEM::name: \"Coeffecient of Friction\" -> \"Coefficient of Friction\"\n",
-                           "entity created -> 5 type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
+                           "entity created -> 5 \"Steel\" type 136 subtype 0\n  state: + 3\n  name: + \"Steel\"\n  class: + \"Orv::PHYS_material\"\n",
                            "class Orv::SFMAT_material_iso\n", "  attribute SFEM::dc_type: 0 -> 3\n",
                            // the old property values go
-                           "object 13 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
+                           "object 22 -> deleted class Orv::SFEM_text_value\n  attribute SFEM::value: - \"Steel\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -385,12 +385,12 @@ TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListin
   const std::string logged = slurp(log);
   EXPECT_EQ(logged.find("is replaced by current"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("misuse"), std::string::npos) << logged;
-  for (const char* line : {"  attribute SFEM::language: {\"tag\": 15} -> {\"tag\": 20}\n",
-                           "object 15 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
+  for (const char* line : {"  attribute SFEM::language: {\"tag\": 21} -> {\"tag\": 20}\n",
+                           "object 21 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
                            "  attribute SFEM::mesher: 1 -> 17\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
                            "class Orv::SFSEC_hollow_circle\n", "  attribute SFEM::des_var_name: \"R\" -> \"B1(r - Radius)\"\n",
                            // V19: the mesh geometry nothing uses goes
-                           "entity 4 -> deleted type 235 subtype 0\n", "  attribute SFEM::original_see: + 1\n"})
+                           "entity 3 -> deleted type 235 subtype 0\n", "  attribute SFEM::original_see: + 1\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -403,7 +403,7 @@ TEST(VarnelConvert, TheV18SimulationSampleGetsSolverControlsAndGroups) {
   for (const char* line : {"object created -> 15 class Orv::SFEM_nastran_controls\n",
                            "  attribute SFEM::default_tem: + 70.0\n", "  attribute SFEM::upper_limit: + 10000.0\n",
                            "  attribute SFEM::name: + \"Load Group 1\"\n", "  attribute SFEM::name: + \"BC Group\"\n",
-                           "entity 1 -> deleted type 15 subtype 0\n", "  attribute SFEM::name: + \"view_1\"\n",
+                           "entity 3 -> deleted type 15 subtype 0\n", "  attribute SFEM::name: + \"view_1\"\n",
                            "  attribute SFEM::mesher: 14 -> 16\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // The empty "default lbc case" stays.
@@ -435,7 +435,7 @@ TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsNodeRecordsAndGfemLo
                            "    + [\"Moment              \", null, null, null, null, null, 1, 1, 0, 1, -1,",
                            "    + [2, 0, 0.0, 0.0, null, null, null, null, null, null, 0, 10.0, 0.0, 0.0]\n",
                            // the old load becomes a GFEM force with its direction record
-                           "entity 1 -> deleted type 31 subtype 1\n", "  class: + \"Orv::GFEM_load_force\"\n",
+                           "entity 4 -> deleted type 31 subtype 1\n", "  class: + \"Orv::GFEM_load_force\"\n",
                            "  record 202384032 added\n    + [250.0, 0.0, -1.0, 0.0]\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("Bogus       \", null"), std::string::npos);  // no table entry: dropped
@@ -469,8 +469,8 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
                            "  record #40 removed\n    - [1]\n    - [2]\n  record #1728 removed\n",
                            "entity 2 -> 2 type 25 subtype 2\n  record #796 removed\n",
                            "entity 3 -> 3 type 25 subtype 6\n  record #1180 removed\n",
-                           "entity 5 -> 4 type 26 subtype 6\n  record #42 removed\n",
-                           "entity 6 -> 5 type 26 subtype 15\n  record #108 removed\n"})
+                           "entity 4 -> 4 type 26 subtype 6\n  record #42 removed\n",
+                           "entity 5 -> 5 type 26 subtype 15\n  record #108 removed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   const std::string journal = testing::TempDir() + "/drafting-journal.txt";
@@ -503,8 +503,8 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "entity 4 -> 6 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
         "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
         "10.0, 11.0, 12.0, 13.0, 1.0]\n",
-        "entity 8 -> deleted type 53 subtype 16\n",
-        "entity 6 -> 8 type 26 subtype 13\n  record #38 changed\n"
+        "entity 6 -> deleted type 53 subtype 16\n",
+        "entity 8 -> 8 type 26 subtype 13\n  record #38 changed\n"
         "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 9}, 1, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 32}, 0, 0]}\n",
@@ -512,15 +512,15 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
         "entity created -> 5 type 25 subtype 37\n  state: + 2\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
-        "entity created -> 9 type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
+        "entity created -> 9 \"ORIGIN_1\" type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
         "entity created -> 32 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
         "    + {\"partner\": \"#1561\", \"elements\": [{\"tag\": 9}]}\n",
-        "entity created -> 1 type 3 subtype 0\n  state: + 3\n  name: + \"MARGIN1\"\n",
+        "entity created -> 1 \"MARGIN1\" type 3 subtype 0\n  state: + 3\n  name: + \"MARGIN1\"\n",
         "entity 7 -> deleted type 29 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // A dimension of subtype 15 gets no colour-font-width record (it only loses its
   // general data to the V16 model).
-  EXPECT_NE(r.out.find("entity 5 -> 7 type 26 subtype 15\n  record #42 removed\n    - [1]\nentity 6"), std::string::npos)
+  EXPECT_NE(r.out.find("entity 5 -> 7 type 26 subtype 15\n  record #42 removed\n    - [1]\nentity 8"), std::string::npos)
       << r.out;
 }
 
@@ -530,20 +530,20 @@ TEST(VarnelConvert, TheV7DraftingFixtureShowsTheRecordsOfEveryStep) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 2 -> 2 type 25 subtype 4\n  record #1188 added\n    + [1, 2, 3, 4, 5, 7, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, "
+       {"entity 1 -> 2 type 25 subtype 4\n  record #1188 added\n    + [1, 2, 3, 4, 5, 7, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, "
         "0, 0, 0, 0, 2, 2, 1, 0.5, 1.5, 2.5, 0.02, 0.33029735482925, 0.05]\n",
         "  record 1787330 added\n    + [2, 7, 2, 1.5, 2.5, null, null, null, null, null, null, 11.5, null, null, null, "
         "0.02, null, null, null, 2.09439510230319, null, null, null, 0.4]\n",
         "  record #1194 added\n    + [1, 2, 2, 2, 1, 2, 4.0, 0.02, 0.33029735482925, 0.4]\n",
         ", 1.0, null, null, null, 1.0, null, null, null, 1.0]\n",
         "  record 738018 added\n    + [0, 0, 0, 7.25, 0.002]\n",
-        "entity 5 -> 6 type 26 subtype 1\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
+        "entity 3 -> 6 type 26 subtype 1\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
         "    + [1.5, 2.5, 0.0, 0.0]\n",
         "  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 11, 12, 13, 14, 3, 16, 17, 12, 19, 20, 21, 2, 23, "
-        "24, 2, 26, 1, 0, 2, 1, 2, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0, 0.02, "
-        "2.09439510230319, 0.5, 1.0]\n",
+        "24, 2, 26, 1, 0, 2, 1, 2, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0, 0.02,\n"
+        "        2.09439510230319, 0.5, 1.0]\n",
         "  record 3539746 removed\n",
-        "entity 6 -> deleted type 53 subtype 16\n"})
+        "entity 5 -> deleted type 53 subtype 16\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -556,19 +556,19 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/sections-v26.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 4 -> 4 type 26 subtype 1\n  record #1726 added\n"
+       {"entity 2 -> 4 type 26 subtype 1\n  record #1726 added\n"
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 1}, 1, 0, 1, 0]}\n"
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
-        "entity 2 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
+        "entity 3 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
         "    + [{\"tag\": 1}, 263, 0]\n",
-        "entity 3 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 10}]\n    + [{\"tag\": null}]\n"
+        "entity 10 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
         "  record #25 changed\n"
-        "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 6}]}\n"
+        "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 5}]}\n"
         "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 14}]}\n  record #1382 removed\n",
         // The drawing without a drawing view gets one from the drafting fix-up pass.
-        "entity created -> 15 type 60 subtype 10\n",
+        "entity created -> 15 \"DWG_1@0\" type 60 subtype 10\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
-        "entity 11 -> deleted type 202 subtype 0\n",
+        "entity 4 -> deleted type 202 subtype 0\n",
         "  attribute RPFLDS::atitle: \"CALLOUT-NO\" -> \"CALLOUT\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   for (const char* line : {"NOTE varnel/no/ind/sx_convert:", " A section line was deleted because it had no parent view.\n",
@@ -588,20 +588,20 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/draft-fixup-v29.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 2 -> deleted type 25 subtype 5\n", "entity 5 -> deleted type 26 subtype 3\n",
-        "entity 10 -> deleted type 135 subtype 14\n  state: - 3\n  record #1563 removed\n",
-        "entity 3 -> 2 type 25 subtype 13\n  record #42 removed\n    - [1]\n  record #1180 removed\n",
-        "entity 6 -> 4 type 26 subtype 15\n  record #42 removed\n    - [1]\n  record #1184 removed\n",
+       {"entity 3 -> deleted type 25 subtype 5\n", "entity 6 -> deleted type 26 subtype 3\n",
+        "entity 8 -> deleted type 135 subtype 14\n  state: - 3\n  record #1563 removed\n",
+        "entity 4 -> 2 type 25 subtype 13\n  record #42 removed\n    - [1]\n  record #1180 removed\n",
+        "entity 7 -> 4 type 26 subtype 15\n  record #42 removed\n    - [1]\n  record #1184 removed\n",
         "    + [\"<T1!>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA<T2!>BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB<T3!>"
         "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC<N>\\n\", null, null, null, null, null, 5]\n"
         "    + [{\"bytes\": \"43434343434303\"}, null, null, null, null, null, 5]\n",
         "  name: + \"SHEET1@0\"\n  class: + \"VIEW_base\"\n  record #179 added\n",
-        "entity 9 -> 13 type 62 subtype 0\n  record #178 added\n",
+        "entity 9 \"SHEET1\" -> 13 type 62 subtype 0\n  record #178 added\n",
         "entity 11 -> 14 type 165 subtype 0\n",
-        "  record #25 removed\n    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 8}]}\n"})
+        "  record #25 removed\n    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 10}]}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // The note, its valid aid and dimension stay.
-  for (const char* gone : {"entity 1 -> deleted", "entity 3 -> deleted", "entity 4 -> deleted", "entity 6 -> deleted"})
+  for (const char* gone : {"entity 1 -> deleted", "entity 4 -> deleted", "entity 5 -> deleted", "entity 7 -> deleted"})
     EXPECT_EQ(r.out.find(gone), std::string::npos) << gone << "\n" << r.out;
 }
 
@@ -625,7 +625,9 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
         // The solid's separate material and texture become combined pairs.
         "  name: + \"Steel/Wood\"\n  class: + \"Orv::Display::Material\"\n", " -> deleted type 180 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(r.out.find("FRONT_ONLY"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entity 7 \"FRONT_ONLY\" -> "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("name: \"FRONT_ONLY\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("name: - \"FRONT_ONLY\""), std::string::npos) << r.out;
   const std::string calls = slurp(journal);
   EXPECT_NE(calls.find("LAYOUT_replace_nth_view("), std::string::npos) << calls;
   EXPECT_NE(calls.find("SH_lwrt_replace_old_tag("), std::string::npos) << calls;
@@ -656,8 +658,8 @@ TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   const std::string journal = testing::TempDir() + "/weld-journal.txt";
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/weld-v37.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 3 -> deleted type 15 subtype 0\n  state: - 3\n  entity attribute \"SG_symbol_type\": - \"ws\"\n"
-                           "  members: - [{\"tag\": 1}, {\"tag\": 2}]\n",
+  for (const char* line : {"entity 12 -> deleted type 15 subtype 0\n  state: - 3\n  entity attribute \"SG_symbol_type\": - \"ws\"\n"
+                           "  members: - [{\"tag\": 10}, {\"tag\": 11}]\n",
                            "  entity attribute \"SG_symbol_type\": - \"ws_ref_line\"\n",
                            "  entity attribute \"SG_symbol_type\": - \"ws_text\"\n",
                            "entity 4 -> deleted type 25 subtype 7\n", "entity created -> 1 type 25 subtype 18\n"})
@@ -679,8 +681,8 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
   Outcome r = convert(fixture + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"entity created -> 2 type 25 subtype 1\n  state: + 3\n  class: + \"Orv::Annot::BasicNote\"\n",
-                           "entity created -> 3 type 25 subtype 1\n", "entity 1 -> deleted type 13 subtype 0\n",
-                           "entity 2 -> deleted type 13 subtype 0\n"})
+                           "entity created -> 3 type 25 subtype 1\n", "entity 2 -> deleted type 13 subtype 0\n",
+                           "entity 3 -> deleted type 13 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   for (const char* untouched : {"MARGIN", "A_FX", "type 29"}) EXPECT_EQ(r.out.find(untouched), std::string::npos) << untouched;
   EXPECT_EQ(r.err, "");
@@ -699,11 +701,11 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
   for (const char* line :
        {"  name: + \"MARGIN1\"\n  class: + \"Orv::WireFrame::Line\"\n  record #2 added\n"
         "    + [0.0, 0.0, 0.0, 50.0, 0.0, 0.0]\n",
-        "entity 6 -> deleted type 29 subtype 0\n",
+        "entity 4 -> deleted type 29 subtype 0\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0]\n",
-        "entity 7 -> 17 type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
-        "entity 8 -> 18 type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
-        "entity 1 -> deleted type 13 subtype 0\n", "entity 2 -> deleted type 13 subtype 0\n"})
+        "entity 7 \"a\" -> 17 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 8 \"a\" -> 18 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 2 -> deleted type 13 subtype 0\n", "entity 3 -> deleted type 13 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.err, "");
 }
@@ -715,20 +717,20 @@ TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/modeling-v14.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
+       {"entity 7 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
         "entity 2 -> 2 type 3 subtype 0\n  record 872503137 added\n",
         "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 31}]}\n",
-        "entity 3 -> 6 type 53 subtype 34\n  record 65600 changed\n    - [132]\n    - [133]\n    + [1]\n    + [1]\n"
+        "entity 8 -> 6 type 53 subtype 34\n  record 65600 changed\n    - [132]\n    - [133]\n    + [1]\n    + [1]\n"
         "entity created",
-        "entity 6 -> 26 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
+        "entity 3 -> 26 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
         "  record 67196833 added\n",
         "  record 153536 added\n    + [2]\n",
-        "entity 7 -> 27 type 83 subtype 0\n  record 671169985 added\n",
+        "entity 4 -> 27 type 83 subtype 0\n  record 671169985 added\n",
         "  record 67196897 added\n    + {\"partner\": 604067809, \"elements\": [{\"tag\": 28}]}\n"
         "  record 1073808769 removed\n",
-        "entity 10 -> 30 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
+        "entity 9 -> 30 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
         "  record 394660 added\n",
-        "entity 11 -> 31 type 134 subtype 0\n  record 134299073 added\n"})
+        "entity 1 -> 31 type 134 subtype 0\n  record 134299073 added\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("entity 9 -> 29 "), std::string::npos) << r.out;  // the short type-131 entity
   std::size_t lines = 0;
@@ -743,9 +745,9 @@ TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
 TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v22.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 14 type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
+  for (const char* line : {"entity created -> 14 \"CAM-TASK\" type 64 subtype 4\n  state: + 3\n  name: + \"CAM-TASK\"\n",
                            "  class: + \"Orv::DPBD_om\"\n", "  class: + \"Orv::DPSA_om\"\n", "  class: + \"Orv::CAMGM_item\"\n",
-                           "entity 4 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
+                           "entity 4 \"POCKET  \" -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"POCKET  \"\n",
                            " type 100 subtype 110\n  state: + 3\n  name: + \"POCKET\"\n  class: + \"Orv::PMOP_pm\"\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("k106_cam_pset: Parameter Set PS_SC_AREA had missing record M0701C added"), std::string::npos)
@@ -759,14 +761,14 @@ TEST(VarnelConvert, TheCamSampleShowsTheV106Steps) {
 TEST(VarnelConvert, TheV36CamSampleShowsTheV17ToV19Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v36.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 22 type 100 subtype 700\n  state: + 3\n  name: + \"EXTERNAL_TRIM_FINISH\"\n",
-                           "{\"index\": 918, \"kind\": \"length\", \"value\": [-5877.0], \"unit\": 0}",
-                           "{\"index\": 1406, \"kind\": \"real\", \"value\": [160.0]}",
+  for (const char* line : {"entity created -> 22 \"EXTERNAL_TRIM_FINISH\" type 100 subtype 700\n  state: + 3\n  name: + \"EXTERNAL_TRIM_FINISH\"\n",
+                           "  cam 918: + {\"kind\": \"length\", \"value\": [-5877.0], \"unit\": 0}\n",
+                           "  cam 1406: 20.0 -> 160.0\n",
                            "entity 7 -> deleted type 14 subtype 0\n", "entity 9 -> deleted type 51 subtype 1\n",
                            "  name: - \"WEDM_GEOM_3\"\n", "  name: - \"ORPHAN_TOOL\"\n",
                            "entity 37 -> deleted type 109 subtype 0\n",
-                           "{\"index\": 270, \"kind\": \"int\", \"value\": [2]}",
-                           "-> {\"items\": [[4167, \"\"], [1001, \"HOLES\"], [4161, \"\"]]}"})
+                           "  cam 270: + {\"kind\": \"int\", \"value\": [2]}\n",
+                           "  cam items: [[0, \"\"], [1001, \"HOLES\"], [7, \"\"]] -> [[4167, \"\"], [1001, \"HOLES\"], [4161, \"\"]]\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("entity 8 -> deleted type 51"), std::string::npos) << r.out;  // the first one stays
 }
@@ -779,14 +781,14 @@ TEST(VarnelConvert, TheV36CamSampleShowsTheV17ToV19Steps) {
 TEST(VarnelConvert, TheV39CamSampleShowsTheQj3AndQj4Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v39.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"{\"index\": 1778, \"kind\": \"int\", \"value\": [6]}",
-                           "{\"index\": 1833, \"kind\": \"logical\", \"value\": [1]}, {\"index\": 1834, \"kind\": "
-                           "\"int\", \"value\": [2]}",
-                           "{\"index\": 9231, \"kind\": \"int\", \"value\": [1]}",
-                           "{\"index\": 42, \"kind\": \"length\", \"value\": [4.0], \"unit\": 0}",
-                           "{\"index\": 1049, \"kind\": \"length\", \"value\": [75.0], \"unit\": 0}",
+  for (const char* line : {"  cam 1778: + {\"kind\": \"int\", \"value\": [6]}\n",
+                           "  cam 1833: {\"kind\": \"int\", \"value\": [1]} -> {\"kind\": \"logical\", \"value\": [1]}\n"
+                           "  cam 1834: 3 -> 2\n",
+                           "  cam 9231: + {\"kind\": \"int\", \"value\": [1]}\n", "  cam 42: 1.0 -> 4.0\n",
+                           "  cam 1049: {\"kind\": \"real\", \"value\": [75.0]} -> {\"kind\": \"length\", \"value\": [75.0], "
+                           "\"unit\": 0}\n",
                            "  name: - \"OLD_MEOP\"\n", "-> deleted type 111 subtype 14\n",
-                           "{\"index\": 2033, \"kind\": \"text\", \"value\": \"FRONT_TURRET\"}",
+                           "  cam 2033: + {\"kind\": \"text\", \"value\": \"FRONT_TURRET\"}\n",
                            "  class: + \"Orv::MILL_TRACKPOINT\"\n",
                            "  attribute Orv::SIM_time_settings::display_by_motion: + 4\n",
                            "  attribute Orv::SIM_kim_holder::names: + \"X_AXIS\\n\"\n"})
@@ -798,10 +800,10 @@ TEST(VarnelConvert, TheV39CamSampleShowsTheQj3AndQj4Steps) {
 TEST(VarnelConvert, TheV44CamSampleShowsTheQj5Step) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v44.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"\"items\": [[1001, \"CONTOUR_AREA\"], [6, \"\"], [8, \"\"]]",
-                           "\"items\": [[1001, \"FACE_MILLING\"], [2032, \"\"]]", "[1019, \"More\"]",
-                           "{\"index\": 7024, \"kind\": \"tag_list\"", "class Orv::Cam::Ncm\n",
-                           "class Orv::Cam::TravData\n", "{\"index\": 2577, \"kind\": \"int\", \"value\": [2]}"})
+  for (const char* line : {"-> [[1001, \"CONTOUR_AREA\"], [6, \"\"], [8, \"\"]]\n",
+                           "-> [[1001, \"FACE_MILLING\"], [2032, \"\"]]\n", "[1019, \"More\"]",
+                           "  cam 7024: + {\"kind\": \"tag_list\"", "class Orv::Cam::Ncm\n",
+                           "class Orv::Cam::TravData\n", "  cam 2577: 3 -> 2\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -811,11 +813,10 @@ TEST(VarnelConvert, TheV44CamSampleShowsTheQj5Step) {
 TEST(VarnelConvert, TheV45CamSampleShowsTheQj6AndQj70Steps) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v45.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"{\"index\": 1690, \"kind\": \"length_list\", \"value\": [1.0, 0.5], \"unit\": 0}",
+  for (const char* line : {"  cam 1690: + {\"kind\": \"length_list\", \"value\": [1.0, 0.5], \"unit\": 0}\n",
                            "[4190, \"\"], [4232, \"\"], [7, \"\"]",
-                           "[100, \"\"], [6027, \"\"], [6026, \"\"], [2001, \"\"], [2009, \"\"], [2010, \"\"]",
-                           "{\"index\": 329, \"kind\": \"int\", \"value\": [0]}, "
-                           "{\"index\": 351, \"kind\": \"int\", \"value\": [0]}"})
+                           "[100, \"\"], [6027, \"\"], [6026, \"\"], [2001,",
+                           "  cam 329: + {\"kind\": \"int\", \"value\": [0]}\n  cam 351: + {\"kind\": \"int\", \"value\": [0]}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
@@ -828,7 +829,7 @@ TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
   for (const char* line : {"  class: + \"Orv::PMOP_pm\"\n", "  class: + \"Orv::SCOPR\"\n", "  class: + \"Orv::OLDOPR\"\n",
                            "  class: + \"Orv::WEOP\"\n", "  class: + \"Orv::OLDOPR_data\"\n",
                            "  class: + \"Orv::DRILL_mthd\"\n", "  name: - \"PLANAR_MILL\"\n",
-                           "entity 12 -> deleted type 107 subtype 0\n", "  class: + \"Orv::DPMSA\"\n",
+                           "entity 12 \"PS_UNUSED\" -> deleted type 107 subtype 0\n", "  class: + \"Orv::DPMSA\"\n",
                            "  class: + \"Orv::FCUT\"\n", "  attribute Orv::DPMSA::drive_stock: + 0.25\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   const std::string calls = slurp(journal);
@@ -856,7 +857,7 @@ TEST(VarnelConvert, TheV33CamSampleTurnsPlmIntoSurfaceContours) {
         "  attribute Orv::DPSA_om::cut_percentages: + {\"reals\": [0.125, 0.875, 0.125, 0.875, 0.25, 0.75]}\n",
         "  attribute Orv::DPSA_om::cut_percentages: + {\"reals\": [0.0, 0.0, 0.0, 0.0, 0.0, 0.0]}\n",
         "  attribute Orv::DPSA_om::tool_position: + 4\n", "  attribute Orv::DPSA_om::tool_position: + 3\n",
-        "type 120 subtype 10\n", "entity 6 -> deleted type 100 subtype 230\n"})
+        "type 120 subtype 10\n", "entity 6 \"PLM_GRID\" -> deleted type 100 subtype 230\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   const std::string calls = slurp(journal);
   std::size_t edited = 0;
@@ -872,7 +873,7 @@ TEST(VarnelConvert, TheV33CamSampleTurnsPlmIntoSurfaceContours) {
 TEST(VarnelConvert, TheV20CamSampleShowsPostCommandsAsEventLists) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v20.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"  record 1296254273 added\n    + [228, 0, 1, \"FROM THE OPERATION\"]\n"
+  for (const char* line : {"  record 1296254273 (event list) added\n    + [228, 0, 1, \"FROM THE OPERATION\"]\n"
                            "    + [228, 0, 1, \"SECOND TEXT\"]\n    + [228, 0, 1, \"TENTH TEXT\"]\n"
                            "    + [202, 0, 0, \"goto 1 1 1\"]\n    + [206, 0, 0, \"origin 4\"]\n",
                            "    + [234, 0, 0, \"\"]\n    + [211, 1, 0, \"spindle_on_lathe 4 1\"]\n",
@@ -958,10 +959,10 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   for (const char* line :
        {// The old tools, fixed and renamed, become tools and go with the V18 step.
         "  name: + \"LATHE5\"\n  class: + \"Orv::CUTTER\"\n", "  name: + \"LATHE3\"\n  class: + \"Orv::CUTTER\"\n",
-        "entity 3 -> deleted type 109 subtype 5\n", "entity 4 -> deleted type 109 subtype 3\n",
-        "entity 5 -> deleted type 109 subtype 4\n",
+        "entity 3 \"LATHE5XYZ\" -> deleted type 109 subtype 5\n", "entity 4 \"LATHE3XYZ\" -> deleted type 109 subtype 3\n",
+        "entity 5 \"T4\" -> deleted type 109 subtype 4\n",
         // The operation and parameter set become CAM objects under their fixed names.
-        "entity 1 -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"ROUGH1001\"\n",
+        "entity 1 \"ROUGH1001\" -> deleted type 100 subtype 110\n  state: - 3\n  name: - \"ROUGH1001\"\n",
         "  name: + \"ROUGH1\"\n  class: + \"Orv::ES_base_reference_set\"\n",
         "  name: + \"T4\"\n  class: + \"Orv::CUTTER\"\n"})  // two characters stay
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -971,8 +972,8 @@ TEST(VarnelConvert, TheOldestLatheSamplesShowTheirNameAndToolFixes) {
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> deleted type 109 subtype 3\n", "entity 3 -> deleted type 109 subtype 4\n",
-        "entity 4 -> deleted type 109 subtype 5\n"})
+       {"entity 1 \"FACE_TOOL\" -> deleted type 109 subtype 3\n", "entity 3 \"ID_TOOL\" -> deleted type 109 subtype 4\n",
+        "entity 4 \"GROOVE\" -> deleted type 109 subtype 5\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("subtype 5\n  record 4403808"), std::string::npos) << r.out;  // kind 5 unchanged at v7
 }
@@ -988,9 +989,9 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"type 109 subtype 0\n  state: + 3\n  name: + \"BALL10\"\n", "type 109 subtype 0\n  state: + 3\n  name: + \"END6\"\n",
-        "entity 1 -> deleted type 41 subtype 0\n  state: - 3\n  name: - \"BALL10\"\n",
+        "entity 1 \"BALL10\" -> deleted type 41 subtype 0\n  state: - 3\n  name: - \"BALL10\"\n",
         "entity 3 -> deleted type 53 subtype 1\n", "entity 17 -> deleted type 53 subtype 27\n",
-        "entity 18 -> deleted type 53 subtype 3\n"})
+        "entity 5 -> deleted type 53 subtype 3\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.out.find("entity 19 -> deleted type 53 subtype 16\n"), std::string::npos) << r.out;
   for (const char* name : {"Rough", "Finish", "Groove", "Thread", "DRILL", "Profile", "Pocket", "Zigzag", "Plm", "Rtd",
@@ -999,7 +1000,7 @@ TEST(VarnelConvert, TheV4AndV5CamSamplesLoseTheirOldToolsAndParameterEntities) {
 
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v05.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("entity 2 -> deleted type 41 subtype 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("entity 2 \"END6\" -> deleted type 41 subtype 0\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("type 53 subtype 2"), std::string::npos) << r.out;
 }
 
@@ -1020,7 +1021,7 @@ TEST(VarnelConvert, TheObjectEraCamSampleShowsItsCamObjects) {
   EXPECT_EQ(d.out.find("\"class\": \"Orv::PMOP_pm\""), std::string::npos) << d.out;
   // The QJ7.5 step: the surface contour's drive code and its method items.
   for (const char* line :
-       {"{\"index\": 291, \"kind\": \"int\", \"value\": [40]}", "[[1001, \"CONTOUR_TEXT\"], [4037, \"\"]]"})
+       {"  cam 291: 0 -> 40\n", "-> [[1001, \"CONTOUR_TEXT\"], [4037, \"\"]]\n"})
     EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
 }
 
@@ -1146,11 +1147,11 @@ TEST(VarnelConvert, TheDraftingV31FixtureShowsTheReleaseStep) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v31.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 3 -> 4 type 53 subtype 16\n  record #88 changed\n"
-        "    - [{\"tag\": 1}, {\"tag\": 5}, {\"tag\": 1}, {\"tag\": 5}]\n"
+       {"entity 6 -> 4 type 53 subtype 16\n  record #88 changed\n"
+        "    - [{\"tag\": 2}, {\"tag\": 3}, {\"tag\": 2}, {\"tag\": 3}]\n"
         "    + [{\"tag\": 0}, {\"tag\": 7}, {\"tag\": 0}, {\"tag\": 0}]\n",
-        "entity 2 -> deleted type 14 subtype 0\n",  // no record 174: it goes with the V17 step
-        "entity 6 -> deleted type 201 subtype 0\n", "entity 1 -> deleted type 3 subtype 0\n"})
+        "entity 5 -> deleted type 14 subtype 0\n",  // no record 174: it goes with the V17 step
+        "entity 4 -> deleted type 201 subtype 0\n", "entity 2 -> deleted type 3 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(r.err.find("NOTE varnel/no/ind/draft_convert:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Section line has no parent view. Delete section view to clean up the part."), std::string::npos);
@@ -1234,12 +1235,12 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
                            "entity created -> 22 type 70 subtype 0\n",
                            "  kernel face 1: + {\"surface\": {\"class\": 4011, \"origin\": [0.1, 0.1, 0.0], "
                            "\"x\": [0.8, 0.0, 0.0], \"y\": [0.0, 0.8, 0.0], \"range\": [0.0, 1.0, 0.0, 1.0], "
-                           "\"bounds\": [13735, 13735, 13735, 13735]}, \"box\": [0.0, 1.0, 0.0, 1.0]}\n",
-                           "entity 5 -> deleted type 71 subtype 30\n", "entity 6 -> deleted type 71 subtype 22\n",
-                           "entity 2 -> deleted type 30 subtype 0\n"})
+                           "\"bounds\": [13735, 13735, 13735, 13735]},\n      \"box\": [0.0, 1.0, 0.0, 1.0]}\n",
+                           "entity 4 -> deleted type 71 subtype 30\n", "entity 5 -> deleted type 71 subtype 22\n",
+                           "entity 3 -> deleted type 30 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  // The solid read with its body (entity 3) did not change.
-  EXPECT_EQ(r.out.find("entity 3 -> "), std::string::npos) << r.out;
+  // The solid read with its body (entity 6) did not change.
+  EXPECT_EQ(r.out.find("entity 6 -> "), std::string::npos) << r.out;
   // Written out, the part keeps the solid's cylinder and the placeholders' faces.
   r = convert(std::string(VARNEL_FIXTURES) + "/faces-v12.json");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1303,7 +1304,7 @@ TEST(VarnelConvert, TheSurfacesFixtureConvertsEveryFaceThroughItsConverter) {
        {"kernel face 1: + {\"surface\": {\"class\": 4002, \"origin\": [0.0, 0.0, 0.0], \"x\": [1.0, 0.0, 0.0], "
         "\"y\": [0.0, 1.0, 0.0], \"radius\": 1.0, ",
         "kernel face 1: + {\"surface\": {\"class\": 4003, \"origin\": [0.0, 0.0, 0.0], ",
-        "\"radius\": 3.0, \"half_angle\": 0.3, ",
+        "\"radius\": 3.0, \"half_angle\": 0.3,",
         "kernel face 1: + {\"surface\": {\"class\": 4004, \"origin\": [1.0, 2.0, 3.0], \"x\": [1.0, 0.0, 0.0], "
         "\"y\": [0.0, 0.0, -1.0], \"radius\": 1.5, ",
         "entity attribute \"SUSPECT939\": + \"SURFACE OF REVOLUTION TRUNCATED*\"\n"

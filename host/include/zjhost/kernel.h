@@ -559,6 +559,13 @@ ZJHOST_API void crrvsu(const int* profile, const double point[3], const double a
                        const int* options, const int* range, int* surface, int* ifail);
 // The profile of a surface of revolution.
 ZJHOST_API void ourvsu(const int* surface, int* profile, int* ifail);
+namespace zjhost::kernel {
+// The profile curve of an extruded surface or a surface of revolution (0: none, or a
+// surface that no longer exists), unrecorded; and a profile given to one (the text
+// form's reader).
+ZJHOST_API int profile_of(int surface);
+ZJHOST_API void set_profile(int surface, int curve);
+}  // namespace zjhost::kernel
 // The surface at uv (as enpops).
 ZJHOST_API void KI_enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail);
 // A rotation about the axis through the point by the angle (right hand), a 4 x 4

@@ -10,17 +10,31 @@
 
 namespace zjhost::text_form {
 
-// A text form that cannot be read: malformed JSON, a missing or wrong field, an
-// id that names nothing, a value of the wrong kind.
+// A text form that cannot be read: malformed JSON, a missing, unknown or wrong
+// member, an id that names nothing, a value of the wrong kind. what() is one line
+// that says what is wrong and where ("not valid JSON at line 3, column 7"); names and
+// texts of the part in it have their control bytes escaped ("\x1b"). detail() is the
+// JSON parser's own wording when the parser found the fault (for a log), else empty.
 class ZJHOST_API Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  Error(const std::string& what, const std::string& detail);
+  const std::string& detail() const noexcept;
+
+ private:
+  std::shared_ptr<const std::string> detail_;
 };
+
+// `text` with every control byte (C0, DEL, C1 and bytes of no UTF-8 character)
+// written as "\xHH", fit to put into a one-line message.
+ZJHOST_API std::string printable(const std::string& text);
 
 // Reads a part from its text form into the host: creates the part (and makes it
 // the work part), its entities and records, its objects and their attributes, and
 // sets the part's version and the host's revins ("revins" when given, else the
-// version). Throws Error; on failure the part read so far is deleted.
+// version). Each entity and object keeps the id it had in the text, which a snapshot
+// shows as its id before a change. A member the text form does not know is refused.
+// Throws Error; on failure the part read so far is deleted.
 ZJHOST_API tag_t read(const std::string& text);
 
 // Writes a part in its text form (ids renumbered 1.. in output order).
@@ -35,7 +49,8 @@ struct SnapshotData;
 }
 
 // A part's text form taken at one moment, its entities and objects kept by their
-// host tags, so that two moments of one part can be compared entity by entity.
+// host tags, so that two moments of one part can be compared entity by entity. An
+// entity or object read from the text form also keeps the id it had there.
 struct ZJHOST_API Snapshot {
   std::shared_ptr<const detail::SnapshotData> data;
 };
@@ -43,14 +58,26 @@ ZJHOST_API Snapshot snapshot(tag_t part);
 
 // What changed in a part between two snapshots, entities and objects paired by their
 // host tags (not their position): per entity that changed one line
-//   entity <id before> -> <id after> type <t> subtype <s>
-// ("created" or "deleted" for the id it lacks), then one indented line per member
-// that changed ("<member>: <before> -> <after>", "+ <value>" added, "- <value>"
-// removed; display words, attributes, entity attributes and parameter blocks one by
-// one), and per record code that changed "record <code> added|removed|changed" with
-// its records that differ, "- " before and "+ " after. Objects follow the same way
-// ("object <id before> -> <id after> class <c>"), then the part's own members
-// ("part <member>: ..."). Empty when nothing changed.
+//   entity <id before> ["<name>"] -> <id after> type <t> subtype <s>
+// ("created" or "deleted" for the id it lacks, the name beside the id that has it;
+// the id before is the one the entity had in the text form it was read from, else
+// its id as written at the first moment), then one indented line per member that
+// changed ("<member>: <before> -> <after>", "+ <value>" added, "- <value>" removed).
+// A member of many values shows the values that changed, one line each: display
+// words, CAM values by index ("cam 291: 0 -> 40"), attributes, entity attributes,
+// the bytes of parameter blocks by offset ("block B 12: 00ff -> 0100"), and any
+// long list or object member by member. Per record code that changed
+// "record <code> [(<name>)] added|removed|changed" (the name a family registered for
+// the code) with its records that differ, "- " before and "+ " after. Objects follow
+// the same way ("object <id before> -> <id after> class <c>"), then the part's own
+// members ("part <member>: ..."). Empty when nothing changed.
 ZJHOST_API std::string diff(const Snapshot& before, const Snapshot& after);
+
+// The same, for a part that had another part merged into it after `before`:
+// `before_merge` is a snapshot taken just before the merge. The entities and objects
+// in `after` that `before_merge` lacks came with the merge and show "merged" instead
+// of "created" as their id before; those created before the merge (by the
+// conversion) stay "created".
+ZJHOST_API std::string diff(const Snapshot& before, const Snapshot& after, const Snapshot& before_merge);
 
 }  // namespace zjhost::text_form
