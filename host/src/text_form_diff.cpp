@@ -204,22 +204,9 @@ class Listing {
       // The last ", " outside a text within the room; the text state runs from the
       // start of the line.
       std::size_t cut = std::string::npos;
-      bool in_text = false, escaped = false;
-      for (std::size_t i = 0; i + 1 < start + room; ++i) {
-        const char c = line[i];
-        if (in_text) {
-          if (escaped)
-            escaped = false;
-          else if (c == '\\')
-            escaped = true;
-          else if (c == '"')
-            in_text = false;
-        } else if (c == '"') {
-          in_text = true;
-        } else if (c == ',' && line[i + 1] == ' ' && i >= start) {
-          cut = i + 1;
-        }
-      }
+      detail::JsonScan scan;
+      for (std::size_t i = 0; i + 1 < start + room; ++i)
+        if (scan.outside(line[i]) && line[i] == ',' && line[i + 1] == ' ' && i >= start) cut = i + 1;
       std::size_t next = cut + 1;
       if (cut == std::string::npos || cut <= start + room / 4) {
         cut = start + room;
