@@ -38,21 +38,10 @@ namespace detail {
 std::string one_line(const json& j) {
   // dump() writes lists without spaces; give them the usual ", " for reading.
   std::string out;
-  bool in_string = false, escaped = false;
+  JsonScan scan;
   for (char c : j.dump()) {
     out += c;
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == ',' || c == ':') {
-      out += ' ';
-    }
+    if (scan.outside(c) && (c == ',' || c == ':')) out += ' ';
   }
   return out;
 }

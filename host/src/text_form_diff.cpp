@@ -120,15 +120,15 @@ class Listing {
     const json& ac = a != nullptr ? a->same : absent();
     const json& shown = a != nullptr ? as : bs;
     const bool paired = b != nullptr && a != nullptr, entity = std::string(what) == "entity";
-    out_ << what << ' ' << (b != nullptr ? std::to_string(b->read_id) : merged ? "merged" : "created");
-    name(bs);
-    out_ << " -> " << (a != nullptr ? std::to_string(a->id) : "deleted");
-    if (b == nullptr || !same(member(bs, "name"), member(as, "name"))) name(as);
+    std::string header = std::string(what) + ' ' +
+                         (b != nullptr ? std::to_string(b->read_id) : merged ? "merged" : "created") + name(bs) +
+                         " -> " + (a != nullptr ? std::to_string(a->id) : "deleted");
+    if (b == nullptr || !same(member(bs, "name"), member(as, "name"))) header += name(as);
     if (entity)
-      out_ << " type " << one_line(member(shown, "type")) << " subtype " << one_line(member(shown, "subtype"));
+      header += " type " + one_line(member(shown, "type")) + " subtype " + one_line(member(shown, "subtype"));
     else
-      out_ << " class " << code_label(member(shown, "class"));
-    out_ << '\n';
+      header += " class " + code_label(member(shown, "class"));
+    put(header);
     for (const std::string& key : keys(bc, ac)) {
       if (key == "id" || key == "records") continue;
       // What the header line shows is not repeated for an entity or object created or deleted.
@@ -167,9 +167,9 @@ class Listing {
   static std::size_t size(const json& j) { return j.is_array() || j.is_object() ? j.size() : 0; }
 
   // The name beside an id, when the entry has one.
-  void name(const json& entry) {
+  static std::string name(const json& entry) {
     const json& n = member(entry, "name");
-    if (!n.is_null()) out_ << ' ' << one_line(n);
+    return n.is_null() ? std::string() : " " + one_line(n);
   }
 
   static std::string change(const json& b, const json& a) {
@@ -204,22 +204,9 @@ class Listing {
       // The last ", " outside a text within the room; the text state runs from the
       // start of the line.
       std::size_t cut = std::string::npos;
-      bool in_text = false, escaped = false;
-      for (std::size_t i = 0; i + 1 < start + room; ++i) {
-        const char c = line[i];
-        if (in_text) {
-          if (escaped)
-            escaped = false;
-          else if (c == '\\')
-            escaped = true;
-          else if (c == '"')
-            in_text = false;
-        } else if (c == '"') {
-          in_text = true;
-        } else if (c == ',' && line[i + 1] == ' ' && i >= start) {
-          cut = i + 1;
-        }
-      }
+      detail::JsonScan scan;
+      for (std::size_t i = 0; i + 1 < start + room; ++i)
+        if (scan.outside(line[i]) && line[i] == ',' && line[i + 1] == ' ' && i >= start) cut = i + 1;
       std::size_t next = cut + 1;
       if (cut == std::string::npos || cut <= start + room / 4) {
         cut = start + room;

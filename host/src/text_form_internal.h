@@ -14,6 +14,28 @@ using json = nlohmann::ordered_json;
 // A value on one line as the text form prints it (", " and ": " between items).
 std::string one_line(const json& j);
 
+// Follows a JSON text character by character, telling which characters lie outside
+// its strings (a string's quotes lie inside it).
+class JsonScan {
+ public:
+  bool outside(char c) {
+    if (in_string_) {
+      if (escaped_)
+        escaped_ = false;
+      else if (c == '\\')
+        escaped_ = true;
+      else if (c == '"')
+        in_string_ = false;
+      return false;
+    }
+    if (c == '"') in_string_ = true;
+    return !in_string_;
+  }
+
+ private:
+  bool in_string_ = false, escaped_ = false;
+};
+
 // An entity or object of a snapshot: its host tag, its id in the written form, the
 // entry as written (links as ids) and the same entry with links as host tags. Of a
 // part read from the text form also its id there (`read_id`) and the entry with the

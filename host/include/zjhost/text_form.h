@@ -64,9 +64,11 @@ ZJHOST_API Snapshot snapshot(tag_t part);
 // its id as written at the first moment), then one indented line per member that
 // changed ("<member>: <before> -> <after>", "+ <value>" added, "- <value>" removed).
 // A member of many values shows the values that changed, one line each: display
-// words, CAM values by index ("cam 291: 0 -> 40"), attributes, entity attributes,
-// the bytes of parameter blocks by offset ("block B 12: 00ff -> 0100"), and any
-// long list or object member by member. Per record code that changed
+// words, CAM values by index ("cam 291: 0 -> 40"; one added or removed with its kind),
+// attributes, entity attributes, the bytes of parameter blocks by offset ("block B 12:
+// 00ff -> 0100") and the faces of a kernel body. A line longer than 200 characters
+// goes on in lines indented four more, broken after a ", " outside a text (between
+// two characters when it has none). Per record code that changed
 // "record <code> [(<name>)] added|removed|changed" (the name a family registered for
 // the code) with its records that differ, "- " before and "+ " after. Objects follow
 // the same way ("object <id before> -> <id after> class <c>"), then the part's own
