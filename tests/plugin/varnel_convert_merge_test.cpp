@@ -22,7 +22,8 @@ TEST(VarnelConvertMerge, DiffShowsWhatTheShippedSourceAdded) {
   Outcome r = convert(kTarget + " --merge " + kSource + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   // (16: the drafting fix-up pass gives the target's drawing its drawing view first.)
-  EXPECT_NE(r.out.find("entity created -> 16 \"SKETCH_000\" type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
+  // What came from the source is marked merged.
+  EXPECT_NE(r.out.find("entity merged -> 16 \"SKETCH_000\" type 134 subtype 0\n  state: + 3\n  name: + \"SKETCH_000\"\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("type 59 subtype 0\n  state: + 3\n  name: + \"CAM_1_1\"\n"), std::string::npos);  // a valid camera name

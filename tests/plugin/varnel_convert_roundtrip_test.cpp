@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,6 @@ using varnel_test::convert;
 using varnel_test::Outcome;
 using varnel_test::scratch;
 using varnel_test::slurp;
-
-// Parts whose converted text form the reader refuses today: their second conversion
-// is expected to fail reading until the text-form reader takes them.
-const std::set<std::string> kRefusedWhenReadBack = {
-    "motion-v37.json", "simulation-v32.json", "simulation-v36.json", "surfaces-v12.json", "views-v29.json",
-};
 
 // Parts a second conversion changes, each with the reason: a step that runs at every
 // version finds in the written part what the text form does not carry. The second
@@ -88,10 +81,6 @@ TEST_P(ConvertTwice, TheSecondConversionChangesNothing) {
   EXPECT_EQ(written.find("\"revins\""), std::string::npos) << written.substr(0, 300);
 
   r = convert(first + " -o " + second + " --log " + scratch("second.log"));
-  if (kRefusedWhenReadBack.count(name) != 0) {
-    EXPECT_EQ(r.status, 1) << name << " is read back now: take it off kRefusedWhenReadBack\n" << r.err;
-    return;
-  }
   ASSERT_EQ(r.status, 0) << r.err;
   if (const auto known = kChangedAgain.find(name); known != kChangedAgain.end()) {
     EXPECT_NE(slurp(second), written) << name << " converts to the same text now (" << known->second

@@ -361,6 +361,8 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
     if (text[first] == '{') return zjhost::text_form::read(text);
     return varnel_convert::read_binary_part(entry, opt.input);
   } catch (const zjhost::text_form::Error& e) {
+    // The JSON parser's own wording goes to the log; the line says what is wrong.
+    if (!e.detail().empty()) ERROR_lprintf("%s: %s\n", opt.input.c_str(), e.detail().c_str());
     fail(kBadInput, opt.input + ": " + e.what());
   } catch (const Orv::Error::Exception& e) {
     fail(kBadInput, opt.input + ": " + reason(e));
@@ -393,6 +395,9 @@ void run(const Options& opt, int& phase) {
   } catch (const Orv::Error::Exception& e) {
     fail(kConversionFailed, opt.input + ": conversion failed: " + reason(e));
   }
+  // What the part holds before the merge: what the merge adds is marked `merged`.
+  zjhost::text_form::Snapshot before_merge;
+  if (opt.diff && opt.merge.requested()) before_merge = zjhost::text_form::snapshot(part);
   if (opt.merge.requested()) {
     bool bad_input = false;
     if (std::string why = varnel_convert::run_merge(plugin, part, opt.merge, &bad_input); !why.empty())
@@ -407,8 +412,13 @@ void run(const Options& opt, int& phase) {
   const int current = ZJ_ask_current_part_revision();
   zjhost::set_part_version(part, current);
   revins = current;
-  std::string result =
-      opt.diff ? zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)) : zjhost::text_form::write(part);
+  std::string result;
+  if (!opt.diff)
+    result = zjhost::text_form::write(part);
+  else if (opt.merge.requested())
+    result = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part), before_merge);
+  else
+    result = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part));
 
   phase = kBadInput;
   if (opt.output.empty()) {
