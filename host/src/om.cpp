@@ -18,6 +18,7 @@
 #include "flat_map.h"
 #include "zjhost/cam_objects.h"
 #include "hand_out.h"
+#include "om_tags.h"
 #include "place_pool.h"
 #include "tag_rows.h"
 #include "tag_flags.h"
@@ -1340,6 +1341,13 @@ void set_host_class_constructor(ClassId cls, CreateCallback create, std::size_t 
 }
 
 void destroy_object(tag_t tag) { destroy(tag); }
+
+tag_t unused_tag() {
+  World& w = world();
+  const auto tag = static_cast<tag_t>(w.slots.size());
+  w.slots.emplace_back();
+  return tag;
+}
 
 std::vector<tag_t> all_object_tags() {
   std::vector<tag_t> tags;

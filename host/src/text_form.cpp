@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "old_geometry_internal.h"
+#include "om_tags.h"
 #include "text_form_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -970,7 +971,9 @@ class Reader {
   tag_t resolve(const json& ref, const std::string& where) const {
     if (!ref.is_object() || !ref.contains("tag")) fail(where, "expected {\"tag\": id}");
     const json& id = ref["tag"];
-    if (id.is_null()) return NULL_TAG;
+    // A link to something outside the part (written null) stays a link to nothing the
+    // part holds, so that the part is written out the same again.
+    if (id.is_null()) return zjhost::unused_tag();
     int n = need_int(id, where);
     if (n == 0) return NULL_TAG;
     auto it = tags_.find(n);

@@ -24,21 +24,6 @@ using varnel_test::slurp;
 // version finds in the written part what the text form does not carry. The second
 // conversion must still succeed; a part it no longer changes is taken off the list.
 const std::map<std::string, const char*> kChangedAgain = {
-    // The CAM operations' link to their operation data (record #1361) leads to an
-    // object the text form does not write: it is written {"tag": null} and read back
-    // as no link, {"tag": 0}.
-    {"cam-v14.json", "operation data link"},
-    {"cam-v16.json", "operation data link"},
-    {"cam-v18-boundaries.json", "operation data link"},
-    {"cam-v18-links.json", "operation data link"},
-    {"cam-v20.json", "operation data link"},
-    {"cam-v22.json", "operation data link"},
-    {"cam-v23.json", "operation data link"},
-    {"cam-v31.json", "operation data link"},
-    {"cam-v32.json", "operation data link"},
-    {"cam-v33.json", "operation data link"},
-    {"cam-v35.json", "operation data link"},
-    {"cam-v36.json", "operation data link"},
     // The drafting fix-up pass (every version) deletes a drafting aid or dimension that
     // has no general data (record 42) unless the V16 annotation conversion marked it;
     // the text form does not carry that mark, so the aids and dimensions the first
