@@ -2,6 +2,7 @@
 // named, typed fields and their records, reference tags and record hash.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -120,9 +121,24 @@ std::vector<std::string> split_names(const Orv::RLIST* l) {
 }  // namespace
 
 void RLIST_free_string_array(int count, char** names) {
-  if (names == nullptr) return;
-  for (int i = 0; i < count; ++i) SM_free(names[i]);
-  SM_free(names);
+  zjhost::releasing(
+      "RLIST_free_string_array",
+      [&] {
+        if (names == nullptr) return;
+        // Every name and the array go, also when freeing one fails; the first failure passes on.
+        std::exception_ptr failure;
+        const auto free_one = [&failure](void* block) {
+          try {
+            SM_free(block);
+          } catch (...) {
+            if (!failure) failure = std::current_exception();
+          }
+        };
+        for (int i = 0; i < count; ++i) free_one(names[i]);
+        free_one(names);
+        if (failure) std::rethrow_exception(failure);
+      },
+      count);
 }
 
 void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {
