@@ -2,7 +2,6 @@
 // named, typed fields and their records, reference tags and record hash.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -120,25 +119,14 @@ std::vector<std::string> split_names(const Orv::RLIST* l) {
 }
 }  // namespace
 
+namespace zjhost::detail {
+// Every text and the array go, then the first failure passes on (simulation_languages.cpp).
+void free_text_array(int count, char** texts);
+}  // namespace zjhost::detail
+
 void RLIST_free_string_array(int count, char** names) {
   zjhost::releasing(
-      "RLIST_free_string_array",
-      [&] {
-        if (names == nullptr) return;
-        // Every name and the array go, also when freeing one fails; the first failure passes on.
-        std::exception_ptr failure;
-        const auto free_one = [&failure](void* block) {
-          try {
-            SM_free(block);
-          } catch (...) {
-            if (!failure) failure = std::current_exception();
-          }
-        };
-        for (int i = 0; i < count; ++i) free_one(names[i]);
-        free_one(names);
-        if (failure) std::rethrow_exception(failure);
-      },
-      count);
+      "RLIST_free_string_array", [&] { zjhost::detail::free_text_array(count, names); }, count);
 }
 
 void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {
