@@ -119,10 +119,14 @@ std::vector<std::string> split_names(const Orv::RLIST* l) {
 }
 }  // namespace
 
+namespace zjhost::detail {
+// Every text and the array go, then the first failure passes on (simulation_languages.cpp).
+void free_text_array(int count, char** texts);
+}  // namespace zjhost::detail
+
 void RLIST_free_string_array(int count, char** names) {
-  if (names == nullptr) return;
-  for (int i = 0; i < count; ++i) SM_free(names[i]);
-  SM_free(names);
+  zjhost::releasing(
+      "RLIST_free_string_array", [&] { zjhost::detail::free_text_array(count, names); }, count);
 }
 
 void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {

@@ -307,26 +307,31 @@ void append_line(int* count, char*** lines, const char* line) {
 }
 }  // namespace
 
+namespace zjhost::detail {
+// Gives back an array of texts taken from the storage manager: every text (null ones
+// skipped) and the array go, also when freeing one fails; the first failure passes on.
+// The routing lists give back their field names with it too.
+void free_text_array(int count, char** texts);
+void free_text_array(int count, char** texts) {
+  if (texts == nullptr) return;
+  std::exception_ptr failure;
+  const auto free_one = [&failure](void* block) {
+    try {
+      SM_free(block);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  for (int i = 0; i < count; ++i)
+    if (texts[i] != nullptr) free_one(texts[i]);
+  free_one(texts);
+  if (failure) std::rethrow_exception(failure);
+}
+}  // namespace zjhost::detail
+
 void SFOM_LANG_free_string_array(int count, char** lines) {
   zjhost::releasing(
-      "SFOM_LANG_free_string_array",
-      [&] {
-        if (lines == nullptr) return;
-        // Every line goes, also when freeing one fails; the first failure passes on.
-        std::exception_ptr failure;
-        const auto free_one = [&failure](void* block) {
-          try {
-            SM_free(block);
-          } catch (...) {
-            if (!failure) failure = std::current_exception();
-          }
-        };
-        for (int i = 0; i < count; ++i)
-          if (lines[i] != nullptr) free_one(lines[i]);
-        free_one(lines);
-        if (failure) std::rethrow_exception(failure);
-      },
-      count);
+      "SFOM_LANG_free_string_array", [&] { zjhost::detail::free_text_array(count, lines); }, count);
 }
 
 void SFOM_LANG_set_anl_lang_cb() { zjhost::enter_j("SFOM_LANG_set_anl_lang_cb"); }

@@ -63,7 +63,7 @@ TEST_F(RouteConnections, NullPortConnectionsGoWithOneNote) {
     c.push_back(zjhost::routing::create_connection(rm_));
     if (!ports.empty()) ES_ROUTE__write_link_values(c.back(), 2, ports.data(), kConnectionPorts, partner_of(kConnectionPorts));
   }
-  ROUTE_delete_null_port_connections(rm_);
+  ROUTE_delete_null_port_connections(48, rm_);  // at every version
   EXPECT_TRUE(deleted(c[0]));
   EXPECT_TRUE(deleted(c[1]));
   EXPECT_FALSE(deleted(c[2]));
@@ -109,7 +109,7 @@ TEST_F(RouteConnections, RouteObjectsHarnessesAndWireRouteEnds) {
   tag_t formboard = zjhost::routing::create_route(rm_, kRouteObsoleteFormboard, {});
   tag_t obsolete = zjhost::routing::create_route(rm_, kRouteObsolete, {});
   zjhost::journal().clear();
-  ROUTE_delete_empty_harnesses(rm_);
+  ROUTE_delete_empty_harnesses(31, rm_);  // at every version
   ROUTE_set_wire_route_ends(rm_);
   ROUTE_delete_obsolete_route_objects(rm_);
   EXPECT_EQ(zjhost::journal().count("FMBD_add_fmbd_part_attribute"), 0u);

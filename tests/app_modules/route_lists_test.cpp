@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -134,6 +135,30 @@ TEST_F(RouteLists, AHostErrorAfterTheFieldsWereReadReachesTheCaller) {
   zjhost::routing::add_rlist_record(list, {dbl(1.0), dbl(2.0), txt("kept")});
   zjhost::faults().raise("TBL_append_record", 4711);
   EXPECT_THROW(route_convert_routing_lists(38, rm_), Orv::Error::Exception);
+}
+
+TEST_F(RouteLists, FieldNamesAreAllGivenBackWhenGivingOneBackFails) {
+  tag_t list = zjhost::routing::create_rlist(rm_, 1, 1, {"from_comp", "from_conn", "note"});
+  // An error at the service itself, or at the free of any of the three names or of the array.
+  const std::pair<const char*, int> faults[] = {
+      {"RLIST_free_string_array", 1}, {"SM_free", 1}, {"SM_free", 2}, {"SM_free", 3}, {"SM_free", 4}};
+  for (const auto& [service, nth] : faults) {
+    SCOPED_TRACE(std::string(service) + " " + std::to_string(nth));
+    const std::size_t blocks = zjhost::live_blocks();
+    int count = 0;
+    char** names = nullptr;
+    TBL_ask_table_field_names(list, &count, &names);
+    ASSERT_EQ(count, 3);
+    zjhost::faults().raise(service, 4711, nth);
+    try {
+      RLIST_free_string_array(count, names);
+      ADD_FAILURE() << "no error";
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 4711);
+    }
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
+  }
 }
 
 }  // namespace

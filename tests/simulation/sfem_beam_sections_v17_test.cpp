@@ -44,6 +44,9 @@ class Sections : public simtest::SimPart {
   static std::string text_value(tag_t s) {
     return OM_ask_string(static_cast<Object*>(OM_ask_pointer(obj(s), Orv::ATT_value__SFEM1281)), Orv::ATT_value__SFEM1281);
   }
+  static tag_t value_tag(tag_t s) {
+    return OM_ask_object_tag(static_cast<Object*>(OM_ask_pointer(obj(s), Orv::ATT_value__SFEM1281)));
+  }
   std::vector<tag_t> variables_;
 };
 
@@ -161,6 +164,33 @@ TEST_F(Sections, ExpressionsTextsAndMissingPieces) {
   EXPECT_EQ(dimension_value(rect, Orv::ATT_height__SFSEC6595), 4.0);
   // "%s(%s)" within 134 bytes: the name is cut at 133 characters.
   EXPECT_EQ(ask_string(hv, Orv::ATT_des_var_name__SFEM624), (std::string(135, 'y') + "(h - Center)").substr(0, 133));
+}
+
+TEST_F(Sections, SectionPropertiesThatShareAValueObjectEachEndWithATextValueOfTheirOwn) {
+  for (const Orv::OM::ClassId cls : {Orv::SFEM_scalar_valueClassId, Orv::SFEM_text_valueClassId}) {
+    SCOPED_TRACE(cls);
+    zjhost::testing::reset();
+    make_part();
+    const tag_t first = section("B1", 5.0), second = section("B2", 5.0);
+    dimension(first, -128, 1.0);
+    dimension(second, -128, 2.0);
+    Object* shared = OM_create_object(cls);
+    const tag_t shared_tag = OM_ask_object_tag(shared);
+    for (tag_t s : {first, second}) OM_set_pointer(obj(s), Orv::ATT_value__SFEM1281, shared);
+
+    SFEM_convert_v17();
+
+    EXPECT_EQ(text_value(first), "B1");
+    EXPECT_EQ(text_value(second), "B2");
+    const tag_t values[] = {value_tag(first), value_tag(second)};
+    EXPECT_NE(values[0], values[1]);
+    EXPECT_EQ(dimension_value(first, Orv::ATT_radius__SFSEC3294), 1.0);
+    EXPECT_EQ(dimension_value(second, Orv::ATT_radius__SFSEC3294), 2.0);
+    // A value that is no text value is gone once nobody holds it; a text value stays with one of them.
+    const bool text = cls == Orv::SFEM_text_valueClassId;
+    EXPECT_EQ(zjhost::object_of_tag(shared_tag) != nullptr, text);
+    EXPECT_EQ(values[0] == shared_tag || values[1] == shared_tag, text);
+  }
 }
 
 TEST_F(Sections, AKindOutsideTheTableOrNoKindLeavesTheOldProperties) {

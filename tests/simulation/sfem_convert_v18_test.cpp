@@ -257,23 +257,26 @@ TEST_F(V18, ConstraintsAreRecodedAndSplitIntoTwoOfOneLimitEach) {
   Object* c = constraint(3, 60, {}, 0.0, 0.0);            // no recipe: stays 3, still split
   Object* d = constraint(5, 63, {mg_g}, 0.0, 0.0);        // above 4: untouched
   Object* e = constraint(3, 10, {mg_g}, 0.0, 0.0);        // one recipe of byte 2: 11
+  Object* f = constraint(-1, 10, {mg_g}, 0.0, 0.0);       // below 0: stays, split
+  Object* k = constraint(4, 10, {mg_g}, 0.0, 0.0);        // 4: stays, split
 
   sfem_convert_constraints_v18();
 
   const std::vector<tag_t> all = ask_tags(master_, Orv::ATT_constraints__SFEM6874);
-  ASSERT_EQ(all.size(), 9u);
-  EXPECT_EQ(std::vector<tag_t>(all.begin(), all.begin() + 5),
-            (std::vector<tag_t>{a->GetTag(), b->GetTag(), c->GetTag(), d->GetTag(), e->GetTag()}));
-  const int categories[] = {10, 13, 3, 5, 11}, dcs[] = {46, 52, 60, 63, 10};
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(all.size(), 13u);
+  EXPECT_EQ(std::vector<tag_t>(all.begin(), all.begin() + 7),
+            (std::vector<tag_t>{a->GetTag(), b->GetTag(), c->GetTag(), d->GetTag(), e->GetTag(), f->GetTag(),
+                                k->GetTag()}));
+  const int categories[] = {10, 13, 3, 5, 11, -1, 4}, dcs[] = {46, 52, 60, 63, 10, 10, 10};
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(ask_int(all[i], Orv::ATT_category__SFEM750), categories[i]) << i;
     EXPECT_EQ(ask_int(all[i], Orv::ATT_dc__SFEM2799), dcs[i]) << i;
   }
   EXPECT_FALSE(OM_is_opt_att_present(d, Orv::ATT_limit_type__SFEM3666));
   EXPECT_EQ(OM_ask_real(a, Orv::ATT_limit_value__SFEM7089), 1.5);
   EXPECT_EQ(OM_ask_int(a, Orv::ATT_limit_type__SFEM3666), 0);
-  // The twins follow in the same order: a, b, c, e.
-  const tag_t twins[] = {all[5], all[6], all[7], all[8]};
+  // The twins follow in the same order: a, b, c, e, f, k.
+  const tag_t twins[] = {all[7], all[8], all[9], all[10], all[11], all[12]};
   Object* twin_a = obj(twins[0]);
   EXPECT_EQ(OM_ask_real(twin_a, Orv::ATT_limit_value__SFEM7089), 2.5);
   EXPECT_EQ(OM_ask_int(twin_a, Orv::ATT_limit_type__SFEM3666), 1);
@@ -282,6 +285,8 @@ TEST_F(V18, ConstraintsAreRecodedAndSplitIntoTwoOfOneLimitEach) {
   EXPECT_EQ(OM_ask_int(twin_a, Orv::ATT_mode__SFEM9167), 2);
   EXPECT_EQ(ask_tags(twins[1], Orv::ATT_geometry_array__SFEM232), (std::vector<tag_t>{mg_g->GetTag(), mg_h->GetTag()}));
   EXPECT_EQ(ask_int(twins[3], Orv::ATT_category__SFEM750), 11);
+  EXPECT_EQ(ask_int(twins[4], Orv::ATT_category__SFEM750), -1);
+  EXPECT_EQ(ask_int(twins[5], Orv::ATT_category__SFEM750), 4);
 }
 
 TEST_F(V18, AFailingHostCallLeavesNoMarkAndNoStorage) {

@@ -253,6 +253,28 @@ TEST_F(Controls, TheDefaultCaseGetsItsLoadGroupOnlyForALoad) {
   EXPECT_FALSE(alive(old));
 }
 
+TEST_F(Controls, AComponentOfTwoCasesFollowsWhatItStillRefersToWhenTheSecondIsConverted) {
+  language("NASTRAN/Linear Statics", "NASTRAN");
+  const tag_t first = group("", {make(Orv::SFEM_loadClassId)});
+  const tag_t second = group("", {make(Orv::SFEM_loadClassId)});
+  // `kept` refers to the second case through another cell and keeps doing so; `left`
+  // refers to the second case through its load group only, which the first case replaces.
+  Object* kept = OM_create_object(Orv::SFEM_comb_load_case_compClassId);
+  OM_set_tag(kept, Orv::ATT_clcc_load__SFEM2572, first);
+  OM_set_tag(kept, Orv::ATT_attached_entity_t__SFEM9265, second);
+  Object* left = OM_create_object(Orv::SFEM_comb_load_case_compClassId);
+  OM_set_tag(left, Orv::ATT_attached_entity_t__SFEM9265, first);
+  OM_set_tag(left, Orv::ATT_clcc_load__SFEM2572, second);
+
+  SFEM_convert_v19();
+
+  auto group_name = [](Object* component) {
+    return std::string(OM_ask_string(obj(OM_ask_tag(component, Orv::ATT_clcc_load__SFEM2572)), Orv::ATT_name__SFEM8887));
+  };
+  EXPECT_EQ(group_name(kept), "Load Group 2");
+  EXPECT_EQ(group_name(left), "Load Group 1");
+}
+
 TEST_F(Controls, TheSolverChoosesClassSlotAlgorithmAndTemperature) {
   struct Case {
     const char* solver;

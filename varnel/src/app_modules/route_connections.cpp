@@ -162,7 +162,7 @@ void give_run_guid_and_qj4_object(tag_t part, tag_t run_tag) {
 
 }  // namespace
 
-void ROUTE_delete_null_port_connections(tag_t rm_part) {
+void ROUTE_delete_null_port_connections(int, tag_t rm_part) {
   int deleted = 0;
   for (tag_t connection : entities_of(rm_part, RM_TYPE_ROUTE_CONNECTION)) {
     tag_t ports[2] = {NULL_TAG, NULL_TAG};
@@ -199,7 +199,7 @@ void ROUTE_convert_formboard_route_objects(tag_t rm_part) {
   if (!obsolete.empty()) FMBD_add_fmbd_part_attribute(rm_part);
 }
 
-void ROUTE_delete_empty_harnesses(tag_t rm_part) {
+void ROUTE_delete_empty_harnesses(int, tag_t rm_part) {
   for (tag_t harness : route_objects(rm_part, kRouteHarness)) {
     HostArray<tag_t> wires;
     ES_ROUTE_ask_harness_wires(harness, wires.count_out(), wires.out());

@@ -79,9 +79,9 @@ constexpr PassStep kRecordPass[] = {
     {ROUTE_convert_cross_sections, kAlways},
     // The routing lists are converted by the library's own step at this place.
     {route_convert_routing_lists, kAlways},
-    {rm_part_only<ROUTE_delete_null_port_connections>, kAlways},
+    {ROUTE_delete_null_port_connections, kAlways},
     {rm_part_only<ROUTE_convert_formboard_route_objects>, kAlways},
-    {rm_part_only<ROUTE_delete_empty_harnesses>, kAlways},
+    {ROUTE_delete_empty_harnesses, kAlways},
     {ROUTE_delete_stocks_without_data, kAlways},
     {rm_part_only<ROUTE_set_wire_route_ends>, kAlways},
     {rm_part_only<ROUTE_fix_fixed_length_segment_ends>, kAlways},

@@ -853,6 +853,16 @@ int kind_of(double value) {
   return static_cast<int>(whole);
 }
 
+// Whether an object other than `holder` holds `value`.
+bool held_by_another(const Orv::OM::Object* value, const Orv::OM::Object* holder) {
+  Owned<tag_t> holders;
+  OM_ask_referencing_top_objects(value, 0, holders.count_out(), holders.out());
+  const tag_t own = OM_ask_object_tag(holder);
+  for (int i = 0; i < holders.count(); ++i)
+    if (holders[i] != own) return true;
+  return false;
+}
+
 }  // namespace
 
 logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
@@ -868,10 +878,16 @@ logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
     if (found.get() != nullptr) std::snprintf(text, sizeof text, "%s", found.get());
   }
 
-  // The section property's value becomes a text value holding it.
+  // The section property's value becomes a text value holding it. A value object that
+  // another object holds too stays with it: this property lets go of it and gets a text
+  // value of its own, so nobody is left pointing at a deleted value.
   auto* value = OM_is_opt_att_present(s, Orv::ATT_value__SFEM1281)
                     ? static_cast<Orv::OM::Object*>(OM_ask_pointer(s, Orv::ATT_value__SFEM1281))
                     : nullptr;
+  if (value != nullptr && held_by_another(value, s)) {
+    OM_set_pointer(s, Orv::ATT_value__SFEM1281, nullptr);
+    value = nullptr;
+  }
   if (value != nullptr && !Orv::OM::IsSubClass(value->GetClassId(), Orv::SFEM_text_valueClassId)) {
     OM_delete_object(value);
     OM_set_pointer(s, Orv::ATT_value__SFEM1281, nullptr);

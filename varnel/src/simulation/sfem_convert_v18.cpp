@@ -4,6 +4,7 @@
 // conditions, the optimisation objective and the design constraints take their V18
 // form.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "simulation/sfem.h"
@@ -221,13 +222,14 @@ struct ObjectiveRow {
 };
 constexpr ObjectiveRow kObjectives[] = {{10, 0, 0}, {11, 0, 0}, {12, 1, 0}, {13, 2, 0}, {13, 2, 1}};
 
-// The category of a constraint up to 3 by its old category; -1: by its recipes.
-int new_category(int old) {
+// The category of a constraint up to 4 by its old category; none for category 3,
+// whose new category its recipes decide. Every other value (4, or below 0) stays.
+std::optional<int> new_category(int old) {
   switch (old) {
     case 0: return 10;
     case 1: return 11;
     case 2: return 12;
-    case 3: return -1;
+    case 3: return std::nullopt;
     default: return old;
   }
 }
@@ -341,11 +343,12 @@ void sfem_convert_constraints_v18() {
     const std::vector<Orv::OM::Object*> geometry = pointers_of(c, Orv::ATT_geometry_array__SFEM232);
     const int k = OM_ask_int(c, Orv::ATT_category__SFEM750);
     if (k > 4) continue;
-    int category = new_category(k);
-    if (category < 0) {
-      category = 3;
+    const std::optional<int> fixed = new_category(k);
+    int category = 3;
+    if (fixed)
+      category = *fixed;
+    else
       sfem_recipe_category(c, &category);
-    }
     OM_set_int(c, Orv::ATT_category__SFEM750, category);
     const int dc = OM_ask_int(c, Orv::ATT_dc__SFEM2799);
     if (dc >= 61 && dc <= 63)

@@ -2,8 +2,11 @@
 // solver controls of the current solver with their defaults, and the members of every
 // old load case (a group of the part) move into load groups and one shared
 // boundary-condition group owned by those controls.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "simulation/sfem.h"
 #include "support/support.h"
@@ -67,6 +70,14 @@ bool is_lbc(tag_t entity) {
 bool named_default_case(tag_t group) {
   Owned<char> name(ES_ask_entity_name(group));
   return name.get() != nullptr && std::strcmp(name.get(), kDefaultCase) == 0;
+}
+
+// The combination load-case components that refer to a load case.
+std::vector<tag_t> referencing_components(tag_t load_case) {
+  Owned<tag_t> found;
+  OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(load_case), Orv::SFEM_comb_load_case_compClassId,
+                                 found.count_out(), found.out());
+  return std::vector<tag_t>(found.get(), found.get() + found.count());
 }
 
 }  // namespace
@@ -164,6 +175,14 @@ void sfem_convert_solver_controls_v19() {
   if (controls == nullptr) return;
   Owned<tag_t> cases;
   sfem_collect_lbc_case_groups(cases.count_out(), cases.out());
+  // The combination components of every case, asked before the groups fill: asked
+  // between the moves, each answer would first index the growing boundary-condition
+  // group again. The moves touch no component; only a component that an earlier case
+  // already gave its load group may answer otherwise now, and its case is asked again.
+  std::vector<std::vector<tag_t>> case_components(static_cast<std::size_t>(cases.count()));
+  for (int c = 0; c < cases.count(); ++c)
+    case_components[static_cast<std::size_t>(c)] = referencing_components(cases[c]);
+  std::unordered_set<tag_t> given;
   tag_t bc_group = NULL_TAG;
   int counter = 1;
   for (int c = 0; c < cases.count(); ++c) {
@@ -192,11 +211,13 @@ void sfem_convert_solver_controls_v19() {
       es1503_(&load_case, &member);
     }
     members.reset();
-    Owned<tag_t> components;
-    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(load_case), Orv::SFEM_comb_load_case_compClassId,
-                                   components.count_out(), components.out());
-    for (int i = 0; i < components.count(); ++i)
-      OM_set_tag(TAG_ask_pointer_of_tag(components[i]), Orv::ATT_clcc_load__SFEM2572, load_group);
+    std::vector<tag_t>& components = case_components[static_cast<std::size_t>(c)];
+    if (std::any_of(components.begin(), components.end(), [&given](tag_t t) { return given.count(t) != 0; }))
+      components = referencing_components(load_case);
+    for (tag_t component : components) {
+      OM_set_tag(TAG_ask_pointer_of_tag(component), Orv::ATT_clcc_load__SFEM2572, load_group);
+      given.insert(component);
+    }
     OM_delete_object(TAG_ask_pointer_of_tag(load_case));
   }
 }
