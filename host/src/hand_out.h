@@ -24,4 +24,8 @@ void hand_out(const std::vector<T>& values, int* count, T** array) {
   if (count != nullptr) *count = static_cast<int>(values.size());
 }
 
+// Gives back an array of texts taken from the storage manager: every text (null ones
+// skipped) and the array go, also when freeing one fails; the first failure passes on.
+void free_text_array(int count, char** texts);
+
 }  // namespace zjhost::detail

@@ -119,11 +119,6 @@ std::vector<std::string> split_names(const Orv::RLIST* l) {
 }
 }  // namespace
 
-namespace zjhost::detail {
-// Every text and the array go, then the first failure passes on (simulation_languages.cpp).
-void free_text_array(int count, char** texts);
-}  // namespace zjhost::detail
-
 void RLIST_free_string_array(int count, char** names) {
   zjhost::releasing(
       "RLIST_free_string_array", [&] { zjhost::detail::free_text_array(count, names); }, count);

@@ -308,10 +308,6 @@ void append_line(int* count, char*** lines, const char* line) {
 }  // namespace
 
 namespace zjhost::detail {
-// Gives back an array of texts taken from the storage manager: every text (null ones
-// skipped) and the array go, also when freeing one fails; the first failure passes on.
-// The routing lists give back their field names with it too.
-void free_text_array(int count, char** texts);
 void free_text_array(int count, char** texts) {
   if (texts == nullptr) return;
   std::exception_ptr failure;
