@@ -251,4 +251,42 @@ void add_attribute_definition(const std::string& cls, const std::string& title) 
 bool has_attribute_definition(const std::string& cls, const std::string& title) {
   return store().definitions.count({zjhost::work_part(), {cls, title}}) > 0;
 }
+
+V16EntityState v16_entity_state(tag_t e) {
+  V16EntityState out;
+  if (auto it = store().entities.find(e); it != store().entities.end()) {
+    out.converted_v16 = it->second.converted_v16;
+    out.datum_identifier = it->second.datum_identifier;
+    out.retained = it->second.retained;
+    out.text_above_leader = it->second.text_above_leader;
+    out.own = it->second.own;
+  }
+  for (auto it = store().user_attributes.lower_bound({e, {}}); it != store().user_attributes.end() && it->first == e;
+       ++it)
+    out.user_attributes.insert(it->second);
+  return out;
+}
+void set_v16_entity_state(tag_t e, const V16EntityState& state) {
+  EntityState& s = entity(e);
+  s.converted_v16 = state.converted_v16;
+  s.datum_identifier = state.datum_identifier;
+  s.retained = state.retained;
+  s.text_above_leader = state.text_above_leader;
+  s.own = state.own;
+  for (auto it = store().user_attributes.lower_bound({e, {}}); it != store().user_attributes.end() && it->first == e;)
+    it = store().user_attributes.erase(it);
+  for (const auto& u : state.user_attributes) store().user_attributes.insert({e, u});
+}
+std::set<std::pair<std::string, std::string>> attribute_definitions(tag_t part) {
+  std::set<std::pair<std::string, std::string>> out;
+  for (auto it = store().definitions.lower_bound({part, {}}); it != store().definitions.end() && it->first == part;
+       ++it)
+    out.insert(it->second);
+  return out;
+}
+void set_attribute_definitions(tag_t part, const std::set<std::pair<std::string, std::string>>& defs) {
+  for (auto it = store().definitions.lower_bound({part, {}}); it != store().definitions.end() && it->first == part;)
+    it = store().definitions.erase(it);
+  for (const auto& d : defs) store().definitions.insert({part, d});
+}
 }  // namespace zjhost::annot

@@ -17,6 +17,7 @@
 #include "old_geometry_internal.h"
 #include "om_tags.h"
 #include "text_form_internal.h"
+#include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/evaluators.h"
@@ -270,6 +271,16 @@ class Writer {
     if (p->scenario_) out["scenario"] = true;
     if (unsigned word = zjhost::fem::legacy_data(part_)) out["fem_legacy_data"] = word;
     if (zjhost::fem::gfem_data(part_)) out["gfem_data"] = true;
+    if (const auto& settings = zjhost::annot::settings(part_); !settings.empty()) {
+      json s = json::object();
+      for (const auto& [name, value] : settings) s[name] = value;
+      out["annotation_settings"] = std::move(s);
+    }
+    if (const auto defs = zjhost::annot::attribute_definitions(part_); !defs.empty()) {
+      json d = json::array();
+      for (const auto& [cls, title] : defs) d.push_back(json::array({text(cls), text(title)}));
+      out["attribute_definitions"] = std::move(d);
+    }
 
     entities_ = zjhost::rm::entities_of_part(p->rm_part_);
     objects_ = part_objects();
@@ -336,6 +347,29 @@ class Writer {
     return nullptr;
   }
 
+  // What the V16 annotation model keeps of an entity beside its records (null when
+  // nothing).
+  static json annotation_state(tag_t t) {
+    const zjhost::annot::V16EntityState a = zjhost::annot::v16_entity_state(t);
+    if (a.empty()) return nullptr;
+    json j = json::object();
+    if (a.converted_v16) j["converted_v16"] = true;
+    if (a.datum_identifier) j["datum_identifier"] = true;
+    if (a.retained) j["retained"] = true;
+    if (a.text_above_leader != 0) j["text_above_leader"] = a.text_above_leader;
+    if (!a.own.empty()) {
+      json own = json::object();
+      for (const auto& [setter, value] : a.own) own[setter] = value;
+      j["own"] = std::move(own);
+    }
+    if (!a.user_attributes.empty()) {
+      json users = json::array();
+      for (const auto& [cls, title] : a.user_attributes) users.push_back(json::array({text(cls), text(title)}));
+      j["user_attributes"] = std::move(users);
+    }
+    return j;
+  }
+
   json entity(tag_t t) const {
     const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
     json j;
@@ -344,6 +378,7 @@ class Writer {
     j["subtype"] = e->subtype();
     j["state"] = e->state();
     if (e->sleeping()) j["sleeping"] = true;
+    if (json a = annotation_state(t); !a.is_null()) j["annotation"] = std::move(a);
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = text(name);
     // Entities that are objects of a class of their own (simulation objects) carry
@@ -769,6 +804,17 @@ std::string need_text(const json& j, const std::string& where, const char* what 
   return out;
 }
 
+// A list of pairs of texts, [[a, b], ...].
+std::set<std::pair<std::string, std::string>> text_pairs(const json& j, const std::string& where) {
+  if (!j.is_array()) fail(where, "expected a list of pairs of texts");
+  std::set<std::pair<std::string, std::string>> out;
+  for (const json& pair : j) {
+    if (!pair.is_array() || pair.size() != 2) fail(where, "expected a pair of texts");
+    out.insert({need_text(pair[0], where), need_text(pair[1], where)});
+  }
+  return out;
+}
+
 // An integer of the range [lo, hi]; a number JSON reads as unsigned (2^63 and above)
 // is compared as such, never wrapped.
 std::int64_t need_integer(const json& j, const std::string& where, std::int64_t lo, std::int64_t hi) {
@@ -829,7 +875,8 @@ class Reader {
     }
     if (!doc.is_object()) fail("part", "not a JSON object");
     only(doc, {"version", "revins", "file_name", "units", "partially_loaded", "save_history", "application_type",
-               "scenario", "code_set", "fem_legacy_data", "gfem_data", "entities", "objects", "cam_setup"},
+               "scenario", "code_set", "fem_legacy_data", "gfem_data", "annotation_settings", "attribute_definitions",
+               "entities", "objects", "cam_setup"},
          "part");
     int version = need_int(need(doc, "version", "part"), "version");
     // A version no reader or conversion step knows is refused before anything is made.
@@ -869,6 +916,17 @@ class Reader {
       if (!doc["gfem_data"].is_boolean()) fail("gfem_data", "expected true or false");
       zjhost::fem::set_gfem_data(part_, doc["gfem_data"].get<bool>());
     }
+    if (doc.contains("annotation_settings")) {
+      const json& s = doc["annotation_settings"];
+      if (!s.is_object()) fail("annotation_settings", "expected an object of numbers by name");
+      auto& settings = zjhost::annot::settings(part_);
+      for (auto it = s.begin(); it != s.end(); ++it) {
+        if (!it.value().is_number()) fail("annotation_settings", "setting " + printable(it.key()) + " is no number");
+        settings[it.key()] = it.value().get<double>();
+      }
+    }
+    if (doc.contains("attribute_definitions"))
+      zjhost::annot::set_attribute_definitions(part_, text_pairs(doc["attribute_definitions"], "attribute_definitions"));
     if (doc.contains("save_history")) {
       const json& h = doc["save_history"];
       if (!h.is_array()) fail("save_history", "expected a list of texts");
@@ -888,7 +946,7 @@ class Reader {
     for (std::size_t i = 0; i < ents.size(); ++i) {
       std::string where = "entity " + std::to_string(i + 1);
       const json& e = ents[i];
-      only(e, {"id", "type", "subtype", "state", "sleeping", "name", "class", "attributes", "cam", "display",
+      only(e, {"id", "type", "subtype", "state", "sleeping", "annotation", "name", "class", "attributes", "cam", "display",
                "part_attributes", "entity_attributes", "members", "material_links", "texture_links", "blocks",
                "old_geometry", "kernel", "kernel_face", "body_face", "records"},
            where);
@@ -1150,6 +1208,7 @@ class Reader {
       if (!e["sleeping"].is_boolean()) fail(where, "sleeping must be true or false");
       RM_set_sleep_state(t, e["sleeping"].get<bool>());
     }
+    if (e.contains("annotation")) read_annotation_state(t, e["annotation"], where + " annotation");
     if (e.contains("display")) {
       const json& d = e["display"];
       if (!d.is_array() || d.size() != RM_DISPLAY_WORDS) fail(where, "display must hold 27 integers");
@@ -1197,6 +1256,32 @@ class Reader {
       if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) fail(where, "expected a finite real");
       out[i] = j[i].get<double>();
     }
+  }
+
+  // What the V16 annotation model keeps of an entity beside its records.
+  static void read_annotation_state(tag_t t, const json& a, const std::string& where) {
+    if (!a.is_object()) fail(where, "expected an object");
+    only(a, {"converted_v16", "datum_identifier", "retained", "text_above_leader", "own", "user_attributes"}, where);
+    zjhost::annot::V16EntityState state;
+    auto flag = [&](const char* name) {
+      if (!a.contains(name)) return false;
+      if (!a[name].is_boolean()) fail(where, std::string(name) + " must be true or false");
+      return a[name].get<bool>();
+    };
+    state.converted_v16 = flag("converted_v16");
+    state.datum_identifier = flag("datum_identifier");
+    state.retained = flag("retained");
+    if (a.contains("text_above_leader")) state.text_above_leader = need_int(a["text_above_leader"], where);
+    if (a.contains("own")) {
+      const json& own = a["own"];
+      if (!own.is_object()) fail(where, "own must be an object of numbers by setter");
+      for (auto it = own.begin(); it != own.end(); ++it) {
+        if (!it.value().is_number()) fail(where, "setter " + printable(it.key()) + " holds no number");
+        state.own[it.key()] = it.value().get<double>();
+      }
+    }
+    if (a.contains("user_attributes")) state.user_attributes = text_pairs(a["user_attributes"], where);
+    zjhost::annot::set_v16_entity_state(t, state);
   }
 
   static void only(const json& j, std::initializer_list<const char*> keys, const std::string& where) {

@@ -21,19 +21,19 @@ using varnel_test::scratch;
 using varnel_test::slurp;
 
 // Parts a second conversion changes, each with the reason: a step that runs at every
-// version finds in the written part what the text form does not carry. The second
-// conversion must still succeed; a part it no longer changes is taken off the list.
+// version changes the written part, a current one. The second conversion must still
+// succeed; a part it no longer changes is taken off the list.
 const std::map<std::string, const char*> kChangedAgain = {
-    // The drafting fix-up pass (every version) deletes a drafting aid or dimension that
-    // has no general data (record 42) unless the V16 annotation conversion marked it;
-    // the text form does not carry that mark, so the aids and dimensions the first
-    // conversion converted are deleted by the second (and what linked them changes).
-    {"draft-fixup-v29.json", "drafting fix-up pass"},
-    {"drafting-v07.json", "drafting fix-up pass"},
-    {"drafting-v14.json", "drafting fix-up pass"},
-    {"drafting-v35.json", "drafting fix-up pass"},
-    {"sections-v26.json", "drafting fix-up pass"},
-    {"weld-v37.json", "drafting fix-up pass"},
+    // The drafting fix-up pass runs at every version, and some of its steps only on
+    // parts of a later version than these were saved at: on the written part (at
+    // version 48) they run for the first time (centerlines of version 36 and later
+    // take their cylinder class, duplicate symbols of version 38 and later go, and what
+    // the first pass's old-version steps left for the converted annotations no longer
+    // passes the checks of a current part, so some aids and dimensions are deleted).
+    {"drafting-v07.json", "drafting fix-up pass of a current part"},
+    {"drafting-v14.json", "drafting fix-up pass of a current part"},
+    {"sections-v26.json", "drafting fix-up pass of a current part"},
+    {"weld-v37.json", "drafting fix-up pass of a current part"},
     // The same, and the view fix-up pass (every version) of a current part renames a
     // drawing view whose name another view has ("a@0" -> "a@0#1"), which the name set
     // of an older part's pass left as it was.

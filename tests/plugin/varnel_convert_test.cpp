@@ -465,12 +465,12 @@ namespace {
 TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity 1 -> 1 type 25 subtype 1\n  record #1202 added\n",
+  for (const char* line : {"entity 1 -> 1 type 25 subtype 1\n  annotation: + {\"converted_v16\": true, \"retained\": true}\n  record #1202 added\n",
                            "  record #40 removed\n    - [1]\n    - [2]\n  record #1728 removed\n",
-                           "entity 2 -> 2 type 25 subtype 2\n  record #796 removed\n",
-                           "entity 3 -> 3 type 25 subtype 6\n  record #1180 removed\n",
-                           "entity 4 -> 4 type 26 subtype 6\n  record #42 removed\n",
-                           "entity 5 -> 5 type 26 subtype 15\n  record #108 removed\n"})
+                           "entity 2 -> 2 type 25 subtype 2\n  annotation: + {\"converted_v16\": true}\n  record #796 removed\n",
+                           "entity 3 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  record #1180 removed\n",
+                           "entity 4 -> 4 type 26 subtype 6\n  annotation: + {\"converted_v16\": true, \"own\": {\"DIM_ANG_set_angular_units\": 0.0}}\n  record #42 removed\n",
+                           "entity 5 -> 5 type 26 subtype 15\n  annotation: + {\"converted_v16\": true}\n  record #108 removed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   const std::string journal = testing::TempDir() + "/drafting-journal.txt";
@@ -494,25 +494,25 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v14.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 2 type 25 subtype 1\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
+       {"entity 1 -> 2 type 25 subtype 1\n  annotation: + {\"converted_v16\": true}\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
         "  record #1110 removed\n",
-        "entity 2 -> 3 type 25 subtype 6\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
+        "entity 2 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
         "7.0]\n  record #1114 removed\n",
         "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record #1112 removed\n",
-        "entity 4 -> 6 type 26 subtype 9\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+        "entity 4 -> 6 type 26 subtype 9\n  annotation: + {\"converted_v16\": true}\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
         "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
         "10.0, 11.0, 12.0, 13.0, 1.0]\n",
         "entity 6 -> deleted type 53 subtype 16\n",
-        "entity 8 -> 8 type 26 subtype 13\n  record #38 changed\n"
+        "entity 8 -> 8 type 26 subtype 13\n  annotation: + {\"converted_v16\": true}\n  record #38 changed\n"
         "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 9}, 1, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 32}, 0, 0]}\n",
         "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
         "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
-        "entity created -> 5 type 25 subtype 37\n  state: + 2\n  class: + \"Orv::Annot::DraftPoint\"\n"
+        "entity created -> 5 type 25 subtype 37\n  state: + 2\n  annotation: + {\"converted_v16\": true}\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
-        "entity created -> 9 \"ORIGIN_1\" type 26 subtype 18\n  state: + 3\n  name: + \"ORIGIN_1\"\n",
+        "entity created -> 9 \"ORIGIN_1\" type 26 subtype 18\n  state: + 3\n  annotation: + {\"converted_v16\": true}\n  name: + \"ORIGIN_1\"\n",
         "entity created -> 32 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
         "    + {\"partner\": \"#1561\", \"elements\": [{\"tag\": 9}]}\n",
         "entity created -> 1 \"MARGIN1\" type 3 subtype 0\n  state: + 3\n  name: + \"MARGIN1\"\n",
@@ -520,7 +520,7 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // A dimension of subtype 15 gets no colour-font-width record (it only loses its
   // general data to the V16 model).
-  EXPECT_NE(r.out.find("entity 5 -> 7 type 26 subtype 15\n  record #42 removed\n    - [1]\nentity 8"), std::string::npos)
+  EXPECT_NE(r.out.find("entity 5 -> 7 type 26 subtype 15\n  annotation: + {\"converted_v16\": true}\n  record #42 removed\n    - [1]\nentity 8"), std::string::npos)
       << r.out;
 }
 
@@ -530,14 +530,14 @@ TEST(VarnelConvert, TheV7DraftingFixtureShowsTheRecordsOfEveryStep) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v07.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 1 -> 2 type 25 subtype 4\n  record #1188 added\n    + [1, 2, 3, 4, 5, 7, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, "
+       {"entity 1 -> 2 type 25 subtype 4\n  annotation: + {\"converted_v16\": true}\n  record #1188 added\n    + [1, 2, 3, 4, 5, 7, 1, 6, 0, 0, 0, 0, 0, 0, 0, 0, "
         "0, 0, 0, 0, 2, 2, 1, 0.5, 1.5, 2.5, 0.02, 0.33029735482925, 0.05]\n",
         "  record 1787330 added\n    + [2, 7, 2, 1.5, 2.5, null, null, null, null, null, null, 11.5, null, null, null, "
         "0.02, null, null, null, 2.09439510230319, null, null, null, 0.4]\n",
         "  record #1194 added\n    + [1, 2, 2, 2, 1, 2, 4.0, 0.02, 0.33029735482925, 0.4]\n",
         ", 1.0, null, null, null, 1.0, null, null, null, 1.0]\n",
         "  record 738018 added\n    + [0, 0, 0, 7.25, 0.002]\n",
-        "entity 3 -> 6 type 26 subtype 1\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
+        "entity 3 -> 6 type 26 subtype 1\n  annotation: + {\"converted_v16\": true}\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
         "    + [1.5, 2.5, 0.0, 0.0]\n",
         "  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 11, 12, 13, 14, 3, 16, 17, 12, 19, 20, 21, 2, 23, "
         "24, 2, 26, 1, 0, 2, 1, 2, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0, 0.02,\n"
@@ -556,12 +556,12 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/sections-v26.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"entity 2 -> 4 type 26 subtype 1\n  record #1726 added\n"
+       {"entity 2 -> 4 type 26 subtype 1\n  annotation: + {\"converted_v16\": true}\n  record #1726 added\n"
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 1}, 1, 0, 1, 0]}\n"
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
-        "entity 3 -> 2 type 25 subtype 19\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
+        "entity 3 -> 2 type 25 subtype 19\n  annotation: + {\"converted_v16\": true}\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
         "    + [{\"tag\": 1}, 263, 0]\n",
-        "entity 10 -> 3 type 25 subtype 6\n  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
+        "entity 10 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
         "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 5}]}\n"
         "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 14}]}\n  record #1382 removed\n",
@@ -590,8 +590,8 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
   for (const char* line :
        {"entity 3 -> deleted type 25 subtype 5\n", "entity 6 -> deleted type 26 subtype 3\n",
         "entity 8 -> deleted type 135 subtype 14\n  state: - 3\n  record #1563 removed\n",
-        "entity 4 -> 2 type 25 subtype 13\n  record #42 removed\n    - [1]\n  record #1180 removed\n",
-        "entity 7 -> 4 type 26 subtype 15\n  record #42 removed\n    - [1]\n  record #1184 removed\n",
+        "entity 4 -> 2 type 25 subtype 13\n  annotation: + {\"converted_v16\": true}\n  record #42 removed\n    - [1]\n  record #1180 removed\n",
+        "entity 7 -> 4 type 26 subtype 15\n  annotation: + {\"converted_v16\": true}\n  record #42 removed\n    - [1]\n  record #1184 removed\n",
         "    + [\"<T1!>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA<T2!>BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB<T3!>"
         "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC<N>\\n\", null, null, null, null, null, 5]\n"
         "    + [{\"bytes\": \"43434343434303\"}, null, null, null, null, null, 5]\n",
@@ -680,7 +680,8 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
   const std::string fixture = std::string(VARNEL_FIXTURES) + "/kanji-v35.json";
   Outcome r = convert(fixture + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"entity created -> 2 type 25 subtype 1\n  state: + 3\n  class: + \"Orv::Annot::BasicNote\"\n",
+  for (const char* line : {"entity created -> 2 type 25 subtype 1\n  state: + 3\n  annotation: + {\"converted_v16\": true}\n"
+                           "  class: + \"Orv::Annot::BasicNote\"\n",
                            "entity created -> 3 type 25 subtype 1\n", "entity 2 -> deleted type 13 subtype 0\n",
                            "entity 3 -> deleted type 13 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;

@@ -858,6 +858,28 @@ ZJHOST_API std::optional<double> own_setting(tag_t entity, const std::string& se
 ZJHOST_API void add_user_attribute(tag_t entity, const std::string& cls, const std::string& title);
 ZJHOST_API void add_attribute_definition(const std::string& cls, const std::string& title);
 ZJHOST_API bool has_attribute_definition(const std::string& cls, const std::string& title);
+
+// What the V16 annotation model keeps of an entity beside its records and objects,
+// for the text form: the converted mark, the datum identifier and retain state, the
+// text-above-leader setting, the values of the objects' own setters and the user
+// attributes (class, title) the entity bears.
+struct ZJHOST_API V16EntityState {
+  bool converted_v16 = false;
+  bool datum_identifier = false;
+  bool retained = false;
+  int text_above_leader = 0;
+  std::map<std::string, double> own;
+  std::set<std::pair<std::string, std::string>> user_attributes;
+  bool empty() const {
+    return !converted_v16 && !datum_identifier && !retained && text_above_leader == 0 && own.empty() &&
+           user_attributes.empty();
+  }
+};
+ZJHOST_API V16EntityState v16_entity_state(tag_t entity);
+ZJHOST_API void set_v16_entity_state(tag_t entity, const V16EntityState& state);
+// The attribute definitions (class, title) of a part.
+ZJHOST_API std::set<std::pair<std::string, std::string>> attribute_definitions(tag_t part);
+ZJHOST_API void set_attribute_definitions(tag_t part, const std::set<std::pair<std::string, std::string>>& defs);
 }  // namespace zjhost::annot
 
 // ===========================================================================
