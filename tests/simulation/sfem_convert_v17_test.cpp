@@ -111,7 +111,8 @@ TEST_F(V17, TreesAreBuiltAgainFromBodiesThatMeshGeometriesReferTo) {
   const tag_t lone = entity(RM_TYPE_SOLID, 0), f3 = entity(RM_TYPE_SOLID, 2);
   zjhost::sim::set_children(body, {f1, NULL_TAG, f2});
   zjhost::sim::set_children(f1, {e1});
-  zjhost::sim::set_children(e1, {body});  // a cycle in the host's answer is walked once
+  zjhost::sim::set_children(f2, {e1});    // an edge the two faces share sits under each
+  zjhost::sim::set_children(e1, {body});  // a cycle in the host's answer is not followed
   zjhost::sim::set_children(lone, {f3});
   mesh_geometry(body);
   const tag_t on_f1 = mesh_geometry(f1), on_f3 = mesh_geometry(f3), x = mesh_geometry(), y = mesh_geometry();
@@ -124,7 +125,7 @@ TEST_F(V17, TreesAreBuiltAgainFromBodiesThatMeshGeometriesReferTo) {
   EXPECT_EQ(ask_tags(on_f3, Orv::ATT_components__SFEM3190), (std::vector<tag_t>{x, y}));
   std::vector<std::pair<tag_t, tag_t>> tree;
   for (const auto& n : zjhost::sim::geometry_tree()) tree.emplace_back(n.object, n.parent);
-  EXPECT_EQ(tree, (std::vector<std::pair<tag_t, tag_t>>{{body, NULL_TAG}, {f1, body}, {e1, f1}, {f2, body}}));
+  EXPECT_EQ(tree, (std::vector<std::pair<tag_t, tag_t>>{{body, NULL_TAG}, {f1, body}, {e1, f1}, {f2, body}, {e1, f2}}));
 }
 
 TEST_F(V17, TheStepRunsItsElevenPassesInOrder) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,19 +127,34 @@ void clear_components(tag_t object) {
 }
 
 // Visits the body and its descendants depth first, children in the host's order,
-// with the value `visit` gives each parent handed to its children. A descendant met
-// twice (a host that answers a cycle) is visited once.
+// with the value `visit` gives each parent handed to its children. A child that two
+// parents share (an edge of two faces) is visited under each of them; a child that is
+// already on the way down from the body (a host that answers a cycle) is not followed.
 template <class Visit>
 void walk_tree(tag_t body, Visit visit) {
-  std::vector<std::pair<tag_t, tag_t>> stack{{body, NULL_TAG}};
-  std::unordered_set<tag_t> seen;
-  while (!stack.empty()) {
-    const auto [object, parent] = stack.back();
-    stack.pop_back();
-    if (object == NULL_TAG || !seen.insert(object).second) continue;
-    const tag_t handed = visit(object, parent);
-    const std::vector<tag_t> children = children_of(object);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, handed);
+  struct Frame {
+    tag_t object;
+    tag_t handed;
+    std::vector<tag_t> children;
+    std::size_t next;
+  };
+  if (body == NULL_TAG) return;
+  std::vector<Frame> path;
+  path.push_back({body, visit(body, NULL_TAG), children_of(body), 0});
+  while (!path.empty()) {
+    Frame& top = path.back();
+    if (top.next == top.children.size()) {
+      path.pop_back();
+      continue;
+    }
+    const tag_t child = top.children[top.next++];
+    const tag_t parent_value = top.handed;
+    if (child == NULL_TAG) continue;
+    bool on_path = false;
+    for (const Frame& f : path) on_path = on_path || f.object == child;
+    if (on_path) continue;
+    const tag_t handed = visit(child, parent_value);
+    path.push_back({child, handed, children_of(child), 0});
   }
 }
 
