@@ -122,6 +122,10 @@ extern ZJHOST_API OM::AttributeId ATT_original_see__SFEM_mate9536;
 extern ZJHOST_API OM::AttributeId ATT_update_pending__SFEM2621;
 // The same member as ATT_geometry__SFEM3830.
 extern ZJHOST_API OM::AttributeId ATT_geometry__RM_complex3830;
+// The usage and mesh direction of a recipe item's complex record (the members of
+// `MRMGY::usageAttId` and `MRMGY::meshdirAttId` under their simulation names).
+extern ZJHOST_API OM::AttributeId ATT_usage__RM_complex5737;
+extern ZJHOST_API OM::AttributeId ATT_meshdir__RM_complex8544;
 extern ZJHOST_API OM::AttributeId ATT_child_entities__SFEM_MG4708;
 extern ZJHOST_API OM::AttributeId ATT_mesh_geom_info__SFEM3247;
 extern ZJHOST_API OM::AttributeId ATT_mg_usage__SFEM_mginfo4996;

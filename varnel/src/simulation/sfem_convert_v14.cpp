@@ -9,7 +9,6 @@
 #include "simulation/sfem.h"
 #include "support/support.h"
 #include "varnel/simulation.h"
-#include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -179,7 +178,7 @@ tag_t sfem_find_node_on_mesh_geometry_v14(tag_t recipe, tag_t mesh_geometry) {
 
 void sfem_set_item_mesh_direction_v14(Orv::OM::Object* complex_record, tag_t cad_object, tag_t mesh_geometry,
                                       tag_t node) {
-  if (complex_record == nullptr || OM_ask_int(complex_record, Orv::MRMGY::meshdirAttId) != 0) return;
+  if (complex_record == nullptr || OM_ask_int(complex_record, Orv::ATT_meshdir__RM_complex8544) != 0) return;
   int type = 0;
   int subtype = 0;
   if (cad_object != NULL_TAG) RM_ask_entity_type_and_subtype(cad_object, &type, &subtype);
@@ -198,7 +197,7 @@ void sfem_set_item_mesh_direction_v14(Orv::OM::Object* complex_record, tag_t cad
       break;
     }
   }
-  OM_set_int(complex_record, Orv::MRMGY::meshdirAttId, direction);
+  OM_set_int(complex_record, Orv::ATT_meshdir__RM_complex8544, direction);
 }
 
 void sfem_convert_bc_node_types_v14() {

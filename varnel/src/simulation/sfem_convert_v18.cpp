@@ -11,7 +11,6 @@
 #include "support/support.h"
 #include "varnel/simulation.h"
 #include "zjhost/expressions.h"
-#include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -188,8 +187,8 @@ logical convert_geometry_list(tag_t owner_tag, Orv::OM::ClassId owner_class, int
     int usage = 0, meshdir = 1;
     if (recipe && i < items) {
       if (Orv::OM::Object* item = RM_ask_complex_record(owner_tag, kRecipeItemCode, i + 1, 0, 1)) {
-        usage = OM_ask_int(item, Orv::MRMGY::usageAttId);
-        meshdir = OM_ask_int(item, Orv::MRMGY::meshdirAttId);
+        usage = OM_ask_int(item, Orv::ATT_usage__RM_complex5737);
+        meshdir = OM_ask_int(item, Orv::ATT_meshdir__RM_complex8544);
       }
     }
     Orv::OM::Object* info = sfem_find_mesh_geom_info(owner, g);
