@@ -294,6 +294,9 @@ const Element* read_element(const char* fn, Entity& e, int code, int record, con
     return nullptr;
   }
   const Element& el = r.elements[static_cast<std::size_t>(pos - 1)];
+  // The 16-bit load path keeps every word as an int (it cannot tell a link from a
+  // number); a tag read of such an entity takes the int as the tag it holds.
+  if (want == Kind::Tag && el.kind() == Kind::Int && e.extra_ && e.extra_->old_id != 0) return &el;
   if (el.kind() != Kind::None && el.kind() != want) {
     misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, read as %s", fn, e.tag_, code,
            record, pos, kind_name(el.kind()), kind_name(want));
@@ -335,7 +338,10 @@ void write_element(const char* fn, Entity& e, int code, int record, Record& r, i
 
 int get_int(const Element* el) { return el == nullptr ? 0 : el->as_int(); }
 double get_real(const Element* el) { return el == nullptr ? 0.0 : el->as_real(); }
-tag_t get_tag(const Element* el) { return el == nullptr ? NULL_TAG : el->as_tag(); }
+tag_t get_tag(const Element* el) {
+  if (el == nullptr) return NULL_TAG;
+  return el->kind() == Kind::Int ? static_cast<tag_t>(el->as_int()) : el->as_tag();
+}
 
 // The record to write into; a record just past the end is appended when tolerated.
 Record* writable_record(const char* fn, Entity& e, int code, int record) {

@@ -115,6 +115,10 @@ PartBuilder& PartBuilder::simpleReals(int code, std::vector<double> values) {
   for (double v : values) reals(code, {v});
   return *this;
 }
+PartBuilder& PartBuilder::simpleTags(int code, std::vector<tag_t> values) {
+  for (tag_t v : values) record(code, {Element::Tag(v)});
+  return *this;
+}
 PartBuilder& PartBuilder::oldTool(std::vector<double> values) {
   return entity(41).simpleReals(202639744, std::move(values));
 }

@@ -70,7 +70,7 @@ TEST_F(DisplayConversion, MergesOldRootsIntoANewRootWithTheirRecords) {
   const tag_t view = b.entity(60, 7).last();
   const tag_t empty = b.entity(53, 21).last();
   const tag_t old = b.entity(53, 21)
-                        .simpleInts(rtc(88), {as_int(layout), 0, 0, as_int(view), 0})
+                        .simpleTags(rtc(88), {layout, 0, 0, view, 0})
                         .simpleReals(rtc(2), filled_reals(99, 99, 0.25))
                         .simpleInts(rtc(4), filled(47, {{47, 3}}))
                         .complex(rtc(66), DISPLAY_OLD_ANALYSIS_CLASS, 0)
@@ -137,7 +137,7 @@ TEST_F(DisplayConversion, MergesOldRootsIntoANewRootWithTheirRecords) {
 TEST_F(DisplayConversion, MergeErrorLeavesNoStorage) {
   PartBuilder b;
   b.workPart();
-  b.entity(53, 21).simpleInts(rtc(88), {0, 0, 0});
+  b.entity(53, 21).simpleTags(rtc(88), {0, 0, 0});
   b.entity(53, 21);
   b.build();
   const std::size_t before = zjhost::live_blocks();
@@ -154,7 +154,7 @@ TEST_F(DisplayConversion, KeepsTheRootThatHasALayout) {
   b.workPart().version(20);
   const tag_t layout = b.entity(61, 0).last();
   const tag_t current = b.entity(53, 21).last();
-  const tag_t older = b.entity(53, 21).simpleInts(rtc(88), {as_int(layout), 0, 0}).last();
+  const tag_t older = b.entity(53, 21).simpleTags(rtc(88), {layout, 0, 0}).last();
   b.build();
   zjhost::views::make_display_root(current);
   display_root_data(current).current_layout = layout;
@@ -173,13 +173,13 @@ TEST_F(DisplayConversion, KeepsTheRootThatHasALayout) {
 TEST_F(DisplayConversion, OldViewListFormulas) {
   struct Case {
     const char* what;
-    std::vector<int> tags88;
+    std::vector<tag_t> tags88;
     std::vector<int> ints4;
     int n;
     std::vector<unsigned> ids;
   };
-  std::vector<int> long_list(301, 0);
-  for (int i = 0; i < 50; ++i) long_list[static_cast<std::size_t>(151 + i)] = 1000 + i;
+  std::vector<tag_t> long_list(301, 0);
+  for (int i = 0; i < 50; ++i) long_list[static_cast<std::size_t>(151 + i)] = static_cast<tag_t>(1000 + i);
   const Case cases[] = {
       {"list form, 2 views", {7, 0, 0, 11, 12}, {}, 2, {11, 12}},
       {"two-record form, 80 ints", {7}, filled(80, {{75, 21}, {76, 22}, {77, 23}}), 3, {21, 22, 23}},
@@ -193,7 +193,7 @@ TEST_F(DisplayConversion, OldViewListFormulas) {
     PartBuilder b;
     b.workPart().version(20);
     b.entity(53, 21);
-    if (!c.tags88.empty()) b.simpleInts(rtc(88), c.tags88);
+    if (!c.tags88.empty()) b.simpleTags(rtc(88), c.tags88);
     if (!c.ints4.empty()) b.simpleInts(rtc(4), c.ints4);
     const tag_t root = b.last();
     b.build();
@@ -208,7 +208,7 @@ TEST_F(DisplayConversion, OldViewListFormulas) {
   zjhost::testing::reset();
   PartBuilder b;
   b.workPart();
-  const tag_t root = b.entity(53, 21).simpleInts(rtc(88), long_list).last();
+  const tag_t root = b.entity(53, 21).simpleTags(rtc(88), long_list).last();
   b.build();
   unsigned ids[50] = {};
   int n = 0;
@@ -223,11 +223,41 @@ TEST_F(DisplayConversion, OldViewListFormulas) {
   PartBuilder s;
   s.workPart();
   const tag_t short_root =
-      s.entity(53, 21).simpleInts(rtc(88), {0, 0, 0, 0, 0}).simpleReals(rtc(2), filled_reals(10, 1, 9.0)).last();
+      s.entity(53, 21).simpleTags(rtc(88), {0, 0, 0, 0, 0}).simpleReals(rtc(2), filled_reals(10, 1, 9.0)).last();
   s.build();
   DISPLAY_set_curve_tol(0.5);
   DISPLAY__convert_old_curve_tol(short_root);
   EXPECT_DOUBLE_EQ(DISPLAY_ask_curve_tol(), 0.5);
+}
+
+// The 16-bit reader keeps each word of #88 as an int record of its own: the current
+// layout and the list form's view tags still read from them.
+TEST_F(DisplayConversion, OldViewListKeptAsIntsByThe16BitReader) {
+  PartBuilder b;
+  b.workPart();
+  const tag_t layout = b.entity(61, 0).last();
+  const tag_t view = b.entity(60, 7).last();
+  b.build();
+  RM_set_current_part(b.rmPart());
+  int descriptor[9] = {53, 21, 0, 0, 0, 0, 0, 0, 0};
+  int old_id = 501;
+  rm070(descriptor, &old_id);
+  const tag_t root = RM_ask_new_tag_of_entity(old_id);
+  ASSERT_NE(root, NULL_TAG);
+  for (tag_t t : {layout, tag_t{0}, tag_t{0}, view, tag_t{0}}) {
+    zjhost::rm::Record r;
+    r.elements.push_back(zjhost::rm::Element::Int(as_int(t)));
+    zjhost::rm::add_record(root, rtc(88), std::move(r));
+  }
+  DISPLAY_create_root_object();
+  DISPLAY__convert_old_current_layout(root);
+  EXPECT_EQ(DISPLAY_ask_current_layout(), layout);
+  unsigned ids[50] = {};
+  int n = 0;
+  DISPLAY__ask_old_view_ids(root, ids, &n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(ids[0], view);
+  EXPECT_EQ(ids[1], 0u);
 }
 
 TEST_F(DisplayConversion, AnalysisFacetTolerancesByFineness) {
@@ -612,7 +642,7 @@ TEST_F(DisplayConversion, BuildRootFromTheOldViewList) {
   b.workPart();
   const tag_t layout = b.entity(61, 0).last();
   const tag_t view = b.entity(60, 7).last();
-  const tag_t root = b.entity(53, 21).simpleInts(rtc(88), {as_int(layout), 0, 0, 0, as_int(view)}).last();
+  const tag_t root = b.entity(53, 21).simpleTags(rtc(88), {layout, 0, 0, 0, view}).last();
   b.build();
   zjhost::views::make_display_root(root);
   zjhost::views::set_display_root(root);
@@ -664,7 +694,7 @@ TEST_F(DisplayConversion, ValidateRootRepairsAndReloadsTheLayout) {
   const tag_t member = b.entity(60, 3).name("MEMBER").last();
   const tag_t old54 = b.entity(54, 0).last();
   const tag_t root = b.entity(53, 21)
-                         .simpleInts(rtc(88), {1, 2, 3})
+                         .simpleTags(rtc(88), {1, 2, 3})
                          .simpleReals(rtc(2), {1.0})
                          .simpleInts(rtc(4), {4})
                          .simpleInts(rtc(25), {5, 6})

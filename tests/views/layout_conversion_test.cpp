@@ -119,7 +119,7 @@ struct OldData {
 void write_old_data(PartBuilder& b, const OldData& d, int drop_reals = 0) {
   const int n = d.n;
   std::vector<int> ints(static_cast<std::size_t>((d.form_b ? 25 : 23) * n + 3), 0);
-  std::vector<int> tags88;
+  std::vector<tag_t> tags88;
   if (d.form_b) {
     tags88 = {0};
     for (int i = 0; i < n; ++i) ints[static_cast<std::size_t>(24 * n + 2 + i)] = static_cast<int>(d.tags[static_cast<std::size_t>(i)]);
@@ -127,7 +127,7 @@ void write_old_data(PartBuilder& b, const OldData& d, int drop_reals = 0) {
     ints.push_back(0);
   } else {
     tags88.assign(static_cast<std::size_t>(2 * n + 1), 0);
-    for (int i = 0; i < n; ++i) tags88[static_cast<std::size_t>(n + 1 + i)] = static_cast<int>(d.tags[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) tags88[static_cast<std::size_t>(n + 1 + i)] = d.tags[static_cast<std::size_t>(i)];
   }
   // View 1: layer mask 1..17, P 7, Q 8; view 2: no mask.
   ints[static_cast<std::size_t>(n)] = 1;
@@ -149,7 +149,7 @@ void write_old_data(PartBuilder& b, const OldData& d, int drop_reals = 0) {
     reals[static_cast<std::size_t>(4 * n + 14)] = 0.0;
   }
   reals.resize(reals.size() - static_cast<std::size_t>(drop_reals));
-  b.entity(160, 0).as("root").simpleInts(rtc(88), tags88).simpleInts(rtc(4), ints).simpleReals(rtc(2), reals);
+  b.entity(160, 0).as("root").simpleTags(rtc(88), tags88).simpleInts(rtc(4), ints).simpleReals(rtc(2), reals);
 }
 
 Orv::LAYOUT_view_cache* view_cache(tag_t layout, tag_t view) {

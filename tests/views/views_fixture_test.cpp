@@ -55,7 +55,7 @@ tag_t make_part() {
   ints[46] = 3;  // font mode
   std::vector<double> reals(99, 0.0);
   reals[98] = 0.25;  // curve tolerance
-  b.entity(53, 21).as("old_root").simpleInts(rtc(88), {0, 0, 0, 0, 0}).simpleInts(rtc(4), ints).simpleReals(rtc(2), reals);
+  b.entity(53, 21).as("old_root").simpleTags(rtc(88), {0, 0, 0, 0, 0}).simpleInts(rtc(4), ints).simpleReals(rtc(2), reals);
   // A solid with its old material and texture links, assigned the material "Steel"
   // (old flag word 0x16) and the texture "Wood" separately.
   b.entity(70, 0).as("body").ints(rtc(1522), {1}).ints(rtc(1520), {1});

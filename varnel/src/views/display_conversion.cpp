@@ -163,11 +163,17 @@ long long item_count(tag_t entity, int index) {
   return total;
 }
 
-// One int / real item of a code, when the code holds it.
+// One int / tag / real item of a code, when the code holds it.
 bool read_int_item(tag_t entity, int index, long long item, int* value) {
   if (item < 1 || item > item_count(entity, index)) return false;
   const int first = static_cast<int>(item), one = 1;
   rm402(&entity, code(index), &first, &one, value);
+  return true;
+}
+bool read_tag_item(tag_t entity, int index, long long item, tag_t* value) {
+  if (item < 1 || item > item_count(entity, index)) return false;
+  const int first = static_cast<int>(item), one = 1;
+  rm404(&entity, code(index), &first, &one, value);
   return true;
 }
 bool read_real_item(tag_t entity, int index, long long item, double* value) {
@@ -246,10 +252,17 @@ void DISPLAY__ask_old_view_ids(unsigned entity, unsigned* ids, int* n) {
   const int count = static_cast<int>(wanted < available ? wanted : available);
   *n = count;
   if (count == 0) return;
-  int values[kMaxOldViews] = {};
   const int from = static_cast<int>(first);
-  rm402(&entity, code(at.code_index), &from, &count, values);
-  for (int i = 0; i < count; ++i) ids[i] = static_cast<unsigned>(values[i]);
+  if (two_record) {
+    // The two-record form keeps the view tags among the ints of #4.
+    int values[kMaxOldViews] = {};
+    rm402(&entity, code(at.code_index), &from, &count, values);
+    for (int i = 0; i < count; ++i) ids[i] = static_cast<unsigned>(values[i]);
+  } else {
+    tag_t values[kMaxOldViews] = {};
+    rm404(&entity, code(at.code_index), &from, &count, values);
+    for (int i = 0; i < count; ++i) ids[i] = values[i];
+  }
 }
 
 DISPLAY_root* DISPLAY__ask_root_with_layout(unsigned entity) {
@@ -265,10 +278,9 @@ unsigned DISPLAY__create_root() {
 }
 
 void DISPLAY__convert_old_current_layout(unsigned entity) {
-  int value = 0;
+  tag_t tag = NULL_TAG;
   tag_t layout = NULL_TAG;
-  if (read_int_item(entity, kOldViewTags, 1, &value)) {
-    const tag_t tag = static_cast<tag_t>(value);
+  if (read_tag_item(entity, kOldViewTags, 1, &tag)) {
     if (tag != NULL_TAG && RM_is_entity(tag) && RM_ask_entity_type(tag) == kLayoutType) layout = tag;
   }
   DISPLAY_set_current_layout(layout);

@@ -98,6 +98,16 @@ std::vector<int> read_ints(tag_t entity, int index, long long count) {
   return values;
 }
 
+// `count` tags of a code from item `from`.
+std::vector<tag_t> read_tags(tag_t entity, int index, long long from, long long count) {
+  std::vector<tag_t> values(static_cast<std::size_t>(count));
+  if (count > 0) {
+    const int first = static_cast<int>(from), n = static_cast<int>(count);
+    rm404(&entity, code(index), &first, &n, values.data());
+  }
+  return values;
+}
+
 std::vector<double> read_reals(tag_t entity, int index, long long count) {
   std::vector<double> values(static_cast<std::size_t>(count));
   if (count > 0) {
@@ -190,9 +200,7 @@ bool read_old_view_data(tag_t root, OldViewData* data) {
     for (long long i = 0; i < n; ++i)
       data->tags[static_cast<std::size_t>(i)] = static_cast<tag_t>(data->ints[static_cast<std::size_t>(24 * n + 2 + i)]);
   } else {
-    std::vector<int> tags = read_ints(root, kOldViewTags, 2 * n + 1);
-    for (long long i = 0; i < n; ++i)
-      data->tags[static_cast<std::size_t>(i)] = static_cast<tag_t>(tags[static_cast<std::size_t>(n + 1 + i)]);
+    data->tags = read_tags(root, kOldViewTags, n + 2, n);
   }
   data->work_index = data->ints[static_cast<std::size_t>(ints_needed - 1)];
   return true;

@@ -57,6 +57,7 @@ class PartBuilder {
   PartBuilder& record(int code, std::vector<zjhost::rm::Element> elements);  // one mixed record
   PartBuilder& simpleInts(int code, std::vector<int> values);    // one record per value
   PartBuilder& simpleReals(int code, std::vector<double> values);
+  PartBuilder& simpleTags(int code, std::vector<tag_t> values);
   // One link record to a labelled entity (or a tag), with its back-reference
   // under `partner` (0: one-way). A label defined later is resolved by build().
   PartBuilder& link(int code, int partner, const std::string& label);
