@@ -410,7 +410,7 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
     rm502(old_face, &i, &code);
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   }
-  bool edge_data_moved = false, membership_moved = false;
+  bool edge_data_moved = false, membership_moved = false, attributes_copied = false;
   for (int code : codes) {
     if (among(kStaying, code)) {
       if (code == kStayingWithCleanUp && has_records(*old_face, RM__record_type_codes[kCleanUpIndex]))
@@ -418,8 +418,9 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
       continue;
     }
     const tag_t target = among(kToFace, code) ? new_face : *body;
-    if (code == kAttributes) {
+    if (code == kAttributes && has_records(target, kAttributes)) {
       copy_attributes(*old_face, target);
+      attributes_copied = true;
     } else if (code == kRefSetMembership) {
       move_ref_set_memberships(*old_face, target);
     } else {
@@ -429,7 +430,7 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
     membership_moved = membership_moved || among(kMembership, code);
   }
   // Attributes the record manager keeps aside from the records go the same way.
-  if (std::find(codes.begin(), codes.end(), kAttributes) == codes.end()) copy_attributes(*old_face, *body);
+  if (!attributes_copied) copy_attributes(*old_face, *body);
   if (membership_moved) kc_spread_body_membership(body);
   if (edge_data_moved) kc_map_face_to_body(old_face, &new_face, error);
   if (es0022(old_face) != kAliveState) UPDATE_log_entity_to_delete(*body);
