@@ -31,7 +31,7 @@ constexpr int kFaceClass = 4000;
 constexpr int kKeyKind = -101;
 constexpr int kDataKind = -102;
 constexpr int kEvaluatorKind = -2;
-constexpr int kStringCapacity = 1 << 16;
+constexpr int kStringCapacity = 1 << 16;  // the first read; doubled while it fills
 constexpr int kMeshSubtypeSurface = 24;
 constexpr int kSplineSubtypeSurface = 43;
 
@@ -47,11 +47,18 @@ V9Defaults& defaults() {
 [[maybe_unused]] const bool kDefaultsReset =
     (zjhost::register_reset_hook("varnel V9 surface defaults", [] { defaults() = V9Defaults{}; }), true);
 
+// The whole string: the host says only how many bytes it copied, so a read that fills
+// the buffer is done again into one twice the size.
 void copy_string(tag_t from, tag_t to, int kind) {
-  std::vector<char> text(static_cast<std::size_t>(kStringCapacity) + 1, '\0');
-  int length = 0, found = 0;
-  es7181(&from, &kind, &kStringCapacity, text.data(), &length, &found);
-  if (found == 0) return;
+  std::vector<char> text;
+  int capacity = kStringCapacity, length = 0, found = 0;
+  for (;;) {
+    text.assign(static_cast<std::size_t>(capacity) + 1, '\0');
+    es7181(&from, &kind, &capacity, text.data(), &length, &found);
+    if (found == 0) return;
+    if (length < capacity || capacity > std::numeric_limits<int>::max() / 2) break;
+    capacity *= 2;
+  }
   text[static_cast<std::size_t>(length)] = '\0';
   es7180(&to, &kind, text.data());
 }
