@@ -224,9 +224,9 @@ TEST_F(PreV10, BrokenChainsEndTheSearch) {
 }
 
 // The first entity whose name matches ends the walk, so a broken rest of the chain
-// cannot turn a find into an error; an empty wanted name matches nothing, not even a
-// name of no characters or a name the file leaves out.
-TEST_F(PreV10, AFindEndsTheWalkAndAnEmptyNameMatchesNothing) {
+// cannot turn a find into an error; an empty wanted name matches a name of no
+// characters only, never a name the file leaves out.
+TEST_F(PreV10, AFindEndsTheWalkAndAnEmptyNameMatchesOnlyAnEmptyOne) {
   struct Case {
     const char* what;
     std::function<void(HwFileBuilder&)> build;
@@ -245,7 +245,13 @@ TEST_F(PreV10, AFindEndsTheWalkAndAnEmptyNameMatchesNothing) {
       {"not found before the break", [](HwFileBuilder& b) { b.entity(8).chain(1).next_at(100, 0).record(kName).text("A"); },
        "TARGET", FM_STATUS_EOF},
       {"empty wanted name, empty name in the file",
-       [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).text(""); }, "", 0},
+       [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).text(""); }, "", 1},
+      {"empty wanted name, name left out, then an empty name",
+       [](HwFileBuilder& b) {
+         b.entity(8).chain(1).record(kName).missing_text();
+         b.entity(8).chain(1).record(kName).text("");
+       },
+       "", 1},
       {"empty wanted name, name left out",
        [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).missing_text(); }, "", 0},
       {"empty wanted name, a named entity", [](HwFileBuilder& b) { b.entity(8).chain(1).record(kName).text("A"); }, "",

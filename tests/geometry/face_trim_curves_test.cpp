@@ -448,6 +448,15 @@ TEST(RuledFaceTrimCurves, EdgesAreProjectedOntoTheSurface) {
   ASSERT_EQ(error, 0);
   EXPECT_EQ(kc_list_items(kc_list_items(loops)[0]).size(), 1u);
   kc_delete_curve_lists(loops);
+  // A loop whose only projection is degenerate keeps its (empty) list.
+  zjhost::faults().status("crtrcu", 1057, 3);
+  px_ruled_face_trim_curves(&f.face, &surface, &tolerance, &loops, &error);
+  zjhost::faults().clear();
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(kc_list_items(loops).size(), 2u);
+  EXPECT_EQ(kc_list_items(kc_list_items(loops)[0]).size(), 2u);
+  EXPECT_TRUE(kc_list_items(kc_list_items(loops)[1]).empty());
+  kc_delete_curve_lists(loops);
   zjhost::answers().push_int("pxcptc", 0);
   zjhost::answers().push_int("pxcptc", 5);
   px_ruled_face_trim_curves(&f.face, &surface, &tolerance, &loops, &error);

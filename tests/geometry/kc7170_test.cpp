@@ -184,6 +184,31 @@ TEST(V9FaceDriver, FacesConvertOrGetPlaceholdersAndTheRunReportsThem) {
   EXPECT_EQ(display[0].args[3], "1");
 }
 
+// The attribute records of the old face move to a body that has none of its own; a body
+// that has some keeps them and gets the old face's attributes added.
+TEST(V9FaceDriver, AttributeRecordsMoveOrAttributesAreAdded) {
+  for (const bool body_has_own : {false, true}) {
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder pb;
+    pb.workPart().version(12).entity(71, 22).as("old").ints(852462, {7}).entity(70, 2).as("face").entity(70).as("body");
+    if (body_has_own) pb.ints(852462, {3});
+    pb.build();
+    const tag_t old_face = pb.tag("old"), body = pb.tag("body");
+    zjhost::kernel::set_owner(pb.tag("face"), body);
+    const int weight = 8;
+    TEXT_t title = TEXT_init_string("WEIGHT");
+    ES_add_attribute(old_face, title, ES_ATT_INTEGER, &weight);
+    TEXT_free(title);
+    int error = -1;
+    kc_transfer_surface_data(&old_face, &body, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(zjhost::testing::simple_ints(body, 852462), std::vector<int>{body_has_own ? 3 : 7}) << body_has_own;
+    int got = 0;
+    EXPECT_TRUE(ES_read_att_by_title(body, ES_ATT_INTEGER, "WEIGHT", &got)) << body_has_own;
+    EXPECT_EQ(got, 8) << body_has_own;
+  }
+}
+
 TEST(V9FaceDriver, InvalidSurfacesCountAsProblems) {
   zjhost::testing::PartBuilder pb;
   // A cylinder surface (type 17) without its defining curve.

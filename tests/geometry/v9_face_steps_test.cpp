@@ -18,11 +18,11 @@
 namespace {
 
 std::string string_of(tag_t entity, int kind) {
-  char text[256];
+  std::string text(1 << 20, '\0');
   int length = 0, found = 0;
-  const int capacity = sizeof text;
-  es7181(&entity, &kind, &capacity, text, &length, &found);
-  return found != 0 ? std::string(text, static_cast<std::size_t>(length)) : "<none>";
+  const int capacity = static_cast<int>(text.size());
+  es7181(&entity, &kind, &capacity, text.data(), &length, &found);
+  return found != 0 ? text.substr(0, static_cast<std::size_t>(length)) : "<none>";
 }
 
 struct ForeignPart {
@@ -186,6 +186,14 @@ TEST(ForeignSurfaceData, CopiedToTheFaceOfTheNewBody) {
   const tag_t face = pb.tag("face");
   es7183(&face, &ev, &got, &found);
   EXPECT_EQ(got, 4);
+  // Data strings as long as the first read's buffer, or longer, arrive whole.
+  for (std::size_t size : {65535u, 65536u, 65537u, 300000u}) {
+    std::string long_data(size, 'x');
+    long_data.back() = 'z';
+    es7180(&s, &data, long_data.c_str());
+    kc7115(&old_face, &body);
+    EXPECT_EQ(string_of(face, -102), long_data) << size;
+  }
 }
 
 }  // namespace

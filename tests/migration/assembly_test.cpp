@@ -179,6 +179,28 @@ TEST(AssemblyPasses, ReportOfABuiltAssembly) {
                 "0 User requested no assembly constraint migration. All 5 constraints were skipped."});
 }
 
+// Motion names and positioning-constraint names that are empty or a single blank are
+// shown as unknown, as a missing one is.
+TEST(AssemblyPasses, EmptyOrBlankNamesAreShownUnknown) {
+  AssyFixture f(
+      "<Package type='assembly'><ProductDef><InstanceGraph><Instance/>"
+      "  <StructureRevisionView MotionGroupRef='#mg' MigConstraintGroupRef='#cg'/></InstanceGraph><ProductView/>"
+      "<MotionGroup id='mg'><Motion name=' '/><Motion name=''/><Motion/></MotionGroup>"
+      "<ConstraintGroup id='cg'><MigConstraint/></ConstraintGroup></ProductDef></Package>");
+  zjhost::occ::set_components(f.part, 1);
+  for (const char* name : {"", " ", "Pin"}) zjhost::occ::add_constraint(f.part, 1, name, false);
+  LoaderScript script;
+  script.created = 1;
+  zjhost::occ::set_loader_script(script);
+  EXPECT_EQ(f.first(), 0);
+  f.second();
+  EXPECT_EQ(sub("Sequences")->details,
+            (std::vector<std::string>{"*Unknown*|Sequence|7|", "*Unknown*|Sequence|7|", "*Unknown*|Sequence|7|"}));
+  std::vector<std::string> names;
+  for (const std::string& d : sub("Constraints")->details) names.push_back(d.substr(0, d.find('|')));
+  EXPECT_EQ(names, (std::vector<std::string>{"*Unknown*", "*Unknown*", "Pin"}));
+}
+
 TEST(AssemblyPasses, FailuresOfThePass) {
   zjhost::set_error_text(641116, "loader failed");
   {

@@ -156,8 +156,12 @@ void PART16_read_name(PART16_name* name, int* status) {
   name->chars.clear();
   PART16_read_halfwords(1, &count, status);
   if (*status != 0) return;
-  // A negative count stands for a missing name: nothing follows it.
-  if (count <= 0) return;
+  // A negative count stands for a missing name: nothing follows it, and the count
+  // stays negative, so that it matches no wanted name, not even an empty one.
+  if (count <= 0) {
+    name->length = count;
+    return;
+  }
   name->chars.assign(static_cast<std::size_t>(count), '\0');
   PART16_read_chars(count, name->chars.data(), status);
   if (*status == 0) name->length = count;
@@ -258,10 +262,11 @@ void search_chain(const FSPEC& wanted, int record_code, int chain, int* status, 
   std::int16_t position[2] = {table1[2 * chain], table1[2 * chain + 1]};
   if (position[0] == -1) return;
 
-  // An empty wanted name (or a length no name specification holds) matches nothing,
-  // so neither does a name the file leaves out (a negative count).
+  // A wanted length no name specification holds matches nothing; an empty wanted
+  // name matches a name of no characters (a name the file leaves out has a negative
+  // count and matches nothing).
   const int wanted_length = wanted.length;
-  const bool can_match = wanted_length > 0 && wanted_length <= FSPEC_MAX_CHARS;
+  const bool can_match = wanted_length >= 0 && wanted_length <= FSPEC_MAX_CHARS;
   std::set<std::pair<std::int16_t, std::int16_t>> visited;
   PART16_name name;
   while (*status == 0) {
@@ -284,7 +289,8 @@ void search_chain(const FSPEC& wanted, int record_code, int chain, int* status, 
     // The first entity whose name matches ends the walk: what follows in the chain
     // (even a broken position) cannot undo a find.
     if (can_match && matched != 0 && name.length == wanted_length &&
-        std::memcmp(name.chars.data(), wanted.text, static_cast<std::size_t>(wanted_length)) == 0) {
+        (wanted_length == 0 ||
+         std::memcmp(name.chars.data(), wanted.text, static_cast<std::size_t>(wanted_length)) == 0)) {
       *found = 1;
       return;
     }

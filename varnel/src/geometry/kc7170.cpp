@@ -31,7 +31,7 @@ constexpr int kFaceClass = 4000;
 constexpr int kKeyKind = -101;
 constexpr int kDataKind = -102;
 constexpr int kEvaluatorKind = -2;
-constexpr int kStringCapacity = 1 << 16;
+constexpr int kStringCapacity = 1 << 16;  // the first read; doubled while it fills
 constexpr int kMeshSubtypeSurface = 24;
 constexpr int kSplineSubtypeSurface = 43;
 
@@ -47,11 +47,18 @@ V9Defaults& defaults() {
 [[maybe_unused]] const bool kDefaultsReset =
     (zjhost::register_reset_hook("varnel V9 surface defaults", [] { defaults() = V9Defaults{}; }), true);
 
+// The whole string: the host says only how many bytes it copied, so a read that fills
+// the buffer is done again into one twice the size.
 void copy_string(tag_t from, tag_t to, int kind) {
-  std::vector<char> text(static_cast<std::size_t>(kStringCapacity) + 1, '\0');
-  int length = 0, found = 0;
-  es7181(&from, &kind, &kStringCapacity, text.data(), &length, &found);
-  if (found == 0) return;
+  std::vector<char> text;
+  int capacity = kStringCapacity, length = 0, found = 0;
+  for (;;) {
+    text.assign(static_cast<std::size_t>(capacity) + 1, '\0');
+    es7181(&from, &kind, &capacity, text.data(), &length, &found);
+    if (found == 0) return;
+    if (length < capacity || capacity > std::numeric_limits<int>::max() / 2) break;
+    capacity *= 2;
+  }
   text[static_cast<std::size_t>(length)] = '\0';
   es7180(&to, &kind, text.data());
 }
@@ -410,7 +417,7 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
     rm502(old_face, &i, &code);
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   }
-  bool edge_data_moved = false, membership_moved = false;
+  bool edge_data_moved = false, membership_moved = false, attributes_copied = false;
   for (int code : codes) {
     if (among(kStaying, code)) {
       if (code == kStayingWithCleanUp && has_records(*old_face, RM__record_type_codes[kCleanUpIndex]))
@@ -418,8 +425,9 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
       continue;
     }
     const tag_t target = among(kToFace, code) ? new_face : *body;
-    if (code == kAttributes) {
+    if (code == kAttributes && has_records(target, kAttributes)) {
       copy_attributes(*old_face, target);
+      attributes_copied = true;
     } else if (code == kRefSetMembership) {
       move_ref_set_memberships(*old_face, target);
     } else {
@@ -429,7 +437,7 @@ void kc_transfer_surface_data(const tag_t* old_face, const tag_t* body, int* err
     membership_moved = membership_moved || among(kMembership, code);
   }
   // Attributes the record manager keeps aside from the records go the same way.
-  if (std::find(codes.begin(), codes.end(), kAttributes) == codes.end()) copy_attributes(*old_face, *body);
+  if (!attributes_copied) copy_attributes(*old_face, *body);
   if (membership_moved) kc_spread_body_membership(body);
   if (edge_data_moved) kc_map_face_to_body(old_face, &new_face, error);
   if (es0022(old_face) != kAliveState) UPDATE_log_entity_to_delete(*body);

@@ -1043,9 +1043,21 @@ void px_ruled_face_trim_curves(const tag_t* face, const int* kernel_surface, con
   } degenerate_curves{degenerate};
   crlist(&KI_LIST_LISTS, result.out(), error);
   if (*error != 0) return;
-  face_loops(face, result.get(), error, [&](tag_t first, int* loop, int* loop_error) {
-    px_loop_projected_curves(*kernel_surface, first, *tolerance, degenerate.get(), loop, loop_error);
-  });
+  // One list per loop, also an empty one: the projected loops keep the face's loop count.
+  for (const int* kind : {&kOuterLoops, &kInnerLoops}) {
+    const int n = es7130(face, kind);
+    for (int i = 1; i <= n && *error == 0; ++i) {
+      OwnedList loop;
+      px_loop_projected_curves(*kernel_surface, es7112(face, kind, &i), *tolerance, degenerate.get(), loop.out(),
+                               error);
+      if (loop.get() == 0) break;
+      int ifail = 0;
+      pttgli(result.ptr(), &kOne, loop.ptr(), &ifail);
+      if (ifail != 0 && *error == 0) *error = ifail;
+      if (ifail == 0) loop.release();
+    }
+    if (*error != 0) break;
+  }
   *loops = result.release();
 }
 

@@ -262,7 +262,7 @@ void sequences_section(tag_t work, const ZF_SYLVA_migration_session_options_inte
   if (count != motions && !leaf && motions > 0 && assy->motion_names != nullptr) {
     for (int i = 0; i < motions; ++i) {
       const char* motion = assy->motion_names[i];
-      if (motion == nullptr || *motion == '\0')
+      if (shown(motion) == kUnknown)
         object_detail(sub, "Sequence", kUnknown, kNotCreated, NULL_TAG, {});
       else if (MSEQ_ask_sequence_of_name(work, motion) == NULL_TAG)
         object_detail(sub, "Sequence", motion, kNotCreated, NULL_TAG, {});
@@ -336,7 +336,7 @@ void constraints_section(tag_t work, const ZF_SYLVA_migration_session_options_in
         lines.emplace_back(nat110("This is an override constraint."));
         overrides = true;
       }
-      object_detail(sub, "Constraint", name ? name.get() : "", kCreated, NULL_TAG, lines);
+      object_detail(sub, "Constraint", shown(name.get()), kCreated, NULL_TAG, lines);
     }
   } else {
     varnel::HostArray<tag_t> mcs;
