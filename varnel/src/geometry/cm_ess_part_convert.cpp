@@ -68,7 +68,7 @@ AttributeId att_of(const char* cls, const char* member) {
 }
 
 // One queued reference.
-struct Fixup {
+struct cm_ess_fixup_s {
   Object* object;
   AttributeId attribute;
   int value;
@@ -79,7 +79,7 @@ struct Fixup {
 };
 
 // A feature record (kind 0) or parameter constraint (kind 1) with a copy of its body.
-struct SavedRecord {
+struct cm_ess_saved_record_s {
   Object* object;
   int kind;
   std::vector<unsigned char> body;
@@ -111,8 +111,8 @@ struct ReaderState {
   Object* section_part = nullptr;      // the part object of the section being read
   const char* section_class = nullptr;  // its class ("CM_part" or "ESS_part")
   Orv::ESS_part* ess_part = nullptr;
-  std::vector<Fixup> fixups;            // oldest first; walked from the back (newest first)
-  std::vector<SavedRecord> saved;       // oldest first; popped from the back
+  std::vector<cm_ess_fixup_s> fixups;         // oldest first; walked from the back (newest first)
+  std::vector<cm_ess_saved_record_s> saved;  // oldest first; popped from the back
   Lists cm, ess;
   IdMap<Object*> objects;
   IdMap<std::array<double, pv::kMatrixDoubles>> matrices;
@@ -272,7 +272,7 @@ int word(const std::vector<unsigned char>& body, int index) {
 // ---------------------------------------------------------------------------
 void cm_ess_add_fixup(Object* object, const AttributeId& att, int value, int conversion, int element, int extra) {
   if (conversion == pv::kConvNotStored || conversion == pv::kConvValue || value == 0) return;
-  state().fixups.push_back(Fixup{object, att, value, conversion, element, extra, state().reading_ess});
+  state().fixups.push_back(cm_ess_fixup_s{object, att, value, conversion, element, extra, state().reading_ess});
 }
 
 bool is_reference_type(int om_type) { return om_type == 4 || om_type == 9 || om_type == 13 || om_type == 17; }
@@ -383,7 +383,7 @@ void read_feature_record(int id, std::vector<unsigned char> body) {
     cm_ess_set_attribute(frec, att_of("FEATURE_RECORD", "body_tag"), body.data() + 4 * pv::kFeatureBodyTagFallbackWord,
                          0, pv::kConvKernixTag);
   cm->SetIsSorted(false);
-  state().saved.push_back(SavedRecord{frec, 0, std::move(body)});
+  state().saved.push_back(cm_ess_saved_record_s{frec, 0, std::move(body)});
 }
 
 Object* create_cm_object(const char* cls) { return CM_create_object(state().cm_part, cls); }
@@ -433,7 +433,7 @@ void read_constraint(int id, std::vector<unsigned char> body) {
   Object* constraint = create_cm_object("PARM_CONSTRAINT");
   add_to_map(state().objects, id, constraint);
   set_fields(constraint, "PARM_CONSTRAINT", pv::parm_constraint_fields(), body);
-  if (constraint != nullptr) state().saved.push_back(SavedRecord{constraint, 1, std::move(body)});
+  if (constraint != nullptr) state().saved.push_back(cm_ess_saved_record_s{constraint, 1, std::move(body)});
 }
 
 void read_record(int id, int code, int size) {
@@ -614,7 +614,7 @@ void set_flagged_word(Object* parms, const AttributeId& att, const std::vector<u
   cm_ess_add_fixup(parms, att, word_at(data), conv, element, 0);
 }
 
-void convert_feature(const SavedRecord& r) {
+void convert_feature(const cm_ess_saved_record_s& r) {
   auto it = state().cm.strings.find(word(r.body, pv::kFeatureTypeNameWord));
   const pv::FeatureType* type = it == state().cm.strings.end() ? nullptr : pv::feature_type(it->second);
   if (type == nullptr) bad_data("Bad feature type in feature record");
@@ -647,7 +647,7 @@ void convert_feature(const SavedRecord& r) {
   }
 }
 
-void convert_constraint(const SavedRecord& r) {
+void convert_constraint(const cm_ess_saved_record_s& r) {
   auto it = state().cm.strings.find(word(r.body, 0));
   const pv::ConstraintType* type = it == state().cm.strings.end() ? nullptr : pv::constraint_type(it->second);
   if (type == nullptr) bad_data("Bad type in parm constraint record");
@@ -663,7 +663,7 @@ void convert_constraint(const SavedRecord& r) {
 void cm_ess_convert_saved_features() {
   auto& saved = state().saved;
   while (!saved.empty()) {
-    SavedRecord r = std::move(saved.back());
+    cm_ess_saved_record_s r = std::move(saved.back());
     saved.pop_back();
     if (r.object == nullptr) continue;
     if (r.kind == 0) convert_feature(r);
@@ -675,7 +675,7 @@ void cm_ess_convert_saved_features() {
 void cm_ess_fixup_entity_tags() {
   auto& q = state().fixups;
   for (auto it = q.rbegin(); it != q.rend(); ++it) {
-    const Fixup& f = *it;
+    const cm_ess_fixup_s& f = *it;
     if (f.value == 0) continue;
     if (f.conversion < 0 || f.conversion > pv::kConvEssListExpressions) bad_data("Invalid conversion type in fixup list");
     if (f.conversion != pv::kConvEntity) continue;
@@ -726,7 +726,7 @@ void* cm_ess_fixup_list(int header, int conversion) {
 void cm_ess_fixup_references(bool features_removed) {
   auto& q = state().fixups;
   for (auto it = q.rbegin(); it != q.rend(); ++it) {
-    const Fixup& f = *it;
+    const cm_ess_fixup_s& f = *it;
     if (f.value == 0 || (features_removed && !f.queued_in_ess)) continue;
     switch (f.conversion) {
       case pv::kConvKernixTag: {
@@ -775,7 +775,7 @@ void cm_ess_fixup_references(bool features_removed) {
 
 void cm_ess_fixup_face_indexes() {
   for (auto it = state().fixups.rbegin(); it != state().fixups.rend(); ++it) {
-    const Fixup& f = *it;
+    const cm_ess_fixup_s& f = *it;
     if (f.conversion != pv::kConvFaceIndex || f.value == 0) continue;
     auto* frec = dynamic_cast<Orv::FEATURE_RECORD*>(find_in(state().objects, f.extra));
     if (frec == nullptr || !CM__face_index_is_tag(frec)) continue;
@@ -848,8 +848,8 @@ void cm_ess_remove_corrupt_features(RemovalReason reason, Orv::CM_part* cm) {
   }
   // Objects deleted above may still be named by queued references: forget them.
   state().objects.clear();
-  std::vector<Fixup> kept;
-  for (const Fixup& f : state().fixups)
+  std::vector<cm_ess_fixup_s> kept;
+  for (const cm_ess_fixup_s& f : state().fixups)
     if (f.queued_in_ess && deleted.count(f.object) == 0) kept.push_back(f);
   state().fixups.swap(kept);
   for (auto it = expressions().begin(); it != expressions().end();) {
