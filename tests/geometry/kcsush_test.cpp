@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/legacy_geometry.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
@@ -407,6 +408,65 @@ TEST(FaceToSheet, HostErrorAtEachCallLeavesNothingBehind) {
     }
   }
   EXPECT_GT(raised, 20);
+}
+
+// Inner loops of a face periodic in u are shifted by whole periods only when the
+// point-in-loop test places their first point inside the outer loop.
+TEST(ShiftInnerLoops, OnlyALoopFoundInsideIsShifted) {
+  struct Row {
+    const char* name;
+    std::vector<std::vector<double>> outer;  // the outer loop's points (u, v)
+    double shifted_u;                        // the inner loop's first u afterwards
+  };
+  // Rays from (5, 2) cross the outer loop [0, 10] x [0, 4] within two periods of 4:
+  // the point comes back by one period. A loop run the wrong way round is no
+  // boundary the point lies inside.
+  const Row rows[] = {
+      {"counter-clockwise", {{0, 0}, {10, 0}, {10, 4}, {0, 4}, {0, 0}}, 1.0},
+      {"clockwise", {{0, 0}, {0, 4}, {10, 4}, {10, 0}, {0, 0}}, 5.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder pb;
+    pb.workPart().entity(19).as("s").entity(71).as("f").link(73665, 536944577, "s");
+    pb.entity(9).as("outer");
+    double t = 0;
+    for (const auto& p : r.outer)
+      pb.record(varnel::geo::kPointPairCode, {zjhost::rm::Element::Real(t++), zjhost::rm::Element::Real(p[0]),
+                                               zjhost::rm::Element::Real(p[1]), zjhost::rm::Element::Real(0),
+                                               zjhost::rm::Element::Real(0)});
+    pb.entity(9).as("inner").record(varnel::geo::kPointPairCode,
+                                    {zjhost::rm::Element::Real(0), zjhost::rm::Element::Real(5),
+                                     zjhost::rm::Element::Real(2), zjhost::rm::Element::Real(5),
+                                     zjhost::rm::Element::Real(2)});
+    pb.entity(73).as("edge");
+    pb.build();
+    zjhost::geo::OldEntity periodic;
+    periodic.periodic[0] = 1;
+    periodic.periods[0] = 4.0;
+    zjhost::geo::set_old_entity(pb.tag("s"), periodic);
+    zjhost::geo::OldEntity face = periodic;
+    face.untrimmed = 0;
+    face.loops = {{1, pb.tag("outer")}, {2, pb.tag("edge")}};
+    zjhost::geo::set_old_entity(pb.tag("f"), face);
+    zjhost::geo::OldEntity edge;
+    edge.second_curve = pb.tag("inner");
+    zjhost::geo::set_old_entity(pb.tag("edge"), edge);
+    zjhost::evc::CurveGeometry g;
+    g.start[0] = g.end[0] = 5.0;
+    g.start[1] = g.end[1] = 2.0;
+    zjhost::evc::set_curve(pb.tag("inner"), g);
+    const tag_t f = pb.tag("f");
+    kc_shift_inner_loops(&f);
+    const tag_t inner = pb.tag("inner");
+    const int first = 1;
+    double entry[5];
+    es0710(&inner, &first, entry);
+    EXPECT_EQ(entry[1], r.shifted_u);
+    EXPECT_EQ(entry[3], r.shifted_u);
+    EXPECT_EQ(entry[2], 2.0);
+  }
 }
 
 }  // namespace

@@ -83,10 +83,15 @@ TEST_F(Sketch, OldLayoutsAreReLaidAndShortEntitiesLeftAlone) {
   // Too few records: not re-laid (the tolerance flags still set), with a line in the
   // system log.
   EXPECT_EQ(dump_entity(tag("short131")), short_before);
-  want = range(1, 210);
+  // More than 200 records but fewer than 220: re-laid all the same, the records it
+  // lacks as 0.
+  want = range(1, 5);
+  for (int i = 26; i <= 210; ++i) want.push_back(i);
+  want.resize(200, 0);
   want[131] = want[132] = 1;
   EXPECT_EQ(simple_ints(tag("sys210"), kInts), want);
-  EXPECT_EQ(records(tag("sys210"), kPacked), 0);
+  EXPECT_EQ(records(tag("sys210"), kPacked), 1);
+  EXPECT_EQ(text_length(tag("sys210"), kPacked), 40);
   EXPECT_NE(zjhost::system_log().find("Sketch conversion: entity " + std::to_string(tag("short131")) +
                                       " has too few records, left unchanged\n"),
             std::string::npos);

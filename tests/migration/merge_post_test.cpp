@@ -240,6 +240,36 @@ TEST(MergePass, TypeFiftyThreeBySubtype) {
   EXPECT_TRUE(gone(b.s.tag("other")));
 }
 
+// The class rules reach objects of the named classes and of their subclasses.
+TEST(MergePass, ClassRulesReachSubclasses) {
+  struct Row {
+    const char* cls;
+    const char* parent;
+    const char* operation;
+  };
+  const Row rows[] = {
+      {"Orv::TOL_FEAT_feature", "Orv::RM_entity", "TOL_FEAT_post_process_merge"},
+      {"Orv::TOL_FEAT_feature_size", "Orv::TOL_FEAT_feature", "TOL_FEAT_post_process_merge"},
+      {"Orv::TOL_FEAT_specification_datum", "Orv::TOL_FEAT_specification", "TOL_FEAT_post_process_merge"},
+      {"Orv::ANNOT_note", "Orv::ANNOT_annotation", "ANNOT_annotation_post_merge"},
+      {"Orv::PMTEXT_line", "Orv::PMTEXT", "PMTEXT_post_merge"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cls);
+    zjhost::testing::reset();
+    zjhost::register_host_class("Orv::TOL_FEAT_feature", "Orv::RM_entity");
+    zjhost::register_host_class("Orv::TOL_FEAT_specification", "Orv::RM_entity");
+    zjhost::register_host_class("Orv::ANNOT_annotation", "Orv::RM_entity");
+    Built b;
+    b.s.entity(RM_TYPE_LINE).as("e");
+    b.build();
+    RM_change_entity_class(b.s.tag("e"), zjhost::register_host_class(r.cls, r.parent), -1, nullptr);
+    b.run(default_modes());
+    const std::string expected = std::string(r.operation) + "(" + std::to_string(b.s.tag("e")) + ")";
+    EXPECT_EQ(calls(r.operation), std::vector<std::string>{expected});
+  }
+}
+
 TEST(MergePass, FailureInThePassCleansUpAndRaisesStamped) {
   Built b;
   b.s.entity(RM_TYPE_LINE).as("line");

@@ -121,7 +121,8 @@ void kc_shift_inner_loops(const tag_t* face) {
     int status = 0, shift_flag = 0;
     double shift[2] = {0.0, 0.0};
     es_point_in_outer_loop(point, face, &outer_first, &status, &shift_flag, shift);
-    if (shift_flag != 1) continue;
+    // Only a loop found inside the outer loop moves; without a shift it stays as it is.
+    if (status != 1 || shift_flag != 1) continue;
     std::set<tag_t> seen;
     for (tag_t edge = first; edge != NULL_TAG && seen.insert(edge).second;) {
       const tag_t pairs = es7212(&edge);

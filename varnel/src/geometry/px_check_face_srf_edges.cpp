@@ -176,6 +176,8 @@ void px_bb_delete_entity() {
   UPDATE_unlog_entity(entity);
   UPDATE_log_entity_to_delete(entity);
   board.update_first = true;
+  // A body's listed entities are those es_delete_listed_entities reads (code 1208041057,
+  // the features the body names), not its code 536944577 back-links.
   if (row.class_token == zjhost::kernel::KI_CLASS_BODY) es_delete_listed_entities(&entity);
 }
 

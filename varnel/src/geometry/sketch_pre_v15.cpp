@@ -289,9 +289,11 @@ void sketch_relayout_old_records() {
   each_of_subtype(53, 34, [](tag_t t) {
     const int n = count(t, kInts);
     if (n <= 200) return;
-    if (n < 220 || elements(t, kInts) < 220) return too_few(t);
-    const std::vector<int> v = ints(t, kInts, 1, 220);
-    const int removed = 220;
+    // Records up to 220 that the entity lacks are re-laid as 0, so that it takes the
+    // new layout like every other.
+    std::vector<int> v = ints(t, kInts, 1, std::min(elements(t, kInts), 220));
+    v.resize(220, 0);
+    const int removed = std::min(n, 220);
     rm222(&t, &kInts, &kOne, &removed);
     std::vector<int> kept(v.begin(), v.begin() + 5);
     kept.insert(kept.end(), v.begin() + 25, v.begin() + 200);

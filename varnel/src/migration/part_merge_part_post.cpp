@@ -89,6 +89,14 @@ constexpr int kDrawingRecordTypes[] = {62, 183, 198, 200, 201, 202, 203};
 
 bool alive(int state) { return (state & 3) == 3; }
 
+// Whether the object is of the named class or of a subclass of it (a class the host
+// never registered has no objects).
+bool is_a(const Orv::OM::Object* object, const char* name) {
+  if (object == nullptr) return false;
+  const Orv::OM::ClassId cls = zjhost::class_id(name);
+  return cls != 0 && Orv::OM::IsSubClass(object->GetClassId(), cls);
+}
+
 // Working data of one pass.
 struct Pass {
   const PART_import_modes_s* modes = nullptr;
@@ -374,19 +382,21 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
       default:
         break;
     }
-    // Class rules.
+    // Class rules: objects of the class or of a subclass of it.
     Orv::OM::Object* object = TAG_ask_pointer_of_tag(e);
     const std::string cls = object == nullptr ? std::string() : zjhost::class_name(object->GetClassId());
-    if (cls == "Orv::TOL_FEAT_feature" || cls == "Orv::TOL_FEAT_specification" || cls == "Orv::ANNOT_annotation") {
+    const bool tolerance_feature = is_a(object, "Orv::TOL_FEAT_feature") || is_a(object, "Orv::TOL_FEAT_specification");
+    const bool annotation = !tolerance_feature && is_a(object, "Orv::ANNOT_annotation");
+    if (tolerance_feature || annotation) {
       const logical was_locked = UPDATE_lock();
       MergeRestore release([was_locked] {
         if (!was_locked) UPDATE_set_lock_state(false);
       });
-      if (cls == "Orv::ANNOT_annotation")
+      if (annotation)
         ANNOT_annotation_post_merge(e);
       else
         TOL_FEAT_post_process_merge(e);
-    } else if (cls == "Orv::PMTEXT") {
+    } else if (is_a(object, "Orv::PMTEXT")) {
       PMTEXT_post_merge(e);
     }
     if (type == 250) PMI_FILTER_post_process_merge(e);
