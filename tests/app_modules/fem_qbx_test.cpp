@@ -26,8 +26,9 @@ class Qbx : public ::testing::Test {
   void TearDown() override { vf::qbx_reset(); }
 
   // Elements: records 1 and 2 (kind 3), record 3 empty; loads: record 4 (kind 4,
-  // file application 3) and record 5 (kind 7, file application 4).
-  void load_sample() {
+  // file application 3) and record 5 (kind 7, file application 4). The header may
+  // count more kind-4 records than the kind's chain holds.
+  void load_sample(int kind4_count = 1) {
     QbxImage img(4);
     img.record(1, 2, 20, {3000, 3100});
     img.block(3000, 0, {('H' << 8) | 'e', ('x' << 8) | '8'});  // "Hex8" then blanks
@@ -49,7 +50,7 @@ class Qbx : public ::testing::Test {
     h.first_record[3] = 1;
     h.record_count[3] = 2;
     h.first_record[4] = 4;
-    h.record_count[4] = 1;
+    h.record_count[4] = kind4_count;
     h.first_record[7] = 5;
     h.record_count[7] = 1;
     vf::qbx_load_test_state(h);
@@ -219,6 +220,19 @@ TEST_F(Qbx, LoadDescriptorsSpanTheLoadKindsAndExchangeEdgeAndFace) {
   QBX_load_application(&p, &available, &application);
   EXPECT_EQ(available, 0);
   EXPECT_EQ(application, 0);
+  EXPECT_EQ(zjhost::system_log(), "");
+}
+
+TEST_F(Qbx, ALoadKindWhoseChainEndsEarlyGoesOnWithTheNextKind) {
+  load_sample(2);  // kind 4 counts two records; its chain holds record 4 only
+  zjhost::fem::set_option(200, 0);
+  for (int p : {2, 3}) {
+    SCOPED_TRACE(p);
+    int available = 9, application = 9;
+    QBX_load_application(&p, &available, &application);
+    EXPECT_EQ(application, 3);  // record 5, the first of kind 7
+    EXPECT_EQ(available, -1);
+  }
   EXPECT_EQ(zjhost::system_log(), "");
 }
 

@@ -152,10 +152,14 @@ TEST(MotionNames, OnlyTheLastThreeDigitsOfTheCounterCount) {
   PartBuilder b;
   b.workPart().entity(RM_TYPE_210).as("tr");
   b.build();
-  MotionNameCounters counters{1000, 1000, 1999};
-  motion_assign_object_name(b.tag("tr"), RM_TYPE_210, counters);
+  // The 1000th object of a type gets the name of counter 2000.
+  for (int i = 1; i <= 1000; ++i) {
+    motion_assign_object_name(b.tag("tr"), RM_TYPE_210);
+    if (i == 999) {
+      EXPECT_EQ(Orv::OM::UserObjectName::Get(b.tag("tr")), "Tr999");
+    }
+  }
   EXPECT_EQ(Orv::OM::UserObjectName::Get(b.tag("tr")), "Tr000");
-  EXPECT_EQ(counters.trace, 2000);
 }
 
 TEST_F(ConnectingObjects, TheLinkSearchUsesType97OwnersAndWalksUpTheAssemblyToTheTop) {

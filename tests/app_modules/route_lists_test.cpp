@@ -88,6 +88,21 @@ TEST_F(RouteLists, FromToListsGetTheirTablesAndTextMultipliers) {
   EXPECT_EQ(types(list), (std::vector<int>{0, 0, 0, 0, 4, 4}));
 }
 
+TEST_F(RouteLists, ATagAfterAnEmptyFieldKeepsItsTarget) {
+  // The empty field appends nothing, so the tag lands one place earlier in the new record.
+  tag_t target = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+  tag_t list = zjhost::routing::create_rlist(rm_, 1, 1, {"multiplier", "offset", "note", "part", "count"});
+  zjhost::routing::add_rlist_record(list, {dbl(1.5), txt("0"), none(), tag(target), num(7)});
+  route_convert_routing_lists(38, rm_);
+  Tags now = records(list);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(field(now[0], 2).type, 5);
+  EXPECT_EQ(field(now[0], 2).t, target);
+  EXPECT_EQ(field(now[0], 3).i, 7);
+  EXPECT_EQ(TBL_ask_field_ptr(now[0], 4), nullptr);
+  EXPECT_TRUE(RLIST_find_obj_in_ref_tags(list, target));
+}
+
 TEST_F(RouteLists, TextFieldsAlreadyThereOnlySetTheColumnTypes) {
   tag_t list = zjhost::routing::create_rlist(rm_, 1, 1, {"offset", "multiplier"});
   tag_t r = zjhost::routing::add_rlist_record(list, {txt("0"), txt("1")});

@@ -23,15 +23,10 @@ void motion_convert_v18();
 // point-to-face contacts become body-to-body contacts or go as duplicates.
 void motion_convert_old_contacts();
 
-// Counters of the names of interference, measure and trace objects of one run.
-struct MotionNameCounters {
-  int interference;
-  int measure;
-  int trace;
-};
-// Names the object of that record type (211, 209 or 210) from its counter,
-// incremented first: the counter's hundreds, tens and units digits.
-void motion_assign_object_name(tag_t object, int type, MotionNameCounters& counters);
+// Names the object of that record type (211, 209 or 210) from the type's counter of
+// the current run of motion_convert_connecting_objects (each starts at 1000 when the
+// run starts), incremented first: the counter's hundreds, tens and units digits.
+void motion_assign_object_name(tag_t object, int type);
 // Gives the object of that record type a connecting object between the links of its
 // geometries, unless it has one.
 void motion_create_connecting_object(tag_t object, int type);

@@ -228,8 +228,9 @@ void report() {
 }
 
 // The record at position p of the sequence of a kind, from the cursor when it is at
-// or before p.
-int find_in_kind(int kind, int p, Cursor& cursor, int* record) {
+// or before p. When the kind's chain ends first, *passed (when given) gets the number
+// of its records the chain holds.
+int find_in_kind(int kind, int p, Cursor& cursor, int* record, int* passed = nullptr) {
   const vf::QbxHeader& h = reader().header;
   if (!reader().loaded || kind < 1 || kind > 7 || p < 1) return kNoRecord;
   // A chain of a kind passes at most every record the file holds.
@@ -240,12 +241,18 @@ int find_in_kind(int kind, int p, Cursor& cursor, int* record) {
     rec = cursor.record;
     pos = cursor.position;
   }
-  if (rec == 0) return kChainEnded;
+  if (rec == 0) {
+    if (passed != nullptr) *passed = 0;
+    return kChainEnded;
+  }
   while (pos < p) {
     int next = 0, status = kOk;
     QBX_next_record(&rec, &kind, &next, &status);
     if (status != kOk) return status;
-    if (next == 0) return kChainEnded;
+    if (next == 0) {
+      if (passed != nullptr) *passed = pos;
+      return kChainEnded;
+    }
     rec = next;
     ++pos;
   }
@@ -257,17 +264,28 @@ int find_in_kind(int kind, int p, Cursor& cursor, int* record) {
   return kOk;
 }
 
-// The load record at position p over kinds 4, 5 and 7; status -1 when p lies beyond
-// all three.
+// The load record at position p over kinds 4, 5 and 7, taken as one sequence: the
+// header's counts pick the kind to start in, and a kind whose chain ends before the
+// position goes on with the next kind's chain; status -1 when the counts put p
+// beyond all three.
 int find_load(int p, int* record) {
   if (!reader().loaded || p < 1) return kNoRecord;
+  constexpr int kKinds = static_cast<int>(sizeof vf::kQbxLoadKinds / sizeof vf::kQbxLoadKinds[0]);
   long long base = 0;
-  for (int kind : vf::kQbxLoadKinds) {
-    int n = record_count_of(kind);
-    if (p <= base + n) return find_in_kind(kind, static_cast<int>(p - base), reader().load, record);
+  int k = 0;
+  for (; k < kKinds; ++k) {
+    const int n = record_count_of(vf::kQbxLoadKinds[k]);
+    if (p <= base + n) break;
     base += n;
   }
-  return -1;
+  if (k == kKinds) return -1;
+  int position = static_cast<int>(p - base);
+  for (;; ++k) {
+    int passed = 0;
+    const int status = find_in_kind(vf::kQbxLoadKinds[k], position, reader().load, record, &passed);
+    if (status != kChainEnded || k + 1 == kKinds) return status;
+    position -= passed;
+  }
 }
 
 constexpr int kLoadInts = 10;

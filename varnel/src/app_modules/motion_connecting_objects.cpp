@@ -30,6 +30,20 @@ constexpr ConnectedType kConnectedTypes[] = {
 };
 constexpr int kFirstCounter = 1000;
 
+// The name counters of the current run, one per object type; each run starts them
+// afresh.
+struct NameCounters {
+  int interference = kFirstCounter;
+  int measure = kFirstCounter;
+  int trace = kFirstCounter;
+};
+NameCounters& name_counters() {
+  static NameCounters counters;
+  return counters;
+}
+[[maybe_unused]] const bool kNameCountersReset =
+    (zjhost::register_reset_hook("varnel motion name counters", [] { name_counters() = NameCounters{}; }), true);
+
 const ConnectedType* connected_type(int type) {
   for (const ConnectedType& t : kConnectedTypes)
     if (t.type == type) return &t;
@@ -44,9 +58,10 @@ void motion_name_counter_digits(int counter, int* units, int* tens, int* hundred
   *hundreds = (counter / 100) % 10;
 }
 
-void motion_assign_object_name(tag_t object, int type, MotionNameCounters& counters) {
+void motion_assign_object_name(tag_t object, int type) {
   const ConnectedType* t = connected_type(type);
   if (t == nullptr) return;
+  NameCounters& counters = name_counters();
   int& counter = type == RM_TYPE_211 ? counters.interference : type == RM_TYPE_209 ? counters.measure : counters.trace;
   ++counter;
   int units = 0, tens = 0, hundreds = 0;
@@ -81,10 +96,10 @@ void motion_convert_connecting_objects() {
   if (!PART_is_scenario_part(part)) return;
   varnel::TransientModBracket transient(part);
   KMC__convert_contact_method();
-  MotionNameCounters counters{kFirstCounter, kFirstCounter, kFirstCounter};
+  name_counters() = NameCounters{};
   for (const ConnectedType& t : kConnectedTypes) {
     for_each_live(part, t.type, [&](tag_t object) {
-      motion_assign_object_name(object, t.type, counters);
+      motion_assign_object_name(object, t.type);
       motion_create_connecting_object(object, t.type);
     });
   }

@@ -98,6 +98,7 @@ void convert_drivers(tag_t part) {
     data.kind = kind->kind;
     if (selector == kFunctionDriverSelector) {
       const std::string text = trim_end_blanks(read_text(joint, kDriverRecord, 1, kDriverTextItem));
+      // Without a text no function driver can be made: the old driver record stays.
       if (text.empty()) return;
       const UString name = object_name(joint);
       data.function = create_function(part, UString::format("%U_MOTION", &name), text);
@@ -187,6 +188,8 @@ void convert_links(tag_t part) {
     if (record_count(link, velocity_code) == 0) return;
     double reals[7] = {};
     read_reals(link, velocity_code, 1, 1, 7, reals);
+    // Only a set initial velocity (first real exactly 1) is converted and its record
+    // dropped; any other record stays as it was stored.
     if (reals[0] != 1.0) return;
     const double* v = reals + 1;
     const double* w = reals + 4;
@@ -306,6 +309,7 @@ void convert_joint_points(tag_t part) {
     for (int r = 1; r <= listed && r <= 2; ++r)
       if (record_tag(joint, kJointPoints, r) != NULL_TAG) return;
     const int available = record_count(joint, kJointPointReals);
+    // A one-point joint gets its one point only: no empty second element is added.
     const int wanted = one_point_joint(subtype) ? 1 : 2;
     for (int i = 1; i <= wanted && i <= available; ++i) {
       double xyz[3] = {};

@@ -237,6 +237,8 @@ void OPTWIZ_convert_qj5(tag_t part) {
   study.design_variables = old_objects(study.manager, kDesignVariableClass, true);
   study.constraints = old_objects(study.manager, kConstraintClass, true);
   study.hyperopts = OPTWIZ_collect_instances(study.manager, kHyperoptClass, false);
+  // Old setup and results instances are reached through an old optimisation's
+  // "Analysis_Setup" formula when it is tested; no list of them is needed.
   if (study.objectives.names.empty() && study.design_variables.names.empty() && study.constraints.names.empty())
     return;
 
@@ -247,6 +249,8 @@ void OPTWIZ_convert_qj5(tag_t part) {
   if (setup.empty()) return;
   const std::string results = OPTWIZ_create_results(study);
   if (results.empty()) return;
+  // The part is updated once the whole study exists; rules made before a failed
+  // creation stay without an update.
   if (OPTWIZ_create_hyperopt(study, setup, results)) UPDATE_do_update();
 }
 

@@ -128,28 +128,34 @@ void set_column_type_text(Orv::RLIST* l, int column) {
 bool holds_text(tag_t record, int column) { return read_field(record, column).v.type == kText; }
 
 // Appends one field of the old record to the new one, a multiplier or offset
-// number as its "%f" text.
-void append_field(tag_t list, tag_t record, int column, Field& f, bool to_text) {
+// number as its "%f" text; `*appended` counts the fields the new record holds (an
+// empty field appends none, so later fields sit before their old columns).
+void append_field(tag_t list, tag_t record, int* appended, Field& f, bool to_text) {
   TBL_field_s& v = f.v;
   if (to_text && v.type == kDouble) {
     HostArray<char> text(SM_sprintf("%f", v.d));
     TBL_append_string(record, text.get() == nullptr ? "" : text.get());
+    ++*appended;
     return;
   }
   switch (v.type) {
     case kDouble:
       TBL_append_double(record, v.d);
+      ++*appended;
       break;
     case kInteger:
       TBL_append_int(record, v.i);
+      ++*appended;
       break;
     case kText:
       TBL_append_string(record, v.s == nullptr ? "" : v.s);
+      ++*appended;
       f.release();
       break;
     case kTag: {
       TBL_append_tag(record, NULL_TAG);
-      TBL_field_s* stored = TBL_ask_field_ptr(record, column);
+      // The tag goes into the field just appended.
+      TBL_field_s* stored = TBL_ask_field_ptr(record, (*appended)++);
       if (stored != nullptr) {
         OM__log(TAG_ask_pointer_of_tag(record));
         stored->t = v.t;
@@ -196,8 +202,9 @@ void route_convert_rlist_records(tag_t list) {
   for (tag_t r : records) RLIST_delete_record(list, r);
   for (std::vector<Field>& fields : values) {
     tag_t record = TBL_create_record(list);
+    int appended = 0;
     for (int c = 0; c < m; ++c)
-      append_field(list, record, c, fields[static_cast<std::size_t>(c)], c == multiplier || c == offset);
+      append_field(list, record, &appended, fields[static_cast<std::size_t>(c)], c == multiplier || c == offset);
     TBL_append_record(list, record);
     RLIST_insert_record_into_list_hash(list, record);
   }
