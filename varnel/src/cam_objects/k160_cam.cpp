@@ -443,9 +443,8 @@ void K160_cam_create_orient_groups(bool turning) {
 
   for (int i = 0; i < list.count(); ++i) {
     Orv::PARAM* operation = list[i];
+    // Every operation is offered to this pass's kind of group; the group decides.
     if (operation == nullptr || !Orv::OM::IsSubClass(operation->GetClassId(), Orv::OPRClassId)) continue;
-    // Turning operations go under turning groups, every other one under milling groups.
-    if (Orv::OM::IsSubClass(operation->GetClassId(), Orv::TOPRClassId) != turning) continue;
     tag_t csys = operation->AskTag(59);
     if (csys == NULL_TAG) continue;
     double matrix[9], origin[3];
