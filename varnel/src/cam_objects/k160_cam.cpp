@@ -159,6 +159,8 @@ void convert_operation(const Placing& p, tag_t old, const int update[3], bool ha
     Orv::OPR_data* data = data_of(operation);
     if (data != nullptr) data->ConvertInPath(old);
     if (kind[2] == 700 && data != nullptr) {
+      // The wire-EDM geometry group goes under the geometry root itself: the host gives
+      // such a group no owner of its own to attach instead.
       Orv::PARAM* group = data->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY);
       Orv::PARAM* root = SETUP_ask_geom_root(p.setup);
       if (group != nullptr && root != nullptr && group != root) group->Attach(root, 2, nullptr);
