@@ -198,9 +198,10 @@ void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op) {
   for (int number : {0, 1}) {
     Orv::Cam::Ncm* set = OPR_ask_ncm(op, number);
     if (set == nullptr) continue;
-    if (number == 1 && set->AskState(6100) == Orv::PARAM_STATE_SUPPLIED) continue;
     Orv::PARAM* engage = set->GetEngageClosed();
     if (engage == nullptr || engage->AskState(6129) == Orv::PARAM_STATE_OWN) continue;
+    // The initial set's engage that takes its kind from a supplier follows it.
+    if (number == 1 && engage->AskState(6100) == Orv::PARAM_STATE_SUPPLIED) continue;
     const int kind = engage->AskInt(6100);
     if (kind == 111)
       int_twice(engage, 6129, 0);
