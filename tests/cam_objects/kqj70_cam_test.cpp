@@ -308,7 +308,7 @@ TEST_F(Qj70, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft) {
   const char* services[] = {"ParamMap::DoDirectMapping", "CMEM_private_create_pool", "OPR_build_operation_array",
                             "OPR_ask_previous_ipw_operation", "SETUP_ask_task_root", "CUTTER_resize",
                             "OPR_update_events", "UPDATE_lock", "SCOPR_is_fcut_using_true_ref_tool",
-                            "CARR_create_array"};
+                            "CARR_create_array", "CARR_free_array"};
   for (const char* service : services) {
     SCOPED_TRACE(service);
     restart();

@@ -2,6 +2,7 @@
 // per-operation pass (flow-cut reference tools, wire-EDM kinds, dwell values of cycle
 // events, closed-area engage kinds, in-process-workpiece items, the undercut option)
 // and the 2D in-process-workpiece chain of planar mills.
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +28,20 @@ void int_twice(Orv::PARAM* object, int index, int value) {
 
 Orv::PARAM* param_at(tag_t tag) { return tag != NULL_TAG ? kqj_param_of(tag) : nullptr; }
 
-// The growable array of the task's operations, freed when its scope ends.
+// The growable array of the task's operations, freed when its scope ends; a failure to
+// free it reaches the caller unless another error is passing.
 class OperationArray {
  public:
-  OperationArray() : array_(CARR_create_array(static_cast<int>(sizeof(Orv::PARAM*)), 100, 5)) {}
-  ~OperationArray() {
+  OperationArray()
+      : array_(CARR_create_array(static_cast<int>(sizeof(Orv::PARAM*)), 100, 5)),
+        uncaught_(std::uncaught_exceptions()) {}
+  ~OperationArray() noexcept(false) {
     CARR_array_t a = array_;
-    if (a != nullptr) clean_up("CARR_free_array", [a] { CARR_free_array(a); });
+    if (a == nullptr) return;
+    if (std::uncaught_exceptions() != uncaught_)
+      clean_up("CARR_free_array", [a] { CARR_free_array(a); });
+    else
+      CARR_free_array(a);
   }
   OperationArray(const OperationArray&) = delete;
   OperationArray& operator=(const OperationArray&) = delete;
@@ -41,6 +49,7 @@ class OperationArray {
 
  private:
   CARR_array_t array_;
+  int uncaught_;
 };
 
 Orv::PARAM* operation_at(CARR_array_t operations, int i) {
