@@ -420,6 +420,12 @@ bool PARAM::Accept(PARAM* object, void*) const {
   if (accept_ >= 0) return accept_ != 0;
   int kind = zjhost::cam::group_kind(GetClassId());
   if (object == nullptr || kind < 0 || object == this) return false;
+  // An orientation group takes the operations of its own machining: turning ones under
+  // a turning group, every other one under a milling group.
+  const bool turning_group = OM::IsSubClass(GetClassId(), TURN_orientClassId);
+  if ((turning_group || OM::IsSubClass(GetClassId(), MILL_orientClassId)) &&
+      OM::IsSubClass(object->GetClassId(), OPRClassId))
+    return OM::IsSubClass(object->GetClassId(), TOPRClassId) == turning_group;
   int other = zjhost::cam::group_kind(object->GetClassId());
   return other < 0 || other == kind;
 }

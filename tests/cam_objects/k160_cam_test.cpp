@@ -300,6 +300,43 @@ TEST(K160CamConvert, OrientationGroupsAreSharedWithinTheTolerance) {
   }
 }
 
+// Each pass offers every operation with a coordinate system to its own kind of group;
+// the group decides: a milling group made for a turning operation refuses it, and the
+// turning pass then takes it.
+TEST(K160CamConvert, OrientationGroupsDecideWhichOperationsTheyTake) {
+  PartBuilder b;
+  b.workPart();
+  LIBVARNEL_init_zjufun();
+  CamPartBuilder cam(b.part());
+  Orv::PARAM* program = cam.root(Orv::CAM_GROUP_PROGRAM);
+  const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, o[3] = {0, 0, 5};
+  Orv::PARAM* turning = cam.operation(Orv::TROPRClassId, 0, program);
+  turning->SetTag(59, XFORM_create_doubles(b.part(), 0, o, x, y, 1.0));
+  Orv::PARAM* milling = cam.operation(Orv::PMOP_pmClassId, 0, program);
+  milling->SetTag(59, XFORM_create_doubles(b.part(), 0, o, x, y, 1.0));
+  varnel::cam::K160_cam_create_orient_groups(false);
+  varnel::cam::K160_cam_create_orient_groups(true);
+  EXPECT_EQ(objects_of(b.part(), Orv::MILL_orientClassId, 105).size(), 1u);
+  EXPECT_EQ(objects_of(b.part(), Orv::TURN_orientClassId, 105).size(), 1u);
+  EXPECT_EQ(milling->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY)->GetClassId(), Orv::MILL_orientClassId);
+  EXPECT_EQ(turning->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY)->GetClassId(), Orv::TURN_orientClassId);
+
+  // A milling group that takes everything takes the turning operation in the first pass.
+  zjhost::testing::reset();
+  PartBuilder b2;
+  b2.workPart();
+  LIBVARNEL_init_zjufun();
+  CamPartBuilder cam2(b2.part());
+  Orv::PARAM* root = cam2.root(Orv::CAM_GROUP_GEOMETRY);
+  Orv::PARAM* group = cam2.group(Orv::MILL_orientClassId, root);
+  group->SetTag(59, XFORM_create_doubles(b2.part(), 0, o, x, y, 1.0));
+  group->accept_ = 1;
+  Orv::PARAM* op = cam2.operation(Orv::TROPRClassId, 0, cam2.root(Orv::CAM_GROUP_PROGRAM));
+  op->SetTag(59, XFORM_create_doubles(b2.part(), 0, o, x, y, 1.0));
+  varnel::cam::K160_cam_create_orient_groups(false);
+  EXPECT_EQ(op->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY), group);
+}
+
 TEST(K160CamConvert, UnusedParameterSetsAreNotedAtCheckingLevelWithTheDebugFlag) {
   PartBuilder b;
   b.workPart();

@@ -107,7 +107,7 @@ tag_t make_part() {
   Orv::PARAM* drive = cam.object(Orv::DPMClassId, nullptr, 140);
   OM_set_pointer(contour, Orv::OPR::oper_dataAttId, contour_data);
   OM_set_pointer(contour_data, Orv::SCOPR_data::dpmAttId, drive);
-  cam.intValue(drive, 270, 30).lengthValue(drive, 272, 1.5, 0).intValue(drive, 334, 2).lengthValue(drive, 376, 0.2, 0);
+  cam.intValue(drive, 270, 30).lengthValue(drive, 272, 1.5, 0).lengthValue(drive, 334, 2.0, 0).lengthValue(drive, 376, 0.2, 0);
   zjhost::cam::make_path(contour->GetTag(), 2, 1);
 
   // Hole making with items of the V18 numbering.
@@ -166,7 +166,7 @@ TEST(CamV36Fixture, TheStepsConvertThePartOnce) {
   ASSERT_EQ(contours.size(), 1u);
   auto* contour = dynamic_cast<Orv::PARAM*>(CSO_ask_object_of_tag(contours[0]));
   EXPECT_EQ(contour->AskInt(270), 2);
-  EXPECT_EQ(contour->AskInt(334), 2);
+  EXPECT_EQ(contour->AskLength(334), 2.0);
   EXPECT_EQ(zjhost::journal().calls_of("PATH_unload_path").size(), 1u);
   EXPECT_EQ(zjhost::journal().calls_of("CUTTER_set_tool_workspace").size(), 2u);  // grooving and turning
   tag_t hole_data = NULL_TAG;

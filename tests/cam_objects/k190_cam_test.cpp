@@ -97,10 +97,10 @@ TEST(K190CamCleanupScoprParams, EachSubtypeMovesItsOwnValuesAndStopsWhereTheOper
   // 140: 1716 gives 337, 1715 moves in the second pair form.
   Contour axis = contour(p, 140);
   p.cam.value(axis.dpm, 1716, value_of(Orv::ParamKind::Pair, {0, 0.5}));
-  p.cam.value(axis.dpm, 1715, value_of(Orv::ParamKind::Pair2, {3, 4})).intValue(axis.dpm, 334, 9);
+  p.cam.value(axis.dpm, 1715, value_of(Orv::ParamKind::Pair2, {3, 4})).lengthValue(axis.dpm, 334, 2.5, 0);
   // An operation that holds 337 already, and one whose 373 is set: nothing moves.
   Contour done = contour(p, 140);
-  p.cam.intValue(done.op, 337, 0).intValue(done.dpm, 334, 9);
+  p.cam.intValue(done.op, 337, 0).lengthValue(done.dpm, 334, 2.5, 0);
   Contour other = contour(p, 110);
   p.cam.intValue(other.op, 373, 10).intValue(other.dpm, 1780, 7);
   zjhost::journal().clear();
@@ -122,7 +122,7 @@ TEST(K190CamCleanupScoprParams, EachSubtypeMovesItsOwnValuesAndStopsWhereTheOper
   axis.op->AskPair2(1715, pair);
   EXPECT_EQ(pair[1], 4.0);
   EXPECT_EQ(axis.dpm->AskState(1716), Orv::PARAM_STATE_NONE);
-  EXPECT_EQ(axis.op->AskInt(334), 9);
+  EXPECT_EQ(axis.op->AskLength(334), 2.5);  // the side stock is a length
 
   EXPECT_EQ(done.dpm->AskState(334), Orv::PARAM_STATE_OWN);
   EXPECT_EQ(other.dpm->AskState(1780), Orv::PARAM_STATE_OWN);

@@ -134,6 +134,29 @@ TEST_F(Qj4, CavityMillsGetTheirItem4099AndFeatureGeometryIsEmptied) {
   EXPECT_TRUE(dynamic_cast<Orv::FBM_geom*>(fbm)->text_list_.empty());
 }
 
+// The first kind-5 geometry list of a cavity mill's data: each of its kind-5 records
+// sets 3006 to the list's geometry when the record holds an entity, else to none.
+TEST_F(Qj4, CavityMillBoundaryTagIsTheGeometryOfItsFirstKind5List) {
+  for (bool holds_entity : {true, false}) {
+    SCOPED_TRACE(holds_entity);
+    Orv::PARAM* cavity = op(Orv::PMOP_cvClassId);
+    tag_t data = cam->data_of(cavity);
+    tag_t geometry = cam->oldEntity(RM_TYPE_CAM_GEOMETRY, 5);
+    tag_t member = cam->oldEntity(RM_TYPE_CAM_GEOMETRY, 1);
+    zjhost::cam::add_geom_list_record(geometry, holds_entity ? member : NULL_TAG, 5, 1);
+    tag_t later = cam->oldEntity(RM_TYPE_CAM_GEOMETRY, 5);  // a second kind-5 list: not looked at
+    zjhost::cam::add_geom_list_record(later, member, 5, 1);
+    int kind = 5;
+    et0103(&data, &geometry, &kind);
+    et0103(&data, &later, &kind);
+    b.build();
+    varnel::cam::KQJ4_cam_convert_cavity_mill(cavity->ask_tag(), data);
+    Orv::PARAM* data_object = varnel::cam::kqj_param_of(data);
+    EXPECT_EQ(data_object->AskState(3006), Orv::PARAM_STATE_OWN);
+    EXPECT_EQ(data_object->AskTag(3006), holds_entity ? geometry : NULL_TAG);
+  }
+}
+
 TEST_F(Qj4, InvalidIndexesAreResetOnEveryParameterObject) {
   Orv::PARAM* rough = op(Orv::TROPRClassId);
   cam->intValue(rough, 10, 1).intValue(rough, 11, 2).intValue(rough, 12, 3);

@@ -466,6 +466,29 @@ TEST_F(Qj5, ParameterFixes) {
   EXPECT_EQ(fc->AskState(931), Orv::PARAM_STATE_NONE);
 }
 
+// Variable stepovers (270 = 3) are lengths: with a tool of diameter 4 the stepover 3
+// counts by the half width 2 (six passes over R = 10, the pass limit 7 not reached) and
+// 5767 keeps the absolute 3.
+TEST_F(Qj5, VariableStepoversCountFinishPassesAsLengths) {
+  Orv::PARAM* tool = cam->object(Orv::CUTTERClassId, cam->root(Orv::CAM_GROUP_MACHINE));
+  cam->lengthValue(tool, 1000, 4.0, 0);
+  Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  pm->tool_ = tool->GetTag();
+  cam->intValue(pm, 300, 7).lengthValue(pm, 217, 10.0, 0).intValue(pm, 230, 1).intValue(pm, 270, 3);
+  Orv::ParamValue counts;
+  counts.kind = Orv::ParamKind::IntList;
+  counts.ints = {0, 7};
+  cam->value(pm, 275, counts);
+  Orv::ParamValue sizes;
+  sizes.kind = Orv::ParamKind::RealList;
+  sizes.reals = {9.0, 3.0};
+  cam->value(pm, 274, sizes);
+  convert();
+  EXPECT_EQ(pm->AskInt(931), 6);
+  EXPECT_DOUBLE_EQ(pm->AskLength(5767), 3.0);
+  EXPECT_NE(pm->AskLengthUnit(5767), Orv::PARAM_UNIT_PERCENT);
+}
+
 TEST_F(Qj5, FeedsAndEngageSideOptions) {
   Orv::PARAM* sc = scopr();
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);

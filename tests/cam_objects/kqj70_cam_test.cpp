@@ -276,11 +276,39 @@ TEST_F(Qj70, ClosedAreaEngageKindsAndTheWireEdmKind) {
   }
 }
 
+// The initial set's closed-area engage is left alone when it takes its kind from a
+// supplier (state 3); with a kind of its own it is converted like the default set's.
+TEST_F(Qj70, InitialClosedAreaEngageOnlyWithAKindOfItsOwn) {
+  for (bool supplied : {true, false}) {
+    SCOPED_TRACE(supplied);
+    restart();
+    Orv::PARAM* mill = op(Orv::PMOP_cvClassId, Orv::PMOP_cv_dataClassId);
+    Orv::Cam::Ncm* set0 = Orv::Cam::NcmFactory::Create(pb->part());
+    Orv::Cam::Ncm* set1 = Orv::Cam::NcmFactory::Create(pb->part());
+    Orv::PARAM* engage0 = Orv::Cam::EngRetDataFactory::Create(pb->part());
+    Orv::PARAM* engage1 = Orv::Cam::EngRetDataFactory::Create(pb->part());
+    OM_set_pointer(set0, Orv::Cam::Ncm::m_engageClosedAttId, engage0);
+    OM_set_pointer(set1, Orv::Cam::Ncm::m_engageClosedAttId, engage1);
+    cam->intValue(engage0, 6100, 111);
+    if (supplied)
+      cam->supplier(engage1, engage0);
+    else
+      cam->intValue(engage1, 6100, 500);
+    Orv::Cam::Ncm* sets[6] = {set0, set1, nullptr, nullptr, nullptr, nullptr};
+    OPR_set_ncms(mill, sets);
+    convert();
+    ASSERT_EQ(engage1->AskState(6100), supplied ? Orv::PARAM_STATE_SUPPLIED : Orv::PARAM_STATE_OWN);
+    EXPECT_EQ(writes(engage0, 6129), (std::vector<std::string>{"-1", "0"}));
+    const std::vector<std::string> expected = supplied ? std::vector<std::string>() : std::vector<std::string>{"-1", "1"};
+    EXPECT_EQ(writes(engage1, 6129), expected);
+  }
+}
+
 TEST_F(Qj70, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNothingLeft) {
   const char* services[] = {"ParamMap::DoDirectMapping", "CMEM_private_create_pool", "OPR_build_operation_array",
                             "OPR_ask_previous_ipw_operation", "SETUP_ask_task_root", "CUTTER_resize",
                             "OPR_update_events", "UPDATE_lock", "SCOPR_is_fcut_using_true_ref_tool",
-                            "CARR_create_array"};
+                            "CARR_create_array", "CARR_free_array"};
   for (const char* service : services) {
     SCOPED_TRACE(service);
     restart();

@@ -159,6 +159,8 @@ void convert_operation(const Placing& p, tag_t old, const int update[3], bool ha
     Orv::OPR_data* data = data_of(operation);
     if (data != nullptr) data->ConvertInPath(old);
     if (kind[2] == 700 && data != nullptr) {
+      // The wire-EDM geometry group goes under the geometry root itself: the host gives
+      // such a group no owner of its own to attach instead.
       Orv::PARAM* group = data->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY);
       Orv::PARAM* root = SETUP_ask_geom_root(p.setup);
       if (group != nullptr && root != nullptr && group != root) group->Attach(root, 2, nullptr);
@@ -443,9 +445,8 @@ void K160_cam_create_orient_groups(bool turning) {
 
   for (int i = 0; i < list.count(); ++i) {
     Orv::PARAM* operation = list[i];
+    // Every operation is offered to this pass's kind of group; the group decides.
     if (operation == nullptr || !Orv::OM::IsSubClass(operation->GetClassId(), Orv::OPRClassId)) continue;
-    // Turning operations go under turning groups, every other one under milling groups.
-    if (Orv::OM::IsSubClass(operation->GetClassId(), Orv::TOPRClassId) != turning) continue;
     tag_t csys = operation->AskTag(59);
     if (csys == NULL_TAG) continue;
     double matrix[9], origin[3];

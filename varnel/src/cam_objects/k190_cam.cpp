@@ -372,8 +372,7 @@ void K190_cam_cleanup_scopr_params(Orv::PARAM* operation) {
         PARAM_delete_index(dpm, 1716);
       }
       m.move(1715, ParamKind::Pair2);
-      m.move(334, ParamKind::Int);
-      m.move(600, ParamKind::Length);
+      m.move({334, 600}, ParamKind::Length);
       m.move({1721, 285, 1725, 278, 1729}, ParamKind::Int);
       m.move({1731, 1732, 1733, 1734}, ParamKind::Logical);
       break;

@@ -218,7 +218,7 @@ void KQJ4_cam_convert_cavity_mill(tag_t operation, tag_t data) {
         int flag = 0, record_kind = 0;
         tag_t entity = NULL_TAG;
         OPER_read_geom_list_record(geometry, r, &flag, &record_kind, &entity);
-        if (record_kind == kGeometryKind) data_object->SetTag(3006, entity);
+        if (record_kind == kGeometryKind) data_object->SetTag(3006, entity != NULL_TAG ? geometry : NULL_TAG);
       }
       break;
     }

@@ -173,7 +173,6 @@ void KQJ5_cam_convert_finish_passes(PARAM* op) {
             s = reals[i];
             break;
           }
-        percent = true;
         break;
       }
       default:

@@ -569,6 +569,8 @@ void KQJ5_cam_convert_pmop_ncm(PARAM* op) {
   KQJ5_cam_convert_pmop_engage(p, e0, engage_of(s0), closed_of(s0), &deg_e0, &lift);
   const bool set1 = (i241 == 0 && i240 != 8) || (i241 == 1 && i240 != 6) || (i241 == 2 && i240 != 0);
   if (set1) KQJ5_cam_convert_pmop_engage(p, i240, engage_of(sets[1]), closed_of(sets[1]), &deg_e1, nullptr);
+  // A converted initial (or, below, final) move decides alone whether the engage (or
+  // retract) side is degenerate; the default set's answer stands when it was not converted.
   const bool deg_engage = set1 ? deg_e1 : deg_e0;
 
   // Retract.

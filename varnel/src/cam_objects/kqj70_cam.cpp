@@ -2,6 +2,7 @@
 // per-operation pass (flow-cut reference tools, wire-EDM kinds, dwell values of cycle
 // events, closed-area engage kinds, in-process-workpiece items, the undercut option)
 // and the 2D in-process-workpiece chain of planar mills.
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +28,20 @@ void int_twice(Orv::PARAM* object, int index, int value) {
 
 Orv::PARAM* param_at(tag_t tag) { return tag != NULL_TAG ? kqj_param_of(tag) : nullptr; }
 
-// The growable array of the task's operations, freed when its scope ends.
+// The growable array of the task's operations, freed when its scope ends; a failure to
+// free it reaches the caller unless another error is passing.
 class OperationArray {
  public:
-  OperationArray() : array_(CARR_create_array(static_cast<int>(sizeof(Orv::PARAM*)), 100, 5)) {}
-  ~OperationArray() {
+  OperationArray()
+      : array_(CARR_create_array(static_cast<int>(sizeof(Orv::PARAM*)), 100, 5)),
+        uncaught_(std::uncaught_exceptions()) {}
+  ~OperationArray() noexcept(false) {
     CARR_array_t a = array_;
-    if (a != nullptr) clean_up("CARR_free_array", [a] { CARR_free_array(a); });
+    if (a == nullptr) return;
+    if (std::uncaught_exceptions() != uncaught_)
+      clean_up("CARR_free_array", [a] { CARR_free_array(a); });
+    else
+      CARR_free_array(a);
   }
   OperationArray(const OperationArray&) = delete;
   OperationArray& operator=(const OperationArray&) = delete;
@@ -41,6 +49,7 @@ class OperationArray {
 
  private:
   CARR_array_t array_;
+  int uncaught_;
 };
 
 Orv::PARAM* operation_at(CARR_array_t operations, int i) {
@@ -198,9 +207,10 @@ void KQJ70_cam_convert_engage_and_method(Orv::PARAM* op) {
   for (int number : {0, 1}) {
     Orv::Cam::Ncm* set = OPR_ask_ncm(op, number);
     if (set == nullptr) continue;
-    if (number == 1 && set->AskState(6100) == Orv::PARAM_STATE_SUPPLIED) continue;
     Orv::PARAM* engage = set->GetEngageClosed();
     if (engage == nullptr || engage->AskState(6129) == Orv::PARAM_STATE_OWN) continue;
+    // The initial set's engage that takes its kind from a supplier follows it.
+    if (number == 1 && engage->AskState(6100) == Orv::PARAM_STATE_SUPPLIED) continue;
     const int kind = engage->AskInt(6100);
     if (kind == 111)
       int_twice(engage, 6129, 0);
