@@ -712,8 +712,10 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
 }
 
 // A version-14 part with a pre-V15 sketch: its element, dimension, line and sketch
-// records are recoded, a full type-131 entity is re-laid; the short type-131 entity
-// and the short system data keep their records, each with a line in the log.
+// records are recoded, a full type-131 entity and the system data of 210 int records
+// (more than 200) are re-laid, the records past its end read as 0; the short type-131
+// entity and a type-83 entity without records are left unchanged, each with a line
+// in the log.
 TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/modeling-v14.json --diff");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -721,8 +723,8 @@ TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
        {"entity 7 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
         "entity 2 -> 2 type 3 subtype 0\n  record 872503137 added\n",
         "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 31}]}\n",
-        "entity 8 -> 6 type 53 subtype 34\n  record 65600 changed\n    - [132]\n    - [133]\n    + [1]\n    + [1]\n"
-        "entity created",
+        "entity 8 -> 6 type 53 subtype 34\n  record 65600 changed\n",
+        "    + [0]\n  record 394660 added\n    + [{\"bytes\": \"060000000700000008000000090000000a0000000b0000000c0000000d0000000e0000000f000000\"}]\n",
         "entity 3 -> 26 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
         "  record 67196833 added\n",
         "  record 153536 added\n    + [2]\n",
@@ -738,7 +740,7 @@ TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
   for (std::size_t at = r.err.find("has too few records, left unchanged\n"); at != std::string::npos;
        at = r.err.find("has too few records, left unchanged\n", at + 1))
     ++lines;
-  EXPECT_EQ(lines, 3u) << r.err;
+  EXPECT_EQ(lines, 2u) << r.err;
 }
 
 // The shipped version-22 CAM part: the whole ladder runs the V10.6 steps on it, and the
