@@ -16,6 +16,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/drafting_builder.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
@@ -24,6 +25,7 @@ namespace {
 
 using zjhost::testing::PartBuilder;
 using zjhost::testing::rtc;
+namespace drafting = zjhost::testing::drafting;
 
 const std::string kLong = std::string(100, 'A') + " " + std::string(60, 'B');
 
@@ -38,9 +40,20 @@ void build_everything(Fixture& f, int version) {
   b.workPart().version(version);
   b.entity(60, 1).as("view").entity(60, 1).as("sxview").entity(60, 7).as("model");
   b.entity(62).as("drawing").link(rtc(178), rtc(179), "view");
-  b.entity(25, 1).as("note").record(rtc(104), {zjhost::rm::Element::Chars(kLong), {}, {}, {}, {}, {},
-                                                zjhost::rm::Element::Int(9)});
-  b.entity(26, 1).as("dim").text(rtc(104), "SHORT");
+  // The lines are those of the text blocks: a note's long first line, a dimension's
+  // long line in its second block.
+  drafting::TextSpec note_text;
+  note_text.lines = {kLong, "SHORT"};
+  note_text.line_word = 9;
+  b.entity(25, 1).as("note");
+  drafting::add_text(b.last(), note_text);
+  b.entity(26, 1).as("dim");
+  drafting::TextSpec first;
+  first.lines = {"SHORT"};
+  drafting::add_text(b.last(), first);
+  drafting::TextSpec second;
+  second.lines = {kLong};
+  drafting::add_text(b.last(), second);
   b.entity(53, 16).as("sysdata").record(rtc(88), {zjhost::rm::Element::Tag(0), zjhost::rm::Element::Tag(0),
                                                   zjhost::rm::Element::Tag(0), zjhost::rm::Element::Tag(0)});
   b.entity(3).as("curve").entity(70).as("body").entity(70).as("face");
@@ -190,17 +203,24 @@ TEST(DraftConvertPart, EverySubStepRunsUnderItsGateInTheStepOrder) {
 }
 
 TEST(DraftConvertPart, OwnSubStepsChangeWhatTheyShould) {
-  // Version 32: the long line is split at the blank into two records of code 104.
+  // Version 32: a long line of a text block is split at the blank into two records of
+  // code 104 of the block's entity, the second after the first with its word 7.
   {
     zjhost::testing::reset();
     Fixture f;
     build_everything(f, 32);
     DRAFT_convert_part(32);
-    const auto records = zjhost::rm::records(f.b.tag("note"), rtc(104));
-    ASSERT_EQ(records.size(), 2u);
+    const tag_t note_block = zjhost::testing::simple_tags(f.b.tag("note"), rtc(1202))[0];
+    const auto records = zjhost::rm::records(note_block, rtc(104));
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].elements[0].as_chars(), std::string(100, 'A'));
     EXPECT_EQ(records[1].elements[0].as_chars(), " " + std::string(60, 'B'));
     EXPECT_EQ(records[1].elements[6].as_int(), 9);
+    EXPECT_EQ(records[2].elements[0].as_chars(), "SHORT");
+    const std::vector<tag_t> dim_blocks = zjhost::testing::simple_tags(f.b.tag("dim"), rtc(1202));
+    ASSERT_EQ(dim_blocks.size(), 2u);
+    EXPECT_EQ(zjhost::rm::records(dim_blocks[0], rtc(104)).size(), 1u);
+    EXPECT_EQ(zjhost::rm::records(dim_blocks[1], rtc(104)).size(), 2u);
   }
   // Version 31: the system-data record loses its links in words 1, 3 and 4; the
   // type-14 entity its null link; the crosshatch moves its sections and maps.

@@ -89,19 +89,23 @@ void set_section_line_style(tag_t line, int style) {
 // ---------------------------------------------------------------------------
 // Long text lines (v 32)
 // ---------------------------------------------------------------------------
-std::string text_of_line(tag_t entity, int record) {
+// A line is read whole from its record: a stored line may be longer than a line
+// record holds today, which is why it is split.
+std::string text_of_line(tag_t block, int record) {
   const int c = code(kTextLine);
   std::vector<char> buffer(4096);
   int capacity = static_cast<int>(buffer.size());
   int length = 0;
-  rm405(&entity, &c, &record, &capacity, buffer.data(), &length);
+  rm405(&block, &c, &record, &capacity, buffer.data(), &length);
   return std::string(buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, capacity)));
 }
 
-void split_long_lines(tag_t entity) {
+// Splits the long lines of one text block: each line is a record of code 104 of the
+// block's entity.
+void split_block_lines(tag_t block) {
   const int c = code(kTextLine);
-  for (int record = 1; record <= count_of(entity, kTextLine); ++record) {
-    const std::string text = text_of_line(entity, record);
+  for (int record = 1; record <= count_of(block, kTextLine); ++record) {
+    const std::string text = text_of_line(block, record);
     if (static_cast<int>(text.size()) <= kTextLineLimit) continue;
     varnel::HostArray<char*> pieces;
     DRF_split_drafting_text(text.c_str(), kTextLineLimit, pieces.count_out(), pieces.out());
@@ -120,20 +124,34 @@ void split_long_lines(tag_t entity) {
         ERROR_assertion_failed(kSourceFile, __LINE__, "length <= ED_TEXT_REC_MAX");
       int item = 1;
       if (i == 0) {
-        rm435(&entity, &c, &record, &item, &length, piece);
+        rm435(&block, &c, &record, &item, &length, piece);
         continue;
       }
       // Word 7 of the line goes with each piece (a line record without one has none).
       int word = 0;
       int word_item = kTextWordItem;
       int one = 1;
-      const bool has_word = RM_ask_record_length(entity, c, record) >= kTextWordItem;
-      if (has_word) rm422(&entity, &c, &record, &word_item, &one, &word);
-      rm216(&entity, &c, &record);
+      const bool has_word = RM_ask_record_length(block, c, record) >= kTextWordItem;
+      if (has_word) rm422(&block, &c, &record, &word_item, &one, &word);
+      rm216(&block, &c, &record);
       ++record;
-      rm435(&entity, &c, &record, &item, &length, piece);
-      if (has_word) rm432(&entity, &c, &record, &word_item, &one, &word);
+      rm435(&block, &c, &record, &item, &length, piece);
+      if (has_word) rm432(&block, &c, &record, &word_item, &one, &word);
     }
+  }
+}
+
+// Every text block of the entity; a block whose lines are held by text objects rather
+// than line records has no line to split.
+void split_long_lines(tag_t entity) {
+  const int blocks = ANN_TEXT_ask_text_block_count(entity);
+  for (int b = 1; b <= blocks; ++b) {
+    if (ANN_TEXT_ask_line_count(entity, b) < 1) continue;
+    tag_t block = NULL_TAG;
+    char* chars = nullptr;
+    ANN_TEXT_ask_text_data(entity, b, 1, &block, &chars);
+    varnel::HostArray<char> owned(chars);
+    if (block != NULL_TAG) split_block_lines(block);
   }
 }
 
