@@ -333,8 +333,14 @@ TEST(DraftConvertPart, RotationLetterAndSectionLineNotes) {
   EXPECT_TRUE(no_parent);
 }
 
-// A host error at any call reaches the caller stamped; storage and the transient
-// mark are as they were.
+int draft_convert_stamps(const Orv::Error::Exception& e) {
+  int n = 0;
+  for (const auto& place : e.Locations()) n += place.first == "varnel/no/ind/draft_convert" ? 1 : 0;
+  return n;
+}
+
+// A host error at any call reaches the caller with its code, stamped once at most;
+// storage and the transient mark are as they were.
 TEST(DraftConvertPart, HostErrorsLeaveStorageAndTheMarkAsTheyWere) {
   constexpr int kError = 737373;
   for (int v : {31, 32, 33, 40, 46}) {
@@ -357,20 +363,65 @@ TEST(DraftConvertPart, HostErrorsLeaveStorageAndTheMarkAsTheyWere) {
         const std::size_t blocks = zjhost::live_blocks();
         zjhost::faults().raise(service, kError, n);
         int code = 0;
-        bool stamped = false;
+        int stamps = 0;
         try {
           DRAFT_convert_part(v);
         } catch (const Orv::Error::Exception& e) {
           code = e.askCode();
-          for (const auto& place : e.Locations()) stamped |= place.first == "varnel/no/ind/draft_convert";
+          stamps = draft_convert_stamps(e);
         }
         zjhost::faults().clear();
         EXPECT_EQ(code, kError);
-        EXPECT_TRUE(stamped);
+        EXPECT_LE(stamps, 1);
         EXPECT_EQ(zjhost::live_blocks(), blocks);
         EXPECT_FALSE(PART_set_transient_mod(f.b.part()));
       }
     }
+  }
+}
+
+// Only the sub-steps that cycle views, section lines, crosshatch and type-14 or type-63
+// entities add this file to a passing error; the host's own conversions, the other
+// sub-steps and the step's start pass it on unstamped.
+TEST(DraftConvertPart, OnlyTheCyclingSubStepsStampAnError) {
+  struct Case {
+    int version;
+    const char* service;
+    bool stamped;
+  } cases[] = {
+      {31, "CONTEXT_ask_work_part", false},
+      {31, "SXE_convert_to_sxe_parms", false},
+      {31, "rm414", false},  // the system-data fix
+      {32, "DRF_split_drafting_text", true},
+      {38, "SX_line_ask_display_type", true},
+      {39, "DMV_view_label_get_label_table_prefs", true},
+      {39, "rm310", true},
+      {39, "SL_fixup_pre_qj2_sils", false},
+      {40, "VIEW_set_sx_foreground", true},
+      {40, "OM_OM_log", true},
+      {43, "ANN_ask_box_corners", true},
+      {45, "Orv::Drawing::ViewMember::ConvertQJ5MemberView", true},
+      {45, "SX_get_sxlparms", false},  // the section-line style-1 flag
+      {45, "Orv::Drawing::DrawingLinks::SetDrawingView", false},
+      {46, "SL_fixup_pre_qj7_sils", false},
+      {47, "ANN_HATCH::RemoveRMSections", false},
+      {47, "Orv::Drawing::ViewBoundarySegment::ConvertBoundarySegmentToQJ75", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + ": " + c.service);
+    zjhost::testing::reset();
+    Fixture f;
+    build_everything(f, c.version);
+    zjhost::faults().raise(c.service, 737373, 1);
+    int stamps = -1;
+    try {
+      DRAFT_convert_part(c.version);
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 737373);
+      stamps = draft_convert_stamps(e);
+    }
+    zjhost::faults().clear();
+    EXPECT_EQ(stamps, c.stamped ? 1 : 0);
   }
 }
 

@@ -656,18 +656,27 @@ void crosshatch_sections_and_maps(const Context&) {
 // ---------------------------------------------------------------------------
 // The sub-steps in their order
 // ---------------------------------------------------------------------------
+// A sub-step that cycles views, section lines, crosshatch, type-14 or type-63 entities
+// runs in a storage mark, and an error passing through it carries this file and the
+// sub-step's line. The host's own conversions and the other sub-steps pass errors on
+// as they come. The section-line style-1 flag (section lines) and the crosshatch
+// sections and maps (crosshatch) cycle too but are not among the stamped sub-steps:
+// their errors pass unstamped, like step 1's.
 struct SubStep {
   bool (*gate)(int v);
   void (*run)(const Context&);
   int line;
+  bool cycling;
 };
 
 #define DRAFT_STEP(gate, body) \
-  SubStep { [](int v) { return gate; }, [](const Context& cx) { (void)cx; body; }, __LINE__ }
+  SubStep { [](int v) { return gate; }, [](const Context& cx) { (void)cx; body; }, __LINE__, false }
+#define CYCLING_STEP(gate, body) \
+  SubStep { [](int v) { return gate; }, [](const Context& cx) { body; }, __LINE__, true }
 
 // NOLINTNEXTLINE: one row per sub-step
 const SubStep kSubSteps[] = {
-    DRAFT_STEP(v == 32, long_text_lines(cx)),
+    CYCLING_STEP(v == 32, long_text_lines(cx)),
     DRAFT_STEP(v == 33, vertical_note_attribute(cx)),
     DRAFT_STEP(v < 32, SL_convert_to_sil_parms(cx.version, cx.rm_part)),
     DRAFT_STEP(v < 32, SXE_convert_to_sxe_parms(cx.version, cx.rm_part)),
@@ -682,48 +691,49 @@ const SubStep kSubSteps[] = {
     DRAFT_STEP(v <= 36, SX_convert_breaklines_and_pictorials(cx.rm_part)),
     DRAFT_STEP(v > 34 && v <= 37, SL_fixup_pre_v18_sils(cx.rm_part)),
     DRAFT_STEP(v <= 37, SX_convert_preV18_pictorial_sxlines()),
-    DRAFT_STEP(v <= 38, section_line_repair(cx)),
-    DRAFT_STEP(v <= 39, rotation_letter(cx)),
-    DRAFT_STEP(v <= 39, null_links_of_type14(cx)),
+    CYCLING_STEP(v <= 38, section_line_repair(cx)),
+    CYCLING_STEP(v <= 39, rotation_letter(cx)),
+    CYCLING_STEP(v <= 39, null_links_of_type14(cx)),
     DRAFT_STEP(v <= 39, SL_fixup_pre_qj2_sils(cx.rm_part)),
     DRAFT_STEP(v <= 39, SX_fixup_sxline_vdep_recs()),
-    DRAFT_STEP(v == 40, shown_solid_rule(cx)),
+    CYCLING_STEP(v == 40, shown_solid_rule(cx)),
     DRAFT_STEP(v <= 40, DEDGE_cleanup_vde_in_group()),
-    DRAFT_STEP(v <= 40, view_member_version_stamp(cx)),
+    CYCLING_STEP(v <= 40, view_member_version_stamp(cx)),
     DRAFT_STEP(v <= 43, SX_fixup_sxline_layer()),
-    DRAFT_STEP(v <= 43, crosshatch_outside_drawing(cx)),
+    CYCLING_STEP(v <= 43, crosshatch_outside_drawing(cx)),
     DRAFT_STEP(v <= 45, offset_section_line_attributes(cx)),
-    DRAFT_STEP(v <= 45, view_members_and_labels(cx)),
+    CYCLING_STEP(v <= 45, view_members_and_labels(cx)),
     DRAFT_STEP(v <= 45, section_line_style_one(cx)),
     DRAFT_STEP(v <= 45, drawing_sketch_links(cx)),
     DRAFT_STEP(v >= 46, section_line_style_change(cx)),
     DRAFT_STEP(v <= 46, SL_fixup_pre_qj7_sils(cx.rm_part)),
     DRAFT_STEP(v <= 46, Orv::Annot::HatchUtils::RemoveCorruptCrosshatchMaps()),
     DRAFT_STEP(v <= 47, crosshatch_sections_and_maps(cx)),
-    DRAFT_STEP(v <= 47, view_boundary_segments(cx)),
+    CYCLING_STEP(v <= 47, view_boundary_segments(cx)),
 };
 
+#undef CYCLING_STEP
 #undef DRAFT_STEP
 
 }  // namespace
 
 void DRAFT_convert_part(int version) {
-  try {
-    const tag_t work = CONTEXT_ask_work_part();
-    // The transient mark is cleared on the way out only when this step set it.
-    std::optional<varnel::TransientModBracket> mark;
-    if (version >= 21) mark.emplace(work);
-    const Context cx{version, work, PART_ask_rm_part_of_part(work)};
-    for (const SubStep& s : kSubSteps) {
-      if (!s.gate(version)) continue;
-      varnel::StorageMark storage;
-      try {
-        s.run(cx);
-      } catch (...) {
-        varnel::stamp_and_rethrow(kSourceFile, s.line);
-      }
+  const tag_t work = CONTEXT_ask_work_part();
+  // The transient mark is cleared on the way out only when this step set it.
+  std::optional<varnel::TransientModBracket> mark;
+  if (version >= 21) mark.emplace(work);
+  const Context cx{version, work, PART_ask_rm_part_of_part(work)};
+  for (const SubStep& s : kSubSteps) {
+    if (!s.gate(version)) continue;
+    if (!s.cycling) {
+      s.run(cx);
+      continue;
     }
-  } catch (...) {
-    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+    varnel::StorageMark storage;
+    try {
+      s.run(cx);
+    } catch (...) {
+      varnel::stamp_and_rethrow(kSourceFile, s.line);
+    }
   }
 }
