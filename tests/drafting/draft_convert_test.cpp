@@ -425,6 +425,37 @@ TEST(DraftConvertPart, OnlyTheCyclingSubStepsStampAnError) {
   }
 }
 
+// At checking level 1 or more the style-1 rule asserts that a section line is not a
+// simple 3D one; below that it asks nothing and clears the flag.
+TEST(DraftConvertPart, StyleOneRuleAssertsNoSimple3DSectionLine) {
+  struct Case {
+    int level;
+    bool simple;
+    bool asserted;
+  } cases[] = {{0, true, false}, {1, false, false}, {1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.simple ? " simple" : ""));
+    zjhost::testing::reset();
+    Fixture f;
+    build_everything(f, 45);
+    const tag_t line = f.b.tag("line");
+    zjhost::views::set_simple_3d_section_line(line, c.simple);
+    OM_set_int(RM_ask_entity_of_tag(line), SX_line_members::style_one_flagAttId, 1);
+    MACH__checking_level = c.level;
+    try {
+      DRAFT_convert_part(45);
+    } catch (const Orv::Error::Exception&) {
+    }
+    MACH__checking_level = 0;
+    bool asserted = false;
+    for (const auto& a : zjhost::assertions()) asserted |= a.text == "!sxlinePtr->IsSimple3DSectionLine()";
+    EXPECT_EQ(asserted, c.asserted);
+    if (!c.asserted) {
+      EXPECT_EQ(OM_ask_int(RM_ask_entity_of_tag(line), SX_line_members::style_one_flagAttId), 0);
+    }
+  }
+}
+
 namespace {
 
 // A version-36 drawing: member view "view" (type 0) whose label note holds `label`,

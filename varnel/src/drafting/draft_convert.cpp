@@ -542,6 +542,8 @@ void section_line_repair(const Context& cx) {
 
 void section_line_style_one(const Context& cx) {
   for_each_section_line(cx.rm_part, [](tag_t line) {
+    if (MACH__checking_level > 0 && SX_line_is_simple_3d_section_line(line))
+      ERROR_assertion_failed(kSourceFile, __LINE__, "!sxlinePtr->IsSimple3DSectionLine()");
     if (section_line_style(line) == 1) set_line_int(line, SX_line_members::style_one_flagAttId, 0);
   });
 }
