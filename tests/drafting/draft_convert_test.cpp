@@ -512,6 +512,13 @@ TEST(DraftConvertViewLetters, ADoubledLetterGivesTheViewItTwiceAndOneReference) 
   auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("SX_line_create_label(" + std::to_string(p.b.tag("line")) + ", \"A\", true)"));
   EXPECT_TRUE(has("SX_fixup_prev17_line_letter(" + std::to_string(view) + ", \"A\")"));
+
+  // Only the dash right after the first reference goes with the later references.
+  zjhost::testing::reset();
+  LetterPart q;
+  build_letters(q, "VIEW <W@SXLNLT1>-<W@SXLNLT1>-<W@SXLNLT1>", "", "A");
+  DRAFT_convert_part(36);
+  EXPECT_EQ(text_of(q.note()), "VIEW <W@VWLETTER>-");
 }
 
 TEST(DraftConvertViewLetters, FreeStandingEmptyAndUnclosedReferences) {

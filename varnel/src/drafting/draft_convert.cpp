@@ -447,15 +447,15 @@ void view_letter_of_label_note(tag_t note, tag_t view) {
   const std::string view_ref = view_reference.get() != nullptr ? view_reference.get() : "";
   std::string rebuilt;
   bool replaced = false;
-  bool after_first = false;
+  bool after_first = false;  // the token right after the first letter reference
   for (int i = 0; i < tokens.count(); ++i) {
     const std::string token = tokens[i] != nullptr ? tokens[i] : "";
     if (tokens[i] != nullptr) varnel::clean_up("SM_free", [&] { SM_free(tokens[i]); });
     const bool is_letter = token.find(kLetterMarker) != std::string::npos;
     if (is_letter) {
       if (free_standing || !replaced) rebuilt += view_ref;
+      after_first = !replaced;
       replaced = true;
-      after_first = true;
       continue;
     }
     if (doubled && after_first && token.find('-') != std::string::npos) {
