@@ -29,6 +29,7 @@ namespace {
 struct Labels {
   std::map<tag_t, SXLINETYP> parms;  // 0: the part's defaults
   std::map<tag_t, int> display_types;
+  std::set<tag_t> simple_3d;
   std::map<tag_t, std::pair<int, int>> offsets;
   std::map<tag_t, std::pair<tag_t, std::pair<bool, bool>>> view_labels;
   std::map<tag_t, tag_t> label_pointers;
@@ -93,6 +94,10 @@ int SX_line_ask_display_type(tag_t line) {
 int SX_ask_num_sxsegs_of_sxline(tag_t line) {
   if (auto st = zjhost::enter("SX_ask_num_sxsegs_of_sxline", line)) return *st;
   return static_cast<int>(zjhost::rm::records(line, zjhost::rm::rtc(1358)).size());
+}
+logical SX_line_is_simple_3d_section_line(tag_t line) {
+  if (auto st = zjhost::enter("SX_line_is_simple_3d_section_line", line)) return *st != 0;
+  return lb().simple_3d.count(line) != 0;
 }
 int SX_GetOffsetToggle(tag_t line) {
   if (auto st = zjhost::enter_j("SX_GetOffsetToggle", line)) return *st;
@@ -300,6 +305,12 @@ void set_sxline_style(tag_t line, int style) {
   std::memcpy(parms_of(line).bytes + SXLINETYP_STYLE_OFFSET, &style, sizeof style);
 }
 void set_display_type(tag_t line, int type) { lb().display_types[line] = type; }
+void set_simple_3d_section_line(tag_t line, bool simple) {
+  if (simple)
+    lb().simple_3d.insert(line);
+  else
+    lb().simple_3d.erase(line);
+}
 void set_offset_values(tag_t line, int toggle, int background) { lb().offsets[line] = {toggle, background}; }
 void set_view_label(tag_t view, tag_t label, bool first, bool second) {
   lb().view_labels[view] = {label, {first, second}};

@@ -16,6 +16,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/drafting_builder.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
@@ -24,6 +25,7 @@ namespace {
 
 using zjhost::testing::PartBuilder;
 using zjhost::testing::rtc;
+namespace drafting = zjhost::testing::drafting;
 
 const std::string kLong = std::string(100, 'A') + " " + std::string(60, 'B');
 
@@ -38,9 +40,20 @@ void build_everything(Fixture& f, int version) {
   b.workPart().version(version);
   b.entity(60, 1).as("view").entity(60, 1).as("sxview").entity(60, 7).as("model");
   b.entity(62).as("drawing").link(rtc(178), rtc(179), "view");
-  b.entity(25, 1).as("note").record(rtc(104), {zjhost::rm::Element::Chars(kLong), {}, {}, {}, {}, {},
-                                                zjhost::rm::Element::Int(9)});
-  b.entity(26, 1).as("dim").text(rtc(104), "SHORT");
+  // The lines are those of the text blocks: a note's long first line, a dimension's
+  // long line in its second block.
+  drafting::TextSpec note_text;
+  note_text.lines = {kLong, "SHORT"};
+  note_text.line_word = 9;
+  b.entity(25, 1).as("note");
+  drafting::add_text(b.last(), note_text);
+  b.entity(26, 1).as("dim");
+  drafting::TextSpec first;
+  first.lines = {"SHORT"};
+  drafting::add_text(b.last(), first);
+  drafting::TextSpec second;
+  second.lines = {kLong};
+  drafting::add_text(b.last(), second);
   b.entity(53, 16).as("sysdata").record(rtc(88), {zjhost::rm::Element::Tag(0), zjhost::rm::Element::Tag(0),
                                                   zjhost::rm::Element::Tag(0), zjhost::rm::Element::Tag(0)});
   b.entity(3).as("curve").entity(70).as("body").entity(70).as("face");
@@ -190,17 +203,24 @@ TEST(DraftConvertPart, EverySubStepRunsUnderItsGateInTheStepOrder) {
 }
 
 TEST(DraftConvertPart, OwnSubStepsChangeWhatTheyShould) {
-  // Version 32: the long line is split at the blank into two records of code 104.
+  // Version 32: a long line of a text block is split at the blank into two records of
+  // code 104 of the block's entity, the second after the first with its word 7.
   {
     zjhost::testing::reset();
     Fixture f;
     build_everything(f, 32);
     DRAFT_convert_part(32);
-    const auto records = zjhost::rm::records(f.b.tag("note"), rtc(104));
-    ASSERT_EQ(records.size(), 2u);
+    const tag_t note_block = zjhost::testing::simple_tags(f.b.tag("note"), rtc(1202))[0];
+    const auto records = zjhost::rm::records(note_block, rtc(104));
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].elements[0].as_chars(), std::string(100, 'A'));
     EXPECT_EQ(records[1].elements[0].as_chars(), " " + std::string(60, 'B'));
     EXPECT_EQ(records[1].elements[6].as_int(), 9);
+    EXPECT_EQ(records[2].elements[0].as_chars(), "SHORT");
+    const std::vector<tag_t> dim_blocks = zjhost::testing::simple_tags(f.b.tag("dim"), rtc(1202));
+    ASSERT_EQ(dim_blocks.size(), 2u);
+    EXPECT_EQ(zjhost::rm::records(dim_blocks[0], rtc(104)).size(), 1u);
+    EXPECT_EQ(zjhost::rm::records(dim_blocks[1], rtc(104)).size(), 2u);
   }
   // Version 31: the system-data record loses its links in words 1, 3 and 4; the
   // type-14 entity its null link; the crosshatch moves its sections and maps.
@@ -313,8 +333,14 @@ TEST(DraftConvertPart, RotationLetterAndSectionLineNotes) {
   EXPECT_TRUE(no_parent);
 }
 
-// A host error at any call reaches the caller stamped; storage and the transient
-// mark are as they were.
+int draft_convert_stamps(const Orv::Error::Exception& e) {
+  int n = 0;
+  for (const auto& place : e.Locations()) n += place.first == "varnel/no/ind/draft_convert" ? 1 : 0;
+  return n;
+}
+
+// A host error at any call reaches the caller with its code, stamped once at most;
+// storage and the transient mark are as they were.
 TEST(DraftConvertPart, HostErrorsLeaveStorageAndTheMarkAsTheyWere) {
   constexpr int kError = 737373;
   for (int v : {31, 32, 33, 40, 46}) {
@@ -337,19 +363,95 @@ TEST(DraftConvertPart, HostErrorsLeaveStorageAndTheMarkAsTheyWere) {
         const std::size_t blocks = zjhost::live_blocks();
         zjhost::faults().raise(service, kError, n);
         int code = 0;
-        bool stamped = false;
+        int stamps = 0;
         try {
           DRAFT_convert_part(v);
         } catch (const Orv::Error::Exception& e) {
           code = e.askCode();
-          for (const auto& place : e.Locations()) stamped |= place.first == "varnel/no/ind/draft_convert";
+          stamps = draft_convert_stamps(e);
         }
         zjhost::faults().clear();
         EXPECT_EQ(code, kError);
-        EXPECT_TRUE(stamped);
+        EXPECT_LE(stamps, 1);
         EXPECT_EQ(zjhost::live_blocks(), blocks);
         EXPECT_FALSE(PART_set_transient_mod(f.b.part()));
       }
+    }
+  }
+}
+
+// Only the sub-steps that cycle views, section lines, crosshatch and type-14 or type-63
+// entities add this file to a passing error; the host's own conversions, the other
+// sub-steps and the step's start pass it on unstamped.
+TEST(DraftConvertPart, OnlyTheCyclingSubStepsStampAnError) {
+  struct Case {
+    int version;
+    const char* service;
+    bool stamped;
+  } cases[] = {
+      {31, "CONTEXT_ask_work_part", false},
+      {31, "SXE_convert_to_sxe_parms", false},
+      {31, "rm414", false},  // the system-data fix
+      {32, "DRF_split_drafting_text", true},
+      {38, "SX_line_ask_display_type", true},
+      {39, "DMV_view_label_get_label_table_prefs", true},
+      {39, "rm310", true},
+      {39, "SL_fixup_pre_qj2_sils", false},
+      {40, "VIEW_set_sx_foreground", true},
+      {40, "OM_OM_log", true},
+      {43, "ANN_ask_box_corners", true},
+      {45, "Orv::Drawing::ViewMember::ConvertQJ5MemberView", true},
+      {45, "SX_get_sxlparms", false},  // the section-line style-1 flag
+      {45, "Orv::Drawing::DrawingLinks::SetDrawingView", false},
+      {46, "SL_fixup_pre_qj7_sils", false},
+      {47, "ANN_HATCH::RemoveRMSections", false},
+      {47, "Orv::Drawing::ViewBoundarySegment::ConvertBoundarySegmentToQJ75", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + ": " + c.service);
+    zjhost::testing::reset();
+    Fixture f;
+    build_everything(f, c.version);
+    zjhost::faults().raise(c.service, 737373, 1);
+    int stamps = -1;
+    try {
+      DRAFT_convert_part(c.version);
+    } catch (const Orv::Error::Exception& e) {
+      EXPECT_EQ(e.askCode(), 737373);
+      stamps = draft_convert_stamps(e);
+    }
+    zjhost::faults().clear();
+    EXPECT_EQ(stamps, c.stamped ? 1 : 0);
+  }
+}
+
+// At checking level 1 or more the style-1 rule asserts that a section line is not a
+// simple 3D one; below that it asks nothing and clears the flag.
+TEST(DraftConvertPart, StyleOneRuleAssertsNoSimple3DSectionLine) {
+  struct Case {
+    int level;
+    bool simple;
+    bool asserted;
+  } cases[] = {{0, true, false}, {1, false, false}, {1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.simple ? " simple" : ""));
+    zjhost::testing::reset();
+    Fixture f;
+    build_everything(f, 45);
+    const tag_t line = f.b.tag("line");
+    zjhost::views::set_simple_3d_section_line(line, c.simple);
+    OM_set_int(RM_ask_entity_of_tag(line), SX_line_members::style_one_flagAttId, 1);
+    MACH__checking_level = c.level;
+    try {
+      DRAFT_convert_part(45);
+    } catch (const Orv::Error::Exception&) {
+    }
+    MACH__checking_level = 0;
+    bool asserted = false;
+    for (const auto& a : zjhost::assertions()) asserted |= a.text == "!sxlinePtr->IsSimple3DSectionLine()";
+    EXPECT_EQ(asserted, c.asserted);
+    if (!c.asserted) {
+      EXPECT_EQ(OM_ask_int(RM_ask_entity_of_tag(line), SX_line_members::style_one_flagAttId), 0);
     }
   }
 }
@@ -410,6 +512,13 @@ TEST(DraftConvertViewLetters, ADoubledLetterGivesTheViewItTwiceAndOneReference) 
   auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("SX_line_create_label(" + std::to_string(p.b.tag("line")) + ", \"A\", true)"));
   EXPECT_TRUE(has("SX_fixup_prev17_line_letter(" + std::to_string(view) + ", \"A\")"));
+
+  // Only the dash right after the first reference goes with the later references.
+  zjhost::testing::reset();
+  LetterPart q;
+  build_letters(q, "VIEW <W@SXLNLT1>-<W@SXLNLT1>-<W@SXLNLT1>", "", "A");
+  DRAFT_convert_part(36);
+  EXPECT_EQ(text_of(q.note()), "VIEW <W@VWLETTER>-");
 }
 
 TEST(DraftConvertViewLetters, FreeStandingEmptyAndUnclosedReferences) {

@@ -75,7 +75,7 @@ TEST(DraftFixupDatum, SymbolsThatDoNotQualifyAreLeftAlone) {
       {"not a datum arrow", [](Datum& d) { d.state().datum_arrow = false; }},
       {"retained for no reason, not fixable", [](Datum& d) { d.state().retained = true; }},
       {"associativity invalid", [](Datum& d) { d.state().assoc_validity = 1; }},
-      {"associativity status", [](Datum& d) { zjhost::annot::set_associativity_status(d.symbol, 2); }},
+      {"associativity status of the first object", [](Datum& d) { zjhost::annot::set_associativity_status(d.target, 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

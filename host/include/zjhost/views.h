@@ -1032,6 +1032,8 @@ struct ZJHOST_API SX_line_members {
 // by a test, 0).
 ZJHOST_API int SX_GetOffsetToggle(tag_t line);
 ZJHOST_API int SX_GetOffsetBackground(tag_t line);
+// Whether a section line is a simple 3D section line (zjhost::views::set_simple_3d_section_line).
+ZJHOST_API logical SX_line_is_simple_3d_section_line(tag_t line);
 // Whether a crosshatch is the crosshatch of a section (zjhost::views::set_xhatch_of_section).
 ZJHOST_API logical SXE_is_xhatch_of_section(tag_t crosshatch);
 // View labels: a view's label (set by a test), the label's two flags, the dash edit
@@ -1127,6 +1129,7 @@ namespace zjhost::views {
 ZJHOST_API int sxline_style(tag_t line);
 ZJHOST_API void set_sxline_style(tag_t line, int style);
 ZJHOST_API void set_display_type(tag_t line, int type);
+ZJHOST_API void set_simple_3d_section_line(tag_t line, bool simple);
 ZJHOST_API void set_offset_values(tag_t line, int toggle, int background);
 ZJHOST_API void set_view_label(tag_t view, tag_t label, bool first, bool second);
 ZJHOST_API void set_label_pointer(tag_t view, tag_t label);

@@ -66,6 +66,7 @@ int count_code(tag_t entity, int c) {
 }
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::elements_of;
 using varnel::drafting::link_of;
 
 void delete_record(tag_t entity, int index, int record) {
@@ -207,7 +208,7 @@ void repair_intersection_links(tag_t dim) {
     ann_ask_nth_assoc(&dim, &i, &point, &type, &modifier);
     if ((type & 0xF) != 2 || ((type >> 4) & 0xF) != 9) continue;
     if (point == NULL_TAG || !ANN_DRFPT_is_draft_point(point)) continue;
-    if (count_of(point, kDraftInts) < 3) continue;
+    if (elements_of(point, kDraftInts) < 3) continue;
     int words[3] = {0, 0, 0};
     int c4 = code(kDraftInts);
     int first = 1;

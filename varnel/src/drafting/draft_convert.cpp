@@ -89,19 +89,23 @@ void set_section_line_style(tag_t line, int style) {
 // ---------------------------------------------------------------------------
 // Long text lines (v 32)
 // ---------------------------------------------------------------------------
-std::string text_of_line(tag_t entity, int record) {
+// A line is read whole from its record: a stored line may be longer than a line
+// record holds today, which is why it is split.
+std::string text_of_line(tag_t block, int record) {
   const int c = code(kTextLine);
   std::vector<char> buffer(4096);
   int capacity = static_cast<int>(buffer.size());
   int length = 0;
-  rm405(&entity, &c, &record, &capacity, buffer.data(), &length);
+  rm405(&block, &c, &record, &capacity, buffer.data(), &length);
   return std::string(buffer.data(), static_cast<std::size_t>(std::clamp(length, 0, capacity)));
 }
 
-void split_long_lines(tag_t entity) {
+// Splits the long lines of one text block: each line is a record of code 104 of the
+// block's entity.
+void split_block_lines(tag_t block) {
   const int c = code(kTextLine);
-  for (int record = 1; record <= count_of(entity, kTextLine); ++record) {
-    const std::string text = text_of_line(entity, record);
+  for (int record = 1; record <= count_of(block, kTextLine); ++record) {
+    const std::string text = text_of_line(block, record);
     if (static_cast<int>(text.size()) <= kTextLineLimit) continue;
     varnel::HostArray<char*> pieces;
     DRF_split_drafting_text(text.c_str(), kTextLineLimit, pieces.count_out(), pieces.out());
@@ -120,20 +124,34 @@ void split_long_lines(tag_t entity) {
         ERROR_assertion_failed(kSourceFile, __LINE__, "length <= ED_TEXT_REC_MAX");
       int item = 1;
       if (i == 0) {
-        rm435(&entity, &c, &record, &item, &length, piece);
+        rm435(&block, &c, &record, &item, &length, piece);
         continue;
       }
       // Word 7 of the line goes with each piece (a line record without one has none).
       int word = 0;
       int word_item = kTextWordItem;
       int one = 1;
-      const bool has_word = RM_ask_record_length(entity, c, record) >= kTextWordItem;
-      if (has_word) rm422(&entity, &c, &record, &word_item, &one, &word);
-      rm216(&entity, &c, &record);
+      const bool has_word = RM_ask_record_length(block, c, record) >= kTextWordItem;
+      if (has_word) rm422(&block, &c, &record, &word_item, &one, &word);
+      rm216(&block, &c, &record);
       ++record;
-      rm435(&entity, &c, &record, &item, &length, piece);
-      if (has_word) rm432(&entity, &c, &record, &word_item, &one, &word);
+      rm435(&block, &c, &record, &item, &length, piece);
+      if (has_word) rm432(&block, &c, &record, &word_item, &one, &word);
     }
+  }
+}
+
+// Every text block of the entity; a block whose lines are held by text objects rather
+// than line records has no line to split.
+void split_long_lines(tag_t entity) {
+  const int blocks = ANN_TEXT_ask_text_block_count(entity);
+  for (int b = 1; b <= blocks; ++b) {
+    if (ANN_TEXT_ask_line_count(entity, b) < 1) continue;
+    tag_t block = NULL_TAG;
+    char* chars = nullptr;
+    ANN_TEXT_ask_text_data(entity, b, 1, &block, &chars);
+    varnel::HostArray<char> owned(chars);
+    if (block != NULL_TAG) split_block_lines(block);
   }
 }
 
@@ -429,15 +447,15 @@ void view_letter_of_label_note(tag_t note, tag_t view) {
   const std::string view_ref = view_reference.get() != nullptr ? view_reference.get() : "";
   std::string rebuilt;
   bool replaced = false;
-  bool after_first = false;
+  bool after_first = false;  // the token right after the first letter reference
   for (int i = 0; i < tokens.count(); ++i) {
     const std::string token = tokens[i] != nullptr ? tokens[i] : "";
     if (tokens[i] != nullptr) varnel::clean_up("SM_free", [&] { SM_free(tokens[i]); });
     const bool is_letter = token.find(kLetterMarker) != std::string::npos;
     if (is_letter) {
       if (free_standing || !replaced) rebuilt += view_ref;
+      after_first = !replaced;
       replaced = true;
-      after_first = true;
       continue;
     }
     if (doubled && after_first && token.find('-') != std::string::npos) {
@@ -524,6 +542,8 @@ void section_line_repair(const Context& cx) {
 
 void section_line_style_one(const Context& cx) {
   for_each_section_line(cx.rm_part, [](tag_t line) {
+    if (MACH__checking_level > 0 && SX_line_is_simple_3d_section_line(line))
+      ERROR_assertion_failed(kSourceFile, __LINE__, "!sxlinePtr->IsSimple3DSectionLine()");
     if (section_line_style(line) == 1) set_line_int(line, SX_line_members::style_one_flagAttId, 0);
   });
 }
@@ -638,18 +658,27 @@ void crosshatch_sections_and_maps(const Context&) {
 // ---------------------------------------------------------------------------
 // The sub-steps in their order
 // ---------------------------------------------------------------------------
+// A sub-step that cycles views, section lines, crosshatch, type-14 or type-63 entities
+// runs in a storage mark, and an error passing through it carries this file and the
+// sub-step's line. The host's own conversions and the other sub-steps pass errors on
+// as they come. The section-line style-1 flag (section lines) and the crosshatch
+// sections and maps (crosshatch) cycle too but are not among the stamped sub-steps:
+// their errors pass unstamped, like step 1's.
 struct SubStep {
   bool (*gate)(int v);
   void (*run)(const Context&);
   int line;
+  bool cycling;
 };
 
 #define DRAFT_STEP(gate, body) \
-  SubStep { [](int v) { return gate; }, [](const Context& cx) { (void)cx; body; }, __LINE__ }
+  SubStep { [](int v) { return gate; }, [](const Context& cx) { (void)cx; body; }, __LINE__, false }
+#define CYCLING_STEP(gate, body) \
+  SubStep { [](int v) { return gate; }, [](const Context& cx) { body; }, __LINE__, true }
 
 // NOLINTNEXTLINE: one row per sub-step
 const SubStep kSubSteps[] = {
-    DRAFT_STEP(v == 32, long_text_lines(cx)),
+    CYCLING_STEP(v == 32, long_text_lines(cx)),
     DRAFT_STEP(v == 33, vertical_note_attribute(cx)),
     DRAFT_STEP(v < 32, SL_convert_to_sil_parms(cx.version, cx.rm_part)),
     DRAFT_STEP(v < 32, SXE_convert_to_sxe_parms(cx.version, cx.rm_part)),
@@ -664,48 +693,49 @@ const SubStep kSubSteps[] = {
     DRAFT_STEP(v <= 36, SX_convert_breaklines_and_pictorials(cx.rm_part)),
     DRAFT_STEP(v > 34 && v <= 37, SL_fixup_pre_v18_sils(cx.rm_part)),
     DRAFT_STEP(v <= 37, SX_convert_preV18_pictorial_sxlines()),
-    DRAFT_STEP(v <= 38, section_line_repair(cx)),
-    DRAFT_STEP(v <= 39, rotation_letter(cx)),
-    DRAFT_STEP(v <= 39, null_links_of_type14(cx)),
+    CYCLING_STEP(v <= 38, section_line_repair(cx)),
+    CYCLING_STEP(v <= 39, rotation_letter(cx)),
+    CYCLING_STEP(v <= 39, null_links_of_type14(cx)),
     DRAFT_STEP(v <= 39, SL_fixup_pre_qj2_sils(cx.rm_part)),
     DRAFT_STEP(v <= 39, SX_fixup_sxline_vdep_recs()),
-    DRAFT_STEP(v == 40, shown_solid_rule(cx)),
+    CYCLING_STEP(v == 40, shown_solid_rule(cx)),
     DRAFT_STEP(v <= 40, DEDGE_cleanup_vde_in_group()),
-    DRAFT_STEP(v <= 40, view_member_version_stamp(cx)),
+    CYCLING_STEP(v <= 40, view_member_version_stamp(cx)),
     DRAFT_STEP(v <= 43, SX_fixup_sxline_layer()),
-    DRAFT_STEP(v <= 43, crosshatch_outside_drawing(cx)),
+    CYCLING_STEP(v <= 43, crosshatch_outside_drawing(cx)),
     DRAFT_STEP(v <= 45, offset_section_line_attributes(cx)),
-    DRAFT_STEP(v <= 45, view_members_and_labels(cx)),
+    CYCLING_STEP(v <= 45, view_members_and_labels(cx)),
     DRAFT_STEP(v <= 45, section_line_style_one(cx)),
     DRAFT_STEP(v <= 45, drawing_sketch_links(cx)),
     DRAFT_STEP(v >= 46, section_line_style_change(cx)),
     DRAFT_STEP(v <= 46, SL_fixup_pre_qj7_sils(cx.rm_part)),
     DRAFT_STEP(v <= 46, Orv::Annot::HatchUtils::RemoveCorruptCrosshatchMaps()),
     DRAFT_STEP(v <= 47, crosshatch_sections_and_maps(cx)),
-    DRAFT_STEP(v <= 47, view_boundary_segments(cx)),
+    CYCLING_STEP(v <= 47, view_boundary_segments(cx)),
 };
 
+#undef CYCLING_STEP
 #undef DRAFT_STEP
 
 }  // namespace
 
 void DRAFT_convert_part(int version) {
-  try {
-    const tag_t work = CONTEXT_ask_work_part();
-    // The transient mark is cleared on the way out only when this step set it.
-    std::optional<varnel::TransientModBracket> mark;
-    if (version >= 21) mark.emplace(work);
-    const Context cx{version, work, PART_ask_rm_part_of_part(work)};
-    for (const SubStep& s : kSubSteps) {
-      if (!s.gate(version)) continue;
-      varnel::StorageMark storage;
-      try {
-        s.run(cx);
-      } catch (...) {
-        varnel::stamp_and_rethrow(kSourceFile, s.line);
-      }
+  const tag_t work = CONTEXT_ask_work_part();
+  // The transient mark is cleared on the way out only when this step set it.
+  std::optional<varnel::TransientModBracket> mark;
+  if (version >= 21) mark.emplace(work);
+  const Context cx{version, work, PART_ask_rm_part_of_part(work)};
+  for (const SubStep& s : kSubSteps) {
+    if (!s.gate(version)) continue;
+    if (!s.cycling) {
+      s.run(cx);
+      continue;
     }
-  } catch (...) {
-    varnel::stamp_and_rethrow(kSourceFile, __LINE__);
+    varnel::StorageMark storage;
+    try {
+      s.run(cx);
+    } catch (...) {
+      varnel::stamp_and_rethrow(kSourceFile, s.line);
+    }
   }
 }

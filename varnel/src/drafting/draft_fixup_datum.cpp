@@ -107,7 +107,7 @@ bool qualifies(tag_t symbol) {
   const tag_t object = first_object(symbol);
   if (object == NULL_TAG || !RM_is_object(object)) return false;
   if (ANN_RETAIN_ask_assoc_validity(symbol) != 0) return false;
-  return Orv::Annot::AssociativityUtils::GetAssociativityStatus(symbol, 0) == 0;
+  return Orv::Annot::AssociativityUtils::GetAssociativityStatus(object, 0) == 0;
 }
 
 void attach(tag_t symbol, Orv::OM::Object* parms) {
@@ -178,7 +178,9 @@ void reconcile_kind(tag_t symbol) {
     OM_set_real(parms, Orv::Annot::DatumParms::parameterAttId, parameter);
 }
 
-// Answers whether the later steps may run.
+// Answers whether the later steps may run. A dimension or a linear constraint as the
+// first object of a symbol without parameters lets them run too: the offset on a
+// dimension and the parameter on a linear feature are the steps for those.
 bool datum_parameters(tag_t symbol) {
   if (OCC_is_occurrence(symbol)) return false;
   if (ANN_DATUM_ask_any_parms(symbol) != nullptr) {

@@ -51,13 +51,6 @@ bool unusable(double value) {
 
 bool is_stub(tag_t tag) { return OM_is_stub(TAG_ask_pointer_of_tag(tag)); }
 
-// The number of elements of a code over all its records.
-int element_count(tag_t entity, int index) {
-  int n = count_of(entity, index), total = 0;
-  for (int r = 1; r <= n; ++r) total += RM_ask_record_length(entity, code(index), r);
-  return total;
-}
-
 // A curve evaluator released on every path.
 class CurveEvaluator {
  public:
@@ -342,7 +335,7 @@ void fixup_draft_point_parameter(tag_t point) {
     return;
   tag_t owner = ANN_ASSOC_ask_num_ann_obj(point) > 0 ? ANN_ASSOC_ask_ann_obj(point, 1) : link_of(point, 1565, 1);
   if (!DIM_is_dimension(owner)) return;
-  if (element_count(point, 4) < 2 || element_count(point, 2) < 7) return;
+  if (elements_of(point, 4) < 2 || elements_of(point, 2) < 7) return;
   int word = 0;
   const int c4 = code(4), c2 = code(2), second = 2, one = 1, first = 1, seven = 7;
   rm402(&point, &c4, &second, &one, &word);

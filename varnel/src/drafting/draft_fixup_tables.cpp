@@ -187,6 +187,7 @@ void fixup_tables() {
     }
     if (is_of(cell, TABNOT_ss_cellClassId)) fixup_spreadsheet_cell(cell);
   }
+  // The host's one repair of the cells' text references, the one the part merge calls.
   if (cells.count() > 0) Orv::Note::Table::TabnotFixupPmtextReferences(cells.count(), cells.get());
 
   RM_type_cursor_t cursor{};

@@ -334,6 +334,8 @@ void kc6068_transfer_members(tag_t dimension, tag_t source_view, tag_t member_vi
   }
   int handle = 0;
   du100(&dimension, &handle);
+  // The template data of a dimension of subtype 18: the host's initialisation reads the
+  // type and subtype from the object itself, with its settings block.
   ANN_TMP_init_from_object(dimension, "dimstc");
   delete_all_of_index(dimension, 1576);
   delete_all_of_index(dimension, 1556);

@@ -21,6 +21,16 @@ inline int count_of_code(tag_t entity, int c) {
   return n;
 }
 
+// Number of elements of a code over all its records (its words for a code of
+// one-word elements).
+inline int elements_of(tag_t entity, int index) {
+  const int c = code(index);
+  const int n = count_of(entity, index);
+  int total = 0;
+  for (int r = 1; r <= n; ++r) total += RM_ask_record_length(entity, c, r);
+  return total;
+}
+
 inline tag_t link_of(tag_t entity, int index, int record) {
   int c = code(index);
   tag_t link = NULL_TAG;
