@@ -103,15 +103,20 @@ TEST(PlistConvertCalloutTitle, OnlyASingleLongerCalloutColumnIsRenamedWithTheFra
       for (const char* line : kFrame) frame += line;
     EXPECT_EQ(zjhost::system_log(), frame);
   }
-  // The old title is an argument of the note, never its format.
+  // The old title is an argument of the note, never its format, and goes to the log
+  // in the locale's characters.
   zjhost::testing::reset();
   PartBuilder b;
   b.workPart().version(27);
   parts_list(b, {"CALLOUT%s%n"});
   b.build();
   fill(b.tag("plist"), {"CALLOUT%s%n"});
+  zjhost::journal().watch("to_locale");
   plist_convert_callout_title(b.tag("plist"));
   EXPECT_NE(zjhost::system_log().find("'CALLOUT%s%n'"), std::string::npos);
+  const std::vector<zjhost::Call> converted = zjhost::journal().calls_of("to_locale");
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_EQ(converted[0].line(), "to_locale(\"CALLOUT%s%n\")");
 }
 
 TEST(PlistWriteColumn, TextsOfTheLimitOrLongerAreCutAndReported) {

@@ -26,7 +26,8 @@ constexpr int kTextLine = 460422;
 constexpr int kAidFlags = 738018;
 enum : int { kTextBlocks = 1202, kBlockLines = 104 };
 
-// A record holds at most 133 characters; a cut line ends with "<N>" and character 13.
+// A record holds at most 133 characters; a cut line ends with the three characters
+// "<N>" and character 13, with no blank between them.
 constexpr int kLineCapacity = 133;
 constexpr int kLineLimit = 132;
 constexpr int kCutContent = kLineCapacity - 4;

@@ -296,7 +296,10 @@ void plist_convert_callout_title(unsigned parts_list) {
     ERROR_lprintf("\n**********      Part Conversion      **************\n");
     ERROR_lprintf("***      Pre-Version 11.0 part converted        ***\n");
     ERROR_lprintf("**********        Parts List         **************\n");
-    ERROR_lprintf("*** Setting old attribute title '%s'\n", found.title.c_str());
+    // The old title is logged in the locale's characters (as stored when the locale
+    // gives none).
+    varnel::HostArray<char> local(to_locale(found.title.c_str()));
+    ERROR_lprintf("*** Setting old attribute title '%s'\n", local.get() != nullptr ? local.get() : found.title.c_str());
     ERROR_lprintf("*** To new attribute title      'CALLOUT'\n");
     ERROR_lprintf("**********                           **************\n");
     ERROR_lprintf("**********      Part Conversion      **************\n\n");
