@@ -168,3 +168,25 @@ TEST(AnnSetV9Sides, ArrowSides) {
     EXPECT_EQ(p.arrows(), c.expected) << c.name;
   }
 }
+
+// Kind-3 lines of a dimension follow the nearer associated object O: F1 gives side 1
+// (2 for subtype 5), F2 side 2 (1 for subtype 5), anything else 1. Without any
+// association O and F1 are both null, and so equal.
+TEST(AnnSetV9Sides, KindThreeLinesFollowTheNearerAssociation) {
+  struct Case {
+    int type, subtype;
+    bool associated;  // one association (and FAENT record) to "a"
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {26, 5, false, 0x203}, {26, 1, false, 0x103}, {26, 5, true, 0x203},
+      {26, 1, true, 0x103},  {25, 5, false, 0x103},
+  };
+  for (const Case& c : cases) {
+    SidesPart p(c.type, c.subtype, 1, {});
+    if (c.associated) dr::add_assoc(p.e, 38, p.b.tag("a"), 1, 0);
+    p.line(3, 0, {{5, 5, 6, 6}});
+    ann_set_v9_line_sides(&p.e);
+    EXPECT_EQ(p.lines(), std::vector<int>{c.expected}) << c.type << "/" << c.subtype << " " << c.associated;
+  }
+}

@@ -307,6 +307,9 @@ double set_v10_aid_parms(tag_t aid, int subtype) {
 }
 
 // The frame settings of a GD&T aid (subtype 4) without a frame record, from the part's.
+// The host's frame routine takes two settings and two sizes (as the fix-up pass hands
+// them from the part's preferences); the third word of the block's settings, at byte
+// 508, has no place in it and is not passed.
 void set_v10_frame(tag_t aid) {
   if (count_of(aid, kFrameRecord) > 0) return;
   const zjhost::GlobalBlock& dimspc = *zjhost::block("dimspc");

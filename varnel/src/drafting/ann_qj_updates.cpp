@@ -48,6 +48,8 @@ bool is_a(const Orv::OM::Object* o, Orv::OM::ClassId cls) { return o != nullptr 
 
 }  // namespace
 
+// A conversion method that fails leaves the step with its error; the transient mark
+// is still put back as it was found (like every step that switches it), not left set.
 void ann_update_annotations_to_qj6() {
   varnel::TransientModBracket mark(CONTEXT_ask_work_part());
   try {

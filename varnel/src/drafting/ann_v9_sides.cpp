@@ -198,9 +198,11 @@ void ann_set_v9_line_sides(const tag_t* entity) {
         const Point p = first_point(sub);
         tag_t nearer = NULL_TAG;
         ann_pick_nearer_assoc(&tag, p.data(), &nearer);
-        if (nearer != NULL_TAG && nearer == f1)
+        // Tags compared as they stand: with no association and no first FAENT tag
+        // both are null, and the line takes the first object's side.
+        if (nearer == f1)
           side = e.subtype == 5 ? 2 : 1;
-        else if (nearer != NULL_TAG && nearer == f2)
+        else if (nearer == f2)
           side = e.subtype == 5 ? 1 : 2;
       }
     } else if (kind == 4) {

@@ -145,8 +145,10 @@ std::vector<SlotPlace> aid_int_places(int subtype) {
   } else if (centerline(subtype)) {
     p.insert(p.end(), {{23, cfw(224)}, {6, cfw(228)}, {25, stc(4336)}, {26, swa(2180)}});
   } else if (subtype == 6 || subtype == 12) {
+    // a subtype-12 crosshatch is written back from the same places as subtype 6
     p.insert(p.end(), {{23, cfw(268)}, {6, cfw(272)}});
   } else if (subtype == 11) {
+    // k2523p takes int 4 of record 1222 from here: placed so that it survives the round trip
     p.push_back({23, cfw(268)});
   }
   for (int k = 0; k < 4; ++k) p.push_back({25 + k, xh(kXhatchLineCounts + 4 * k)});

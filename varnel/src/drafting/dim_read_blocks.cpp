@@ -228,6 +228,7 @@ void read_text_objects(tag_t e, int type, int subtype) {
   ann_obj_start(&handle, cursor, &kTextMask, &kind);
   bool follows_symbol_line = false;
   while (kind != ANN_OBJ_NONE) {
+    // the draft type of the current text object, read through the object cursor itself
     int k = 0;
     ann_obj_ask_draft_type(&handle, cursor, &k);
     if (!(follows_symbol_line && k == 5)) {
@@ -310,6 +311,7 @@ void ann_read_dimension_parameter_set(const tag_t* entity, int ints[37], double 
       std::memcpy(&reals[20], &bits, sizeof bits);
     }
   }
+  // E22 (record 1368 of subtype 17) goes to "dimswa" real 320, where k2523p takes it back.
   if (subtype == 17) ann_ask_parms_1368(&e, &reals[22]);
   if (subtype == 18) {
     int s[4] = {};
