@@ -240,7 +240,7 @@ struct SetupWalk {
     }
     // A group that holds itself somewhere below would send the walk round for ever.
     if (!path.insert(object).second) return;
-    HostArray<Orv::PARAM*> members;
+    CamArray<Orv::PARAM*> members;
     object->AskMembers(members.out(), members.count_out());
     for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch, path);
     path.erase(object);
@@ -257,7 +257,7 @@ void KQJ6_cam_convert_setup_tree(bool /*pre_release*/) {
   Orv::SETUP* setup = SETUP_ask_current_setup();
   if (setup == nullptr) return;
   SetupWalk walk{CAM_session_ask_ParamMap(), setup->AskRoot(Orv::CAM_GROUP_MACHINE), {}};
-  HostArray<Orv::PARAM*> members;
+  CamArray<Orv::PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
   for (int i = 0; i < members.count(); ++i) {
     std::set<const Orv::PARAM*> path{setup};
