@@ -391,6 +391,23 @@ TEST_F(Qj6, TheSetupTreeFixesPathsMapsGroupsAndRebuildsPocketItems) {
   EXPECT_TRUE(task_refreshed);
 }
 
+// A group reached by many paths is walked once: each group is mapped once, the
+// operation fixed once, and the walk ends at once however deep the shared levels go.
+TEST_F(Qj6, AGroupReachedByManyPathsIsWalkedOnce) {
+  Orv::PARAM* stale = cam->operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  stale->path_ = cam->oldEntity(129);
+  const std::vector<Orv::PARAM*> groups = cam_test::shared_levels(*cam, Orv::MILL_mthdClassId, program, 24, stale);
+  pb->build();
+  zjhost::journal().clear();
+  const auto start = std::chrono::steady_clock::now();
+  varnel::cam::KQJ6_cam_convert_setup_tree(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::map<std::string, int> mapped;
+  for (const auto& c : zjhost::journal().calls_of("ParamMap::DoDirectMapping")) ++mapped[c.args.at(0)];
+  for (const Orv::PARAM* g : groups) EXPECT_EQ(mapped[std::to_string(g->GetTag())], 1) << g->GetTag();
+  EXPECT_EQ(zjhost::journal().calls_of("OPR_refresh_path").size(), 1u);
+}
+
 // Host arrays the step was handed are freed once its work is done; a failure to free
 // one reaches the caller, with the modes restored.
 TEST_F(Qj6, AFailureToFreeAHostArrayReachesTheCaller) {
