@@ -144,6 +144,24 @@ TEST(OldCamTools, ReadTheRealsTheRecordsHold) {
   }
 }
 
+// The old tool's part climbs every release step; the machining task the V16 step walks
+// has no operations (strict mode: nothing is asked of the host that is not there).
+TEST(OldCamTools, AVersionFourPartWithAnOldToolClimbsTheWholeLadder) {
+  PartBuilder b;
+  b.workPart().version(4);
+  b.oldTool({10.0, 99.0, 0.0, 4.0, 30.0}).name("T1");
+  b.build();
+  try {
+    f3509(4);
+  } catch (const Orv::Error::Exception& e) {
+    FAIL() << "host error " << e.askCode() << ": " << e.askText();
+  }
+  std::vector<std::string> kept;
+  for (tag_t tool : entities(109))
+    if (!UPDATE_is_entity_logged_to_delete(tool)) kept.push_back(Orv::OM::UserObjectName::Get(tool));
+  EXPECT_EQ(kept, std::vector<std::string>{"T1"});
+}
+
 TEST(OldCamTools, APartWithoutOldToolsRunsNoUpdate) {
   PartBuilder b;
   b.workPart().version(5);
