@@ -64,7 +64,7 @@ OM::AttributeId OPR::oper_dataAttId = zjhost::attribute_id("Orv::OPR", "oper_dat
 OM::AttributeId OPR::update_recordAttId = zjhost::attribute_id("Orv::OPR", "update_record");
 OM::AttributeId OPR::transformationAttId = zjhost::attribute_id("Orv::OPR", "transformation");
 OM::AttributeId OPR::pathAttId = zjhost::attribute_id("Orv::OPR", "path");
-OM::AttributeId TASK_om::first_oper_tagAttId = zjhost::attribute_id("Orv::TASK_om", "first_oper_tag");
+OM::AttributeId TASK_om::first_oper_tagAttId = zjhost::attribute_id("Orv::TASK_om", "first_oper_tag", true);
 
 PATH_ud_entity::~PATH_ud_entity() = default;
 CPARAM_feed_value::~CPARAM_feed_value() = default;

@@ -232,7 +232,9 @@ const ParamValue* PARAM::find_value(int index, int* st) const {
 const ParamValue* PARAM::read(int index, ParamKind kind) const {
   int st = 0;
   const ParamValue* v = find_value(index, &st);
-  if (v != nullptr && v->kind != kind) {
+  // A length list reads as a real list of its values.
+  const bool values_of_lengths = kind == ParamKind::RealList && v != nullptr && v->kind == ParamKind::LengthList;
+  if (v != nullptr && v->kind != kind && !values_of_lengths) {
     zjhost::misuse(zjhost::kStrictWrongKind, "PARAM %u: index %d holds a %s, read as a %s", tag_, index,
                    zjhost::cam::kind_name(v->kind), zjhost::cam::kind_name(kind));
     return nullptr;

@@ -3,6 +3,7 @@
 // parameter definitions and data, event refreshes and knowledge instances.
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,19 +29,18 @@ bool is_operation(const Orv::PARAM* object) {
   return object != nullptr && Orv::OM::IsSubClass(object->GetClassId(), Orv::OPRClassId);
 }
 
-void collect(Orv::PARAM* group, CARR_array_t array, std::vector<const Orv::PARAM*>& path) {
-  for (const Orv::PARAM* p : path)
-    if (p == group) return;  // a group that holds itself below
-  path.push_back(group);
+// Each group is collected once, however many paths lead to it (a group that holds
+// itself below included).
+void collect(Orv::PARAM* group, CARR_array_t array, std::set<const Orv::PARAM*>& seen) {
+  if (!seen.insert(group).second) return;
   for (tag_t member : group->members_) {
     Orv::PARAM* object = param_at(member);
     if (object == nullptr) continue;
     if (is_operation(object))
       CARR_append(array, &object);
     else
-      collect(object, array, path);
+      collect(object, array, seen);
   }
-  path.pop_back();
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ Orv::PARAM* SETUP_ask_task_root(const Orv::SETUP* setup) {
 void OPR_build_operation_array(Orv::PARAM* root, CARR_array_t array) {
   if (zjhost::enter_j("OPR_build_operation_array", tag_of(root))) return;
   if (root == nullptr || array == nullptr) return;
-  std::vector<const Orv::PARAM*> path;
-  collect(root, array, path);
+  std::set<const Orv::PARAM*> seen;
+  collect(root, array, seen);
 }
 
 Orv::PARAM* OPR_ask_previous_ipw_operation(const Orv::PARAM* operation) {

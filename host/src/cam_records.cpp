@@ -82,8 +82,10 @@ void et0133(const tag_t* holder, const int* i, int* kind, tag_t* tag, int* error
   int count = rm503(holder, &code, nullptr);
   if (*i < 1 || *i > count) return;
   rm424(holder, &code, i, tag);
+  // A link that holds only its tag (the non-cutting-move link of a parameter set) is of
+  // kind 0.
   int item = 2, one = 1;
-  rm422(holder, &code, i, &item, &one, kind);
+  if (RM_ask_record_length(*holder, code, *i) >= item) rm422(holder, &code, i, &item, &one, kind);
   *error = 0;
 }
 

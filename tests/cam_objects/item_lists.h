@@ -112,4 +112,23 @@ struct StepPart : ::testing::Test {
   int version_;
 };
 
+// Groups of the class that share their members level by level under `parent`: two groups
+// a level, each listing both groups of the next, `depth` levels, and `operation` in both
+// groups of the last, so that 2^depth paths lead down. Gives the groups.
+inline std::vector<Orv::PARAM*> shared_levels(zjhost::testing::CamPartBuilder& cam, Orv::OM::ClassId cls,
+                                              Orv::PARAM* parent, int depth, Orv::PARAM* operation) {
+  std::vector<Orv::PARAM*> all;
+  std::vector<Orv::PARAM*> level = {cam.group(cls, parent), cam.group(cls, parent)};
+  for (int l = 1; l <= depth; ++l) {
+    all.insert(all.end(), level.begin(), level.end());
+    if (l == depth) break;
+    const std::vector<Orv::PARAM*> next = {cam.object(cls), cam.object(cls)};
+    for (Orv::PARAM* g : level)
+      for (Orv::PARAM* n : next) g->members_.push_back(n->GetTag());
+    level = next;
+  }
+  for (Orv::PARAM* g : level) g->members_.push_back(operation->GetTag());
+  return all;
+}
+
 }  // namespace cam_test

@@ -212,10 +212,8 @@ TEST(CamV36Fixture, AHostErrorAtAnyCallOfTheStepsLeavesThePartsModesRestored) {
       zjhost::faults().raise(call, 5150, nth);
       const int code = zjhost::testing::error_code(run_steps);
       zjhost::faults().clear();
-      // Clean-up calls swallow their own errors; every other error reaches the caller.
-      if (call.rfind("CMEM_private_delete", 0) != 0) {
-        EXPECT_EQ(code, 5150);
-      }
+      // A pool the steps fail to give back is an error too.
+      EXPECT_EQ(code, 5150);
       EXPECT_TRUE(zjhost::cam::need_update());
       EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
       EXPECT_EQ(zjhost::cmem_live_pools(), 0);

@@ -322,6 +322,31 @@ TEST(K180CamConvert, ToolsOfOtherClassesGoAndOrphansFindAGroupOrGo) {
   EXPECT_TRUE(zjhost::cam::need_update());
 }
 
+// Every pool the step takes is given back; a failure to give one back reaches the
+// caller, with the modes restored.
+TEST(K180CamConvert, AFailureToGiveBackAPoolReachesTheCaller) {
+  const auto run = [](const char* fault, int nth) {
+    zjhost::testing::reset();
+    Part p;
+    Orv::PARAM* group = p.cam.group(Orv::MILL_mthdClassId, p.cam.root(Orv::CAM_GROUP_METHOD));
+    p.cam.items(group, {{2007, ""}});
+    p.cam.operation(Orv::PMOP_pmClassId);
+    CAM_session_ask_ParamMap()->SetAllowMapping(false);
+    if (fault != nullptr) zjhost::faults().raise(fault, 5150, nth);
+    zjhost::faults().count_calls(true);
+    const int code = zjhost::testing::error_code(K180_cam_convert);
+    auto counts = zjhost::faults().call_counts();
+    const int deletes = counts["CMEM_private_delete_pool"];
+    zjhost::faults().clear();
+    EXPECT_TRUE(zjhost::cam::need_update());
+    EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
+    return std::make_pair(code, deletes);
+  };
+  const int deletes = run(nullptr, 0).second;
+  ASSERT_GT(deletes, 1);
+  for (int nth = 1; nth <= deletes; ++nth) EXPECT_EQ(run("CMEM_private_delete_pool", nth).first, 5150) << nth;
+}
+
 TEST(K180CamConvert, ObsoleteEntitiesAndExtraType51SubtypeOneGo) {
   Part p;
   const tag_t obsolete = p.cam.oldEntity(126);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -387,6 +389,54 @@ TEST_F(Qj6, TheSetupTreeFixesPathsMapsGroupsAndRebuildsPocketItems) {
   for (const auto& c : zjhost::journal().calls_of("PARAM::Refresh"))
     task_refreshed = task_refreshed || c.args.at(0) == std::to_string(task_object->GetTag());
   EXPECT_TRUE(task_refreshed);
+}
+
+// A group reached by many paths is walked once: each group is mapped once, the
+// operation fixed once, and the walk ends at once however deep the shared levels go.
+TEST_F(Qj6, AGroupReachedByManyPathsIsWalkedOnce) {
+  Orv::PARAM* stale = cam->operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  stale->path_ = cam->oldEntity(129);
+  const std::vector<Orv::PARAM*> groups = cam_test::shared_levels(*cam, Orv::MILL_mthdClassId, program, 24, stale);
+  pb->build();
+  zjhost::journal().clear();
+  const auto start = std::chrono::steady_clock::now();
+  varnel::cam::KQJ6_cam_convert_setup_tree(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::map<std::string, int> mapped;
+  for (const auto& c : zjhost::journal().calls_of("ParamMap::DoDirectMapping")) ++mapped[c.args.at(0)];
+  for (const Orv::PARAM* g : groups) EXPECT_EQ(mapped[std::to_string(g->GetTag())], 1) << g->GetTag();
+  EXPECT_EQ(zjhost::journal().calls_of("OPR_refresh_path").size(), 1u);
+}
+
+// Host arrays the step was handed are freed once its work is done; a failure to free
+// one reaches the caller, with the modes restored.
+TEST_F(Qj6, AFailureToFreeAHostArrayReachesTheCaller) {
+  const auto build = [this] {
+    Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+    pm->path_ = cam->oldEntity(129);
+    Orv::PARAM* rough = op(Orv::TROPRClassId);
+    rough->SetRealList(2817, 2, std::vector<double>{1.0, 2.0}.data());
+    cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+    pb->build();
+  };
+  build();
+  zjhost::faults().count_calls(true);
+  KQJ6_cam_convert();
+  auto counts = zjhost::faults().call_counts();
+  const int frees = counts["SM_free"];
+  zjhost::faults().clear();
+  ASSERT_GT(frees, 0);
+  for (int nth = 1; nth <= frees; ++nth) {
+    SCOPED_TRACE(nth);
+    restart();
+    build();
+    CAM_session_ask_ParamMap()->SetAllowMapping(false);
+    zjhost::faults().raise("SM_free", 5150, nth);
+    EXPECT_EQ(zjhost::testing::error_code(KQJ6_cam_convert), 5150);
+    zjhost::faults().clear();
+    EXPECT_TRUE(zjhost::cam::need_update());
+    EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
+  }
 }
 
 TEST_F(Qj6, AHostErrorAtEachCallPassesOnWithTheModesRestoredAndNoPoolLeft) {

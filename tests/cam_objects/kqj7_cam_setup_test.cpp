@@ -4,6 +4,8 @@
 // and host errors at each of their host calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +257,24 @@ TEST_F(Qj75Setup, TheWalkUpdatesFirstBranchOperationsAndMapsEveryGroupAfterItsMe
   zjhost::journal().clear();
   KQJ7_cam_convert_setup_tree(true, nullptr);
   EXPECT_TRUE(zjhost::journal().calls().empty());
+}
+
+// A group reached by many paths is walked once: each group is mapped once and the walk
+// ends at once however deep the shared levels go.
+TEST_F(Qj75Setup, AGroupReachedByManyPathsIsWalkedOnce) {
+  Orv::PARAM* program = cam->root(Orv::CAM_GROUP_PROGRAM);
+  Orv::PARAM* op = cam->operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+  const std::vector<Orv::PARAM*> groups = cam_test::shared_levels(*cam, Orv::MILL_mthdClassId, program, 24, op);
+  zjhost::journal().clear();
+  const auto start = std::chrono::steady_clock::now();
+  KQJ7_cam_convert_setup_tree(false, cam->setup());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::map<std::string, int> mapped;
+  for (const auto& c : zjhost::journal().calls_of("ParamMap::DoDirectMapping")) ++mapped[c.args.at(0)];
+  for (const Orv::PARAM* g : groups) EXPECT_EQ(mapped[std::to_string(g->GetTag())], 1) << g->GetTag();
+  int refreshed = 0;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Refresh")) refreshed += c.args.at(0) == std::to_string(op->GetTag());
+  EXPECT_EQ(refreshed, 2);  // once from each group of the last level, on the first branch
 }
 
 struct Qj75Tools : Qj75Setup {

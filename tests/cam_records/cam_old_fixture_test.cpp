@@ -428,6 +428,13 @@ tag_t make_v18_links() {
   }
   zjhost::cam::link_parameter_set(t("contour"), t("ps_contour"));
   zjhost::cam::link_parameter_set(t("pocket_dp"), t("ps_pocket"));
+  // A linked-entity record holds the tag and an int.
+  for (const char* holder : {"linked", "gouge", "gouge_done"}) {
+    tag_t e = t(holder);
+    int code = kLinked, records = 0, two = 2, one = 1, zero = 0;
+    rm503(&e, &code, &records);
+    for (int r = 1; r <= records; ++r) rm432(&e, &code, &r, &two, &one, &zero);
+  }
   return b.part();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "varnel/cam_records.h"
+#include "varnel/core.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/files.h"
@@ -106,6 +107,59 @@ TEST(OldCamTools, BecomeToolsOfKindOneOrTwo) {
   EXPECT_EQ(t2, 1);
   EXPECT_EQ(tool_real(m, 16 + 8 * 1), 20.0 * kDegree);
   EXPECT_EQ(tool_real(m, 16 + 8 * 5), 1.05);  // element 0 (9) is not below it
+}
+
+// The five reals are read whichever way the records split them; fewer reals read as 0.
+TEST(OldCamTools, ReadTheRealsTheRecordsHold) {
+  struct Case {
+    std::vector<std::vector<double>> records;
+    int kind;
+    double angle;  // element `kind` of the tool, in degrees
+  };
+  const Case cases[] = {
+      {{{10.0, 99.0, 0.0, 4.0, 30.0}}, 2, 30.0},
+      {{{10.0}, {99.0}, {0.0}, {4.0}, {30.0}}, 2, 30.0},
+      {{{10.0, 99.0}, {0.0, 4.0, 30.0}}, 2, 30.0},
+      {{{10.0, 99.0, 0.0, 4.0, 30.0, 7.0}}, 2, 30.0},
+      {{{10.0, 99.0, 0.0, 4.0}}, 1, 0.0},
+  };
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(4);
+    b.entity(41);
+    for (const auto& record : c.records) b.reals(202639744, record);
+    b.build();
+    convert_old_tools();
+    const std::vector<tag_t> tools = entities(109);
+    ASSERT_EQ(tools.size(), 1u);
+    tag_t tool = tools[0];
+    int type = 0, kind = 0;
+    rm515(&tool, &type, &kind);
+    EXPECT_EQ(kind, c.kind) << c.records.size();
+    const auto m = zjhost::cam::tool_block(tool);
+    EXPECT_EQ(tool_real(m, 0), 10.0);
+    EXPECT_EQ(tool_real(m, 16), 4.0);
+    EXPECT_EQ(tool_real(m, 16 + 8 * static_cast<std::size_t>(c.kind)), c.angle * kDegree) << c.records.size();
+  }
+}
+
+// The old tool's part climbs every release step; the machining task the V16 step walks
+// has no operations (strict mode: nothing is asked of the host that is not there).
+TEST(OldCamTools, AVersionFourPartWithAnOldToolClimbsTheWholeLadder) {
+  PartBuilder b;
+  b.workPart().version(4);
+  b.oldTool({10.0, 99.0, 0.0, 4.0, 30.0}).name("T1");
+  b.build();
+  try {
+    f3509(4);
+  } catch (const Orv::Error::Exception& e) {
+    FAIL() << "host error " << e.askCode() << ": " << e.askText();
+  }
+  std::vector<std::string> kept;
+  for (tag_t tool : entities(109))
+    if (!UPDATE_is_entity_logged_to_delete(tool)) kept.push_back(Orv::OM::UserObjectName::Get(tool));
+  EXPECT_EQ(kept, std::vector<std::string>{"T1"});
 }
 
 TEST(OldCamTools, APartWithoutOldToolsRunsNoUpdate) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <exception>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "support/support.h"
@@ -22,6 +23,46 @@ constexpr int kTypeTask = 121;
 // Record code indexes of a dialog item list: the item codes and the texts.
 constexpr int kItemCodesIndex = 1710;
 constexpr int kItemTextsIndex = 1712;
+
+// Gives back what a scope took (`uncaught`: the errors passing when it began): a failure
+// reaches the caller, unless another error is passing, when it is only recorded.
+template <class Step>
+void give_back(const char* what, int uncaught, Step&& step) {
+  if (std::uncaught_exceptions() != uncaught)
+    clean_up(what, step);
+  else
+    step();
+}
+
+// An array the host handed out to a CAM step, freed with the storage manager when its
+// scope ends; a failure to free it reaches the caller unless another error is passing.
+template <class T>
+class CamArray {
+ public:
+  CamArray() : uncaught_(std::uncaught_exceptions()) {}
+  ~CamArray() noexcept(false) {
+    T* p = std::exchange(p_, nullptr);
+    if (p != nullptr) give_back("SM_free", uncaught_, [p] { SM_free(p); });
+  }
+  CamArray(const CamArray&) = delete;
+  CamArray& operator=(const CamArray&) = delete;
+  // Out-parameters for host calls that hand out an array and its count.
+  T** out() {
+    T* p = std::exchange(p_, nullptr);
+    count_ = 0;
+    if (p != nullptr) SM_free(p);
+    return &p_;
+  }
+  int* count_out() { return &count_; }
+  T* get() const { return p_; }
+  int count() const { return count_; }
+  T& operator[](int i) const { return p_[i]; }
+
+ private:
+  T* p_ = nullptr;
+  int count_ = 0;
+  int uncaught_;
+};
 
 // A set of item codes that carry a text in a dialog item list.
 class ItemCodeSet {

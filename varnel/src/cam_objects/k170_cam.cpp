@@ -89,13 +89,13 @@ void copy_value(Orv::PARAM* group, Orv::PARAM* data, tag_t data_entity, int inde
       break;
     }
     case 14: {
-      HostArray<int> values;
+      CamArray<int> values;
       group->AskIntList(index, values.count_out(), values.out());
       data->SetIntList(index, values.count(), values.get());
       break;
     }
     case 15: {
-      HostArray<tag_t> values;
+      CamArray<tag_t> values;
       group->AskTagList(index, values.count_out(), values.out());
       data->SetTagList(index, values.count(), values.get());
       break;
@@ -104,7 +104,7 @@ void copy_value(Orv::PARAM* group, Orv::PARAM* data, tag_t data_entity, int inde
       data->SetLength(index, group->AskLength(index));
       break;
     case 19: {
-      HostArray<double> values;
+      CamArray<double> values;
       group->AskRealList(index, values.count_out(), values.out());
       data->SetRealList(index, values.count(), values.get());
       break;
@@ -116,7 +116,7 @@ void copy_value(Orv::PARAM* group, Orv::PARAM* data, tag_t data_entity, int inde
 }
 
 std::vector<int> class_indexes(const Orv::PARAM* object) {
-  HostArray<int> indexes;
+  CamArray<int> indexes;
   object->AskClassIndexes(indexes.count_out(), indexes.out());
   return std::vector<int>(indexes.get(), indexes.get() + indexes.count());
 }
@@ -171,7 +171,7 @@ void add_trim_finish(Orv::PARAM* operation, Orv::PARAM* geometry) {
 // Tabs of a group: int list 968 marks the null tags of its tag list 955.
 void mark_open_tabs(Orv::PARAM* group) {
   if (WEOP__ask_num_tabs(group) < 1) return;
-  HostArray<tag_t> tabs;
+  CamArray<tag_t> tabs;
   group->AskTagList(955, tabs.count_out(), tabs.out());
   std::vector<int> open(static_cast<std::size_t>(tabs.count()));
   for (int i = 0; i < tabs.count(); ++i) open[static_cast<std::size_t>(i)] = tabs[i] == NULL_TAG ? 1 : 0;
@@ -196,7 +196,7 @@ void dissolve_geometry_group(tag_t data_entity, Orv::PARAM* data, Orv::PARAM*& g
   }
   const int status = template_int(group, Orv::PARAM::template_statusAttId);
   const int propagate = template_int(group, Orv::PARAM::propagate_templateAttId);
-  HostArray<Orv::PARAM*> members;
+  CamArray<Orv::PARAM*> members;
   group->AskMembers(members.out(), members.count_out());
   if (members.count() == 0) {
     group->Delete();
@@ -236,7 +236,6 @@ void clean_event_heads(tag_t part) {
 }  // namespace varnel::cam
 
 using namespace varnel::cam;
-using varnel::HostArray;
 
 void K170_cam_fix_wedm_passes(Orv::PARAM* object) {
   if (holds(object, 930)) WEOP__set_rough_passes(object, WEOP__ask_rough_passes(object) - WEOP__ask_finish_passes(object));
@@ -284,7 +283,7 @@ bool K170_cam_convert_wedm(tag_t data_entity) {
 
   if (kind == 4 || kind == 6) {
     if (kind == 4 && cutoff) {
-      HostArray<Orv::PARAM*> members;
+      CamArray<Orv::PARAM*> members;
       geometry->AskMembers(members.out(), members.count_out());
       for (int i = 0; i < members.count(); ++i)
         if (is_a(members[i], Orv::WEOPClassId) && WEOP__ask_wedm_kind(members[i]) == kTrimFinishKind) return false;
@@ -393,7 +392,7 @@ void K170_cam_fix_turning(Orv::PARAM* operation, Orv::PARAM* data, int type_code
     if (operation->AskInt(2596) == 4) operation->SetReal(3601, 180.0 - operation->AskReal(3601));
   }
   if (!multiple) return;
-  HostArray<Orv::PARAM*> subops;
+  CamArray<Orv::PARAM*> subops;
   TTMOPR__retrieve_subops(operation, subops.out(), subops.count_out());
   for (int i = 0; i < subops.count(); ++i) {
     Orv::PARAM* sub = subops[i];

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <utility>
 
 #include "varnel/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -17,9 +19,11 @@
 
 namespace varnel::cam {
 
-ScopedPool::ScopedPool(const char* label, int granularity) : pool_(CMEM_private_create_pool(label, granularity)) {}
-ScopedPool::~ScopedPool() {
-  if (pool_ != nullptr) clean_up("CMEM_private_delete_pool", [p = pool_] { CMEM_private_delete_pool(p); });
+ScopedPool::ScopedPool(const char* label, int granularity)
+    : pool_(CMEM_private_create_pool(label, granularity)), uncaught_(std::uncaught_exceptions()) {}
+ScopedPool::~ScopedPool() noexcept(false) {
+  void* p = std::exchange(pool_, nullptr);
+  if (p != nullptr) give_back("CMEM_private_delete_pool", uncaught_, [p] { CMEM_private_delete_pool(p); });
 }
 
 Orv::PARAM* param_of_tag(tag_t tag) {

@@ -8,17 +8,19 @@
 
 namespace varnel::cam {
 
-// A memory pool of one routine, deleted when it goes out of scope.
+// A memory pool of one routine, deleted when it goes out of scope; a failure to delete
+// it reaches the caller unless another error is passing.
 class ScopedPool {
  public:
   explicit ScopedPool(const char* label, int granularity = 8);
-  ~ScopedPool();
+  ~ScopedPool() noexcept(false);
   ScopedPool(const ScopedPool&) = delete;
   ScopedPool& operator=(const ScopedPool&) = delete;
   void* get() const { return pool_; }
 
  private:
   void* pool_;
+  int uncaught_;
 };
 
 // The parameter object of a tag (null when the tag names none).

@@ -105,7 +105,7 @@ bool is_pmop_collapsed_item(int code) {
 void walk_setup_object(Orv::PARAM* object, bool with_operations, std::set<const Orv::PARAM*>& seen) {
   if (object == nullptr || !seen.insert(object).second) return;
   if (!with_operations && kqj_is_a(object, Orv::OPRClassId)) return;
-  HostArray<Orv::PARAM*> members;
+  CamArray<Orv::PARAM*> members;
   object->AskMembers(members.out(), members.count_out());
   KQJ5_cam_convert_group_edit_items(object);
   KQJ5_cam_convert_ui_items(object);
@@ -126,7 +126,7 @@ bool pre_release_pass(tag_t part) {
     }
     if (!kqj5_is_pmop_family(op) || op->AskState(6113) != Orv::PARAM_STATE_OWN) return;
     UpdateOff update_off;
-    HostArray<Orv::Cam::Clrgeom*> list;
+    CamArray<Orv::Cam::Clrgeom*> list;
     CAM_ask_clearance_list(op, list.count_out(), list.out());
     CAM_set_clearance_list(set0, list.count(), list.get());
     OPR_release_clearance_list(op);
@@ -147,7 +147,7 @@ void KQJ5_cam_fix_dpmitp(tag_t part) {
 
 void KQJ5_cam_convert_setup_tree(Orv::SETUP* setup) {
   if (setup == nullptr) return;
-  HostArray<Orv::PARAM*> members;
+  CamArray<Orv::PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
   std::set<const Orv::PARAM*> seen{setup};
   for (int i = 0; i < members.count(); ++i) {

@@ -163,8 +163,8 @@ void KQJ5_cam_convert_finish_passes(PARAM* op) {
         }
         break;
       case 3: {
-        HostArray<int> ints;
-        HostArray<double> reals;
+        CamArray<int> ints;
+        CamArray<double> reals;
         op->AskIntList(275, ints.count_out(), ints.out());
         op->AskRealList(274, reals.count_out(), reals.out());
         for (int i = 0; i < ints.count() && i < reals.count() && i < 6; ++i)

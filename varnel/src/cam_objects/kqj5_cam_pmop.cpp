@@ -106,7 +106,7 @@ bool flip_swing(Pmop& p) {
     BND_read(ring, p.first_boundary);
     double axis[3], matrix[9] = {};
     PMOP_ask_tool_axis(p.op, axis);
-    HostArray<double> m;
+    CamArray<double> m;
     p.op->AskRealList(109, m.count_out(), m.out());
     for (int i = 0; i < 9 && i < m.count(); ++i) matrix[i] = m[i];
     MCHN_sample_s data{};
@@ -631,7 +631,7 @@ void KQJ5_cam_convert_pmop_ncm(PARAM* op) {
       break;
     case 4: {
       check_feed = true;
-      HostArray<Orv::Cam::Clrgeom*> list;
+      CamArray<Orv::Cam::Clrgeom*> list;
       CAM_ask_clearance_list(s0, list.count_out(), list.out());
       if (list.count() > 0 && list[0] != nullptr) {
         set_type(t0, 710);

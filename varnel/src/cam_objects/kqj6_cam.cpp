@@ -35,7 +35,7 @@ void int_twice(Orv::PARAM* object, int index, int value) {
 
 // Moves a real list to a length list of absolute values and removes the real list.
 void move_real_list(Orv::PARAM* op, int source, int target) {
-  HostArray<double> values;
+  CamArray<double> values;
   op->AskRealList(source, values.count_out(), values.out());
   // A new length list holds absolute values (unit kind 0) throughout.
   op->SetLengthList(target, values.count(), values.get());

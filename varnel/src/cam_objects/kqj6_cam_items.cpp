@@ -227,23 +227,25 @@ void convert_pocket_items(Orv::PARAM* pocket, const Orv::PARAM* machine_root) {
   cam_write_items(pocket, out);
 }
 
+// Each group is walked once, however many paths lead to it (a group that holds itself
+// below included). The first branch is walked before the others, so every group it
+// reaches is walked with its operations.
 struct SetupWalk {
   Orv::Cam::ParamMap* map;
   const Orv::PARAM* machine_root;
+  std::set<const Orv::PARAM*> seen;
   std::set<const Orv::PARAM*> fixed;
 
-  void walk(Orv::PARAM* object, bool first_branch, std::set<const Orv::PARAM*>& path) {
+  void walk(Orv::PARAM* object, bool first_branch) {
     if (object == nullptr) return;
     if (kqj_is_a(object, Orv::OPRClassId)) {
       if (first_branch && fixed.insert(object).second) fix_operation(object);
       return;
     }
-    // A group that holds itself somewhere below would send the walk round for ever.
-    if (!path.insert(object).second) return;
-    HostArray<Orv::PARAM*> members;
+    if (!seen.insert(object).second) return;
+    CamArray<Orv::PARAM*> members;
     object->AskMembers(members.out(), members.count_out());
-    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch, path);
-    path.erase(object);
+    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch);
     if (map != nullptr) map->DoDirectMapping(object);
     if (kqj_is_a(object, Orv::NCMCT_pocketClassId)) convert_pocket_items(object, machine_root);
     if (kqj_is_a(object, Orv::NCTASKClassId))
@@ -256,13 +258,10 @@ struct SetupWalk {
 void KQJ6_cam_convert_setup_tree(bool /*pre_release*/) {
   Orv::SETUP* setup = SETUP_ask_current_setup();
   if (setup == nullptr) return;
-  SetupWalk walk{CAM_session_ask_ParamMap(), setup->AskRoot(Orv::CAM_GROUP_MACHINE), {}};
-  HostArray<Orv::PARAM*> members;
+  SetupWalk walk{CAM_session_ask_ParamMap(), setup->AskRoot(Orv::CAM_GROUP_MACHINE), {setup}, {}};
+  CamArray<Orv::PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
-  for (int i = 0; i < members.count(); ++i) {
-    std::set<const Orv::PARAM*> path{setup};
-    walk.walk(members[i], i == 0, path);
-  }
+  for (int i = 0; i < members.count(); ++i) walk.walk(members[i], i == 0);
 }
 
 }  // namespace varnel::cam

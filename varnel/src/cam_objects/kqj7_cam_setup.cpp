@@ -69,17 +69,18 @@ bool tool_orientation(const PARAM* tool, double matrix[9]) {
 // The first turning orientation group below `root`, depth first in member order, that
 // `accept` takes.
 template <typename Accept>
-PARAM* find_group(const PARAM* root, Accept&& accept, std::set<const PARAM*>& path) {
-  if (!path.insert(root).second) return nullptr;  // a group that holds itself below
+PARAM* find_group(const PARAM* root, Accept&& accept, std::set<const PARAM*>& seen) {
+  // A group already searched, on this path (a group that holds itself below) or on
+  // another, holds nothing new.
+  if (!seen.insert(root).second) return nullptr;
   HostArray<PARAM*> members;
   root->AskMembers(members.out(), members.count_out());
   for (int i = 0; i < members.count(); ++i) {
     PARAM* member = members[i];
     if (member == nullptr) continue;
     if (kqj_is_a(member, Orv::TURN_orientClassId) && accept(member)) return member;
-    if (PARAM* found = find_group(member, accept, path)) return found;
+    if (PARAM* found = find_group(member, accept, seen)) return found;
   }
-  path.erase(root);
   return nullptr;
 }
 
@@ -126,24 +127,27 @@ class AxisRates : public SIM_kim_visitor {
   tag_t part_;
 };
 
+// Each group is walked once, however many paths lead to it (a group that holds itself
+// below included). The first branch is walked before the others, so every group it
+// reaches is walked with its operations.
 struct SetupTreeWalk {
   Orv::Cam::ParamMap* map;
+  std::set<const PARAM*> seen;
 
-  void walk(PARAM* object, bool first_branch, std::set<const PARAM*>& path) {
+  void walk(PARAM* object, bool first_branch) {
     if (object == nullptr) return;
     if (kqj_is_a(object, Orv::OPRClassId)) {
       if (first_branch) object->Refresh();
       return;
     }
-    if (!path.insert(object).second) return;  // a group that holds itself below
+    if (!seen.insert(object).second) return;
     if (NCMCT_is_generic_machine(object)) KQJ7_cam_set_generic_machine_defaults(object);
     object->Refresh();
     if (kqj_is_a(object, Orv::TURN_orientClassId)) KQJ7_cam_set_orientation_codes(object);
     if (is_wire_edm_object(object)) KQJ7_cam_move_wire_edm_lengths(object);
     HostArray<PARAM*> members;
     object->AskMembers(members.out(), members.count_out());
-    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch, path);
-    path.erase(object);
+    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch);
     if (map != nullptr) map->DoDirectMapping(object);
   }
 };
@@ -248,13 +252,10 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
 
 void KQJ7_cam_convert_setup_tree(bool /*pre_release*/, Orv::SETUP* setup) {
   if (setup == nullptr) return;
-  SetupTreeWalk walk{CAM_session_ask_ParamMap()};
+  SetupTreeWalk walk{CAM_session_ask_ParamMap(), {setup}};
   HostArray<PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
-  for (int i = 0; i < members.count(); ++i) {
-    std::set<const PARAM*> path{setup};
-    walk.walk(members[i], i == 0, path);
-  }
+  for (int i = 0; i < members.count(); ++i) walk.walk(members[i], i == 0);
 }
 
 void KQJ7_cam_orient_turning_tools(Orv::SETUP* setup) {

@@ -89,6 +89,8 @@ void K140__convert_rough_to_depth(tag_t* operation) {
 }
 
 void K140__fix_wire_edm_pset(tag_t operation) {
+  // The operation's parameter set is that of the operation whose records it takes, as
+  // the V13 wire-EDM step finds it.
   const tag_t pset = varnel::cam::pset_of(varnel::cam::record_holder(operation));
   if (pset == NULL_TAG || !varnel::cam::has_record_at(pset, kWireEdm)) return;
   int ints[kOldBlockInts] = {};

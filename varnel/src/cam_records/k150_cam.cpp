@@ -113,6 +113,8 @@ void K150__convert_milling_pset(tag_t pset, int type_code) {
   pe3000(&type_code, &selector, &pset, &load);
   zjhost::GlobalBlock& millgp = *zjhost::block("millgp");
   if ((revins == 32 || revins == 33) && millgp.get_int(kMillgpMode) == 2) millgp.set_int(kMillgpMode, 3);
+  // Pocket parameter sets get the copy too: only a cavity set of the custom release from
+  // "KVR 3" on already carries it.
   bool copy = true;
   if (type_code == kCavity) {
     Text value;

@@ -3,6 +3,7 @@
 // the work file "PEFILE" and re-created, kind by kind, from it.
 #include "pe_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -82,6 +83,15 @@ class PeFile {
 int record_count(tag_t entity, int code) {
   int n = 0;
   return rm503(&entity, &code, &n);
+}
+
+// Elements the records of the code hold, whichever way they are split into records
+// (an empty record is one open element).
+int element_count(tag_t entity, int code) {
+  int n = 0;
+  for (int r = 1, records = record_count(entity, code); r <= records; ++r)
+    n += std::max(1, RM_ask_record_length(entity, code, r));
+  return n;
 }
 
 // The remembered entities and where their values lie in the work file.
@@ -184,7 +194,7 @@ void convert_old_tools() {
     any = true;
     std::array<double, kOldToolRealCount> r{};
     const int code = kOldToolReals, one = 1;
-    const int have = std::min(record_count(old, code), kOldToolRealCount);
+    const int have = std::min(element_count(old, code), kOldToolRealCount);
     if (have > 0) rm403(&old, &code, &one, &have, r.data());
     const std::string name = Orv::OM::UserObjectName::Get(old);
     const int kind = r[4] > 20.0 && r[2] == 0.0 ? 2 : 1;
