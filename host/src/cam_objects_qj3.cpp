@@ -156,7 +156,7 @@ void PARAM_set__find_bad_index(tag_t entity, CARR_array_s* indexes) {
   zjhost::carr_clear(indexes);
   const auto it = bad_indexes().find(entity);
   if (it == bad_indexes().end()) return;
-  for (int index : it->second) CARR_append(indexes, &index);
+  for (int index : it->second) CARR_append_to_array(indexes, &index);
 }
 
 void PMOP_region_update(Orv::OM::Object* region) { zjhost::enter_j("PMOP_region_update", tag_of(region)); }

@@ -37,7 +37,7 @@ void PARAM_set__get_invalid_indices(tag_t entity, CARR_array_s* indexes) {
   zjhost::carr_clear(indexes);
   const auto it = invalid_indexes().find(entity);
   if (it == invalid_indexes().end()) return;
-  for (int index : it->second) CARR_append(indexes, &index);
+  for (int index : it->second) CARR_append_to_array(indexes, &index);
 }
 
 int CUTTER_ask_subtype(tag_t tool) {

@@ -37,7 +37,7 @@ void collect(Orv::PARAM* group, CARR_array_t array, std::set<const Orv::PARAM*>&
     Orv::PARAM* object = param_at(member);
     if (object == nullptr) continue;
     if (is_operation(object))
-      CARR_append(array, &object);
+      CARR_append_to_array(array, &object);
     else
       collect(object, array, seen);
   }

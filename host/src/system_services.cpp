@@ -416,9 +416,9 @@ CARR_array_t CARR_create_array(int element_size, int initial, int growth) {
   return a;
 }
 
-void CARR_append(CARR_array_t array, const void* element) {
-  if (zjhost::enter("CARR_append", static_cast<const void*>(array))) return;
-  CARR_array_s* a = need_array("CARR_append", array);
+void CARR_append_to_array(CARR_array_t array, const void* element) {
+  if (zjhost::enter("CARR_append_to_array", static_cast<const void*>(array))) return;
+  CARR_array_s* a = need_array("CARR_append_to_array", array);
   if (a == nullptr || element == nullptr) return;
   const auto* p = static_cast<const unsigned char*>(element);
   a->bytes.insert(a->bytes.end(), p, p + a->element_size);

@@ -93,7 +93,7 @@ TEST(OrphanNcm, AShortArrayIsNotedTwiceAndFreed) {
   b.entity(120, 10).as("first");
   b.entity(120, 10).as("second");
   b.build();
-  zjhost::faults().status("CARR_append", 1, 2);  // the second orphan is not listed
+  zjhost::faults().status("CARR_append_to_array", 1, 2);  // the second orphan is not listed
 
   K106_cam_delete_orphan_ncm();
 

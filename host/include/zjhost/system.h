@@ -672,7 +672,7 @@ ZJHOST_API std::size_t live_persistent_blocks();
 struct CARR_array_s;
 using CARR_array_t = CARR_array_s*;
 ZJHOST_API CARR_array_t CARR_create_array(int element_size, int initial, int growth);
-ZJHOST_API void CARR_append(CARR_array_t array, const void* element);
+ZJHOST_API void CARR_append_to_array(CARR_array_t array, const void* element);
 ZJHOST_API int CARR_ask_length(CARR_array_t array);
 // Element i (from 0), null outside the array.
 ZJHOST_API void* CARR_ask_element(CARR_array_t array, int i);

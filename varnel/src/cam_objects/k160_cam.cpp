@@ -490,7 +490,7 @@ void K160_cam_delete_unused_psets() {
   CARR_array_t array = CARR_create_array(static_cast<int>(sizeof(tag_t)), 20, 10);
   std::unordered_set<tag_t> used;  // the array's members, for the membership test
   auto keep = [&](tag_t pset) {
-    if (array != nullptr) CARR_append(array, &pset);
+    if (array != nullptr) CARR_append_to_array(array, &pset);
     used.insert(pset);
   };
   try {

@@ -76,7 +76,7 @@ class TagArray {
   }
   TagArray(const TagArray&) = delete;
   TagArray& operator=(const TagArray&) = delete;
-  void append(tag_t tag) { CARR_append(array_, &tag); }
+  void append(tag_t tag) { CARR_append_to_array(array_, &tag); }
   int length() const { return CARR_ask_length(array_); }
   tag_t at(int i) const {
     const auto* tag = static_cast<const tag_t*>(CARR_ask_element(array_, i));

@@ -838,7 +838,7 @@ void K106_cam_delete_orphan_ncm() {
   Orv::Part::TypeIterator ncms(part, kNcm);
   for (tag_t e = ncms.Begin(); e != NULL_TAG; e = ncms.Next()) {
     if (RM_ask_entity_subtype(e) != 10 || referenced.contains(e)) continue;
-    CARR_append(orphans, &e);
+    CARR_append_to_array(orphans, &e);
     ++counted;
   }
   const int length = CARR_ask_length(orphans);
