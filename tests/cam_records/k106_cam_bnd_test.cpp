@@ -8,6 +8,7 @@
 #include "cam_records/k106.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -204,9 +205,10 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
     int o1, o2;
     bool sleeping;
     int side;
+    bool prototype_asleep = false;  // c2 an occurrence of the sleeping c3
   };
   for (Case c : {Case{true, 1, -1, false, 1}, Case{true, 3, 1, false, 1}, Case{true, 1, 1, false, 2},
-                 Case{false, 0, 0, false, 7}, Case{true, 1, -1, true, 2}}) {
+                 Case{false, 0, 0, false, 7}, Case{true, 1, -1, true, 2}, Case{true, 1, -1, false, 2, true}}) {
     SCOPED_TRACE(c.o1 * 10 + c.o2);
     zjhost::testing::reset();
     b_ = PartBuilder();
@@ -223,6 +225,11 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
     ring(1, t("c1"));
     ring(1, t("c2"));
     if (c.sleeping) RM_set_sleep_state(t("c2"), true);
+    if (c.prototype_asleep) {
+      zjhost::occ::set_occurrence(t("c2"), true);
+      zjhost::occ::set_prototype(t("c2"), t("c3"));
+      RM_set_sleep_state(t("c3"), true);
+    }
     zjhost::cam::entity_block(op, "pockep")->set_int(248, 5);
     zjhost::cam::script_sample(c.ok, c.o1, c.o2);
     // The side before sampling.
@@ -236,7 +243,7 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
     } else {
       EXPECT_EQ(h.ints[2], c.side);
     }
-    EXPECT_EQ(zjhost::cam::conversion_attributes(op), c.sleeping ? std::vector<int>{5} : std::vector<int>{});
+    EXPECT_EQ(zjhost::cam::conversion_attributes(op), c.sleeping || c.prototype_asleep ? std::vector<int>{5} : std::vector<int>{});
     EXPECT_EQ(zjhost::cmem_live_pools(), 0);
   }
 }

@@ -228,6 +228,19 @@ TEST_F(McePprint, ValuesAreCutToCharactersNotBytes) {
   EXPECT_EQ(start_list(pset), "228 1 " + kept + "\n200 0 \n");
 }
 
+// A "PPRINT" title without a usable number adds no text, yet its entity's lists are
+// written in the event form; titles of other names leave the entity alone.
+TEST_F(McePprint, APprintTitleWithoutANumberStillWritesTheLists) {
+  add_string(pset, "PPRINT", "no number");
+  add_string(pset, "pprintx", "no digits");
+  add_string(b.tag("op"), "REMARK", "other");
+  MCE_convert_pprint_attributes();
+  EXPECT_EQ(start_list(pset), "200 0 \n");
+  EXPECT_EQ(count(pset, 1508), 1);
+  EXPECT_EQ(count(b.tag("op"), 1508), 0);
+  EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
 TEST_F(McePprint, AnExistingStartListKeepsItsEventsAndItsOldLinksGo) {
   PartBuilder more;
   more.entity(116, 1).as("start").entity(116, 2).as("end");

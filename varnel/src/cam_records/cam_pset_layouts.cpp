@@ -206,6 +206,8 @@ void rewrite(tag_t entity, int code, std::size_t bytes, Change&& change) {
   a.write_back(entity, code);
 }
 
+// The post record is taken whole like the other old records, not through its single-int
+// accessors: those move one word of it, never the setting at byte 980.
 void set_post_setting(tag_t p, int value) {
   rewrite(p, kOldPostRecord, kPostBytes, [value](OldImage& a) { a.set_int(980, value); });
 }

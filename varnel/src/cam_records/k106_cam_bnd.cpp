@@ -10,6 +10,7 @@
 #include "zjhost/cam_records.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -187,6 +188,12 @@ void tolerance_callback(void* data, int item, double tolerances[2]) {
   }
 }
 
+bool asleep(tag_t object) { return RM_is_rm_entity(object) && RM_ask_sleep_state(object); }
+bool stub(tag_t object) {
+  Orv::OM::Object* o = TAG_ask_pointer_of_tag(object);
+  return o == nullptr || OM_is_stub(o);
+}
+
 // Fills the ring object from the boundary; false (with the CAM error cell set) on bad
 // input or a member whose CAD object sleeps or is a stub.
 bool K106_cam_build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances* tols, bool* sleeping) {
@@ -225,9 +232,12 @@ bool K106_cam_build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances*
     MemberRecord record;
     K106_cam_read_member(member, &record);
     tag_t object = record.object;
-    Orv::OM::Object* o = TAG_ask_pointer_of_tag(object);
-    bool bad = object == NULL_TAG || o == nullptr || OM_is_stub(o) ||
-               (RM_is_rm_entity(object) && RM_ask_sleep_state(object));
+    bool bad = object == NULL_TAG || TAG_ask_pointer_of_tag(object) == nullptr || asleep(object);
+    if (!bad) {
+      // An occurrence is looked at through its prototype; any other object itself.
+      tag_t prototype = OCC_is_occurrence(object) ? OCC_ask_prototype_of_occ(object) : NULL_TAG;
+      bad = prototype != NULL_TAG ? asleep(prototype) || stub(prototype) : stub(object);
+    }
     if (bad) {
       *sleeping = true;
       CERR__set_error_code(1, "Boundary member has a sleeping cad object");

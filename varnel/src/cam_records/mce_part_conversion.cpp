@@ -503,8 +503,11 @@ void MCE__convert_pprints(tag_t source, tag_t pset) {
   if (numbers.get() == nullptr || found.get() == nullptr) return;
   try {
     // Titles "PPRINT<n>" of 6 to 8 characters with a positive n; two titles of one
-    // number both count, each as a (number, attribute) pair.
+    // number both count, each as a (number, attribute) pair. Any title of that length
+    // beginning with "PPRINT" marks the entity, a number or not: its lists are then
+    // written in the event form, with their list marker, even without a text to add.
     int listed = 0;
+    bool marked = false;
     for (int j = 1; j <= n; ++j) {
       numbers[j - 1] = 0;
       const std::string title = locale_text(ES_read_attribute_title(from, ES_ATT_STRING, j));
@@ -515,13 +518,14 @@ void MCE__convert_pprints(tag_t source, tag_t pset) {
         numbers[j - 1] = -1;
         continue;
       }
+      marked = true;
       int start = 6, length = static_cast<int>(up.size()) - 6, value = 0, error = 0;
       xlsin(up.c_str(), &start, &length, &value, &error);
       if (error != 0 || value <= 0) continue;
       numbers[j - 1] = value;
       found[listed++] = value;
     }
-    if (listed == 0) return;
+    if (!marked) return;
 
     MCE_post_command_lists_s lists;
     // The lists' pool goes on every exit (writing the lists back gives it up itself).
