@@ -30,7 +30,7 @@ void DISPLAY_set_conversion_defaults();
 void DSS_convert_prev106_views();
 void ES_fixup_views(int version);
 void f9062();
-bool HWLIT_convert_lights();
+void HWLIT_convert_lights();
 // Default lights, shininess and two-sided lighting of every modeling view of the root part.
 void HWLIT_convert_view_lights();
 void drawing_layout_convert();
