@@ -19,7 +19,7 @@ class TagSet;
 constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
 
 // Cameras renamed to their canned view names; acts for revision 45 only.
-void Display_Camera_ConvertCameras(unsigned revision);
+void Display_Camera_ConvertCameras(int revision);
 // The canned view name of a camera name QJ5 wrote (exact case), else empty.
 std::string Display_Camera__map_camera_name(const std::string& name);
 void DISPLAY_convert_adv_vis_update_mode();
