@@ -271,7 +271,7 @@ void old_drawings(Bytes& in) {
       f9062();
       break;
     case 2:
-      Display_Camera_ConvertCameras(40u + in.u8() % 8);
+      Display_Camera_ConvertCameras(40 + in.u8() % 8);
       break;
     case 3:
       VIEW_remove_specialty_view_dependents();

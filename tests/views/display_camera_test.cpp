@@ -78,7 +78,7 @@ TEST_F(SmallViewSteps, Qj5CamerasTakeCannedNamesUnlessACameraHasItAlready) {
 }
 
 TEST_F(SmallViewSteps, OtherRevisionsTouchNoCamera) {
-  for (unsigned revision : {44u, 46u}) {
+  for (int revision : {44, 46}) {
     zjhost::testing::reset();
     Cameras f;
     Display_Camera_ConvertCameras(revision);

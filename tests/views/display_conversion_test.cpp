@@ -654,20 +654,23 @@ TEST_F(DisplayConversion, BuildRootFromTheOldViewList) {
 }
 
 // Without a current layout the first layout is loaded and the conversion data goes;
-// without any layout the report is all: nothing loaded, the data stays.
+// without any layout nothing is loaded and the data stays. Either way a partially
+// loaded part still has its face-edge options converted.
 TEST_F(DisplayConversion, BuildRootWithoutCurrentLayout) {
   for (bool with_layout : {false, true}) {
     zjhost::testing::reset();
     PartBuilder b;
-    b.workPart();
+    b.workPart().partiallyLoaded();
     const tag_t root = b.entity(53, 21).last();
     const tag_t layout = with_layout ? b.entity(61, 0).last() : NULL_TAG;
     b.build();
     zjhost::views::make_display_root(root);
     zjhost::views::set_display_root(root);
     zjhost::views::hrt_conversion_data().present = true;
-    revins = 48;
+    OM_set_int(TAG_ask_pointer_of_tag(root), DISPLAY_root_atts::hidden_colorAttId, -1);
+    revins = 42;
     DISPLAY_build_root();
+    EXPECT_EQ(zjhost::journal().count("DISPLAY__init_hidden_color"), 1u) << with_layout;
     const auto loads = zjhost::journal().calls_of("DSS_LYT_load_layout");
     if (with_layout) {
       ASSERT_EQ(loads.size(), 1u);

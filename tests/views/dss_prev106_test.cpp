@@ -174,6 +174,8 @@ TEST_F(DssPrev106, AHostErrorOrANonCgpv2DeviceLeavesTheDisplayUsable) {
   EXPECT_TRUE(DSS_DVC_ask_logical_cap(86));
   ASSERT_FALSE(zjhost::internal_errors().empty());
   EXPECT_EQ(zjhost::internal_errors().back().text, "CGPV2 was .FALSE. upon entry");
+  EXPECT_EQ(zjhost::internal_errors().back().file, "varnel/no/ind/dss_prev106");
+  EXPECT_EQ(zjhost::internal_errors().back().line, 139);
   EXPECT_TRUE(zjhost::views::hrt_conversion_data().present);
 }
 

@@ -90,6 +90,10 @@ TEST(HwlitConversion, AnUnturnedOrientationGivesNoLightsAndTheDefaultSetsTwoSide
   HWLIT_convert_lights();
   EXPECT_TRUE(zjhost::views::light_links(b.tag("view")).empty());
   EXPECT_EQ(zjhost::views::settings(b.tag("view")).two_sided_light, 0);
+  // Each run reads the default as it stands.
+  zjhost::set_default("ZJ_twoSidedLight", "1");
+  HWLIT_convert_lights();
+  EXPECT_EQ(zjhost::views::settings(b.tag("view")).two_sided_light, 1);
 }
 
 TEST(HwlitConversion, TheLightListIsFreedWhenAHostCallFails) {

@@ -258,9 +258,19 @@ TEST_F(ShMattex, StandardAndUnassignedEntities) {
   zjhost::views::set_standard_materials(
       {material_record("Std1", 1), material_record("Std2", 1), material_record("", 1), material_record("None")});
   zjhost::views::set_standard_textures({texture_record("StdT", 1, 0.0, 0)});
+  zjhost::journal().watch("ES_read_texture_objects");
 
   SH_MATTEX_qj2_convert_to_same_mattex_name();
 
+  // Both kinds of unassigned candidates are collected before any is converted, so
+  // that nothing the conversion makes is taken for one.
+  const auto& journal = zjhost::journal().calls();
+  std::size_t last_collect = 0, first_convert = journal.size();
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].name == "ES_read_texture_objects") last_collect = i;
+    if (journal[i].name == "SH_MATTEX_convert_to_mattex_material" && first_convert == journal.size()) first_convert = i;
+  }
+  EXPECT_LT(last_collect, first_convert);
   for (tag_t t : {differs, same, std_tex, own_tex}) EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(t)) << t;
   EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(nameless));
   const auto converted = zjhost::journal().calls_of("SH_MATTEX_convert_to_mattex_material");

@@ -19,7 +19,7 @@ class TagSet;
 constexpr int VIEW_ERROR_NO_VIEW_LIST = 9991601;
 
 // Cameras renamed to their canned view names; acts for revision 45 only.
-void Display_Camera_ConvertCameras(unsigned revision);
+void Display_Camera_ConvertCameras(int revision);
 // The canned view name of a camera name QJ5 wrote (exact case), else empty.
 std::string Display_Camera__map_camera_name(const std::string& name);
 void DISPLAY_convert_adv_vis_update_mode();
@@ -30,7 +30,7 @@ void DISPLAY_set_conversion_defaults();
 void DSS_convert_prev106_views();
 void ES_fixup_views(int version);
 void f9062();
-bool HWLIT_convert_lights();
+void HWLIT_convert_lights();
 // Default lights, shininess and two-sided lighting of every modeling view of the root part.
 void HWLIT_convert_view_lights();
 void drawing_layout_convert();

@@ -69,9 +69,9 @@ std::string Display_Camera__map_camera_name(const std::string& name) {
   return {};
 }
 
-void Display_Camera_ConvertCameras(unsigned revision) {
+void Display_Camera_ConvertCameras(int revision) {
   Trace trace;
-  trace.note(__LINE__, "releaseNumber %d", static_cast<int>(revision));
+  trace.note(__LINE__, "releaseNumber %d", revision);
   if (revision != kQj5Revision) {
     trace.note(__LINE__, "default exit");
     trace.final_message("default exit");

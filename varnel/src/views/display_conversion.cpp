@@ -778,13 +778,14 @@ void DISPLAY_build_root() {
       const tag_t part = entity == NULL_TAG ? CONTEXT_ask_root_part() : PART_ask_part_of_object(entity);
       const std::vector<tag_t> layouts = entities_of_type(PART_ask_rm_part_of_part(part), kLayoutType);
       if (layouts.empty()) {
-        // The report returns; with nothing to load the conversion data stays.
+        // The report returns and the rebuild carries on: with nothing to load the
+        // conversion data stays, and the face-edge options below are still converted.
         ERROR_internal(kFile, 621, "Part has no layouts!");
-        return;
+      } else {
+        trace.note(626, "Calling DSS_LYT_load_layout (%u)", layouts.front());
+        DSS_LYT_load_layout(layouts.front(), 1, false, true);
+        DISPLAY__delete_conversion_data(root);
       }
-      trace.note(626, "Calling DSS_LYT_load_layout (%u)", layouts.front());
-      DSS_LYT_load_layout(layouts.front(), 1, false, true);
-      DISPLAY__delete_conversion_data(root);
     }
   }
   if (PART_partially_loaded(CONTEXT_ask_root_part())) DISPLAY_convert_face_edge_options(revins);

@@ -88,7 +88,7 @@ void DSS_convert_prev106_views() {
   if (DSS_ask_open_state() == 1 || revins >= kFirstNewRevision || !DISPLAY_has_conversion_hrt_data(nullptr)) return;
   if (!DSS_DVC_is_cgpv2()) {
     DSS_DVC_set_logical_cap(kCapability, true);
-    if (MACH__checking_level > 0) ERROR_internal(kFile, __LINE__, "CGPV2 was .FALSE. upon entry");
+    if (MACH__checking_level > 0) ERROR_internal(kFile, 139, "CGPV2 was .FALSE. upon entry");
     return;
   }
   DSS_DVC_set_logical_cap(kCapability, false);

@@ -212,8 +212,9 @@ void HWLIT_conv_create_default_lights(HWLIT_light_list* list) {
 }
 
 void HWLIT_convert_view_lights() {
-  static varnel::OnceDefault two_sided_default("ZJ_twoSidedLight", 0);
-  const int two_sided = two_sided_default.int_value().value_or(1);
+  // Read on every run; without a value every modeling view gets two-sided lighting.
+  int two_sided = 1;
+  if (cdUIgetDefault("ZJ_twoSidedLight", CD_KIND_INT0, 0, &two_sided) != 1) two_sided = 1;
   RM_type_cursor_t cursor;
   tag_t view = NULL_TAG;
   for (bool more = RM_cycle_entities_by_type(PART_ask_rm_part_of_part(CONTEXT_ask_root_part()), RM_TYPE_VIEW, &view,
@@ -229,7 +230,4 @@ void HWLIT_convert_view_lights() {
   }
 }
 
-bool HWLIT_convert_lights() {
-  HWLIT_convert_view_lights();
-  return true;
-}
+void HWLIT_convert_lights() { HWLIT_convert_view_lights(); }

@@ -178,7 +178,7 @@ void dc_util(int which) {
         if (!has_drawing_view_record(drawing)) DWG_attach_work_view(drawing, v);
         continue;
       }
-      // The drawing is gone.
+      // The drawing is gone: the drawing layout asked is that of no drawing (tag 0).
       tag_t layout = DWG_ask_drawing_layout(drawing);
       if (layout != NULL_TAG && RM_ask_entity_type(layout) == RM_TYPE_LAYOUT && LAYOUT_ask_work_view(layout) == v)
         DWG_set_display_state(1);

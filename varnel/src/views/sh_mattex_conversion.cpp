@@ -384,8 +384,8 @@ std::vector<tag_t> candidates(tag_t rm_part, int type, bool assigned) {
   return out;
 }
 
-void convert_unassigned(tag_t rm_part, int type) {
-  for (tag_t mattex : candidates(rm_part, type, false)) {
+void convert_unassigned(int type, const std::vector<tag_t>& unassigned) {
+  for (tag_t mattex : unassigned) {
     if (UPDATE_is_entity_logged_to_delete(mattex)) continue;
     const std::string name = name_of(type, mattex);
     if (type == RM_TYPE_SHADING_MATERIAL)
@@ -401,6 +401,7 @@ void convert_unassigned(tag_t rm_part, int type) {
 void SH_MATTEX_qj2_convert_to_same_mattex_name() {
   try {
     const tag_t part = CONTEXT_ask_work_part();
+    // Here and in the QJ6 steps only a mark the step set is cleared: a caller's mark stays.
     varnel::TransientModBracket mark(part);
     type4_flag() = false;
     const tag_t rm_part = PART_ask_rm_part_of_part(part);
@@ -410,8 +411,11 @@ void SH_MATTEX_qj2_convert_to_same_mattex_name() {
     MATTEX__convert_assigned(RM_TYPE_SHADING_TEXTURE, static_cast<int>(textures.size()), textures.data());
     SH_MATTEX_delete_std_materials(delete_differing_std_material);
     SH_MATTEX_delete_std_textures(delete_differing_std_texture);
-    convert_unassigned(rm_part, RM_TYPE_SHADING_MATERIAL);
-    convert_unassigned(rm_part, RM_TYPE_SHADING_TEXTURE);
+    // Both lists are taken before any is converted: what a conversion makes is no candidate.
+    const std::vector<tag_t> loose_materials = candidates(rm_part, RM_TYPE_SHADING_MATERIAL, false);
+    const std::vector<tag_t> loose_textures = candidates(rm_part, RM_TYPE_SHADING_TEXTURE, false);
+    convert_unassigned(RM_TYPE_SHADING_MATERIAL, loose_materials);
+    convert_unassigned(RM_TYPE_SHADING_TEXTURE, loose_textures);
     if (type4_flag()) MATTEX__fix_type4_material_textures(part);
   } catch (...) {
     varnel::stamp_and_rethrow(kFile, __LINE__);
