@@ -373,12 +373,13 @@ void* SM_alloc_persistent(std::size_t size) {
   return take_block(size, true);
 }
 
-void* SM_realloc(void* pointer, std::size_t size) {
-  if (auto st = zjhost::enter("SM_realloc", pointer, static_cast<unsigned long>(size))) return nullptr;
-  if (pointer == nullptr) return take_block(size, false);
+namespace {
+// A block grown or shrunk in place of the old one, which stays valid when this fails.
+void* grow_block(const char* fn, void* pointer, std::size_t size, bool persistent) {
+  if (pointer == nullptr) return take_block(size, persistent);
   auto it = storage().blocks.find(pointer);
   if (it == storage().blocks.end()) {
-    zjhost::misuse(zjhost::kStrictUnknownPointer, "SM_realloc of a pointer not handed out");
+    zjhost::misuse(zjhost::kStrictUnknownPointer, "%s of a pointer not handed out", fn);
     return nullptr;
   }
   if (zjhost::faults().allocation_fails()) return nullptr;
@@ -386,12 +387,24 @@ void* SM_realloc(void* pointer, std::size_t size) {
   storage().blocks.erase(it);
   void* p = std::realloc(pointer, size == 0 ? 1 : size);
   if (p == nullptr) {
-    storage().blocks.emplace(pointer, b);  // the old block stays valid
+    storage().blocks.emplace(pointer, b);
     return nullptr;
   }
   b.size = size;
+  b.persistent = b.persistent || persistent;
   storage().blocks[p] = b;
   return p;
+}
+}  // namespace
+
+void* SM_realloc(void* pointer, std::size_t size) {
+  if (auto st = zjhost::enter("SM_realloc", pointer, static_cast<unsigned long>(size))) return nullptr;
+  return grow_block("SM_realloc", pointer, size, false);
+}
+
+void* SM_realloc_persistent(void* pointer, std::size_t size) {
+  if (auto st = zjhost::enter("SM_realloc_persistent", pointer, static_cast<unsigned long>(size))) return nullptr;
+  return grow_block("SM_realloc_persistent", pointer, size, true);
 }
 
 void SM_free(void* pointer) {

@@ -108,6 +108,8 @@ TEST(HwlitConversion, TheLightListIsFreedWhenAHostCallFails) {
   EXPECT_THROW(HWLIT_convert_lights(), Orv::Error::Exception);
   const auto& counts = zjhost::faults().call_counts();
   EXPECT_EQ(counts.at("SM_alloc_persistent"), 3);  // the array and two names
+  EXPECT_EQ(counts.at("SM_realloc_persistent"), 1);  // the array grown for the second name
+  EXPECT_EQ(counts.count("SM_realloc"), 0u);
   EXPECT_EQ(counts.at("SM_free"), 3);
   zjhost::faults().clear();
   // The next run starts from an empty list.

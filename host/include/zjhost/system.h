@@ -197,6 +197,8 @@ using SM_mark_t = std::uint64_t;
 ZJHOST_API void* SM_alloc(std::size_t size);
 ZJHOST_API void* SM_alloc_persistent(std::size_t size);
 ZJHOST_API void* SM_realloc(void* pointer, std::size_t size);
+// Grows persistent storage (a null pointer takes a new persistent block).
+ZJHOST_API void* SM_realloc_persistent(void* pointer, std::size_t size);
 ZJHOST_API void SM_free(void* pointer);
 ZJHOST_API SM_mark_t SM_set_mark();
 // The host's error for storage that could not be had.
@@ -362,7 +364,7 @@ class ZJHOST_API Faults {
   // The n-th call of `name` raises a structured exception (zjhost::StructuredException)
   // with `code`.
   void structured(const std::string& name, unsigned code, int nth = 1);
-  // The n-th allocation (SM_alloc, SM_realloc, CppMemory) from now fails.
+  // The n-th allocation (SM_alloc, SM_realloc, SM_realloc_persistent, CppMemory) from now fails.
   void fail_allocation(int nth = 1);
   void clear();
   // Counts the calls of every service from now on, so that a test can list the

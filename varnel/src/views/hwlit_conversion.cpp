@@ -71,7 +71,7 @@ class ViewLightList {
 void append_name(HWLIT_light_list* list, const UString& name) {
   // The array is persistent from its first block on; growing it keeps it so.
   const std::size_t size = static_cast<std::size_t>(list->count + 1) * sizeof(char*);
-  auto* grown = static_cast<char**>(list->names == nullptr ? SM_alloc_persistent(size) : SM_realloc(list->names, size));
+  auto* grown = static_cast<char**>(list->names == nullptr ? SM_alloc_persistent(size) : SM_realloc_persistent(list->names, size));
   if (grown == nullptr) ERROR_raise_internal(kFile, __LINE__, "no storage for the light list of view %u", list->view);
   list->names = grown;
   list->names[list->count] = nullptr;
