@@ -926,15 +926,30 @@ void CMP_convert_to_v15_profile(Orv::FEATURE_RECORD* frec, Orv::OM::Object* prof
   zjhost::enter_j("CMP_convert_to_v15_profile", frec ? frec->tag_ : 0u, profile ? profile->tag_ : 0u);
 }
 void OM_error_print_object(Orv::OM::Object* object) { zjhost::enter_j("OM_error_print_object", object ? object->tag_ : 0u); }
-void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object*, void*), void* context) {
-  if (zjhost::enter("CM_traverse_object", object ? object->tag_ : 0u) || object == nullptr || fn == nullptr) return;
+namespace {
+// The objects an object refers to, in attribute order.
+std::vector<tag_t> referred_objects(const Orv::OM::Object* object) {
   std::vector<tag_t> subs;
   for (auto& [info, value] : zjhost::object_attributes(object->tag_)) {
     if (tag_t t = list_tag(value)) subs.push_back(t);
     if (auto* v = std::get_if<std::vector<tag_t>>(&value)) subs.insert(subs.end(), v->begin(), v->end());
   }
-  for (tag_t t : subs)
+  return subs;
+}
+}  // namespace
+
+void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::Object*, void*), void* context) {
+  if (zjhost::enter("CM_traverse_object", object ? object->tag_ : 0u) || object == nullptr || fn == nullptr) return;
+  for (tag_t t : referred_objects(object))
     if (Orv::OM::Object* o = zjhost::object_of_tag(t)) fn(o, context);
+}
+void CM_traverse_object(Orv::OM::Object* object, CM_traverse_obj_fn first, CM_traverse_obj_fn second, void* context) {
+  if (zjhost::enter("CM_traverse_object", object ? object->tag_ : 0u) || object == nullptr || first == nullptr ||
+      second == nullptr)
+    return;
+  for (tag_t t : referred_objects(object))
+    if (Orv::OM::Object* o = zjhost::object_of_tag(t))
+      if (first(o, context) || second(o, context)) return;
 }
 bool CM_is_object_usedby_class(Orv::OM::Object* object, Orv::OM::ClassId cls) {
   if (auto st = zjhost::enter("CM_is_object_usedby_class", object ? object->tag_ : 0u, cls)) return *st != 0;

@@ -552,6 +552,11 @@ ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, void (*fn)(Orv::OM::
 using CM_traverse_att_fn = bool (*)(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int property,
                                     void* context);
 ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, CM_traverse_att_fn fn, void* context);
+// The two-visitor form: each object the object refers to (as the first form) is
+// handed to `first`, then to `second`; an answer of true from either ends the walk.
+using CM_traverse_obj_fn = bool (*)(Orv::OM::Object* sub, void* context);
+ZJHOST_API void CM_traverse_object(Orv::OM::Object* object, CM_traverse_obj_fn first, CM_traverse_obj_fn second,
+                                   void* context);
 namespace zjhost::modeling {
 // The property word CM_traverse_object hands out for an attribute (0 unless set).
 ZJHOST_API void set_attribute_property(const Orv::OM::AttributeId& att, int property);

@@ -327,14 +327,19 @@ struct ParentSwap {
   std::set<const Orv::OM::Object*>* seen;
 };
 
-void replace_parent_visitor(Orv::OM::Object* item, void* context) {
+// The first visitor of the walk: it never stops it.
+bool kqj2_cam_return_false(Orv::OM::Object*, void*) { return false; }
+
+bool replace_parent_visitor(Orv::OM::Object* item, void* context) {
   auto* swap = static_cast<ParentSwap*>(context);
-  if (item == nullptr || !swap->seen->insert(item).second) return;
+  if (item == nullptr || !swap->seen->insert(item).second) return false;
   const tag_t tag = item->GetTag();
   if (SO_is_an_ip_so(tag, false)) SO_replace_parents(tag, swap->old_parent, swap->new_parent, 1);
   if (swap->descend == 1 && SO_is_so(tag)) {
-    if (Orv::SO_parms* parms = SO_ask_parms(tag)) CM_traverse_object(parms, replace_parent_visitor, swap);
+    if (Orv::SO_parms* parms = SO_ask_parms(tag))
+      CM_traverse_object(parms, kqj2_cam_return_false, replace_parent_visitor, swap);
   }
+  return false;
 }
 
 }  // namespace
@@ -371,7 +376,7 @@ void KQJ2_cam_fix_interpart_parents(tag_t part) {
         if (parms == nullptr) continue;
         std::set<const Orv::OM::Object*> seen;
         ParentSwap swap{1, parent, occurrence, &seen};
-        CM_traverse_object(parms, replace_parent_visitor, &swap);
+        CM_traverse_object(parms, kqj2_cam_return_false, replace_parent_visitor, &swap);
       }
     }
   }
