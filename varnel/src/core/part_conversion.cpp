@@ -322,6 +322,8 @@ const Row kLadder[] = {
     {74, v_le(31), NO_ARGS(K130_cam_convert_opers)},
     {75, v_eq(23) | v_in(29, 31), NO_ARGS(K130_cam_convert_psets_450)},
     {76, v_le(32), NO_ARGS(K140_cam_convert)},
+    // The simulation step of V14 runs here, after the V14 CAM step, not straight after
+    // the font conversion of group 58: the order of this table is the ladder's.
     {76, v_le(32), NO_ARGS(SFEM_convert_v14)},
     {77, v_le(33), NO_ARGS(SFEM_convert_v15)},
     {78, v_le(32), NO_ARGS(SMDUTL_conv_att_prefs_to_tbls)},
