@@ -387,6 +387,9 @@ void cm_convert_v9_parm_constraints(int* error) {
       return true;
     };
     if (dir_face != nullptr) {
+      // One link list per record with a DIR_FACE constraint, deleted when the record
+      // is done: the host sees the same single-element link list as with one list
+      // for the whole step, and none outlives it.
       const int token = 10001, one = 1;
       const int element = static_cast<int>(OM_ask_object_tag(ptr(dir_face, "face_ref")));
       int link = 0, ifail = 0;
