@@ -165,7 +165,11 @@ bool test_curve(tag_t curve, const double point[2]) {
   const double limit = grid->get_real(kTsgrd1Limit);
   int vertex_hits = 0;
   // A span hit at its start vertex is counted again with the alternative point in
-  // place of the first count; the second such hit ends the curve's tests.
+  // place of the first count; the second such hit ends the curve's tests. A curve's
+  // last span is not re-tested unless it too is hit at its start vertex: with the
+  // count replaced, re-testing every last span with the moved point drops its
+  // crossing for a point just below the span's end and misclassifies an outside
+  // point as inconsistent (status 2).
   unsigned char before[kTsray1Bytes];
   zjhost::GlobalBlock* ray = zjhost::block("tsray1");
   auto test = [&](void (*span_test)(const double*, double*, int*)) {
