@@ -89,7 +89,10 @@ TEST_F(DisplayProps, AnInheritedColourStopsTheLadderAfterThatBody) {
   const tag_t first = body({10});
   display_props(faces_of(first)[0]).color = 0x7fff;
   const tag_t second = body({10});
+  MACH__checking_level = 1;
   MODL_convert_face_disp_props(30);
+  MACH__checking_level = 0;
+  EXPECT_EQ(zjhost::system_log().find("has no usable faces"), std::string::npos) << "the marked face counted";
   EXPECT_EQ(display_props(first).translucency, 0);
   EXPECT_EQ(display_props(second).translucency, 0) << "not reached";
   const auto syncs = zjhost::journal().calls_of("FACET_synchronize_display_props");

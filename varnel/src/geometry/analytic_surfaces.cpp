@@ -423,7 +423,9 @@ double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* 
   pxcvex(&curve, used, tolerances, profile.out(), start, end, error);
   if (*error != 0) return 0.0;
 
-  // The working range in the kernel curve's parameters.
+  // The working range in the kernel curve's parameters. An arc or ellipse is worked
+  // over the angles its kernel curve was made over (the face's part of the profile),
+  // so the cut fractions below are fractions of that part.
   double l = 0.0, h = 1.0;
   if (kind == Profile::kLine) {
     h = distance(start, end);

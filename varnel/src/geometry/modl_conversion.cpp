@@ -112,7 +112,7 @@ bool MODL_convert_body_disp_props(int version, unsigned body) {
   ES_solid_ask_faces(body, 1, faces.count_out(), faces.out());
   const bool occurrence_body = OCC_is_occurrence(body);
 
-  bool quit = false, any = false;
+  bool quit = false, any = false, first_collected = true;
   int grid[2] = {0, 0}, translucency = 0;
   bool shaded = true, srfanl = true;
   for (int i = 0; i < faces.count() && !quit; ++i) {
@@ -127,15 +127,14 @@ bool MODL_convert_body_disp_props(int version, unsigned body) {
                                     ", body: " + std::to_string(body) + "\n");
       continue;
     }
+    // A live face counts, also the one whose inherited value ends the pass.
+    any = true;
     if (ES_ask_color_with_inheritance(face) == kColorInherited && !is_lightweight(face)) {
       trace.note(__LINE__, "Found RM_color_inherited for face %u [not an lwo]", face);
       quit = true;
       break;
     }
-    if (!collect) {
-      any = true;
-      continue;
-    }
+    if (!collect) continue;
     int face_grid[2] = {0, 0};
     if (!occurrence_body) ES_read_grid_counts(face, face_grid);
     const int face_translucency = translucency_of(face);
@@ -147,7 +146,8 @@ bool MODL_convert_body_disp_props(int version, unsigned body) {
       quit = true;
       break;
     }
-    if (!any) {
+    if (first_collected) {
+      first_collected = false;
       grid[0] = face_grid[0];
       grid[1] = face_grid[1];
       translucency = face_translucency;
@@ -158,7 +158,6 @@ bool MODL_convert_body_disp_props(int version, unsigned body) {
     }
     shaded = shaded && shading != 0;
     srfanl = srfanl && analysis != 0;
-    any = true;
   }
   if (!any && MACH__checking_level >= 1) ERROR_lprintf("Body %u has no usable faces\n", body);
 
