@@ -189,7 +189,9 @@ void dissolve_geometry_group(tag_t data_entity, Orv::PARAM* data, Orv::PARAM*& g
       parent->Add(0, operation);
     }
   }
-  const std::vector<int> data_indexes = class_indexes(data);
+  // The host does not promise an order of a class's index list: sorted here for the search.
+  std::vector<int> data_indexes = class_indexes(data);
+  std::sort(data_indexes.begin(), data_indexes.end());
   for (int index : class_indexes(group)) {
     if (!std::binary_search(data_indexes.begin(), data_indexes.end(), index)) continue;
     if (holds(group, index) && !holds(data, index)) copy_value(group, data, data_entity, index);

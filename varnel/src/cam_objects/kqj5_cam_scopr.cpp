@@ -134,6 +134,8 @@ double swing_angle(PARAM* m, double r0) {
   return reduced_angle(r0);
 }
 
+// The direction belongs with the move object; the host's factory takes the part that
+// owns it, which for a move object is the work part.
 void vector_of(const Scopr& c, PARAM* m, const double v[3], bool flip) {
   const double origin[3] = {0.0, 0.0, 0.0};
   double d[3] = {v[0], v[1], v[2]};
