@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "cam_records/k150_plm.h"
@@ -298,3 +299,32 @@ TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
 }
 
 }  // namespace
+
+// At checking level 1 with the debug flag "cam_surf_cont" the conversion notes a bad
+// start direction, a bad tool-axis type and an SCDATA record that was already there;
+// without the flag it notes nothing.
+TEST(PlmToSurfaceContour, NotesUnderTheDebugFlag) {
+  for (const bool flag : {true, false}) {
+    zjhost::testing::reset();
+    MACH__checking_level = 1;
+    zjhost::set_debug_flag("cam_surf_cont", flag ? 1 : 0);
+    const tag_t p = pset();
+    int a[2] = {}, c[2] = {};
+    K150__stdir_directions(9, a, c);
+    Orv::OM::Object* d = OM_create_object(Orv::DPSA_omClassId);
+    RM_init_entity(d, zjhost::work_part());
+    blk("plmp").set_int(276, 0);
+    K150__set_surface_area_drive(d);
+    K150__fix_tool_axis(machining_set(9, 0.0, 0.0));
+    K150__write_scdata(p);
+    K150__write_scdata(p);
+    std::vector<std::string> notes;
+    for (const auto& n : zjhost::notes()) notes.push_back(n.text);
+    MACH__checking_level = 0;
+    if (flag)
+      EXPECT_EQ(notes, (std::vector<std::string>{"Bad stdir", "Bad stdir in PLM operation",
+                                                 "Bad tool-axis type in PLM operation", "Extra SCDATA record"}));
+    else
+      EXPECT_TRUE(notes.empty());
+  }
+}

@@ -85,6 +85,11 @@ constexpr Stdir kStdir[8] = {
 // Tool-axis types 3..6 become type 4 with this pair (reals 78 and 79).
 constexpr double kAxisPairs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
 
+// A trace of the surface-contour conversion (checking level above 0, flag "cam_surf_cont").
+void trace(int line, const char* text) {
+  if (MACH__checking_level > 0 && RDEBUG_ask_flag("cam_surf_cont") == 1) ERROR_note(kSource, line, "%s", text);
+}
+
 // Occurrence 1 of the record, made when the set has none; whether it was there.
 bool first_occurrence(tag_t pset, int index) {
   int code = RM__record_type_codes[index];
@@ -104,7 +109,10 @@ void write_items(tag_t pset, int index, int first_real, int reals, const double*
 }  // namespace
 
 void K150__stdir_directions(int stdir, int a[2], int b[2]) {
-  if (stdir < 1 || stdir > 8) return;
+  if (stdir < 1 || stdir > 8) {
+    trace(__LINE__, "Bad stdir");
+    return;
+  }
   const Stdir& s = kStdir[stdir - 1];
   a[0] = s.a[0], a[1] = s.a[1];
   b[0] = s.b[0], b[1] = s.b[1];
@@ -148,6 +156,7 @@ void K150__set_surface_area_drive(Orv::OM::Object* drive) {
   OM_set_int(drive, Orv::DPSA_om::tool_positionAttId, 3);
   const int stdir = p.get_int(276);
   const bool known = stdir >= 1 && stdir <= 8;
+  if (!known) trace(__LINE__, "Bad stdir in PLM operation");
   OM_set_int(drive, Orv::DPSA_om::cut_directionAttId, known ? kStdir[stdir - 1].cut : 0);
   OM_set_int(drive, Orv::DPSA_om::stepover_directionAttId, known ? kStdir[stdir - 1].stepover : 0);
   double percentages[6] = {0.0, 1.0, 0.0, 1.0, 0.0, 1.0};
@@ -185,7 +194,9 @@ void K150__fix_tool_axis(tag_t pset) {
       R(79) = kAxisPairs[axis - 3][1];
       axis = 4;
       break;
-    default: break;
+    default:
+      if (axis > 8) trace(__LINE__, "Bad tool-axis type in PLM operation");
+      break;
   }
   if (axis == 4) {
     const zjhost::GlobalBlock& p = blk("plmp");
@@ -205,7 +216,7 @@ void K150__fix_tool_axis(tag_t pset) {
 }
 
 void K150__write_scdata(tag_t pset) {
-  first_occurrence(pset, kScdata);
+  if (first_occurrence(pset, kScdata)) trace(__LINE__, "Extra SCDATA record");
   const zjhost::GlobalBlock& m = blk("millgp");
   const bool mm = metric();
   const double reals[20] = {60.0,
@@ -323,11 +334,6 @@ void cell_values(std::size_t cell, std::size_t point, std::size_t default_byte, 
 void add_link(tag_t from, int index, tag_t to) {
   int code = RM__record_type_codes[index], partner = 0, one = 1, record = 0;
   rm241(&from, &code, &partner, &one, &to, &record);
-}
-
-// A trace of the surface-contour conversion (checking level above 0, flag "cam_surf_cont").
-void trace(int line, const char* text) {
-  if (MACH__checking_level > 0 && RDEBUG_ask_flag("cam_surf_cont") == 1) ERROR_note(kSource, line, "%s", text);
 }
 
 void note_discarded(Orv::Error::Exception& e, int line, const char* what) {
