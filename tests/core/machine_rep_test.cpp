@@ -792,6 +792,45 @@ TEST_F(FieldCopy, PatternListsOfSizeZeroAndAbsurdCounts) {
   output();
 }
 
+// With the pattern trace on, each record list ends with its result and the pattern
+// data with its status, a failed copy included.
+TEST_F(FieldCopy, PatternTraceEndsWithTheStatus) {
+  MACH__checking_level = 1;
+  zjhost::set_debug_flag("PAT", 1);
+  struct TraceCase {
+    const char* what;
+    Fields in;
+    int revision;
+    int status;
+    const char* list_end;
+    const char* ending;
+  };
+  Fields bad;
+  bad.i32(100).byte(5);
+  for (int i = 0; i < 10; ++i) bad.f32(i);
+  bad.i16(-3);
+  const TraceCase cases[] = {
+      {"complete", pattern_with(9, Fields(), 0), 9, 0, "rt_code: 0", "ier 0\n"},
+      {"negative count", bad, 12, CVP_FAILED, "rt_code: -38", "ier -38\n"},
+  };
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = zjhost::trace_log().size();
+    start(c.in, MACH_REP_BIG_ENDIAN, c.revision);
+    int value = 1;
+    EXPECT_EQ(cvp710(&value), c.status);
+    output();
+    const std::string trace = zjhost::trace_log().substr(before);
+    EXPECT_NE(trace.find(c.list_end), std::string::npos) << trace;
+    const std::string ending = c.ending;
+    EXPECT_TRUE(trace.size() >= ending.size() &&
+                trace.compare(trace.size() - ending.size(), ending.size(), ending) == 0)
+        << trace;
+  }
+  zjhost::set_debug_flag("PAT", 0);
+  MACH__checking_level = 0;
+}
+
 }  // namespace
 
 namespace {

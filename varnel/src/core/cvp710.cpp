@@ -299,8 +299,7 @@ bool record_fields(int type) {
 }
 
 // One record list: 0 complete, 1 corrupted data met, or a negative copy status.
-int convert() {
-  trace("convert\n");
+int convert_list() {
   g.status = 0;
   g.count = 0;
   g.limit = 1;
@@ -323,15 +322,18 @@ int convert() {
     if (g.status != 0) return g.status;
   }
   g.status = 0;
-  if (g.trace) RDEBUG_print_message("rt_code: %d", 0);
   return 0;
 }
 
-int copy_pattern_data(int pattern_value, bool corrupted_fails) {
-  g = PatternCopy{};
-  mach_ftn_get_revision(&g.revision);
-  g.trace = MACH__checking_level >= 1 && RDEBUG_ask_flag("PAT") != 0;
-  trace("cvp710\n");
+// The record list with its trace: entry, and the list's result at its end.
+int convert() {
+  trace("convert\n");
+  const int result = convert_list();
+  if (g.trace) RDEBUG_print_message("rt_code: %d", result);
+  return result;
+}
+
+int copy_pattern_lists_and_header(int pattern_value, bool corrupted_fails) {
   if (g.trace) RDEBUG_print_message("revision %d", g.revision);
   for (int list = 0; list < 2; ++list) {
     const int result = convert();
@@ -368,8 +370,18 @@ int copy_pattern_data(int pattern_value, bool corrupted_fails) {
     for (long long i = 0; i < static_cast<long long>(names) * kNameHalfwords && st == 0; ++i) cvp502(&st);
     if (st != 0) return st;
   }
-  if (g.trace) RDEBUG_print_message("ier %d\n", 0);
   return 0;
+}
+
+// The pattern data with its trace: entry, and the status at its end, whatever it is.
+int copy_pattern_data(int pattern_value, bool corrupted_fails) {
+  g = PatternCopy{};
+  mach_ftn_get_revision(&g.revision);
+  g.trace = MACH__checking_level >= 1 && RDEBUG_ask_flag("PAT") != 0;
+  trace("cvp710\n");
+  const int status = copy_pattern_lists_and_header(pattern_value, corrupted_fails);
+  if (g.trace) RDEBUG_print_message("ier %d\n", status);
+  return status;
 }
 
 }  // namespace
