@@ -154,6 +154,8 @@ TEST_F(Sketch, DimensionStatesOfV10) {
   b.entity(82, 0).as("k3").simpleInts(kKind, {3}).simpleInts(kInts, {0, 0, 0}).link(67190113, 604061025, "p2");
   b.entity(82, 0).as("k2").simpleInts(kKind, {2}).simpleInts(kInts, {0, 0, 0});
   b.entity(82, 0).as("k7long").simpleInts(kKind, {7}).simpleInts(kInts, {0, 0, 0, 0});
+  b.entity(26, 1).as("cut");
+  b.entity(82, 0).as("k3cut").simpleInts(kKind, {3}).simpleInts(kInts, {0, 0, 0}).link(67190113, 604061025, "p2");
   b.build();
   zjhost::sketch::set_element(tag("k7"), 5, 0, 0, NULL_TAG);
   zjhost::sketch::set_element(tag("k5"), 8, 0, 0, NULL_TAG);
@@ -163,6 +165,10 @@ TEST_F(Sketch, DimensionStatesOfV10) {
   zjhost::modeling::set_sketch_of(tag("geometry"), tag("sketch"));
   zjhost::sketch::set_members(tag("geometry"), {{tag("member"), 1, 0}});
   zjhost::sketch::set_member_points(tag("member"), 0, {tag("p1"), tag("p2")});
+  // An unknown end code after the first member cuts the point list short at p1.
+  zjhost::sketch::set_element(tag("k3cut"), 5, 0, 0, tag("cut"));
+  zjhost::modeling::set_sketch_of(tag("cut"), tag("sketch"));
+  zjhost::sketch::set_members(tag("cut"), {{tag("member"), 2, 0}, {tag("member"), 9, 0}});
   const std::string loose_before = dump_entity(tag("k2"));
   revins = 10;
   SKETCH_pre_v15_convert();
@@ -173,6 +179,11 @@ TEST_F(Sketch, DimensionStatesOfV10) {
   // the tags are rewritten and 1 swaps to 3.
   EXPECT_EQ(zjhost::sketch::element_state(tag("k3")), 3);
   EXPECT_EQ(simple_tags(tag("k3"), 67190113), std::vector<tag_t>{tag("p1")});
+  // A point list cut short still fixes the element: 5 becomes 3, the list's p1
+  // replaces p2 and 3 swaps to 1.
+  EXPECT_EQ(zjhost::sketch::element_state(tag("k3cut")), 1);
+  EXPECT_EQ(simple_tags(tag("k3cut"), 67190113), std::vector<tag_t>{tag("p1")});
+  EXPECT_EQ(simple_ints(tag("k3cut"), kInts).size(), 4u);
   // Geometry in no sketch, or a kind with another record count: unchanged.
   EXPECT_EQ(dump_entity(tag("k2")), loose_before);
   EXPECT_EQ(zjhost::sketch::element_state(tag("k2")), 4);

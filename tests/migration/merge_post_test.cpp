@@ -20,6 +20,7 @@ namespace {
 
 using namespace merge_test;
 using zjhost::testing::PartBuilder;
+using zjhost::testing::rtc;
 
 bool gone(tag_t t) { return zjhost::rm::find_entity(t) == nullptr; }
 
@@ -123,6 +124,40 @@ TEST(MergePass, WithoutViewsAndWorkViewElsewhereEntitiesBecomeIndependent) {
   b.run(modes);
   EXPECT_EQ(zjhost::views::dependent_view(b.s.tag("line")), NULL_TAG);
   EXPECT_FALSE(gone(b.s.tag("line")));
+}
+
+// A pattern's view links follow the dependence worked out against the work view;
+// with the work view in another part they are left as they are.
+TEST(MergePass, PatternViewLinksFollowTheWorkViewRuleOnly) {
+  struct Row {
+    bool work_view_here;
+    int mode;
+    int links_after;
+    bool first_is_work_view;
+  } rows[] = {{false, 2, 2, false}, {true, 2, 1, true}, {true, 1, 0, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.work_view_here) + " " + std::to_string(r.mode));
+    zjhost::testing::reset();
+    zjhost::rm::set_displayable_type(10, true);
+    Built b;
+    b.t.entity(RM_TYPE_VIEW).as("work");
+    b.s.entity(RM_TYPE_LINE).as("line").entity(RM_TYPE_VIEW, 1).as("v").entity(RM_TYPE_VIEW, 1).as("w");
+    b.s.entity(10, 1).as("pattern").link(rtc(88), 0, "v").link(rtc(88), 0, "w");
+    b.build();
+    zjhost::views::set_owner(b.s.tag("v"), b.s.tag("line"));
+    zjhost::views::set_owner(b.s.tag("w"), b.s.tag("line"));
+    if (r.work_view_here) zjhost::views::set_work_view(b.t.tag("work"));
+    cu0008(&r.mode);
+    PART_import_modes_s modes = default_modes();
+    modes.import_views = 0;
+    b.run(modes);
+    zjhost::rm::set_displayable_type(10, false);
+    const std::vector<tag_t> links = zjhost::testing::simple_tags(b.s.tag("pattern"), rtc(88));
+    EXPECT_EQ(static_cast<int>(links.size()), r.links_after);
+    if (r.first_is_work_view && !links.empty()) {
+      EXPECT_EQ(links[0], b.t.tag("work"));
+    }
+  }
 }
 
 TEST(MergePass, LightsMergeByNameAndTheResetFollowsAnyMergedLight) {

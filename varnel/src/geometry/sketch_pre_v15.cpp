@@ -266,7 +266,9 @@ void sketch_fix_v10_dim_states() {
       std::vector<tag_t> points;
       int status = 0;
       es_ask_sketch_dim_geometry(&geometry, &result, &points, &status);
-      if (status != 0) return;  // geometry outside a sketch, or an unknown end: unchanged
+      // Geometry outside a sketch leaves the element unchanged; a list that an unknown
+      // end cut short is still compared.
+      if (status == -1) return;
       if (!points.empty() && (count(e, kConstrained.code) == 0 || points[0] != link(e, kConstrained.code, 1))) {
         // The point list replaces the element's tags, in place as far as they go.
         const int have = std::min(count(e, kConstrained.code), static_cast<int>(points.size()));

@@ -229,8 +229,12 @@ void non_importable(Pass& p, int type, tag_t start) {
   }
 }
 
-// The view-dependence code of a displayable entity.
-int view_dependence_code(const Pass& p, tag_t e, int type, int state) {
+void apply_type_10_links(const Pass& p, tag_t e, int code);
+
+// The view-dependence code of a displayable entity. The rules by type (a pattern's
+// view links, the solids warning, sketches) belong to the code worked out against the
+// work view only.
+int view_dependence_code(Pass& p, tag_t e, int type, int state) {
   if (p.modes->import_views != 0) return 2;
   const int owner_code = zjhost::rm::rtc(kCodeOwnerView);
   int owner_records = 0;
@@ -250,6 +254,13 @@ int view_dependence_code(const Pass& p, tag_t e, int type, int state) {
   } else {
     cu0007(&mode);
     code = mode == 2 && RM_can_entity_be_view_dependent(e) && alive(state) ? 1 : 0;
+  }
+  if (type == 10) {
+    apply_type_10_links(p, e, code);
+  } else if (type == RM_TYPE_SOLID && p.warn) {
+    if (code == 1) p.solids_warning = true;
+  } else if (code == 1 && (type == RM_TYPE_SKETCH || SKET_ask_parent_sketch(e) != NULL_TAG)) {
+    code = 0;
   }
   return code;
 }
@@ -430,14 +441,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
       } else if (p.modes->layer_mode != 1 && p.modes->layer <= kLayerLimit) {
         ES_set_layer(e, p.modes->layer);
       }
-      int code = view_dependence_code(p, e, type, state);
-      if (type == 10) {
-        apply_type_10_links(p, e, code);
-      } else if (type == RM_TYPE_SOLID && p.warn) {
-        if (code == 1) p.solids_warning = true;
-      } else if (code == 1 && (type == RM_TYPE_SKETCH || SKET_ask_parent_sketch(e) != NULL_TAG)) {
-        code = 0;
-      }
+      const int code = view_dependence_code(p, e, type, state);
       PART__merge_apply_view_dependence(e, code, p.view_pairs, p.n_view_pairs);
       if (!RM_is_entity(e)) continue;  // view-dependent geometry goes with its dependence
       if (p.modes->import_views == 0) {
