@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/face_param_maps.h"
 #include "geometry/surface_converters.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
@@ -264,6 +265,48 @@ TEST(AnalyticSurfaces, RevolutionOfAnArcCrossingItsAxisIsCutAndReported) {
     EXPECT_NEAR(angles[1], c.h, 1e-9);
     EXPECT_NE(zjhost::system_log().find("Surface Conversion: WARNING, had to truncate surface of revolution, eid "),
               std::string::npos);
+  }
+}
+
+// A face on part of an arc that crosses the axis: the cut is written in fractions of
+// the whole arc, so the parameter map built from the records sends the face's u to
+// the arc's angle.
+TEST(AnalyticSurfaces, RevolutionOfPartOfAnArcIsCutInFractionsOfTheWholeArc) {
+  const double cross1 = 2 * kPi / 3;
+  struct Case {
+    double a, b, u0, u1;  // the arc's range and the part of it the face uses
+    double l, h;          // the angles kept, on the arc's own turn
+    double turn;          // the turn the kernel works them on
+  } cases[] = {
+      {0.0, 2.5, 0.4, 1.0, 0.0, cross1, 0.0},       // the face's part reaches past the crossing
+      {-1.0, 2.5, 0.2, 0.9, -1.0, cross1, 2 * kPi},  // an arc starting below 0
+  };
+  for (const Case& c : cases) {
+    Revolution f(c.a, c.b);
+    zjhost::geo::OldEntity face;
+    face.box[0] = c.u0;
+    face.box[1] = c.u1;
+    zjhost::geo::set_old_entity(f.face, face);
+    const Revolution::Result r = f.convert();
+    ASSERT_EQ(r.error, 0) << c.a;
+    EXPECT_EQ(r.box_from_surface, 1) << c.a;
+    EXPECT_EQ(r.truncated, 1) << c.a;
+    const std::vector<double> box = f.record(201852096);
+    const std::vector<double> angles = f.record(201857600);
+    ASSERT_EQ(box.size(), 4u);
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_NEAR(box[0], (c.l - c.a) / (c.b - c.a), 1e-9) << c.a;
+    EXPECT_NEAR(box[1], (c.h - c.a) / (c.b - c.a), 1e-9) << c.a;
+    EXPECT_NEAR(angles[0], c.l + c.turn, 1e-9) << c.a;
+    EXPECT_NEAR(angles[1], c.h + c.turn, 1e-9) << c.a;
+    KC_linear_param_map map;
+    int swap = -1, error = -1;
+    const int entity_form = 1;
+    kc_build_linear_param_map(&f.face, &r.surface, &entity_form, &map, &swap, &error);
+    ASSERT_EQ(error, 0) << c.a;
+    EXPECT_EQ(swap, 0);
+    for (double u : {c.u0, c.u1})
+      EXPECT_NEAR(map.su * u + map.ou, c.a + u * (c.b - c.a) + c.turn, 1e-9) << c.a << " at " << u;
   }
 }
 

@@ -424,15 +424,16 @@ double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* 
   if (*error != 0) return 0.0;
 
   // The working range in the kernel curve's parameters. An arc or ellipse is worked
-  // over the angles its kernel curve was made over (the face's part of the profile),
-  // so the cut fractions below are fractions of that part.
+  // over the angles of the whole arc, whatever part of it the face uses: the cut
+  // fractions below are then fractions of the whole arc, as the face's own u is, and
+  // the face's parameter map reads them so against the angles written with them.
   double l = 0.0, h = 1.0;
   if (kind == Profile::kLine) {
     h = distance(start, end);
   } else if (is_conic(kind)) {
     const double period = kTwoPi;
-    l = a;
-    h = b;
+    l = range[0];
+    h = range[1];
     h002(&l, &period);
     h002(&h, &period);
     if (h <= l) h += kTwoPi;
@@ -560,10 +561,11 @@ double kc19sh(unsigned face, double* tolerances, int* surface, int* error, int* 
     const double lh[2] = {l, h};
     rm203(&old, &angles_code, &two, lh);
   }
-  // Did the cut move an end of the face's profile further than the tolerance?
+  // Did the cut move an end of the profile further than the tolerance? The fractions
+  // are of the whole arc for an arc or ellipse, of the face's part otherwise.
   double p_old[3], p_new[3];
-  const double old_start = a, old_end = b;
-  const double new_start = a + f0 * (b - a), new_end = a + f1 * (b - a);
+  const double old_start = is_conic(kind) ? range[0] : a, old_end = is_conic(kind) ? range[1] : b;
+  const double new_start = old_start + f0 * (old_end - old_start), new_end = old_start + f1 * (old_end - old_start);
   old_profile_point(curve, kind, old_start, p_old);
   old_profile_point(curve, kind, new_start, p_new);
   const double moved_start = distance(p_old, p_new);
