@@ -710,6 +710,8 @@ void ann_ask_parms_1070(const tag_t* tag, int ints[3], double doubles[2]) {
 void ann_ask_parms_1362(const tag_t* tag, int ints[33], double doubles[14]) {
   Source src = Source::occ(*tag);
   read_layout(src, src.entity(), kParms1362, 1, ints, doubles);
+  // The small value rides in bits 8-15 of output [31] (field 32), the word the
+  // writer packs it into.
   ints[32] = (ints[31] >> 8) & 0xFF;
   ints[31] &= ~0xFF00;
 }
