@@ -686,6 +686,23 @@ TEST(DraftingDraftPoints, ReadsAtMostTheCapacityAndWritesAtMostTheCountsGiven) {
   EXPECT_EQ(zjhost::testing::simple_ints(fresh, rtc(4)), std::vector<int>{1});
   EXPECT_EQ(zjhost::testing::simple_tags(fresh, rtc(38)), std::vector<tag_t>{b.tag("b")});
 
+  // A point whose words and coordinates stand in one record each: all of them are
+  // read, and all of them written back.
+  tag_t single = drafting::add_draft_point(b.part(), {}, {}, {b.tag("a")});
+  using zjhost::rm::Element;
+  zjhost::rm::add_record(single, rtc(4), {{Element::Int(1), Element::Int(11), Element::Int(5)}});
+  zjhost::rm::add_record(single, rtc(2), {{Element::Real(1.0), Element::Real(2.0), Element::Real(3.0),
+                                           Element::Real(4.0), Element::Real(5.0), Element::Real(6.0)}});
+  ann_ask_draft_point(&single, ints, &ni, doubles, &nd, links);
+  EXPECT_EQ(std::vector<int>(ints, ints + ni), (std::vector<int>{1, 11, 5}));
+  EXPECT_EQ(std::vector<double>(doubles, doubles + nd), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  for (int k = 0; k < nd; ++k) doubles[k] += 10.0;
+  ann_set_draft_point(&single, &ni, ints, &nd, doubles, links);
+  std::vector<double> written(6);
+  const int c2 = rtc(2), first = 1, six = 6;
+  rm403(&single, &c2, &first, &six, written.data());
+  EXPECT_EQ(written, (std::vector<double>{11, 12, 13, 14, 15, 16}));
+
   // Not a draft point: nothing read.
   tag_t plain = b.tag("a");
   ann_ask_draft_point(&plain, ints, &ni, doubles, &nd, links);

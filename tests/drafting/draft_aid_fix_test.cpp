@@ -479,6 +479,15 @@ TEST(DraftAidFixText, TheSwitchIsReadOnceAtTheFirstZeroWidthNoteOfAnOldPart) {
   }
   EXPECT_EQ(zjhost::journal().calls_of("ENV_translate_variable").size(), 1u);
   EXPECT_EQ(zjhost::journal().count("TC_calc_text_box"), 0u);
+  // Once switched off, the box fix stays off for the rest of the process, for notes
+  // of newer parts too.
+  PartBuilder later;
+  later.workPart().version(40);
+  tag_t newer = zero_width_note(later);
+  later.build();
+  zjhost::journal().clear();
+  DRAFT_AID_fix_text(40, newer);
+  EXPECT_EQ(zjhost::journal().count("TC_calc_text_box"), 0u);
 }
 
 TEST(DraftAidFixText, OnlyTheExactValueTrueSwitchesTheBoxFixOff) {

@@ -50,6 +50,7 @@ constexpr int kOrdinateMarginType = 135;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::elements_of;
 using varnel::drafting::link_of;
 
 void read_ints(tag_t entity, int index, int record, int first, int count, int* out) {
@@ -709,6 +710,8 @@ void ann_ask_parms_1070(const tag_t* tag, int ints[3], double doubles[2]) {
 void ann_ask_parms_1362(const tag_t* tag, int ints[33], double doubles[14]) {
   Source src = Source::occ(*tag);
   read_layout(src, src.entity(), kParms1362, 1, ints, doubles);
+  // The small value rides in bits 8-15 of output [31] (field 32), the word the
+  // writer packs it into.
   ints[32] = (ints[31] >> 8) & 0xFF;
   ints[31] &= ~0xFF00;
 }
@@ -972,12 +975,13 @@ void ann_ask_draft_point(const tag_t* tag, int ints[ANN_DRAFT_POINT_MAX_INTS], i
   *double_count = 0;
   if (!ANN_DRFPT_is_draft_point(*tag)) return;
   int first = 1;
-  *int_count = std::min(count_of(*tag, kDraftInts), ANN_DRAFT_POINT_MAX_INTS);
+  // Counted in words, whether each record holds one value or one record holds them all.
+  *int_count = std::min(elements_of(*tag, kDraftInts), ANN_DRAFT_POINT_MAX_INTS);
   if (*int_count > 0) {
     int c = code(kDraftInts);
     rm402(tag, &c, &first, int_count, ints);
   }
-  *double_count = std::min(count_of(*tag, kDraftDoubles), ANN_DRAFT_POINT_MAX_DOUBLES);
+  *double_count = std::min(elements_of(*tag, kDraftDoubles), ANN_DRAFT_POINT_MAX_DOUBLES);
   if (*double_count > 0) {
     int c = code(kDraftDoubles);
     rm403(tag, &c, &first, double_count, doubles);
@@ -1007,8 +1011,8 @@ void ann_set_draft_point(const tag_t* tag, const int* int_count, const int* ints
     return;
   }
   int first = 1;
-  int wi = std::min(ni, count_of(*tag, kDraftInts));
-  int wd = std::min(nd, count_of(*tag, kDraftDoubles));
+  int wi = std::min(ni, elements_of(*tag, kDraftInts));
+  int wd = std::min(nd, elements_of(*tag, kDraftDoubles));
   if (wi > 0) rm412(tag, &ci, &first, &wi, ints);
   if (wd > 0) rm413(tag, &cd, &first, &wd, doubles);
   int c = code(kLinks);

@@ -56,7 +56,8 @@ constexpr double kTinyDepth = 1e-19;
 constexpr const char* kDeletedMessage = "Unable to fix up entity 25 subtype 0*Entity is deleted";
 
 // Whether the text box fix is switched off (read once per process, when a note of
-// a part below version 37 with a box of no width first needs it).
+// a part below version 37 with a box of no width first needs it; from then on it
+// holds for the notes of every part).
 varnel::OnceEnv ignore_text_box("ZJII_DRAFT_IGNORE_TEXT_BOX_FIXUP");
 
 int count_code(tag_t entity, int c) {
@@ -423,7 +424,8 @@ void DRAFT_AID_fix_text(int version, unsigned aid) {
       double box[2][3];
       ANN_BASE_ask_box_corners(aid, box);
       if (std::fabs(box[1][0] - box[0][0]) <= EQ_ask_length_tolerance()) {
-        bool ignored = version < 37 && ignore_text_box.equals("TRUE");
+        // Only an old part reads the switch; once read, it holds for every later note.
+        bool ignored = (version < 37 || ignore_text_box.loaded()) && ignore_text_box.equals("TRUE");
         if (!ignored && ANN_TEXT_has_displayable_text(aid) && recompute_text_box(aid, blocks))
           UPDATE_log_entity_to_update(aid);
       }

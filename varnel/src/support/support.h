@@ -138,6 +138,8 @@ class OnceEnv {
   const std::string& value();
   // Whether its whole value is exactly `text`.
   bool equals(const char* text);
+  // Whether the variable has been read already (nothing is read by asking).
+  bool loaded() const { return loaded_; }
 
  private:
   void load();
