@@ -483,6 +483,7 @@ void PARAM::SetStatus(int status) {
 }
 void PARAM::Update(int code) { zjhost::enter_j("PARAM::Update", tag_, code); }
 void PARAM::Refresh() { zjhost::enter_j("PARAM::Refresh", tag_); }
+void PARAM::Initialise() { zjhost::enter_j("PARAM::Initialise", tag_); }
 PARAM* PARAM::AskNextDescendant(int mode, int* cursor) const {
   if (zjhost::enter("PARAM::AskNextDescendant", tag_, mode) || cursor == nullptr || *cursor < 0) return nullptr;
   DescendantWalk& cached = state().descendants[tag_];

@@ -128,6 +128,21 @@ TEST(K160CamConvert, RebuildsTheSampleAsCamObjects) {
   EXPECT_TRUE(zjhost::internal_errors().empty());
 }
 
+// Each method group is named, initialises itself and then hangs under the method root.
+TEST(K160CamConvert, MethodGroupsInitialiseThemselvesBeforeTheyAreAttached) {
+  sample();
+  zjhost::journal().clear();
+  K160_cam_convert();
+  const std::vector<tag_t> groups = SETUP_ask_current_setup()->AskMethodRoot()->members_;
+  std::vector<tag_t> initialised;
+  for (const auto& c : zjhost::journal().calls_of("PARAM::Initialise")) initialised.push_back(std::stoul(c.args.at(0)));
+  std::vector<tag_t> sorted_groups = groups;
+  std::sort(sorted_groups.begin(), sorted_groups.end());
+  std::sort(initialised.begin(), initialised.end());
+  EXPECT_EQ(sorted_groups.size(), 3u);
+  EXPECT_EQ(initialised, sorted_groups);
+}
+
 // The in-path order: the operation, then its data object, whose generic converter ends
 // with the copy of the old attributes before the data class's converter runs; a data
 // object made from an old data entity converts itself, and its operation only itself.

@@ -489,6 +489,36 @@ TEST_F(Qj5, VariableStepoversCountFinishPassesAsLengths) {
   EXPECT_NE(pm->AskLengthUnit(5767), Orv::PARAM_UNIT_PERCENT);
 }
 
+// A rapid retract of feed 0 switches integer 70 on only for a variable whose value is a
+// non-zero integer.
+TEST_F(Qj5, RapidRetractFollowsTheVariableReadAsAnInteger) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{nullptr, false}, {"0", false}, {"0.5", false}, {"2", true}};
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    varnel::reset_process_caches();
+    unsetenv("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE");
+    if (c.value != nullptr) setenv("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE", c.value, 1);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* pm = cb.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    pb.build();
+    auto* feed = dynamic_cast<Orv::PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
+    CPARAM_feed_value_set(feed, 0.0, 1);
+    Orv::ParamValue v;
+    v.kind = Orv::ParamKind::Object;
+    v.tags = {feed->GetTag()};
+    cb.value(pm, 12, v);
+    varnel::cam::KQJ5_cam_convert_rapid_retract(pm);
+    EXPECT_EQ(pm->AskState(70) == Orv::PARAM_STATE_OWN && pm->AskInt(70) == 1, c.on) << (c.value ? c.value : "-");
+  }
+  unsetenv("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE");
+}
+
 TEST_F(Qj5, FeedsAndEngageSideOptions) {
   Orv::PARAM* sc = scopr();
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);

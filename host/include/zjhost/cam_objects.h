@@ -271,6 +271,8 @@ class ZJHOST_API PARAM : public OM::TaggedObject {
   // null at the end.
   virtual PARAM* AskNextDescendant(int mode, int* cursor) const;
   virtual void SetName(const char* name);
+  // A new group's own initialisation once it is named (journaled "PARAM::Initialise").
+  virtual void Initialise();
 
   // Operations: type code (the old operation subtype), tool and path.
   virtual int AskTypeCode() const;

@@ -321,6 +321,7 @@ Orv::PARAM* K160_cam_create_method_group(Orv::SETUP* setup, int kind) {
   }
   if (group == nullptr) return nullptr;
   group->SetName(kMethodGroupNames[kind - 1]);
+  group->Initialise();
   if (Orv::PARAM* root = setup->AskMethodRoot()) group->Attach(root, 2, setup);
   return group;
 }

@@ -4,6 +4,7 @@
 #include "cam_objects/kqj5_cam.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,16 @@ double kqj5_env_number(OnceEnv& env) {
   const double v = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return 0.0;
   return v;
+}
+
+int kqj5_env_int(OnceEnv& env) {
+  const std::string& text = env.value();
+  if (text.empty()) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
+  return static_cast<int>(v);
 }
 
 namespace {

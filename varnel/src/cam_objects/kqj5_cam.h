@@ -84,6 +84,9 @@ void KQJ5_cam_mark_scopr_feeds(Orv::PARAM* operation);
 // An environment value read strictly as a number: text that is not wholly a finite
 // number counts as 0.
 double kqj5_env_number(OnceEnv& env);
+// An environment value read strictly as an int: text that is not wholly an int counts
+// as 0.
+int kqj5_env_int(OnceEnv& env);
 
 }  // namespace varnel::cam
 

@@ -2,8 +2,6 @@
 // parent links between them, their default values, the region distance, clearance
 // geometry from the old clearance records and the clearance-move rule.
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <set>
 
@@ -27,16 +25,6 @@ int rc(int index) { return RM__record_type_codes[index]; }
 
 int record_length(tag_t entity, int code, int record) {
   return RM_is_rm_entity(entity) ? RM_ask_record_length(entity, code, record) : 0;
-}
-
-int env_int(OnceEnv& env) {
-  const std::string& text = env.value();
-  if (text.empty()) return 0;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
-  return static_cast<int>(v);
 }
 
 // The six sets of an operation in number order (null where it has none).
@@ -354,7 +342,7 @@ void KQJ5_cam_convert_clearance(PARAM* object, PARAM* target, const double* dist
 
 void KQJ5_cam_clearance_move_rule(PARAM* operation) {
   if (operation == nullptr) return;
-  int mode = env_int(kEnvClrMoveRapidAboveBlankPlane);
+  int mode = kqj5_env_int(kEnvClrMoveRapidAboveBlankPlane);
   if (mode < 1 || mode > 3) return;
   double taken_distance = 0.0;
   for (int n : {1, 0, 4}) {

@@ -256,7 +256,7 @@ void KQJ5_cam_mark_scopr_feeds(PARAM* op) {
 void KQJ5_cam_convert_rapid_retract(PARAM* op) {
   PARAM* f12 = op->AskObject(12);
   if (f12 == nullptr || std::fabs(CPARAM_feed_value_ask_value(f12)) > kZero) return;
-  if (kqj5_env_number(kEnvPreqj5RapidRetractFeedrate) != 0.0) op->SetInt(70, 1);
+  if (kqj5_env_int(kEnvPreqj5RapidRetractFeedrate) != 0) op->SetInt(70, 1);
 }
 
 void KQJ5_cam_convert_option_230(PARAM* op) {
