@@ -170,6 +170,10 @@ int WELD_SYM_create_weld_symbol(int options, const WELD_SYM_creation_data_s* cre
   if (!make || creation == nullptr) return code;
   zjhost::weld::Symbol s;
   s.tag = zjhost::rm::create_entity(zjhost::rm_part_of(zjhost::work_part()), RM_TYPE_DRAFTING_AID, kWeldSymbolSubtype);
+  // The host makes it an annotation of the current model, with no old records to convert.
+  zjhost::annot::V16EntityState state = zjhost::annot::v16_entity_state(s.tag);
+  state.converted_v16 = true;
+  zjhost::annot::set_v16_entity_state(s.tag, state);
   std::copy(creation->origin, creation->origin + 3, s.origin);
   s.leader = creation->leader;
   if (w != nullptr) {

@@ -33,7 +33,6 @@ const std::map<std::string, const char*> kChangedAgain = {
     {"drafting-v07.json", "drafting fix-up pass of a current part"},
     {"drafting-v14.json", "drafting fix-up pass of a current part"},
     {"sections-v26.json", "drafting fix-up pass of a current part"},
-    {"weld-v37.json", "drafting fix-up pass of a current part"},
     // The same, and the view fix-up pass (every version) of a current part renames a
     // drawing view whose name another view has ("a@0" -> "a@0#1"), which the name set
     // of an older part's pass left as it was.
