@@ -28,6 +28,15 @@
 
 namespace {
 
+// The process state of a new host session, with the variable set to `value` (null: unset).
+void restart_with(const char* name, const char* value) {
+  zjhost::testing::reset();
+  varnel::reset_process_caches();
+  unsetenv(name);
+  if (value != nullptr) setenv(name, value, 1);
+}
+
+
 using zjhost::testing::CamPartBuilder;
 using zjhost::testing::PartBuilder;
 using Items = std::vector<int>;
@@ -289,10 +298,7 @@ TEST_F(Qj5, SwingAnglesAreReducedUnlessTheRightHandRuleIsSet) {
     int rule;
   };
   for (const Case& c : {Case{nullptr, 160.0, 0}, Case{"0", 160.0, 0}, Case{"1", 200.0, 1}}) {
-    zjhost::testing::reset();
-    varnel::reset_process_caches();
-    unsetenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE");
-    if (c.env != nullptr) setenv("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE", c.env, 1);
+    restart_with("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE", c.env);
     PartBuilder pb;
     pb.workPart().version(44);
     CamPartBuilder cb(pb.part());
@@ -424,10 +430,7 @@ TEST_F(Qj5, PlanarMillVectorEngageIsFlippedForANegativeDistance) {
 
 TEST_F(Qj5, ClearanceMoveRuleByMode) {
   for (const char* mode : {"", "4", "3"}) {
-    zjhost::testing::reset();
-    varnel::reset_process_caches();
-    unsetenv("ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE");
-    if (*mode != '\0') setenv("ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE", mode, 1);
+    restart_with("ZJII_CAM_CLR_MOVE_RAPID_ABOVE_BLANK_PLANE", *mode != '\0' ? mode : nullptr);
     PartBuilder pb;
     pb.workPart().version(44);
     CamPartBuilder cb(pb.part());
@@ -498,10 +501,7 @@ TEST_F(Qj5, RapidRetractFollowsTheVariableReadAsAnInteger) {
   };
   const Case cases[] = {{nullptr, false}, {"0", false}, {"0.5", false}, {"2", true}};
   for (const Case& c : cases) {
-    zjhost::testing::reset();
-    varnel::reset_process_caches();
-    unsetenv("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE");
-    if (c.value != nullptr) setenv("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE", c.value, 1);
+    restart_with("ZJII_CAM_PREQJ5_RAPID_RETRACT_FEEDRATE", c.value);
     PartBuilder pb;
     pb.workPart().version(44);
     CamPartBuilder cb(pb.part());
