@@ -9,9 +9,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "../../host/src/chunked_vector.h"
-#include "../../host/src/flat_map.h"
-#include "../../host/src/tag_rows.h"
+#include "../../host/src/om/chunked_vector.h"
+#include "../../host/src/om/flat_map.h"
+#include "../../host/src/om/tag_rows.h"
 #include "zjhost/rm.h"
 
 namespace {
