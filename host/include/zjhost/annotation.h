@@ -941,24 +941,9 @@ struct ZJHOST_API ANNOT_root {
 extern ZJHOST_API Orv::OM::ClassId ANNOT_root_c;
 ZJHOST_API Orv::OM::Object* ANNOT_ask_root();
 
-// Reals of a real-array member (from index 0); unset elements read 0.
-ZJHOST_API void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
-                             double* values);
-namespace Orv::OM {
-// Sets element `index` of a reference array to the object's tag without a
-// reference back (the host's one-way pointer).
-ZJHOST_API void SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value);
-}  // namespace Orv::OM
-// Makes references to the old object reach the new one: every link record element
-// naming the old entity is re-pointed at the new one (record manager links keep
-// their pairs). The old object stays until deleted.
-ZJHOST_API void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object);
 // The host's own operation on an annotation object that is about to be replaced
 // (recorded).
 ZJHOST_API void ANN_BASE_prepare_for_replace(Orv::OM::Object* old_object);
-// Moves every record of one entity to another (in code order, each code's records in
-// order); link records keep their pairs, back-references stay with their links.
-ZJHOST_API void RM_move_all_records(tag_t from, tag_t to);
 // Deletes the occurrences of an object (recorded).
 ZJHOST_API void OCC_delete_occurrences(tag_t object);
 
@@ -1004,7 +989,8 @@ ZJHOST_API void set_idsym_text_class(int subtype, Orv::OM::ClassId cls);
 // Makes the work part's annotation root (an object of class ANNOT_root); null removes it.
 ZJHOST_API Orv::OM::Object* make_root(bool present = true);
 // Hands the annotation state kept by tag (text-block types, placement, elements) from
-// a replaced object to its successor (OM_replace_object calls it).
+// a replaced object to its successor (the family's replace hook, run by
+// OM_replace_object).
 ZJHOST_API void move_state(tag_t from, tag_t to);
 }  // namespace zjhost::annot
 
@@ -1125,12 +1111,6 @@ struct OriginData {
 };
 ZJHOST_API void set_origin_data(tag_t annotation, const OriginData& data);
 }  // namespace zjhost::annot
-namespace zjhost::rm {
-struct EsAttribute;
-// Appends an attribute even when one of its title and type is there (as a part read
-// from a file may hold them side by side).
-ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
-}  // namespace zjhost::rm
 
 // ===========================================================================
 // Release conversions of annotation objects (QJ6, QJ7.5)

@@ -416,15 +416,6 @@ ZJ_CAM_CLASS(NCGEOM) ZJ_CAM_CLASS(MILL_orient) ZJ_CAM_CLASS(TURN_orient) ZJ_CAM_
 ZJ_CAM_CLASS(MILL_bnd) ZJ_CAM_CLASS(NCMCT) ZJ_CAM_CLASS(SETUP)
 #undef ZJ_CAM_CLASS
 
-// Record types of CAM objects.
-enum : int {
-  RM_TYPE_CAM_OPERATION = 100,
-  RM_TYPE_CAM_GROUP = 105,
-  RM_TYPE_CAM_TOOL = 109,
-  RM_TYPE_CAM_OPERATION_DATA = 115,
-  RM_TYPE_CAM_TASK = 121,
-};
-
 class ZJHOST_API SETUPFactory {
  public:
   // The part's current setup; when it has none (or `forced`), a new setup with its
@@ -465,9 +456,6 @@ struct PARAM_attribute_s {
 ZJHOST_API logical PARAM_ask_att_by_index(const Orv::PARAM* object, int index, PARAM_attribute_s* description);
 // The current setup of the work part, or null.
 ZJHOST_API Orv::SETUP* SETUP_ask_current_setup();
-// The object of a tag, as TAG_ask_pointer_of_tag (an object-manager service, defined
-// beside it).
-ZJHOST_API Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag);
 // The dialog item list of an entity (records of code indexes 1710 and 1712; texts on
 // the items of codes 1001, 1010, 1011, 1017, 1018, 1019, 4118 and 4119): count and an
 // SM_alloc array (0 and null when none); the writer replaces both records.
@@ -1228,16 +1216,6 @@ ZJHOST_API int PMOP_ask_islcln(const Orv::PARAM* op);
 ZJHOST_API int PMOP_ask_follow_check_geom(const Orv::PARAM* op);
 ZJHOST_API int PMOP_ask_cut_traverse(const Orv::PARAM* op);
 ZJHOST_API int PMOP_ask_npass(const Orv::PARAM* op);
-// True for an object whose data is gone and only its place remains (an object-manager
-// service, defined beside OM_is_stub; zjhost::mark_tombstone marks one, the test reset
-// clears the marks).
-ZJHOST_API bool OM_is_tombstone(const Orv::OM::Object* object);
-namespace zjhost {
-ZJHOST_API void mark_tombstone(tag_t tag);
-// Empties a growable array (a storage service, defined beside the arrays), for host
-// services that replace an array's contents.
-ZJHOST_API void carr_clear(CARR_array_s* array);
-}  // namespace zjhost
 namespace zjhost::cam {
 constexpr int kMachineDataModeIndex = 9200;
 constexpr int kGeomOfTypeBase = 9210;  // + geometry type
@@ -1536,10 +1514,6 @@ ZJHOST_API bool PATH_event_is_marked(const Orv::PATH_event* event);
 ZJHOST_API bool PATH_ude_is_active(const Orv::PATH_ude* event);
 ZJHOST_API void PATH_ude_clear_param_tag(Orv::PATH_ude* event, int n);
 
-namespace zjhost {
-// A stub that PART_load_on_demand (part.h) loads when asked for it.
-ZJHOST_API void set_loaded_on_demand(tag_t stub);
-}  // namespace zjhost
 namespace zjhost::cam {
 constexpr int kToolAxisIndex = 9110;
 // A value object of a parameter set for the index.

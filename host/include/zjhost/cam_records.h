@@ -17,6 +17,16 @@
 
 // Type of the host's CAM geometry entities.
 constexpr int RM_TYPE_CAM_GEOMETRY = 111;
+namespace Orv {
+// Record types of CAM objects.
+enum : int {
+  RM_TYPE_CAM_OPERATION = 100,
+  RM_TYPE_CAM_GROUP = 105,
+  RM_TYPE_CAM_TOOL = 109,
+  RM_TYPE_CAM_OPERATION_DATA = 115,
+  RM_TYPE_CAM_TASK = 121,
+};
+}  // namespace Orv
 
 // Creates a CAM geometry entity of `kind` in the work part for the operation that the
 // block `edblkp` (int at byte 0) holds. Mode 1 also links it to that operation with

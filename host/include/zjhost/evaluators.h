@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "zjhost/kernel.h"
-#include "zjhost/occurrences.h"
 #include "zjhost/rm.h"
 #include "zjhost/types.h"
 
@@ -194,6 +193,8 @@ ZJHOST_API void h100(const double matrix[9], const double point[3], double out[3
 // circular edge its centre in reals 1-3 and its radius in real 4.
 constexpr int EU42_REALS = 16;
 ZJHOST_API void eu42(const tag_t* object, double data[EU42_REALS]);
+// The two end points of a line (its evaluator data, eu42), x1 y1 z1 x2 y2 z2.
+ZJHOST_API void ES_ask_coordinates_of_line(tag_t line, double coordinates[6]);
 // The two points of line data; the centre of arc data.
 ZJHOST_API void em21b(const double data[EU42_REALS], double first[3], double second[3]);
 ZJHOST_API void em21c(const double data[EU42_REALS], double centre[3]);

@@ -5,6 +5,11 @@
 
 #include "zjhost/types.h"
 
+// A 4 x 4 matrix stored row by row.
+struct MTX4_s {
+  double m[16];
+};
+
 // Request of KI_oulerr for the name of the kernel-interface routine that failed last.
 constexpr int KI_REQUEST_FAILED_ROUTINE = 13101;
 // Bytes KI_oulerr writes at most into the caller's text buffer: a routine name of
@@ -25,6 +30,18 @@ ZJHOST_API tag_t ES_solid_ask_body(tag_t solid);
 ZJHOST_API logical ES_solid_is_a_sheet_body(tag_t body);
 // The owner (the solid) of a face or edge of a solid; 0 when it has none.
 ZJHOST_API void es7009(const tag_t* face_or_edge, tag_t* owner);
+
+namespace zjhost::kernel {
+// The prototype of an occurrence, for look-ups that fall back from an occurrence to
+// what it instances: false when the tag is no occurrence. The occurrence family
+// registers it; without it no tag is an occurrence.
+using OccurrencePrototypeHook = bool (*)(tag_t object, tag_t* prototype);
+ZJHOST_API void set_occurrence_prototype_hook(OccurrencePrototypeHook hook);
+// The nine values of a matrix entity, which the views family keeps and registers;
+// without the hook old matrices read as the identity.
+using MatrixValuesHook = void (*)(tag_t matrix, double values[9]);
+ZJHOST_API void set_matrix_values_hook(MatrixValuesHook hook);
+}  // namespace zjhost::kernel
 
 namespace zjhost::kernel {
 // What the three services above answer for a tag.

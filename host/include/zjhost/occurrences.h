@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/kernel.h"
 #include "zjhost/om.h"
 #include "zjhost/types.h"
 
@@ -152,10 +153,6 @@ ZJHOST_API void set_matrix_of_entity(tag_t entity, tag_t matrix);
 // Part merge: import of occurrences, constraints, component sets, clearance
 // datasets and component moves
 // ---------------------------------------------------------------------------
-// A 4 x 4 matrix stored row by row.
-struct MTX4_s {
-  double m[16];
-};
 
 ZJHOST_API void OCC_delete_sequences_in_part(tag_t part);
 ZJHOST_API logical OccAskDeleteableMatingConditionsExist(tag_t part, logical flag);

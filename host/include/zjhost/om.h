@@ -213,6 +213,14 @@ ZJHOST_API tag_t OM_ask_object_tag(const Orv::OM::Object* object);
 // True when the tag names an object that is loaded (not a stub).
 ZJHOST_API bool TAG_ask_tag_loaded(tag_t tag);
 ZJHOST_API bool OM_is_stub(const Orv::OM::Object* object);
+// True for an object whose data is gone and only its place remains
+// (zjhost::mark_tombstone marks one, the test reset clears the marks).
+ZJHOST_API bool OM_is_tombstone(const Orv::OM::Object* object);
+namespace zjhost {
+ZJHOST_API void mark_tombstone(tag_t tag);
+}  // namespace zjhost
+// The object of a tag, as TAG_ask_pointer_of_tag.
+ZJHOST_API Orv::OM::Object* CSO_ask_object_of_tag(tag_t tag);
 // Removes the holder's reference to a stub.
 ZJHOST_API void OM_delete_stub_reference_from(Orv::OM::Object* holder, Orv::OM::Object* stub);
 
@@ -235,10 +243,12 @@ ZJHOST_API void OM_set_ints(Orv::OM::Object* object, const Orv::OM::AttributeId&
 ZJHOST_API void OM_set_reals(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                              const double* values);
 // Reads `count` values of an int array attribute from `first` (0-based); values
-// past the end of the array read as 0 (OM_ask_reals, its sibling for reals, is
-// declared with the annotation family).
+// past the end of the array read as 0.
 ZJHOST_API void OM_ask_ints(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
                             int* values);
+// Reals of a real-array member (from index 0); unset elements read 0.
+ZJHOST_API void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                             double* values);
 // Texts, logicals and arrays of tags, pointers (kept as the objects' tags), ints
 // and bytes. OM_ask_string gives the object's own text (valid until it changes).
 ZJHOST_API const char* OM_ask_string(const Orv::OM::Object* object, const Orv::OM::AttributeId& att);
@@ -275,6 +285,11 @@ ZJHOST_API void OM_init_tagged_object(Orv::OM::Object* object, Orv::OM::Object* 
 
 // Element setters (index from 0): tags kept as tags, ints and Kernix tags as ints.
 ZJHOST_API void OM_set_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, tag_t value);
+namespace Orv::OM {
+// Sets element `index` of a reference array to the object's tag without a
+// reference back (the host's one-way pointer).
+ZJHOST_API void SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value);
+}  // namespace Orv::OM
 ZJHOST_API void OM_set_int_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index, int value);
 ZJHOST_API void OM_set_ki_tag(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int ki_tag);
 ZJHOST_API void OM_set_ki_tag_elem(Orv::OM::Object* object, const Orv::OM::AttributeId& att, int index,

@@ -450,6 +450,10 @@ ZJHOST_API void set_zjmanager_active(bool on);
 ZJHOST_API int UPDATE_allow_delete(tag_t object);
 // Loads a prototype on demand (recorded with the prototype and the option).
 ZJHOST_API void PART_load_on_demand(tag_t prototype, int option);
+namespace zjhost {
+// A stub that PART_load_on_demand loads when asked for it.
+ZJHOST_API void set_loaded_on_demand(tag_t stub);
+}  // namespace zjhost
 
 // The number of the host's current application (0 unless a test set one).
 ZJHOST_API int APP_ask_current_application();
@@ -461,3 +465,26 @@ ZJHOST_API void set_current_application(int application);
 // its removal from the log (the flag is the host's; recorded).
 ZJHOST_API logical UPDATE_is_object_logged(tag_t object);
 ZJHOST_API void UPDATE_unlog_object(tag_t object, logical flag);
+
+namespace zjhost {
+// What the part services ask of the families above the base; each family registers
+// its own hooks when the library loads, and a hook not registered answers nothing.
+// - The part of an object the base does not hold (a concept-model part, a system
+//   expression): 0 when the family knows none. Hooks are asked in the order registered.
+// - The file of an object of a part that is not loaded (null when none), and the news
+//   that the part of a file is loaded now.
+// - The frame of a coordinate-system entity (the work coordinate system's).
+// - The reader of a part's text form (PART_load): the part read, or 0 with `error`
+//   (and the parser's own wording in `detail`, when it found the fault) set.
+using PartOfObjectHook = tag_t (*)(tag_t object);
+ZJHOST_API void register_part_of_object_hook(const char* owner, PartOfObjectHook hook);
+struct UnloadedFileHooks {
+  const std::string* (*file_of)(tag_t object) = nullptr;
+  void (*part_loaded)(const std::string& file_name, tag_t part) = nullptr;
+};
+ZJHOST_API void set_unloaded_file_hooks(UnloadedFileHooks hooks);
+using CsysFrameHook = void (*)(const tag_t* csys, double matrix[9], double origin[3]);
+ZJHOST_API void set_csys_frame_hook(CsysFrameHook hook);
+using PartReaderHook = tag_t (*)(const std::string& text, std::string* error, std::string* detail);
+ZJHOST_API void set_part_reader_hook(PartReaderHook hook);
+}  // namespace zjhost

@@ -514,6 +514,11 @@ ZJHOST_API int TEXT_strlen(TEXT_t text);
 // The host's current multibyte code set: 2 EUC-JP, 3 Shift_JIS, other values other
 // sets. Recorded; the int answer queued under its name, 1 (another set) when none.
 ZJHOST_API int TEXT_cs_get_codeset();
+namespace zjhost::detail {
+// The host's current multibyte code set (TEXT_cs_get_codeset when no answer is
+// queued): 1 after a reset; a part file's "code_set" sets it.
+void set_code_set(int code_set);
+}  // namespace zjhost::detail
 // The offset `count` characters after (count > 0) or before (count < 0) the character
 // at `offset`, kept within 0 .. TEXT_strlen.
 ZJHOST_API int TEXT_skip_characters(TEXT_t text, int offset, int count);
@@ -1066,6 +1071,13 @@ struct ZJHOST_API EsAttribute {
   std::string text;
 };
 ZJHOST_API std::vector<EsAttribute> attributes_of(tag_t entity);
+// Appends an attribute even when one of its title and type is there (as a part read
+// from a file may hold them side by side).
+ZJHOST_API void append_attribute(tag_t entity, const EsAttribute& attribute);
+// A family that keeps state of its own by tag registers a hook that hands it from a
+// replaced object to its successor; OM_replace_object runs the hooks, in the order
+// registered, before it re-points the links. One hook per owner.
+ZJHOST_API void register_replace_hook(const char* owner, void (*hook)(tag_t from, tag_t to));
 // Host texts made and not yet freed.
 ZJHOST_API int live_texts();
 
@@ -1241,6 +1253,13 @@ ZJHOST_API tag_t es7138(const tag_t* face, const int* i);
 ZJHOST_API int es7115(const tag_t* face);
 // Moves every record of one code from an entity to another (links go with them).
 ZJHOST_API void RM_move_records(tag_t from, tag_t to, int code);
+// Moves every record of one entity to another (in code order, each code's records in
+// order); link records keep their pairs, back-references stay with their links.
+ZJHOST_API void RM_move_all_records(tag_t from, tag_t to);
+// Makes references to the old object reach the new one: every link record element
+// naming the old entity is re-pointed at the new one (record manager links keep
+// their pairs). The old object stays until deleted.
+ZJHOST_API void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object);
 // The record type of an entity (es0001); an old face's stored box (es1650); sets an
 // old face's extent (es7154); a curve's parameter range (es0330); an extrusion's
 // vector (es2011).

@@ -681,6 +681,10 @@ ZJHOST_API void* CARR_ask_element(CARR_array_t array, int i);
 // Frees the array (null is ignored).
 ZJHOST_API void CARR_free_array(CARR_array_t array);
 namespace zjhost {
+// Empties a growable array, for host services that replace an array's contents.
+ZJHOST_API void carr_clear(CARR_array_s* array);
+}  // namespace zjhost
+namespace zjhost {
 // Arrays created and not yet freed.
 ZJHOST_API int carr_live_arrays();
 }  // namespace zjhost

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "zjhost/evaluators.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -408,6 +409,17 @@ ZJHOST_API void SHDTYP_convert_record(tag_t view);
 // ---------------------------------------------------------------------------
 // Stand-in machinery
 // ---------------------------------------------------------------------------
+namespace zjhost::views {
+// What views ask of the annotation family, which stands above them; it registers
+// both hooks. The origin of a note (DMV__ask_note_to_vw_boundry_offset: without the
+// hook, 0) and the members of an annotation container, which the part merge takes as
+// the dependents of a view (false when the tag is no container; without the hook no
+// tag is one).
+using NoteOriginHook = void (*)(tag_t note, double origin[3]);
+using ContainerMembersHook = bool (*)(tag_t tag, std::vector<tag_t>* members);
+ZJHOST_API void set_annotation_hooks(NoteOriginHook origin, ContainerMembersHook members);
+}  // namespace zjhost::views
+
 namespace zjhost::views {
 
 // Settings of a view that the library's steps change, for tests to read back.
@@ -897,8 +909,6 @@ ZJHOST_API void es1412(const tag_t* entity, const int* index, double values[9]);
 ZJHOST_API void es1413(const tag_t* entity, const int* index, const double values[9]);
 // A drawing point into model space in a view: the view's matrix transposed times it.
 ZJHOST_API void MAP_drawing_to_model(tag_t view, const double in[3], double out[3]);
-// The two end points of a line (its evaluator data, eu42), x1 y1 z1 x2 y2 z2.
-ZJHOST_API void ES_ask_coordinates_of_line(tag_t line, double coordinates[6]);
 // The colour of an entity (display word 4).
 ZJHOST_API int ES_ask_entity_true_color(tag_t entity);
 

@@ -291,6 +291,18 @@ std::vector<tag_t> container_members(tag_t container) {
 bool is_container(tag_t tag) { return fs().containers.count(tag) != 0; }
 }  // namespace zjhost::annot
 
+namespace {
+// Views take a note's origin and a container's members from here.
+const bool kViewHooksRegistered = (zjhost::views::set_annotation_hooks(
+                                       [](tag_t note, double origin[3]) { ANN_ask_origin(note, origin); },
+                                       [](tag_t tag, std::vector<tag_t>* members) {
+                                         if (!zjhost::annot::is_container(tag)) return false;
+                                         *members = zjhost::annot::container_members(tag);
+                                         return true;
+                                       }),
+                                   true);
+}  // namespace
+
 int ANN_ASSOC_ask_modf(tag_t annotation, int j) {
   if (auto st = zjhost::enter("ANN_ASSOC_ask_modf", annotation, j)) return *st;
   std::vector<zjhost::rm::Record> keep;

@@ -122,25 +122,6 @@ Orv::OM::Object* ANNOT_ask_root() {
   return it == store().roots.end() ? nullptr : TAG_ask_pointer_of_tag(it->second);
 }
 
-void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
-                  double* values) {
-  for (int i = 0; i < count; ++i) values[i] = 0.0;
-  if (object == nullptr || first < 0 || count <= 0) return;
-  Orv::OM::AttributeId cell = att.id > 0 ? att : zjhost::attribute_id(att.cls, att.member, true);
-  auto it = object->attributes_.find(cell.id);
-  if (it == object->attributes_.end()) return;
-  if (const auto* v = std::get_if<std::vector<double>>(&it->second)) {
-    for (int i = 0; i < count; ++i)
-      if (static_cast<std::size_t>(first + i) < v->size()) values[i] = (*v)[static_cast<std::size_t>(first + i)];
-  } else if (const auto* d = std::get_if<double>(&it->second)) {
-    if (first == 0) values[0] = *d;
-  }
-}
-
-void Orv::OM::SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value) {
-  OM_set_tag_elem(object, att, index, value == nullptr ? NULL_TAG : OM_ask_object_tag(value));
-}
-
 void ANN_BASE_prepare_for_replace(Orv::OM::Object* old_object) {
   zjhost::enter_j("ANN_BASE_prepare_for_replace", OM_ask_object_tag(old_object));
 }
@@ -263,3 +244,9 @@ Orv::OM::Object* make_root(bool present) {
   return root;
 }
 }  // namespace zjhost::annot
+
+namespace {
+// The annotation state kept by tag goes with an object that OM_replace_object replaces.
+const bool replace_hook_registered =
+    (zjhost::rm::register_replace_hook("annotation", &zjhost::annot::move_state), true);
+}  // namespace

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cam_records/cam_internal.h"
+#include "cam_objects_internal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/evaluators.h"

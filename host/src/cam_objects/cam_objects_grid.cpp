@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cam_records/cam_internal.h"
+#include "cam_objects_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"

@@ -4,8 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "cam_records/cam_internal.h"
-#include "zjhost/cam_objects.h"
+#include "cam_objects_internal.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -54,7 +53,8 @@ RING_node_s* node_of(RING_list_s* ring, const void* element) {
 
 }  // namespace
 
-bool zjhost::cam::open_part_geometry() {
+namespace {
+bool open_part_geometry() {
   if (state().current != nullptr) return false;
   void* pool = CMEM_private_create_pool("part geometry", 8);
   if (pool == nullptr) return false;
@@ -78,11 +78,14 @@ bool zjhost::cam::open_part_geometry() {
   return true;
 }
 
-void zjhost::cam::close_part_geometry() {
+void close_part_geometry() {
   BND_part_geom_s* g = state().current;
   state().current = nullptr;
   if (g != nullptr) CMEM_private_delete_pool(g->pool);
 }
+// The boundary work of the record era opens and closes its part geometry here.
+const bool kPartGeometryHooks = (zjhost::cam::set_part_geometry_hooks({&open_part_geometry, &close_part_geometry}), true);
+}  // namespace
 
 BND_part_geom_s* BNDGetCurrentPartGeometry() {
   if (zjhost::enter("BNDGetCurrentPartGeometry")) return nullptr;

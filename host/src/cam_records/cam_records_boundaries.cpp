@@ -70,6 +70,20 @@ void append_member(const char* fn, int* error) {
 void et1103(int* error) { append_member("et1103", error); }
 void et1102(int* error) { append_member("et1102", error); }
 
+namespace {
+zjhost::cam::PartGeometryHooks& part_geometry_hooks() {
+  static zjhost::cam::PartGeometryHooks hooks;
+  return hooks;
+}
+}  // namespace
+void zjhost::cam::set_part_geometry_hooks(PartGeometryHooks hooks) { part_geometry_hooks() = hooks; }
+bool zjhost::cam::open_part_geometry() {
+  return part_geometry_hooks().open != nullptr && part_geometry_hooks().open();
+}
+void zjhost::cam::close_part_geometry() {
+  if (part_geometry_hooks().close != nullptr) part_geometry_hooks().close();
+}
+
 void bnd000() {
   if (zjhost::enter("bnd000")) return;
   if (work_open() > 0) {

@@ -197,11 +197,15 @@ int work_unit_records(int unit) {
 }
 }  // namespace zjhost::cam
 
-int zjhost::files::detail::open_work_units() {
-  int n = 0;
-  for (const auto& [id, u] : units()) n += u.fp != nullptr ? 1 : 0;
-  return n;
-}
+namespace {
+// Work units whose temporary file is open count as open files.
+const bool kOpenWorkUnitsCounted = (zjhost::files::detail::register_open_file_counter("cam region work units", [] {
+                                      int n = 0;
+                                      for (const auto& [id, u] : units()) n += u.fp != nullptr ? 1 : 0;
+                                      return n;
+                                    }),
+                                    true);
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Region routines of the host

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"

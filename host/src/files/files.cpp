@@ -1,7 +1,6 @@
 // Halfword files, temporary files, storage part files and part-file streams of the
 // host, on real files.
 #include "zjhost/files.h"
-#include "zjhost/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -849,7 +848,7 @@ void PART_seek_to_pattern(const int* fid, const std::int16_t* header, int* patte
 // ---------------------------------------------------------------------------
 namespace zjhost::files {
 
-int open_file_count() { return static_cast<int>(state().files.size()) + detail::open_word_files() + detail::open_work_units(); }
+int open_file_count() { return static_cast<int>(state().files.size()) + detail::open_word_files() + detail::open_files_of_families(); }
 bool is_open(int fid) { return find(fid) != nullptr; }
 const char* file_name(int fid) {
   OpenFile* f = find(fid);
@@ -884,8 +883,45 @@ struct RegisterFilesReset {
 
 }  // namespace
 
+namespace {
+std::vector<int> (*&bodies_hook())() {
+  static std::vector<int> (*hook)() = nullptr;
+  return hook;
+}
+std::vector<std::pair<std::string, int (*)()>>& open_file_counters() {
+  static auto* counters = new std::vector<std::pair<std::string, int (*)()>>;  // registered at load
+  return *counters;
+}
+void (*&work_set_hook())(const int*, bool) {
+  static void (*hook)(const int*, bool) = nullptr;
+  return hook;
+}
+}  // namespace
+
+namespace zjhost::files::detail {
+void register_open_file_counter(const char* owner, int (*count)()) {
+  for (auto& c : open_file_counters())
+    if (c.first == owner) {
+      c.second = count;
+      return;
+    }
+  open_file_counters().emplace_back(owner, count);
+}
+void set_work_set_hook(void (*open_or_close)(const int* id, bool open)) { work_set_hook() = open_or_close; }
+void set_bodies_hook(std::vector<int> (*bodies)()) { bodies_hook() = bodies; }
+int open_files_of_families() {
+  int n = 0;
+  for (const auto& c : open_file_counters()) n += c.second();
+  return n;
+}
+void open_or_close_work_set(const int* id, bool open) {
+  if (work_set_hook() != nullptr) work_set_hook()(id, open);
+}
+}  // namespace zjhost::files::detail
+
 void PSLOAD_for_all_bodies(Orv::PSLOAD_data* data, PSLOAD_body_fn fn, void* context) {
   if (zjhost::enter("PSLOAD_for_all_bodies", data ? data->part : 0u)) return;
   if (fn == nullptr) return;
-  for (int body : zjhost::kernel::bodies()) fn(body, context);
+  if (bodies_hook() == nullptr) return;
+  for (int body : bodies_hook()()) fn(body, context);
 }

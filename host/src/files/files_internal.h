@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zjhost/types.h"
 
@@ -12,13 +13,9 @@ namespace zjhost::files::detail {
 
 // Work files whose words lie on a temporary file now (counted as open files).
 int open_word_files();
-// Work units of the region cells whose temporary file is open (cam_records_region.cpp).
-int open_work_units();
 // Appends a tag to a work file of wf101 (its entries and its temporary file); false
 // when the identifier is no work file's (then it is a work set's).
 bool append_work_file_tag(const int* id, tag_t tag);
-// Opens or closes the old FEM module's work set of that identifier (fem.cpp).
-void set_work_set_open(const int* id, bool open);
 
 struct OpenFile {
   std::FILE* fp = nullptr;
@@ -43,6 +40,18 @@ OpenFile* find(int fid);
 std::size_t read_bytes(OpenFile& f, void* out, std::size_t n, int* status);
 // Writes n bytes at the position; *status 0 or a negative status.
 void write_bytes(OpenFile& f, const void* data, std::size_t n, int* status);
+
+// What the file routines ask of the families above them, which register it: the
+// number of files those families hold open on their own (the CAM region cells' work
+// units), the opening and closing of the old FEM module's work sets (wf242 and wf241
+// on an identifier that is no work file's), and the kernel's bodies in creation order
+// (PSLOAD_for_all_bodies). Unregistered: none open, nothing to open, no bodies.
+void register_open_file_counter(const char* owner, int (*count)());
+void set_work_set_hook(void (*open_or_close)(const int* id, bool open));
+void set_bodies_hook(std::vector<int> (*bodies)());
+// The files the families above hold open (the sum of the registered counters).
+int open_files_of_families();
+void open_or_close_work_set(const int* id, bool open);
 
 // The current source and destination representations.
 int source_rep();

@@ -150,7 +150,7 @@ void wf242(const int* id, int* position) {
   if (position != nullptr) *position = 0;
   if (zjhost::enter("wf242", id)) return;
   if (!is_work_file(id)) {
-    zjhost::files::detail::set_work_set_open(id, true);
+    zjhost::files::detail::open_or_close_work_set(id, true);
     return;
   }
   WorkFile* w = find("wf242", id);
@@ -163,7 +163,7 @@ void wf242(const int* id, int* position) {
 void wf241(const int* id, const int* position) {
   if (zjhost::enter("wf241", id, position)) return;
   if (!is_work_file(id)) {
-    zjhost::files::detail::set_work_set_open(id, false);
+    zjhost::files::detail::open_or_close_work_set(id, false);
     return;
   }
   WorkFile* w = find("wf241", id);

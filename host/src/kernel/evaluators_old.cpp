@@ -309,6 +309,13 @@ void eu42(const tag_t* object, double data[EU42_REALS]) {
   if (zjhost::enter("eu42", object) || object == nullptr) return;
   data_of(*object, data);
 }
+void ES_ask_coordinates_of_line(tag_t line, double coordinates[6]) {
+  std::fill(coordinates, coordinates + 6, 0.0);
+  if (zjhost::enter("ES_ask_coordinates_of_line", line)) return;
+  double data[EU42_REALS];
+  eu42(&line, data);
+  std::copy(data, data + 6, coordinates);
+}
 void em21b(const double data[EU42_REALS], double first[3], double second[3]) {
   for (int i = 0; i < 3; ++i) first[i] = second[i] = 0.0;
   if (zjhost::enter("em21b")) return;

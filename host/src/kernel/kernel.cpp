@@ -1,6 +1,7 @@
 // Kernel-interface routines of the host stand-in.
 #include "zjhost/kernel.h"
 #include "kernel_internal.h"
+#include "files/files_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
@@ -386,6 +387,11 @@ std::vector<int> bodies() { return kx().bodies; }
 void set_body_solid(int body, tag_t solid) { kx().solids[body] = solid; }
 }  // namespace zjhost::kernel
 
+namespace {
+// The part loader hands the kernel's bodies to the body walk of a load.
+const bool kBodiesHook = (zjhost::files::detail::set_bodies_hook(&zjhost::kernel::bodies), true);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Normals, curve ends and plane projection of the CAM conversion
 // ---------------------------------------------------------------------------
@@ -675,12 +681,21 @@ std::map<tag_t, int>& curve_types() {
 }
 [[maybe_unused]] const bool kCurveTypesReset =
     (zjhost::register_reset_hook("kernel curve types", [] { curve_types().clear(); }), true);
+zjhost::kernel::OccurrencePrototypeHook& occurrence_prototype_hook() {
+  static zjhost::kernel::OccurrencePrototypeHook hook = nullptr;
+  return hook;
+}
 }  // namespace
+void zjhost::kernel::set_occurrence_prototype_hook(OccurrencePrototypeHook hook) {
+  occurrence_prototype_hook() = hook;
+}
 int es7010_occ(const tag_t* entity) {
   if (auto st = zjhost::enter("es7010_occ", entity)) return *st;
   auto it = board().kernel_tags.find(*entity);
-  if (it == board().kernel_tags.end() && OCC_is_occurrence(*entity))
-    it = board().kernel_tags.find(OCC_ask_prototype_of_occ(*entity));
+  tag_t prototype = NULL_TAG;
+  if (it == board().kernel_tags.end() && occurrence_prototype_hook() != nullptr &&
+      occurrence_prototype_hook()(*entity, &prototype))
+    it = board().kernel_tags.find(prototype);
   return it == board().kernel_tags.end() ? 0 : it->second;
 }
 int PX_curve_ask_type(tag_t curve) {

@@ -12,7 +12,6 @@
 #include "zjhost/kernel.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
-#include "zjhost/views.h"
 #include "old_geometry_internal.h"
 
 namespace {

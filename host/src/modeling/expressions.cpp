@@ -9,7 +9,9 @@
 #include <unordered_map>
 
 #include "system/hand_out.h"
+#include "zjhost/modeling.h"
 #include "zjhost/om.h"
+#include "zjhost/part.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -483,3 +485,12 @@ void get_length_value(Orv::OM::Object* expression, double* value, int* error) {
 void get_direction_values(Orv::OM::Object* const direction[3], double values[3]) {
   for (int i = 0; i < 3; ++i) values[i] = EXP_ask_value(direction[i]);
 }
+
+namespace {
+// The part services find the parts of concept-model parts and of system expressions
+// here (in that order), and the files of expressions whose parts are not loaded.
+const bool kPartHooksRegistered =
+    (zjhost::register_part_of_object_hook("concept model", &zjhost::modeling::part_of_cm_part),
+     zjhost::register_part_of_object_hook("expressions", &zjhost::expr::part_of),
+     zjhost::set_unloaded_file_hooks({&zjhost::expr::unloaded_file_of, &zjhost::expr::part_loaded}), true);
+}  // namespace

@@ -130,6 +130,16 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
   return it == store().prototypes.end() ? NULL_TAG : it->second;
 }
 
+namespace {
+// The kernel's look-ups fall back from an occurrence to its prototype.
+const bool kOccurrencePrototypeHook = (zjhost::kernel::set_occurrence_prototype_hook([](tag_t object, tag_t* prototype) {
+                                         if (!OCC_is_occurrence(object)) return false;
+                                         *prototype = OCC_ask_prototype_of_occ(object);
+                                         return true;
+                                       }),
+                                       true);
+}  // namespace
+
 void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences) {
   if (count != nullptr) *count = 0;
   if (occurrences != nullptr) *occurrences = nullptr;

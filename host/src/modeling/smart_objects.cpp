@@ -1030,3 +1030,8 @@ void XFORM_ask_point(tag_t xform, double point[3]) {
   if (zjhost::enter("XFORM_ask_point", xform)) return;
   if (const zjhost::so::Xform* f = zjhost::so::find_xform(xform)) std::memcpy(point, f->origin, sizeof f->origin);
 }
+
+namespace {
+// The work coordinate system's frame is its coordinate-system entity's.
+const bool kCsysFrameHook = (zjhost::set_csys_frame_hook(&v6062), true);
+}  // namespace

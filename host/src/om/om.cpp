@@ -16,7 +16,6 @@
 
 #include "chunked_vector.h"
 #include "flat_map.h"
-#include "zjhost/cam_objects.h"
 #include "system/hand_out.h"
 #include "om_tags.h"
 #include "place_pool.h"
@@ -907,6 +906,23 @@ void OM_set_reals(Object* object, const AttributeId& att, int first, int count, 
 }
 void OM_ask_ints(const Object* object, const AttributeId& att, int first, int count, int* values) {
   read_many("OM_ask_ints", object, att, first, count, values);
+}
+void OM_ask_reals(const Orv::OM::Object* object, const Orv::OM::AttributeId& att, int first, int count,
+                  double* values) {
+  for (int i = 0; i < count; ++i) values[i] = 0.0;
+  if (object == nullptr || first < 0 || count <= 0) return;
+  Orv::OM::AttributeId cell = att.id > 0 ? att : zjhost::attribute_id(att.cls, att.member, true);
+  auto it = object->attributes_.find(cell.id);
+  if (it == object->attributes_.end()) return;
+  if (const auto* v = std::get_if<std::vector<double>>(&it->second)) {
+    for (int i = 0; i < count; ++i)
+      if (static_cast<std::size_t>(first + i) < v->size()) values[i] = (*v)[static_cast<std::size_t>(first + i)];
+  } else if (const auto* d = std::get_if<double>(&it->second)) {
+    if (first == 0) values[0] = *d;
+  }
+}
+void Orv::OM::SetOneWayPointerValue(Object* object, const AttributeId& att, int index, Object* value) {
+  OM_set_tag_elem(object, att, index, value == nullptr ? NULL_TAG : OM_ask_object_tag(value));
 }
 
 namespace {

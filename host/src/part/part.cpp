@@ -10,11 +10,7 @@
 #include <unordered_set>
 
 #include "om/tag_flags.h"
-#include "zjhost/expressions.h"
-#include "zjhost/modeling.h"
-#include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
-#include "zjhost/text_form.h"
 
 struct PART_history_list_s {
   std::vector<std::string> entries;
@@ -332,6 +328,31 @@ void CONTEXT_set_work_part(tag_t part) {
   zjhost::parts().work = part;
 }
 
+namespace {
+struct PartHooks {
+  std::vector<std::pair<std::string, zjhost::PartOfObjectHook>> part_of_object;
+  zjhost::UnloadedFileHooks unloaded;
+  zjhost::CsysFrameHook csys_frame = nullptr;
+  zjhost::PartReaderHook reader = nullptr;
+};
+PartHooks& part_hooks() {
+  static auto* hooks = new PartHooks;  // registered once, when the library loads
+  return *hooks;
+}
+}  // namespace
+
+void zjhost::register_part_of_object_hook(const char* owner, PartOfObjectHook hook) {
+  for (auto& h : part_hooks().part_of_object)
+    if (h.first == owner) {
+      h.second = hook;
+      return;
+    }
+  part_hooks().part_of_object.emplace_back(owner, hook);
+}
+void zjhost::set_unloaded_file_hooks(UnloadedFileHooks hooks) { part_hooks().unloaded = hooks; }
+void zjhost::set_csys_frame_hook(CsysFrameHook hook) { part_hooks().csys_frame = hook; }
+void zjhost::set_part_reader_hook(PartReaderHook hook) { part_hooks().reader = hook; }
+
 tag_t PART_ask_rm_part_of_part(tag_t part) {
   if (auto st = zjhost::enter("PART_ask_rm_part_of_part", part)) return NULL_TAG;
   auto* p = zjhost::need_part("PART_ask_rm_part_of_part", part);
@@ -345,16 +366,18 @@ tag_t PART_ask_part_of_object(tag_t object) {
   if (const auto* e = zjhost::rm::find_entity(object)) return zjhost::rm::owner_of_rm_part(e->rm_part());
   for (tag_t t : zjhost::parts().order)
     if (zjhost::find_part(t)->occ_part_ == object) return t;
-  if (tag_t part = zjhost::modeling::part_of_cm_part(object)) return part;
-  // A system expression knows its part (none while that part is not loaded).
-  if (tag_t part = zjhost::expr::part_of(object)) return part;
+  // The concept model's parts and system expressions know their parts (an expression
+  // none while its part is not loaded).
+  for (const auto& hook : part_hooks().part_of_object)
+    if (tag_t part = hook.second(object)) return part;
   // An object of no part, or a tag that names no object: no part.
   return NULL_TAG;
 }
 
 char* PART_ask_filename_of_tag(tag_t object) {
   if (zjhost::enter("PART_ask_filename_of_tag", object)) return nullptr;
-  if (const std::string* file = zjhost::expr::unloaded_file_of(object)) return SM_sprintf("%s", file->c_str());
+  if (const std::string* file = part_hooks().unloaded.file_of != nullptr ? part_hooks().unloaded.file_of(object) : nullptr)
+    return SM_sprintf("%s", file->c_str());
   const tag_t part = PART_ask_part_of_object(object);
   const Orv::PART_part* p = zjhost::find_part(part);
   return p == nullptr ? nullptr : SM_sprintf("%s", p->file_name_.c_str());
@@ -373,7 +396,7 @@ void PART_ensure_parts_fully_loaded(int options, int count, tag_t* parts, const 
       auto it = zjhost::parts().loadable.find(file_names[i]);
       if (it != zjhost::parts().loadable.end()) {
         parts[i] = it->second;
-        zjhost::expr::part_loaded(file_names[i], parts[i]);
+        if (part_hooks().unloaded.part_loaded != nullptr) part_hooks().unloaded.part_loaded(file_names[i], parts[i]);
       }
     }
     Orv::PART_part* p = zjhost::find_part(parts[i]);
@@ -692,8 +715,8 @@ void wcs_frame(double matrix[9], double origin[3]) {
   for (int i = 0; i < 3; ++i) origin[i] = 0.0;
   const tag_t wcs = zjhost::parts().wcs;
   if (wcs == NULL_TAG) return;
-  double m[9], o[3];
-  v6062(&wcs, m, o);
+  double m[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, o[3] = {0, 0, 0};
+  if (part_hooks().csys_frame != nullptr) part_hooks().csys_frame(&wcs, m, o);
   if (std::all_of(m, m + 9, [](double v) { return v == 0.0; })) return;
   std::copy(m, m + 9, matrix);
   std::copy(o, o + 3, origin);
@@ -807,17 +830,21 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
     std::ifstream in(file_name, std::ios::binary);
     std::stringstream text;
     if (in) text << in.rdbuf();
-    try {
-      if (!in) throw zjhost::text_form::Error("cannot read the file");
-      *part = zjhost::text_form::read(text.str());
+    std::string error, detail;
+    if (!in)
+      error = "cannot read the file";
+    else if (part_hooks().reader == nullptr)
+      error = "no reader of part files";
+    else
+      *part = part_hooks().reader(text.str(), &error, &detail);
+    if (*part != NULL_TAG) {
       if (Orv::PART_part* pp = zjhost::find_part(*part)) pp->file_name_ = file_name;
-    } catch (const zjhost::text_form::Error& e) {
-      *part = NULL_TAG;
+    } else {
       status->failed = 1;
       add_code(641110);
-      ERROR_lprintf("PART_load: %s: %s\n", file_name, e.what());
+      ERROR_lprintf("PART_load: %s: %s\n", file_name, error.c_str());
       // The JSON parser's own wording, when it found the fault, on a line of its own.
-      if (!e.detail().empty()) ERROR_lprintf("PART_load: %s: in detail: %s\n", file_name, e.detail().c_str());
+      if (!detail.empty()) ERROR_lprintf("PART_load: %s: in detail: %s\n", file_name, detail.c_str());
     }
     zjhost::parts().work = work;
     revins = revision;

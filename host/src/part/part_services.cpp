@@ -7,7 +7,6 @@
 #include <string>
 
 #include "rm/rm_internal.h"
-#include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "rm_internal.h"
-#include "text_form/text_form_internal.h"
 #include "zjhost/system.h"
 
 struct TEXT_s {

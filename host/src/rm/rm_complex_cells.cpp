@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "rm_internal.h"
-#include "zjhost/annotation.h"
+#include "zjhost/om.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
 

@@ -1,11 +1,13 @@
 // Record moves between entities and the replacement of an object by another, as
 // the annotation conversions use them: records go with their links, and links that
 // name the replaced entity are re-pointed at its successor.
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "rm_internal.h"
-#include "zjhost/annotation.h"
+#include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 
 namespace zjhost::rm::detail {
@@ -25,6 +27,11 @@ using namespace zjhost::rm;
 using namespace zjhost::rm::detail;
 
 namespace {
+std::vector<std::pair<const char*, void (*)(tag_t, tag_t)>>& replace_hooks() {
+  static auto* hooks = new std::vector<std::pair<const char*, void (*)(tag_t, tag_t)>>;  // outlive resets
+  return *hooks;
+}
+
 // Moves the records of one code: copies first (their links make their own pairs),
 // then the originals go from the last down; back-references stay with the links
 // they answer.
@@ -100,7 +107,7 @@ void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object)
   tag_t old_tag = OM_ask_object_tag(old_object);
   tag_t new_tag = OM_ask_object_tag(new_object);
   if (zjhost::enter(fn, old_tag, new_tag)) return;
-  zjhost::annot::move_state(old_tag, new_tag);
+  for (const auto& hook : replace_hooks()) hook.second(old_tag, new_tag);
   Entity* old_entity = lookup(old_tag);
   if (old_entity == nullptr) return;
   settle(*old_entity);
@@ -129,4 +136,13 @@ void zjhost::rm::append_attribute(tag_t entity, const EsAttribute& attribute) {
     return;
   }
   extra(*e).attributes.push_back(attribute);
+}
+
+void zjhost::rm::register_replace_hook(const char* owner, void (*hook)(tag_t from, tag_t to)) {
+  for (auto& h : replace_hooks())
+    if (std::string_view(h.first) == owner) {
+      h.second = hook;
+      return;
+    }
+  replace_hooks().emplace_back(owner, hook);
 }

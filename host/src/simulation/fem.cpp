@@ -210,10 +210,13 @@ void wf120(const char* name, int* id) {
   for (std::size_t i = 0; i < fem_state().work_sets.size(); ++i)
     if (fem_state().work_sets[i].name == n) *id = static_cast<int>(i + 1);
 }
-// wf242 and wf241 (files_work.cpp) open and close a work set through this.
-void zjhost::files::detail::set_work_set_open(const int* id, bool open) {
-  if (WorkSet* s = work_set_of(id)) s->open = open;
-}
+namespace {
+// wf242 and wf241 open and close a work set through this.
+const bool kWorkSetHook = (zjhost::files::detail::set_work_set_hook([](const int* id, bool open) {
+                             if (WorkSet* s = work_set_of(id)) s->open = open;
+                           }),
+                           true);
+}  // namespace
 void wf225(const int* id, const tag_t* entity) {
   if (zjhost::enter("wf225", id, entity)) return;
   if (entity != nullptr && zjhost::files::detail::append_work_file_tag(id, *entity)) return;

@@ -307,23 +307,6 @@ void append_line(int* count, char*** lines, const char* line) {
 }
 }  // namespace
 
-namespace zjhost::detail {
-void free_text_array(int count, char** texts) {
-  if (texts == nullptr) return;
-  std::exception_ptr failure;
-  const auto free_one = [&failure](void* block) {
-    try {
-      SM_free(block);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  for (int i = 0; i < count; ++i)
-    if (texts[i] != nullptr) free_one(texts[i]);
-  free_one(texts);
-  if (failure) std::rethrow_exception(failure);
-}
-}  // namespace zjhost::detail
 
 void SFOM_LANG_free_string_array(int count, char** lines) {
   zjhost::releasing(

@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "zjhost/cam_objects.h"
+#include "hand_out.h"
 #include "zjhost/system.h"
 
 struct RT_HASH_table_s {
@@ -535,3 +535,21 @@ logical CCD_ask_isv_display_by_time() {
   cdUIgetDefault("CAM_ISV_DisplayByTime", CD_KIND_LOGICAL, 0, &value);
   return value != 0;
 }
+
+namespace zjhost::detail {
+void free_text_array(int count, char** texts) {
+  if (texts == nullptr) return;
+  std::exception_ptr failure;
+  const auto free_one = [&failure](void* block) {
+    try {
+      SM_free(block);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  for (int i = 0; i < count; ++i)
+    if (texts[i] != nullptr) free_one(texts[i]);
+  free_one(texts);
+  if (failure) std::rethrow_exception(failure);
+}
+}  // namespace zjhost::detail

@@ -1806,3 +1806,18 @@ std::string diff(const std::string& before, const std::string& after) {
 }
 
 }  // namespace zjhost::text_form
+
+namespace {
+// PART_load reads a part file in its text form.
+const bool kPartReaderHook = (zjhost::set_part_reader_hook([](const std::string& text, std::string* error,
+                                                               std::string* detail) -> tag_t {
+                                try {
+                                  return zjhost::text_form::read(text);
+                                } catch (const zjhost::text_form::Error& e) {
+                                  *error = e.what();
+                                  *detail = e.detail();
+                                  return NULL_TAG;
+                                }
+                              }),
+                              true);
+}  // namespace

@@ -57,8 +57,3 @@ struct SnapshotData {
 
 }  // namespace zjhost::text_form::detail
 
-namespace zjhost::detail {
-// The host's current multibyte code set (TEXT_cs_get_codeset when no answer is
-// queued): 1 after a reset; a part file's "code_set" sets it.
-void set_code_set(int code_set);
-}  // namespace zjhost::detail

@@ -805,6 +805,11 @@ void ES_ask_matrix_values_of_entity(tag_t matrix, double values[9]) {
   std::copy(stored->begin(), stored->end(), values);
 }
 
+namespace {
+// Old geometry reads the values of the matrices kept here.
+const bool kMatrixValuesHook = (zjhost::kernel::set_matrix_values_hook(&ES_ask_matrix_values_of_entity), true);
+}  // namespace
+
 void VIEW_convert_perspective(tag_t view) { zjhost::enter_j("VIEW_convert_perspective", view); }
 void VIEW_migrate_dynamic_section(tag_t view) { zjhost::enter_j("VIEW_migrate_dynamic_section", view); }
 void SHDTYP_convert_record(tag_t view) { zjhost::enter_j("SHDTYP_convert_record", view); }

@@ -25,3 +25,8 @@ struct MergeViews {
 MergeViews& mv();
 
 }  // namespace zjhost::views::detail
+
+namespace zjhost::views::detail {
+// The annotation family's note origin (set_annotation_hooks), null until registered.
+NoteOriginHook& note_origin_hook();
+}  // namespace zjhost::views::detail

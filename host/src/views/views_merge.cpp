@@ -6,7 +6,6 @@
 
 #include "system/hand_out.h"
 #include "views_internal.h"
-#include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -27,8 +26,13 @@ using zjhost::views::detail::MergeViews;
 using zjhost::views::detail::mv;
 [[maybe_unused]] const bool kMergeViewsRegistered =
     (zjhost::register_reset_hook("views merge", [] { mv() = MergeViews{}; }), true);
+zjhost::views::ContainerMembersHook& container_members_hook() {
+  static zjhost::views::ContainerMembersHook hook = nullptr;
+  return hook;
+}
 std::vector<tag_t> dependents_of(tag_t view) {
-  if (zjhost::annot::is_container(view)) return zjhost::annot::container_members(view);
+  std::vector<tag_t> members;
+  if (container_members_hook() != nullptr && container_members_hook()(view, &members)) return members;
   std::vector<tag_t> out;
   for (auto& [e, v] : mv().dependent)
     if (v == view) out.push_back(e);
@@ -309,3 +313,15 @@ void set_csys(tag_t csys, const double origin[3], const double matrix[9]) {
 }
 void set_display_ineligible(tag_t entity, bool on) { mv().ineligible[entity] = on; }
 }  // namespace zjhost::views
+
+namespace zjhost::views::detail {
+NoteOriginHook& note_origin_hook() {
+  static NoteOriginHook hook = nullptr;
+  return hook;
+}
+}  // namespace zjhost::views::detail
+
+void zjhost::views::set_annotation_hooks(NoteOriginHook origin, ContainerMembersHook members) {
+  detail::note_origin_hook() = origin;
+  container_members_hook() = members;
+}

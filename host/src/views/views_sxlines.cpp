@@ -245,13 +245,6 @@ void MAP_drawing_to_model(tag_t view, const double in[3], double out[3]) {
   const double* m = zjhost::views::settings(view).matrix;
   for (int c = 0; c < 3; ++c) out[c] = m[c] * in[0] + m[3 + c] * in[1] + m[6 + c] * in[2];
 }
-void ES_ask_coordinates_of_line(tag_t line, double coordinates[6]) {
-  std::fill(coordinates, coordinates + 6, 0.0);
-  if (zjhost::enter("ES_ask_coordinates_of_line", line)) return;
-  double data[EU42_REALS];
-  eu42(&line, data);
-  std::copy(data, data + 6, coordinates);
-}
 int ES_ask_entity_true_color(tag_t entity) {
   if (auto st = zjhost::enter("ES_ask_entity_true_color", entity)) return *st;
   int word = 4;

@@ -14,6 +14,7 @@
 #include "drafting/record_access.h"
 #include "zjhost/annotation.h"
 #include "zjhost/evaluators.h"
+#include "zjhost/occurrences.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"

@@ -6,16 +6,20 @@
 
 #include "zjhost/evaluators.h"
 
-#include "rm_internal.h"
-#include "zjhost/views.h"
+#include "rm/rm_internal.h"
+#include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
-#include "kernel/old_geometry_internal.h"
+#include "old_geometry_internal.h"
 
 using namespace zjhost::rm;          // NOLINT
 using namespace zjhost::rm::detail;  // NOLINT
 
 namespace {
+zjhost::kernel::MatrixValuesHook& matrix_values_hook() {
+  static zjhost::kernel::MatrixValuesHook hook = nullptr;
+  return hook;
+}
 constexpr int kMatrixLink = 73665;
 constexpr int kMatrixUsers = 536944577;
 constexpr int kPointPairs = 202643200;
@@ -152,7 +156,7 @@ void set_old_entity(tag_t entity, const OldEntity& data) {
 void es7141(const tag_t* matrix, double values[9]) {
   for (int i = 0; i < 9; ++i) values[i] = i % 4 == 0 ? 1.0 : 0.0;
   if (zjhost::enter("es7141", *matrix)) return;
-  ES_ask_matrix_values_of_entity(*matrix, values);
+  if (matrix_values_hook() != nullptr) matrix_values_hook()(*matrix, values);
 }
 void es7153(const tag_t* entity, double box[4]) {
   std::fill(box, box + 4, 0.0);
@@ -382,3 +386,5 @@ const OldEntity* find_old_entity(tag_t entity) {
   return it == old_entities().end() ? nullptr : &it->second;
 }
 }  // namespace zjhost::geo
+
+void zjhost::kernel::set_matrix_values_hook(MatrixValuesHook hook) { matrix_values_hook() = hook; }

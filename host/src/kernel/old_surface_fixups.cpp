@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/old_geometry_internal.h"
-#include "rm_internal.h"
+#include "old_geometry_internal.h"
+#include "rm/rm_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
