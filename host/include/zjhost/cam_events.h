@@ -3,7 +3,7 @@
 // event lists of post-command entities and parameter sets.
 //
 // An event list is an ordered list of items; an item is an event (its kind, an int and a
-// text) or a node, and any item may hold further items under it. See STANDIN.md,
+// text) or a node, and any item may hold further items under it. See host/src/cam_records/README.md,
 // "Machine-control events".
 #pragma once
 #include <string>

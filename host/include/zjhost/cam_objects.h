@@ -165,7 +165,7 @@ ZJHOST_API logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve);
 // ---------------------------------------------------------------------------
 // Every CAM object is a parameter object (class "Orv::PARAM" or a subclass) and a
 // record-manager entity of the type its class registers (operations 100, groups 105,
-// tools 109, operation data 115, tasks 121). See STANDIN.md, "CAM objects".
+// tools 109, operation data 115, tasks 121). See host/src/cam_objects/README.md, "CAM objects".
 
 // One item of a dialog item list: its code and its text (terminated; empty for items
 // without text).
@@ -494,7 +494,7 @@ ZJHOST_API tag_t current_setup(tag_t part);
 // ---------------------------------------------------------------------------
 // Old operations are entities of type 100 and old operation-parameter entities of type
 // 115 whose objects are not yet CAM objects; old parameter sets are entities of type
-// 107, tasks of type 121. See STANDIN.md, "CAM objects", V16 conversion.
+// 107, tasks of type 121. See host/src/cam_objects/README.md, "CAM objects", V16 conversion.
 namespace Orv {
 
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
@@ -655,7 +655,7 @@ ZJHOST_API void PATH_ud_inpath_write(tag_t holder, tag_t events, int count, int 
 // Non-cutting moves (NCM): the in-memory NCM behind a host handle, its transfer cases,
 // engage/retract slots, FROM and GOHOME point holders and cutter-location items
 // ---------------------------------------------------------------------------
-// See STANDIN.md, "Non-cutting moves". Every setter records its call, as text, on the
+// See host/src/cam_objects/README.md, "Non-cutting moves". Every setter records its call, as text, on the
 // move list, slot or item it sets; zjhost::cam::ncm_text lists them.
 struct HAND_s;
 struct NCM_trnsfr_s;
@@ -744,7 +744,7 @@ ZJHOST_API int ncm_live();
 // ---------------------------------------------------------------------------
 // Machining tasks: the current task of the session and the CAM revision of a task
 // ---------------------------------------------------------------------------
-// See STANDIN.md, "Machining tasks".
+// See host/src/cam_objects/README.md, "Machining tasks".
 struct TASK_s;
 namespace Orv::TASK_om {
 // The CAM revision of a task entity (an int; 0 while unset).
@@ -774,7 +774,7 @@ ZJHOST_API TASK_s* task_of_entity(tag_t entity);
 // ---------------------------------------------------------------------------
 // Path events of the QJ2 step: event lists, user-defined events and markers
 // ---------------------------------------------------------------------------
-// See STANDIN.md, "CAM objects", QJ2 to QJ4 steps. An operation's start and end events
+// See host/src/cam_objects/README.md, "CAM objects", QJ2 to QJ4 steps. An operation's start and end events
 // are the event lists (PATH_ud_entity) its tag parameters 114 and 115 (or 1600) name.
 namespace Orv {
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
@@ -858,7 +858,7 @@ ZJHOST_API std::vector<std::string> event_names(const Orv::PATH_ud_entity* list)
 // ---------------------------------------------------------------------------
 // Tools, holders, turning and feature-machining geometry of the QJ2 step
 // ---------------------------------------------------------------------------
-// See STANDIN.md, "CAM objects", QJ2 to QJ4 steps.
+// See host/src/cam_objects/README.md, "CAM objects", QJ2 to QJ4 steps.
 namespace Orv {
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
 ZJ_CAM_CLASS(HOLDER) ZJ_CAM_CLASS(TURN_bnd) ZJ_CAM_CLASS(FBM_geom)
@@ -1016,7 +1016,7 @@ ZJHOST_API tag_t NCM_duplicate_tag(tag_t entity);
 
 // ---------------------------------------------------------------------------
 // Tools, turning groups, machine-tool groups and event entities of the V17 to V19
-// steps. See STANDIN.md, "CAM objects", V17 to V19 steps.
+// steps. See host/src/cam_objects/README.md, "CAM objects", V17 to V19 steps.
 // ---------------------------------------------------------------------------
 // The type of a tool: its entity subtype (the kind GMI_create_tool gives); -1 for a tag
 // that is no tool.
@@ -1105,7 +1105,7 @@ constexpr int kWedmNonTiltLeadinIndex = 1217;
 
 // ---------------------------------------------------------------------------
 // Regions and cut patterns of planar milling, machine data of geometry, NC features
-// and parameter indexes the host finds bad (the QJ3 step). See STANDIN.md, "CAM
+// and parameter indexes the host finds bad (the QJ3 step). See host/src/cam_objects/README.md, "CAM
 // objects", QJ2 to QJ4 steps.
 // ---------------------------------------------------------------------------
 namespace Orv {
@@ -1232,7 +1232,7 @@ ZJHOST_API void set_bad_indexes(tag_t entity, const std::vector<int>& indexes);
 // Non-cutting-move objects of the QJ5 data model: move sets of operations, their
 // engage/retract, approach/departure and traverse objects, clearance geometry and its
 // lists; interpolation drive methods; turning features and avoidance objects.
-// See STANDIN.md, "CAM objects", QJ5 step.
+// See host/src/cam_objects/README.md, "CAM objects", QJ5 step.
 // ---------------------------------------------------------------------------
 namespace Orv {
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
@@ -1415,7 +1415,7 @@ constexpr int kStartStatusIndex = 9202;
 }  // namespace zjhost::cam
 // The V19 step: flow-cut and curve-drive attributes, parameter sets, geometry by
 // index, tool shapes and stepovers, teach-mode profiles, paths with their heads and
-// in-process workpieces, and the tag parameters of events. See STANDIN.md, "CAM
+// in-process workpieces, and the tag parameters of events. See host/src/cam_objects/README.md, "CAM
 // objects", V19 step.
 // ---------------------------------------------------------------------------
 namespace Orv {
@@ -1529,7 +1529,7 @@ ZJHOST_API void set_event_active(const Orv::PATH_ude* event, bool active);
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
-// Invalid parameter indexes of the QJ4 step. See STANDIN.md, "CAM objects", QJ4 step.
+// Invalid parameter indexes of the QJ4 step. See host/src/cam_objects/README.md, "CAM objects", QJ4 step.
 // ---------------------------------------------------------------------------
 // Replaces the array's contents (ints) by the entity's invalid parameter indexes
 // (zjhost::cam::set_invalid_indexes).
@@ -1540,7 +1540,7 @@ ZJHOST_API void set_invalid_indexes(tag_t entity, const std::vector<int>& indexe
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
-// Tracking points of turning tools (QJ4 step). See STANDIN.md, "CAM objects", QJ4 step.
+// Tracking points of turning tools (QJ4 step). See host/src/cam_objects/README.md, "CAM objects", QJ4 step.
 // ---------------------------------------------------------------------------
 // The subtype of a tool: its int zjhost::cam::kToolSubtypeIndex (-1 for a tag that is no
 // tool).
@@ -1559,7 +1559,7 @@ ZJHOST_API void set_turn_tracking_points(tag_t tool, const std::vector<tag_t>& p
 // The machine of the QJ4 step: its tool carrier and turrets, its simulation machine
 // with the kinematics and the time settings, the machine-tool builder; track points;
 // event maps; the wire position of wire-EDM operations; teach-mode machine data.
-// See STANDIN.md, "CAM objects", QJ4 step machine.
+// See host/src/cam_objects/README.md, "CAM objects", QJ4 step machine.
 // ---------------------------------------------------------------------------
 namespace Orv {
 #define ZJ_CAM_CLASS(name) extern ZJHOST_API OM::ClassId name##ClassId;
@@ -1667,7 +1667,7 @@ ZJHOST_API void SIM_time_settings_set_display_by_motion(Orv::OM::Object* setting
 // ---------------------------------------------------------------------------
 // The QJ7.5 step: generic machines, turning orientation groups and their machine
 // coordinate systems, the turning tools' group links and orientation mapping, and the
-// axes of the machine's kinematics model. See STANDIN.md, "CAM objects", QJ7.5 step.
+// axes of the machine's kinematics model. See host/src/cam_objects/README.md, "CAM objects", QJ7.5 step.
 // ---------------------------------------------------------------------------
 namespace Orv {
 // A kinematic axis ("Orv::SIM_kim_axis", a tagged object that is no entity), named by
@@ -1795,7 +1795,7 @@ ZJHOST_API std::vector<std::string> profile_machine_data(const Orv::PARAM* profi
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
-// Motion events of a tool path and their motion records (QJ5 step). See STANDIN.md,
+// Motion events of a tool path and their motion records (QJ5 step). See host/src/cam_objects/README.md,
 // "CAM objects", QJ5 path motions.
 // ---------------------------------------------------------------------------
 namespace Orv {
@@ -1844,7 +1844,7 @@ ZJHOST_API int cevent_live();
 }  // namespace zjhost::cam
 
 // ---------------------------------------------------------------------------
-// Drive-curve geometry lists (QJ6 curve drives). See STANDIN.md, "CAM objects",
+// Drive-curve geometry lists (QJ6 curve drives). See host/src/cam_objects/README.md, "CAM objects",
 // drive-curve geometry lists.
 // ---------------------------------------------------------------------------
 // Stored CAM geometry lists are entities of type 117 whose items are entities of type
@@ -1945,7 +1945,7 @@ ZJHOST_API int geom_lists_live();
 // ---------------------------------------------------------------------------
 // The QJ6 step: profile kinds of planar milling, surface-contour methods, geometry of
 // a type, path states and path tests of operations, times of parameters, machine
-// turrets and pockets, task objects of task groups. See STANDIN.md, "CAM objects",
+// turrets and pockets, task objects of task groups. See host/src/cam_objects/README.md, "CAM objects",
 // QJ6 step.
 // ---------------------------------------------------------------------------
 struct CLOCK_decoded_time_s;
@@ -1992,7 +1992,7 @@ ZJHOST_API Orv::PARAM* NCTASK_ask_task_object(const Orv::PARAM* group);
 // ---------------------------------------------------------------------------
 // The QJ7.5 step on operations: planar-milling direction queries, planar faces of CAM
 // geometry and of boundaries, engage data of surface contours and their engage marks,
-// NC-feature rebuilds. See STANDIN.md, "CAM objects", QJ7.5 step on operations.
+// NC-feature rebuilds. See host/src/cam_objects/README.md, "CAM objects", QJ7.5 step on operations.
 // ---------------------------------------------------------------------------
 namespace zjhost::cam {
 // Stand-in indexes: the profile-drive-point answer (an int), the feature-based-machining
@@ -2038,7 +2038,7 @@ ZJHOST_API void NCFEAT_rebuild(Orv::OM::Object* feature);
 // ---------------------------------------------------------------------------
 // The QJ7.0 step: the task root and its operation array, previous in-process
 // workpieces, flow-cut reference tools and resized cutters, dwell parameters of cycle
-// events, knowledge instances of operations and their event refreshes. See STANDIN.md,
+// events, knowledge instances of operations and their event refreshes. See host/src/cam_objects/README.md,
 // "CAM objects", QJ7.0 step.
 // ---------------------------------------------------------------------------
 namespace Orv {
@@ -2113,7 +2113,7 @@ extern ZJHOST_API OM::ClassId TTMOPR_profileClassId;
 }  // namespace Orv
 
 // ---------------------------------------------------------------------------
-// Surface grids of surface-area drives. See STANDIN.md, "CAM objects", surface grids.
+// Surface grids of surface-area drives. See host/src/cam_objects/README.md, "Surface grids".
 // ---------------------------------------------------------------------------
 // The item's orientation pair as MGAP_write_orientation wrote it; false (and zeros)
 // when it has none.

@@ -378,7 +378,7 @@ ZJHOST_API void et1199(const tag_t* geometry, const int* item_class, const int* 
 
 // ---------------------------------------------------------------------------
 // Planar-milling regions: the direct-access work unit of the region cells and the
-// host's region routines that read it. See STANDIN.md, "Planar-milling region work
+// host's region routines that read it. See host/src/cam_records/README.md, "Planar-milling region work
 // unit".
 // ---------------------------------------------------------------------------
 // Opens work unit `unit` of fixed records of `ints` 32-bit ints and `reals` doubles

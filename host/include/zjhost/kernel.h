@@ -682,7 +682,7 @@ ZJHOST_API int live_entities();
 
 // ---------------------------------------------------------------------------
 // Tolerances, lines and curve range queries of the drive-curve conversion. See
-// STANDIN.md, "Kernel", drive curves.
+// host/src/kernel/README.md, "Kernel", drive curves.
 // ---------------------------------------------------------------------------
 // The modeling distance and angular tolerances (1e-5 and 1e-4 unless a test set them).
 ZJHOST_API double TOLER_ask_distance_tol();
@@ -736,7 +736,7 @@ ZJHOST_API void pxfgsu(const tag_t* face, int* surface, int* work, int* ifail);
 // ---------------------------------------------------------------------------
 // Face evaluators of the planar-milling region grid. A surface is given by three ints:
 // the evaluator (evfs71), the face tag and the remap flag; a remapped surface takes
-// parameters (0..1, 0..1) over the evaluator's box. See STANDIN.md, "Planar-milling
+// parameters (0..1, 0..1) over the evaluator's box. See host/src/cam_records/README.md, "Planar-milling
 // region work unit".
 // ---------------------------------------------------------------------------
 // Mode 7: out[0..2] the point at uv, [3..5] the derivative along u, [6..8] along v,

@@ -810,7 +810,7 @@ ZJHOST_API logical CONSTRAINT_is_linear(tag_t object);
 ZJHOST_API logical CONSTRAINT_is_point_on_line(tag_t constraint, tag_t view, const double point[3]);
 
 // ---------------------------------------------------------------------------
-// Sections and oriented curves of drive curves. See STANDIN.md, "Modeling", sections.
+// Sections and oriented curves of drive curves. See host/src/modeling/README.md, "Sections of drive curves".
 // ---------------------------------------------------------------------------
 // A section ("Orv::SC_section", a tagged object) holds edges in the order curves were
 // added; each edge is a new curve (an entity of type 3 with its parent's geometry)

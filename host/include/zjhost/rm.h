@@ -32,7 +32,7 @@
 //   on others go and every link element that pointed at it becomes the null tag in
 //   place. Partner codes are always the caller's; they are never derived from the
 //   code. A link with partner code 0 is one-way. Removing a pair costs constant
-//   amortized time however many links point at the target (see STANDIN.md).
+//   amortized time however many links point at the target (see host/src/rm/README.md).
 //
 // Tolerances and strict mode
 //   A delete with a count above the records present deletes those present. Reading
@@ -1146,7 +1146,7 @@ ZJHOST_API void rm510(const tag_t* entity, int* state);
 ZJHOST_API void rm504(const tag_t* entity, int* count);
 // Deletes record `record` (1-based) of the code.
 ZJHOST_API void rm3102(const tag_t* entity, const int* code, const int* record);
-// Entity kinds by record type (the stand-in's tables, see STANDIN.md).
+// Entity kinds by record type (the stand-in's tables, see host/src/part/README.md, "Part merge").
 ZJHOST_API logical RM_is_entity_importable(tag_t entity);
 ZJHOST_API logical RM_is_entity_transformable(tag_t entity);
 ZJHOST_API logical RM_is_entity_groupable(tag_t entity);

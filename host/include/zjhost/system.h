@@ -762,7 +762,7 @@ ZJHOST_API double CCD_ask_isv_max_time_incr();
 ZJHOST_API logical CCD_ask_isv_display_by_time();
 // ---------------------------------------------------------------------------
 // Path lock of old CAM parts: the customer default, the user name and the version
-// record (the QJ6 CAM step). See STANDIN.md, "CAM objects", QJ6 step.
+// record (the QJ6 CAM step). See host/src/cam_objects/README.md, "Path lock of old CAM parts".
 // ---------------------------------------------------------------------------
 // Customer default: whether operations of old parts get their tool path locked
 // (false unless a test sets it: zjhost::set_lock_path_of_old_parts).
