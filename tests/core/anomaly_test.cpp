@@ -52,13 +52,8 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
+#include "zjhost/views.h"
 #include "zjhost/text_form.h"
-
-// Of the views family (whose header cannot stand beside release_steps.h): done lists
-// begun and not yet ended.
-namespace zjhost::views {
-int live_done_lists();
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "zjhost/part.h"
+#include "zjhost/views.h"
 #include "zjhost/types.h"
 
 namespace Orv {
@@ -45,13 +46,6 @@ ZJHOST_API void exp_convert_exp();
 ZJHOST_API void es_upgrade_ref_sets();
 ZJHOST_API void es_ftn_reset_solid_attributes();
 ZJHOST_API void base_ftn_layout_cleanup();
-
-namespace Orv::Drawing {
-class ZJHOST_API SolidInView {
- public:
-  static void ConvertPart();
-};
-}  // namespace Orv::Drawing
 
 ZJHOST_API void FIXPNT_convert_part();
 ZJHOST_API void DWG_convert_gde();

@@ -72,6 +72,8 @@ class ZJHOST_API ViewAuxiliary {
 // Conversions of solids in drawings (recorded calls).
 class ZJHOST_API SolidInView {
  public:
+  // The release step of a part's solids in views (release_steps.h).
+  static void ConvertPart();
   // The drafting bodies of a view (set per view).
   static std::vector<tag_t> GetDraftingBodiesOfView(tag_t view);
   static void ConvertDrawing(tag_t drawing);
