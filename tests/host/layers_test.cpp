@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -138,20 +139,26 @@ TEST(StandInLayers, NoObjectCallsAFamilyAbove) {
     const auto end = object.find('/', at + marker.size());
     return object.substr(at + marker.size(), end - at - marker.size());
   };
-  std::map<std::string, std::string> defined_by;  // symbol -> family of its strong definition
+  std::unordered_map<std::string, std::string> defined_by;  // symbol -> family of its strong definition
   std::map<std::string, std::vector<std::string>> undefined;  // object -> its undefined symbols
+  std::string command = std::string(ZJHOST_NM) + " -P -g -A";
   for (const auto& object : objects) {
-    const std::string family = family_of_object(object);
-    ASSERT_TRUE(layers.level.count(family)) << object << " lies in no family's folder";
-    for (const auto& line : output_lines(std::string(ZJHOST_NM) + " -P '" + object + "' 2>/dev/null")) {
-      std::istringstream words(line);
-      std::string symbol, type;
-      words >> symbol >> type;
-      if (type == "U")
-        undefined[object].push_back(symbol);
-      else if (type == "T" || type == "D" || type == "B" || type == "R")
-        defined_by[symbol] = family;
-    }
+    ASSERT_TRUE(layers.level.count(family_of_object(object))) << object << " lies in no family's folder";
+    command += " '" + object + "'";
+  }
+  // One nm over every object: external symbols only, "object: name type [value size]" a line.
+  for (const auto& line : output_lines(command + " 2>/dev/null")) {
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string object = line.substr(0, colon);
+    const auto name = colon + 2;
+    const auto space = line.find(' ', name);
+    if (space == std::string::npos || space + 1 >= line.size()) continue;
+    const char type = line[space + 1];
+    if (type == 'U')
+      undefined[object].push_back(line.substr(name, space - name));
+    else if (type == 'T' || type == 'D' || type == 'B' || type == 'R')
+      defined_by.emplace(line.substr(name, space - name), family_of_object(object));
   }
   ASSERT_FALSE(defined_by.empty()) << "nm read no symbols";
   std::set<std::string> faults;
