@@ -1146,7 +1146,7 @@ ZJHOST_API void rm510(const tag_t* entity, int* state);
 ZJHOST_API void rm504(const tag_t* entity, int* count);
 // Deletes record `record` (1-based) of the code.
 ZJHOST_API void rm3102(const tag_t* entity, const int* code, const int* record);
-// Entity kinds by record type (the stand-in's tables, see host/src/part/README.md, "Part merge").
+// Entity kinds by record type (the stand-in's tables, see host/src/rm/README.md, "Part merge").
 ZJHOST_API logical RM_is_entity_importable(tag_t entity);
 ZJHOST_API logical RM_is_entity_transformable(tag_t entity);
 ZJHOST_API logical RM_is_entity_groupable(tag_t entity);

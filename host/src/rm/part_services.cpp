@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "rm/rm_internal.h"
+#include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
