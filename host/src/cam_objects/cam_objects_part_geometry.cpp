@@ -84,7 +84,8 @@ void close_part_geometry() {
   if (g != nullptr) CMEM_private_delete_pool(g->pool);
 }
 // The boundary work of the record era opens and closes its part geometry here.
-const bool kPartGeometryHooks = (zjhost::cam::set_part_geometry_hooks({&open_part_geometry, &close_part_geometry}), true);
+const bool kPartGeometryHooks =
+    (zjhost::cam::set_part_geometry_hooks({&open_part_geometry, &close_part_geometry}), true);
 }  // namespace
 
 BND_part_geom_s* BNDGetCurrentPartGeometry() {

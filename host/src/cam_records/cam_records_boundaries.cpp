@@ -71,17 +71,12 @@ void et1103(int* error) { append_member("et1103", error); }
 void et1102(int* error) { append_member("et1102", error); }
 
 namespace {
-zjhost::cam::PartGeometryHooks& part_geometry_hooks() {
-  static zjhost::cam::PartGeometryHooks hooks;
-  return hooks;
-}
+zjhost::cam::PartGeometryHooks part_geometry_hooks;  // set at load
 }  // namespace
-void zjhost::cam::set_part_geometry_hooks(PartGeometryHooks hooks) { part_geometry_hooks() = hooks; }
-bool zjhost::cam::open_part_geometry() {
-  return part_geometry_hooks().open != nullptr && part_geometry_hooks().open();
-}
+void zjhost::cam::set_part_geometry_hooks(PartGeometryHooks hooks) { part_geometry_hooks = hooks; }
+bool zjhost::cam::open_part_geometry() { return part_geometry_hooks.open != nullptr && part_geometry_hooks.open(); }
 void zjhost::cam::close_part_geometry() {
-  if (part_geometry_hooks().close != nullptr) part_geometry_hooks().close();
+  if (part_geometry_hooks.close != nullptr) part_geometry_hooks.close();
 }
 
 void bnd000() {

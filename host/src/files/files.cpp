@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "system/named_hooks.h"
 #include "zjhost/system.h"
 
 namespace zjhost::files::detail {
@@ -848,7 +849,9 @@ void PART_seek_to_pattern(const int* fid, const std::int16_t* header, int* patte
 // ---------------------------------------------------------------------------
 namespace zjhost::files {
 
-int open_file_count() { return static_cast<int>(state().files.size()) + detail::open_word_files() + detail::open_files_of_families(); }
+int open_file_count() {
+  return static_cast<int>(state().files.size()) + detail::open_word_files() + detail::open_files_of_families();
+}
 bool is_open(int fid) { return find(fid) != nullptr; }
 const char* file_name(int fid) {
   OpenFile* f = find(fid);
@@ -884,44 +887,32 @@ struct RegisterFilesReset {
 }  // namespace
 
 namespace {
-std::vector<int> (*&bodies_hook())() {
-  static std::vector<int> (*hook)() = nullptr;
-  return hook;
-}
-std::vector<std::pair<std::string, int (*)()>>& open_file_counters() {
-  static auto* counters = new std::vector<std::pair<std::string, int (*)()>>;  // registered at load
+// Set when the library loads (constant-initialised before any registration runs).
+std::vector<int> (*bodies_hook)() = nullptr;
+void (*work_set_hook)(const int*, bool) = nullptr;
+zjhost::detail::NamedHooks<int (*)()>& open_file_counters() {
+  static auto* counters = new zjhost::detail::NamedHooks<int (*)()>;  // registered at load
   return *counters;
-}
-void (*&work_set_hook())(const int*, bool) {
-  static void (*hook)(const int*, bool) = nullptr;
-  return hook;
 }
 }  // namespace
 
 namespace zjhost::files::detail {
-void register_open_file_counter(const char* owner, int (*count)()) {
-  for (auto& c : open_file_counters())
-    if (c.first == owner) {
-      c.second = count;
-      return;
-    }
-  open_file_counters().emplace_back(owner, count);
-}
-void set_work_set_hook(void (*open_or_close)(const int* id, bool open)) { work_set_hook() = open_or_close; }
-void set_bodies_hook(std::vector<int> (*bodies)()) { bodies_hook() = bodies; }
+void register_open_file_counter(const char* owner, int (*count)()) { open_file_counters().add(owner, count); }
+void set_work_set_hook(void (*open_or_close)(const int* id, bool open)) { work_set_hook = open_or_close; }
+void set_bodies_hook(std::vector<int> (*bodies)()) { bodies_hook = bodies; }
 int open_files_of_families() {
   int n = 0;
   for (const auto& c : open_file_counters()) n += c.second();
   return n;
 }
 void open_or_close_work_set(const int* id, bool open) {
-  if (work_set_hook() != nullptr) work_set_hook()(id, open);
+  if (work_set_hook != nullptr) work_set_hook(id, open);
 }
 }  // namespace zjhost::files::detail
 
 void PSLOAD_for_all_bodies(Orv::PSLOAD_data* data, PSLOAD_body_fn fn, void* context) {
   if (zjhost::enter("PSLOAD_for_all_bodies", data ? data->part : 0u)) return;
   if (fn == nullptr) return;
-  if (bodies_hook() == nullptr) return;
-  for (int body : bodies_hook()()) fn(body, context);
+  if (bodies_hook == nullptr) return;
+  for (int body : bodies_hook()) fn(body, context);
 }

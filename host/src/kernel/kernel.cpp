@@ -681,20 +681,17 @@ std::map<tag_t, int>& curve_types() {
 }
 [[maybe_unused]] const bool kCurveTypesReset =
     (zjhost::register_reset_hook("kernel curve types", [] { curve_types().clear(); }), true);
-zjhost::kernel::OccurrencePrototypeHook& occurrence_prototype_hook() {
-  static zjhost::kernel::OccurrencePrototypeHook hook = nullptr;
-  return hook;
-}
+zjhost::kernel::OccurrencePrototypeHook occurrence_prototype_hook = nullptr;  // set at load
 }  // namespace
 void zjhost::kernel::set_occurrence_prototype_hook(OccurrencePrototypeHook hook) {
-  occurrence_prototype_hook() = hook;
+  occurrence_prototype_hook = hook;
 }
 int es7010_occ(const tag_t* entity) {
   if (auto st = zjhost::enter("es7010_occ", entity)) return *st;
   auto it = board().kernel_tags.find(*entity);
   tag_t prototype = NULL_TAG;
-  if (it == board().kernel_tags.end() && occurrence_prototype_hook() != nullptr &&
-      occurrence_prototype_hook()(*entity, &prototype))
+  if (it == board().kernel_tags.end() && occurrence_prototype_hook != nullptr &&
+      occurrence_prototype_hook(*entity, &prototype))
     it = board().kernel_tags.find(prototype);
   return it == board().kernel_tags.end() ? 0 : it->second;
 }

@@ -16,10 +16,7 @@ using namespace zjhost::rm;          // NOLINT
 using namespace zjhost::rm::detail;  // NOLINT
 
 namespace {
-zjhost::kernel::MatrixValuesHook& matrix_values_hook() {
-  static zjhost::kernel::MatrixValuesHook hook = nullptr;
-  return hook;
-}
+zjhost::kernel::MatrixValuesHook matrix_values_hook = nullptr;  // set at load
 constexpr int kMatrixLink = 73665;
 constexpr int kMatrixUsers = 536944577;
 constexpr int kPointPairs = 202643200;
@@ -156,7 +153,7 @@ void set_old_entity(tag_t entity, const OldEntity& data) {
 void es7141(const tag_t* matrix, double values[9]) {
   for (int i = 0; i < 9; ++i) values[i] = i % 4 == 0 ? 1.0 : 0.0;
   if (zjhost::enter("es7141", *matrix)) return;
-  if (matrix_values_hook() != nullptr) matrix_values_hook()(*matrix, values);
+  if (matrix_values_hook != nullptr) matrix_values_hook(*matrix, values);
 }
 void es7153(const tag_t* entity, double box[4]) {
   std::fill(box, box + 4, 0.0);
@@ -387,4 +384,4 @@ const OldEntity* find_old_entity(tag_t entity) {
 }
 }  // namespace zjhost::geo
 
-void zjhost::kernel::set_matrix_values_hook(MatrixValuesHook hook) { matrix_values_hook() = hook; }
+void zjhost::kernel::set_matrix_values_hook(MatrixValuesHook hook) { matrix_values_hook = hook; }

@@ -132,12 +132,12 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence) {
 
 namespace {
 // The kernel's look-ups fall back from an occurrence to its prototype.
-const bool kOccurrencePrototypeHook = (zjhost::kernel::set_occurrence_prototype_hook([](tag_t object, tag_t* prototype) {
-                                         if (!OCC_is_occurrence(object)) return false;
-                                         *prototype = OCC_ask_prototype_of_occ(object);
-                                         return true;
-                                       }),
-                                       true);
+bool occurrence_prototype(tag_t object, tag_t* prototype) {
+  if (!OCC_is_occurrence(object)) return false;
+  *prototype = OCC_ask_prototype_of_occ(object);
+  return true;
+}
+const bool kOccurrencePrototypeHook = (zjhost::kernel::set_occurrence_prototype_hook(&occurrence_prototype), true);
 }  // namespace
 
 void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "om/tag_flags.h"
+#include "system/named_hooks.h"
 #include "zjhost/system.h"
 
 struct PART_history_list_s {
@@ -330,7 +331,7 @@ void CONTEXT_set_work_part(tag_t part) {
 
 namespace {
 struct PartHooks {
-  std::vector<std::pair<std::string, zjhost::PartOfObjectHook>> part_of_object;
+  zjhost::detail::NamedHooks<zjhost::PartOfObjectHook> part_of_object;
   zjhost::UnloadedFileHooks unloaded;
   zjhost::CsysFrameHook csys_frame = nullptr;
   zjhost::PartReaderHook reader = nullptr;
@@ -342,12 +343,7 @@ PartHooks& part_hooks() {
 }  // namespace
 
 void zjhost::register_part_of_object_hook(const char* owner, PartOfObjectHook hook) {
-  for (auto& h : part_hooks().part_of_object)
-    if (h.first == owner) {
-      h.second = hook;
-      return;
-    }
-  part_hooks().part_of_object.emplace_back(owner, hook);
+  part_hooks().part_of_object.add(owner, hook);
 }
 void zjhost::set_unloaded_file_hooks(UnloadedFileHooks hooks) { part_hooks().unloaded = hooks; }
 void zjhost::set_csys_frame_hook(CsysFrameHook hook) { part_hooks().csys_frame = hook; }
@@ -376,8 +372,8 @@ tag_t PART_ask_part_of_object(tag_t object) {
 
 char* PART_ask_filename_of_tag(tag_t object) {
   if (zjhost::enter("PART_ask_filename_of_tag", object)) return nullptr;
-  if (const std::string* file = part_hooks().unloaded.file_of != nullptr ? part_hooks().unloaded.file_of(object) : nullptr)
-    return SM_sprintf("%s", file->c_str());
+  const auto file_of = part_hooks().unloaded.file_of;
+  if (const std::string* file = file_of != nullptr ? file_of(object) : nullptr) return SM_sprintf("%s", file->c_str());
   const tag_t part = PART_ask_part_of_object(object);
   const Orv::PART_part* p = zjhost::find_part(part);
   return p == nullptr ? nullptr : SM_sprintf("%s", p->file_name_.c_str());

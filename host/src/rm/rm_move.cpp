@@ -1,11 +1,11 @@
 // Record moves between entities and the replacement of an object by another, as
 // the annotation conversions use them: records go with their links, and links that
 // name the replaced entity are re-pointed at its successor.
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "rm_internal.h"
+#include "system/named_hooks.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -27,8 +27,8 @@ using namespace zjhost::rm;
 using namespace zjhost::rm::detail;
 
 namespace {
-std::vector<std::pair<const char*, void (*)(tag_t, tag_t)>>& replace_hooks() {
-  static auto* hooks = new std::vector<std::pair<const char*, void (*)(tag_t, tag_t)>>;  // outlive resets
+zjhost::detail::NamedHooks<void (*)(tag_t, tag_t)>& replace_hooks() {
+  static auto* hooks = new zjhost::detail::NamedHooks<void (*)(tag_t, tag_t)>;  // registered at load
   return *hooks;
 }
 
@@ -139,10 +139,5 @@ void zjhost::rm::append_attribute(tag_t entity, const EsAttribute& attribute) {
 }
 
 void zjhost::rm::register_replace_hook(const char* owner, void (*hook)(tag_t from, tag_t to)) {
-  for (auto& h : replace_hooks())
-    if (std::string_view(h.first) == owner) {
-      h.second = hook;
-      return;
-    }
-  replace_hooks().emplace_back(owner, hook);
+  replace_hooks().add(owner, hook);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include "zjhost/system.h"
 
+#include "named_hooks.h"
+
 #include "zjhost/rm.h"
 
 #include <cctype>
@@ -73,11 +75,8 @@ Blocks& blocks() {
   return b;
 }
 
-struct ResetHooks {
-  std::vector<std::pair<std::string, void (*)()>> hooks;
-};
-ResetHooks& reset_hooks() {
-  static ResetHooks h;
+zjhost::detail::NamedHooks<void (*)()>& reset_hooks() {
+  static zjhost::detail::NamedHooks<void (*)()> h;
   return h;
 }
 
@@ -838,15 +837,7 @@ GlobalBlock& register_block(const std::string& name, std::size_t bytes) {
   return blocks().blocks.emplace(name, GlobalBlock(name, bytes)).first->second;
 }
 
-void register_reset_hook(const char* owner, void (*hook)()) {
-  auto& hooks = reset_hooks().hooks;
-  for (auto& h : hooks)
-    if (h.first == owner) {
-      h.second = hook;
-      return;
-    }
-  hooks.emplace_back(owner, hook);
-}
+void register_reset_hook(const char* owner, void (*hook)()) { reset_hooks().add(owner, hook); }
 
 void reset_all() {
   auto& s = sys();
@@ -867,7 +858,7 @@ void reset_all() {
   MACH__checking_level = 0;
   revins = 48;
   for (auto& [name, b] : blocks().blocks) b.clear();
-  for (auto& h : reset_hooks().hooks) h.second();
+  for (const auto& h : reset_hooks()) h.second();
   // Blocks still handed out belong to the test that took them; persistent blocks
   // (process-wide tables of the plug-in) stay.
   auto& taken = storage().blocks;

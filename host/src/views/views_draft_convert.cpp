@@ -275,7 +275,7 @@ logical SX_line_is_note_associated(tag_t note) {
 void DMV__ask_note_to_vw_boundry_offset(tag_t note, tag_t view, int position, double offset[3]) {
   offset[0] = offset[1] = offset[2] = 0.0;
   if (zjhost::enter("DMV__ask_note_to_vw_boundry_offset", note, view, position)) return;
-  if (zjhost::views::detail::note_origin_hook() != nullptr) zjhost::views::detail::note_origin_hook()(note, offset);
+  if (zjhost::views::detail::note_origin_hook != nullptr) zjhost::views::detail::note_origin_hook(note, offset);
 }
 void DMV_set_label_view(tag_t note, tag_t view, const double origin[3], const double offset[3]) {
   zjhost::enter_j("DMV_set_label_view", note, view, origin[0], origin[1], offset[0], offset[1]);

@@ -28,5 +28,5 @@ MergeViews& mv();
 
 namespace zjhost::views::detail {
 // The annotation family's note origin (set_annotation_hooks), null until registered.
-NoteOriginHook& note_origin_hook();
+extern NoteOriginHook note_origin_hook;
 }  // namespace zjhost::views::detail

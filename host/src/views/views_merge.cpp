@@ -26,13 +26,10 @@ using zjhost::views::detail::MergeViews;
 using zjhost::views::detail::mv;
 [[maybe_unused]] const bool kMergeViewsRegistered =
     (zjhost::register_reset_hook("views merge", [] { mv() = MergeViews{}; }), true);
-zjhost::views::ContainerMembersHook& container_members_hook() {
-  static zjhost::views::ContainerMembersHook hook = nullptr;
-  return hook;
-}
+zjhost::views::ContainerMembersHook container_members_hook = nullptr;  // set at load
 std::vector<tag_t> dependents_of(tag_t view) {
   std::vector<tag_t> members;
-  if (container_members_hook() != nullptr && container_members_hook()(view, &members)) return members;
+  if (container_members_hook != nullptr && container_members_hook(view, &members)) return members;
   std::vector<tag_t> out;
   for (auto& [e, v] : mv().dependent)
     if (v == view) out.push_back(e);
@@ -315,13 +312,10 @@ void set_display_ineligible(tag_t entity, bool on) { mv().ineligible[entity] = o
 }  // namespace zjhost::views
 
 namespace zjhost::views::detail {
-NoteOriginHook& note_origin_hook() {
-  static NoteOriginHook hook = nullptr;
-  return hook;
-}
+NoteOriginHook note_origin_hook = nullptr;  // set at load
 }  // namespace zjhost::views::detail
 
 void zjhost::views::set_annotation_hooks(NoteOriginHook origin, ContainerMembersHook members) {
-  detail::note_origin_hook() = origin;
-  container_members_hook() = members;
+  detail::note_origin_hook = origin;
+  container_members_hook = members;
 }
