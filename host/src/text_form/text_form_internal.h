@@ -3,6 +3,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zjhost/types.h"
@@ -13,6 +14,10 @@ using json = nlohmann::ordered_json;
 
 // A value on one line as the text form prints it (", " and ": " between items).
 std::string one_line(const json& j);
+
+// The ids the entities and objects of parts read from the text form had there, by
+// part and host tag (the reader notes them, a snapshot of the part shows them).
+std::unordered_map<tag_t, std::unordered_map<tag_t, int>>& read_ids();
 
 // Follows a JSON text character by character, telling which characters lie outside
 // its strings (a string's quotes lie inside it).

@@ -1,0 +1,27 @@
+// What the object manager's sources share: objects by tag, attribute cells by id and
+// the hooks and kinds the families declare for attributes.
+#pragma once
+#include <unordered_map>
+
+#include "zjhost/om.h"
+#include "zjhost/types.h"
+
+namespace zjhost::om::detail {
+
+// The object of the tag, null when it names none.
+Orv::OM::Object* lookup(tag_t tag);
+// The object's tag, NULL_TAG for no object.
+tag_t tag_of(const Orv::OM::Object* object);
+// The attribute of a cell id, or of its class and member (registered when new); null,
+// a misuse, when the cell gives neither.
+const zjhost::AttributeInfo* resolve(const Orv::OM::AttributeId& att);
+// False, a misuse, when the object is null.
+bool check_object(const char* fn, const Orv::OM::Object* object);
+
+// Hooks of array writes by class and of integer writes by attribute, and the kinds of
+// arrays by attribute (families register them once; they outlive resets).
+std::unordered_map<Orv::OM::ClassId, zjhost::ArrayWriteHook>& array_write_hooks();
+std::unordered_map<int, zjhost::IntWriteHook>& int_write_hooks();
+std::unordered_map<int, zjhost::ArrayKind>& array_kinds();
+
+}  // namespace zjhost::om::detail
