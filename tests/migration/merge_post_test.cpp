@@ -3,12 +3,14 @@
 // transform list, group names and the tolerance settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "merge_fixture.h"
 #include "migration/part_merge.h"
 #include "zjhost/annotation.h"
+#include "zjhost/annotation_fixup.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -21,6 +23,8 @@ namespace {
 using namespace merge_test;
 using zjhost::testing::PartBuilder;
 using zjhost::testing::rtc;
+
+constexpr int kTypeImage = 177;
 
 bool gone(tag_t t) { return zjhost::rm::find_entity(t) == nullptr; }
 
@@ -303,6 +307,60 @@ TEST(MergePass, ClassRulesReachSubclasses) {
     const std::string expected = std::string(r.operation) + "(" + std::to_string(b.s.tag("e")) + ")";
     EXPECT_EQ(calls(r.operation), std::vector<std::string>{expected});
   }
+}
+
+// Tabular notes of the tabular-note class (parts lists among them) stay off the
+// transform list; annotation targets and images of classes derived from the named
+// ones are re-attached and kept like those.
+TEST(MergePass, ClassTestsOfTheDisplayAndTransformStepsReachSubclasses) {
+  zjhost::register_host_class("Orv::ANN_TARGET", "Orv::RM_entity");
+  zjhost::register_host_class("Orv::Annot::Image", "Orv::RM_entity");
+  const Orv::OM::ClassId target_class = zjhost::register_host_class("Orv::ANN_TARGET_label", "Orv::ANN_TARGET");
+  const Orv::OM::ClassId image_class = zjhost::register_host_class("Orv::Annot::ImageOnSheet", "Orv::Annot::Image");
+  zjhost::rm::set_displayable_type(kTypeImage, true);
+  Built b;
+  b.s.entity(165, 1).as("note").entity(165, 11).as("plist").entity(165, 1).as("other");
+  b.s.entity(RM_TYPE_LINE).as("target").entity(kTypeImage).as("image").entity(kTypeImage).as("unflagged");
+  b.build();
+  RM_change_entity_class(b.s.tag("note"), TABNOTClassId, -1, nullptr);
+  RM_change_entity_class(b.s.tag("plist"), PLISTClassId, -1, nullptr);
+  RM_change_entity_class(b.s.tag("target"), target_class, -1, nullptr);
+  RM_change_entity_class(b.s.tag("image"), image_class, -1, nullptr);
+  RM_change_entity_class(b.s.tag("unflagged"), image_class, -1, nullptr);
+  ANNOT_image_set_flag(b.s.tag("image"), true);
+  zjhost::answers().push_int("Orv::Annot::ANASOCandAssociation::HasAssociation", 1);
+  PART_import_modes_s modes = default_modes();
+  modes.import_views = 0;
+  b.run(modes);
+  zjhost::rm::set_displayable_type(kTypeImage, false);
+
+  const std::vector<std::string> transformed = calls("s8007");
+  auto on_list = [&](const char* label) {
+    return std::find(transformed.begin(), transformed.end(), "s8007(&" + std::to_string(b.s.tag(label)) + ")") !=
+           transformed.end();
+  };
+  EXPECT_FALSE(on_list("note"));
+  EXPECT_FALSE(on_list("plist"));
+  EXPECT_TRUE(on_list("other"));
+  EXPECT_EQ(calls("ANN_TARGET_reattach_to_view"),
+            std::vector<std::string>{"ANN_TARGET_reattach_to_view(" + std::to_string(b.s.tag("target")) + ", 0, 1)"});
+  EXPECT_FALSE(gone(b.s.tag("image")));
+  EXPECT_FALSE(ANNOT_image_ask_flag(b.s.tag("image")));
+  EXPECT_TRUE(gone(b.s.tag("unflagged")));
+}
+
+// A facet model moves to a root object made on the new partition's file.
+TEST(MergePass, FacetModelsGoToARootOnTheirNewPartition) {
+  Built b;
+  b.s.entity(138).as("facets").entity(RM_TYPE_LINE).as("model");
+  b.build();
+  zjhost::answers().push_int("FACET_ask_model_of_rm_model", b.s.tag("model"));
+  zjhost::answers().push_int("PART_create_partition", 4711);
+  zjhost::journal().watch("OM_create_root_object");
+  b.run(default_modes());
+  EXPECT_EQ(calls("OM_create_root_object"),
+            std::vector<std::string>{"OM_create_root_object(" + std::to_string(b.s.tag("model")) + ", 4711)"});
+  EXPECT_EQ(calls("TAG_establish_file"), std::vector<std::string>{"TAG_establish_file(4711, \"partition_9\")"});
 }
 
 TEST(MergePass, FailureInThePassCleansUpAndRaisesStamped) {

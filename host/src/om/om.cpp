@@ -682,7 +682,9 @@ Object* OM_create_object(ClassId cls) {
 }
 
 tag_t OM_create_root_object(Object* object, void* file) {
-  if (zjhost::enter("OM_create_root_object", tag_of(object), file)) return NULL_TAG;
+  // The file is handed over as the address of its tag (null: none); the journal shows the tag.
+  const tag_t file_tag = file == nullptr ? NULL_TAG : *static_cast<const tag_t*>(file);
+  if (zjhost::enter("OM_create_root_object", tag_of(object), file_tag)) return NULL_TAG;
   if (!check_object("OM_create_root_object", object)) return NULL_TAG;
   auto& roots = world().roots;
   if (std::find(roots.begin(), roots.end(), object->tag_) == roots.end()) roots.push_back(object->tag_);

@@ -11,6 +11,7 @@
 #include "migration/part_merge.h"
 #include "support/support.h"
 #include "zjhost/annotation.h"
+#include "zjhost/annotation_fixup.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/modeling.h"
 #include "zjhost/occurrences.h"
@@ -95,6 +96,11 @@ bool is_a(const Orv::OM::Object* object, const char* name) {
   if (object == nullptr) return false;
   const Orv::OM::ClassId cls = zjhost::class_id(name);
   return cls != 0 && Orv::OM::IsSubClass(object->GetClassId(), cls);
+}
+
+// The same for a class the host keeps in a cell of its own.
+bool is_of(const Orv::OM::Object* object, Orv::OM::ClassId cls) {
+  return object != nullptr && OM_IsSubClass(object->GetClassId(), cls);
 }
 
 // Working data of one pass.
@@ -395,7 +401,6 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
     }
     // Class rules: objects of the class or of a subclass of it.
     Orv::OM::Object* object = TAG_ask_pointer_of_tag(e);
-    const std::string cls = object == nullptr ? std::string() : zjhost::class_name(object->GetClassId());
     const bool tolerance_feature = is_a(object, "Orv::TOL_FEAT_feature") || is_a(object, "Orv::TOL_FEAT_specification");
     const bool annotation = !tolerance_feature && is_a(object, "Orv::ANNOT_annotation");
     if (tolerance_feature || annotation) {
@@ -448,7 +453,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
         if ((ANN_USRSYM_is_unified_symbol_piece(e) || Orv::Annot::CustomSymbolUtil::IsTextSymbol(e)) &&
             (RM_ask_entity_state(e) & 3) != RM_STATE_CONDEMNED)
           RM_condemn_entity(e);
-        if (cls == "Orv::ANN_TARGET" && Orv::Annot::ANASOCandAssociation::HasAssociation(e)) {
+        if (is_a(object, "Orv::ANN_TARGET") && Orv::Annot::ANASOCandAssociation::HasAssociation(e)) {
           if (code == 1) {
             ANNOT_associativity_s assoc{};
             ANN_TARGET_ask_associativity(e, code, &assoc);
@@ -465,7 +470,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
         for (int i = 0; i < views.count(); ++i)
           if (VIEW_ask_type(views[i]) != kViewTypeDrawingSheet) drop = true;
         if (views.count() == 0) {
-          if (cls == "Orv::Annot::Image" && ANNOT_image_ask_flag(e)) {
+          if (is_a(object, "Orv::Annot::Image") && ANNOT_image_ask_flag(e)) {
             Orv::OM::OM__log(object);
             ANNOT_image_set_flag(e, false);
           } else {
@@ -489,7 +494,7 @@ void importable(Pass& p, int type, tag_t start, int start_state) {
     if (!alive(state) && !suppressed && !SO_is_subclass(e)) continue;
     const bool is_csys = type == RM_TYPE_COORDINATE_SYSTEM;
     if (suppressed || RM_is_entity_transformable(e)) {
-      const bool excluded = (type == kTypeTabularNote && cls == "Orv::TABNOT") || type == kTypeOccurrence ||
+      const bool excluded = (type == kTypeTabularNote && is_of(object, TABNOTClassId)) || type == kTypeOccurrence ||
                             (is_csys && !ES_is_eligible_for_display(e)) || ANN_USRSYM_is_unified_symbol_piece(e);
       if (!excluded) PART__merge_collect_transformable(e);
     } else if (type == RM_TYPE_UDO) {
@@ -564,10 +569,10 @@ void before_the_pass(Pass& p, const tag_t* first_new, tag_t first_new_instance, 
     const tag_t model = FACET_ask_model_of_rm_model(e);
     if (model == NULL_TAG) continue;  // no facet model object to move
     char* name = nullptr;
-    const tag_t file = PART_create_partition(p.target, 9, &name);
+    tag_t file = PART_create_partition(p.target, 9, &name);
     TAG_establish_file(file, name);
     if (name != nullptr) SM_free(name);
-    const tag_t root = OM_create_root_object(TAG_ask_pointer_of_tag(model), nullptr);
+    const tag_t root = OM_create_root_object(TAG_ask_pointer_of_tag(model), &file);
     const tag_t old_root = FACET_ask_root_of_model(model);
     OM_import_file(root, old_root);
     OM_set_file_head(model, model);
