@@ -204,29 +204,50 @@ void add_dataset(void* data, void*) {
   zjhost::occ::add_clearance_dataset(static_cast<PART_merge_part_CB_data_s*>(data)->target);
 }
 
+// Each placement holds its matrix's rows as columns (the moved components' matrix is
+// transposed the same way), so a rotated merge or coordinate system turns the new
+// datasets as it turns the components.
 TEST(MergeClearance, NewDatasetsTakeTheInverseCsysTimesThePlacement) {
-  PartBuilder t;
-  t.workPart().fileName("t.prt");
-  tag_t target = t.build();
-  tag_t before = zjhost::occ::add_clearance_dataset(target);
-  PartBuilder s;
-  s.fileName("s.prt").entity(RM_TYPE_COORDINATE_SYSTEM, 1).as("csys");
-  tag_t source = s.build();
-  const double csys_origin[3] = {1, 2, 3};
-  zjhost::views::set_csys(s.tag("csys"), csys_origin, kIdentity);
-  CALLBACK_register(PART_merge_part_reason, &add_dataset, nullptr);
-  const double origin[3] = {10, 0, 0};
-  PART_import_modes_s modes = default_modes();
-  unsigned g = 0;
-  PART_merge_part(target, source, "s", &modes, &g, kIdentity, origin, 2.0, EXP_DECLASH_DEFAULT, false, false);
-  MTX4_s m{};
-  double scale = 0;
-  EXPECT_FALSE(zjhost::occ::dataset_transform(before, &m, &scale));
-  tag_t added = CLEAR_ask_next_dataset(target, before);
-  ASSERT_TRUE(zjhost::occ::dataset_transform(added, &m, &scale));
-  const double expected[16] = {2, 0, 0, 9, 0, 2, 0, -2, 0, 0, 2, -3, 0, 0, 0, 1};
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], expected[i], 1e-12) << i;
-  EXPECT_EQ(scale, 2.0);
+  const double quarter_turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  struct Row {
+    const char* name;
+    const double* csys_matrix;
+    double csys_origin[3];
+    const double* matrix;
+    double origin[3];
+    double scale;
+    double expected[16];
+  } rows[] = {
+      {"ScaledAndMoved", kIdentity, {1, 2, 3}, kIdentity, {10, 0, 0}, 2.0,
+       {2, 0, 0, 9, 0, 2, 0, -2, 0, 0, 2, -3, 0, 0, 0, 1}},
+      {"RotatedMerge", kIdentity, {0, 0, 0}, quarter_turn, {10, 0, 0}, 1.0,
+       {0, 1, 0, 10, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {"RotatedCsys", quarter_turn, {0, 0, 0}, kIdentity, {10, 0, 0}, 1.0,
+       {0, -1, 0, 0, 1, 0, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zjhost::testing::reset();
+    PartBuilder t;
+    t.workPart().fileName("t.prt");
+    tag_t target = t.build();
+    tag_t before = zjhost::occ::add_clearance_dataset(target);
+    PartBuilder s;
+    s.fileName("s.prt").entity(RM_TYPE_COORDINATE_SYSTEM, 1).as("csys");
+    tag_t source = s.build();
+    zjhost::views::set_csys(s.tag("csys"), r.csys_origin, r.csys_matrix);
+    CALLBACK_register(PART_merge_part_reason, &add_dataset, nullptr);
+    PART_import_modes_s modes = default_modes();
+    unsigned g = 0;
+    PART_merge_part(target, source, "s", &modes, &g, r.matrix, r.origin, r.scale, EXP_DECLASH_DEFAULT, false, false);
+    MTX4_s m{};
+    double scale = 0;
+    EXPECT_FALSE(zjhost::occ::dataset_transform(before, &m, &scale));
+    tag_t added = CLEAR_ask_next_dataset(target, before);
+    ASSERT_TRUE(zjhost::occ::dataset_transform(added, &m, &scale));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], r.expected[i], 1e-12) << i;
+    EXPECT_EQ(scale, r.scale);
+  }
 }
 
 TEST(MergeMath, InvertAndMultiplyGiveTheIdentity) {

@@ -46,10 +46,12 @@ void for_each_new_instance(tag_t first, F f) {
   for (tag_t i = first; i != NULL_TAG; i = OCC_cycle_instances_of_part(occ, 1, i)) f(i);
 }
 
+// A 4 x 4 placement (stored row by row): the matrix's three rows, scaled, as its first
+// three columns and the origin as its fourth.
 MTX4_s placement(const double* m, const double* o, double scale) {
   MTX4_s p{};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) p.m[r * 4 + c] = m[r * 3 + c] * scale;
+    for (int c = 0; c < 3; ++c) p.m[c * 4 + r] = m[r * 3 + c] * scale;
     p.m[r * 4 + 3] = o[r];
   }
   p.m[15] = 1.0;
