@@ -111,6 +111,35 @@ TEST(MergeNames, LongSketchNamesAreCutToFitAndARenameThatNeverWorksEnds) {
             std::string::npos);
 }
 
+// A clashing name is cut by whole characters to fit, and each sketch's clash is
+// judged against the names the renames before it left.
+TEST(MergeNames, SketchRenamesCutWholeCharactersAndSeeEarlierRenames) {
+  std::string accented = "a";
+  for (int i = 0; i < 16; ++i) accented += "\xC3\xA9";  // 17 characters, 33 bytes
+  {
+    Built b;
+    b.t.entity(RM_TYPE_SKETCH).name(accented);
+    b.s.entity(RM_TYPE_SKETCH).as("sketch").name(accented);
+    b.build();
+    b.run();
+    // 13 characters and "_0" are the most that fit in 30 bytes.
+    EXPECT_EQ(name_of(b.s.tag("sketch")), accented.substr(0, 27) + "_0");
+  }
+  {
+    // B clashes through C's view and goes; then C is the first sketch of the name and
+    // owns the view of it.
+    zjhost::testing::reset();
+    Built b;
+    b.s.entity(RM_TYPE_SKETCH).as("B").name("X").entity(RM_TYPE_SKETCH).as("C").name("X");
+    b.s.entity(RM_TYPE_VIEW, 1).as("view").name("X");
+    b.build();
+    zjhost::views::set_owner(b.s.tag("view"), b.s.tag("C"));
+    b.run();
+    EXPECT_EQ(name_of(b.s.tag("B")), "X_0");
+    EXPECT_EQ(name_of(b.s.tag("C")), "X");
+  }
+}
+
 TEST(MergeViews, EqualViewReplacesTheImportedOneEverywhere) {
   Built b;
   b.t.entity(RM_TYPE_VIEW, 1).as("top").name("TOP");

@@ -41,6 +41,19 @@ int records_of(tag_t e, int index) {
   return n;
 }
 
+// Characters of a UTF-8 text (continuation bytes not counted), and the bytes its
+// first n characters take.
+std::size_t characters_of(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+std::size_t bytes_of_first_characters(const std::string& text, std::size_t n) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n) break;
+  return at;
+}
+
 // View types whose clashing names take the separator '@'.
 bool at_sign_view_type(int t) { return (t >= 0 && t <= 6) || t == 10 || t == 12 || t == 14 || t == 15; }
 
@@ -137,43 +150,54 @@ void PART__merge_declash_names(tag_t first_new) {
 void PART__merge_rename_sketches(tag_t first_new_sketch) {
   if (first_new_sketch == NULL_TAG) return;
   const tag_t work = CONTEXT_ask_work_part();
-  // The first sketch and the first view of each name in the work part, kept up to
-  // date as sketches are renamed, so each lookup costs what one name costs.
-  auto first_by_name = [work](int type) {
-    std::unordered_map<std::string, tag_t> first;
-    for (tag_t e = ES_cycle_entities_by_type(work, type, NULL_TAG); e != NULL_TAG; e = ES_cycle_entities_by_type(work, type, e))
-      first.emplace(Orv::OM::UserObjectName::Get(e), e);
-    return first;
+  // The sketches of each name in the work part, in part order, kept true as sketches
+  // are renamed, and the first view of each name (no view is renamed here), so each
+  // lookup costs what one name costs.
+  std::unordered_map<std::string, std::vector<tag_t>> sketches;
+  for (tag_t e = ES_cycle_entities_by_type(work, RM_TYPE_SKETCH, NULL_TAG); e != NULL_TAG;
+       e = ES_cycle_entities_by_type(work, RM_TYPE_SKETCH, e))
+    sketches[Orv::OM::UserObjectName::Get(e)].push_back(e);
+  std::unordered_map<std::string, tag_t> views;
+  for (tag_t e = ES_cycle_entities_by_type(work, RM_TYPE_VIEW, NULL_TAG); e != NULL_TAG;
+       e = ES_cycle_entities_by_type(work, RM_TYPE_VIEW, e))
+    views.emplace(Orv::OM::UserObjectName::Get(e), e);
+  auto first_sketch = [&sketches](const std::string& name) {
+    auto it = sketches.find(name);
+    return it == sketches.end() || it->second.empty() ? tag_t{NULL_TAG} : it->second.front();
   };
-  std::unordered_map<std::string, tag_t> sketches = first_by_name(RM_TYPE_SKETCH);
-  const std::unordered_map<std::string, tag_t> views = first_by_name(RM_TYPE_VIEW);
-  auto find = [](const std::unordered_map<std::string, tag_t>& m, const std::string& name) {
-    auto it = m.find(name);
-    return it == m.end() ? tag_t{NULL_TAG} : it->second;
+  auto first_view = [&views](const std::string& name) {
+    auto it = views.find(name);
+    return it == views.end() ? tag_t{NULL_TAG} : it->second;
   };
   const tag_t part = part_of(first_new_sketch);
   for (tag_t s = first_new_sketch; s != NULL_TAG; s = ES_cycle_entities_by_type(part, RM_TYPE_SKETCH, s)) {
     if ((RM_ask_entity_state(s) & 3) != 3) continue;
     const std::string name = Orv::OM::UserObjectName::Get(s);
-    bool clash = find(sketches, name) != s;
+    bool clash = first_sketch(name) != s;
     if (!clash) {
-      const tag_t view = find(views, name);
+      const tag_t view = first_view(name);
       clash = view != NULL_TAG && estt32(&view) != s;
     }
     if (!clash) continue;
-    int k = static_cast<int>(name.size());
+    // The name is cut by characters, never inside one.
+    std::size_t k = characters_of(name);
     bool renamed = false;
     for (int i = 0; i < kMaxSketchCandidates && !renamed; ++i) {
       std::string candidate;
       for (;;) {
-        candidate = name.substr(0, static_cast<std::size_t>(k)) + "_" + std::to_string(i);
+        candidate = name.substr(0, bytes_of_first_characters(name, k)) + "_" + std::to_string(i);
         if (k == 0 || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
         --k;
       }
-      if (find(sketches, candidate) != NULL_TAG) continue;
-      if (SKET_ask_sketch_type(s) == 0 && find(views, candidate) != NULL_TAG) continue;
+      if (first_sketch(candidate) != NULL_TAG) continue;
+      if (SKET_ask_sketch_type(s) == 0 && first_view(candidate) != NULL_TAG) continue;
       renamed = SKET_rename_sketch(s, candidate.c_str()) == 0;
-      if (renamed) sketches.emplace(candidate, s);
+      if (renamed) {
+        std::vector<tag_t>& old_bearers = sketches[name];
+        auto at = std::find(old_bearers.begin(), old_bearers.end(), s);
+        if (at != old_bearers.end()) old_bearers.erase(at);
+        sketches[candidate].push_back(s);
+      }
     }
     if (!renamed) ERROR_lprintf("Sketch [%u] could not be renamed, name kept\n", s);
   }
