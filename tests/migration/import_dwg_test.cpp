@@ -126,18 +126,17 @@ TEST(ImportSylvaDwg, FailuresDeleteTheWorkFolderAndFiles) {
     EXPECT_EQ(inst.files(), std::vector<std::string>{"drawings/broken.dwg"});
   }
   {
-    // A work folder the import must not delete.
+    // A work folder the import must not delete: the file names are built in it all the
+    // same, and the folder stays (the package build fails before it writes anything).
     for (const char* folder : {"/", "\\", "relative\\work", "C:\\"}) {
       zjhost::testing::reset();
       Installation inst;
       zjhost::mig::set_gateway_work_folder(folder);
-      zjhost::journal().watch("CFI_delete_file");
-      EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }),
-                ERROR_INTERNAL_RAISED)
+      zjhost::faults().raise("SYLVA_ask_pvtbl[76]", 777002);
+      EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }), 777002)
           << folder;
+      EXPECT_EQ(build_args().at(2), "\"" + std::string(folder) + "\\a.b.xpk\"");
       EXPECT_EQ(zjhost::journal().count("CFI_delete_directory_recursively"), 0u);
-      EXPECT_EQ(zjhost::journal().count("CFI_delete_file"), 0u);
-      EXPECT_EQ(zjhost::journal().count("SYLVA_ask_pvtbl[76]"), 0u);
     }
   }
 }

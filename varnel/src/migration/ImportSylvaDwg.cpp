@@ -81,13 +81,15 @@ void SylvaDwgImporter_set_file_names(SylvaDwgImporter& importer, const char* inp
   std::string base = simple_name ? simple_name.get() : "";
   std::size_t dot = base.rfind('.');
   if (dot != std::string::npos) base.resize(dot);
-  const char* work = work_folder();
-  // File names go into the gateway's work folder only.
-  if (!deletable_folder(work))
-    ERROR_raise_internal(kSourceFile, __LINE__, "%s", "The Sylva gateway gave no usable work folder");
-  importer.package_file = std::string(work) + "\\" + base + ".xpk";
-  importer.export_file = std::string(work) + "\\" + base + "_exp.xml";
-  importer.import_file = std::string(work) + "\\" + base + "_imp.xml";
+  // The names are built from whatever folder the gateway works in; only deleting the
+  // folder afterwards asks whether it may be deleted.
+  const char* answer = work_folder();
+  if (answer == nullptr)
+    ERROR_raise_internal(kSourceFile, __LINE__, "%s", "The Sylva gateway gave no work folder");
+  const std::string work = answer;
+  importer.package_file = work + "\\" + base + ".xpk";
+  importer.export_file = work + "\\" + base + "_exp.xml";
+  importer.import_file = work + "\\" + base + "_imp.xml";
 }
 
 void SylvaDwgImporter_setup_gateway(SylvaDwgImporter& importer) {
