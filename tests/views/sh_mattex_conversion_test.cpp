@@ -355,6 +355,43 @@ TEST_F(ShMattex, UnsetCgfxMaterialsGetTextureSpace11) {
   }
 }
 
+// An unnamed material finds the first unnamed texture, and an unnamed texture the
+// first unnamed material, as named ones find theirs.
+TEST_F(ShMattex, UnnamedMaterialsAndTexturesFindEachOther) {
+  {
+    Part p(46);
+    const tag_t t = p.texture(""), m = p.material("");
+    const tag_t body = p.body();
+    p.b.build();
+    ES_link_texture(body, t);
+    ES_link_texture(body, t);
+    SH_MATTEX_qj6_fix_multiple_mattex_assignment();
+    EXPECT_EQ(zjhost::views::texture_links(body), (Tags{t}));
+    EXPECT_EQ(zjhost::views::material_links(body), (Tags{m}));
+  }
+  {
+    zjhost::testing::reset();
+    Part p;
+    const tag_t image = p.material("", 4), tex = p.texture("", 0, 2.0);
+    const tag_t body = p.body();
+    p.b.build();
+    ES_link_material(body, image);
+    SH_MATTEX_qj2_convert_to_same_mattex_name();
+    const SH_texture_s after = read_texture(tex);
+    EXPECT_EQ(std::vector<int>(after.mask, after.mask + 4), std::vector<int>(4, 0xfffff));
+    EXPECT_EQ(read_material(image).mask, 0xfffff);
+  }
+  {
+    zjhost::testing::reset();
+    Part p(46);
+    p.cgfx("", 0);
+    const tag_t tex = p.texture("", 0, 0.0, 5);
+    p.b.build();
+    SH_MATTEX_qj6_fix_cgfx_material_texture_space_setting();
+    EXPECT_EQ(read_texture(tex).space, 11);
+  }
+}
+
 // The QJ2 and QJ6 steps clear only a mark they set.
 TEST_F(ShMattex, AMarkSetBeforeTheStepStays) {
   Part p(39);

@@ -83,18 +83,16 @@ std::string name_of(int type, tag_t mattex) {
   return record_name(r.name);
 }
 
-// The first texture of the part bearing the name; 0 when none (an empty name is
-// looked for nowhere).
+// The first texture of the part bearing the name (an empty name too: it finds the
+// first unnamed texture, as the host's material look-up finds the first unnamed
+// material); 0 when none.
 tag_t find_texture_by_name(tag_t rm_part, const std::string& name) {
-  if (name.empty()) return NULL_TAG;
   for (tag_t texture : entities_of(rm_part, RM_TYPE_SHADING_TEXTURE))
     if (name_of(RM_TYPE_SHADING_TEXTURE, texture) == name) return texture;
   return NULL_TAG;
 }
 
-tag_t find_material_by_name(const std::string& name) {
-  return name.empty() ? NULL_TAG : MATTEX_find_material_by_name(name.c_str());
-}
+tag_t find_material_by_name(const std::string& name) { return MATTEX_find_material_by_name(name.c_str()); }
 
 int count_objects(int type, tag_t mattex) {
   int count = 0;
@@ -356,9 +354,11 @@ void MATTEX__fix_multiple_assignments(int count, const tag_t* textures) {
 namespace {
 
 // Deletes a part's material that has the standard material's name when it differs
-// from the standard one.
+// from the standard one. A standard entry without a name stands for no material of
+// the part: the part's unnamed material is not deleted on its account (nor its
+// unnamed texture below).
 void delete_differing_std_material(const char* name, const SH_material_s* standard) {
-  if (name == nullptr) return;
+  if (name == nullptr || name[0] == '\0') return;
   const tag_t material = find_material_by_name(name);
   if (material == NULL_TAG || UPDATE_is_entity_logged_to_delete(material)) return;
   SH_material_s own;
@@ -367,7 +367,7 @@ void delete_differing_std_material(const char* name, const SH_material_s* standa
 }
 
 void delete_differing_std_texture(const char* name, const SH_texture_s* standard) {
-  if (name == nullptr) return;
+  if (name == nullptr || name[0] == '\0') return;
   const tag_t texture = find_texture_by_name(work_rm_part(), name);
   if (texture == NULL_TAG || UPDATE_is_entity_logged_to_delete(texture)) return;
   SH_texture_s own;
