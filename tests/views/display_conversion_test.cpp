@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,43 @@ TEST_F(DisplayConversion, ValidateRootRepairsAndReloadsTheLayout) {
   EXPECT_EQ(zjhost::journal().calls_of("DSS_LYT_load_layout").at(0).args,
             (std::vector<std::string>{std::to_string(layout), "1", "true", "true"}));
   EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(old54));
+}
+
+// Each further pass of the duplicate repair is traced as a call nested in the pass
+// before it, and each return is followed by "Recursive call succeeded".
+TEST_F(DisplayConversion, DuplicateRepairTracesEachPassAsANestedCall) {
+  PartBuilder b;
+  b.workPart();
+  const tag_t layout = b.entity(61, 0).name("LAY").last();
+  const tag_t member = b.entity(60, 3).name("MEMBER").last();
+  const tag_t root = b.entity(53, 21).last();
+  b.build();
+  zjhost::views::make_display_root(root);
+  zjhost::views::set_display_root(root);
+  zjhost::views::set_drafting_member(member, true);
+  zjhost::views::display().current_layout = layout;
+  add_views(layout, {member, member, member});
+  MACH__checking_level = 1;
+  zjhost::set_debug_flag("DISPLAY_conversion", 1);
+
+  DISPLAY_validate_root();
+
+  EXPECT_EQ(views_of(layout), std::vector<tag_t>{member});
+  const std::string has = "layout " + std::to_string(layout) + " has ";
+  std::vector<std::string> seen;
+  std::istringstream trace(zjhost::trace_log());
+  for (std::string line; std::getline(trace, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line == "enter repair_layout_if_needed" || line == "return repair_layout_if_needed: default exit" ||
+        line == "Recursive call succeeded" || line.rfind(has, 0) == 0)
+      seen.push_back(line);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter repair_layout_if_needed", has + "3 views",
+                                            "enter repair_layout_if_needed", has + "2 views",
+                                            "enter repair_layout_if_needed", has + "1 views",
+                                            "return repair_layout_if_needed: default exit", "Recursive call succeeded",
+                                            "return repair_layout_if_needed: default exit", "Recursive call succeeded",
+                                            "return repair_layout_if_needed: default exit"}));
 }
 
 // A drawing layout the display shows is not examined view by view; type-54

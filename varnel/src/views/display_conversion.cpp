@@ -820,10 +820,21 @@ bool DISPLAY__check_view_fn(tag_t view, void* data) {
 }
 
 void repair_layout_if_needed(unsigned layout) {
-  Trace trace("repair_layout_if_needed");
-  // A drafting member view found twice is removed and the layout looked at again;
-  // every pass removes a view, so the passes end.
+  // A drafting member view found twice is removed and the layout looked at again, as
+  // a call of the routine on itself: each further pass is traced as such a call, nested
+  // in the pass before it, and "Recursive call succeeded" follows its return. The
+  // passes run in a loop (every pass but the last removes a view, so they end), so a
+  // layout with many duplicates needs no deeper stack; the traces of the passes are
+  // closed innermost first, also when a pass fails.
+  struct Passes {
+    std::vector<std::unique_ptr<Trace>> open;
+    ~Passes() {
+      while (!open.empty()) open.pop_back();
+    }
+  } passes;
   for (;;) {
+    passes.open.push_back(std::make_unique<Trace>("repair_layout_if_needed"));
+    const Trace& trace = *passes.open.back();
     const int n = LAYOUT_ask_num_views_in_layout(layout);
     trace.note(__LINE__, "layout %u has %d views", layout, n);
     bool removed = false;
@@ -845,8 +856,11 @@ void repair_layout_if_needed(unsigned layout) {
         trace.note(__LINE__, "Putting new_view %u into layout pos %d", copy, j);
       }
     }
-    if (!removed) return;
-    trace.note(__LINE__, "Recursive call succeeded");
+    if (!removed) break;
+  }
+  while (passes.open.size() > 1) {
+    passes.open.pop_back();
+    passes.open.back()->note(__LINE__, "Recursive call succeeded");
   }
 }
 
@@ -855,7 +869,9 @@ void DISPLAY__validate_current_layout(DISPLAY_root* root) {
   const tag_t layout = DISPLAY__ask_current_layout(root);
   DISPLAY_active_layout_s* active = DISPLAY__ask_layout_from_tag(root, layout);
   trace.note(__LINE__, "current_layout %u", layout);
-  // Without a current layout there is nothing to check or to load.
+  // Decision: without a current layout the check ends here. Taken as written, the
+  // missing active layout would make the layout invalid and the repair would then
+  // load a null layout; there is nothing to check or to load.
   if (layout == NULL_TAG) return;
   bool invalid = false;
   if (active == nullptr) {
