@@ -235,8 +235,9 @@ TEST(DraftAidFixPart, StaleIntersectionLinksAreRepointed) {
     const int reference = (7 << 8) | 5;
     // The point's kind and reference are words 2 and 3 of its one record of code 4.
     tag_t point = drafting::add_draft_point(b.part(), {}, {0.0}, {a, bb});
-    zjhost::rm::add_record(
-        point, rtc(4), {{zjhost::rm::Element::Int(2), zjhost::rm::Element::Int(11), zjhost::rm::Element::Int(reference)}});
+    zjhost::rm::add_record(point, rtc(4),
+                           {{zjhost::rm::Element::Int(2), zjhost::rm::Element::Int(11),
+                             zjhost::rm::Element::Int(reference)}});
     tag_t plain_point = drafting::add_draft_point(b.part(), {2, 11, reference}, {0.0}, {a, bb});
     drafting::add_assoc(dim, 38, point, 0x92, 0);
     drafting::add_assoc(dim, 38, plain_point, 0x91, 0);  // not an intersection type: left alone

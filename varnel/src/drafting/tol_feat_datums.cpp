@@ -258,9 +258,9 @@ void tol_feat_create_datums(tag_t part) {
         const int types[1] = {4};
         TOL_FEAT_DATUM_set_types(datum, 1, types);
       }
-      redirect_references(feature, datum,
-                          {TOL_FEAT_drf_baseClassId, TOL_FEAT_multiple_referenceClassId, Orv::XFORM_ClassId, AXIS_ClassId},
-                          false);
+      redirect_references(
+          feature, datum,
+          {TOL_FEAT_drf_baseClassId, TOL_FEAT_multiple_referenceClassId, Orv::XFORM_ClassId, AXIS_ClassId}, false);
     } else if (tol_feat_is_a(parms, TOL_FEAT_co_datum_parmsClassId)) {
       co_datum_features.push_back(feature);
     }
