@@ -209,44 +209,52 @@ TEST(DraftAidFixPart, GroupMembersWithLinksBecomeDraftPoints) {
 
 // A dimension whose first associativity is an intersection point of two objects A
 // and B; B's associativity that matches the point's reference names the current
-// intersection record.
+// intersection record. Occurrences and dimensions logged for deletion are repaired
+// too.
 TEST(DraftAidFixPart, StaleIntersectionLinksAreRepointed) {
-  PartBuilder b;
-  b.workPart().version(20);
-  b.entity(3).as("A");
-  b.entity(3).as("stale");
-  b.entity(3).as("fresh");
-  b.entity(3).as("other");
-  b.entity(3).as("B");
-  b.entity(26, 6).as("dim");
-  b.build();
-  tag_t dim = b.tag("dim");
-  tag_t a = b.tag("A");
-  tag_t bb = b.tag("B");
-  // B: associativity 1 to another object, 2 to A with type bits 4-7 = 5, modifier 7.
-  drafting::add_assoc(bb, 38, b.tag("other"), 0x50, 7);
-  drafting::add_assoc(bb, 38, a, 0x52, 7);
-  drafting::add_link(bb, 1382, b.tag("other"));
-  drafting::add_link(bb, 1382, b.tag("fresh"));
-  const int reference = (7 << 8) | 5;
-  // The point's kind and reference are words 2 and 3 of its one record of code 4.
-  tag_t point = drafting::add_draft_point(b.part(), {}, {0.0}, {a, bb});
-  zjhost::rm::add_record(point, rtc(4),
-                         {{zjhost::rm::Element::Int(2), zjhost::rm::Element::Int(11), zjhost::rm::Element::Int(reference)}});
-  tag_t plain_point = drafting::add_draft_point(b.part(), {2, 11, reference}, {0.0}, {a, bb});
-  drafting::add_assoc(dim, 38, point, 0x92, 0);
-  drafting::add_assoc(dim, 38, plain_point, 0x91, 0);  // not an intersection type: left alone
-  drafting::add_link(dim, 1382, b.tag("stale"));
-  drafting::add_link(dim, 1382, b.tag("stale"));
+  for (const char* state : {"plain", "logged for deletion", "occurrence"}) {
+    SCOPED_TRACE(state);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(20);
+    b.entity(3).as("A");
+    b.entity(3).as("stale");
+    b.entity(3).as("fresh");
+    b.entity(3).as("other");
+    b.entity(3).as("B");
+    b.entity(26, 6).as("dim");
+    b.build();
+    tag_t dim = b.tag("dim");
+    tag_t a = b.tag("A");
+    tag_t bb = b.tag("B");
+    // B: associativity 1 to another object, 2 to A with type bits 4-7 = 5, modifier 7.
+    drafting::add_assoc(bb, 38, b.tag("other"), 0x50, 7);
+    drafting::add_assoc(bb, 38, a, 0x52, 7);
+    drafting::add_link(bb, 1382, b.tag("other"));
+    drafting::add_link(bb, 1382, b.tag("fresh"));
+    const int reference = (7 << 8) | 5;
+    // The point's kind and reference are words 2 and 3 of its one record of code 4.
+    tag_t point = drafting::add_draft_point(b.part(), {}, {0.0}, {a, bb});
+    zjhost::rm::add_record(point, rtc(4),
+                           {{zjhost::rm::Element::Int(2), zjhost::rm::Element::Int(11),
+                             zjhost::rm::Element::Int(reference)}});
+    tag_t plain_point = drafting::add_draft_point(b.part(), {2, 11, reference}, {0.0}, {a, bb});
+    drafting::add_assoc(dim, 38, point, 0x92, 0);
+    drafting::add_assoc(dim, 38, plain_point, 0x91, 0);  // not an intersection type: left alone
+    drafting::add_link(dim, 1382, b.tag("stale"));
+    drafting::add_link(dim, 1382, b.tag("stale"));
+    if (std::string(state) == "logged for deletion") UPDATE_log_entity_to_delete(dim);
+    if (std::string(state) == "occurrence") zjhost::occ::set_occurrence(dim, true);
 
-  DRAFT_AID_fix_part(20);
+    DRAFT_AID_fix_part(20);
 
-  EXPECT_EQ(zjhost::testing::simple_tags(dim, rtc(1382)), (std::vector<tag_t>{b.tag("fresh"), b.tag("stale")}));
-  EXPECT_EQ(zjhost::rm::out_of_date_state(dim), 1);
-  EXPECT_EQ(zjhost::rm::out_of_date_state(point), 1);
-  EXPECT_EQ(zjhost::rm::out_of_date_state(plain_point), 0);
-  // The stale target lost the back-reference of the re-pointed record only.
-  EXPECT_EQ(zjhost::testing::simple_tags(b.tag("stale"), rtc(1383)), std::vector<tag_t>{dim});
+    EXPECT_EQ(zjhost::testing::simple_tags(dim, rtc(1382)), (std::vector<tag_t>{b.tag("fresh"), b.tag("stale")}));
+    EXPECT_EQ(zjhost::rm::out_of_date_state(dim), 1);
+    EXPECT_EQ(zjhost::rm::out_of_date_state(point), 1);
+    EXPECT_EQ(zjhost::rm::out_of_date_state(plain_point), 0);
+    // The stale target lost the back-reference of the re-pointed record only.
+    EXPECT_EQ(zjhost::testing::simple_tags(b.tag("stale"), rtc(1383)), std::vector<tag_t>{dim});
+  }
 }
 
 TEST(DraftAidFixPart, OutOfRangeWidthsTakeTheDraftingDefaults) {

@@ -333,6 +333,49 @@ TEST(DraftConvertPart, RotationLetterAndSectionLineNotes) {
   EXPECT_TRUE(no_parent);
 }
 
+// The letter a section line is fixed with: its first section view's own label, else
+// the first label of its label table; a table label without text stops it.
+TEST(DraftConvertPart, SectionLineLetterComesFromTheViewLabelOrTheTable) {
+  struct Case {
+    const char* what;
+    bool own_label;
+    bool table_label;
+    const char* text;    // the label's text, null for none
+    const char* letter;  // the letter of the call, null for no call
+  };
+  const Case cases[] = {
+      {"own label with text", true, false, "K", "\"K\""},
+      {"own label without text", true, false, nullptr, "\"(none)\""},
+      {"table label with text", false, true, "T", "\"T\""},
+      {"table label without text", false, true, nullptr, nullptr},
+      {"no label", false, false, nullptr, "\"(none)\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::testing::reset();
+    Fixture f;
+    build_everything(f, 38);
+    const tag_t label = f.b.tag("boundary");
+    const tag_t sxview = f.b.tag("sxview");
+    if (c.text != nullptr) zjhost::views::set_label_text(label, c.text);
+    if (c.own_label) zjhost::views::set_label_pointer(sxview, label);
+    if (c.table_label) {
+      const int first = 0;
+      OM_set_pointer_elem(RM_ask_entity_of_tag(f.b.tag("line")), SX_line_members::label_in_tableAttId,
+                          TAG_ask_pointer_of_tag(label), 1, &first);
+    }
+    zjhost::journal().clear();
+    DRAFT_convert_part(38);
+    const std::vector<zjhost::Call> calls = zjhost::journal().calls_of("SX_fixup_prev18_line_letter");
+    if (c.letter == nullptr) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].line(), "SX_fixup_prev18_line_letter(" + std::to_string(sxview) + ", " + c.letter + ", 0)");
+  }
+}
+
 int draft_convert_stamps(const Orv::Error::Exception& e) {
   int n = 0;
   for (const auto& place : e.Locations()) n += place.first == "varnel/no/ind/draft_convert" ? 1 : 0;
@@ -498,6 +541,7 @@ TEST(DraftConvertViewLetters, ADoubledLetterGivesTheViewItTwiceAndOneReference) 
   LetterPart p;
   build_letters(p, "SECTION <W@SXLNLT1>-<W@SXLNLT1>", "SEE <W@SXLNLT1> HERE", "A");
   zjhost::journal().clear();
+  zjhost::journal().watch("to_locale");
   DRAFT_convert_part(36);
   const tag_t view = p.b.tag("view");
   EXPECT_EQ(zjhost::views::view_letter(view), "A-A");
@@ -512,6 +556,8 @@ TEST(DraftConvertViewLetters, ADoubledLetterGivesTheViewItTwiceAndOneReference) 
   auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("SX_line_create_label(" + std::to_string(p.b.tag("line")) + ", \"A\", true)"));
   EXPECT_TRUE(has("SX_fixup_prev17_line_letter(" + std::to_string(view) + ", \"A\")"));
+  // The attribute title is read in the locale's characters.
+  EXPECT_TRUE(has("to_locale(\"SXLNLT1\")"));
 
   // Only the dash right after the first reference goes with the later references.
   zjhost::testing::reset();

@@ -206,12 +206,24 @@ TEST(DraftFixupDatum, OffsetOnADimensionTakesTheSideOfTheArrow) {
     vd::fixup_datum_symbol(d.symbol, 30);
     EXPECT_DOUBLE_EQ(OM_ask_real(d.parms(), Orv::Annot::DatumOnDimensionParms::offsetAttId), ox > 10 ? 4.0 : -4.0);
   }
-  // Extension line 3 is none: the offset stays.
-  Datum d(26, 0, 14.0, 0.0);
-  d.give_parms(Orv::Annot::DatumOnDimensionParmsFactory::object(1.0, 1, 0.0));
-  d.state().extline = 3;
-  vd::fixup_datum_symbol(d.symbol, 30);
-  EXPECT_DOUBLE_EQ(OM_ask_real(d.parms(), Orv::Annot::DatumOnDimensionParms::offsetAttId), 0.0);
+  // Extension line 3 is none: the offset stays. Line 0 still takes the datum's own
+  // end points, but has no dimension extension line to fall back on.
+  struct Case {
+    int extline;
+    bool has_endpoints;
+    double offset;
+  };
+  const Case cases[] = {{3, true, 0.0}, {0, true, 4.0}, {0, false, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extline);
+    Datum d(26, 0, 14.0, 0.0);
+    d.give_parms(Orv::Annot::DatumOnDimensionParmsFactory::object(1.0, 1, 0.0));
+    d.state().has_endpoints = c.has_endpoints;
+    d.state().end[0] = 10.0;
+    d.state().extline = c.extline;
+    vd::fixup_datum_symbol(d.symbol, 30);
+    EXPECT_DOUBLE_EQ(OM_ask_real(d.parms(), Orv::Annot::DatumOnDimensionParms::offsetAttId), c.offset);
+  }
 }
 
 TEST(DraftFixupDatum, ParameterOnALinearFeatureAndTheStubFlip) {

@@ -127,6 +127,8 @@ TEST(DraftFixupText, CreationReleaseTestReadsTheSaveHistory) {
       {{"Velkor V11.0.3.2 "}, {26}, 26, false},
       {{"Velkor V11.0.0 "}, {26}, 26, true},
       {{"Velkor V11.1.0 "}, {26}, 26, false},
+      {{"Velkor V11.-1.0 "}, {26}, 26, false},
+      {{"Velkor V11.-1.0 ", "Velkor V10.3.0 "}, {26, 26}, 26, true},
       {{"Velkor V12.0.0 ", "Velkor V10.3.0 "}, {26, 26}, 26, true},
       {{"Velkor V10.3.0 "}, {25}, 26, false},
   };

@@ -127,6 +127,20 @@ TEST(Kc6068, BoxTestComparesMappedCorners) {
   EXPECT_FALSE(t.transferred());
 }
 
+// The box corners are points of the annotation's plane: a stored z plays no part,
+// whatever the orientation (here z would go to the drawing's x).
+TEST(Kc6068, BoxCornersAreTakenInTheAnnotationPlane) {
+  Scene s(RM_TYPE_DRAFTING_AID, 1);
+  const double about_y[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+  tag_t matrix = NULL_TAG;
+  ES_create_matrix_in_part(s.b.part(), about_y, 3, &matrix);
+  ES_set_matrix_of_entity(s.ann, matrix);
+  const double corners[2][3] = {{1.0, 1.0, 50.0}, {9.0, 4.0, 50.0}};
+  ANN_set_box_corners(s.ann, corners);
+  EXPECT_EQ(s.run(), 1);
+  EXPECT_TRUE(s.transferred());
+}
+
 TEST(Kc6068, AssociatedObjectsMustBeSeenInTheViewsConcerned) {
   struct Case {
     const char* what;

@@ -248,25 +248,30 @@ TEST(TolFeatDatums, AFeatureWithParametersGetsADatumAndReferencesFollowIt) {
   EXPECT_NE(labels[1].args[2], "0");
 }
 
+// A single frame (a frame base too) naming the feature follows the datum for both kinds
+// of parameters; its datum members are walked only for a co-datum feature.
 TEST(TolFeatDatums, CoDatumFeaturesRedirectSingleFramesThroughTheirDatumMembers) {
-  DatumPart p = datum_part(TOL_FEAT_co_datum_parmsClassId);
-  const Orv::OM::AttributeId ref = zjhost::attribute_id("TOL_FEAT_drf_single", "tol_ref", true);
-  const Orv::OM::AttributeId member_ref = zjhost::attribute_id("TOL_DATUM_member", "tol_ref", true);
-  tag_t frame = p.entity(159, TOL_FEAT_drf_singleClassId);
-  OM_set_tag(ptr(frame), ref, p.feature_);
-  tag_t member = zjhost::tol::new_object(zjhost::register_host_class("TOL_DATUM_member", "Orv::OM::TaggedObject"));
-  OM_set_tag(ptr(member), member_ref, p.feature_);
-  obj(frame).datum_members = {member};
-  tag_t plain = zjhost::tol::new_object(zjhost::register_host_class("TOL_PLAIN_holder", "Orv::OM::TaggedObject"));
-  OM_set_tag(ptr(plain), zjhost::attribute_id("TOL_PLAIN_holder", "tol_ref", true), p.feature_);
+  for (bool co_datum : {true, false}) {
+    SCOPED_TRACE(co_datum ? "co-datum" : "datum identifier");
+    DatumPart p = datum_part(co_datum ? TOL_FEAT_co_datum_parmsClassId : TOL_FEAT_datum_ident_parmsClassId);
+    const Orv::OM::AttributeId ref = zjhost::attribute_id("TOL_FEAT_drf_single", "tol_ref", true);
+    const Orv::OM::AttributeId member_ref = zjhost::attribute_id("TOL_DATUM_member", "tol_ref", true);
+    tag_t frame = p.entity(159, TOL_FEAT_drf_singleClassId);
+    OM_set_tag(ptr(frame), ref, p.feature_);
+    tag_t member = zjhost::tol::new_object(zjhost::register_host_class("TOL_DATUM_member", "Orv::OM::TaggedObject"));
+    OM_set_tag(ptr(member), member_ref, p.feature_);
+    obj(frame).datum_members = {member};
+    tag_t plain = zjhost::tol::new_object(zjhost::register_host_class("TOL_PLAIN_holder", "Orv::OM::TaggedObject"));
+    OM_set_tag(ptr(plain), zjhost::attribute_id("TOL_PLAIN_holder", "tol_ref", true), p.feature_);
 
-  tol_feat_create_datums(p.part);
-  ASSERT_EQ(obj(p.feature_).datums.size(), 1u);
-  const tag_t datum = obj(p.feature_).datums[0];
-  EXPECT_EQ(obj(datum).flags, std::set<int>{102});
-  EXPECT_EQ(OM_ask_tag(ptr(frame), ref), datum);
-  EXPECT_EQ(OM_ask_tag(ptr(member), member_ref), datum);
-  EXPECT_EQ(OM_ask_tag(ptr(plain), zjhost::attribute_id("TOL_PLAIN_holder", "tol_ref", true)), p.feature_);
+    tol_feat_create_datums(p.part);
+    ASSERT_EQ(obj(p.feature_).datums.size(), 1u);
+    const tag_t datum = obj(p.feature_).datums[0];
+    EXPECT_EQ(obj(datum).flags, std::set<int>{102});
+    EXPECT_EQ(OM_ask_tag(ptr(frame), ref), datum);
+    EXPECT_EQ(OM_ask_tag(ptr(member), member_ref), co_datum ? datum : p.feature_);
+    EXPECT_EQ(OM_ask_tag(ptr(plain), zjhost::attribute_id("TOL_PLAIN_holder", "tol_ref", true)), p.feature_);
+  }
 }
 
 TEST(TolFeatDatums, NothingChangedLogsNoDatum) {

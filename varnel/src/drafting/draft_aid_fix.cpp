@@ -452,7 +452,6 @@ void DRAFT_AID_fix_part(int version) {
     }
     type = RM_TYPE_DIMENSION;
     for (tag_t dim = NULL_TAG; es0064(&type, &dim) != NULL_TAG;) {
-      if (OCC_is_occurrence(dim) || UPDATE_is_entity_logged_to_delete(dim)) continue;
       int subtype = RM_ask_entity_subtype(dim);
       if (subtype == 6 || subtype == 7) repair_intersection_links(dim);
     }

@@ -332,7 +332,9 @@ void section_line_letter(tag_t line) {
   varnel::HostArray<char> text;
   if (text_label != NULL_TAG) {
     *text.out() = VIEW_view_label_ask_label(text_label);
-    if (text.get() == nullptr) return;
+    // The view's own label without text still fixes the line, with no letter; a
+    // first label of the table without text leaves it.
+    if (text.get() == nullptr && label == NULL_TAG) return;
   }
   SX_fixup_prev18_line_letter(view, text.get(), notes.count(), notes.get());
 }
@@ -403,7 +405,10 @@ void view_letter_of_label_note(tag_t note, tag_t view) {
   const std::size_t close = line->find('>', at);
   // A reference that is never closed names no attribute: the note stays as it is.
   if (close == std::string::npos) return;
-  const std::string title = line->substr(at + 3, close - at - 3);
+  // The title in the locale's characters (as stored when the locale gives none).
+  const std::string stored = line->substr(at + 3, close - at - 3);
+  varnel::HostArray<char> local(to_locale(stored.c_str()));
+  const std::string title = local.get() != nullptr ? local.get() : stored;
   const std::string reference = "<W@" + title + ">";
   const std::size_t dash = line->find('-', at);
   const bool has_dash = dash != std::string::npos;

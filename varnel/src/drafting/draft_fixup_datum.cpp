@@ -202,9 +202,10 @@ void offset_on_dimension(tag_t symbol) {
   const tag_t dimension = first_object(symbol);
   if (dimension == NULL_TAG || !ANN_ARROW_has_arrows(symbol)) return;
   const int line = ANN_DATUM_ask_extline_assoc(symbol);
-  if (line < 1 || line > 2) return;
+  if (line > 2) return;
   V3 start{}, end{};
   if (!ANN_DATUM_ask_dim_ext_line_endpts(symbol, start.data(), end.data())) {
+    if (line < 1) return;  // no extension line of the dimension to fall back on
     double lines[2][6], m[9];
     DIM_ask_dimension_extension_lines(dimension, lines);
     ANN_SYMBOL_ask_orientation(symbol, m);

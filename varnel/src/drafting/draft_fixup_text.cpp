@@ -229,6 +229,7 @@ bool ann_text_created_by_old_release(int created, PART_history_list_t history) {
     }
     if (r[0] == 11) {
       if (r[1] > 0) return false;
+      if (r[1] < 0) continue;  // 11.-n is none of the release-11 rows
       if (r[2] == 0) return true;
       return rel.count >= 4 && r[3] < 2;
     }

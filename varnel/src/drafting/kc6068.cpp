@@ -402,8 +402,10 @@ void kc6068(unsigned* annotation, unsigned* views, unsigned* drawing, int* skip_
     for (int c = 0; c < 2; ++c) map526(clip_corners[c], &dwg, &member_view, mapped_clip[c]);
     bool inside = true;
     for (int c = 0; c < 2; ++c) {
+      // A corner is a point of the annotation's plane: its z counts as 0.
+      const double corner[3] = {box[c][0], box[c][1], 0.0};
       double model[3] = {}, drawn[3] = {};
-      h105(orientation, box[c], model);
+      h105(orientation, corner, model);
       map525(model, &dwg, &member_view, drawn);
       for (int axis = 0; axis < 2; ++axis) {
         const double lo = std::min(mapped_clip[0][axis], mapped_clip[1][axis]);

@@ -161,8 +161,10 @@ void walk(tag_t referrer, Redirect& redirect) {
 }
 
 // Redirects the references to the feature from objects of the classes to the datum, a
-// walk per referring object; single frames are also walked through their datum members.
-void redirect_references(tag_t feature, tag_t datum, std::initializer_list<Orv::OM::ClassId> classes) {
+// walk per referring object; with `through_members`, single frames are also walked
+// through their datum members.
+void redirect_references(tag_t feature, tag_t datum, std::initializer_list<Orv::OM::ClassId> classes,
+                         bool through_members) {
   Orv::OM::Object* object = TAG_ask_pointer_of_tag(feature);
   if (object == nullptr || datum == NULL_TAG) return;
   for (Orv::OM::ClassId cls : classes) {
@@ -171,7 +173,7 @@ void redirect_references(tag_t feature, tag_t datum, std::initializer_list<Orv::
     for (int i = 0; i < referrers.count(); ++i) {
       Redirect redirect{feature, datum, {}, false};
       walk(referrers[i], redirect);
-      if (!tol_feat_is_a(referrers[i], TOL_FEAT_drf_singleClassId)) continue;
+      if (!through_members || !tol_feat_is_a(referrers[i], TOL_FEAT_drf_singleClassId)) continue;
       varnel::HostArray<tag_t> members;
       TOL_FEAT_drf_single_ask_datum_members(referrers[i], members.count_out(), members.out());
       for (int k = 0; k < members.count(); ++k) {
@@ -256,8 +258,9 @@ void tol_feat_create_datums(tag_t part) {
         const int types[1] = {4};
         TOL_FEAT_DATUM_set_types(datum, 1, types);
       }
-      redirect_references(feature, datum,
-                          {TOL_FEAT_drf_baseClassId, TOL_FEAT_multiple_referenceClassId, Orv::XFORM_ClassId, AXIS_ClassId});
+      redirect_references(
+          feature, datum,
+          {TOL_FEAT_drf_baseClassId, TOL_FEAT_multiple_referenceClassId, Orv::XFORM_ClassId, AXIS_ClassId}, false);
     } else if (tol_feat_is_a(parms, TOL_FEAT_co_datum_parmsClassId)) {
       co_datum_features.push_back(feature);
     }
@@ -270,7 +273,8 @@ void tol_feat_create_datums(tag_t part) {
       varnel::HostArray<tag_t> datums;
       TOL_FEAT_ask_feature_datums(feature, datums.count_out(), datums.out());
       if (datums.count() > 0)
-        redirect_references(feature, datums[0], {TOL_FEAT_drf_singleClassId, Orv::XFORM_ClassId, AXIS_ClassId});
+        redirect_references(feature, datums[0], {TOL_FEAT_drf_singleClassId, Orv::XFORM_ClassId, AXIS_ClassId},
+                            true);
     }
     if (!changed) return;
     varnel::HostArray<tag_t> datums;
