@@ -629,6 +629,47 @@ TEST(KQJ5EngageEvents, EngageDataReachesTheFollowingMotionOfAGeneratedPath) {
   }
 }
 
+// Set 0's logical 5550 ends as the flag w: any kind of move but none sets it with its
+// i4, also a kind that has no conversion.
+TEST_F(Qj5, SurfaceContourMoveFlagOfEveryKindButNone) {
+  struct Case {
+    int i0, i4;
+    bool w;
+    Orv::PARAM* sc;
+  };
+  Case cases[] = {{15, 1, true, nullptr}, {20, 1, true, nullptr}, {15, 0, false, nullptr}, {0, 1, false, nullptr}};
+  for (Case& c : cases) {
+    c.sc = scopr();
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cam->moveRecord({c.i0, 0, 0, 0, c.i4}, {}), 100};
+    cam->oldNcm(cam->data_of(c.sc), elements);
+  }
+  convert();
+  for (const Case& c : cases)
+    EXPECT_EQ(OPR_ask_ncm(c.sc, 0)->AskLogical(5550), c.w) << "i0=" << c.i0 << " i4=" << c.i4;
+}
+
+// A retract length of method 6 at or below zero is degenerate; with a degenerate engage
+// and no clearance distance the local traverse becomes 730.
+TEST_F(Qj5, PlanarMillRetractLengthAtOrBelowZeroIsDegenerate) {
+  struct Case {
+    double l254;
+    int t4;
+    Orv::PARAM* pm;
+  };
+  Case cases[] = {{-5.0, 730, nullptr}, {0.0, 730, nullptr}, {5.0, 720, nullptr}};
+  for (Case& c : cases) {
+    c.pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+    cam->intValue(c.pm, 240, 0).intValue(c.pm, 241, 2).intValue(c.pm, 250, 6).intValue(c.pm, 251, 1);
+    cam->intValue(c.pm, 304, 2).lengthValue(c.pm, 259, 0.0, 0).lengthValue(c.pm, 254, c.l254, 0);
+  }
+  convert();
+  for (const Case& c : cases) {
+    EXPECT_EQ(type(OPR_ask_ncm(c.pm, 0)->GetRetract()), 111) << c.l254;
+    EXPECT_EQ(type(OPR_ask_ncm(c.pm, 4)->GetTraverse()), c.t4) << c.l254;
+  }
+}
+
 // A host error at each call of the step and of the reconversion reaches the caller with
 // the modes restored and no pool left.
 TEST(KQJ5CamConvertFaults, AHostErrorAtAnyCallLeavesTheModesRestored) {

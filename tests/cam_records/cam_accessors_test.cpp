@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
+#include "zjhost/text_form.h"
 
 namespace {
 
@@ -26,50 +30,63 @@ tag_t one_entity(PartBuilder& b, int type = Orv::RM_TYPE_CAM_OPERATION) {
   return b.tag("e");
 }
 
-void add_ints(tag_t e, int code, std::initializer_list<int> values) {
-  for (int v : values) zjhost::rm::add_record(e, code, Record{{Element::Int(v)}});
+// The entries of a plain int record, held one record per int or, as old parts hold
+// them, as one record of words.
+void add_ints(tag_t e, int code, std::initializer_list<int> values, bool one_record) {
+  if (!one_record) {
+    for (int v : values) zjhost::rm::add_record(e, code, Record{{Element::Int(v)}});
+  } else if (values.size() > 0) {
+    const int count = static_cast<int>(values.size());
+    rm202(&e, &code, &count, values.begin());
+  }
 }
 
-std::vector<int> ints_of(tag_t e, int code) {
-  std::vector<int> out;
-  for (const Record& r : zjhost::rm::records(e, code)) {
-    int first = static_cast<int>(out.size()) + 1, one = 1, v = 0;
-    (void)r;
-    rm402(&e, &code, &first, &one, &v);
-    out.push_back(v);
-  }
+// Every word of the code's records, in record order.
+std::vector<int> words_of(tag_t e, int code) {
+  int words = 0;
+  for (int r = 1; r <= rm503(&e, &code, nullptr); ++r) words += CAM_ask_record_words(&e, &code, &r);
+  std::vector<int> out(static_cast<std::size_t>(words));
+  const int first = 1;
+  if (words > 0) rm402(&e, &code, &first, &words, out.data());
   return out;
 }
 
+using Read = void (*)(const tag_t*, const int*, const int*, int*, int*);
+struct ReadCase {
+  int n, m, error;
+  std::vector<int> values;
+};
+
+void expect_read(Read read, tag_t e, const ReadCase& c) {
+  SCOPED_TRACE(testing::Message() << "n=" << c.n << " m=" << c.m);
+  std::vector<int> out(static_cast<std::size_t>(c.m > 0 && c.m < 8 ? c.m : 1), -7);
+  int error = -1;
+  read(&e, &c.n, &c.m, out.data(), &error);
+  EXPECT_EQ(error, c.error);
+  if (c.error == 0) {
+    EXPECT_EQ(out, c.values);
+  } else {
+    EXPECT_EQ(out[0], -7) << "nothing read on an error";
+  }
+}
+
 TEST(CamIntRange, BoundsOfEveryRangeAccessor) {
-  using Read = void (*)(const tag_t*, const int*, const int*, int*, int*);
   struct Accessor {
     Read read;
     int code;
   };
-  struct Case {
-    int n, m, error;
-    std::vector<int> values;
-  };
   const Accessor accessors[] = {{cam_read_int_range_a, vc::kIntRangeCodeA},
                                 {cam_read_int_range_b, vc::kIntRangeCodeB},
                                 {cam_read_int_range_c, vc::kIntRangeCodeC}};
-  const Case cases[] = {{3, 2, 0, {30, 40}}, {1, 4, 0, {10, 20, 30, 40}}, {3, 3, 1, {}}, {0, 1, 1, {}},
-                        {2, 0, 1, {}},       {2, -1, 1, {}},              {5, 1, 1, {}}, {2, 2147483647, 1, {}}};
+  const ReadCase cases[] = {{3, 2, 0, {30, 40}}, {1, 4, 0, {10, 20, 30, 40}}, {3, 3, 1, {}}, {0, 1, 1, {}},
+                            {2, 0, 1, {}},       {2, -1, 1, {}},              {5, 1, 1, {}}, {2, 2147483647, 1, {}}};
   for (const Accessor& a : accessors) {
-    PartBuilder b;
-    tag_t e = one_entity(b);
-    add_ints(e, a.code, {10, 20, 30, 40});
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << a.code << " n=" << c.n << " m=" << c.m);
-      int out[4] = {-7, -7, -7, -7}, error = -1;
-      a.read(&e, &c.n, &c.m, out, &error);
-      EXPECT_EQ(error, c.error);
-      if (c.error == 0) {
-        EXPECT_EQ(std::vector<int>(out, out + c.m), c.values);
-      } else {
-        EXPECT_EQ(out[0], -7) << "nothing read on an error";
-      }
+    for (bool one_record : {false, true}) {
+      SCOPED_TRACE(testing::Message() << a.code << (one_record ? " one record" : " a record per int"));
+      PartBuilder b;
+      tag_t e = one_entity(b);
+      add_ints(e, a.code, {10, 20, 30, 40}, one_record);
+      for (const ReadCase& c : cases) expect_read(a.read, e, c);
     }
   }
 }
@@ -87,19 +104,49 @@ TEST(CamIntRange, SingleIntIsWrittenOnlyIntoAOneEntryRecord) {
       {cam_write_single_int_b, vc::kIntRangeCodeB, {5}, 1, 0, {99}},
       {cam_write_single_int_c, vc::kIntRangeCodeC, {5}, 1, 0, {99}},
       {cam_write_single_int_b, vc::kIntRangeCodeB, {5, 6}, 1, 1, {5, 6}},
+      {cam_write_single_int_c, vc::kIntRangeCodeC, {5, 6}, 1, 1, {5, 6}},
       {cam_write_single_int_c, vc::kIntRangeCodeC, {5}, 2, 1, {5}},
       {cam_write_single_int_b, vc::kIntRangeCodeB, {}, 1, 1, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " entries=" << c.entries.size() << " n=" << c.n);
-    PartBuilder b;
-    tag_t e = one_entity(b);
-    add_ints(e, c.code, c.entries);
-    int value = 99, error = -1;
-    c.write(&e, &c.n, &value, &error);
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(ints_of(e, c.code), c.after);
+    for (bool one_record : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.code << " entries=" << c.entries.size() << " n=" << c.n
+                                      << (one_record ? " one record" : " a record per int"));
+      PartBuilder b;
+      tag_t e = one_entity(b);
+      add_ints(e, c.code, c.entries, one_record);
+      int value = 99, error = -1;
+      c.write(&e, &c.n, &value, &error);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(words_of(e, c.code), c.after);
+    }
   }
+}
+
+// The one-record form of the shipped old part: each record's entries are its words.
+TEST(CamIntRange, EntriesOfTheShippedOldRecordsAreTheirWords) {
+  zjhost::testing::reset();
+  std::ifstream in(std::string(VARNEL_FIXTURES) + "/cam-old-v06.json");
+  const tag_t part = zjhost::text_form::read(std::string(std::istreambuf_iterator<char>(in), {}));
+  auto named = [&](const char* name) {
+    for (tag_t e : zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 107))
+      if (Orv::OM::UserObjectName::Get(e) == name) return e;
+    return NULL_TAG;
+  };
+  const tag_t p450 = named("PS_450"), groove = named("PS_GROOVE");
+  ASSERT_NE(p450, NULL_TAG);
+  ASSERT_NE(groove, NULL_TAG);
+  // Record 29505088 of PS_450: 470 words, 55 at word 313 and 99 at word 445.
+  for (const ReadCase& c : {ReadCase{313, 1, 0, {55}}, ReadCase{444, 3, 0, {0, 99, 0}}, ReadCase{469, 2, 0, {0, 0}},
+                            ReadCase{470, 2, 1, {}}})
+    expect_read(cam_read_int_range_a, p450, c);
+  // Record 6566240 of PS_GROOVE has 560 words: no single int goes there.
+  const int code = vc::kIntRangeCodeB, first = 1, value = 99;
+  const std::vector<int> before = words_of(groove, code);
+  int error = -1;
+  cam_write_single_int_b(&groove, &first, &value, &error);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(words_of(groove, code), before);
 }
 
 Record real_group(double base) {

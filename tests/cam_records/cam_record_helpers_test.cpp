@@ -76,6 +76,33 @@ TEST(EntityMatrix, NewMatrixOfTheKindTheSubtypeCallsFor) {
   EXPECT_EQ(es_ask_entity_matrix(NULL_TAG), NULL_TAG);
 }
 
+// The count of link-list records decides alone: one of them answers with its link,
+// also when that link is gone; only otherwise does the one group list answer.
+TEST(EntityMatrix, TheOneLinkListRecordAnswersEvenWithoutItsLink) {
+  struct Case {
+    std::vector<const char*> link_list;  // tags of the entity's 592 records ("" the null tag)
+    const char* expected;
+  };
+  const Case cases[] = {{{""}, ""}, {{"matrix"}, "matrix"}, {{"matrix", "other"}, "group"}, {{}, "group"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link_list.size());
+    PartBuilder b;
+    b.workPart();
+    b.entity(RM_TYPE_CAM_GEOMETRY, 9).as("matrix");
+    b.entity(RM_TYPE_CAM_GEOMETRY, 9).as("other");
+    b.entity(15).as("group");
+    b.entity(125, 30).as("dp");
+    b.build();
+    auto tag_of = [&](const char* name) { return *name == '\0' ? NULL_TAG : b.tag(name); };
+    const tag_t dp = b.tag("dp");
+    for (const char* name : c.link_list)
+      zjhost::rm::add_record(dp, rtc(592), zjhost::rm::Record{{zjhost::rm::Element::Tag(tag_of(name)),
+                                                                zjhost::rm::Element::Int(0)}});
+    add_link(dp, 1676, b.tag("group"), 0);
+    EXPECT_EQ(es_ask_entity_matrix(dp), tag_of(c.expected));
+  }
+}
+
 // A packed record image: blank texts, ints and reals at their byte offsets.
 struct PackedImage {
   std::vector<int> words = std::vector<int>(varnel::cam::kPackedRecordBytes / 4);

@@ -58,8 +58,17 @@ TEST(CamV6Names, LoseTheirLastThreeCharacters) {
     const char* name;  // null: none
     const char* want;
   };
-  const Case cases[] = {{100, "ABCDEF", "ABC"}, {107, "XYZ", ""},    {109, "AB", "AB"},
-                        {109, "T", "T"},        {100, nullptr, ""}, {111, "GEOM01", "GEOM01"}};
+  // Characters, not bytes: "\xC3\x89" is one character (E acute), "\xE2\x82\xAC" another.
+  const Case cases[] = {{100, "ABCDEF", "ABC"},
+                        {107, "XYZ", ""},
+                        {109, "AB", "AB"},
+                        {109, "T", "T"},
+                        {100, nullptr, ""},
+                        {111, "GEOM01", "GEOM01"},
+                        {100, "A\xC3\x89" "12", "A"},
+                        {107, "OP\xE2\x82\xAC\xC3\x89" "1", "OP"},
+                        {109, "\xC3\x89\xC3\x89", "\xC3\x89\xC3\x89"},
+                        {100, "\xC3\x89" "AB", ""}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     b.entity(cases[i].type).as("e" + std::to_string(i));
     if (cases[i].name != nullptr) b.name(cases[i].name);

@@ -328,3 +328,24 @@ TEST(PlmToSurfaceContour, NotesUnderTheDebugFlag) {
       EXPECT_TRUE(notes.empty());
   }
 }
+
+// An operation without a parameter set has nowhere to take the records and the class
+// change: it is left as it is, with a note, and nothing of the conversion starts.
+TEST(PlmToSurfaceContour, AnOperationWithoutParameterSetIsLeftAsItIs) {
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart();
+  b.entity(100, 230).as("op");
+  b.build();
+  const tag_t op = b.tag("op");
+  K150__bind_plm_blocks();
+  int header[kOperationHeaderInts] = {1, 2, 230};
+  zjhost::journal().clear();
+  K150_convert_plm_to_scopr(op, header);
+  ASSERT_EQ(zjhost::notes().size(), 1u);
+  EXPECT_EQ(zjhost::notes()[0].text, "PLM operation " + std::to_string(op) + " has no parameter set");
+  for (const char* call : {"pe3000", "fm03", "RM_init_entity", "RM_change_entity_class", "et0162"})
+    EXPECT_TRUE(zjhost::journal().calls_of(call).empty()) << call;
+  EXPECT_TRUE(zjhost::rm::entities_of_type(zjhost::rm_part_of(zjhost::work_part()), 125).empty()) << "no drive";
+  EXPECT_EQ(header[2], 230);
+}

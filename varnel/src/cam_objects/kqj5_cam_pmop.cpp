@@ -424,7 +424,7 @@ void KQJ5_cam_convert_pmop_retract(Pmop& p, int method, int paired_method, PARAM
       type_twice(R, 111);
       const double d = op->AskLength(254);
       length_abs(R, 6102, d);
-      *degenerate = std::fabs(d) <= kZero;
+      *degenerate = d <= kZero;  // a negative length too, unlike the engage's
       return;
     }
     case 7: {

@@ -210,6 +210,8 @@ int convert_move_record(Scopr& c, PARAM* m, int e, int s, tag_t record) {
     kqj5_int_twice(m, 6100, 0);
     return -1;
   }
+  // Any kind but none counts its flag, also one that has no conversion of its own.
+  if (r.i[4] != 0) c.w = true;
   if (i0 != 10 && i0 != 20) return 1;
   Clearance clr;
   if (!direct) clr = record_clearance(c, r.i[1]);
@@ -310,7 +312,6 @@ int convert_move_record(Scopr& c, PARAM* m, int e, int s, tag_t record) {
     plane_rule();
   }
   if (!direct && !point_case && clr.kind != Clearance::None && !used) CAM_add_attr(c.op->ask_tag(), 2104);
-  if (r.i[4] != 0) c.w = true;
   return 1;
 }
 

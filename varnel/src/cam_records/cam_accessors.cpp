@@ -11,18 +11,27 @@ namespace {
 
 int entry_count(tag_t entity, int code) { return rm503(&entity, &code, nullptr); }
 
+// Int entries of a plain int record: its records' words in record order, as rm402 and
+// rm412 address them (an old record is one image of many words).
+long long int_entry_count(tag_t entity, int code) {
+  long long words = 0;
+  for (int record = entry_count(entity, code); record >= 1; --record)
+    words += CAM_ask_record_words(&entity, &code, &record);
+  return words;
+}
+
 void read_int_range(int code, const tag_t* entity, const int* n, const int* m, int* values, int* error) {
   *error = 1;
   if (*n < 1 || *m < 1) return;
   const long long last = static_cast<long long>(*n) + *m - 1;
-  if (last > entry_count(*entity, code)) return;
+  if (last > int_entry_count(*entity, code)) return;
   rm402(entity, &code, n, m, values);
   *error = 0;
 }
 
 void write_single_int(int code, const tag_t* entity, const int* n, const int* value, int* error) {
   *error = 1;
-  if (*n != 1 || entry_count(*entity, code) != 1) return;
+  if (*n != 1 || int_entry_count(*entity, code) != 1) return;
   const int one = 1;
   rm412(entity, &code, n, &one, value);
   *error = 0;

@@ -37,11 +37,13 @@ void cam_read_real_group(const tag_t* operation, const int* n, double out[10], i
 // capacity the text was read with.
 void cam_read_text_group(const tag_t* entity, const int* n, const int* capacity, char* text, int ints[6],
                          double reals[5], int* size_a, int* size_b, int* error);
-// The m int entries from entry n (m at least 1, n + m - 1 at most the count).
+// The m int entries from entry n (m at least 1, n + m - 1 at most the count). The int
+// entries of these records are their words in record order, however many records hold
+// them.
 void cam_read_int_range_a(const tag_t* entity, const int* n, const int* m, int* values, int* error);
 void cam_read_int_range_b(const tag_t* entity, const int* n, const int* m, int* values, int* error);
 void cam_read_int_range_c(const tag_t* entity, const int* n, const int* m, int* values, int* error);
-// Writes the value when n is 1 and the record has exactly one entry.
+// Writes the value when n is 1 and the record has exactly one int entry (one word).
 void cam_write_single_int_b(const tag_t* entity, const int* n, const int* value, int* error);
 void cam_write_single_int_c(const tag_t* entity, const int* n, const int* value, int* error);
 // Adds an occurrence of the packed record and fills it from the packed image

@@ -28,12 +28,14 @@ void add_link(tag_t entity, int code, int partner, tag_t target, int value) {
   rm432(&entity, &code, &record, &item, &one, &value);
 }
 
-tag_t single_link(tag_t entity, int code) {
-  if (rm503(&entity, &code, nullptr) != 1) return NULL_TAG;
+// True when the entity has exactly one record of the code; *tag its link, which may be
+// the null tag.
+bool single_link(tag_t entity, int code, tag_t* tag) {
+  *tag = NULL_TAG;
+  if (rm503(&entity, &code, nullptr) != 1) return false;
   int first = 1, one = 1;
-  tag_t tag = NULL_TAG;
-  rm407(&entity, &code, &first, &one, &tag);
-  return tag;
+  rm407(&entity, &code, &first, &one, tag);
+  return true;
 }
 
 bool blank_word(const unsigned char* word) { return word[0] == ' ' && word[1] == ' '; }
@@ -42,9 +44,11 @@ bool blank_word(const unsigned char* word) { return word[0] == ' ' && word[1] ==
 
 tag_t es_ask_entity_matrix(tag_t entity) {
   if (entity == NULL_TAG) return NULL_TAG;
-  tag_t m = single_link(entity, code_at(592));
-  if (m != NULL_TAG) return m;
-  return single_link(entity, code_at(1676));
+  // The one link-list record decides, even when its link is gone.
+  tag_t m = NULL_TAG;
+  if (single_link(entity, code_at(592), &m)) return m;
+  single_link(entity, code_at(1676), &m);
+  return m;
 }
 
 tag_t es_create_entity_matrix(tag_t entity) {

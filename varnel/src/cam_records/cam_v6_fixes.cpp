@@ -84,6 +84,20 @@ int tool_kind(tag_t tool, bool* error) {
   return ints[1];
 }
 
+// Bytes of a name (UTF-8) without its last three characters, so that no character is
+// split. Names of one or two characters stay as they are: the length asked for runs
+// past their end.
+std::size_t without_suffix(const std::string& name) {
+  std::size_t at = name.size();
+  for (std::size_t cut = 0; cut < kSuffixLength; ++cut) {
+    if (at == 0) return name.size();
+    do {
+      --at;
+    } while (at > 0 && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80);
+  }
+  return at;
+}
+
 // d cot x, or nothing when sin x is within the number tolerance of 0 (the cotangent
 // would be infinite).
 bool times_cotangent(double d, double x, double* out) {
@@ -100,10 +114,7 @@ void cam_trim_entity_names_v6() {
     for (tag_t entity : entities_of_type(type)) {
       const std::string name = Orv::OM::UserObjectName::Get(entity);
       if (name.empty()) continue;
-      // Names of one or two characters stay as they are: the length asked for runs past
-      // their end.
-      const std::size_t keep = name.size() >= kSuffixLength ? name.size() - kSuffixLength : name.size();
-      Orv::Attr::UserName::Set(entity, name.substr(0, keep));
+      Orv::Attr::UserName::Set(entity, name.substr(0, without_suffix(name)));
     }
   }
 }

@@ -375,6 +375,10 @@ void K150_convert_plm_to_scopr(tag_t operation, int* header) {
   const PlmBlocks& blocks = bound();
   tag_t holder = varnel::cam::record_holder(operation);
   const tag_t pset = varnel::cam::pset_of(holder);
+  // Every record the conversion writes (SCDATA, 1272, 1230, 774, the drive link) and the
+  // class change belong to the parameter set. Without one the operation is left as it
+  // is, before the region, the drive or the old geometry are touched, and the note
+  // says why.
   if (pset == NULL_TAG) {
     ERROR_note(kSource, __LINE__, "PLM operation %u has no parameter set", operation);
     return;

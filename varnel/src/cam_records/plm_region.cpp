@@ -855,6 +855,10 @@ void plm_region_setup(const int* flag) {
   mscom1().set_int(4, kUnitKind);
   t.set_int(kItemCount, 0);
   if (!open_unit(region)) return;
+  // The file's identifier stays with this setup and is not put into `mscom1` 2080: the
+  // host's region routines read the work unit (`mscom1` 0 and 2068) and never the file,
+  // whose face tags every cell record holds as well, and the file is closed when the
+  // walk ends.
   wf101(kWorkFile, &region.file);
   region.file_open = region.file != 0;
   mscom1().set_int(2068, p.get_int(kGridCounts));
