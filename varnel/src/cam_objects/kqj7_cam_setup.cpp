@@ -232,9 +232,10 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
   if (tool->AskState(1050) != Orv::PARAM_STATE_OWN || !MCS_compute_wcs_orientation(group, w)) return;
   tool->SetReal(1074, map_angle(t, w, tool->AskReal(1074)));
   const bool facing = t[6] * w[6] + t[7] * w[7] + t[8] * w[8] >= 0.0;
-  double h = tool->AskReal(1025);
-  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113);
-  tool->SetReal(1025, map_angle(t, w, h));
+  // Each angle goes to degrees on its own before they are added.
+  double h = tool->AskReal(1025) * kDegreesPerRadian;
+  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113) * kDegreesPerRadian;
+  tool->SetReal(1025, TURN_map_angle_c_c(t, w, h) * kRadiansPerDegree);
   if (!facing) tool->SetInt(1045, 3 - tool->AskInt(1045));
   HostArray<tag_t> points;
   tool->AskTagList(1060, points.count_out(), points.out());
