@@ -236,6 +236,23 @@ TEST(K170CamConvertWedm, AnOpenGroupGivesItsValuesToTheDataAndGoesWhenEmpty) {
   EXPECT_EQ(w.data->AskLength(918), -5877);
 }
 
+// Only the operations the geometry group holds move to its parent: another operation of
+// the data entity's list that hangs in a geometry group of its own stays there.
+TEST(K170CamConvertWedm, OnlyTheGroupsOwnOperationsMoveToItsParent) {
+  Part p;
+  Orv::PARAM* outer = p.cam.group(Orv::WEDM_extClassId, p.cam.root(Orv::CAM_GROUP_GEOMETRY));
+  Wedm w = wedm(p, 2, Orv::WEDM_nocoreClassId, outer);
+  Orv::PARAM* elsewhere = p.cam.group(Orv::WEDM_extClassId, outer);
+  Orv::PARAM* other = p.cam.operation(Orv::WEOPClassId, 0, p.cam.root(Orv::CAM_GROUP_PROGRAM));
+  elsewhere->Add(2, other);
+  p.cam.uses(w.data_tag, other);
+  const tag_t group_tag = w.group->GetTag();
+  EXPECT_TRUE(K170_cam_convert_wedm(w.data_tag));
+  EXPECT_EQ(w.op->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY), outer);
+  EXPECT_EQ(other->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY), elsewhere);
+  EXPECT_EQ(zjhost::object_of_tag(group_tag), nullptr);  // emptied and deleted
+}
+
 TEST(K170CamFixMountingPoint, APointOnTheSpindleAxisOrTheAssertion) {
   Part p;
   const double origin[3] = {1, 0, 0}, matrix[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};

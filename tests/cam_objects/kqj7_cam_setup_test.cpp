@@ -357,6 +357,39 @@ TEST_F(Qj75Tools, EveryTurningToolJoinsAGroupAndIsReMappedOnlyWhenTheGroupIsTurn
   EXPECT_EQ(zjhost::journal().count("OM_set_two_way_pointer"), 5u);
 }
 
+// The angle 1025 and, for a type-3 tool facing away from the group, its angle 1113 go
+// to degrees one by one before they are added: with 1.0 and pi/6 the sum of the two in
+// radians, turned to degrees, differs in its last bits.
+TEST_F(Qj75Tools, ReMappedAnglesGoToDegreesOneByOneBeforeTheyAreAdded) {
+  constexpr double kDegrees = 57.29577951308235, kRadians = 0.01745329251994328;
+  const std::vector<double> identity(kIdentity, kIdentity + 9);
+  const std::vector<double> flipped = {1, 0, 0, 0, -1, 0, 0, 0, -1};  // Z opposes the group's
+  struct Case {
+    std::vector<double> orientation;
+    int type;
+    double degrees;  // what the tool's 1025 is mapped from
+  } cases[] = {
+      {flipped, 3, 1.0 * kDegrees + 0.5235987755982988 * kDegrees},
+      {flipped, 1, 1.0 * kDegrees},                             // not a type-3 tool: 1113 stays out
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1.000001}, 3, 1.0 * kDegrees},  // facing the group's way
+  };
+  ASSERT_NE(1.0 * kDegrees + 0.5235987755982988 * kDegrees, (1.0 + 0.5235987755982988) * kDegrees);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.degrees));
+    make(0);
+    Orv::PARAM* group = orient(mcs(0), {0, 0, 0}, identity);
+    Orv::PARAM* t = tool(c.orientation, c.type);
+    cam->realValue(t, 1025, 1.0).realValue(t, 1113, 0.5235987755982988);
+    zjhost::journal().clear();
+    zjhost::journal().watch("TURN_map_angle_c_c");
+    KQJ7_cam_remap_turning_tool(t, c.orientation.data(), group);
+    const auto calls = zjhost::journal().calls_of("TURN_map_angle_c_c");
+    ASSERT_EQ(calls.size(), 2u);  // 1074, then 1025
+    EXPECT_EQ(calls[1].args.at(0), zjhost::fmt_arg(c.degrees));
+    EXPECT_EQ(t->AskReal(1025), TURN_map_angle_c_c(c.orientation.data(), kIdentity, c.degrees) * kRadians);
+  }
+}
+
 TEST_F(Qj75Tools, WithoutAGeometryRootOrAnyGroupNoToolIsLinked) {
   Orv::PARAM* t = tool({});
   KQJ7_cam_orient_turning_tools(nullptr);

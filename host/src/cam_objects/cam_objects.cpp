@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -18,22 +19,12 @@
 namespace Orv {
 namespace {
 OM::ClassId dp_class(const char* name, const char* parent, int subtype) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  zjhost::rm::set_class_entity_type(id, RM_TYPE_DRIVE_PATTERN, subtype);
-  return id;
+  return cam_classes::cam_class(name, parent, RM_TYPE_DRIVE_PATTERN, subtype);
 }
 }  // namespace
 
-OM::ClassId CAMGM_itemClassId = [] {
-  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_item", "Orv::RM_entity");
-  zjhost::rm::set_class_entity_type(id, 111, 0);
-  return id;
-}();
-OM::ClassId CAMGM_listClassId = [] {
-  OM::ClassId id = zjhost::register_host_class("Orv::CAMGM_list", "Orv::RM_entity");
-  zjhost::rm::set_class_entity_type(id, 111, 0);
-  return id;
-}();
+OM::ClassId CAMGM_itemClassId = cam_classes::cam_class("Orv::CAMGM_item", "Orv::RM_entity", 111, 0);
+OM::ClassId CAMGM_listClassId = cam_classes::cam_class("Orv::CAMGM_list", "Orv::RM_entity", 111, 0);
 OM::ClassId DP_omClassId = dp_class("Orv::DP_om", "Orv::RM_entity", 50);
 OM::ClassId DPPT_omClassId = dp_class("Orv::DPPT_om", "Orv::DP_om", 10);
 OM::ClassId DPCV_omClassId = dp_class("Orv::DPCV_om", "Orv::DP_om", 20);
@@ -56,27 +47,27 @@ OM::ClassId DPMARCClassId = dp_class("Orv::DPMARC", "Orv::DPM", 192);
 OM::ClassId DPMCMClassId = dp_class("Orv::DPMCM", "Orv::DPM", 200);
 
 // Optional: an old drive pattern answers every member, an unset one as zero.
-#define ZJ_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name, true);
-ZJ_ATT(DP_om, cut_pattern) ZJ_ATT(DP_om, proj_type) ZJ_ATT(DP_om, proj_vector) ZJ_ATT(DP_om, proj_point)
-ZJ_ATT(DP_om, proj_direction) ZJ_ATT(DP_om, stepover_type) ZJ_ATT(DP_om, stepover_size)
-ZJ_ATT(DP_om, stepover_maximum) ZJ_ATT(DP_om, stepover_minimum) ZJ_ATT(DP_om, stepover_percent)
-ZJ_ATT(DP_om, stepover_scallop) ZJ_ATT(DP_om, stepover_number) ZJ_ATT(DP_om, stepover_var_sizes)
-ZJ_ATT(DP_om, stepover_var_numbers)
-ZJ_ATT(DPCV_om, step_type) ZJ_ATT(DPCV_om, step_tol) ZJ_ATT(DPCV_om, num_segs) ZJ_ATT(DPCV_om, dir)
-ZJ_ATT(DPCV_om, start_perc) ZJ_ATT(DPCV_om, end_perc)
-ZJ_ATT(DPSA_om, boundary_method) ZJ_ATT(DPSA_om, cut_percentages) ZJ_ATT(DPSA_om, cut_direction)
-ZJ_ATT(DPSA_om, stepover_direction) ZJ_ATT(DPSA_om, step_method) ZJ_ATT(DPSA_om, step_points)
-ZJ_ATT(DPSA_om, step_intol) ZJ_ATT(DPSA_om, step_outtol) ZJ_ATT(DPSA_om, drive_stock)
-ZJ_ATT(DPSA_om, tool_position) ZJ_ATT(DPSA_om, gouge_check) ZJ_ATT(DPSA_om, horizontal_limit)
-ZJ_ATT(DPSA_om, vertical_limit)
-ZJ_ATT(DPBD_om, zig_cut_dir) ZJ_ATT(DPBD_om, region_tols) ZJ_ATT(DPBD_om, approx_tols) ZJ_ATT(DPBD_om, cut_angle)
-ZJ_ATT(DPBD_om, side_stock) ZJ_ATT(DPBD_om, finish_stock) ZJ_ATT(DPBD_om, progression) ZJ_ATT(DPBD_om, side_spec)
-ZJ_ATT(DPBD_om, mat_side) ZJ_ATT(DPBD_om, reverse_dir) ZJ_ATT(DPBD_om, region_connect)
-ZJ_ATT(DPBD_om, island_clean) ZJ_ATT(DPBD_om, auto_cut_angle) ZJ_ATT(DPBD_om, scallop_removal)
-ZJ_ATT(DPBD_om, finish_pass) ZJ_ATT(DPBD_om, entire_part) ZJ_ATT(DPBD_om, custom_start)
-ZJ_ATT(DPBD_om, disp_tool_end) ZJ_ATT(DPBD_om, disp_tool_end_proj) ZJ_ATT(DPBD_om, disp_contact)
-ZJ_ATT(DPBD_om, disp_contact_normal) ZJ_ATT(DPBD_om, auto_pat_center)
-#undef ZJ_ATT
+ZJ_CAM_ATT(DP_om, cut_pattern) ZJ_CAM_ATT(DP_om, proj_type) ZJ_CAM_ATT(DP_om, proj_vector) ZJ_CAM_ATT(DP_om, proj_point)
+ZJ_CAM_ATT(DP_om, proj_direction) ZJ_CAM_ATT(DP_om, stepover_type) ZJ_CAM_ATT(DP_om, stepover_size)
+ZJ_CAM_ATT(DP_om, stepover_maximum) ZJ_CAM_ATT(DP_om, stepover_minimum) ZJ_CAM_ATT(DP_om, stepover_percent)
+ZJ_CAM_ATT(DP_om, stepover_scallop) ZJ_CAM_ATT(DP_om, stepover_number) ZJ_CAM_ATT(DP_om, stepover_var_sizes)
+ZJ_CAM_ATT(DP_om, stepover_var_numbers)
+ZJ_CAM_ATT(DPCV_om, step_type) ZJ_CAM_ATT(DPCV_om, step_tol) ZJ_CAM_ATT(DPCV_om, num_segs) ZJ_CAM_ATT(DPCV_om, dir)
+ZJ_CAM_ATT(DPCV_om, start_perc) ZJ_CAM_ATT(DPCV_om, end_perc)
+ZJ_CAM_ATT(DPSA_om, boundary_method) ZJ_CAM_ATT(DPSA_om, cut_percentages) ZJ_CAM_ATT(DPSA_om, cut_direction)
+ZJ_CAM_ATT(DPSA_om, stepover_direction) ZJ_CAM_ATT(DPSA_om, step_method) ZJ_CAM_ATT(DPSA_om, step_points)
+ZJ_CAM_ATT(DPSA_om, step_intol) ZJ_CAM_ATT(DPSA_om, step_outtol) ZJ_CAM_ATT(DPSA_om, drive_stock)
+ZJ_CAM_ATT(DPSA_om, tool_position) ZJ_CAM_ATT(DPSA_om, gouge_check) ZJ_CAM_ATT(DPSA_om, horizontal_limit)
+ZJ_CAM_ATT(DPSA_om, vertical_limit)
+ZJ_CAM_ATT(DPBD_om, zig_cut_dir) ZJ_CAM_ATT(DPBD_om, region_tols) ZJ_CAM_ATT(DPBD_om, approx_tols)
+ZJ_CAM_ATT(DPBD_om, cut_angle)
+ZJ_CAM_ATT(DPBD_om, side_stock) ZJ_CAM_ATT(DPBD_om, finish_stock) ZJ_CAM_ATT(DPBD_om, progression)
+ZJ_CAM_ATT(DPBD_om, side_spec)
+ZJ_CAM_ATT(DPBD_om, mat_side) ZJ_CAM_ATT(DPBD_om, reverse_dir) ZJ_CAM_ATT(DPBD_om, region_connect)
+ZJ_CAM_ATT(DPBD_om, island_clean) ZJ_CAM_ATT(DPBD_om, auto_cut_angle) ZJ_CAM_ATT(DPBD_om, scallop_removal)
+ZJ_CAM_ATT(DPBD_om, finish_pass) ZJ_CAM_ATT(DPBD_om, entire_part) ZJ_CAM_ATT(DPBD_om, custom_start)
+ZJ_CAM_ATT(DPBD_om, disp_tool_end) ZJ_CAM_ATT(DPBD_om, disp_tool_end_proj) ZJ_CAM_ATT(DPBD_om, disp_contact)
+ZJ_CAM_ATT(DPBD_om, disp_contact_normal) ZJ_CAM_ATT(DPBD_om, auto_pat_center)
 }  // namespace Orv
 
 namespace {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "cam_records/cam_internal.h"
 #include "rm/rm_internal.h"
 #include "zjhost/cam_objects.h"
@@ -22,28 +23,25 @@ OM::AttributeId SCOPR_data::dpmAttId = zjhost::attribute_id("Orv::SCOPR_data", "
 OM::AttributeId SCOPR_data::fcutAttId = zjhost::attribute_id("Orv::SCOPR_data", "fcut", true);
 OM::AttributeId SCOPR_data::op_poolAttId = zjhost::attribute_id("Orv::SCOPR_data", "op_pool", true);
 
-#define ZJ_DRIVE_ATT(cls, name) \
-  OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name, true);
-ZJ_DRIVE_ATT(DPCV_om, data_type) ZJ_DRIVE_ATT(DPCV_om, interpolation_method) ZJ_DRIVE_ATT(DPCV_om, eid)
-ZJ_DRIVE_ATT(DPCV_om, cv_parm) ZJ_DRIVE_ATT(DPCV_om, axis) ZJ_DRIVE_ATT(DPCV_om, default_point)
-ZJ_DRIVE_ATT(DPSA_om, data_type) ZJ_DRIVE_ATT(DPSA_om, interpolation_method) ZJ_DRIVE_ATT(DPSA_om, eid)
-ZJ_DRIVE_ATT(DPSA_om, uv) ZJ_DRIVE_ATT(DPSA_om, axis) ZJ_DRIVE_ATT(DPSA_om, default_point)
-ZJ_DRIVE_ATT(DPBD_om, start_list) ZJ_DRIVE_ATT(DPBD_om, pat_center)
-ZJ_DRIVE_ATT(DPRC_om, boundarydir) ZJ_DRIVE_ATT(DPRC_om, cutdir) ZJ_DRIVE_ATT(DPRC_om, bandright)
-ZJ_DRIVE_ATT(DPRC_om, bandleft)
-ZJ_DRIVE_ATT(DPSP_om, with_radius) ZJ_DRIVE_ATT(DPSP_om, radius) ZJ_DRIVE_ATT(DPSP_om, center)
-ZJ_DRIVE_ATT(DPUD_om, env_var) ZJ_DRIVE_ATT(DPUD_om, entry_pt)
-ZJ_DRIVE_ATT(DPMCV, eid) ZJ_DRIVE_ATT(DPMCV, cv_parm) ZJ_DRIVE_ATT(DPMCV, cv_axis) ZJ_DRIVE_ATT(DPMCV, default_point)
-ZJ_DRIVE_ATT(DPMSA, boundary_method) ZJ_DRIVE_ATT(DPMSA, cut_percentages) ZJ_DRIVE_ATT(DPMSA, cut_direction)
-ZJ_DRIVE_ATT(DPMSA, step_method) ZJ_DRIVE_ATT(DPMSA, step_points) ZJ_DRIVE_ATT(DPMSA, step_outtol)
-ZJ_DRIVE_ATT(DPMSA, step_intol) ZJ_DRIVE_ATT(DPMSA, tool_position) ZJ_DRIVE_ATT(DPMSA, drive_stock)
-ZJ_DRIVE_ATT(DPMSA, stepover_direction) ZJ_DRIVE_ATT(DPMSA, horizontal_limit) ZJ_DRIVE_ATT(DPMSA, vertical_limit)
-ZJ_DRIVE_ATT(DPMSA, gouge_check) ZJ_DRIVE_ATT(DPMSA, data_type) ZJ_DRIVE_ATT(DPMSA, interpolation_method)
-ZJ_DRIVE_ATT(DPMSA, eid) ZJ_DRIVE_ATT(DPMSA, uv) ZJ_DRIVE_ATT(DPMSA, axis) ZJ_DRIVE_ATT(DPMSA, default_point)
-ZJ_DRIVE_ATT(DPMBD, start_point_list)
-ZJ_DRIVE_ATT(DPMSP, with_radius) ZJ_DRIVE_ATT(DPMSP, radius) ZJ_DRIVE_ATT(DPMSP, center)
-ZJ_DRIVE_ATT(DPMUD, env_var_name) ZJ_DRIVE_ATT(DPMUD, entry_pt_name)
-#undef ZJ_DRIVE_ATT
+ZJ_CAM_ATT(DPCV_om, data_type) ZJ_CAM_ATT(DPCV_om, interpolation_method) ZJ_CAM_ATT(DPCV_om, eid)
+ZJ_CAM_ATT(DPCV_om, cv_parm) ZJ_CAM_ATT(DPCV_om, axis) ZJ_CAM_ATT(DPCV_om, default_point)
+ZJ_CAM_ATT(DPSA_om, data_type) ZJ_CAM_ATT(DPSA_om, interpolation_method) ZJ_CAM_ATT(DPSA_om, eid)
+ZJ_CAM_ATT(DPSA_om, uv) ZJ_CAM_ATT(DPSA_om, axis) ZJ_CAM_ATT(DPSA_om, default_point)
+ZJ_CAM_ATT(DPBD_om, start_list) ZJ_CAM_ATT(DPBD_om, pat_center)
+ZJ_CAM_ATT(DPRC_om, boundarydir) ZJ_CAM_ATT(DPRC_om, cutdir) ZJ_CAM_ATT(DPRC_om, bandright)
+ZJ_CAM_ATT(DPRC_om, bandleft)
+ZJ_CAM_ATT(DPSP_om, with_radius) ZJ_CAM_ATT(DPSP_om, radius) ZJ_CAM_ATT(DPSP_om, center)
+ZJ_CAM_ATT(DPUD_om, env_var) ZJ_CAM_ATT(DPUD_om, entry_pt)
+ZJ_CAM_ATT(DPMCV, eid) ZJ_CAM_ATT(DPMCV, cv_parm) ZJ_CAM_ATT(DPMCV, cv_axis) ZJ_CAM_ATT(DPMCV, default_point)
+ZJ_CAM_ATT(DPMSA, boundary_method) ZJ_CAM_ATT(DPMSA, cut_percentages) ZJ_CAM_ATT(DPMSA, cut_direction)
+ZJ_CAM_ATT(DPMSA, step_method) ZJ_CAM_ATT(DPMSA, step_points) ZJ_CAM_ATT(DPMSA, step_outtol)
+ZJ_CAM_ATT(DPMSA, step_intol) ZJ_CAM_ATT(DPMSA, tool_position) ZJ_CAM_ATT(DPMSA, drive_stock)
+ZJ_CAM_ATT(DPMSA, stepover_direction) ZJ_CAM_ATT(DPMSA, horizontal_limit) ZJ_CAM_ATT(DPMSA, vertical_limit)
+ZJ_CAM_ATT(DPMSA, gouge_check) ZJ_CAM_ATT(DPMSA, data_type) ZJ_CAM_ATT(DPMSA, interpolation_method)
+ZJ_CAM_ATT(DPMSA, eid) ZJ_CAM_ATT(DPMSA, uv) ZJ_CAM_ATT(DPMSA, axis) ZJ_CAM_ATT(DPMSA, default_point)
+ZJ_CAM_ATT(DPMBD, start_point_list)
+ZJ_CAM_ATT(DPMSP, with_radius) ZJ_CAM_ATT(DPMSP, radius) ZJ_CAM_ATT(DPMSP, center)
+ZJ_CAM_ATT(DPMUD, env_var_name) ZJ_CAM_ATT(DPMUD, entry_pt_name)
 
 namespace {
 // Arrays of ints: the logicals of drive points and the step points.

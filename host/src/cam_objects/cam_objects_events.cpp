@@ -2,6 +2,7 @@
 // with their parameters and maps, markers, and the host's conversions of old events.
 #include <unordered_set>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -9,17 +10,6 @@
 
 namespace Orv {
 namespace {
-
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
-
-OM::ClassId event_class(const char* name, const char* parent, OM::CreateCallback create, std::size_t size) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  zjhost::set_host_class_constructor(id, create, size);
-  return id;
-}
 
 // The list's two ends (pointers to events; null when empty).
 const OM::AttributeId& first_att() {
@@ -55,11 +45,11 @@ void append(PATH_ud_entity* list, PATH_event* event) {
 
 }  // namespace
 
-OM::ClassId PATH_eventClassId = event_class("Orv::PATH_event", "Orv::OM::TaggedObject", construct<PATH_event>,
-                                            sizeof(PATH_event));
-OM::ClassId PATH_udeClassId = event_class("Orv::PATH_ude", "Orv::PATH_event", construct<PATH_ude>, sizeof(PATH_ude));
-OM::ClassId PATH_markerClassId = event_class("Orv::PATH_marker", "Orv::PATH_event", construct<PATH_marker>,
-                                             sizeof(PATH_marker));
+OM::ClassId PATH_eventClassId =
+    cam_classes::cam_class("Orv::PATH_event", "Orv::OM::TaggedObject", 0, 0, ZJ_CAM_TYPED(PATH_event));
+OM::ClassId PATH_udeClassId = cam_classes::cam_class("Orv::PATH_ude", "Orv::PATH_event", 0, 0, ZJ_CAM_TYPED(PATH_ude));
+OM::ClassId PATH_markerClassId =
+    cam_classes::cam_class("Orv::PATH_marker", "Orv::PATH_event", 0, 0, ZJ_CAM_TYPED(PATH_marker));
 OM::AttributeId PATH_event::nextAttId = zjhost::attribute_id("Orv::PATH_event", "next", true);
 OM::AttributeId PATH_event::prevAttId = zjhost::attribute_id("Orv::PATH_event", "prev", true);
 OM::AttributeId PATH_ude::mapAttId = zjhost::attribute_id("Orv::PATH_ude", "map", true);
@@ -196,8 +186,8 @@ std::vector<std::string> event_names(const PATH_ud_entity* list) {
 // Drilling cycle events of the QJ7.0 step.
 // ---------------------------------------------------------------------------
 namespace Orv {
-OM::ClassId PATH_udc_drillClassId = event_class("Orv::PATH_udc_drill", "Orv::PATH_ude", construct<PATH_ude>,
-                                                sizeof(PATH_ude));
+OM::ClassId PATH_udc_drillClassId =
+    cam_classes::cam_class("Orv::PATH_udc_drill", "Orv::PATH_ude", 0, 0, ZJ_CAM_TYPED(PATH_ude));
 }  // namespace Orv
 
 namespace zjhost::cam {

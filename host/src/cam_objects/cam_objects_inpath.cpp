@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "system/hand_out.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -22,39 +23,28 @@
 namespace Orv {
 namespace {
 
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
-
-OM::ClassId class_of(const char* name, const char* parent, int type, int subtype, OM::CreateCallback create,
-                     std::size_t size) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  if (create != nullptr) zjhost::set_host_class_constructor(id, create, size);
-  return id;
-}
-
 }  // namespace
 
-OM::ClassId PATH_ud_entityClassId = class_of("Orv::PATH_ud_entity", "Orv::PARAM", 116, 0,
-                                             construct<PATH_ud_entity>, sizeof(PATH_ud_entity));
-OM::ClassId CAM_param_setClassId = class_of("Orv::CAM_param_set", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
+using cam_classes::cam_class;
+
+OM::ClassId PATH_ud_entityClassId =
+    cam_class("Orv::PATH_ud_entity", "Orv::PARAM", 116, 0, ZJ_CAM_TYPED(PATH_ud_entity));
+OM::ClassId CAM_param_setClassId = cam_class("Orv::CAM_param_set", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
 // Old tasks (type-121 entities the record manager makes) are objects of "Orv::TASK_om".
 OM::ClassId TASK_omClassId = [] {
   OM::ClassId id = zjhost::register_host_class("Orv::TASK_om", "Orv::RM_entity");
   zjhost::rm::set_type_class(RM_TYPE_CAM_TASK, id);
   return id;
 }();
-OM::ClassId CPARAM_feed_valueClassId = class_of("Orv::CPARAM_feed_value", "Orv::PARAM", 0, 0,
-                                                construct<CPARAM_feed_value>, sizeof(CPARAM_feed_value));
-OM::ClassId CPARAM_disp_patternClassId = class_of("Orv::CPARAM_disp_pattern", "Orv::PARAM", 0, 0,
-                                                  construct<CPARAM_display>, sizeof(CPARAM_display));
-OM::ClassId CPARAM_disp_pathClassId = class_of("Orv::CPARAM_disp_path", "Orv::PARAM", 0, 0,
-                                               construct<CPARAM_display>, sizeof(CPARAM_display));
-OM::ClassId CPARAM_disp_toolClassId = class_of("Orv::CPARAM_disp_tool", "Orv::PARAM", 0, 0,
-                                               construct<CPARAM_display>, sizeof(CPARAM_display));
-OM::ClassId OPR_matrixClassId = class_of("Orv::OPR_matrix", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
+OM::ClassId CPARAM_feed_valueClassId =
+    cam_class("Orv::CPARAM_feed_value", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(CPARAM_feed_value));
+OM::ClassId CPARAM_disp_patternClassId =
+    cam_class("Orv::CPARAM_disp_pattern", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(CPARAM_display));
+OM::ClassId CPARAM_disp_pathClassId =
+    cam_class("Orv::CPARAM_disp_path", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(CPARAM_display));
+OM::ClassId CPARAM_disp_toolClassId =
+    cam_class("Orv::CPARAM_disp_tool", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(CPARAM_display));
+OM::ClassId OPR_matrixClassId = cam_class("Orv::OPR_matrix", "Orv::OM::TaggedObject", 0, 0, nullptr, 0);
 OM::AttributeId OPR_matrix::elementsAttId = zjhost::attribute_id("Orv::OPR_matrix", "elements");
 
 OM::AttributeId PARAM::param_setAttId = zjhost::attribute_id("Orv::PARAM", "param_set", true);

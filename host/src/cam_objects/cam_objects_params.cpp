@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "cam_records/cam_internal.h"
 #include "system/hand_out.h"
 #include "zjhost/cam_objects.h"
@@ -19,26 +20,12 @@
 namespace Orv {
 namespace {
 
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
-
-// A CAM class: its parent, the record type and subtype of its entities, and the C++
-// type it is built as (when it has one of its own).
-OM::ClassId cam_class(const char* name, const char* parent, int type, int subtype,
-                      OM::CreateCallback create = nullptr, std::size_t size = 0) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  if (create != nullptr) zjhost::set_host_class_constructor(id, create, size);
-  return id;
-}
-#define ZJ_TYPED(cls) construct<cls>, sizeof(cls)
-
 }  // namespace
 
-OM::ClassId PARAMClassId = cam_class("Orv::PARAM", "Orv::RM_entity", 0, 0, ZJ_TYPED(PARAM));
-OM::ClassId OPRClassId = cam_class("Orv::OPR", "Orv::PARAM", 100, 0, ZJ_TYPED(OPR));
+using cam_classes::cam_class;
+
+OM::ClassId PARAMClassId = cam_class("Orv::PARAM", "Orv::RM_entity", 0, 0, ZJ_CAM_TYPED(PARAM));
+OM::ClassId OPRClassId = cam_class("Orv::OPR", "Orv::PARAM", 100, 0, ZJ_CAM_TYPED(OPR));
 OM::ClassId PMOPClassId = cam_class("Orv::PMOP", "Orv::OPR", 100, 0);
 OM::ClassId PMOP_pmClassId = cam_class("Orv::PMOP_pm", "Orv::PMOP", 100, 110);
 OM::ClassId PMOP_pmeClassId = cam_class("Orv::PMOP_pme", "Orv::PMOP", 100, 110);
@@ -65,15 +52,17 @@ OM::ClassId TCDOPRClassId = cam_class("Orv::TCDOPR", "Orv::TOPR", 100, 0);
 OM::ClassId TTDOPRClassId = cam_class("Orv::TTDOPR", "Orv::TOPR", 100, 0);
 OM::ClassId TTMOPRClassId = cam_class("Orv::TTMOPR", "Orv::TOPR", 100, 0);
 
-OM::ClassId OPR_dataClassId = cam_class("Orv::OPR_data", "Orv::PARAM", 115, 0, ZJ_TYPED(OPR_data));
+OM::ClassId OPR_dataClassId = cam_class("Orv::OPR_data", "Orv::PARAM", 115, 0, ZJ_CAM_TYPED(OPR_data));
 OM::ClassId PMOP_dataClassId = cam_class("Orv::PMOP_data", "Orv::OPR_data", 115, 0);
-OM::ClassId PMOP_pm_dataClassId = cam_class("Orv::PMOP_pm_data", "Orv::PMOP_data", 115, 110, ZJ_TYPED(PMOP_pm_data));
-OM::ClassId PMOP_cv_dataClassId = cam_class("Orv::PMOP_cv_data", "Orv::PMOP_data", 115, 260, ZJ_TYPED(PMOP_cv_data));
+OM::ClassId PMOP_pm_dataClassId =
+    cam_class("Orv::PMOP_pm_data", "Orv::PMOP_data", 115, 110, ZJ_CAM_TYPED(PMOP_pm_data));
+OM::ClassId PMOP_cv_dataClassId =
+    cam_class("Orv::PMOP_cv_data", "Orv::PMOP_data", 115, 260, ZJ_CAM_TYPED(PMOP_cv_data));
 OM::ClassId PMOP_fc_dataClassId = cam_class("Orv::PMOP_fc_data", "Orv::PMOP_data", 115, 110);
-OM::ClassId SCOPR_dataClassId = cam_class("Orv::SCOPR_data", "Orv::OPR_data", 115, 210, ZJ_TYPED(SCOPR_data));
-OM::ClassId OLDOPR_dataClassId = cam_class("Orv::OLDOPR_data", "Orv::OPR_data", 115, 10, ZJ_TYPED(OLDOPR_data));
+OM::ClassId SCOPR_dataClassId = cam_class("Orv::SCOPR_data", "Orv::OPR_data", 115, 210, ZJ_CAM_TYPED(SCOPR_data));
+OM::ClassId OLDOPR_dataClassId = cam_class("Orv::OLDOPR_data", "Orv::OPR_data", 115, 10, ZJ_CAM_TYPED(OLDOPR_data));
 OM::ClassId WEOP_dataClassId = cam_class("Orv::WEOP_data", "Orv::OPR_data", 115, 700);
-OM::ClassId UDMOP_dataClassId = cam_class("Orv::UDMOP_data", "Orv::OPR_data", 115, 800, ZJ_TYPED(UDMOP_data));
+OM::ClassId UDMOP_dataClassId = cam_class("Orv::UDMOP_data", "Orv::OPR_data", 115, 800, ZJ_CAM_TYPED(UDMOP_data));
 OM::ClassId MMCOP_dataClassId = cam_class("Orv::MMCOP_data", "Orv::OPR_data", 115, 1100);
 OM::ClassId LMCOP_dataClassId = cam_class("Orv::LMCOP_data", "Orv::OPR_data", 115, 1200);
 OM::ClassId WEMCOP_dataClassId = cam_class("Orv::WEMCOP_data", "Orv::OPR_data", 115, 1300);
@@ -81,9 +70,9 @@ OM::ClassId UDLOP_dataClassId = cam_class("Orv::UDLOP_data", "Orv::OPR_data", 11
 OM::ClassId UDWOP_dataClassId = cam_class("Orv::UDWOP_data", "Orv::OPR_data", 115, 1500);
 OM::ClassId HMOP_dataClassId = cam_class("Orv::HMOP_data", "Orv::OPR_data", 115, 0);
 
-OM::ClassId CUTTERClassId = cam_class("Orv::CUTTER", "Orv::PARAM", 109, 0, ZJ_TYPED(CUTTER));
+OM::ClassId CUTTERClassId = cam_class("Orv::CUTTER", "Orv::PARAM", 109, 0, ZJ_CAM_TYPED(CUTTER));
 OM::ClassId NCGROUPClassId = cam_class("Orv::NCGROUP", "Orv::PARAM", 105, 0);
-OM::ClassId NCTASKClassId = cam_class("Orv::NCTASK", "Orv::NCGROUP", 121, 0, ZJ_TYPED(NCTASK));
+OM::ClassId NCTASKClassId = cam_class("Orv::NCTASK", "Orv::NCGROUP", 121, 0, ZJ_CAM_TYPED(NCTASK));
 OM::ClassId NCMTHDClassId = cam_class("Orv::NCMTHD", "Orv::NCGROUP", 105, 10);
 OM::ClassId MILL_mthdClassId = cam_class("Orv::MILL_mthd", "Orv::NCMTHD", 105, 10);
 OM::ClassId LATHE_mthdClassId = cam_class("Orv::LATHE_mthd", "Orv::NCMTHD", 105, 10);
@@ -96,8 +85,7 @@ OM::ClassId TURN_orientClassId = cam_class("Orv::TURN_orient", "Orv::NCGEOM", 10
 OM::ClassId MILL_areaClassId = cam_class("Orv::MILL_area", "Orv::NCGEOM", 105, 20);
 OM::ClassId MILL_bndClassId = cam_class("Orv::MILL_bnd", "Orv::NCGEOM", 105, 20);
 OM::ClassId NCMCTClassId = cam_class("Orv::NCMCT", "Orv::NCGROUP", 105, 60);
-OM::ClassId SETUPClassId = cam_class("Orv::SETUP", "Orv::NCGROUP", 105, 160, ZJ_TYPED(SETUP));
-#undef ZJ_TYPED
+OM::ClassId SETUPClassId = cam_class("Orv::SETUP", "Orv::NCGROUP", 105, 160, ZJ_CAM_TYPED(SETUP));
 
 }  // namespace Orv
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -15,19 +16,6 @@
 
 namespace Orv {
 namespace {
-
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
-
-OM::ClassId qj2_class(const char* name, const char* parent, int type, int subtype, OM::CreateCallback create,
-                      std::size_t size) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  if (create != nullptr) zjhost::set_host_class_constructor(id, create, size);
-  return id;
-}
 
 struct Qj2State {
   std::set<tag_t> library_tools;
@@ -49,10 +37,9 @@ const OM::AttributeId& feed_value_att() {
 
 }  // namespace
 
-OM::ClassId HOLDERClassId = qj2_class("Orv::HOLDER", "Orv::PARAM", 109, 90, construct<HOLDER>, sizeof(HOLDER));
-OM::ClassId TURN_bndClassId = qj2_class("Orv::TURN_bnd", "Orv::NCGEOM", 105, 50, nullptr, 0);
-OM::ClassId FBM_geomClassId = qj2_class("Orv::FBM_geom", "Orv::NCGEOM", 105, 160, construct<FBM_geom>,
-                                        sizeof(FBM_geom));
+OM::ClassId HOLDERClassId = cam_classes::cam_class("Orv::HOLDER", "Orv::PARAM", 109, 90, ZJ_CAM_TYPED(HOLDER));
+OM::ClassId TURN_bndClassId = cam_classes::cam_class("Orv::TURN_bnd", "Orv::NCGEOM", 105, 50, nullptr, 0);
+OM::ClassId FBM_geomClassId = cam_classes::cam_class("Orv::FBM_geom", "Orv::NCGEOM", 105, 160, ZJ_CAM_TYPED(FBM_geom));
 
 HOLDER::~HOLDER() = default;
 void HOLDER::SetDiameter(double value) {

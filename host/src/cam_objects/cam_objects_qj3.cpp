@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
@@ -14,68 +15,53 @@
 #include "zjhost/system.h"
 
 namespace Orv {
-namespace {
+using cam_classes::cam_class;
+using cam_classes::tag_array_attribute;
 
-OM::ClassId qj3_class(const char* name, const char* parent, int type = 0, int subtype = 0) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  return id;
-}
+OM::ClassId PMOP_regionClassId = cam_class("Orv::PMOP_region", "Orv::OM::TaggedObject");
+OM::ClassId PMOP_pat_autoClassId = cam_class("Orv::PMOP_pat_auto", "Orv::OM::TaggedObject");
+OM::ClassId PMOP_pat_zigClassId = cam_class("Orv::PMOP_pat_zig", "Orv::PMOP_pat_auto");
+OM::ClassId PMOP_pat_folperClassId = cam_class("Orv::PMOP_pat_folper", "Orv::PMOP_pat_auto");
+OM::ClassId PMOP_pat_folpartClassId = cam_class("Orv::PMOP_pat_folpart", "Orv::PMOP_pat_auto");
+OM::ClassId PMOP_pat_profClassId = cam_class("Orv::PMOP_pat_prof", "Orv::PMOP_pat_auto");
+OM::ClassId PMOP_pat_mnClassId = cam_class("Orv::PMOP_pat_mn", "Orv::OM::TaggedObject");
+OM::ClassId PMOP_pat_noneClassId = cam_class("Orv::PMOP_pat_none", "Orv::OM::TaggedObject");
+OM::ClassId CGAP_listClassId = cam_class("Orv::CGAP_list", "Orv::OM::TaggedObject");
+OM::ClassId CGAP_itemClassId = cam_class("Orv::CGAP_item", "Orv::OM::TaggedObject");
+OM::ClassId NCFEATClassId = cam_class("Orv::NCFEAT", "Orv::RM_entity", 111, 14);
+OM::ClassId NCFEAT_LISTClassId = cam_class("Orv::NCFEAT_LIST", "Orv::NCFEAT", 111, 14);
 
-OM::AttributeId pointers(const char* cls, const char* member) {
-  OM::AttributeId id = zjhost::attribute_id(cls, member, true);
-  zjhost::declare_array(id, zjhost::ArrayKind::Tags);
-  return id;
-}
-
-}  // namespace
-
-OM::ClassId PMOP_regionClassId = qj3_class("Orv::PMOP_region", "Orv::OM::TaggedObject");
-OM::ClassId PMOP_pat_autoClassId = qj3_class("Orv::PMOP_pat_auto", "Orv::OM::TaggedObject");
-OM::ClassId PMOP_pat_zigClassId = qj3_class("Orv::PMOP_pat_zig", "Orv::PMOP_pat_auto");
-OM::ClassId PMOP_pat_folperClassId = qj3_class("Orv::PMOP_pat_folper", "Orv::PMOP_pat_auto");
-OM::ClassId PMOP_pat_folpartClassId = qj3_class("Orv::PMOP_pat_folpart", "Orv::PMOP_pat_auto");
-OM::ClassId PMOP_pat_profClassId = qj3_class("Orv::PMOP_pat_prof", "Orv::PMOP_pat_auto");
-OM::ClassId PMOP_pat_mnClassId = qj3_class("Orv::PMOP_pat_mn", "Orv::OM::TaggedObject");
-OM::ClassId PMOP_pat_noneClassId = qj3_class("Orv::PMOP_pat_none", "Orv::OM::TaggedObject");
-OM::ClassId CGAP_listClassId = qj3_class("Orv::CGAP_list", "Orv::OM::TaggedObject");
-OM::ClassId CGAP_itemClassId = qj3_class("Orv::CGAP_item", "Orv::OM::TaggedObject");
-OM::ClassId NCFEATClassId = qj3_class("Orv::NCFEAT", "Orv::RM_entity", 111, 14);
-OM::ClassId NCFEAT_LISTClassId = qj3_class("Orv::NCFEAT_LIST", "Orv::NCFEAT", 111, 14);
-
-OM::AttributeId PMOP::region_listAttId = pointers("Orv::PMOP", "region_list");
-OM::AttributeId PMOP_data::db_region_listAttId = pointers("Orv::PMOP_data", "db_region_list");
-#define ZJ_ATT(ns, member) OM::AttributeId ns::member##AttId = zjhost::attribute_id("Orv::" #ns, #member, true);
-ZJ_ATT(PMOP_region, name)
-ZJ_ATT(PMOP_region, number)
-ZJ_ATT(PMOP_region, level)
-ZJ_ATT(PMOP_region, pattern_type)
-ZJ_ATT(PMOP_pat_auto, zig_cut_type)
-ZJ_ATT(PMOP_pat_auto, cut_angle_type)
-ZJ_ATT(PMOP_pat_auto, cut_angle_value)
-ZJ_ATT(PMOP_pat_auto, cut_angle_direction)
-ZJ_ATT(PMOP_pat_auto, wall_cleanup)
-ZJ_ATT(PMOP_pat_auto, across_voids)
-ZJ_ATT(PMOP_pat_auto, min_traverse_distance)
-ZJ_ATT(PMOP_pat_auto, region_connection)
-ZJ_ATT(PMOP_pat_auto, boundary_approximation)
-ZJ_ATT(PMOP_pat_auto, island_cleanup)
-ZJ_ATT(PMOP_pat_auto, progression)
-ZJ_ATT(PMOP_pat_auto, follow_check_geom)
-ZJ_ATT(PMOP_pat_auto, traverse_pattern)
-ZJ_ATT(PMOP_pat_auto, additional_passes)
-ZJ_ATT(PMOP_pat_auto, stepover_kind)
-ZJ_ATT(PMOP_pat_auto, stepover_values)
-ZJ_ATT(PMOP_pat_auto, stepover_counts)
-ZJ_ATT(CGAP_list, entity)
-ZJ_ATT(CGAP_item, member)
-ZJ_ATT(CGAP_item, mode)
-#undef ZJ_ATT
-OM::AttributeId PMOP_region::pattern_listAttId = pointers("Orv::PMOP_region", "pattern_list");
-OM::AttributeId NCGEOM::list_machine_dataAttId = pointers("Orv::NCGEOM", "list_machine_data");
-OM::AttributeId OPR_machine_data::list_machine_dataAttId = pointers("Orv::OPR", "list_machine_data");
-OM::AttributeId CGAP_list::itemsAttId = pointers("Orv::CGAP_list", "items");
-OM::AttributeId NCFEAT::geometry_groupsAttId = pointers("Orv::NCFEAT", "geometry_groups");
+OM::AttributeId PMOP::region_listAttId = tag_array_attribute("Orv::PMOP", "region_list");
+OM::AttributeId PMOP_data::db_region_listAttId = tag_array_attribute("Orv::PMOP_data", "db_region_list");
+ZJ_CAM_ATT(PMOP_region, name)
+ZJ_CAM_ATT(PMOP_region, number)
+ZJ_CAM_ATT(PMOP_region, level)
+ZJ_CAM_ATT(PMOP_region, pattern_type)
+ZJ_CAM_ATT(PMOP_pat_auto, zig_cut_type)
+ZJ_CAM_ATT(PMOP_pat_auto, cut_angle_type)
+ZJ_CAM_ATT(PMOP_pat_auto, cut_angle_value)
+ZJ_CAM_ATT(PMOP_pat_auto, cut_angle_direction)
+ZJ_CAM_ATT(PMOP_pat_auto, wall_cleanup)
+ZJ_CAM_ATT(PMOP_pat_auto, across_voids)
+ZJ_CAM_ATT(PMOP_pat_auto, min_traverse_distance)
+ZJ_CAM_ATT(PMOP_pat_auto, region_connection)
+ZJ_CAM_ATT(PMOP_pat_auto, boundary_approximation)
+ZJ_CAM_ATT(PMOP_pat_auto, island_cleanup)
+ZJ_CAM_ATT(PMOP_pat_auto, progression)
+ZJ_CAM_ATT(PMOP_pat_auto, follow_check_geom)
+ZJ_CAM_ATT(PMOP_pat_auto, traverse_pattern)
+ZJ_CAM_ATT(PMOP_pat_auto, additional_passes)
+ZJ_CAM_ATT(PMOP_pat_auto, stepover_kind)
+ZJ_CAM_ATT(PMOP_pat_auto, stepover_values)
+ZJ_CAM_ATT(PMOP_pat_auto, stepover_counts)
+ZJ_CAM_ATT(CGAP_list, entity)
+ZJ_CAM_ATT(CGAP_item, member)
+ZJ_CAM_ATT(CGAP_item, mode)
+OM::AttributeId PMOP_region::pattern_listAttId = tag_array_attribute("Orv::PMOP_region", "pattern_list");
+OM::AttributeId NCGEOM::list_machine_dataAttId = tag_array_attribute("Orv::NCGEOM", "list_machine_data");
+OM::AttributeId OPR_machine_data::list_machine_dataAttId = tag_array_attribute("Orv::OPR", "list_machine_data");
+OM::AttributeId CGAP_list::itemsAttId = tag_array_attribute("Orv::CGAP_list", "items");
+OM::AttributeId NCFEAT::geometry_groupsAttId = tag_array_attribute("Orv::NCFEAT", "geometry_groups");
 
 OM::Object* CGAP_listFactory::object(tag_t owner) {
   if (zjhost::enter_j("Orv::CGAP_listFactory::object", owner)) return nullptr;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -18,62 +19,47 @@
 #include "zjhost/system.h"
 
 namespace Orv {
-namespace {
+using cam_classes::cam_class;
+using cam_classes::tag_array_attribute;
 
-OM::ClassId qj4_class(const char* name, const char* parent, int type = 0, int subtype = 0) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  return id;
-}
+OM::ClassId NCMACHINEClassId = cam_class("Orv::NCMACHINE", "Orv::PARAM", 122, 0);
+OM::ClassId NCMCT_turretClassId = cam_class("Orv::NCMCT_turret", "Orv::NCMCT", 105, 60);
+OM::ClassId TRACKPOINTClassId = cam_class("Orv::TRACKPOINT", "Orv::PARAM", 178, 0);
+OM::ClassId MILL_TRACKPOINTClassId = cam_class("Orv::MILL_TRACKPOINT", "Orv::TRACKPOINT", 178, 1);
+OM::ClassId PATH_udemClassId = cam_class("Orv::PATH_udem", "Orv::PARAM", 103, 0);
+OM::ClassId PATH_udepmClassId = cam_class("Orv::PATH_udepm", "Orv::OM::TaggedObject");
+OM::ClassId SV_MTBClassId = cam_class("Orv::SV_MTB", "Orv::OM::TaggedObject");
+OM::ClassId SIM_machineClassId = cam_class("Orv::SIM_machine", "Orv::OM::TaggedObject");
+OM::ClassId SIM_time_settingsClassId = cam_class("Orv::SIM_time_settings", "Orv::OM::TaggedObject");
+OM::ClassId SIM_kim_holderClassId = cam_class("Orv::SIM_kim_holder", "Orv::OM::TaggedObject");
+OM::ClassId SV_KIMClassId = cam_class("Orv::SV_KIM", "Orv::OM::TaggedObject");
+OM::ClassId SIM_kim_componentClassId = cam_class("Orv::SIM_kim_component", "Orv::OM::TaggedObject");
+OM::ClassId SIM_kim_objectClassId = cam_class("Orv::SIM_kim_object", "Orv::OM::TaggedObject");
 
-OM::AttributeId pointers(const char* cls, const char* member) {
-  OM::AttributeId id = zjhost::attribute_id(cls, member, true);
-  zjhost::declare_array(id, zjhost::ArrayKind::Tags);
-  return id;
-}
-
-}  // namespace
-
-OM::ClassId NCMACHINEClassId = qj4_class("Orv::NCMACHINE", "Orv::PARAM", 122, 0);
-OM::ClassId NCMCT_turretClassId = qj4_class("Orv::NCMCT_turret", "Orv::NCMCT", 105, 60);
-OM::ClassId TRACKPOINTClassId = qj4_class("Orv::TRACKPOINT", "Orv::PARAM", 178, 0);
-OM::ClassId MILL_TRACKPOINTClassId = qj4_class("Orv::MILL_TRACKPOINT", "Orv::TRACKPOINT", 178, 1);
-OM::ClassId PATH_udemClassId = qj4_class("Orv::PATH_udem", "Orv::PARAM", 103, 0);
-OM::ClassId PATH_udepmClassId = qj4_class("Orv::PATH_udepm", "Orv::OM::TaggedObject");
-OM::ClassId SV_MTBClassId = qj4_class("Orv::SV_MTB", "Orv::OM::TaggedObject");
-OM::ClassId SIM_machineClassId = qj4_class("Orv::SIM_machine", "Orv::OM::TaggedObject");
-OM::ClassId SIM_time_settingsClassId = qj4_class("Orv::SIM_time_settings", "Orv::OM::TaggedObject");
-OM::ClassId SIM_kim_holderClassId = qj4_class("Orv::SIM_kim_holder", "Orv::OM::TaggedObject");
-OM::ClassId SV_KIMClassId = qj4_class("Orv::SV_KIM", "Orv::OM::TaggedObject");
-OM::ClassId SIM_kim_componentClassId = qj4_class("Orv::SIM_kim_component", "Orv::OM::TaggedObject");
-OM::ClassId SIM_kim_objectClassId = qj4_class("Orv::SIM_kim_object", "Orv::OM::TaggedObject");
-
-#define ZJ_ATT(ns, member) OM::AttributeId ns::member##AttId = zjhost::attribute_id("Orv::" #ns, #member, true);
-ZJ_ATT(NCMACHINE, tool_carrier)
-ZJ_ATT(NCMACHINE, sim_machine)
-ZJ_ATT(SV_MTB, kim_holder)
-ZJ_ATT(SIM_machine, kim_holder)
-ZJ_ATT(SIM_machine, time_settings)
-ZJ_ATT(SIM_time_settings, max_time_incr)
-ZJ_ATT(SIM_time_settings, display_by_time)
-ZJ_ATT(SIM_time_settings, display_by_motion)
-ZJ_ATT(SIM_kim_holder, model)
-ZJ_ATT(SIM_kim_holder, names)
-ZJ_ATT(SV_KIM, root)
-ZJ_ATT(SIM_kim_component, kind)
-ZJ_ATT(SIM_kim_component, name)
-ZJ_ATT(SIM_kim_component, parent)
-ZJ_ATT(SIM_kim_component, attached)
-ZJ_ATT(SIM_kim_object, flag)
-ZJ_ATT(TRACKPOINT, tmp_diameter)
-ZJ_ATT(TRACKPOINT, tmp_length)
-ZJ_ATT(TRACKPOINT, tmp_z_offset)
-ZJ_ATT(TRACKPOINT, tmp_z_offset_used)
-ZJ_ATT(TRACKPOINT, owner)
-ZJ_ATT(TOPR, pool)
-#undef ZJ_ATT
-OM::AttributeId SIM_kim_component::childrenAttId = pointers("Orv::SIM_kim_component", "children");
-OM::AttributeId PATH_udem::paramsAttId = pointers("Orv::PATH_udem", "params");
+ZJ_CAM_ATT(NCMACHINE, tool_carrier)
+ZJ_CAM_ATT(NCMACHINE, sim_machine)
+ZJ_CAM_ATT(SV_MTB, kim_holder)
+ZJ_CAM_ATT(SIM_machine, kim_holder)
+ZJ_CAM_ATT(SIM_machine, time_settings)
+ZJ_CAM_ATT(SIM_time_settings, max_time_incr)
+ZJ_CAM_ATT(SIM_time_settings, display_by_time)
+ZJ_CAM_ATT(SIM_time_settings, display_by_motion)
+ZJ_CAM_ATT(SIM_kim_holder, model)
+ZJ_CAM_ATT(SIM_kim_holder, names)
+ZJ_CAM_ATT(SV_KIM, root)
+ZJ_CAM_ATT(SIM_kim_component, kind)
+ZJ_CAM_ATT(SIM_kim_component, name)
+ZJ_CAM_ATT(SIM_kim_component, parent)
+ZJ_CAM_ATT(SIM_kim_component, attached)
+ZJ_CAM_ATT(SIM_kim_object, flag)
+ZJ_CAM_ATT(TRACKPOINT, tmp_diameter)
+ZJ_CAM_ATT(TRACKPOINT, tmp_length)
+ZJ_CAM_ATT(TRACKPOINT, tmp_z_offset)
+ZJ_CAM_ATT(TRACKPOINT, tmp_z_offset_used)
+ZJ_CAM_ATT(TRACKPOINT, owner)
+ZJ_CAM_ATT(TOPR, pool)
+OM::AttributeId SIM_kim_component::childrenAttId = tag_array_attribute("Orv::SIM_kim_component", "children");
+OM::AttributeId PATH_udem::paramsAttId = tag_array_attribute("Orv::PATH_udem", "params");
 OM::AttributeId TRACKPOINT::valuesAttId = [] {
   OM::AttributeId id = zjhost::attribute_id("Orv::TRACKPOINT", "values", true);
   zjhost::declare_attribute_kind<std::vector<double>>(id);

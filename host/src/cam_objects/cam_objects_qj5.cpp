@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "system/hand_out.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
@@ -18,37 +19,29 @@
 namespace Orv {
 namespace {
 
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
-
-OM::ClassId class_of(const char* name, const char* parent, int type, int subtype, OM::CreateCallback create,
-                     std::size_t size) {
-  OM::ClassId id = zjhost::register_host_class(name, parent);
-  if (type != 0) zjhost::rm::set_class_entity_type(id, type, subtype);
-  if (create != nullptr) zjhost::set_host_class_constructor(id, create, size);
-  return id;
-}
-#define ZJ_TYPED(cls) construct<cls>, sizeof(cls)
-
 }  // namespace
 
-OM::ClassId TURN_featrClassId = class_of("Orv::TURN_featr", "Orv::NCGEOM", 105, 62, nullptr, 0);
-OM::ClassId TURN_avoidanceClassId = class_of("Orv::TURN_avoidance", "Orv::NCGEOM", 105, 65, ZJ_TYPED(TURN_avoidance));
+using cam_classes::cam_class;
+
+OM::ClassId TURN_featrClassId = cam_class("Orv::TURN_featr", "Orv::NCGEOM", 105, 62, nullptr, 0);
+OM::ClassId TURN_avoidanceClassId =
+    cam_class("Orv::TURN_avoidance", "Orv::NCGEOM", 105, 65, ZJ_CAM_TYPED(TURN_avoidance));
 namespace Cam {
-OM::ClassId NcmClassId = class_of("Orv::Cam::Ncm", "Orv::PARAM", 0, 0, ZJ_TYPED(Ncm));
-OM::ClassId EngRetDataClassId = class_of("Orv::Cam::EngRetData", "Orv::PARAM", 0, 0, ZJ_TYPED(PARAM));
-OM::ClassId AppDepDataClassId = class_of("Orv::Cam::AppDepData", "Orv::PARAM", 0, 0, ZJ_TYPED(PARAM));
-OM::ClassId TravDataClassId = class_of("Orv::Cam::TravData", "Orv::PARAM", 0, 0, ZJ_TYPED(PARAM));
-OM::ClassId ClrgeomClassId = class_of("Orv::Cam::Clrgeom", "Orv::PARAM", 0, 0, ZJ_TYPED(Clrgeom));
-OM::ClassId ClrgeomAutoPlaneClassId = class_of("Orv::Cam::ClrgeomAutoPlane", "Orv::Cam::Clrgeom", 0, 0, ZJ_TYPED(Clrgeom));
-OM::ClassId ClrgeomPlaneClassId = class_of("Orv::Cam::ClrgeomPlane", "Orv::Cam::Clrgeom", 0, 0, ZJ_TYPED(ClrgeomPlane));
-OM::ClassId ClrgeomPointClassId = class_of("Orv::Cam::ClrgeomPoint", "Orv::Cam::Clrgeom", 0, 0, ZJ_TYPED(Clrgeom));
-OM::ClassId ClrgeomSphereClassId = class_of("Orv::Cam::ClrgeomSphere", "Orv::Cam::Clrgeom", 0, 0, ZJ_TYPED(Clrgeom));
-OM::ClassId ClrgeomCylinderClassId = class_of("Orv::Cam::ClrgeomCylinder", "Orv::Cam::Clrgeom", 0, 0,
-                                              ZJ_TYPED(Clrgeom));
-OM::ClassId DPMITPClassId = class_of("Orv::Cam::DPMITP", "Orv::DPM", 125, 210, nullptr, 0);
+OM::ClassId NcmClassId = cam_class("Orv::Cam::Ncm", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(Ncm));
+OM::ClassId EngRetDataClassId = cam_class("Orv::Cam::EngRetData", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(PARAM));
+OM::ClassId AppDepDataClassId = cam_class("Orv::Cam::AppDepData", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(PARAM));
+OM::ClassId TravDataClassId = cam_class("Orv::Cam::TravData", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(PARAM));
+OM::ClassId ClrgeomClassId = cam_class("Orv::Cam::Clrgeom", "Orv::PARAM", 0, 0, ZJ_CAM_TYPED(Clrgeom));
+OM::ClassId ClrgeomAutoPlaneClassId =
+    cam_class("Orv::Cam::ClrgeomAutoPlane", "Orv::Cam::Clrgeom", 0, 0, ZJ_CAM_TYPED(Clrgeom));
+OM::ClassId ClrgeomPlaneClassId =
+    cam_class("Orv::Cam::ClrgeomPlane", "Orv::Cam::Clrgeom", 0, 0, ZJ_CAM_TYPED(ClrgeomPlane));
+OM::ClassId ClrgeomPointClassId = cam_class("Orv::Cam::ClrgeomPoint", "Orv::Cam::Clrgeom", 0, 0, ZJ_CAM_TYPED(Clrgeom));
+OM::ClassId ClrgeomSphereClassId =
+    cam_class("Orv::Cam::ClrgeomSphere", "Orv::Cam::Clrgeom", 0, 0, ZJ_CAM_TYPED(Clrgeom));
+OM::ClassId ClrgeomCylinderClassId =
+    cam_class("Orv::Cam::ClrgeomCylinder", "Orv::Cam::Clrgeom", 0, 0, ZJ_CAM_TYPED(Clrgeom));
+OM::ClassId DPMITPClassId = cam_class("Orv::Cam::DPMITP", "Orv::DPM", 125, 210, nullptr, 0);
 
 OM::AttributeId Ncm::m_engageAttId = zjhost::attribute_id("Orv::Cam::Ncm", "m_engage", true);
 OM::AttributeId Ncm::m_retractAttId = zjhost::attribute_id("Orv::Cam::Ncm", "m_retract", true);
@@ -57,7 +50,6 @@ OM::AttributeId Ncm::m_approachAttId = zjhost::attribute_id("Orv::Cam::Ncm", "m_
 OM::AttributeId Ncm::m_departureAttId = zjhost::attribute_id("Orv::Cam::Ncm", "m_departure", true);
 OM::AttributeId Ncm::m_traverseAttId = zjhost::attribute_id("Orv::Cam::Ncm", "m_traverse", true);
 }  // namespace Cam
-#undef ZJ_TYPED
 
 TURN_avoidance::~TURN_avoidance() = default;
 void TURN_avoidance::Regenerate() { zjhost::enter_j("TURN_avoidance::Regenerate", GetTag()); }
@@ -360,8 +352,7 @@ void ZJ_STRING_upper_case(char* text) {
 // Motion events of a tool path and their motion records (QJ5 step)
 // ---------------------------------------------------------------------------
 namespace Orv {
-OM::ClassId PATH_motionClassId = class_of("Orv::PATH_motion", "Orv::PATH_event", 0, 0, construct<PATH_motion>,
-                                          sizeof(PATH_motion));
+OM::ClassId PATH_motionClassId = cam_class("Orv::PATH_motion", "Orv::PATH_event", 0, 0, ZJ_CAM_TYPED(PATH_motion));
 PATH_motion::~PATH_motion() = default;
 }  // namespace Orv
 

@@ -29,17 +29,29 @@ bool is_operation(const Orv::PARAM* object) {
   return object != nullptr && Orv::OM::IsSubClass(object->GetClassId(), Orv::OPRClassId);
 }
 
-// Each group is collected once, however many paths lead to it (a group that holds
-// itself below included).
-void collect(Orv::PARAM* group, CARR_array_t array, std::set<const Orv::PARAM*>& seen) {
-  if (!seen.insert(group).second) return;
-  for (tag_t member : group->members_) {
-    Orv::PARAM* object = param_at(member);
+// The operations below `root`, depth first in member order; each group is collected
+// once, however many paths lead to it (a group that holds itself below included). The
+// groups being read, with the members still to come, are kept on a stack of its own,
+// so that the depth of a group tree cannot exhaust the call stack.
+void collect(Orv::PARAM* root, CARR_array_t array) {
+  struct Level {
+    const std::vector<tag_t>* members;
+    std::size_t next;
+  };
+  std::set<const Orv::PARAM*> seen{root};
+  std::vector<Level> stack{{&root->members_, 0}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.members->size()) {
+      stack.pop_back();
+      continue;
+    }
+    Orv::PARAM* object = param_at((*level.members)[level.next++]);
     if (object == nullptr) continue;
     if (is_operation(object))
       CARR_append_to_array(array, &object);
-    else
-      collect(object, array, seen);
+    else if (seen.insert(object).second)
+      stack.push_back({&object->members_, 0});
   }
 }
 
@@ -53,8 +65,7 @@ Orv::PARAM* SETUP_ask_task_root(const Orv::SETUP* setup) {
 void OPR_build_operation_array(Orv::PARAM* root, CARR_array_t array) {
   if (zjhost::enter_j("OPR_build_operation_array", tag_of(root))) return;
   if (root == nullptr || array == nullptr) return;
-  std::set<const Orv::PARAM*> seen;
-  collect(root, array, seen);
+  collect(root, array);
 }
 
 Orv::PARAM* OPR_ask_previous_ipw_operation(const Orv::PARAM* operation) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "rm/rm_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/part.h"
@@ -15,28 +16,19 @@
 
 namespace Orv {
 
-#define ZJ_V19_ATT(cls, name) OM::AttributeId cls::name##AttId = zjhost::attribute_id("Orv::" #cls, #name, true);
-ZJ_V19_ATT(FCUT, steep_contain) ZJ_V19_ATT(FCUT, steep_angle) ZJ_V19_ATT(FCUT, steep_cut_direct)
-ZJ_V19_ATT(FCUT, maxangle) ZJ_V19_ATT(FCUT, hookuptol) ZJ_V19_ATT(FCUT, minlength) ZJ_V19_ATT(FCUT, stepdist)
-ZJ_V19_ATT(FCUT, reftoolfac) ZJ_V19_ATT(FCUT, olapdist) ZJ_V19_ATT(FCUT, travmode) ZJ_V19_ATT(FCUT, numcuts)
-ZJ_V19_ATT(FCUT, seqmode) ZJ_V19_ATT(FCUT, offsettype) ZJ_V19_ATT(FCUT, clb_cnv_flag) ZJ_V19_ATT(FCUT, fcut_edit)
-ZJ_V19_ATT(DPMCM, drive_is_specified) ZJ_V19_ATT(DPMCM, gouge_check) ZJ_V19_ATT(DPMCM, cut_direction)
-ZJ_V19_ATT(DPMCM, start_cut_face) ZJ_V19_ATT(DPMCM, start_cut_uv)
-ZJ_V19_ATT(PARAM_int, value)
-#undef ZJ_V19_ATT
+ZJ_CAM_ATT(FCUT, steep_contain) ZJ_CAM_ATT(FCUT, steep_angle) ZJ_CAM_ATT(FCUT, steep_cut_direct)
+ZJ_CAM_ATT(FCUT, maxangle) ZJ_CAM_ATT(FCUT, hookuptol) ZJ_CAM_ATT(FCUT, minlength) ZJ_CAM_ATT(FCUT, stepdist)
+ZJ_CAM_ATT(FCUT, reftoolfac) ZJ_CAM_ATT(FCUT, olapdist) ZJ_CAM_ATT(FCUT, travmode) ZJ_CAM_ATT(FCUT, numcuts)
+ZJ_CAM_ATT(FCUT, seqmode) ZJ_CAM_ATT(FCUT, offsettype) ZJ_CAM_ATT(FCUT, clb_cnv_flag) ZJ_CAM_ATT(FCUT, fcut_edit)
+ZJ_CAM_ATT(DPMCM, drive_is_specified) ZJ_CAM_ATT(DPMCM, gouge_check) ZJ_CAM_ATT(DPMCM, cut_direction)
+ZJ_CAM_ATT(DPMCM, start_cut_face) ZJ_CAM_ATT(DPMCM, start_cut_uv)
+ZJ_CAM_ATT(PARAM_int, value)
 
 OM::ClassId PARAM_intClassId = zjhost::register_host_class("Orv::PARAM_int", "Orv::OM::TaggedObject");
 
 namespace {
-template <class T>
-OM::Object* construct(void* memory, int, void*) {
-  return memory == nullptr ? nullptr : new (memory) T;
-}
 OM::ClassId path_class(const char* name, int subtype, OM::CreateCallback create, std::size_t size) {
-  OM::ClassId id = zjhost::register_host_class(name, "Orv::OM::TaggedObject");
-  zjhost::rm::set_class_entity_type(id, 129, subtype);
-  if (create != nullptr) zjhost::set_host_class_constructor(id, create, size);
-  return id;
+  return cam_classes::cam_class(name, "Orv::OM::TaggedObject", 129, subtype, create, size);
 }
 const OM::AttributeId& unloaded_att() {
   static OM::AttributeId id = zjhost::attribute_id("Orv::PATH_entity", "unloaded", true);
@@ -48,7 +40,7 @@ const OM::AttributeId& ipw_att() {
 }
 }  // namespace
 
-OM::ClassId PATH_entityClassId = path_class("Orv::PATH_entity", 0, construct<PATH_entity>, sizeof(PATH_entity));
+OM::ClassId PATH_entityClassId = path_class("Orv::PATH_entity", 0, ZJ_CAM_TYPED(PATH_entity));
 OM::ClassId PATH_headClassId = path_class("Orv::PATH_head", 1, nullptr, 0);
 OM::ClassId PATH_ipw_gridClassId = zjhost::register_host_class("Orv::PATH_ipw_grid", "Orv::OM::TaggedObject");
 OM::AttributeId PATH_entity::path_headAttId = zjhost::attribute_id("Orv::PATH_entity", "path_head", true);

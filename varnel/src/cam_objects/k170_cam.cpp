@@ -183,6 +183,10 @@ void mark_open_tabs(Orv::PARAM* group) {
 void dissolve_geometry_group(tag_t data_entity, Orv::PARAM* data, Orv::PARAM*& group) {
   const std::vector<Orv::PARAM*> operations = operations_of(data_entity);
   if (Orv::PARAM* parent = group->AskParent()) {
+    // The operations of the data entity's list share its data object and so its
+    // geometry group; one that hangs in another geometry group (or in none) belongs
+    // there: it is neither taken out of that group nor given the parent, and only the
+    // operations the group holds move.
     for (Orv::PARAM* operation : operations) {
       if (operation->AskGroupOfKind(Orv::CAM_GROUP_GEOMETRY) != group || !parent->Accept(operation, nullptr)) continue;
       group->Remove(operation);

@@ -227,29 +227,66 @@ void convert_pocket_items(Orv::PARAM* pocket, const Orv::PARAM* machine_root) {
   cam_write_items(pocket, out);
 }
 
+// The members of a group, in order.
+std::vector<Orv::PARAM*> members_of(const Orv::PARAM* group) {
+  std::vector<Orv::PARAM*> out;
+  {
+    CamArray<Orv::PARAM*> members;
+    group->AskMembers(members.out(), members.count_out());
+    out.assign(members.get(), members.get() + members.count());
+  }  // a failure to give the host's array back reaches the caller here, with `out` freed
+  return out;
+}
+
 // Each group is walked once, however many paths lead to it (a group that holds itself
 // below included). The first branch is walked before the others, so every group it
-// reaches is walked with its operations.
+// reaches is walked with its operations. The groups being walked, with the members
+// still to come, are kept on a stack of the walk's own, so that the depth of a group
+// tree cannot exhaust the call stack.
 struct SetupWalk {
+  struct Level {
+    Orv::PARAM* group;
+    std::vector<Orv::PARAM*> members;
+    std::size_t next;
+  };
   Orv::Cam::ParamMap* map;
   const Orv::PARAM* machine_root;
   std::set<const Orv::PARAM*> seen;
   std::set<const Orv::PARAM*> fixed;
+  std::vector<Level> stack;
 
-  void walk(Orv::PARAM* object, bool first_branch) {
-    if (object == nullptr) return;
+  // An operation is fixed (once, on the first branch) and not descended into. True
+  // when `object` is a group whose members are to be walked.
+  bool enter(Orv::PARAM* object, bool first_branch) {
+    if (object == nullptr) return false;
     if (kqj_is_a(object, Orv::OPRClassId)) {
       if (first_branch && fixed.insert(object).second) fix_operation(object);
-      return;
+      return false;
     }
-    if (!seen.insert(object).second) return;
-    CamArray<Orv::PARAM*> members;
-    object->AskMembers(members.out(), members.count_out());
-    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch);
+    return seen.insert(object).second;
+  }
+  // A group after its members.
+  void leave(Orv::PARAM* object) {
     if (map != nullptr) map->DoDirectMapping(object);
     if (kqj_is_a(object, Orv::NCMCT_pocketClassId)) convert_pocket_items(object, machine_root);
     if (kqj_is_a(object, Orv::NCTASKClassId))
       if (Orv::PARAM* task = NCTASK_ask_task_object(object)) task->Refresh();
+  }
+
+  void walk(Orv::PARAM* object, bool first_branch) {
+    if (!enter(object, first_branch)) return;
+    stack.push_back({object, members_of(object), 0});
+    while (!stack.empty()) {
+      Level& level = stack.back();
+      if (level.next == level.members.size()) {
+        Orv::PARAM* group = level.group;
+        stack.pop_back();
+        leave(group);
+        continue;
+      }
+      Orv::PARAM* member = level.members[level.next++];
+      if (enter(member, first_branch)) stack.push_back({member, members_of(member), 0});
+    }
   }
 };
 
@@ -258,7 +295,7 @@ struct SetupWalk {
 void KQJ6_cam_convert_setup_tree(bool /*pre_release*/) {
   Orv::SETUP* setup = SETUP_ask_current_setup();
   if (setup == nullptr) return;
-  SetupWalk walk{CAM_session_ask_ParamMap(), setup->AskRoot(Orv::CAM_GROUP_MACHINE), {setup}, {}};
+  SetupWalk walk{CAM_session_ask_ParamMap(), setup->AskRoot(Orv::CAM_GROUP_MACHINE), {setup}, {}, {}};
   CamArray<Orv::PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
   for (int i = 0; i < members.count(); ++i) walk.walk(members[i], i == 0);

@@ -4,6 +4,7 @@
 // of every turning tool to a turning orientation group with the re-mapping of its
 // angles and tracking points, and the rapid rates and limits of the machine's axes.
 #include <set>
+#include <vector>
 
 #include "cam_objects/kqj7_cam.h"
 #include "zjhost/cam_objects.h"
@@ -66,6 +67,22 @@ bool tool_orientation(const PARAM* tool, double matrix[9]) {
   return true;
 }
 
+// The members of a group, in order.
+std::vector<PARAM*> members_of(const PARAM* group) {
+  HostArray<PARAM*> members;
+  group->AskMembers(members.out(), members.count_out());
+  return std::vector<PARAM*>(members.get(), members.get() + members.count());
+}
+
+// A group of a walk with the members still to be walked after it. The walks keep these
+// on a stack of their own, so that the depth of a group tree cannot exhaust the call
+// stack.
+struct Level {
+  PARAM* group;
+  std::vector<PARAM*> members;
+  std::size_t next = 0;
+};
+
 // The first turning orientation group below `root`, depth first in member order, that
 // `accept` takes.
 template <typename Accept>
@@ -73,13 +90,18 @@ PARAM* find_group(const PARAM* root, Accept&& accept, std::set<const PARAM*>& se
   // A group already searched, on this path (a group that holds itself below) or on
   // another, holds nothing new.
   if (!seen.insert(root).second) return nullptr;
-  HostArray<PARAM*> members;
-  root->AskMembers(members.out(), members.count_out());
-  for (int i = 0; i < members.count(); ++i) {
-    PARAM* member = members[i];
+  std::vector<Level> stack;
+  stack.push_back({nullptr, members_of(root), 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.members.size()) {
+      stack.pop_back();
+      continue;
+    }
+    PARAM* member = level.members[level.next++];
     if (member == nullptr) continue;
     if (kqj_is_a(member, Orv::TURN_orientClassId) && accept(member)) return member;
-    if (PARAM* found = find_group(member, accept, seen)) return found;
+    if (seen.insert(member).second) stack.push_back({member, members_of(member), 0});
   }
   return nullptr;
 }
@@ -133,22 +155,42 @@ class AxisRates : public SIM_kim_visitor {
 struct SetupTreeWalk {
   Orv::Cam::ParamMap* map;
   std::set<const PARAM*> seen;
+  std::vector<Level> stack;
 
-  void walk(PARAM* object, bool first_branch) {
-    if (object == nullptr) return;
+  // An operation is updated (on the first branch) and not descended into; a group is
+  // treated before its members and mapped after them. True when `object` is a group
+  // whose members are to be walked.
+  bool enter(PARAM* object, bool first_branch) {
+    if (object == nullptr) return false;
     if (kqj_is_a(object, Orv::OPRClassId)) {
       if (first_branch) object->Refresh();
-      return;
+      return false;
     }
-    if (!seen.insert(object).second) return;
+    if (!seen.insert(object).second) return false;
     if (NCMCT_is_generic_machine(object)) KQJ7_cam_set_generic_machine_defaults(object);
     object->Refresh();
     if (kqj_is_a(object, Orv::TURN_orientClassId)) KQJ7_cam_set_orientation_codes(object);
     if (is_wire_edm_object(object)) KQJ7_cam_move_wire_edm_lengths(object);
-    HostArray<PARAM*> members;
-    object->AskMembers(members.out(), members.count_out());
-    for (int i = 0; i < members.count(); ++i) walk(members[i], first_branch);
+    return true;
+  }
+  void leave(PARAM* object) {
     if (map != nullptr) map->DoDirectMapping(object);
+  }
+
+  void walk(PARAM* object, bool first_branch) {
+    if (!enter(object, first_branch)) return;
+    stack.push_back({object, members_of(object), 0});
+    while (!stack.empty()) {
+      Level& level = stack.back();
+      if (level.next == level.members.size()) {
+        PARAM* group = level.group;
+        stack.pop_back();
+        leave(group);
+        continue;
+      }
+      PARAM* member = level.members[level.next++];
+      if (enter(member, first_branch)) stack.push_back({member, members_of(member), 0});
+    }
   }
 };
 
@@ -232,9 +274,10 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
   if (tool->AskState(1050) != Orv::PARAM_STATE_OWN || !MCS_compute_wcs_orientation(group, w)) return;
   tool->SetReal(1074, map_angle(t, w, tool->AskReal(1074)));
   const bool facing = t[6] * w[6] + t[7] * w[7] + t[8] * w[8] >= 0.0;
-  double h = tool->AskReal(1025);
-  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113);
-  tool->SetReal(1025, map_angle(t, w, h));
+  // Each angle goes to degrees on its own before they are added.
+  double h = tool->AskReal(1025) * kDegreesPerRadian;
+  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113) * kDegreesPerRadian;
+  tool->SetReal(1025, TURN_map_angle_c_c(t, w, h) * kRadiansPerDegree);
   if (!facing) tool->SetInt(1045, 3 - tool->AskInt(1045));
   HostArray<tag_t> points;
   tool->AskTagList(1060, points.count_out(), points.out());
@@ -252,7 +295,7 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
 
 void KQJ7_cam_convert_setup_tree(bool /*pre_release*/, Orv::SETUP* setup) {
   if (setup == nullptr) return;
-  SetupTreeWalk walk{CAM_session_ask_ParamMap(), {setup}};
+  SetupTreeWalk walk{CAM_session_ask_ParamMap(), {setup}, {}};
   HostArray<PARAM*> members;
   setup->AskMembers(members.out(), members.count_out());
   for (int i = 0; i < members.count(); ++i) walk.walk(members[i], i == 0);

@@ -115,9 +115,11 @@ void write_slot_pair(tag_t old, tag_t item, int p, int def, int code) {
 }
 
 void write_engage_retract(const Conversion& c, tag_t item, const Member& m, int kind, int h) {
-  int d = static_cast<int>(m.R(11));
-  if ((d <= 0 || d + 5 > c.slots) && c.slots > 0) d = 6 * h - 5;
-  if (d + 5 > c.slots || c.slots == 0) {
+  // The first of the member's six slots: a stored real outside the int range is held
+  // to that range, and the bounds are tested without adding to d.
+  int d = varnel::saturating_int(m.R(11));
+  if ((d <= 0 || d > c.slots - 5) && c.slots > 0) d = 6 * h - 5;
+  if (d > c.slots - 5 || c.slots == 0) {
     if ((kind != 2 && kind != 12) || avoidance(m, kind) == 0) return;
     if (!(m.R(6) + m.R(7) > -EQ_ask_length_tolerance())) return;
     zjhost::GlobalBlock& mg = blk("millgp");
