@@ -594,6 +594,23 @@ TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
             std::string::npos);
 }
 
+// Of an entity created or deleted only the members that hold something show: a display
+// word of 0 does not.
+TEST(TextForm, DiffOfACreatedOrDeletedEntityShowsOnlyWhatItHolds) {
+  std::string words = "[0, 5";
+  for (int w = 3; w <= 27; ++w) words += ", 0";
+  words += "]";
+  const tag_t part = zjhost::text_form::read(R"({"version": 30, "entities": [{"id": 1, "type": 2, "name": "GONE",
+      "display": )" + words + "}]}");
+  const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+  zjhost::rm::delete_entity(zjhost::rm::entities_of_part(zjhost::rm_part_of(part)).at(0));
+  EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
+            "entity 1 \"GONE\" -> deleted type 2 subtype 0\n"
+            "  state: - 3\n"
+            "  name: - \"GONE\"\n"
+            "  display word 2: - 5\n");
+}
+
 TEST(TextForm, DiffShowsOnlyChangedLines) {
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nb\nc\n"), "");
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nx\nc\nd\n"), "-b\n+x\n+d\n");

@@ -53,7 +53,12 @@ TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   EXPECT_EQ(convert(kTarget + " --merge").status, 2);
   Outcome missing = convert(kTarget + " --merge " + scratch("none.json"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("failed to load part"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.json (--merge): No such file"), std::string::npos) << missing.err;
+  // A modes file that is no JSON object names the option.
+  std::ofstream(modes) << "[1]";
+  Outcome array = convert(kTarget + " --merge " + kSource + " --modes " + modes);
+  EXPECT_EQ(array.status, 1);
+  EXPECT_NE(array.err.find(modes + " (--modes): not a JSON object"), std::string::npos) << array.err;
 }
 
 // A source the part reader refuses is bad input: exit 1, the source and the reader's

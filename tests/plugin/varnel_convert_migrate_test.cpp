@@ -63,13 +63,16 @@ TEST(VarnelConvertMigrate, MigratesAnAssemblyWithItsFidelityChecks) {
 TEST(VarnelConvertMigrate, BadInputExits) {
   Outcome missing = convert("--migrate " + kPackage + " --options " + scratch("none.xml"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("options file does not exist"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.xml (--options): No such file"), std::string::npos) << missing.err;
 
   std::string bad = scratch("bad.xml");
   std::ofstream(bad) << "<Options><OptionValue";
   Outcome unloadable = convert("--migrate " + kPackage + " --options " + bad);
   EXPECT_EQ(unloadable.status, 1);
-  EXPECT_NE(unloadable.err.find("Unable to load Kora XML document"), std::string::npos) << unloadable.err;
+  // The host's reader says the document did not load; the line adds the XML reader's reason.
+  EXPECT_NE(unloadable.err.find(bad + " (--options): Unable to load Kora XML document: "), std::string::npos)
+      << unloadable.err;
+  EXPECT_NE(unloadable.err.find(" at byte "), std::string::npos) << unloadable.err;
 
   // A package that is no XML document is refused before the conversion runs.
   Outcome package = convert("--migrate " + bad);

@@ -85,6 +85,15 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   std::string dir = scratch("dir");
   ::mkdir(dir.c_str(), 0755);
   const std::string nowhere = scratch("no/such/dir/file");
+  // The first 37 bytes of the sample: a part file cut off inside its first blocks.
+  const std::string whole = slurp(sample_prt);
+  std::string truncated = temp_file("truncated.prt", whole.substr(0, 37));
+  std::string no_item = temp_file("no-item.xpk", "<Package document=\"D\" instance=\"I\"><Other/></Package>");
+  // An output that is the input, named as it is and by another path to the same file.
+  std::string same = temp_file("same.json", slurp(sample_json));
+  const std::string same_other = scratch("same-link.json");
+  ::unlink(same_other.c_str());
+  ASSERT_EQ(::symlink(same.c_str(), same_other.c_str()), 0);
   struct Case {
     std::string args;
     int status;
@@ -105,6 +114,18 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {kind, 1, {"holds a link, not an integer"}},
       {wide, 1, {"revision 32767"}},
       {"--defaults " + bad_defaults, 1, {"expected name=value"}},
+      {truncated, 1, {truncated, "truncated"}},
+      // What the run reads is checked before the conversion, named with its option and the reason.
+      {sample_json + failing + " --defaults " + dir, 1, {"cannot read", dir, "(--defaults)", "a directory"}},
+      {sample_json + failing + " --merge " + dir, 1, {"cannot read", dir, "(--merge)", "a directory"}},
+      {sample_json + failing + " --merge " + sample_json + " --modes " + scratch("none.json"), 1,
+       {"cannot read", "none.json", "(--modes)", "No such file"}},
+      {sample_json + failing + " --migrate " + package + " --options " + dir, 1,
+       {"cannot read", dir, "(--options)", "a directory"}},
+      {sample_json + failing + " --migrate " + no_item, 1, {no_item, "holds no item"}},
+      // The input is never written.
+      {same + failing + " -o " + same, 1, {"cannot write", same, "(-o)", "it is the input part"}},
+      {same + failing + " -o " + same_other, 1, {"cannot write", same_other, "(-o)", "it is the input part"}},
       {"--library /nonexistent/libvarnel.so", 1, {"cannot load"}},
       // What the run writes is checked before the conversion.
       {sample_json + failing + " -o " + nowhere, 1, {"cannot write", nowhere, "-o"}},
@@ -141,6 +162,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
     for (const std::string& word : c.words) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
     EXPECT_TRUE(r.out.empty());
   }
+  EXPECT_EQ(slurp(same), slurp(sample_json));
 }
 
 // --help lists every option with its meaning, the options that need another and the
@@ -150,10 +172,19 @@ TEST(VarnelConvert, HelpAndVersion) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* text : {"PART", "-o,--output OUT", "--log FILE", "--journal FILE", "--defaults FILE", "--diff",
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
-                           "--options FILE", "--report FILE", "-h,--help", "--version", "Needs: --merge",
-                           "Needs: --migrate", "(default: standard output)", "(default: 1)", "Exit status:",
-                           "  2  a bad option\n", "  3  the conversion, the merge or the migration failed\n"})
+                           "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
+                           "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
+                           "shipped sample, samples/sample-v9.prt", "  2  a bad option\n",
+                           "  3  the conversion, the merge or the migration failed\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  // Every line fits 100 columns; an option's name stands alone in its column; no path
+  // of the machine that built the tool shows.
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_EQ(line.find("Needs:"), std::string::npos) << line;
+  }
+  EXPECT_EQ(r.out.find(VARNEL_SAMPLES), std::string::npos) << r.out;
   r = convert("--version");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("varnel-convert ", 0), 0u) << r.out;
@@ -1118,6 +1149,14 @@ TEST(VarnelConvert, ABadKnowledgeModelIsRefused) {
       {"chain through another object", head + instance + R"({"id": 4, "class": "Orv::KLINK",
         "attributes": {"Orv::KLINK::instance": {"tag": 3}, "Orv::KLINK::next": {"tag": 5}}}]})",
        "holds Orv::KLINK objects only"},
+      // A link written null names nothing the part holds: refused, naming the member.
+      {"chain head of nothing", R"({"version": 38, "entities": [{"id": 1, "type": 1, "part_attributes": true}],
+        "objects": [{"id": 2, "class": "Orv::CM_part", "of_part": true,
+        "attributes": {"Orv::CM_part::klink_chain": {"tag": null}}}]})",
+       "Orv::CM_part::klink_chain: a chain of knowledge links names nothing the part holds"},
+      {"next of nothing", head + instance + R"({"id": 4, "class": "Orv::KLINK",
+        "attributes": {"Orv::KLINK::instance": {"tag": 3}, "Orv::KLINK::next": {"tag": null}}}]})",
+       "knowledge link of id 4: Orv::KLINK::next: a chain of knowledge links names nothing the part holds"},
       {"attributes of another type", R"({"version": 38, "entities": [{"id": 1, "type": 2, "part_attributes": true}]})",
        "held by an entity of type 1"},
       {"two attribute entities", R"({"version": 38, "entities": [{"id": 1, "type": 1, "part_attributes": true},

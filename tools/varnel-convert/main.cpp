@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -124,6 +126,66 @@ std::string reason(const Orv::Error::Exception& e) {
   return e.what();
 }
 
+// The widest line of --help, and the column where the meanings of the options start.
+constexpr std::size_t kHelpWidth = 100;
+constexpr std::size_t kHelpColumn = 24;
+
+// The text with each line longer than `width` broken at its last blanks that fit (a
+// word longer than that stands alone); the further pieces of an indented line hang
+// under its text ("  1  bad input: ..." goes on under "bad").
+std::string wrap(const std::string& text, std::size_t width) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    std::size_t hang = 0;
+    if (indent > 0) {
+      const std::size_t gap = line.find(' ', indent);
+      hang = gap == std::string::npos ? indent : std::min(line.find_first_not_of(' ', gap), line.size());
+    }
+    while (line.size() > width) {
+      std::size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut <= hang) cut = line.find(' ', width);
+      if (cut == std::string::npos) break;
+      out += line.substr(0, cut) + "\n";
+      const std::size_t next = std::min(line.find_first_not_of(' ', cut), line.size());
+      line = std::string(hang, ' ') + line.substr(next);
+    }
+    out += line + "\n";
+  }
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+// CLI11's layout within kHelpWidth: each meaning broken into lines under its column,
+// and the options an option needs said in its meaning, not beside its name.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(kHelpColumn); }
+
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    std::string opts = CLI::Formatter::make_option_opts(opt);
+    const std::size_t needs = opts.find(" " + get_label("Needs") + ":");
+    return needs == std::string::npos ? opts : opts.substr(0, needs);
+  }
+
+  std::string make_option_desc(const CLI::Option* opt) const override {
+    std::string text = opt->get_description();
+    if (!opt->get_needs().empty()) {
+      text += " (needs";
+      for (const CLI::Option* other : opt->get_needs()) text += " " + other->get_name();
+      text += ")";
+    }
+    return wrap(text, kHelpWidth - kHelpColumn);
+  }
+
+  std::string make_description(const CLI::App* app) const override {
+    return wrap(app->get_description(), kHelpWidth) + "\n";
+  }
+
+  std::string make_footer(const CLI::App* app) const override { return wrap(app->get_footer(), kHelpWidth) + "\n"; }
+};
+
 // The option parser: every option with its meaning and default, the options that
 // need another, and the exit statuses.
 void describe_options(CLI::App& app, Options& o) {
@@ -131,12 +193,12 @@ void describe_options(CLI::App& app, Options& o) {
   app.description(
       "Converts an old part file to the current part-file version (" + std::to_string(ZJ_ask_current_part_revision()) +
       ") through the conversion plug-in, as the host loads it, and writes the part in its text form.");
-  app.get_formatter()->column_width(36);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "print this help and exit");
   app.add_flag("--version", "print the tool's version and the current part-file version and exit");
   app.add_option("PART", o.input,
-                 "the old part: a pre-V10 binary part file or a part in the text form (JSON) (default: " + o.input +
-                     ")")
+                 "the old part: a pre-V10 binary part file or a part in the text form (JSON) (default: the "
+                 "shipped sample, samples/sample-v9.prt)")
       ->type_name("");
   app.add_option("-o,--output", o.output,
                  "write the converted part to OUT; an existing OUT is replaced only by a whole part "
@@ -150,7 +212,7 @@ void describe_options(CLI::App& app, Options& o) {
   app.add_flag("--diff", o.diff,
                "write only what the conversion (and merge or migration) changed, entity by entity "
                "(default: the whole part)");
-  app.add_option("--library", o.library, "the conversion plug-in to load (default: " + o.library + ")")
+  app.add_option("--library", o.library, "the conversion plug-in to load (default: the libvarnel.so built with this tool)")
       ->type_name("SO");
 
   const std::string merge_group = "Merge (--scale and --modes need --merge)";
@@ -209,8 +271,8 @@ void describe_options(CLI::App& app, Options& o) {
   app.footer(
       "Exit status:\n"
       "  0  the part was converted and written\n"
-      "  1  bad input: a file that cannot be read or written, a part or JSON that is not valid, the defaults,\n"
-      "     a library that is no conversion plug-in, a package that is not XML, a merge source the reader refuses\n"
+      "  1  bad input: a file that cannot be read or written, a part or JSON that is not valid, the defaults, a "
+      "library that is no conversion plug-in, a package that is not XML, a merge source the reader refuses\n"
       "  2  a bad option\n"
       "  3  the conversion, the merge or the migration failed\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong.");
@@ -326,11 +388,36 @@ std::string check_writable(const std::string& option, const std::string& path) {
   return {};
 }
 
+// Whether `path`, given with `option`, is a file that can be read, before anything
+// runs. Empty, or what is wrong.
+std::string check_readable(const std::string& option, const std::string& path) {
+  const std::string head = "cannot read " + path + " (" + option + "): ";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return head + errno_text();
+  if (S_ISDIR(st.st_mode)) return head + "a directory";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return head + errno_text();
+  ::close(fd);
+  return {};
+}
+
 // The system log on standard error: every byte that could steer the terminal escaped.
 void log_to_stderr(const char* text) { std::fputs(printable(text, true).c_str(), stderr); }
 
-// The checks that need no conversion: the files the run writes, the package it migrates.
+// The checks that need no conversion: the files the run reads and writes, the package
+// it migrates. The input is never written: an output that is the input is refused.
 void check_before_the_run(const Options& opt) {
+  const std::pair<const char*, std::string> read[] = {{"--defaults", opt.defaults},
+                                                      {"--merge", opt.merge.source},
+                                                      {"--modes", opt.merge.modes_file},
+                                                      {"--options", opt.migrate.options}};
+  for (const auto& [option, path] : read)
+    if (!path.empty())
+      if (std::string why = check_readable(option, path); !why.empty()) fail(kBadInput, why);
+  struct stat in {}, out {};
+  if (!opt.output.empty() && ::stat(opt.input.c_str(), &in) == 0 && ::stat(opt.output.c_str(), &out) == 0 &&
+      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    fail(kBadInput, "cannot write " + opt.output + " (-o): it is the input part " + opt.input);
   const std::pair<const char*, std::string> written[] = {
       {"-o", opt.output}, {"--log", opt.log}, {"--journal", opt.journal},
       // The migration reads a report location with backslashes as a native file name.
@@ -372,11 +459,11 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
 // The run after the options: `phase` is the exit status an error raised now gets.
 void run(const Options& opt, int& phase) {
   phase = kBadInput;
+  check_before_the_run(opt);
   if (!opt.defaults.empty()) {
     std::string error;
     if (!zjhost::load_defaults_file(opt.defaults, &error)) fail(kBadInput, error);
   }
-  check_before_the_run(opt);
   varnel_convert::Plugin plugin;
   std::string error;
   if (!plugin.load(opt.library, &error)) fail(kBadInput, error);

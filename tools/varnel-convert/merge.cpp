@@ -17,12 +17,12 @@ namespace {
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot read " + path;
+    *error = "cannot read " + path + " (--modes)";
     return false;
   }
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
-    *error = path + ": not a JSON object";
+    *error = path + " (--modes): not a JSON object";
     return false;
   }
   for (auto item = j.begin(); item != j.end(); ++item) {
@@ -52,11 +52,11 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
       ok = value.is_string() || value.is_null();
       if (value.is_string()) *display_name = value.get<std::string>();
     } else {
-      *error = path + ": unknown import mode " + key;
+      *error = path + " (--modes): unknown import mode " + key;
       return false;
     }
     if (!ok) {
-      *error = path + ": wrong value for " + key;
+      *error = path + " (--modes): wrong value for " + key;
       return false;
     }
   }

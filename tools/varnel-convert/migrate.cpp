@@ -30,6 +30,10 @@ std::string check_package(const std::string& package) {
   if (!read)
     return "the package " + package + " is not an XML document: " + read.description() + " at byte " +
            std::to_string(read.offset);
+  // The migration takes the item the package describes; a package without one has
+  // nothing to migrate.
+  if (!document.document_element().child("Item"))
+    return "the package " + package + " holds no item: its root element has no Item element";
   return {};
 }
 
@@ -53,8 +57,14 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
     try {
       read(request.options.c_str(), &session);
     } catch (const Orv::Error::Exception& e) {
-      *error = request.options + ": " +
+      *error = request.options + " (--options): " +
                (e.askCode() == CFI_ERR_GENERIC ? std::string("options file does not exist") : e.askText());
+      // The host's reader says only that the document did not load; the XML reader says why.
+      pugi::xml_document document;
+      const pugi::xml_parse_result why =
+          document.load_file(request.options.c_str(), pugi::parse_default & ~pugi::parse_doctype);
+      if (!why && why.status != pugi::status_file_not_found && why.status != pugi::status_io_error)
+        *error += std::string(": ") + why.description() + " at byte " + std::to_string(why.offset);
       return 1;
     }
     set(&session);

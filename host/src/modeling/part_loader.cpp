@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zjhost/expressions.h"
+#include "zjhost/files.h"
 #include "zjhost/modeling.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -106,6 +107,10 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
   }
   if (opened != 0) {
     give_up();
+    // The end of the file met while the open reads the file's first blocks: the file is cut off.
+    if (opened == FM_STATUS_EOF)
+      throw Orv::Error::Exception(opened, "cannot open the part file " + path +
+                                              ": it is truncated (the file ends before its first blocks)");
     throw Orv::Error::Exception(opened, "cannot open the part file " + path);
   }
   try {

@@ -767,6 +767,11 @@ bool load_defaults_file(const std::string& path, std::string* error) {
     }
     read.emplace_back(name, trim(line.substr(eq + 1)));
   }
+  // A folder opens but cannot be read: nothing of it is taken.
+  if (in.bad()) {
+    if (error != nullptr) *error = "cannot read customer defaults file " + path;
+    return false;
+  }
   for (auto& [n, v] : read) set_default(n, v);
   return true;
 }

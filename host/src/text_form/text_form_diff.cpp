@@ -120,6 +120,8 @@ class Listing {
     const json& ac = a != nullptr ? a->same : absent();
     const json& shown = a != nullptr ? as : bs;
     const bool paired = b != nullptr && a != nullptr, entity = std::string(what) == "entity";
+    // Of an entity or object created or deleted only the members that hold something show.
+    sparse_ = !paired;
     std::string header = std::string(what) + ' ' +
                          (b != nullptr ? std::to_string(b->read_id) : merged ? "merged" : "created") + name(bs) +
                          " -> " + (a != nullptr ? std::to_string(a->id) : "deleted");
@@ -137,7 +139,8 @@ class Listing {
       if (same(cb, ca)) continue;
       if (key == "display") {
         for (std::size_t w = 0; w < std::max(size(vb), size(va)); ++w)
-          if (!same(element(vb, w), element(va, w)))
+          if (!same(element(vb, w), element(va, w)) &&
+              !(sparse_ && is_zero(element(vb, w)) && is_zero(element(va, w))))
             value("display word " + std::to_string(w + 1), element(vb, w), element(va, w));
       } else if (key == "attributes" || key == "knowledge") {
         each(key == "attributes" ? "attribute" : "knowledge", vb, va, cb, ca);
@@ -154,6 +157,7 @@ class Listing {
       }
     }
     records(member(bs, "records"), member(as, "records"), member(bc, "records"), member(ac, "records"));
+    sparse_ = false;
   }
 
   void part(const json& b, const json& a) {
@@ -178,7 +182,18 @@ class Listing {
     return one_line(b) + " -> " + one_line(a);
   }
 
+  // Whether a value holds something: not nothing, nor an empty text, list or object.
+  static bool holds(const json& v) {
+    if (v.is_null()) return false;
+    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    return true;
+  }
+
+  // A display word that is not set: 0, or none.
+  static bool is_zero(const json& v) { return v.is_null() || (v.is_number() && v.get<double>() == 0.0); }
+
   void value(const std::string& label, const json& b, const json& a, const char* indent = "  ") {
+    if (sparse_ && !holds(b) && !holds(a)) return;
     put(indent + label + ": " + change(b, a));
   }
 
@@ -361,6 +376,7 @@ class Listing {
   }
 
   std::ostringstream out_;
+  bool sparse_ = false;
 };
 
 // Entities (or objects) of both moments paired by tag: those of `after` in order,

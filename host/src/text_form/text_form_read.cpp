@@ -313,6 +313,13 @@ class Reader {
     if (!tags_.emplace(id, t).second) fail(where, "id " + std::to_string(id) + " used twice");
   }
 
+  // The id a tag was read with (0 when the text holds none).
+  int id_of(tag_t t) const {
+    for (const auto& [id, tag] : tags_)
+      if (tag == t) return id;
+    return 0;
+  }
+
   tag_t resolve(const json& ref, const std::string& where) const {
     if (!ref.is_object() || !ref.contains("tag")) fail(where, "expected {\"tag\": id}");
     const json& id = ref["tag"];
@@ -931,11 +938,16 @@ class Reader {
           fail(where, "a knowledge link's frec is an Orv::FEATURE_RECORD");
         links_.push_back(t);
       } else if (dynamic_cast<Orv::CM_part*>(o) != nullptr) {
-        for (tag_t l = OM_ask_tag(o, Orv::CM_part::klink_chainAttId); l != NULL_TAG;
-             l = OM_ask_tag(zjhost::object_of_tag(l), Orv::KLINK::nextAttId)) {
-          if (zjhost::object_of_tag(l)->GetClassId() != link_class)
-            fail(where, "a chain of knowledge links holds Orv::KLINK objects only");
+        // The link that leads to the next one: the part's chain head, then each link's
+        // next. A link written {"tag": null} names nothing the part holds.
+        std::string from = where + ": Orv::CM_part::klink_chain";
+        for (tag_t l = OM_ask_tag(o, Orv::CM_part::klink_chainAttId); l != NULL_TAG;) {
+          Orv::OM::Object* link = zjhost::object_of_tag(l);
+          if (link == nullptr) fail(from, "a chain of knowledge links names nothing the part holds");
+          if (link->GetClassId() != link_class) fail(where, "a chain of knowledge links holds Orv::KLINK objects only");
           if (!chained.insert(l).second) fail(where, "a knowledge link comes twice in the chains");
+          from = "knowledge link of id " + std::to_string(id_of(l)) + ": Orv::KLINK::next";
+          l = OM_ask_tag(link, Orv::KLINK::nextAttId);
         }
       }
     }
