@@ -46,6 +46,13 @@ int modifier_of(tag_t e, int record) {
   return m;
 }
 
+// A back-link [39] of the aid to the entity that links to it.
+void back_link(PartBuilder& b, const std::string& aid, const std::string& from) {
+  zjhost::rm::Record r;
+  r.elements = {Element::Tag(b.tag(from))};
+  zjhost::rm::add_record(b.tag(aid), rtc(39), r, false);
+}
+
 // Aid line numbers 1 to n as their second byte holds them (low 8 bits).
 std::vector<int> numbered_lines(int n) {
   std::vector<int> numbers;
@@ -87,9 +94,7 @@ TEST(AnnPcV11ConvertDraftingAids, DraftPointsLinesAndOldRecords) {
     RM_change_entity_class(b.tag(dp), Orv::Annot::DraftPointClassId, -1, nullptr);
   for (const char* aid : {"numbered", "unnumbered"})
     for (const char* dim : {"angular", "linear"}) {
-      zjhost::rm::Record r;
-      r.elements = {Element::Tag(b.tag(dim))};
-      zjhost::rm::add_record(b.tag(aid), rtc(39), r, false);
+      back_link(b, aid, dim);
     }
 
   ann_pc_v11_convert_drafting_aids();
@@ -123,9 +128,7 @@ TEST(AnnPcV11ConvertDraftingAids, LineRecordsFrom256OnAreRenumbered) {
   b.entity(26, 6).as("angular");
   link_record(b, "aid", 1, 2);
   b.build();
-  zjhost::rm::Record r;
-  r.elements = {Element::Tag(b.tag("angular"))};
-  zjhost::rm::add_record(b.tag("aid"), rtc(39), r, false);
+  back_link(b, "aid", "angular");
 
   ann_pc_v11_convert_drafting_aids();
 
@@ -163,9 +166,7 @@ PartBuilder build_offset_part(const OffsetCase& c) {
   for (std::size_t i = 0; i < c.dimension_lines.size(); ++i) line_record(b, "d" + std::to_string(i + 1), 0x0203);
   for (const std::vector<double>& p : c.pairs) b.reals(rtc(1116), p);
   b.build();
-  zjhost::rm::Record r;
-  r.elements = {Element::Tag(b.tag("dim"))};
-  zjhost::rm::add_record(b.tag("aid"), rtc(39), r, false);
+  back_link(b, "aid", "dim");
   return b;
 }
 
