@@ -234,7 +234,9 @@ TEST(AnnFixupPart, PreferencesAndArrowheadSettingsTakeTheirDefaults) {
   };
   const double default_angle = 0.5 * 57.29577951308235;
   for (const Case& c : {Case{0, 0, 0, 0.5, 1.0, default_angle}, Case{2, 3, 30, 2, 3, 30},
-                        Case{-1e-9, 1e-9, 1e-12, 0.5, 1.0, default_angle}}) {
+                        Case{-1e-9, 1e-9, 1e-12, 0.5, 1.0, default_angle},
+                        // A negative arrow size keeps its size; a negative fill distance takes the default.
+                        Case{-2, -5, 30, -2, 1.0, 30}}) {
     zjhost::testing::reset();
     PartBuilder b;
     b.workPart().version(19);

@@ -306,6 +306,26 @@ TEST(AnnOrdinate, TheV10StepGivesMemberViews) {
   }
 }
 
+// The V10 step converts a dimension logged for deletion like any other: it makes the
+// origin that a later dimension of the same base point shares.
+TEST(AnnOrdinate, TheV10StepConvertsDimensionsLoggedForDeletion) {
+  zjhost::testing::reset();
+  std::map<std::string, tag_t> t = build_three(15);
+  UPDATE_log_entity_to_delete(t["a"]);
+
+  ann_convert_ordinate_dims_v10();
+
+  EXPECT_EQ(count(t["a"], 1566), 1);
+  EXPECT_EQ(count(t["a"], 40), 0);
+  ASSERT_EQ(origins().size(), 2u);
+  // The origin made for "a" is shared by "b"; "c" of another kind has its own.
+  const tag_t shared = link(t["a"], 38, 1);
+  EXPECT_EQ(origins()[0], shared);
+  EXPECT_EQ(link(t["b"], 38, 1), shared);
+  EXPECT_EQ(link(t["c"], 38, 1), origins()[1]);
+  EXPECT_EQ(margins().size(), 3u);
+}
+
 // kc_ordim_j2517 and kc_ordim_k2619 fill their places of "dimstc", directly and
 // through the conversion root's forwarding is tested with the plug-in.
 TEST(AnnOrdinate, J2517AndK2619SetTheOrdinateBlock) {

@@ -46,6 +46,20 @@ int modifier_of(tag_t e, int record) {
   return m;
 }
 
+// A back-link [39] of the aid to the entity that links to it.
+void back_link(PartBuilder& b, const std::string& aid, const std::string& from) {
+  zjhost::rm::Record r;
+  r.elements = {Element::Tag(b.tag(from))};
+  zjhost::rm::add_record(b.tag(aid), rtc(39), r, false);
+}
+
+// Aid line numbers 1 to n as their second byte holds them (low 8 bits).
+std::vector<int> numbered_lines(int n) {
+  std::vector<int> numbers;
+  for (int i = 1; i <= n; ++i) numbers.push_back(i & 0xff);
+  return numbers;
+}
+
 }  // namespace
 
 TEST(AnnPcV11ConvertDraftingAids, DraftPointsLinesAndOldRecords) {
@@ -80,9 +94,7 @@ TEST(AnnPcV11ConvertDraftingAids, DraftPointsLinesAndOldRecords) {
     RM_change_entity_class(b.tag(dp), Orv::Annot::DraftPointClassId, -1, nullptr);
   for (const char* aid : {"numbered", "unnumbered"})
     for (const char* dim : {"angular", "linear"}) {
-      zjhost::rm::Record r;
-      r.elements = {Element::Tag(b.tag(dim))};
-      zjhost::rm::add_record(b.tag(aid), rtc(39), r, false);
+      back_link(b, aid, dim);
     }
 
   ann_pc_v11_convert_drafting_aids();
@@ -102,6 +114,27 @@ TEST(AnnPcV11ConvertDraftingAids, DraftPointsLinesAndOldRecords) {
   EXPECT_EQ(modifier_of(angular, 2), 1);
   EXPECT_EQ(modifier_of(angular, 3), 2);
   EXPECT_EQ(modifier_of(b.tag("linear"), 1), 2);
+}
+
+TEST(AnnPcV11ConvertDraftingAids, LineRecordsFrom256OnAreRenumbered) {
+  // Records 1 to 255 carry their own number; record 256 carries 0, its number's low
+  // byte, which still differs from the number.
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart().version(26);
+  b.entity(3).as("l");
+  b.entity(25, 19).as("aid");
+  for (int number : numbered_lines(256)) line_record(b, "l", (number << 8) | 0x07, 9);
+  b.entity(26, 6).as("angular");
+  link_record(b, "aid", 1, 2);
+  b.build();
+  back_link(b, "aid", "angular");
+
+  ann_pc_v11_convert_drafting_aids();
+
+  EXPECT_EQ(items(b.tag("aid"), 255), line_text(b.tag("l"), 0xff07, 9));
+  EXPECT_EQ(items(b.tag("aid"), 256), line_text(b.tag("l"), 0x0007, 0));
+  EXPECT_EQ(modifier_of(b.tag("angular"), 1), 1);
 }
 
 namespace {
@@ -133,9 +166,7 @@ PartBuilder build_offset_part(const OffsetCase& c) {
   for (std::size_t i = 0; i < c.dimension_lines.size(); ++i) line_record(b, "d" + std::to_string(i + 1), 0x0203);
   for (const std::vector<double>& p : c.pairs) b.reals(rtc(1116), p);
   b.build();
-  zjhost::rm::Record r;
-  r.elements = {Element::Tag(b.tag("dim"))};
-  zjhost::rm::add_record(b.tag("aid"), rtc(39), r, false);
+  back_link(b, "aid", "dim");
   return b;
 }
 
@@ -148,6 +179,7 @@ const OffsetCase kOffsetCases[] = {
     {"second of two dimension lines", {1, 5}, {{1, 1, 0, 0}, {5, 0, 0, 0}}, {{4, 0}}, 2},
     {"one line only: no reference line", {4}, {{3, 0, 9, 9}}, {}, 1},
     {"already numbered: not touched", {1, 2}, {{1, 1, 9, 9}}, {}, 0},
+    {"line 256 can hold only 0: renumbered from there", numbered_lines(256), {{3, 0, 9, 9}}, {}, 2},
 };
 
 }  // namespace
@@ -170,7 +202,7 @@ TEST(AnnPcV11Offset, AngularDimensionsOnTheReferenceLineTakeModifier2) {
       int item = 2;
       int one = 1;
       rm422(&aid, &code, &record, &item, &one, &item2);
-      EXPECT_EQ(item2 >> 8, c.modifier == 0 ? c.aid_numbers[i] : static_cast<int>(i + 1)) << i;
+      EXPECT_EQ(item2 >> 8, c.modifier == 0 ? c.aid_numbers[i] : static_cast<int>(i + 1) & 0xff) << i;
     }
     const bool warned = zjhost::system_log().find("the associtivity modifier is assumed to be 1") != std::string::npos;
     EXPECT_EQ(warned, std::string(c.name) == "nothing on the reference");

@@ -192,6 +192,32 @@ TEST(AnnConvertV9TextLines, GeneralForm) {
   }
 }
 
+// Only the conversion's own cuts split a line: finished outputs of up to 132
+// characters stay one record.
+TEST(AnnConvertV9TextLines, OutputsThatFitARecordStayWhole) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::string line;
+    std::string expected;
+  };
+  const std::string coded = "<+><&90>";
+  const std::vector<Case> cases = {
+      {"general, 130 characters", 3, coded + x(117), "<&70>" + coded + x(117)},
+      {"general, 132 characters", 3, coded + x(119), "<&70>" + coded + x(119)},
+      {"general, plain line of 133", 3, x(133), x(133)},
+      {"stacked, line of 117", 17, x(116) + ";", "<&70><+>" + x(116) + kEnd},
+      {"stacked, line of 119", 29, x(118) + ";", "<&70><+>" + x(118) + kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextPart p;
+    build(p, false, {c.line});
+    ann_convert_v9_text_lines(&p.aid, p.text, c.kind);
+    EXPECT_EQ(lines_of(p.text), std::vector<std::string>{c.expected});
+  }
+}
+
 // A long general line is cut before 132 characters, outside any bracketed code;
 // the inserted line keeps the item 7 of the line it continues and the next old
 // line is converted once.

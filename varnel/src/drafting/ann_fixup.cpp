@@ -201,7 +201,8 @@ void fill_arrowhead_defaults() {
   zjhost::GlobalBlock* cdcom = zjhost::block("cdcom");
   if (std::fabs(ANN_GBL_ask_symbol_arrow_size()) <= t)
     ANN_GBL_set_symbol_arrow_size(unit * zjhost::block("acom")->get_real(kAcomSymbolArrowFactor));
-  if (std::fabs(ANN_GBL_ask_arrowhead_fill_distance()) <= t)
+  // The fill distance is taken as it stands: a negative one is no distance and takes the default.
+  if (ANN_GBL_ask_arrowhead_fill_distance() <= t)
     ANN_GBL_set_arrowhead_fill_distance(unit * cdcom->get_real(kCdcomFillDistanceFactor));
   if (std::fabs(ANN_GBL_ask_arrowhead_angle() * kDegreesToRadians) <= EQ_ask_number_tolerance())
     ANN_GBL_set_arrowhead_angle(cdcom->get_real(kCdcomArrowheadAngle) * kRadiansToDegrees);

@@ -361,7 +361,9 @@ tag_t make_origin(const DimensionFrame& f, int at, double g_z) {
   std::string name;
   tag_t origin = NULL_TAG;
   if (drf_Ordinate_CreateOrigin(point, 0, 1, 0, kind, 1, 2, &name, &origin) > 0 || origin == NULL_TAG) {
-    // The draft point made for it has nothing to hold.
+    // Decided: the draft point made for the origin goes with it. Nothing links to it,
+    // and the dimension left unconverted keeps its own base point, so the point would
+    // only remain in the part as an orphan with nothing to hold.
     UPDATE_log_entity_to_delete(point);
     return NULL_TAG;
   }
@@ -543,8 +545,9 @@ void ann_convert_ordinate_dims_v10() {
     const tag_t part = CONTEXT_ask_root_part();
     for (tag_t d = NULL_TAG; ES_cycle_entities_by_type(part, RM_TYPE_DIMENSION, &d) != NULL_TAG;) {
       const int subtype = RM_ask_entity_subtype(d);
-      if ((subtype == kHorizontal || subtype == kVertical) && !UPDATE_is_entity_logged_to_delete(d))
-        ann_convert_v9_ordinate_dimension(&d);
+      // A dimension logged for deletion is converted too: it still gives its base
+      // point's origin to the dimensions that share it.
+      if (subtype == kHorizontal || subtype == kVertical) ann_convert_v9_ordinate_dimension(&d);
     }
   } catch (...) {
     varnel::stamp_and_rethrow(kSourceFile, __LINE__);

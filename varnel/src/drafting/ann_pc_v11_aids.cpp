@@ -72,11 +72,12 @@ void write_line_items(tag_t aid, int i, const std::array<int, 2>& items) {
 }
 
 // Item 2 of [44] record i := the record's own number in its second byte; the old
-// byte goes to item 3. Answers whether the record was out of number.
+// byte goes to item 3. Answers whether the record was out of number. The byte holds
+// only the low 8 bits of the number, so from record 256 on a record never matches.
 bool renumber_line(tag_t aid, int i) {
   std::array<int, 2> items = line_items(aid, i);
   const int b = second_byte(items[0]);
-  if (b == (i & 0xff)) return false;
+  if (b == i) return false;
   items[1] = b;
   items[0] = with_second_byte(items[0], i);
   write_line_items(aid, i, items);
@@ -214,7 +215,7 @@ int ann_pc_v11_offset(tag_t aid) {
   for (int i = 1; i <= n; ++i) {
     std::array<int, 2> items = line_items(aid, i);
     const int b = second_byte(items[0]);
-    if (!changed && b == (i & 0xff)) continue;
+    if (!changed && b == i) continue;
     // From the first line out of number on, every line is numbered afresh.
     changed = true;
     items[1] = b;

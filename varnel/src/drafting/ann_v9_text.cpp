@@ -114,7 +114,10 @@ void copy_range(std::string& out, const std::string& line, int from, int to) {
 }
 
 // Cuts off leading pieces of an output too long for one record, each ended as a cut
-// line; what stays fits a record together with the cut end.
+// line; what stays fits a record together with the cut end. Only an output about to
+// be ended as a cut line comes here: the regular cuts leave at most 129 characters
+// before the cut end, but a long rest copied after a cut can leave more, and a record
+// above 133 characters would lose its tail when read back.
 template <class Emit>
 void split_long(std::string& out, Emit&& emit) {
   while (static_cast<int>(out.size()) > kCutContent) {
@@ -222,7 +225,6 @@ void stacked_form(tag_t entity, tag_t text, int n) {
   if (out.size() > 126) end_line();
   out += "<&90>";
   out += '\3';
-  split_long(out, write_new);
   write_new(out);
   int one = 1;
   rm222(&text, &c, &one, &n);
@@ -258,7 +260,6 @@ class GeneralLine {
     }
     if (counted && size() + len - P_ > kLineLimit) cut();
     copy_range(out_, line_, P_, len);
-    split_long(out_, [&](const std::string& piece) { emit(piece); });
     write_chars(text_, index_, out_);
     return index_;
   }

@@ -27,7 +27,10 @@ constexpr int kKanjiType = 13;
 constexpr int kFontTableType = 27;
 constexpr int kCodeSetEuc = 2;
 constexpr int kCodeSetSjis = 3;
-// Longest piece of a note line, in bytes.
+// Longest piece of a note line. Decided: the host's split counts bytes, as the text
+// records that keep note lines do, so a line of two-byte characters gives pieces of
+// 66 characters. A Kanji line holds only two-byte characters and no blank, so a cut at
+// this even count always falls between two characters.
 constexpr int kNoteLineLimit = 132;
 constexpr double kDegreesPerRadian = 57.29577951308235;
 // Words of the block acom that hold the work coordinate system.

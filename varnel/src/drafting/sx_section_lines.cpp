@@ -165,6 +165,10 @@ void SX_convert_aligned_section_views(tag_t rm_part) {
   try {
     for_each_of_type(rm_part, kSectionType, [](tag_t section) {
       Orv::OM::Object* o = RM_ask_entity_of_tag(section);
+      // A section is any object of the section class or a class below it: only the
+      // members every section has are read. The exact class tests of this file are
+      // those where being of a derived class means something else (a line already of
+      // its kind class, a bare record entity).
       if (o == nullptr || !OM_IsSubClass(o->GetClassId(), SXE_sectionClassId)) {
         if (MACH__checking_level > 0 && !UPDATE_is_entity_logged_to_delete(section))
           ERROR_assertion_failed(kSourceFile, __LINE__, "UPDATE_is_object_logged_to_delete(section_rm_p)");
@@ -429,6 +433,7 @@ void SX_sleep_invisible_sections(tag_t rm_part, int version) {
         log_once_for_deletion(section);
         return;
       }
+      // Any section, derived classes included (see SX_convert_aligned_section_views).
       if (RM_ask_entity_subtype(section) != 0 || UPDATE_is_entity_logged_to_delete(section) ||
           !OM_IsSubClass(cls, SXE_sectionClassId))
         return;
