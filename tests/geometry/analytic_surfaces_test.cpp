@@ -514,7 +514,10 @@ TEST(AnalyticSurfaces, OffsetPlaneWithoutABoundedSheetComesBackUnOffset) {
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.body, 0);
     EXPECT_EQ(counts.count("crofsu"), 1u);
-    // Only the plane made first is left: the offset surface went.
+    // Without a sheet a copy of the plane comes back; a face without loops stops
+    // before the sheet and hands back the plane itself.
+    EXPECT_EQ(counts.count("copyen"), loops ? 1u : 0u);
+    // Only one plane is left: the offset surface went.
     ASSERT_NE(zjhost::kernel::surface(r.surface), nullptr);
     int alive = 0;
     for (int t = 1000; t < 3000; ++t) alive += zjhost::kernel::surface(t) != nullptr ? 1 : 0;

@@ -343,7 +343,8 @@ TEST_F(Params, V104HollowAndOffsetTolerances) {
 // Sleeping faces and edges go into the first body of their feature's body references.
 TEST_F(Params, SleepyElementsJoinTheirFeaturesBody) {
   b.entity(70, 0).as("body1").entity(70, 0).as("body2").entity(70, 2).as("face").sleeping()
-      .entity(70, 2).as("home").sleeping().entity(70, 3).as("edge").sleeping().entity(8).as("curve").sleeping();
+      .entity(70, 2).as("home").sleeping().entity(70, 3).as("edge").sleeping().entity(8).as("curve").sleeping()
+      .entity(70, 3).as("lone").sleeping();
   build();
   Orv::FEATURE_RECORD* f = frec("BLOCK");
   Orv::FEATURE_RECORD* g = frec("CYLINDER");
@@ -357,6 +358,10 @@ TEST_F(Params, SleepyElementsJoinTheirFeaturesBody) {
   ASSO_set_zj_eid_of_fref(fref(f, 3), b.tag("curve"));
   Object* e = eref(f, g, 1, 1);
   OM_set_tag(e, A(e, "zj_eid"), b.tag("edge"));
+  // An edge reference whose second record is null: the lookup reports it, finds
+  // nothing there, and the edge goes to its first record's body.
+  Object* lone = eref(f, nullptr, 2, 0);
+  OM_set_tag(lone, A(lone, "zj_eid"), b.tag("lone"));
 
   // A feature owning features without a body reference stops the step before any change.
   Orv::FEATURE_RECORD* bare = frec("BLOCK");
@@ -365,10 +370,14 @@ TEST_F(Params, SleepyElementsJoinTheirFeaturesBody) {
   EXPECT_EQ(ES_solid_ask_parent_body(b.tag("face")), 0u);
   cm->RemoveFeatureRecord(bare);
 
+  zjhost::set_strict(false);  // as varnel-convert runs: the assertion report is recorded
   CM_add_sleepy_elements_to_sets(cm);
   EXPECT_EQ(ES_solid_ask_parent_body(b.tag("face")), b.tag("body1"));  // the first member
   EXPECT_EQ(ES_solid_ask_parent_body(b.tag("home")), b.tag("body2"));  // already in the set
   EXPECT_EQ(ES_solid_ask_parent_body(b.tag("edge")), b.tag("body2"));  // found in the second record's set
+  EXPECT_EQ(ES_solid_ask_parent_body(b.tag("lone")), b.tag("body1"));
+  ASSERT_EQ(zjhost::assertions().size(), 1u);
+  EXPECT_EQ(zjhost::assertions()[0].text, "NULL frec encountered while asking for top body");
   EXPECT_NE(zjhost::system_log().find("got bad eid " + std::to_string(b.tag("curve")) + " from fref"),
             std::string::npos);
 }

@@ -558,7 +558,7 @@ TEST(FittedSurfaces, OldBsurfaceWeightsKnotRepairsAndExtension) {
   }
   struct Case {
     int fx, fx_old, status, knots;
-  } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {-1, 0, -1, 0}, {0, -1, -1, 0}};
+  } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 0, 0, 2}, {0, 1, 0, 2}, {-1, 0, -1, 0}, {0, -1, -1, 0}};
   for (const Case& c : cases) {
     FittedFace f(43);
     zjhost::ev::set_old_bsurface(f.surface, plane_bsurface());

@@ -364,6 +364,18 @@ TEST(SurfaceFixups, ReplacementCarriesBoxSenseAndFlagsOfTheOldSurface) {
   EXPECT_EQ(es0002(&news[0]), 4);
 }
 
+// A condemned surface that the type's cycle still hands out gets no replacement.
+TEST(SurfaceFixups, CondemnedSurfaceIsNotBroughtBack) {
+  OldSurface o(17, 4, {3});
+  box(o.s, 0, 1, 0, 2);
+  RM_condemn_entity(o.s);
+  int current = 47, revision = 3;
+  fixsrf_convert_surfaces(&current, &revision);
+  EXPECT_EQ(zjhost::journal().count("es7100"), 0u);
+  EXPECT_TRUE(alive(17).empty());
+  EXPECT_EQ(count(o.s, kMoved), 2);
+}
+
 TEST(SurfaceFixups, SphereWritesItsPeriodicityBeforeTheCompletion) {
   OldSurface o(18, 0, {5});
   box(o.s, 0, 1, 0, 1);

@@ -225,6 +225,31 @@ TEST(FaceToSheet, ConverterWarningsAndChecksEndInTheAttribute) {
   EXPECT_TRUE(log_has("WARNING, surface not smooth, eid "));
 }
 
+// The knot repair of an old B-surface: knots it changed and bad knots it left each
+// end in their report and phrase.
+TEST(FaceToSheet, KnotRepairOfAnOldBsurfaceIsReported) {
+  struct Case {
+    int repaired;
+    const char* phrase;
+    const char* log;
+  } cases[] = {{2, "BAD KNOTS, B-SURF CHANGED*", "WARNING, bad knots, b-surface changed, eid "},
+               {1, "BAD KNOTS, B-SURF UNCHANGED*", "WARNING, bad knots, b-surface unchanged, eid "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repaired);
+    zjhost::reset_all();
+    OldFace f(43, 43);
+    zjhost::ev::OldBsurface d;
+    d.knots_u = d.knots_v = {0, 0, 1, 1};
+    d.poles = {0, 0, 0, 1, 10, 0, 0, 1, 0, 10, 0, 1, 10, 10, 0, 1};
+    zjhost::ev::set_old_bsurface(f.surface, d);
+    zjhost::answers().push_int("kc43fx", c.repaired);
+    const OldFace::Result r = f.convert();
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(suspect(r.body), c.phrase);
+    EXPECT_TRUE(log_has(c.log));
+  }
+}
+
 TEST(FaceToSheet, OffsetThatCannotBeMadeIsRebuiltOrReplaced) {
   for (int rebuild : {0, 1}) {
     SCOPED_TRACE(rebuild);

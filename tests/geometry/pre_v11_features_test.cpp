@@ -1,6 +1,7 @@
 // Dissolution of pre-V11 form features and the bookkeeping of kernel changes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 constexpr int kUserCode = 339562467, kUserBack = 872501217;
 constexpr int kListed = 1208041057, kObsolete = 1208042593, kEdgeCheck = 134561443;
 
-struct Features : ::testing::Test {
+struct FeaturePart {
   PartBuilder b;
   tag_t part = 0, solid = 0, face = 0, feature = 0, user = 0;
   int kbody = 0, kface = 0, kfeature = 0;
@@ -54,6 +55,7 @@ struct Features : ::testing::Test {
   }
   int type73() const { return static_cast<int>(zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 73).size()); }
 };
+struct Features : ::testing::Test, FeaturePart {};
 
 TEST(FeaturesNone, APartWithoutFeaturesIsLeftAlone) {
   PartBuilder b;
@@ -109,6 +111,50 @@ TEST_F(Features, AFeatureTheUpdateKeepsEndsTheStep) {
   EXPECT_NE(zjhost::system_log().find("convert_pre_v11_features: feature " + std::to_string(feature) +
                                       " was not removed, step ended\n"),
             std::string::npos);
+}
+
+// A kernel error is handed to the host and ends the step at once: the feature keeps
+// its kernel feature and its user, and the later feature stays too.
+TEST(FeaturesKernelErrors, AKernelErrorEndsTheStepAndLeavesTheFeatures) {
+  auto run = [](const char* service, int nth) {
+    zjhost::reset_all();
+    auto p = std::make_unique<FeaturePart>();
+    p->build(true);
+    zjhost::answers().push_int("ES_solid_ask_kernix_tag", p->kbody);
+    zjhost::answers().push_int("cm_zj_solid", 0);
+    if (service != nullptr)
+      zjhost::faults().status(service, 7, nth);
+    else
+      zjhost::faults().count_calls(true);
+    convert_pre_v11_features();
+    return p;
+  };
+  // In a clean run the kernel feature's deletion is the last KI_delent.
+  const int deletions = [&] {
+    auto p = run(nullptr, 0);
+    EXPECT_EQ(p->type73(), 0);
+    return zjhost::faults().call_counts().at("KI_delent");
+  }();
+  struct Case {
+    const char* service;
+    int nth;
+    bool user_rewritten;  // the failure comes after the user's link was rewritten
+  } cases[] = {{"cofeat", 1, false},    {"oufeat", 1, false}, {"gttgli", 1, false},
+               {"KI_mergen", 1, false}, {"oufeat", 2, false}, {"KI_delent", deletions, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.service) + " #" + std::to_string(c.nth));
+    auto p = run(c.service, c.nth);
+    zjhost::faults().clear();
+    EXPECT_EQ(p->type73(), 2);
+    EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(p->feature));
+    EXPECT_TRUE(kn::exists(p->kfeature));
+    EXPECT_EQ(zjhost::testing::simple_tags(p->user, kUserCode),
+              (std::vector<tag_t>{c.user_rewritten ? p->face : p->feature}));
+    std::vector<std::string> errors;
+    for (const zjhost::Call& call : zjhost::journal().calls_of("pxerr")) errors.push_back(call.line());
+    EXPECT_EQ(errors, std::vector<std::string>{"pxerr(7)"});
+  }
+  zjhost::reset_all();
 }
 
 struct Bulletin : Features {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/surface_converters.h"
@@ -57,6 +58,13 @@ struct RuledFace : FreshHost {
     face = pb.tag("f");
     zjhost::evc::set_conic(c1, a);
     zjhost::evc::set_conic(c2, b);
+    // The arc entities' own parameter ranges are the conics'.
+    for (const auto& [curve, conic] : {std::pair{c1, a}, std::pair{c2, b}}) {
+      zjhost::geo::OldEntity e;
+      e.range[0] = conic.start;
+      e.range[1] = conic.end;
+      zjhost::geo::set_old_entity(curve, e);
+    }
     zjhost::geo::OldEntity s;
     s.defining = {c1, c2};
     zjhost::geo::set_old_entity(surface, s);
@@ -113,6 +121,12 @@ TEST(RuledSurfaces, CylinderThroughTwoArcsHasItsParameterOriginOnTheReferenceArc
   for (const Case& c : cases) {
     const zjhost::evc::Conic a1 = arc(1, 2, 0, 3, 0.3, 1.2), a2 = arc(1, 2, c.z2, 3, 2.0, 2.5);
     RuledFace f(a1, a2, c.code, 3.0);
+    // The arcs' data read apart from the entities' ranges: the ranges decide.
+    for (const auto& [curve, conic] : {std::pair{f.c1, a1}, std::pair{f.c2, a2}}) {
+      zjhost::evc::Conic apart = conic;
+      apart.start = apart.end = 0.0;
+      zjhost::evc::set_conic(curve, apart);
+    }
     unsigned face = f.face;
     int surface = 0, body = 0, curves3d = -1, error = -1;
     kc16sh(face, nullptr, 0, &surface, &body, &curves3d, &error);
@@ -310,17 +324,37 @@ TEST(RuledSurfaces, RuledSheetLeavesNothingWhenAKernelCallFailsOrRaises) {
   EXPECT_GT(tried, 40);
 }
 
-// A failing rotation leaves no cylinder behind.
+// A failing rotation leaves no cylinder behind; the alignment and the deletions go
+// through the kernel interface.
 TEST(RuledSurfaces, CylinderThroughArcsIsDeletedWhenItsRotationFails) {
-  for (const char* service : {"crerot", "apptra", "enpops", "KI_crcysu"}) {
+  for (const char* service : {"KI_crerot", "KI_apptra", "KI_enpops", "KI_crcysu"}) {
     RuledFace f(arc(0, 0, 0, 1, 0.5, 1.0), arc(0, 0, 5, 1, 0.5, 1.0), 1, 1.0);
     zjhost::faults().status(service, 5);
+    zjhost::journal().watch("KI_delent");
     int surface = -1, body = 0, curves3d = 0, error = 0;
     kc16sh(f.face, nullptr, 0, &surface, &body, &curves3d, &error);
     zjhost::faults().clear();
     EXPECT_EQ(error, 5) << service;
     EXPECT_EQ(surface, 0) << service;
     EXPECT_EQ(zjhost::kernel::live_entities(), 0) << service;
+    // The cylinder, and after KI_apptra the rotation too.
+    const std::size_t deleted = std::string(service) == "KI_apptra" ? 2u : std::string(service) == "KI_crcysu" ? 0u : 1u;
+    EXPECT_EQ(zjhost::journal().count("KI_delent"), deleted) << service;
   }
+}
+
+// The lists and both curve evaluators are given back before the sheet is pierced.
+TEST(RuledSurfaces, RuledSheetFreesItsEvaluatorsBeforeThePiercing) {
+  RuledFace f(arc(0, 0, 0, 1, 0, kPi), arc(0, 0, 5, 1, 0, kPi), 1, 1.0, 6, 2);
+  f.untrimmed(1);
+  zjhost::journal().watch("EVC_free");
+  zjhost::journal().watch("KI_pierce");
+  int surface = 0, body = 0, curves3d = 0, error = -1;
+  kc16sh(f.face, nullptr, 0, &surface, &body, &curves3d, &error);
+  ASSERT_NE(body, 0);
+  std::vector<std::string> order;
+  for (const auto& call : zjhost::journal().calls())
+    if (call.name == "EVC_free" || call.name == "KI_pierce") order.push_back(call.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"EVC_free", "EVC_free", "KI_pierce"}));
 }
 }  // namespace

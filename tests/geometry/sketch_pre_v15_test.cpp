@@ -129,6 +129,28 @@ TEST_F(Sketch, ReferencesMoveToTheirNewCodesAndDirection) {
   EXPECT_EQ(zjhost::class_name(TAG_ask_pointer_of_tag(tag("slope"))->GetClassId()), "Orv::SKETCH_line_slope_var");
 }
 
+// A null or unknown reference keeps its record (with a null tag), so that an old
+// curve-pair element without its dimension is still converted and removed.
+TEST_F(Sketch, NullReferencesStillGetTheirRecords) {
+  b.workPart();
+  b.entity(3, 0).as("l1").entity(3, 0).as("l2");
+  b.entity(82, 0).as("kind2").record(kOldItem, {Element::Tag(0), Element::Int(2)}).simpleInts(kInts, {7, 8, 9});
+  b.entity(82, 0).as("pair").record(kOldItem, {Element::Tag(0), Element::Int(47)}).link(67190049, 604060961, "l1")
+      .link(67190049, 604060961, "l2");
+  b.entity(83, 0).as("dim").record(1073808769, {Element::Tag(0)});
+  b.build();
+  revins = 14;
+  SKETCH_pre_v15_convert();
+  EXPECT_EQ(simple_tags(tag("kind2"), 67196833), std::vector<tag_t>{NULL_TAG});
+  EXPECT_EQ(simple_tags(tag("kind2"), 1073857665), std::vector<tag_t>{NULL_TAG});  // id 7 is no expression
+  EXPECT_EQ(simple_tags(tag("pair"), 67196833), std::vector<tag_t>{NULL_TAG});
+  EXPECT_EQ(simple_tags(tag("dim"), 67196897), std::vector<tag_t>{NULL_TAG});
+  EXPECT_EQ(records(tag("dim"), 1073808769), 0);
+  SKETCH_pre_v15_convert_dims();
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(tag("pair")));
+  EXPECT_EQ(records(tag("pair"), 67196833), 0);
+}
+
 TEST_F(Sketch, NewerRevisionsChangeNothing) {
   b.workPart();
   b.entity(131, 0).as("t131").simpleInts(kInts, range(1, 60));

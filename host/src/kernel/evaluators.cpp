@@ -252,6 +252,8 @@ void EVC_evaluate(EVC_t evaluator, int derivatives, double t, double point[3], v
 
 void EVC_free(EVC_t evaluator) {
   if (evaluator == nullptr) return;
+  // Journaled while a test watches it (for the order of calls); no faults.
+  if (zjhost::hooks_armed != 0 && zjhost::journal().watched("EVC_free")) zjhost::journal().add("EVC_free", {});
   delete evaluator;
   --live_evaluator_count();
 }

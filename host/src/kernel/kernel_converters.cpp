@@ -253,10 +253,6 @@ void ourvsu(const int* surface, int* profile, int* ifail) {
   *profile = it->second;
 }
 
-void KI_enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail) {
-  enpops(surface, uv, derivatives, out, ifail);
-}
-
 namespace {
 void make_rotation(const char* name, const double point[3], const double axis[3], const double* angle, int* transform,
                    int* ifail) {

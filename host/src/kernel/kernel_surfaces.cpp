@@ -202,13 +202,23 @@ void enpben(const int* face, double box[4], int* ifail) {
     for (int k = 0; k < 4; ++k) box[k] = it->second[static_cast<std::size_t>(k)];
 }
 
-void enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail) {
+namespace {
+void surface_point(const char* name, const int* surface, const double uv[2], const int* derivatives, double* out,
+                   int* ifail) {
   const zjhost::kernel::SurfaceShape* s = nullptr;
-  if (!surface_call("enpops", *surface, &s, ifail)) return;
+  if (!surface_call(name, *surface, &s, ifail)) return;
   double all[12];
   zjhost::kernel::shape_evaluate(*s, uv[0], uv[1], all);
   const int n = *derivatives > 0 ? 12 : 3;
   for (int k = 0; k < n; ++k) out[k] = all[k];
+}
+}  // namespace
+
+void enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail) {
+  surface_point("enpops", surface, uv, derivatives, out, ifail);
+}
+void KI_enpops(const int* surface, const double uv[2], const int* derivatives, double* out, int* ifail) {
+  surface_point("KI_enpops", surface, uv, derivatives, out, ifail);
 }
 
 void enpaps(const int* surface, const double point[3], double uv[2], int* ifail) {

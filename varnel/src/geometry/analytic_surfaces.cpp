@@ -803,7 +803,17 @@ double kc22sh(unsigned face, double offset, int* surface, int* body, int* error)
     const int kernel_surface = offset_plane.get() != 0 ? offset_plane.get() : plane.get();
     pxbpln(&kernel_surface, &loops, counts, records, &made, &word);
     give_back();
-    if (made == 0) return plane_only();
+    if (made == 0) {
+      if (offset_plane.get() == 0) return plane_only();
+      // No sheet on the offset surface: a copy of the plane goes back and the offset
+      // surface goes.
+      KcKernelEntity copy;
+      copyen(plane.ptr(), copy.out(), error);
+      if (*error != 0) return 0.0;
+      offset_plane.reset();
+      *surface = copy.release();
+      return 0.0;
+    }
     *body = made;
     // The sheet lies on the offset surface when there is one; the plane goes.
     *surface = offset_plane.get() != 0 ? offset_plane.release() : plane.release();

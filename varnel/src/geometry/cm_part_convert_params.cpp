@@ -629,9 +629,11 @@ void CM_add_sleepy_elements_to_sets(Orv::CM_part* cm) {
     Orv::FEATURE_RECORD *first = nullptr, *second = nullptr;
     EREF_ask_frecs_of_eref(eref, &first, &second);
     if (first == nullptr || !owns(first) || CM_is_a_protected_frec(first)) continue;
+    // With two records the second's set is searched first (a null one is reported by
+    // the lookup and has no members).
     const tag_t parent = ES_solid_ask_parent_body(eid);
-    bool found = in(set_of(first), parent);
-    if (second != nullptr && second != first) found = in(set_of(second), parent) || found;
+    const bool found = second != first ? in(set_of(second), parent) || in(set_of(first), parent)
+                                       : in(set_of(first), parent);
     if (!found) move_to(eid, set_of(first));
   }
 }

@@ -628,7 +628,8 @@ void kc43sh(unsigned face, int* surface, int* status, int* error, int* knots_fla
   int repaired = 0;
   kc43fx(d, &repaired);
   if (repaired == -1) return;
-  if (repaired == 1) *knots_flag = 1;
+  // 2: the repair changed the knots; 1: bad knots it left as they were.
+  if (repaired == 1 || repaired == 2) *knots_flag = repaired;
   kc43fx_old(d, &repaired);
   if (repaired == -1) {
     *knots_flag = 0;

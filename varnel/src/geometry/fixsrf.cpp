@@ -692,7 +692,9 @@ void fixsrf_convert_surfaces(int* current_part_revision, int* revision) {
   zjhost::block("acom")->set_int(kAcomDraftingWord, zjhost::block("cdcom")->get_int(kCdcomDraftingWord));
   for (const SurfaceRow& row : kSurfaceRows) {
     // The entities of the type as they are before any is replaced: a replacement is
-    // of the same type and must not be converted again.
+    // of the same type and must not be converted again. The cycle also hands out
+    // condemned surfaces; they are left alone, since converting one would give a
+    // deleted surface a live replacement that takes its records.
     std::vector<tag_t> surfaces;
     int state = 0;
     tag_t s = NULL_TAG;

@@ -5,6 +5,7 @@
 // host reaches it.
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -201,9 +202,9 @@ void int_list(const std::vector<int>& values, int* list, int* ifail) {
   if (n > 0) KI_ptinli(list, &n, values.data(), ifail);
 }
 
-// The sheet once the geometry is made: its topology, attached geometry and the
-// sheet piercing. Answers the first failing return in *error, else the piercing's.
-int build_sheet(const SheetTopology& t, int* error) {
+// The sheet once the geometry is made: its topology and attached geometry, *face4 the
+// face the sheet is pierced at. Answers the first failing return (0 when built).
+int build_sheet(const SheetTopology& t, int* face4) {
   const int n = t.entities;
   std::vector<int> classes{KI_TOPOLOGY_BODY, KI_TOPOLOGY_SHELL, KI_CLASS_FACE, KI_CLASS_FACE};
   std::vector<std::vector<int>> children{{2}, {3, 4}};
@@ -263,14 +264,8 @@ int build_sheet(const SheetTopology& t, int* error) {
   for (std::size_t v = 0; ifail == 0 && v < t.vertices.size(); ++v)
     KI_attgeo(&tags[static_cast<std::size_t>(first_vertex) + v],
               &g_sheet.points[static_cast<std::size_t>(t.vertices[v])], &sense, &ifail);
-  if (ifail != 0) {
-    *error = ifail;
-    return 0;
-  }
-  delete_sheet_lists();
-  int pierced = 0;
-  KI_pierce(&tags[4], &pierced);
-  return pierced;
+  if (ifail == 0) *face4 = tags[4];
+  return ifail;
 }
 }  // namespace
 
@@ -278,21 +273,30 @@ int build_sheet(const SheetTopology& t, int* error) {
 // The parameter origin of a new surface
 // ---------------------------------------------------------------------------
 int kc_align_parameter_origin(int surface, const double uv[2], const double centre[3], const double axis[3],
-                              const double reference[3]) {
+                              const double reference[3], KernelCalls calls) {
+  const bool via_interface = calls == KernelCalls::kInterface;
+  const auto point_of = via_interface ? KI_enpops : enpops;
+  const auto rotate = via_interface ? KI_crerot : crerot;
+  const auto apply = via_interface ? KI_apptra : apptra;
   int ifail = 0;
   const int point_only = 0;
   double at[12] = {};
-  enpops(&surface, uv, &point_only, at, &ifail);
+  point_of(&surface, uv, &point_only, at, &ifail);
   if (ifail != 0) return ifail;
   const double s[3] = {at[0] - centre[0], at[1] - centre[1], at[2] - centre[2]};
   const double angle = h060(s, reference, axis);
   if (std::fabs(angle) <= kAngleTolerance) return 0;
   int rotation = 0;
-  crerot(centre, axis, &angle, &rotation, &ifail);
-  if (ifail == 0) apptra(&surface, &rotation, &ifail);
+  rotate(centre, axis, &angle, &rotation, &ifail);
+  if (ifail == 0) apply(&surface, &rotation, &ifail);
   if (rotation != 0) {
     int deleted = 0;
-    delent(&rotation, &deleted);
+    if (via_interface) {
+      const int one = 1;
+      KI_delent(&one, &rotation, &deleted);
+    } else {
+      delent(&rotation, &deleted);
+    }
     if (ifail == 0) ifail = deleted;
   }
   return ifail;
@@ -343,10 +347,13 @@ int kc16sh_cylinder_from_arcs(unsigned curve1, unsigned curve2, int orientation_
   const unsigned arcs[2] = {curve1, curve2};
   double start[2], centre[2][3];
   for (int i = 0; i < 2; ++i) {
-    double data[6];
+    // The centre from the arc's data, its angle range from the arc entity.
+    double data[6], range[2];
     ES_ask_data_of_arc_transformed(arcs[i], data);
-    start[i] = data[0];
-    double end = data[1];
+    const tag_t arc = arcs[i];
+    es0330(&arc, range);
+    start[i] = range[0];
+    double end = range[1];
     if (i == 0 ? curve1_reversed(orientation_code) : curve2_reversed(orientation_code)) std::swap(start[i], end);
     for (int k = 0; k < 3; ++k) centre[i][k] = data[2 + k];
   }
@@ -358,8 +365,13 @@ int kc16sh_cylinder_from_arcs(unsigned curve1, unsigned curve2, int orientation_
   // The reference arc: arc 1 when the centres follow the axis, else arc 2.
   const int ref = std::fabs(dot(dir, axis) - 1.0) > kUnitTolerance ? 1 : 0;
   const double kernel_radius = radius * s;
-  KcKernelEntity cylinder;
-  KI_crcysu(centre[ref], axis, &kernel_radius, cylinder.out(), error);
+  // The cylinder is deleted (through the kernel interface) unless it is handed back.
+  int cylinder = 0;
+  struct Drop {
+    int* tag;
+    ~Drop() { delete_kernel_entity(tag); }
+  } drop{&cylinder};
+  KI_crcysu(centre[ref], axis, &kernel_radius, &cylinder, error);
   if (*error != 0) return *error;
   double p[3];
   {
@@ -369,9 +381,9 @@ int kc16sh_cylinder_from_arcs(unsigned curve1, unsigned curve2, int orientation_
   scaled(p, s, p);
   const double reference[3] = {p[0] - centre[ref][0], p[1] - centre[ref][1], p[2] - centre[ref][2]};
   const double origin[2] = {0.0, 0.0};
-  *error = kc_align_parameter_origin(cylinder.get(), origin, centre[ref], axis, reference);
+  *error = kc_align_parameter_origin(cylinder, origin, centre[ref], axis, reference, KernelCalls::kInterface);
   if (*error != 0) return *error;
-  *surface = cylinder.release();
+  *surface = std::exchange(cylinder, 0);
   return 0;
 }
 
@@ -402,9 +414,11 @@ int kc16sh_ruled_sheet_from_conics(unsigned curve1, unsigned curve2, int orienta
   *error = 0;
   g_sheet = SheetTags{};
   try {
-    CurveEvaluator e1(curve1), e2(curve2);
-    Conic c[2] = {read_conic(e1), read_conic(e2)};
-    const CurveEvaluator* ev[2] = {&e1, &e2};
+    std::optional<CurveEvaluator> e1, e2;
+    e1.emplace(curve1);
+    e2.emplace(curve2);
+    Conic c[2] = {read_conic(*e1), read_conic(*e2)};
+    const CurveEvaluator* ev[2] = {&*e1, &*e2};
     const bool open = !c[0].closed;
     if (curve1_reversed(orientation_code)) std::swap(c[0].start, c[0].end);
     if (curve2_reversed(orientation_code)) std::swap(c[1].start, c[1].end);
@@ -488,11 +502,18 @@ int kc16sh_ruled_sheet_from_conics(unsigned curve1, unsigned curve2, int orienta
       KI_crcapo(ends[k], &g_sheet.points[k], &ifail);
       if (ifail != 0) return fail(ifail);
     }
-    const int pierced = build_sheet(topology, error);
+    int face4 = 0;
+    *error = build_sheet(topology, &face4);
     if (*error != 0) {
       delete_sheet();
       return 0;
     }
+    // The lists and both evaluators go before the sheet is pierced.
+    delete_sheet_lists();
+    e1.reset();
+    e2.reset();
+    int pierced = 0;
+    KI_pierce(&face4, &pierced);
     *body = g_sheet.body;
     g_sheet = SheetTags{};
     return pierced;

@@ -57,18 +57,17 @@ class KernelList {
   int list_ = 0;
 };
 
-// The host face of a kernel feature's first member (0 when none).
-tag_t first_member_face(int feature) {
+// The host face of a kernel feature's first member (0 when none); *ifail the kernel's
+// error, handed to the host, when the members cannot be read.
+tag_t first_member_face(int feature, int* ifail) {
   KernelList members;
-  int ifail = 0;
-  oufeat(&feature, members.out(), &ifail);
-  if (ifail != 0) {
-    pxerr(ifail);
+  oufeat(&feature, members.out(), ifail);
+  int member = 0;
+  if (*ifail == 0) gttgli(members.get(), &kOne, &member, ifail);
+  if (*ifail != 0) {
+    pxerr(*ifail);
     return NULL_TAG;
   }
-  int member = 0;
-  gttgli(members.get(), &kOne, &member, &ifail);
-  if (ifail != 0) return NULL_TAG;
   return pxlook(member);
 }
 
@@ -311,15 +310,20 @@ void convert_pre_v11_features() {
     rm503(&feature, &kObsoleteFeatureCode, &n);
     for (int i = 0; i < n; ++i) rm310(&feature, &kObsoleteFeatureCode, &kOne);
 
+    // A kernel error is handed to the host and ends the step: the feature and every
+    // later one stay as they are.
     const int kernel = es7010(&feature);
     int members = 0, ifail = 0;
+    auto failed = [&ifail] {
+      if (ifail == 0) return false;
+      pxerr(ifail);
+      return true;
+    };
     if (kernel != 0) {
       cofeat(&kernel, &members, &ifail);
-      if (ifail != 0) pxerr(ifail);
-    }
-    const bool valid = kernel != 0 && ifail == 0;
-    if (valid) {
-      const tag_t face = first_member_face(kernel);
+      if (failed()) return;
+      const tag_t face = first_member_face(kernel, &ifail);
+      if (ifail != 0) return;
       const tag_t body = face == NULL_TAG ? NULL_TAG : body_of(face);
       if (body != NULL_TAG) {
         int kernel_body = ES_solid_ask_kernix_tag(body);
@@ -328,18 +332,20 @@ void convert_pre_v11_features() {
         } else {
           pxibul();
           mergen(&kernel_body, &ifail);
-          if (ifail != 0) pxerr(ifail);
+          if (failed()) return;
           px_process_bulletin_board();
         }
         if (const int r = record_naming(body, varnel::geo::kListedEntitiesCode, feature))
           rm310(&body, &varnel::geo::kListedEntitiesCode, &r);
       }
       if (user != NULL_TAG) {
-        const tag_t now = first_member_face(kernel);
+        const tag_t now = first_member_face(kernel, &ifail);
+        if (ifail != 0) return;
         if (const int r = record_naming(user, kUserFeature.code, feature))
           rm417(&user, &kUserFeature.code, &kUserFeature.partner, &r, &kOne, &now);
       }
       delent(&kernel, &ifail);
+      if (failed()) return;
     }
     UPDATE_log_entity_to_delete(feature);
     UPDATE_do_update();

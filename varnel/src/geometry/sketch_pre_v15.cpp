@@ -108,6 +108,14 @@ void append_links(tag_t entity, CodePair pair, const std::vector<tag_t>& tags) {
     if (t == NULL_TAG || !RM_is_entity(t)) return;
   rm204(&entity, &pair.code, &pair.partner, &n, tags.data());
 }
+// The tag when it names an entity, else null (an old record naming what is not there).
+tag_t entity_or_null(tag_t t) { return t != NULL_TAG && RM_is_entity(t) ? t : NULL_TAG; }
+// One link record to the tag; a record with a null tag when it names no entity, so
+// that the reference keeps its place.
+void append_link_or_null(tag_t entity, CodePair pair, tag_t tag) {
+  const tag_t t = entity_or_null(tag);
+  rm204(&entity, &pair.code, &pair.partner, &kOne, &t);
+}
 // Writes record 1 of a one-value code, appending it when the entity has none.
 void set_first_int(tag_t entity, int code, int value) {
   if (elements(entity, code) > 0)
@@ -384,7 +392,7 @@ void sketch_recode_references() {
     use_up(e, kOldItem, [e] {
       const tag_t t = link(e, kOldItem, 1);
       const int kind = item_of_first(e, kOldItem, 2);
-      if (t != NULL_TAG) append_links(e, kElementDimension, {t});
+      append_link_or_null(e, kElementDimension, t);
       set_first_int(e, kKind, kind);
       rm310(&e, &kOldItem, &kOne);
     });
@@ -395,11 +403,11 @@ void sketch_recode_references() {
       const int id = int_record(e, kExpressionId, 1);
       unsigned eid = 0;
       cm_ess_ask_expression_eid(&id, &eid);
-      if (eid != NULL_TAG) {
-        const int none = 0;
-        int record = 0;
-        rm241(&e, &kExpressionTag, &none, &kOne, &eid, &record);
-      }
+      // An expression the table does not know still gets its record, with a null tag.
+      const tag_t tag = entity_or_null(eid);
+      const int none = 0;
+      int record = 0;
+      rm241(&e, &kExpressionTag, &none, &kOne, &tag, &record);
     }
     rm310(&e, &kExpressionId, &kOne);
   });
@@ -407,7 +415,7 @@ void sketch_recode_references() {
     use_up(d, kOldDimensionLink, [d] {
       const tag_t t = link(d, kOldDimensionLink, 1);
       rm310(&d, &kOldDimensionLink, &kOne);
-      if (t != NULL_TAG) append_links(d, kDimensionLink, {t});
+      append_link_or_null(d, kDimensionLink, t);
     });
   });
   for (int type : {kLine, kArc, kBcurve})
@@ -610,6 +618,10 @@ void sketch_convert_curve_pair(tag_t dimension, tag_t first, tag_t second) {
     tag_t shared = NULL_TAG;
     for (tag_t t : a.tags)
       if (b.place_of(t, static_cast<int>(b.tags.size())) != 0) shared = t;
+    // The flag compares the centre-side tags' first values, as stored, with the 3-D
+    // distance between the arcs' first points as stored: both sides in the same
+    // units. The frame-value mapping of the sketch plane is for the positions that
+    // are compared with one another (sense, angle and equations), not for this test.
     double pa[3], pb[3], ca[3], cb[3];
     raw_position(a.at(1), pa);
     raw_position(b.at(1), pb);

@@ -22,13 +22,17 @@ class CurveEvaluator {
   EVC_t evaluator_;
 };
 
+// Which entry points of the kernel a construction calls: the plain routines, or those
+// of the kernel interface (KI_).
+enum class KernelCalls { kPlain, kInterface };
+
 // Turns a new kernel surface about its axis so that its parameter origin lies where
 // the old surface had it: the surface's point at `uv` is rotated about the axis
 // (direction `axis` through `centre`) onto the side of `reference` (a vector from the
 // centre). Answers 0, or the first non-zero kernel-interface error (the rotation is
 // deleted either way; the surface is the caller's).
 int kc_align_parameter_origin(int surface, const double uv[2], const double centre[3], const double axis[3],
-                              const double reference[3]);
+                              const double reference[3], KernelCalls calls = KernelCalls::kPlain);
 
 // The cylinder through two arcs, the cylinder of a conic, and the ruled sheet between
 // two conics (its construction's first failing kernel-interface return in *error,
