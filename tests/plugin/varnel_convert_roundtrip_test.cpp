@@ -1,12 +1,13 @@
 // Every shipped part the tool reads (binary part files and the text form, in
-// samples/ and tests/fixtures/) converted twice: the first conversion writes the part
-// at the current part-file version, so the second one finds nothing left to convert
-// and writes the same bytes.
+// samples/ and tests/fixtures/) converted three times: the first conversion writes the
+// part at the current part-file version, so the second one finds nothing left to
+// convert and writes the same bytes, and so does the third.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,23 +21,16 @@ using varnel_test::Outcome;
 using varnel_test::scratch;
 using varnel_test::slurp;
 
-// Parts a second conversion changes, each with the reason: a step that runs at every
-// version changes the written part, a current one. The second conversion must still
-// succeed; a part it no longer changes is taken off the list.
-const std::map<std::string, const char*> kChangedAgain = {
-    // The drafting fix-up pass runs at every version, and some of its steps only on
-    // parts of a later version than these were saved at: on the written part (at
-    // version 48) they run for the first time (centerlines of version 36 and later
-    // take their cylinder class, duplicate symbols of version 38 and later go, and what
-    // the first pass's old-version steps left for the converted annotations no longer
-    // passes the checks of a current part, so some aids and dimensions are deleted).
-    {"drafting-v07.json", "drafting fix-up pass of a current part"},
-    {"drafting-v14.json", "drafting fix-up pass of a current part"},
-    {"sections-v26.json", "drafting fix-up pass of a current part"},
-    // The same, and the view fix-up pass (every version) of a current part renames a
-    // drawing view whose name another view has ("a@0" -> "a@0#1"), which the name set
-    // of an older part's pass left as it was.
-    {"kanji-v35.json", "drafting fix-up pass, view names made unique"},
+// Parts the second conversion changes once more, each with what it changes: a step of
+// the load of every part that, by its own rule, acts only on parts of a later version
+// than the one this part was saved at, and so acts for the first time on the written
+// part (a current one). Here the drafting fix-up pass gives a cylindrical centerline
+// (drafting aid of subtype 19) its class only on parts of version 36 and later. The
+// second conversion changes nothing else, and the third writes what the second wrote;
+// a part the second conversion no longer changes is taken off the list.
+const std::map<std::string, std::string> kChangedOnce = {
+    {"kanji-v35.json", "entity 1 -> 1 type 25 subtype 19\n  class: + \"Orv::Annot::CylinderCenterline\"\n"},
+    {"sections-v26.json", "entity 2 -> 2 type 25 subtype 19\n  class: + \"Orv::Annot::CylinderCenterline\"\n"},
 };
 
 // The shipped parts, by path; packages (.xpk) and options files (.xml) are no parts.
@@ -52,26 +46,32 @@ std::vector<std::string> shipped_parts() {
   return parts;
 }
 
+// Converts `from` into `to`; the text written, empty when the conversion failed.
+std::string converted(const std::string& from, const std::string& to) {
+  const Outcome r = convert(from + " -o " + to + " --log " + to + ".log");
+  EXPECT_EQ(r.status, 0) << from << ": " << r.err;
+  return r.status == 0 ? slurp(to) : std::string();
+}
+
 class ConvertTwice : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ConvertTwice, TheSecondConversionChangesNothing) {
+TEST_P(ConvertTwice, TheSecondAndThirdConversionsChangeNothing) {
   const std::string part = GetParam();
   const std::string name = std::filesystem::path(part).filename().string();
-  const std::string first = scratch("first.json"), second = scratch("second.json");
-  Outcome r = convert(part + " -o " + first + " --log " + scratch("first.log"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string written = slurp(first);
+  const std::string first = scratch("first.json"), second = scratch("second.json"), third = scratch("third.json");
+  const std::string written = converted(part, first);
+  ASSERT_FALSE(written.empty());
   EXPECT_NE(written.find("\n \"version\": 48,\n"), std::string::npos) << written.substr(0, 300);
   EXPECT_EQ(written.find("\"revins\""), std::string::npos) << written.substr(0, 300);
 
-  r = convert(first + " -o " + second + " --log " + scratch("second.log"));
-  ASSERT_EQ(r.status, 0) << r.err;
-  if (const auto known = kChangedAgain.find(name); known != kChangedAgain.end()) {
-    EXPECT_NE(slurp(second), written) << name << " converts to the same text now (" << known->second
-                                      << "): take it off kChangedAgain";
-    return;
-  }
-  EXPECT_EQ(slurp(second), written);
+  const std::string again = converted(first, second);
+  ASSERT_FALSE(again.empty());
+  if (const auto known = kChangedOnce.find(name); known != kChangedOnce.end())
+    EXPECT_EQ(convert(first + " --diff --log " + scratch("diff.log")).out, known->second)
+        << name << ": take it off kChangedOnce when the second conversion changes nothing";
+  else
+    EXPECT_EQ(again, written) << convert(first + " --diff --log " + scratch("diff.log")).out;
+  EXPECT_EQ(converted(second, third), again) << convert(second + " --diff --log " + scratch("diff.log")).out;
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedParts, ConvertTwice, ::testing::ValuesIn(shipped_parts()),
@@ -81,5 +81,38 @@ INSTANTIATE_TEST_SUITE_P(ShippedParts, ConvertTwice, ::testing::ValuesIn(shipped
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// A current part holding a parts-list mode record (a complex record of its own class):
+// the record and the object it holds are one thing in the text form, so converting
+// the part again and again neither adds objects nor changes a byte, and the diff of a
+// conversion lists nothing.
+TEST(ConvertAgain, APartsListRecordStaysOneObject) {
+  const std::string part = scratch("mode.json");
+  std::ofstream(part) << R"({"version": 48, "units": 1, "entities": [
+  {"id": 1, "type": 48, "subtype": 0, "state": 3,
+   "records": [{"code": 1055654, "records": [{"complex": {"class": 0, "value": 0,
+                "attributes": {"RPMODS::stitle": "PARTS LIST"}}, "elements": []}]}]}]})";
+  std::string from = part;
+  std::string first;
+  for (int n = 1; n <= 10; ++n) {
+    const std::string to = scratch("conversion" + std::to_string(n) + ".json");
+    const std::string text = converted(from, to);
+    ASSERT_FALSE(text.empty()) << "conversion " << n;
+    if (n == 1) {
+      first = text;
+      std::size_t titles = 0;
+      for (std::size_t at = text.find("\"RPMODS::stitle\""); at != std::string::npos;
+           at = text.find("\"RPMODS::stitle\"", at + 1))
+        ++titles;
+      EXPECT_EQ(titles, 1u) << text;
+      EXPECT_EQ(text.find("\"class\": \"RPMODS\""), std::string::npos) << text;
+    }
+    EXPECT_EQ(text, first) << "conversion " << n;
+    from = to;
+  }
+  const Outcome diff = convert(from + " --diff --log " + scratch("diff.log"));
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_EQ(diff.out, "");
+}
 
 }  // namespace

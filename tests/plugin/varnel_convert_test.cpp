@@ -531,16 +531,18 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
         "7.0]\n  record #1114 removed\n",
         "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record #1112 removed\n",
-        "entity 4 -> 6 type 26 subtype 9\n  annotation: + {\"converted_v16\": true}\n  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
-        "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, "
-        "10.0, 11.0, 12.0, 13.0, 1.0]\n",
+        // The V10 parameter record becomes the dimension's preferences (two more ints).
+        "entity 4 -> 6 type 26 subtype 9\n  annotation: + {\"converted_v16\": true}\n",
+        "  record #1576 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+        "15, 16, 17, 18, 19, 20, 21, 22, 2, 24, 2, 26, 27, 28, 29, 1, 31, 0, 0, 0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, "
+        "9.0, 10.0, 11.0, 12.0, 13.0,\n        1.0]\n",
         "entity 6 -> deleted type 53 subtype 16\n",
         "entity 8 -> 8 type 26 subtype 13\n  annotation: + {\"converted_v16\": true}\n  record #38 changed\n"
         "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 9}, 1, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 32}, 0, 0]}\n",
-        "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #40 removed\n"
-        "    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
+        "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #1576 added\n",
+        "  record #40 removed\n    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
         "entity created -> 5 type 25 subtype 37\n  state: + 2\n  annotation: + {\"converted_v16\": true}\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
         "entity created -> 9 \"ORIGIN_1\" type 26 subtype 18\n  state: + 3\n  annotation: + {\"converted_v16\": true}\n  name: + \"ORIGIN_1\"\n",
@@ -570,9 +572,10 @@ TEST(VarnelConvert, TheV7DraftingFixtureShowsTheRecordsOfEveryStep) {
         "  record 738018 added\n    + [0, 0, 0, 7.25, 0.002]\n",
         "entity 3 -> 6 type 26 subtype 1\n  annotation: + {\"converted_v16\": true}\n  record #1008 added\n    + [2.5]\n  record 202397120 added\n"
         "    + [1.5, 2.5, 0.0, 0.0]\n",
-        "  record 5788962 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 11, 12, 13, 14, 3, 16, 17, 12, 19, 20, 21, 2, 23, "
-        "24, 2, 26, 1, 0, 2, 1, 2, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0, 0.02,\n"
-        "        2.09439510230319, 0.5, 1.0]\n",
+        // The V10 parameter record becomes the dimension's preferences (two more ints).
+        "  record #1576 added\n    + [1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 11, 12, 13, 14, 3, 16, 17, 12, 19, 20, 21, 2, 23, "
+        "24, 2, 26, 1, 0, 2, 1, 2, 0, 0, 0, 5.0, 39.37007874015748, 78.74015748031496, 4.0, 5.0, 6.0, 7.0, 6.0, 1.0, 2.0,\n"
+        "        0.02, 2.09439510230319, 0.5, 1.0]\n",
         "  record 3539746 removed\n",
         "entity 5 -> deleted type 53 subtype 16\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -600,7 +603,10 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "entity created -> 15 \"DWG_1@0\" type 60 subtype 10\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
         "entity 4 -> deleted type 202 subtype 0\n",
-        "  attribute RPFLDS::atitle: \"CALLOUT-NO\" -> \"CALLOUT\"\n"})
+        // The column record's complex record, shown with its record.
+        "    - {\"complex\": {\"class\": 0, \"value\": 0, \"attributes\": {\"RPFLDS::atitle\": \"CALLOUT-NO\"}}, "
+        "\"elements\": []}\n    + {\"complex\": {\"class\": 0, \"value\": 0, \"attributes\": {\"RPFLDS::lin1\": \"\", "
+        "\"RPFLDS::lin2\": \"\", \"RPFLDS::atitle\": \"CALLOUT\","})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   for (const char* line : {"NOTE varnel/no/ind/sx_convert:", " A section line was deleted because it had no parent view.\n",
                            " A section line was deleted because it had no section view.\n",
@@ -735,8 +741,8 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
         "    + [0.0, 0.0, 0.0, 50.0, 0.0, 0.0]\n",
         "entity 4 -> deleted type 29 subtype 0\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0]\n",
-        "entity 7 \"a\" -> 17 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
-        "entity 8 \"a\" -> 18 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 7 \"a\" -> 19 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 8 \"a\" -> 20 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
         "entity 2 -> deleted type 13 subtype 0\n", "entity 3 -> deleted type 13 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.err, "");

@@ -232,6 +232,11 @@ struct ANN_TEXT_block_data_s {
 // justification (int 5), colour (int 6), origin (doubles 7-8), angle (15), size
 // (19), aspect ratio (35), gap (39), line spacing (43) and width (int 4).
 ZJHOST_API void ANN_TEXT_create_text_block(tag_t annotation, const ANN_TEXT_block_data_s* data);
+namespace zjhost::annot {
+// Appends a text block as ANN_TEXT_create_text_block does, for the stand-in's own
+// objects (no call recorded).
+ZJHOST_API void add_text_block(tag_t annotation, const ANN_TEXT_block_data_s& data);
+}  // namespace zjhost::annot
 
 // Gives a PMTEXT object its text.
 ZJHOST_API void PMTEXT_set_text(tag_t pmtext, const char* text);

@@ -487,6 +487,11 @@ void ANN_TEXT_set_text_sizes(tag_t annotation, int block, const double sizes[4])
 
 void ANN_TEXT_create_text_block(tag_t annotation, const ANN_TEXT_block_data_s* data) {
   if (zjhost::enter("ANN_TEXT_create_text_block", annotation)) return;
+  zjhost::annot::add_text_block(annotation, *data);
+}
+
+void zjhost::annot::add_text_block(tag_t annotation, const ANN_TEXT_block_data_s& block) {
+  const ANN_TEXT_block_data_s* data = &block;
   const zjhost::rm::Entity* e = zjhost::rm::find_entity(annotation);
   if (e == nullptr) {
     misuse(zjhost::kStrictUnknownTag, "ANN_TEXT_create_text_block: tag %u is no entity", annotation);

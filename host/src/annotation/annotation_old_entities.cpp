@@ -226,6 +226,25 @@ int BasicNoteFactory::FromNoteData(const ANN_NOTE_data_s* data, tag_t* note) {
   zjhost::rm::Record note_data;
   note_data.elements.push_back(zjhost::rm::Element::Int(1));
   zjhost::rm::add_record(*note, zjhost::rm::rtc(1194), std::move(note_data));
+  // Its text is one text block: the lines, the last one ended by the end-of-text
+  // character (3), at the note's origin, angle (degrees here, radians in the block),
+  // sizes, font, width and colour.
+  constexpr double kRadiansPerDegree = 0.017453292519943295;
+  ANN_TEXT_block_data_s block;
+  for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) {
+    if (i > 0) block.text += '\n';
+    block.text += TEXT_ask_chars(data->lines[i]);
+  }
+  block.text += '\3';
+  std::copy(data->origin, data->origin + 3, block.origin);
+  block.angle = data->angle * kRadiansPerDegree;
+  block.char_size = data->char_height;
+  block.aspect_ratio = data->char_width_factor;
+  block.line_spacing = data->line_spacing;
+  block.font = data->font;
+  block.width = data->width;
+  block.colour = data->colour;
+  zjhost::annot::add_text_block(*note, block);
   zjhost::annot::NoteFromData n{};
   for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) n.lines.emplace_back(TEXT_ask_chars(data->lines[i]));
   for (int i = 0; i < 3; ++i) n.origin[i] = data->origin[i];

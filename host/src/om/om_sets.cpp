@@ -46,9 +46,19 @@ void ES_insert_entity_into_name_set(ES_name_set_s* set, tag_t entity) {
   if (zjhost::enter("ES_insert_entity_into_name_set", entity)) return;
   if (set != nullptr) set->entities.insert(entity);
 }
+// A name set knows an entity by its name: the entity itself when it was entered, else
+// the first entity entered (lowest tag) that bears the same name now. An unnamed entity
+// is known only when entered.
 tag_t ES_lookup_entity_in_name_set(const ES_name_set_s* set, tag_t entity) {
   if (zjhost::enter("ES_lookup_entity_in_name_set", entity)) return NULL_TAG;
-  return set != nullptr && set->entities.count(entity) ? entity : NULL_TAG;
+  if (set == nullptr) return NULL_TAG;
+  if (set->entities.count(entity)) return entity;
+  const std::string name = Orv::OM::UserObjectName::Get(entity);
+  if (name.empty()) return NULL_TAG;
+  tag_t known = NULL_TAG;
+  for (tag_t t : zjhost::objects_named(name))
+    if (set->entities.count(t) && (known == NULL_TAG || t < known)) known = t;
+  return known;
 }
 
 namespace {

@@ -317,8 +317,13 @@ class Writer {
       if (o == nullptr) continue;
       std::string cls = zjhost::class_name(o->GetClassId());
       if (cls == "Orv::OCC_part" || cls == "Orv::RM_part" || cls == "Orv::PART_part") continue;
-      // Complex records are written with their record; record areas are views of records.
-      if (cls == "Orv::RM_complex_record" || zjhost::rm::is_record_area(t)) continue;
+      // Complex records are written with their record, those of a family's own class (a
+      // parts-list record) too: written once more as an object, a record's complex record
+      // would come back as a second object. Record areas are views of records.
+      const auto* complex = dynamic_cast<const Orv::RM_complex_record*>(o);
+      if ((complex != nullptr && (complex->entity_ != NULL_TAG || cls == "Orv::RM_complex_record")) ||
+          zjhost::rm::is_record_area(t))
+        continue;
       const auto* info = zjhost::class_info(o->GetClassId());
       bool root = std::find(roots.begin(), roots.end(), t) != roots.end();
       if (root && info != nullptr && info->from_registrant) continue;
