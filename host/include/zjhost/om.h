@@ -333,6 +333,9 @@ constexpr int OM_ERROR_WRONG_CLASS = 580014;
 ZJHOST_API tag_t OM_check_tag_class(const char* file, int line, tag_t tag, Orv::OM::ClassId cls);
 ZJHOST_API Orv::OM::Object* OM_check_ptr_class(const char* file, int line, Orv::OM::Object* object,
                                                Orv::OM::ClassId cls);
+// The class of tagged objects ("Orv::OM::TaggedObject"), the base of the objects an
+// owner keeps (OM_init_tagged_object), for class checks.
+extern ZJHOST_API Orv::OM::ClassId OM_tagged_objectClassId;
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery

@@ -860,6 +860,8 @@ void OM_for_all_referencing_objects(const Object* object, OM_referencing_fn fn, 
 }
 
 
+ClassId OM_tagged_objectClassId = zjhost::class_id("Orv::OM::TaggedObject");
+
 tag_t OM_check_tag_class(const char* file, int line, tag_t tag, ClassId cls) {
   if (zjhost::enter("OM_check_tag_class", file, line, tag, cls)) return tag;
   if (MACH__checking_level <= 0 || tag == NULL_TAG) return tag;
