@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -310,6 +311,33 @@ TEST_F(Units, AnExpressionScaleBecomesTheConvertedNumberWithSixDecimals) {
   std::string formula;
   ASSERT_TRUE(zjhost::expr::expression_text(e, &formula));
   EXPECT_EQ(formula, "12.500000");
+}
+
+// A converted number that "%lf" cannot write in 132 characters is written in the
+// shortest form that reads back as the same number, and the system log says so.
+TEST_F(Units, AnExpressionScaleTooLongForSixDecimalsKeepsItsNumber) {
+  zjhost::expr::add_unit_type(12, "Pascals", 2.0);
+  const struct {
+    const char* formula;
+    double converted;
+    const char* text;  // null: "%lf" of the number
+  } cases[] = {{"5e123", 1e124, nullptr}, {"1e125", 2e125, "2e+125"}, {"5e199", 1e200, "1e+200"},
+               {"-0.5e130", -1e130, "-1e+130"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    tag_t e = NULL_TAG;
+    EXP_create_system_exp_tag(part_, c.formula, &e);
+    load(Orv::SFEM_LOAD_pressureClassId, 0, value(Orv::SFEM_normalClassId, SCALAR_create_exp(part_, 2, e, 0)));
+    const std::size_t log = zjhost::system_log().size();
+    SFEM_convert_qj2();
+    std::string formula;
+    ASSERT_TRUE(zjhost::expr::expression_text(e, &formula));
+    char lf[200];
+    std::snprintf(lf, sizeof lf, "%lf", c.converted);
+    EXPECT_EQ(formula, c.text != nullptr ? c.text : lf);
+    EXPECT_EQ(std::strtod(formula.c_str(), nullptr), c.converted);
+    EXPECT_EQ(zjhost::system_log().find("does not fit 132 characters", log) != std::string::npos, c.text != nullptr);
+  }
 }
 
 TEST_F(QJ2, LoadsOfOtherLanguagesKeepTheirUnits) {
