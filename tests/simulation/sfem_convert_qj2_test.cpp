@@ -48,6 +48,11 @@ class QJ2 : public simtest::SimPart {
     if (SFOM_locate_property(owner, &key, &type, &value, nullptr, nullptr, nullptr) == NULL_TAG) return {0, 0.0};
     return {type, value};
   }
+  // The stand-in's list of an owner's properties and a property's value object.
+  const Orv::OM::AttributeId kProperties = zjhost::attribute_id("Orv::SFEM_object", "properties");
+  static Object* value_of(tag_t property) {
+    return static_cast<Object*>(OM_ask_pointer(obj(property), Orv::ATT_value__SFEM1281));
+  }
   static std::vector<tag_t> infos(const Object* o) {
     std::vector<Object*> p(static_cast<std::size_t>(OM_ask_array_length(o, Orv::ATT_mesh_geom_info__SFEM3247)));
     if (!p.empty()) OM_ask_pointers(o, Orv::ATT_mesh_geom_info__SFEM3247, 0, static_cast<int>(p.size()), p.data());
@@ -151,6 +156,25 @@ TEST_F(QJ2, MeshersElevenAndTwelveTakeTheirNewProperties) {
   EXPECT_EQ(property(eleven, -182).first, 0);
   EXPECT_EQ(mesher_of(five), 5);
   EXPECT_EQ(property(five, -155).first, SFOM_FEM_VALUE_SCALAR);
+}
+
+// Properties the recipes lose leave nothing behind: no entry of a recipe's list
+// names a deleted property, and their value objects go with them.
+TEST_F(QJ2, DeletedPropertiesLeaveNoEntriesAndNoValues) {
+  const tag_t eleven = recipe(11, 3, {{-155, 4.5}, {-153, 1}, {-154, 2}});
+  const tag_t zero = recipe(0, 2, {{-8, 1}, {-20, 4}});
+  std::vector<tag_t> old_values;
+  for (tag_t r : {eleven, zero})
+    for (tag_t p : ask_tags(r, kProperties)) old_values.push_back(OM_ask_object_tag(value_of(p)));
+  SFEM_convert_qj2();
+  for (tag_t r : {eleven, zero}) {
+    const std::vector<tag_t> listed = ask_tags(r, kProperties);
+    EXPECT_FALSE(listed.empty());
+    for (tag_t p : listed) EXPECT_NE(obj(p), nullptr) << p;
+  }
+  int kept = 0;
+  for (tag_t v : old_values) kept += obj(v) != nullptr ? 1 : 0;
+  EXPECT_EQ(kept, 1);  // the value of -20, which the recipe keeps
 }
 
 TEST_F(QJ2, MesherZeroBecomesSixteenUnlessTheVelkorMesherIsAllowed) {
