@@ -441,15 +441,15 @@ void note_remaining_referencers(tag_t segment) {
 }  // namespace
 
 // Every old segment of the map is converted whole or goes whole, decided by what it
-// has before anything of it changes, and every reference to it has already moved to
-// its guide curve (or to nothing) by then:
+// has before anything of it changes; the references to it have already moved to its
+// guide curve by then (those that could not were reported):
 // - a segment with a guide curve becomes that curve's segment parameters, its end
 //   RCPs as they are: a missing end stays empty in the parameters (as every other
 //   value it lacks), so the curve, its links and whatever now refers to it form a
 //   segment, and the old segment goes;
 // - a segment without a guide curve has nothing to become: it goes as the record pass
 //   removes a segment it cannot repair (links cleared, out of its reference sets, its
-//   occurrences deleted), since nothing refers to it any more.
+//   occurrences deleted), and what still refers to it is listed as for any other.
 void ROUTE_convert_segment(tag_t segment) {
   tag_t ends[2] = {NULL_TAG, NULL_TAG};
   ES_ROUTE_ask_segment_end_objs(segment, ends);
