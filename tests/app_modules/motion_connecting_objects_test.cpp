@@ -163,7 +163,8 @@ TEST(MotionNames, OnlyTheLastThreeDigitsOfTheCounterCount) {
 }
 
 TEST_F(ConnectingObjects, TheLinkSearchUsesType97OwnersAndWalksUpTheAssemblyToTheTop) {
-  b_.entity(97, 0).as("owner97").link(vm::kOwnerLink, 0, "link2");
+  // Its other record names a link too, which does not count.
+  b_.entity(97, 0).as("owner97").link(vm::kOwnerLinkRecord, 0, "link3").link(vm::kOwnerLink, 0, "link2");
   // An occurrence without lists of its own whose grandparent owns a link.
   b_.entity(RM_TYPE_SOLID, 0).as("occ");
   b_.entity(RM_TYPE_63).as("parent");
@@ -184,8 +185,14 @@ TEST_F(ConnectingObjects, TheLinkSearchUsesType97OwnersAndWalksUpTheAssemblyToTh
       {"owner97", b_.tag("link2")},   {"face1", b_.tag("link1")}, {"occ", b_.tag("link1")},
       {"cyclic", NULL_TAG},           {"other", NULL_TAG},        {"link1", NULL_TAG},
   };
+  zjhost::journal().watch("rm404");
   for (const auto& c : cases) EXPECT_EQ(vm::link_of_geometry(b_.tag(c.geometry), kMechanism), c.link) << c.geometry;
   EXPECT_EQ(vm::link_of_geometry(NULL_TAG, kMechanism), NULL_TAG);
+  // The type-97 owner's record 0x4011121 is read as well.
+  int reads = 0;
+  for (const zjhost::Call& c : zjhost::journal().calls_of("rm404"))
+    if (c.args.size() > 1 && c.args[1] == "&" + std::to_string(vm::kOwnerLinkRecord)) ++reads;
+  EXPECT_EQ(reads, 1);
 }
 
 TEST_F(ConnectingObjects, AFaceOfAnOccurrenceLoadsItsPrototypePartFirst) {

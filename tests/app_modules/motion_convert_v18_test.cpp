@@ -99,7 +99,7 @@ TEST_F(MotionV18, DriversBecomeDriverDataOfTheirKindAndTheOldRecordGoes) {
   EXPECT_EQ(fn.driver.kind, 3);
   ASSERT_NE(function(fn.driver.function), nullptr);
   EXPECT_EQ(function(fn.driver.function)->name, "J1_MOTION");
-  EXPECT_EQ(function(fn.driver.function)->lines, Lines{"SIN(TIME)"});
+  EXPECT_EQ(function(fn.driver.function)->lines, Lines{"SIN(TIME)   "});
   EXPECT_EQ(function(fn.driver.function)->part, part_);
 
   const struct {
@@ -141,10 +141,11 @@ TEST_F(MotionV18, ForceFunctionsPerAxisOrOneMagnitudeAndObjectFunctions) {
   const auto& axes = state(t("axes"));
   ASSERT_NE(function(axes.force_functions[0]), nullptr);
   EXPECT_EQ(function(axes.force_functions[0])->name, "F2_X");
-  EXPECT_EQ(axes.force_functions[1], NULL_TAG);  // an empty text
+  ASSERT_NE(function(axes.force_functions[1]), nullptr);  // a text of blanks is not empty
+  EXPECT_EQ(function(axes.force_functions[1])->lines, Lines{"   "});
   ASSERT_NE(function(axes.force_functions[2]), nullptr);
   EXPECT_EQ(function(axes.force_functions[2])->name, "F2_Z");
-  EXPECT_EQ(zjhost::motion::functions().size(), 4u);  // texts past the third are not used
+  EXPECT_EQ(zjhost::motion::functions().size(), 5u);  // texts past the third are not used
 
   const auto& o90 = state(t("o90"));
   ASSERT_NE(function(o90.function), nullptr);
@@ -154,6 +155,42 @@ TEST_F(MotionV18, ForceFunctionsPerAxisOrOneMagnitudeAndObjectFunctions) {
 
   for (const char* l : {"mag", "axes", "o90", "o99"}) EXPECT_EQ(vm::record_count(t(l), vm::kFunctionTexts), 0) << l;
   EXPECT_EQ(vm::record_count(t("contact"), vm::kFunctionTexts), 1);
+}
+
+// Driver and force texts are taken as stored, trailing blanks included; only the
+// texts of object functions lose theirs (through the host).
+TEST_F(MotionV18, OnlyObjectFunctionTextsLoseTheirTrailingBlanks) {
+  const std::string long_text = std::string(78, 'a') + "     ";  // 83 characters: two lines
+  b_.entity(RM_TYPE_86, 3).as("blank_driver").name("J").record(vm::kDriverRecord, driver_record(1, "    ", {}));
+  b_.entity(RM_TYPE_86, 3).as("long_driver").name("K").record(vm::kDriverRecord, driver_record(1, long_text, {}));
+  b_.entity(RM_TYPE_145, 2).as("force").name("F").ints(vm::kForceMode, {0, 1});
+  for (const std::string& text : {long_text, std::string("  "), std::string("Z ")}) b_.text(vm::kFunctionTexts, text);
+  b_.entity(RM_TYPE_90).as("object").name("S").text(vm::kFunctionTexts, long_text);
+  build();
+  zjhost::journal().watch("ZJ_STRING_remove_end_blanks");
+  motion_convert_v18();
+
+  const struct {
+    tag_t function;
+    const char* name;
+    Lines lines;
+  } cases[] = {
+      {state(t("blank_driver")).driver.function, "J_MOTION", {"    "}},
+      {state(t("long_driver")).driver.function, "K_MOTION", {std::string(51, 'a'), std::string(27, 'a') + "     "}},
+      {state(t("force")).force_functions[0], "F_X", {std::string(51, 'a'), std::string(27, 'a') + "     "}},
+      {state(t("force")).force_functions[1], "F_Y", {"  "}},
+      {state(t("force")).force_functions[2], "F_Z", {"Z "}},
+      {state(t("object")).function, "S_FUNC", {std::string(78, 'a')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(function(c.function), nullptr);
+    EXPECT_EQ(function(c.function)->name, c.name);
+    EXPECT_EQ(function(c.function)->lines, c.lines);
+  }
+  EXPECT_TRUE(state(t("blank_driver")).has_driver);
+  EXPECT_EQ(vm::record_count(t("blank_driver"), vm::kDriverRecord), 0);
+  EXPECT_EQ(zjhost::journal().count("ZJ_STRING_remove_end_blanks"), 1u);
 }
 
 TEST_F(MotionV18, LinkFlagsFollowTheOldRealOnlyWhenTheLinkSaysFalse) {

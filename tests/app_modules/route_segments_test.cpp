@@ -258,10 +258,58 @@ TEST_F(RouteSegments, UnmappedPortsDirectionsAndPointsAreReportedAndCleared) {
   EXPECT_EQ(d.tag, NULL_TAG);
   EXPECT_EQ(DIRR_ask_segment_end_segment(dirr), NULL_TAG);
   EXPECT_EQ(POINT_ask_segment_end_segment(point), NULL_TAG);
-  // The full conversion reports the segment without a guide curve and leaves it.
+  // The full conversion reports the segment without a guide curve and removes it.
   ROUTE_convert_segments(38, rm_);
   EXPECT_EQ(texts(zjhost::internal_errors()).back(), "Segment Part Conversion: Segment " + S + " has no guide curve");
-  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(s));
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(s));
+}
+
+// An old segment is converted whole or removed whole: one that lacks an end RCP
+// becomes its guide curve with that end empty; one without a guide curve goes with
+// its links. What referred to either never points at a half-converted segment.
+TEST_F(RouteSegments, AnOldSegmentIsConvertedWholeOrRemovedWhole) {
+  struct Case {
+    const char* name;
+    bool guide;
+    int ends_kept;  // entries left in the end-RCP link
+  } cases[] = {{"second end missing", true, 1}, {"no end RCPs", true, 0}, {"no guide curve", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t reported = zjhost::internal_errors().size();
+    tag_t line = c.guide ? curve(RM_TYPE_LINE, {0, 0, 0}, {1, 0, 0}) : NULL_TAG;
+    tag_t s = old_segment(line, {0, 0, 0}, {1, 0, 0});
+    Tags ends = links(s, kOldSegmentEndRcps);
+    ends.resize(static_cast<std::size_t>(c.ends_kept));
+    set_links(s, kOldSegmentEndRcps, ends);
+    tag_t carried = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+    set_links(s, kOldSegmentCarriedList, {carried});
+    tag_t stock = zjhost::rm::create_entity(rm_, RM_TYPE_ROUTE_STOCK, 0);
+    set_links(stock, kStockSegments, {s});
+    tag_t route = zjhost::routing::create_route(rm_, 1, {s});
+
+    ROUTE_convert_segments(38, rm_);
+    std::vector<std::string> errors = texts(zjhost::internal_errors());
+    errors.erase(errors.begin(), errors.begin() + static_cast<long>(reported));
+
+    EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(s));
+    for (int code : {kOldSegmentEndRcps, kOldSegmentCarriedList}) EXPECT_EQ(links(s, code), Tags{}) << code;
+    if (c.guide) {
+      SegmentParms* p = parms(line);
+      ASSERT_NE(p, nullptr);
+      ends.resize(2, NULL_TAG);
+      EXPECT_EQ(ends_of(p), ends);
+      EXPECT_EQ(links(line, kOldSegmentCarriedList), Tags{carried});
+      EXPECT_EQ(links(stock, kStockSegments), Tags{line});
+      EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(stock));
+      EXPECT_EQ(static_cast<Orv::ROUTE_route*>(obj(route))->AskSegments(), Tags{line});
+      EXPECT_EQ(errors, std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(stock));
+      EXPECT_EQ(static_cast<Orv::ROUTE_route*>(obj(route))->AskSegments(), Tags{s});  // reported, as it was
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.front(), "Segment Part Conversion: Segment " + std::to_string(s) + " has no guide curve");
+    }
+  }
 }
 
 // Old segments without two RCPs: a corner's RCP and curve go with it; one RCP at an

@@ -101,6 +101,12 @@ TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
   SFOM_remove_property(text);
   EXPECT_EQ(zjhost::all_object_tags().size(), objects - 2);  // the property and its value
   EXPECT_EQ(SFOM_locate_property(owner, &by_id, nullptr, nullptr, nullptr, nullptr, nullptr), NULL_TAG);
+  // Deleting a property object takes the same with it: no entry of the owner's list
+  // names it and its value goes.
+  OM_delete_object(TAG_ask_pointer_of_tag(named));
+  EXPECT_EQ(zjhost::all_object_tags().size(), objects - 4);
+  EXPECT_EQ(OM_ask_array_length(TAG_ask_pointer_of_tag(owner), zjhost::attribute_id("Orv::SFEM_object", "properties")),
+            0);
 }
 
 // A member holding another kind than a service reads is a host error of the

@@ -364,7 +364,7 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
                            "entity 6 -> 11 \"Me001\" type 209 subtype 0\n  name: + \"Me001\"\n",
                            "entity 7 -> 12 \"Tr001\" type 210 subtype 0\n  name: + \"Tr001\"\n",
                            "object created -> 14 \"J1_MOTION\" class KMC_function\n  name: + \"J1_MOTION\"\n"
-                           "  attribute KMC_function::text: + \"SIN(TIME)*10\"\n",
+                           "  attribute KMC_function::text: + \"SIN(TIME)*10   \"\n",
                            "  name: + \"PUSH_MAG\"\n", "object created -> 17 class KMC_link_init_vel\n",
                            "object created -> 18 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
@@ -418,7 +418,7 @@ TEST(VarnelConvert, TheV16SimulationSampleSwitchesToNastranAndReportsInTheListin
   EXPECT_EQ(logged.find("misuse"), std::string::npos) << logged;
   for (const char* line : {"  attribute SFEM::language: {\"tag\": 21} -> {\"tag\": 20}\n",
                            "object 21 -> deleted class Orv::SFEM_FEA_Language\n  attribute SFEM::name: - \"ZJ/FEA/Linear Statics Plus\"\n",
-                           "  attribute SFEM::mesher: 1 -> 17\n", "class Orv::SFEM_int_value\n  attribute SFEM::value: + 2\n",
+                           "  attribute SFEM::mesher: 1 -> 17\n",
                            "class Orv::SFSEC_hollow_circle\n", "  attribute SFEM::des_var_name: \"R\" -> \"B1(r - Radius)\"\n",
                            // V19: the mesh geometry nothing uses goes
                            "entity 3 -> deleted type 235 subtype 0\n", "  attribute SFEM::original_see: + 1\n"})

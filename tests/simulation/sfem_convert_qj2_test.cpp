@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ class QJ2 : public simtest::SimPart {
     double value = 0.0;
     if (SFOM_locate_property(owner, &key, &type, &value, nullptr, nullptr, nullptr) == NULL_TAG) return {0, 0.0};
     return {type, value};
+  }
+  // The stand-in's list of an owner's properties and a property's value object.
+  const Orv::OM::AttributeId kProperties = zjhost::attribute_id("Orv::SFEM_object", "properties");
+  static Object* value_of(tag_t property) {
+    return static_cast<Object*>(OM_ask_pointer(obj(property), Orv::ATT_value__SFEM1281));
   }
   static std::vector<tag_t> infos(const Object* o) {
     std::vector<Object*> p(static_cast<std::size_t>(OM_ask_array_length(o, Orv::ATT_mesh_geom_info__SFEM3247)));
@@ -150,6 +156,25 @@ TEST_F(QJ2, MeshersElevenAndTwelveTakeTheirNewProperties) {
   EXPECT_EQ(property(eleven, -182).first, 0);
   EXPECT_EQ(mesher_of(five), 5);
   EXPECT_EQ(property(five, -155).first, SFOM_FEM_VALUE_SCALAR);
+}
+
+// Properties the recipes lose leave nothing behind: no entry of a recipe's list
+// names a deleted property, and their value objects go with them.
+TEST_F(QJ2, DeletedPropertiesLeaveNoEntriesAndNoValues) {
+  const tag_t eleven = recipe(11, 3, {{-155, 4.5}, {-153, 1}, {-154, 2}});
+  const tag_t zero = recipe(0, 2, {{-8, 1}, {-20, 4}});
+  std::vector<tag_t> old_values;
+  for (tag_t r : {eleven, zero})
+    for (tag_t p : ask_tags(r, kProperties)) old_values.push_back(OM_ask_object_tag(value_of(p)));
+  SFEM_convert_qj2();
+  for (tag_t r : {eleven, zero}) {
+    const std::vector<tag_t> listed = ask_tags(r, kProperties);
+    EXPECT_FALSE(listed.empty());
+    for (tag_t p : listed) EXPECT_NE(obj(p), nullptr) << p;
+  }
+  int kept = 0;
+  for (tag_t v : old_values) kept += obj(v) != nullptr ? 1 : 0;
+  EXPECT_EQ(kept, 1);  // the value of -20, which the recipe keeps
 }
 
 TEST_F(QJ2, MesherZeroBecomesSixteenUnlessTheVelkorMesherIsAllowed) {
@@ -310,6 +335,33 @@ TEST_F(Units, AnExpressionScaleBecomesTheConvertedNumberWithSixDecimals) {
   std::string formula;
   ASSERT_TRUE(zjhost::expr::expression_text(e, &formula));
   EXPECT_EQ(formula, "12.500000");
+}
+
+// A converted number that "%lf" cannot write in 132 characters is written in the
+// shortest form that reads back as the same number, and the system log says so.
+TEST_F(Units, AnExpressionScaleTooLongForSixDecimalsKeepsItsNumber) {
+  zjhost::expr::add_unit_type(12, "Pascals", 2.0);
+  const struct {
+    const char* formula;
+    double converted;
+    const char* text;  // null: "%lf" of the number
+  } cases[] = {{"5e123", 1e124, nullptr}, {"1e125", 2e125, "2e+125"}, {"5e199", 1e200, "1e+200"},
+               {"-0.5e130", -1e130, "-1e+130"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    tag_t e = NULL_TAG;
+    EXP_create_system_exp_tag(part_, c.formula, &e);
+    load(Orv::SFEM_LOAD_pressureClassId, 0, value(Orv::SFEM_normalClassId, SCALAR_create_exp(part_, 2, e, 0)));
+    const std::size_t log = zjhost::system_log().size();
+    SFEM_convert_qj2();
+    std::string formula;
+    ASSERT_TRUE(zjhost::expr::expression_text(e, &formula));
+    char lf[200];
+    std::snprintf(lf, sizeof lf, "%lf", c.converted);
+    EXPECT_EQ(formula, c.text != nullptr ? c.text : lf);
+    EXPECT_EQ(std::strtod(formula.c_str(), nullptr), c.converted);
+    EXPECT_EQ(zjhost::system_log().find("does not fit 132 characters", log) != std::string::npos, c.text != nullptr);
+  }
 }
 
 TEST_F(QJ2, LoadsOfOtherLanguagesKeepTheirUnits) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -310,6 +312,31 @@ TEST_F(Controls, TheSolverChoosesClassSlotAlgorithmAndTemperature) {
     EXPECT_DOUBLE_EQ(OM_ask_real(made, Orv::ATT_default_tem__SFEM_solver266), c.temperature);
     EXPECT_FALSE(alive(old));
   }
+}
+
+// Above checking level 0 both new objects are checked as tagged objects and the
+// controls as solver controls, stamped with the step's source file.
+TEST_F(Controls, NewObjectsAreClassCheckedAboveLevelZero) {
+  language("X/Y", "NASTRAN");
+  zjhost::journal().watch("OM_check_ptr_class");
+  MACH__checking_level = 1;
+  Object* made = sfem_create_solver_controls_v19();
+  MACH__checking_level = 0;
+  ASSERT_NE(made, nullptr);
+  const auto* printed = static_cast<Object*>(OM_ask_pointer(made, Orv::ATT_printed_ou__SFEM_solver9024));
+  ASSERT_NE(printed, nullptr);
+  std::set<std::pair<std::string, std::string>> checks;
+  for (const zjhost::Call& c : zjhost::journal().calls_of("OM_check_ptr_class")) {
+    ASSERT_EQ(c.args.size(), 4u);
+    EXPECT_EQ(c.args[0], zjhost::fmt_arg(varnel::sim::kStampSolverControls));
+    checks.emplace(c.args[2], c.args[3]);
+  }
+  const auto check = [](const Object* o, Orv::OM::ClassId cls) {
+    return std::make_pair(zjhost::fmt_arg(o->GetTag()), zjhost::fmt_arg(cls));
+  };
+  for (const auto& expected : {check(made, OM_tagged_objectClassId), check(printed, OM_tagged_objectClassId),
+                               check(made, Orv::SFEM_solver_controlsClassId)})
+    EXPECT_EQ(checks.count(expected), 1u) << expected.first << " " << expected.second;
 }
 
 class Bearing : public V19 {

@@ -333,6 +333,9 @@ constexpr int OM_ERROR_WRONG_CLASS = 580014;
 ZJHOST_API tag_t OM_check_tag_class(const char* file, int line, tag_t tag, Orv::OM::ClassId cls);
 ZJHOST_API Orv::OM::Object* OM_check_ptr_class(const char* file, int line, Orv::OM::Object* object,
                                                Orv::OM::ClassId cls);
+// The class of tagged objects ("Orv::OM::TaggedObject"), the base of the objects an
+// owner keeps (OM_init_tagged_object), for class checks.
+extern ZJHOST_API Orv::OM::ClassId OM_tagged_objectClassId;
 
 // ---------------------------------------------------------------------------
 // Stand-in machinery
@@ -411,6 +414,12 @@ ZJHOST_API void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook);
 // keeps a second view of the value in step (the record manager's entity subtype).
 using IntWriteHook = void (*)(Orv::OM::Object* object, int value);
 ZJHOST_API void set_int_write_hook(const Orv::OM::AttributeId& att, IntWriteHook hook);
+// Calls `hook` when OM_delete_object deletes an object of the class or of a class
+// under it (the nearest class up the chain that has one), just before the object
+// goes, so that a family takes with it what the host's deletion takes (a simulation
+// property leaves its owner's list and takes its value object).
+using DeleteHook = void (*)(Orv::OM::Object* object);
+ZJHOST_API void set_delete_hook(Orv::OM::ClassId cls, DeleteHook hook);
 // The owner OM_init_tagged_object gave an object (0 when none).
 ZJHOST_API tag_t tagged_owner(tag_t object);
 // What OM_ask_referencing_top_objects answers, without storage of the host.

@@ -691,6 +691,26 @@ tag_t OM_create_root_object(Object* object, void* file) {
   return object->tag_;
 }
 
+namespace {
+std::unordered_map<ClassId, zjhost::DeleteHook>& delete_hooks() {
+  static auto* hooks = new std::unordered_map<ClassId, zjhost::DeleteHook>;  // registrations last for the process
+  return *hooks;
+}
+
+// The hook of the class or of the nearest class up its chain that has one.
+zjhost::DeleteHook delete_hook_of(ClassId cls) {
+  const auto& hooks = delete_hooks();
+  if (hooks.empty()) return nullptr;
+  Registry& reg = registry();
+  for (std::size_t depth = 0; depth <= reg.classes.size() && cls != 0; ++depth) {
+    auto it = hooks.find(cls);
+    if (it != hooks.end()) return it->second;
+    cls = parent_id(reg, cls);
+  }
+  return nullptr;
+}
+}  // namespace
+
 void OM_delete_object(Object* object) {
   if (zjhost::enter("OM_delete_object", tag_of(object))) return;
   if (object == nullptr) return;
@@ -699,6 +719,7 @@ void OM_delete_object(Object* object) {
     zjhost::misuse(zjhost::kStrictUnknownPointer, "OM_delete_object: not an object of the object manager");
     return;
   }
+  if (zjhost::DeleteHook hook = delete_hook_of(object->class_id_)) hook(object);
   destroy(tag);
 }
 
@@ -862,6 +883,8 @@ void OM_for_all_referencing_objects(const Object* object, OM_referencing_fn fn, 
 }
 
 
+ClassId OM_tagged_objectClassId = zjhost::class_id("Orv::OM::TaggedObject");
+
 tag_t OM_check_tag_class(const char* file, int line, tag_t tag, ClassId cls) {
   if (zjhost::enter("OM_check_tag_class", file, line, tag, cls)) return tag;
   if (MACH__checking_level <= 0 || tag == NULL_TAG) return tag;
@@ -952,6 +975,13 @@ Orv::OM::AttributeId attribute_id(const char* cls, const char* member, bool opti
 }
 
 void set_array_write_hook(Orv::OM::ClassId cls, ArrayWriteHook hook) { array_write_hooks()[cls] = hook; }
+void set_delete_hook(Orv::OM::ClassId cls, DeleteHook hook) {
+  if (registry().get(cls) == nullptr || hook == nullptr) {
+    misuse(kStrictBadArgument, "set_delete_hook: class %d", cls);
+    return;
+  }
+  delete_hooks()[cls] = hook;
+}
 void set_int_write_hook(const Orv::OM::AttributeId& att, IntWriteHook hook) {
   if (const AttributeInfo* info = resolve(att)) int_write_hooks()[info->id] = hook;
 }

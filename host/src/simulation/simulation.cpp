@@ -586,19 +586,33 @@ void SFOM__link_property_name(tag_t property, const SFOM_prop_key_t* key, int ty
   OM_set_int(p, kValueType, type);
 }
 
-void SFOM_remove_property(tag_t property) {
-  if (zjhost::enter("SFOM_remove_property", property)) return;
-  Object* p = object("SFOM_remove_property", property);
-  if (p == nullptr) return;
+namespace {
+// What goes with a property: its place in its owner's property list and its value
+// object.
+void detach_property(Object* p, const char* fn) {
+  const tag_t property = p->GetTag();
   auto owner = p->attributes_.find(kOwner.id);
   if (owner != p->attributes_.end())
-    remove_from_list(zjhost::cell_value<tag_t>(owner->second, "SFOM_remove_property", kOwner.id), kProperties, property);
+    remove_from_list(zjhost::cell_value<tag_t>(owner->second, fn, kOwner.id), kProperties, property);
   auto vp = p->attributes_.find(ATT_value__SFEM1281.id);
   if (vp != p->attributes_.end())
     if (auto* ptr = std::get_if<void*>(&vp->second)) {
       tag_t value = zjhost::tag_of_pointer(*ptr);
       if (value != NULL_TAG) delete_object(value);
     }
+}
+
+// The host's deletion of a generic property (OM_delete_object) takes the same with it.
+[[maybe_unused]] const bool kPropertyDeletion =
+    (zjhost::set_delete_hook(SFEM_generic_propertyClassId, [](Object* p) { detach_property(p, "OM_delete_object"); }),
+     true);
+}  // namespace
+
+void SFOM_remove_property(tag_t property) {
+  if (zjhost::enter("SFOM_remove_property", property)) return;
+  Object* p = object("SFOM_remove_property", property);
+  if (p == nullptr) return;
+  detach_property(p, "SFOM_remove_property");
   delete_object(property);
 }
 

@@ -538,7 +538,11 @@ void FEM_convert_load_types() {
     int i = 0;
     FEM_find_or_add_load_type(&j, &i);
   }
-  // 2: unset component flags of vector loads take the table's.
+  // 2: unset component flags of vector loads take the table's. The walk ends at the
+  // table's end only: an entry without a vector group has no flags to set and is
+  // passed over. Ending the walk there instead would leave every vector load listed
+  // after the first scalar one unset (the NASTRAN table has Nodal Temperature as
+  // entry 5, before Gravity Vector, Rotational Force and Directed Pressure).
   const int code = vf::kLoadTypeCode;
   for (int j = 1; j <= kMaxLoads && load_entry_exists(j); ++j) {
     int ints = 0, reals = 0, vectors = 0;

@@ -97,7 +97,8 @@ void convert_drivers(tag_t part) {
     KMC_init_motion_driver_data(&data);
     data.kind = kind->kind;
     if (selector == kFunctionDriverSelector) {
-      const std::string text = trim_end_blanks(read_text(joint, kDriverRecord, 1, kDriverTextItem));
+      // The text as stored, trailing blanks included.
+      const std::string text = read_text(joint, kDriverRecord, 1, kDriverTextItem);
       // Without a text no function driver can be made: the old driver record stays.
       if (text.empty()) return;
       const UString name = object_name(joint);
@@ -125,7 +126,8 @@ void convert_force_functions(tag_t part) {
     // Only three slots exist, whatever the record counts.
     for (int i = 1; i <= texts && i <= 3; ++i) {
       if (!per_axis && i != 3) continue;
-      const std::string text = trim_end_blanks(read_text(force, kFunctionTexts, i, 1));
+      // Only a text of no characters is skipped: a text of blanks makes a function.
+      const std::string text = read_text(force, kFunctionTexts, i, 1);
       if (text.empty()) continue;
       const UString name = object_name(force);
       const char* suffix = per_axis ? kAxis[i - 1] : "MAG";
@@ -141,7 +143,7 @@ void convert_object_functions(tag_t part) {
   for (int type : {RM_TYPE_90, RM_TYPE_99}) {
     for_each_live(part, type, [&](tag_t object) {
       if (record_count(object, kFunctionTexts) == 0) return;
-      const std::string text = trim_end_blanks(read_text(object, kFunctionTexts, 1, 1));
+      const std::string text = remove_end_blanks(read_text(object, kFunctionTexts, 1, 1));
       if (!text.empty()) {
         const UString name = object_name(object);
         const tag_t function = create_function(part, UString::format("%U_FUNC", &name), text);

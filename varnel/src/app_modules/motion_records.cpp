@@ -41,9 +41,11 @@ std::string read_text(tag_t entity, int code, int record, int item) {
   return std::string(chars, static_cast<std::size_t>(length));
 }
 
-std::string trim_end_blanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+std::string remove_end_blanks(const std::string& text) {
+  std::vector<char> chars(text.begin(), text.end());
+  chars.push_back('\0');
+  ZJ_STRING_remove_end_blanks(chars.data());
+  return std::string(chars.data());
 }
 
 UString object_name(tag_t object) { return UString(Orv::OM::UserObjectName::Get(object)); }
@@ -125,8 +127,11 @@ tag_t link_of_geometry(tag_t geometry, tag_t mechanism) {
     es7009(&geometry, &owner);
     if (owner == NULL_TAG) return NULL_TAG;
   }
-  if (entity_type(owner) == RM_TYPE_97)
+  if (entity_type(owner) == RM_TYPE_97) {
+    // The owner's other record is read as the host reads it; only the link counts.
+    if (record_count(owner, kOwnerLinkRecord) > 0) static_cast<void>(record_tag(owner, kOwnerLinkRecord, 1));
     return record_count(owner, kOwnerLink) > 0 ? record_tag(owner, kOwnerLink, 1) : NULL_TAG;
+  }
   // Up the assembly: each parent occurrence in turn, until the top or a cycle.
   std::unordered_set<tag_t> seen;
   for (tag_t at = owner; at != NULL_TAG && seen.insert(at).second;) {

@@ -28,6 +28,7 @@ constexpr int kJointPointsBack = 0x380175C1;    // ... its back-references
 constexpr int kJointPointReals = 0x400E1363;    // coordinates of joint points
 constexpr int kContactRelated = 0x14017921;     // second list of a contact's geometries
 constexpr int kOwnerLink = 0x4011141;           // link of a type-97 owner
+constexpr int kOwnerLinkRecord = 0x4011121;     // record a type-97 owner carries beside its link
 constexpr int kOwnerLinks = 0x34017921;         // links of an owner, first list ...
 constexpr int kOwnerLinks2 = 0x4011601;         // ... and second list
 constexpr int kLinkMechanism = 0x40113C1;       // mechanism of a link
@@ -52,8 +53,8 @@ int record_count(tag_t entity, int code);
 tag_t record_tag(tag_t entity, int code, int record);
 // The text at `item` of a record, at most kOldTextChars characters.
 std::string read_text(tag_t entity, int code, int record, int item);
-// Cuts trailing blanks.
-std::string trim_end_blanks(std::string text);
+// The text without its trailing blanks, cut by the host (ZJ_STRING_remove_end_blanks).
+std::string remove_end_blanks(const std::string& text);
 // The user name of an object as a host text.
 UString object_name(tag_t object);
 

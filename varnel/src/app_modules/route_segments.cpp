@@ -380,15 +380,18 @@ void ROUTE_convert_segments(int version, tag_t rm_part) {
 void ROUTE_convert_segment_guide_curves(int version, tag_t rm_part) {
   OwnedTagMap map;
   if (map.map == nullptr) ERROR_raise_internal(kRouteFile, __LINE__, "no storage for the guide-curve map");
+  TagFlags without_guide;
   for (tag_t segment : entities(rm_part, RM_TYPE_ROUTE_OLD_SEGMENT)) {
     if (logged(segment)) continue;
     tag_t guide = ES_ROUTE_ask_segment_guide_crv(segment);
-    if (guide != NULL_TAG)
-      OM_insert_into_tag_map(map.map, segment, guide);
-    else
-      // A segment without a guide curve has nothing to become; whatever refers to it
-      // does not map.
+    // A segment without a guide curve is a key that maps to nothing: whatever refers
+    // to it is re-pointed to nothing (and reported), and the segment itself goes when
+    // its turn comes to be converted.
+    if (guide == NULL_TAG) {
       ERROR_internal(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u has no guide curve", segment);
+      without_guide.insert(segment);
+    }
+    OM_insert_into_tag_map(map.map, segment, guide);
   }
   std::vector<tag_t> keys;
   {
@@ -398,6 +401,7 @@ void ROUTE_convert_segment_guide_curves(int version, tag_t rm_part) {
   }
   if (keys.empty()) return;
   for (tag_t key : keys) {
+    if (without_guide.count(key)) continue;  // it goes: nothing to prepare
     if (version <= 33) ROUTE_convert_bend_segment_follow_curve(key);
     if (version <= 36) ROUTE_convert_terminal_segment_slopes(key);
   }
@@ -421,6 +425,31 @@ void ROUTE_remap_guide_curve_references(Orv::OM::TagMap* tag_map) {
   }
 }
 
+namespace {
+
+// Lists in the system log what still refers to an old segment that is about to go.
+void note_remaining_referencers(tag_t segment) {
+  HostArray<tag_t> referencers;
+  OM_ask_referencing_objects(TAG_ask_pointer_of_tag(segment), referencers.count_out(), referencers.out());
+  if (referencers.count() > 0) {
+    ERROR_note(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u still has %d referencers", segment,
+               referencers.count());
+    for (int i = 0; i < referencers.count(); ++i) OM_error_print_object(TAG_ask_pointer_of_tag(referencers[i]));
+  }
+}
+
+}  // namespace
+
+// Every old segment of the map is converted whole or goes whole, decided by what it
+// has before anything of it changes; the references to it have already moved to its
+// guide curve by then (those that could not were reported):
+// - a segment with a guide curve becomes that curve's segment parameters, its end
+//   RCPs as they are: a missing end stays empty in the parameters (as every other
+//   value it lacks), so the curve, its links and whatever now refers to it form a
+//   segment, and the old segment goes;
+// - a segment without a guide curve has nothing to become: it goes as the record pass
+//   removes a segment it cannot repair (links cleared, out of its reference sets, its
+//   occurrences deleted), and what still refers to it is listed as for any other.
 void ROUTE_convert_segment(tag_t segment) {
   tag_t ends[2] = {NULL_TAG, NULL_TAG};
   ES_ROUTE_ask_segment_end_objs(segment, ends);
@@ -428,11 +457,13 @@ void ROUTE_convert_segment(tag_t segment) {
   ES_ROUTE_ask_segment_end_pnts(segment, points);
   tag_t guide = ES_ROUTE_ask_segment_guide_crv(segment);
   tag_t follow = ES_ROUTE_ask_segment_follow_crv(segment);
-  if (guide == NULL_TAG) return;  // reported when the map was built
-  // Segment parameters name two end RCPs; the record pass leaves none without them,
-  // and a segment that still has not both is left as it is and reported.
-  if (ends[0] == NULL_TAG || ends[1] == NULL_TAG) {
-    ERROR_internal(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u has not two end RCPs", segment);
+  if (guide == NULL_TAG) {
+    std::vector<tag_t> sets = Orv::Assy::ReferenceSetUtils::GetReferenceSetsOfObject(segment);
+    clear_old_segment_links(segment);
+    swap_in_reference_sets(sets, segment, NULL_TAG);
+    OCC_delete_occurrences(segment);
+    note_remaining_referencers(segment);
+    UPDATE_log_entity_to_delete(segment);
     return;
   }
   double* p0 = points;
@@ -486,13 +517,7 @@ void ROUTE_convert_segment(tag_t segment) {
   es0030(segment, guide);
   OCC_delete_occurrences(segment);
 
-  HostArray<tag_t> referencers;
-  OM_ask_referencing_objects(TAG_ask_pointer_of_tag(segment), referencers.count_out(), referencers.out());
-  if (referencers.count() > 0) {
-    ERROR_note(kRouteFile, __LINE__, "Segment Part Conversion: Segment %u still has %d referencers", segment,
-               referencers.count());
-    for (int i = 0; i < referencers.count(); ++i) OM_error_print_object(TAG_ask_pointer_of_tag(referencers[i]));
-  }
+  note_remaining_referencers(segment);
   UPDATE_log_entity_to_delete(segment);
   SO_evaluate(guide);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <utility>
 
+#include "support/support.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -60,47 +61,15 @@ inline void free_storage(void* block) noexcept {
   if (block != nullptr) clean_up(kStampFrame, __LINE__, [block] { SM_free(block); });
 }
 
+// Frees, for the arrays of the steps, what the storage manager gave, recording a
+// failing free in the system log.
+struct FreeStorage {
+  void operator()(void* block) const noexcept { free_storage(block); }
+};
+
 // Owns an array the host handed out (or the step took) and frees it on every path.
 template <class T>
-class Owned {
- public:
-  Owned() = default;
-  explicit Owned(T* p, int count = 0) : p_(p), count_(count) {}
-  ~Owned() { reset(); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& o) noexcept : p_(std::exchange(o.p_, nullptr)), count_(std::exchange(o.count_, 0)) {}
-  Owned& operator=(Owned&& o) noexcept {
-    if (this != &o) {
-      reset();
-      p_ = std::exchange(o.p_, nullptr);
-      count_ = std::exchange(o.count_, 0);
-    }
-    return *this;
-  }
-  // Out-places for host calls that hand out an array and its count.
-  T** out() {
-    reset();
-    return &p_;
-  }
-  int* count_out() { return &count_; }
-  T* get() const { return p_; }
-  int count() const { return count_; }
-  T& operator[](int i) const { return p_[i]; }
-  // Gives the array up to the caller.
-  T* release() {
-    count_ = 0;
-    return std::exchange(p_, nullptr);
-  }
-  void reset() noexcept {
-    free_storage(std::exchange(p_, nullptr));
-    count_ = 0;
-  }
-
- private:
-  T* p_ = nullptr;
-  int count_ = 0;
-};
+using Owned = varnel::HostArray<T, FreeStorage>;
 
 // Marks a part transiently modified for its life and restores the mark as it was.
 class TransientMark {

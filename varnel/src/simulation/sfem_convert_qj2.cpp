@@ -6,6 +6,7 @@
 // materials get their specific-heat and fatigue properties.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "simulation/sfem.h"
@@ -406,7 +407,19 @@ void sfem_convert_value_to_unit(tag_t part, tag_t scalar, tag_t unit_type) {
       // The expression services take the expression the scalar holds.
       const double value = UNIT_convert_from_zj_base_unit_value(unit_type, EXP_ask_value_of_exp_tag(expression));
       char text[kValueTextSize];
-      std::snprintf(text, sizeof text, "%lf", value);
+      const int length = std::snprintf(text, sizeof text, "%lf", value);
+      if (length < 0 || length >= kValueTextSize) {
+        // "%lf" writes every digit before the point: from about 1e125 the number does
+        // not fit the text, and a cut text would be another number. Such a value is
+        // written in the shortest form that reads back as the same number, and the
+        // system log says so.
+        for (int digits = 1; digits <= 17; ++digits) {
+          std::snprintf(text, sizeof text, "%.*g", digits, value);
+          if (std::strtod(text, nullptr) == value) break;
+        }
+        ERROR_note(kStampQJ2, __LINE__, "value %s of expression %u does not fit %d characters with six decimals", text,
+                   expression, kValueTextSize - 1);
+      }
       EXP_edit_exp_tag(part, expression, text);
       return;
     }

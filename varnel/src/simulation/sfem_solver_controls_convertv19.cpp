@@ -55,9 +55,11 @@ constexpr int kModes = 1;
 constexpr double kLowerLimit = 0.0, kUpperLimit = 10000.0;
 constexpr int kModeChoice = 0;
 
+// A new object of the class, class-checked as a tagged object and made one of the owner.
 Object* new_tagged(Orv::OM::ClassId cls, Object* owner) {
   Object* o = OM_create_object(cls);
   if (o == nullptr) ERROR_raise(kStampSolverControls, __LINE__, varnel::sim::kNoStorage, "no storage for solver controls");
+  o = varnel::sim::checked(kStampSolverControls, __LINE__, o, OM_tagged_objectClassId);
   OM_init_tagged_object(o, owner);
   return o;
 }

@@ -68,8 +68,17 @@ class StorageMark {
   SM_mark_t mark_;
 };
 
-// Owns an array the host handed out and frees it with the storage manager.
-template <class T>
+// How a HostArray gives its storage back: to the storage manager, a failure recorded
+// as a failed clean-up.
+struct FreeToStorageManager {
+  void operator()(void* p) const noexcept {
+    clean_up("SM_free", [p] { SM_free(p); });
+  }
+};
+
+// Owns an array the host handed out and frees it with the storage manager (through
+// `Free`, which records a failing free its own way).
+template <class T, class Free = FreeToStorageManager>
 class HostArray {
  public:
   HostArray() = default;
@@ -95,10 +104,15 @@ class HostArray {
   T* get() const { return p_; }
   int count() const { return count_; }
   T& operator[](int i) const { return p_[i]; }
+  // Gives the array up to the caller.
+  T* release() {
+    count_ = 0;
+    return std::exchange(p_, nullptr);
+  }
   void reset() noexcept {
     T* p = std::exchange(p_, nullptr);
     count_ = 0;
-    if (p != nullptr) clean_up("SM_free", [p] { SM_free(p); });
+    if (p != nullptr) Free{}(p);
   }
 
  private:
