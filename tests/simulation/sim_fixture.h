@@ -86,6 +86,9 @@ inline void fail_each_host_call(const std::function<void()>& build, const std::f
   const auto calls = host_calls(build, step);
   ASSERT_FALSE(calls.empty());
   for (const auto& [name, nth] : calls) {
+    // Freeing an evaluator shows in the journal for the order of calls only: the host's
+    // free cannot fail.
+    if (name == "EVC_free") continue;
     SCOPED_TRACE(name + " #" + std::to_string(nth));
     bool clean_up = name == "SM_free" || name == "PART_clear_transient_mod" || name == "OM_delete_object" ||
                           name == "RT_HASH_delete_table" ||
