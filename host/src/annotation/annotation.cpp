@@ -490,8 +490,7 @@ void ANN_TEXT_create_text_block(tag_t annotation, const ANN_TEXT_block_data_s* d
   zjhost::annot::add_text_block(annotation, *data);
 }
 
-void zjhost::annot::add_text_block(tag_t annotation, const ANN_TEXT_block_data_s& block) {
-  const ANN_TEXT_block_data_s* data = &block;
+void zjhost::annot::add_text_block(tag_t annotation, const ANN_TEXT_block_data_s& data) {
   const zjhost::rm::Entity* e = zjhost::rm::find_entity(annotation);
   if (e == nullptr) {
     misuse(zjhost::kStrictUnknownTag, "ANN_TEXT_create_text_block: tag %u is no entity", annotation);
@@ -500,7 +499,7 @@ void zjhost::annot::add_text_block(tag_t annotation, const ANN_TEXT_block_data_s
   tag_t sub = zjhost::rm::create_entity(e->rm_part(), zjhost::annot::kSubEntityType, 0);
   int line_code = code_of(104);
   std::size_t from = 0;
-  const std::string& text = data->text;
+  const std::string& text = data.text;
   for (;;) {
     std::size_t nl = text.find('\n', from);
     std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
@@ -513,13 +512,13 @@ void zjhost::annot::add_text_block(tag_t annotation, const ANN_TEXT_block_data_s
   int partner = 0;
   int record = 0;
   rm208(&annotation, &code, &partner, &sub, &record);
-  const int ints[4] = {data->font, data->width, data->justification, data->colour};  // ints 3-6
+  const int ints[4] = {data.font, data.width, data.justification, data.colour};  // ints 3-6
   int item = 3;
   int four = 4;
   rm432(&annotation, &code, &record, &item, &four, ints);
-  const std::pair<int, double> reals[] = {{7, data->origin[0]}, {8, data->origin[1]},  {15, data->angle},
-                                          {19, data->char_size}, {35, data->aspect_ratio},
-                                          {39, data->gap_size},  {43, data->line_spacing}};
+  const std::pair<int, double> reals[] = {{7, data.origin[0]}, {8, data.origin[1]},  {15, data.angle},
+                                          {19, data.char_size}, {35, data.aspect_ratio},
+                                          {39, data.gap_size},  {43, data.line_spacing}};
   int one = 1;
   for (const auto& [field, value] : reals) rm433(&annotation, &code, &record, &field, &one, &value);
 }

@@ -230,11 +230,10 @@ int BasicNoteFactory::FromNoteData(const ANN_NOTE_data_s* data, tag_t* note) {
   // character (3), at the note's origin, angle (degrees here, radians in the block),
   // sizes, font, width and colour.
   constexpr double kRadiansPerDegree = 0.017453292519943295;
+  zjhost::annot::NoteFromData n{};
+  for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) n.lines.emplace_back(TEXT_ask_chars(data->lines[i]));
   ANN_TEXT_block_data_s block;
-  for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) {
-    if (i > 0) block.text += '\n';
-    block.text += TEXT_ask_chars(data->lines[i]);
-  }
+  for (std::size_t i = 0; i < n.lines.size(); ++i) block.text += (i > 0 ? "\n" : "") + n.lines[i];
   block.text += '\3';
   std::copy(data->origin, data->origin + 3, block.origin);
   block.angle = data->angle * kRadiansPerDegree;
@@ -245,8 +244,6 @@ int BasicNoteFactory::FromNoteData(const ANN_NOTE_data_s* data, tag_t* note) {
   block.width = data->width;
   block.colour = data->colour;
   zjhost::annot::add_text_block(*note, block);
-  zjhost::annot::NoteFromData n{};
-  for (int i = 0; data->lines != nullptr && i < data->line_count; ++i) n.lines.emplace_back(TEXT_ask_chars(data->lines[i]));
   for (int i = 0; i < 3; ++i) n.origin[i] = data->origin[i];
   n.colour = data->colour;
   n.font = data->font;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "rm/rm_internal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -296,13 +297,10 @@ int drf_Ordinate_CreateOrigin(tag_t draft_point, int a, int b, int c, int kind, 
   rm432(&o, &faent, &record, &item, &two, zeros);
   add_new_view_links(o);
   // A new origin is a dimension of the current annotation model: converted, and with
-  // its own dimension preferences [1576] (34 ints, 14 reals), as every dimension the
-  // host makes.
+  // its own dimension preferences [1576], as every dimension the host makes.
   zjhost::annot::set_converted_to_v16(o, true);
-  zjhost::rm::Record preferences;
-  for (int i = 0; i < 34; ++i) preferences.elements.push_back(zjhost::rm::Element::Int(0));
-  for (int i = 0; i < 14; ++i) preferences.elements.push_back(zjhost::rm::Element::Real(0.0));
-  zjhost::rm::add_record(o, zjhost::rm::rtc(1576), std::move(preferences));
+  const int preferences = zjhost::rm::rtc(1576);
+  zjhost::rm::add_record(o, preferences, zjhost::rm::detail::new_record(preferences));
   *name = "ORIGIN_" + std::to_string(++origins_made);
   *origin = o;
   return result;

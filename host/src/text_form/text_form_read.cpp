@@ -938,15 +938,18 @@ class Reader {
           fail(where, "a knowledge link's frec is an Orv::FEATURE_RECORD");
         links_.push_back(t);
       } else if (dynamic_cast<Orv::CM_part*>(o) != nullptr) {
-        // The link that leads to the next one: the part's chain head, then each link's
-        // next. A link written {"tag": null} names nothing the part holds.
-        std::string from = where + ": Orv::CM_part::klink_chain";
+        // A link written {"tag": null} names nothing the part holds: the one before it
+        // (the part's chain head, or a link's next) is named.
+        tag_t before = NULL_TAG;
         for (tag_t l = OM_ask_tag(o, Orv::CM_part::klink_chainAttId); l != NULL_TAG;) {
           Orv::OM::Object* link = zjhost::object_of_tag(l);
-          if (link == nullptr) fail(from, "a chain of knowledge links names nothing the part holds");
+          if (link == nullptr)
+            fail(before == NULL_TAG ? where + ": Orv::CM_part::klink_chain"
+                                    : "knowledge link of id " + std::to_string(id_of(before)) + ": Orv::KLINK::next",
+                 "a chain of knowledge links names nothing the part holds");
           if (link->GetClassId() != link_class) fail(where, "a chain of knowledge links holds Orv::KLINK objects only");
           if (!chained.insert(l).second) fail(where, "a knowledge link comes twice in the chains");
-          from = "knowledge link of id " + std::to_string(id_of(l)) + ": Orv::KLINK::next";
+          before = l;
           l = OM_ask_tag(link, Orv::KLINK::nextAttId);
         }
       }

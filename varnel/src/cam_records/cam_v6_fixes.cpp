@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/kernel.h"
@@ -84,20 +85,6 @@ int tool_kind(tag_t tool, bool* error) {
   return ints[1];
 }
 
-// Bytes of a name (UTF-8) without its last three characters, so that no character is
-// split. Names of one or two characters stay as they are: the length asked for runs
-// past their end.
-std::size_t without_suffix(const std::string& name) {
-  std::size_t at = name.size();
-  for (std::size_t cut = 0; cut < kSuffixLength; ++cut) {
-    if (at == 0) return name.size();
-    do {
-      --at;
-    } while (at > 0 && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80);
-  }
-  return at;
-}
-
 // d cot x, or nothing when sin x is within the number tolerance of 0 (the cotangent
 // would be infinite).
 bool times_cotangent(double d, double x, double* out) {
@@ -114,7 +101,10 @@ void cam_trim_entity_names_v6() {
     for (tag_t entity : entities_of_type(type)) {
       const std::string name = Orv::OM::UserObjectName::Get(entity);
       if (name.empty()) continue;
-      Orv::Attr::UserName::Set(entity, name.substr(0, without_suffix(name)));
+      // The last three characters go, never part of one. Names of one or two characters
+      // stay as they are: the length asked for runs past their end.
+      const std::size_t n = varnel::characters(name);
+      Orv::Attr::UserName::Set(entity, n >= kSuffixLength ? varnel::first_characters(name, n - kSuffixLength) : name);
     }
   }
 }

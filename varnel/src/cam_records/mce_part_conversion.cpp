@@ -222,23 +222,6 @@ const KindSetup kKinds[] = {
 std::size_t machine_block_offset() { return kMcePostgpBytes; }
 const char* machine_block(int kind) { return kind <= 0 ? "postlp" : "postmp"; }
 
-// Characters of a UTF-8 text (continuation bytes not counted).
-std::size_t characters(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-// The first `n` characters of a UTF-8 text.
-std::string first_characters(const std::string& s, std::size_t n) {
-  std::size_t seen = 0, at = 0;
-  for (; at < s.size(); ++at) {
-    if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) {
-      if (seen == n) break;
-      ++seen;
-    }
-  }
-  return s.substr(0, at);
-}
 std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -511,7 +494,7 @@ void MCE__convert_pprints(tag_t source, tag_t pset) {
     for (int j = 1; j <= n; ++j) {
       numbers[j - 1] = 0;
       const std::string title = locale_text(ES_read_attribute_title(from, ES_ATT_STRING, j));
-      const std::size_t chars = characters(title);
+      const std::size_t chars = varnel::characters(title);
       if (chars < 6 || chars > 8) continue;
       const std::string up = upper(title);
       if (up.compare(0, 6, "PPRINT") != 0) {
@@ -553,7 +536,7 @@ void MCE__convert_pprints(tag_t source, tag_t pset) {
     for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
       TEXT_t value = nullptr;
       ES_read_attribute_value(from, ES_ATT_STRING, it->second, &value);
-      const std::string text = upper(first_characters(locale_text(value), kPprintLength));
+      const std::string text = upper(varnel::first_characters(locale_text(value), kPprintLength));
       if (MCE_event_s* e = MCE_create_event(lists.start, MCE_KIND_PPRINT, 1, text.c_str()))
         CEVENT_set_item(lists.start, e, MCE_ask_first_event(lists.start), 1);
     }

@@ -41,19 +41,6 @@ int records_of(tag_t e, int index) {
   return n;
 }
 
-// Characters of a UTF-8 text (continuation bytes not counted), and the bytes its
-// first n characters take.
-std::size_t characters_of(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-std::size_t bytes_of_first_characters(const std::string& text, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size(); ++at)
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n) break;
-  return at;
-}
-
 // View types whose clashing names take the separator '@'.
 bool at_sign_view_type(int t) { return (t >= 0 && t <= 6) || t == 10 || t == 12 || t == 14 || t == 15; }
 
@@ -180,12 +167,12 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
     }
     if (!clash) continue;
     // The name is cut by characters, never inside one.
-    std::size_t k = characters_of(name);
+    std::size_t k = varnel::characters(name);
     bool renamed = false;
     for (int i = 0; i < kMaxSketchCandidates && !renamed; ++i) {
       std::string candidate;
       for (;;) {
-        candidate = name.substr(0, bytes_of_first_characters(name, k)) + "_" + std::to_string(i);
+        candidate = varnel::first_characters(name, k) + "_" + std::to_string(i);
         if (k == 0 || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
         --k;
       }

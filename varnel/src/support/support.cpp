@@ -94,4 +94,21 @@ struct RegisterReset {
 } register_reset;
 }  // namespace
 
+std::size_t characters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+std::string first_characters(const std::string& text, std::size_t n) {
+  std::size_t seen = 0, at = 0;
+  for (; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+      if (seen == n) break;
+      ++seen;
+    }
+  }
+  return text.substr(0, at);
+}
+
 }  // namespace varnel

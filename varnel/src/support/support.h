@@ -188,6 +188,12 @@ inline int saturating_int(double v) {
   return static_cast<int>(v);
 }
 
+// Characters of a UTF-8 text (continuation bytes not counted), and its first n
+// characters (the whole text when it has no more), so that a name is never cut inside
+// a character.
+std::size_t characters(const std::string& text);
+std::string first_characters(const std::string& text, std::size_t n);
+
 // Forgets every cached variable and default (the test reset calls it).
 void reset_process_caches();
 
