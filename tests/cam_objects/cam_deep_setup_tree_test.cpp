@@ -61,6 +61,28 @@ TEST_F(DeepTree, AChainOfAHundredThousandGroupsIsWalkedToTheBottom) {
   ASSERT_EQ(CARR_ask_length(operations), 1);
   EXPECT_EQ(*static_cast<Orv::PARAM**>(CARR_ask_element(operations, 0)), op);
   CARR_free_array(operations);
+  // And the setup's own operation list.
+  Orv::PARAM** listed = nullptr;
+  int count = 0;
+  cam->setup()->AskOperationList(&listed, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(listed[0], op);
+  SM_free(listed);
+}
+
+// A group that holds itself, or is reached twice, gives its operations once.
+TEST_F(DeepTree, TheOperationListReadsEachGroupOnce) {
+  Orv::PARAM* group = cam->group(program->GetClassId(), program);
+  Orv::PARAM* op = cam->operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  group->members_.push_back(group->GetTag());
+  program->members_.push_back(group->GetTag());
+  pb->build();
+  Orv::PARAM** listed = nullptr;
+  int count = 0;
+  cam->setup()->AskOperationList(&listed, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(listed[0], op);
+  SM_free(listed);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "cam_objects/cam_objects_classes.h"
+#include "cam_objects/cam_objects_internal.h"
 #include "system/hand_out.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -200,23 +201,9 @@ void SETUP::PlaceOperation(PARAM* operation, PARAM* method, PARAM* program, PARA
   if (program != nullptr) program->Add(2, operation);
 }
 
-namespace {
-void collect_operations(const PARAM* group, std::vector<PARAM*>& out, std::size_t depth) {
-  if (group == nullptr || depth > 64) return;
-  for (tag_t m : group->members_) {
-    auto* p = dynamic_cast<PARAM*>(zjhost::object_of_tag(m));
-    if (p == nullptr) continue;
-    if (OM::IsSubClass(p->GetClassId(), OPRClassId))
-      out.push_back(p);
-    else
-      collect_operations(p, out, depth + 1);
-  }
-}
-}  // namespace
 
 void SETUP::AskOperationList(PARAM*** operations, int* count) const {
-  std::vector<PARAM*> out;
-  collect_operations(AskProgramRoot(), out, 0);
+  std::vector<PARAM*> out = zjhost::cam::operations_below(AskProgramRoot());
   zjhost::detail::hand_out(out, count, operations);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cam_objects/cam_objects_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -29,11 +30,11 @@ bool is_operation(const Orv::PARAM* object) {
   return object != nullptr && Orv::OM::IsSubClass(object->GetClassId(), Orv::OPRClassId);
 }
 
-// The operations below `root`, depth first in member order; each group is collected
-// once, however many paths lead to it (a group that holds itself below included). The
-// groups being read, with the members still to come, are kept on a stack of its own,
-// so that the depth of a group tree cannot exhaust the call stack.
-void collect(Orv::PARAM* root, CARR_array_t array) {
+}  // namespace
+
+std::vector<Orv::PARAM*> zjhost::cam::operations_below(const Orv::PARAM* root) {
+  std::vector<Orv::PARAM*> out;
+  if (root == nullptr) return out;
   struct Level {
     const std::vector<tag_t>* members;
     std::size_t next;
@@ -49,13 +50,12 @@ void collect(Orv::PARAM* root, CARR_array_t array) {
     Orv::PARAM* object = param_at((*level.members)[level.next++]);
     if (object == nullptr) continue;
     if (is_operation(object))
-      CARR_append_to_array(array, &object);
+      out.push_back(object);
     else if (seen.insert(object).second)
       stack.push_back({&object->members_, 0});
   }
+  return out;
 }
-
-}  // namespace
 
 Orv::PARAM* SETUP_ask_task_root(const Orv::SETUP* setup) {
   if (zjhost::enter("SETUP_ask_task_root", tag_of(setup))) return nullptr;
@@ -65,7 +65,7 @@ Orv::PARAM* SETUP_ask_task_root(const Orv::SETUP* setup) {
 void OPR_build_operation_array(Orv::PARAM* root, CARR_array_t array) {
   if (zjhost::enter_j("OPR_build_operation_array", tag_of(root))) return;
   if (root == nullptr || array == nullptr) return;
-  collect(root, array);
+  for (Orv::PARAM* operation : zjhost::cam::operations_below(root)) CARR_append_to_array(array, &operation);
 }
 
 Orv::PARAM* OPR_ask_previous_ipw_operation(const Orv::PARAM* operation) {
