@@ -19,9 +19,7 @@ using namespace zjhost::rm::detail;  // NOLINT
 
 namespace Orv {
 
-OM::AttributeId SCOPR_data::dpmAttId = zjhost::attribute_id("Orv::SCOPR_data", "dpm", true);
-OM::AttributeId SCOPR_data::fcutAttId = zjhost::attribute_id("Orv::SCOPR_data", "fcut", true);
-OM::AttributeId SCOPR_data::op_poolAttId = zjhost::attribute_id("Orv::SCOPR_data", "op_pool", true);
+ZJ_CAM_ATT(SCOPR_data, dpm) ZJ_CAM_ATT(SCOPR_data, fcut) ZJ_CAM_ATT(SCOPR_data, op_pool)
 
 ZJ_CAM_ATT(DPCV_om, data_type) ZJ_CAM_ATT(DPCV_om, interpolation_method) ZJ_CAM_ATT(DPCV_om, eid)
 ZJ_CAM_ATT(DPCV_om, cv_parm) ZJ_CAM_ATT(DPCV_om, axis) ZJ_CAM_ATT(DPCV_om, default_point)
@@ -54,9 +52,7 @@ namespace {
 }();
 
 OM::ClassId fcut_class() {
-  OM::ClassId id = zjhost::register_host_class("Orv::FCUT", "Orv::PARAM");
-  zjhost::rm::set_class_entity_type(id, RM_TYPE_DRIVE_PATTERN, 300);
-  return id;
+  return cam_classes::cam_class("Orv::FCUT", "Orv::PARAM", RM_TYPE_DRIVE_PATTERN, 300);
 }
 
 PARAM* make_drive(const char* factory, tag_t part, OM::ClassId cls) {

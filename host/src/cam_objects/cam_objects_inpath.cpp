@@ -22,9 +22,6 @@
 #include "zjhost/system.h"
 
 namespace Orv {
-namespace {
-
-}  // namespace
 
 using cam_classes::cam_class;
 
@@ -200,7 +197,6 @@ void SETUP::PlaceOperation(PARAM* operation, PARAM* method, PARAM* program, PARA
   if (wedm_group != nullptr) wedm_group->Add(2, operation);
   if (program != nullptr) program->Add(2, operation);
 }
-
 
 void SETUP::AskOperationList(PARAM*** operations, int* count) const {
   std::vector<PARAM*> out = zjhost::cam::operations_below(AskProgramRoot());

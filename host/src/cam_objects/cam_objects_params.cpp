@@ -18,9 +18,6 @@
 #include "zjhost/system.h"
 
 namespace Orv {
-namespace {
-
-}  // namespace
 
 using cam_classes::cam_class;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -17,9 +18,7 @@
 namespace Orv {
 namespace {
 OM::ClassId machine_class(const char* name) {
-  OM::ClassId id = zjhost::register_host_class(name, "Orv::NCMCT");
-  zjhost::rm::set_class_entity_type(id, 105, 60);
-  return id;
+  return cam_classes::cam_class(name, "Orv::NCMCT", 105, 60);
 }
 }  // namespace
 // NCMCT_turret is registered with the QJ4 machine (cam_objects_qj4_machine.cpp).

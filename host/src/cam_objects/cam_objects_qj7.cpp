@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "cam_objects/cam_objects_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
@@ -197,9 +198,7 @@ tag_t CAM_KBE_ask_im_instance_of_obj(const Orv::PARAM* operation, const char* na
 namespace Orv {
 namespace {
 OM::ClassId subop_class(const char* name) {
-  OM::ClassId id = zjhost::register_host_class(name, "Orv::PARAM");
-  zjhost::rm::set_class_entity_type(id, RM_TYPE_CAM_OPERATION, 0);
-  return id;
+  return cam_classes::cam_class(name, "Orv::PARAM", RM_TYPE_CAM_OPERATION);
 }
 }  // namespace
 OM::ClassId TTMOPR_linearClassId = subop_class("Orv::TTMOPR_linear");

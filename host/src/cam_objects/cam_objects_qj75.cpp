@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -14,16 +15,13 @@ namespace Orv {
 
 OM::ClassId SIM_kim_axisClassId = zjhost::register_host_class("Orv::SIM_kim_axis", "Orv::OM::TaggedObject");
 OM::AttributeId SIM_kim_component::axisAttId = zjhost::attribute_id("Orv::SIM_kim_component", "axis", true);
-#define ZJ_ATT(member) \
-  OM::AttributeId SIM_kim_axis::member##AttId = zjhost::attribute_id("Orv::SIM_kim_axis", #member, true);
-ZJ_ATT(kind)
-ZJ_ATT(has_limits)
-ZJ_ATT(lower_limit)
-ZJ_ATT(upper_limit)
-ZJ_ATT(lower_limit2)
-ZJ_ATT(upper_limit2)
-ZJ_ATT(rate)
-#undef ZJ_ATT
+ZJ_CAM_ATT(SIM_kim_axis, kind)
+ZJ_CAM_ATT(SIM_kim_axis, has_limits)
+ZJ_CAM_ATT(SIM_kim_axis, lower_limit)
+ZJ_CAM_ATT(SIM_kim_axis, upper_limit)
+ZJ_CAM_ATT(SIM_kim_axis, lower_limit2)
+ZJ_CAM_ATT(SIM_kim_axis, upper_limit2)
+ZJ_CAM_ATT(SIM_kim_axis, rate)
 OM::AttributeId CUTTER::m_turnOrientGroupAttId = zjhost::attribute_id("Orv::CUTTER", "m_turnOrientGroup", true);
 
 PARAM* CUTTER::GetTurnOrientGroup() const {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cam_objects/cam_objects_classes.h"
 #include "cam_records/cam_internal.h"
 #include "rm/rm_internal.h"
 #include "zjhost/cam_objects.h"
@@ -184,9 +185,7 @@ Orv::PARAM* SCOPR_ask_fcut(const Orv::PARAM* operation) {
 namespace Orv {
 namespace {
 OM::ClassId wedm_class(const char* name) {
-  OM::ClassId id = zjhost::register_host_class(name, "Orv::NCGEOM");
-  zjhost::rm::set_class_entity_type(id, RM_TYPE_CAM_GROUP, 20);
-  return id;
+  return cam_classes::cam_class(name, "Orv::NCGEOM", RM_TYPE_CAM_GROUP, 20);
 }
 }  // namespace
 OM::ClassId WEDM_extClassId = wedm_class("Orv::WEDM_ext");
