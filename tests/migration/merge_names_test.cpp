@@ -3,6 +3,7 @@
 // entities and pattern links), deleted or demoted views, and camera names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,48 @@ TEST(MergeNames, SketchRenamesCutWholeCharactersAndSeeEarlierRenames) {
     b.run();
     EXPECT_EQ(name_of(b.s.tag("B")), "X_0");
     EXPECT_EQ(name_of(b.s.tag("C")), "X");
+  }
+}
+
+// The look-up by user name finds no sketch by an empty name, so an unnamed sketch is
+// never the first of its name: every unnamed imported sketch clashes and is named, an
+// unnamed view of the work part notwithstanding.
+TEST(MergeNames, UnnamedSketchesClashAsTheLookUpByNameFindsNone) {
+  Built b;
+  b.t.entity(RM_TYPE_SKETCH).name("S1").entity(RM_TYPE_VIEW, 1).as("unnamed view");
+  b.s.entity(RM_TYPE_SKETCH).as("u1").entity(RM_TYPE_SKETCH).as("u2").entity(RM_TYPE_SKETCH).as("s1").name("S1");
+  b.build();
+  zjhost::views::set_owner(b.t.tag("unnamed view"), b.s.tag("u1"));
+  b.run();
+  EXPECT_EQ(name_of(b.s.tag("u1")), "_0");
+  EXPECT_EQ(name_of(b.s.tag("u2")), "_1");
+  EXPECT_EQ(name_of(b.s.tag("s1")), "S1_0");
+}
+
+// The cut of a clashing name is found in one pass however long the name: a name of
+// 300,000 characters, of one byte or of three, renames at once.
+TEST(MergeNames, VeryLongClashingSketchNamesRenameQuickly) {
+  struct Case {
+    std::string character;
+    std::size_t kept;  // characters that fit in 30 bytes with "_0"
+  };
+  const Case cases[] = {{"X", 28}, {"\xE2\x82\xAC", 9}};
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    std::string long_name;
+    long_name.reserve(300000 * c.character.size());
+    for (int i = 0; i < 300000; ++i) long_name += c.character;
+    Built b;
+    b.t.entity(RM_TYPE_SKETCH).name(long_name);
+    b.s.entity(RM_TYPE_SKETCH).as("long").name(long_name);
+    b.build();
+    const auto start = std::chrono::steady_clock::now();
+    b.run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string expected;
+    for (std::size_t i = 0; i < c.kept; ++i) expected += c.character;
+    EXPECT_EQ(name_of(b.s.tag("long")), expected + "_0");
+    EXPECT_LT(seconds, 5.0) << c.character.size() << "-byte characters";
   }
 }
 

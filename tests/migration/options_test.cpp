@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -137,15 +139,21 @@ TEST(MigrationOptions, TheOptionLogOfTheDefaults) {
   EXPECT_NE(log.find("Save parts with shaded view: false \nDrawing warnings as failures: W1\n\n\n****"), std::string::npos);
 }
 
+// Makes the folders of a path of exactly `length` characters below `base`.
+std::string nested_folder(const std::string& base, std::size_t length) {
+  std::string path = base;
+  while (path.size() < length) {
+    path += "/" + std::string(std::min<std::size_t>(60, length - path.size() - 1), 'd');
+    EXPECT_TRUE(mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) << path;
+  }
+  return path;
+}
+
 TEST(MigrationOptions, ParsersTakeTheirValuesOrTheirFallbacks) {
   zjhost::testing::TempDir dir;
   std::string file = dir.file("style.xsl");
   migtest::write_text(file, "x");
-  std::string long_dir = dir.path();
-  while (long_dir.size() <= 256) {
-    long_dir += "/" + std::string(60, 'd');
-    ASSERT_EQ(mkdir(long_dir.c_str(), 0700), 0);
-  }
+  const std::string long_dir = nested_folder(dir.path(), 257);
   struct Case {
     std::string key, value, expected;  // expected: what the formatter writes back
   };
@@ -168,6 +176,9 @@ TEST(MigrationOptions, ParsersTakeTheirValuesOrTheirFallbacks) {
       {"SMGapTolerance", "1e999", "0"},
       {"SMGapTolerance", "nan", "0"},
       {"SMGapTolerance", "-Infinity", "0"},
+      {"SMGapTolerance", "1e-310", "9.99999999999997e-311"},  // the nearest subnormal
+      {"SMGapTolerance", "-4.9e-324", "-4.94065645841247e-324"},
+      {"SMGapTolerance", "1e-400", "0"},
       {"DrawingsMigrate", "picture", "Picture"},
       {"DrawingsMigrate", "none", "Partial"},
       {"DrawingEvaluationMethod", "custom", "Custom"},
@@ -245,6 +256,33 @@ TEST(MigrationOptions, FormattersOfValuesTheyCannotExpress) {
   MET_options_s tool{};
   tool.exchange_fail_action = 2;
   EXPECT_EQ(write("ExchangeFailAction", nullptr, &tool), "<none>");
+}
+
+// The item map of a folder that exists, of none, and of a text too long for a folder,
+// which leaves the item map as it was.
+TEST(MigrationOptions, ItemMapFolders) {
+  zjhost::testing::TempDir dir;
+  const std::string longest = nested_folder(dir.path(), 256);
+  const std::string too_long = nested_folder(longest.substr(0, longest.rfind('/')), 257);
+  struct Case {
+    std::string value, expected;
+  };
+  const Case cases[] = {
+      {dir.path(), dir.path() + "/ItemMap.txt"},
+      {longest, longest + "/ItemMap.txt"},
+      {dir.file("missing"), "ItemMap.txt"},
+      {"", "ItemMap.txt"},
+      {too_long, "/before/ItemMap.txt"},
+      {too_long + "/missing", "/before/ItemMap.txt"},
+      {std::string(400, 'm'), "/before/ItemMap.txt"},
+  };
+  for (const std::string key : {"ItemMapFileDir", "QJServiceScratchDir"})
+    for (const Case& c : cases) {
+      Session s = defaults();
+      std::snprintf(s.item_map_file, sizeof s.item_map_file, "%s", "/before/ItemMap.txt");
+      read(option(key, c.value), &s, nullptr);
+      EXPECT_EQ(std::string(s.item_map_file), c.expected) << key << "=" << c.value.size() << " characters";
+    }
 }
 
 TEST(MigrationOptions, TheItemMapComesFromTheKeyReadLast) {

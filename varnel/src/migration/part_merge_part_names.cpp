@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "migration/part_merge.h"
@@ -139,15 +140,21 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
   const tag_t work = CONTEXT_ask_work_part();
   // The sketches of each name in the work part, in part order, kept true as sketches
   // are renamed, and the first view of each name (no view is renamed here), so each
-  // lookup costs what one name costs.
+  // lookup costs what one name costs. They answer as the host's look-up by user name
+  // does, which finds no entity by an empty name: an unnamed sketch is never the first
+  // sketch of its name, so it clashes and gets a name.
   std::unordered_map<std::string, std::vector<tag_t>> sketches;
   for (tag_t e = ES_cycle_entities_by_type(work, RM_TYPE_SKETCH, NULL_TAG); e != NULL_TAG;
-       e = ES_cycle_entities_by_type(work, RM_TYPE_SKETCH, e))
-    sketches[Orv::OM::UserObjectName::Get(e)].push_back(e);
+       e = ES_cycle_entities_by_type(work, RM_TYPE_SKETCH, e)) {
+    std::string name = Orv::OM::UserObjectName::Get(e);
+    if (!name.empty()) sketches[std::move(name)].push_back(e);
+  }
   std::unordered_map<std::string, tag_t> views;
   for (tag_t e = ES_cycle_entities_by_type(work, RM_TYPE_VIEW, NULL_TAG); e != NULL_TAG;
-       e = ES_cycle_entities_by_type(work, RM_TYPE_VIEW, e))
-    views.emplace(Orv::OM::UserObjectName::Get(e), e);
+       e = ES_cycle_entities_by_type(work, RM_TYPE_VIEW, e)) {
+    std::string name = Orv::OM::UserObjectName::Get(e);
+    if (!name.empty()) views.emplace(std::move(name), e);
+  }
   auto first_sketch = [&sketches](const std::string& name) {
     auto it = sketches.find(name);
     return it == sketches.end() || it->second.empty() ? tag_t{NULL_TAG} : it->second.front();
@@ -166,23 +173,30 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
       clash = view != NULL_TAG && estt32(&view) != s;
     }
     if (!clash) continue;
-    // The name is cut by characters, never inside one.
-    std::size_t k = varnel::characters(name);
+    // The name is cut by characters, never inside one, and a cut once lowered stays
+    // for the next candidates. A candidate holds its cut and more, and no measure of a
+    // name's length counts a character as less than one, so a cut of more characters
+    // than the limit never fits: the search starts at the limit's count, and each
+    // shorter cut drops the last character of the one before.
+    std::string cut = varnel::first_characters(name, static_cast<std::size_t>(kSketchNameLimit));
     bool renamed = false;
     for (int i = 0; i < kMaxSketchCandidates && !renamed; ++i) {
+      const std::string number = "_" + std::to_string(i);
       std::string candidate;
       for (;;) {
-        candidate = varnel::first_characters(name, k) + "_" + std::to_string(i);
-        if (k == 0 || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
-        --k;
+        candidate = cut + number;
+        if (cut.empty() || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
+        varnel::drop_last_character(cut);
       }
       if (first_sketch(candidate) != NULL_TAG) continue;
       if (SKET_ask_sketch_type(s) == 0 && first_view(candidate) != NULL_TAG) continue;
       renamed = SKET_rename_sketch(s, candidate.c_str()) == 0;
       if (renamed) {
-        std::vector<tag_t>& old_bearers = sketches[name];
-        auto at = std::find(old_bearers.begin(), old_bearers.end(), s);
-        if (at != old_bearers.end()) old_bearers.erase(at);
+        auto bearers = sketches.find(name);
+        if (bearers != sketches.end()) {
+          auto at = std::find(bearers->second.begin(), bearers->second.end(), s);
+          if (at != bearers->second.end()) bearers->second.erase(at);
+        }
         sketches[candidate].push_back(s);
       }
     }

@@ -69,15 +69,16 @@ void parse_integer(const char*, const char* value, void* member) {
   *static_cast<int*>(member) = result;
 }
 
-// "%lf": no number, or one outside double's range, gives 0.0; "nan" and "inf" name
-// no number in range either.
+// "%lf": no number, or one too large for a double, gives 0.0; "nan" and "inf" name no
+// number in range either. A number below the smallest normal double reads as "%lf"
+// reads it (a subnormal, or 0 below those) and is kept, though strtod calls it a range
+// error.
 void parse_real(const char*, const char* value, void* member) {
   double result = 0.0;
   if (value != nullptr) {
-    errno = 0;
     char* end = nullptr;
     double v = std::strtod(value, &end);
-    if (end != value && errno == 0 && std::isfinite(v)) result = v;
+    if (end != value && std::isfinite(v)) result = v;
   }
   *static_cast<double*>(member) = result;
 }
@@ -189,9 +190,12 @@ void parse_host_name(const char*, const char* value, void* member) {
   if (value != nullptr && !same(value, "localhost")) copy_if_fits<N>(value, member);
 }
 
-// The item map: "ItemMap.txt" in the folder the value names, or without a folder.
+// The item map: "ItemMap.txt" in the folder the value names, or without a folder. A
+// folder text too long for a folder names none that can be kept: like every other
+// over-long text it leaves the member unchanged.
 void parse_item_map(const char* key, const char* value, void* member) {
   char folder[257] = {};
+  if (value != nullptr && std::strlen(value) > sizeof folder - 1) return;
   parse_folder<sizeof folder>(key, value, folder);
   char* merged = nullptr;
   int status = CFI_merge_filespec(folder, "ItemMap.txt", -1, &merged);

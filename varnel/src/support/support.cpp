@@ -111,4 +111,10 @@ std::string first_characters(const std::string& text, std::size_t n) {
   return text.substr(0, at);
 }
 
+void drop_last_character(std::string& text) {
+  std::size_t at = text.size();
+  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+  text.resize(at > 0 ? at - 1 : 0);
+}
+
 }  // namespace varnel

@@ -193,6 +193,9 @@ inline int saturating_int(double v) {
 // a character.
 std::size_t characters(const std::string& text);
 std::string first_characters(const std::string& text, std::size_t n);
+// Cuts the last character off a UTF-8 text (nothing when it is empty); continuation
+// bytes with no lead byte before them go as one character.
+void drop_last_character(std::string& text);
 
 // Forgets every cached variable and default (the test reset calls it).
 void reset_process_caches();
