@@ -1,7 +1,13 @@
 // The host's simulation object model and the services beside it: array members,
 // type and subtype cycles, properties, text sets and system expressions.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +113,108 @@ TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
   EXPECT_EQ(zjhost::all_object_tags().size(), objects - 4);
   EXPECT_EQ(OM_ask_array_length(TAG_ask_pointer_of_tag(owner), zjhost::attribute_id("Orv::SFEM_object", "properties")),
             0);
+}
+
+// A property takes with it only a value object that it alone holds. Whatever else its
+// value names (a value another object holds too, its owner, an object of another
+// class) stays whole, as does every object that holds it.
+TEST_F(HostSimulation, APropertyTakesOnlyAValueItAloneHolds) {
+  enum Target { kOthersValue, kOwner, kValueAlsoHeldElsewhere, kNoValueObject };
+  struct Case {
+    const char* what;
+    Target target;
+  };
+  const Case cases[] = {
+      {"another property's value", kOthersValue},
+      {"the property's owner", kOwner},
+      {"its value, held by a constraint too", kValueAlsoHeldElsewhere},
+      {"an object of no value class", kNoValueObject},
+  };
+  for (bool host_deletion : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (host_deletion ? ", OM_delete_object" : ", SFOM_remove_property"));
+      const tag_t owner = zjhost::sim::create(Orv::SFEM_mat_propertyClassId);
+      const tag_t other = zjhost::sim::add_property(owner, nullptr, -44, SFOM_FEM_VALUE_SCALAR, 7.0);
+      const tag_t property = zjhost::sim::add_property(owner, nullptr, -41, SFOM_FEM_VALUE_TEXT, 0, "Steel");
+      Object* p = TAG_ask_pointer_of_tag(property);
+      Object* constraint = OM_create_object(Orv::SFEM_constraintClassId);
+      Object* named = nullptr;
+      switch (c.target) {
+        case kOthersValue:
+          named = static_cast<Object*>(OM_ask_pointer(TAG_ask_pointer_of_tag(other), Orv::ATT_value__SFEM1281));
+          break;
+        case kOwner:
+          named = TAG_ask_pointer_of_tag(owner);
+          break;
+        case kValueAlsoHeldElsewhere:
+          named = static_cast<Object*>(OM_ask_pointer(p, Orv::ATT_value__SFEM1281));
+          OM_set_pointer(constraint, Orv::ATT_geometry__SFEM3830, named);
+          break;
+        case kNoValueObject:
+          named = OM_create_object(Orv::SFEM_nodeClassId);
+          break;
+      }
+      ASSERT_NE(named, nullptr);
+      const tag_t named_tag = named->GetTag();
+      OM_set_pointer(p, Orv::ATT_value__SFEM1281, named);
+      if (host_deletion)
+        OM_delete_object(p);
+      else
+        SFOM_remove_property(property);
+      EXPECT_EQ(TAG_ask_pointer_of_tag(property), nullptr);
+      EXPECT_EQ(TAG_ask_pointer_of_tag(named_tag), named);
+      SFOM_prop_key_t key{nullptr, -44, 0};
+      double value = 0;
+      EXPECT_EQ(SFOM_locate_property(owner, &key, nullptr, &value, nullptr, nullptr, nullptr), other);
+      if (c.target != kOwner) EXPECT_EQ(value, 7.0);
+    }
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Parts whose value pointers name what a property does not hold alone: converting
+// them frees nothing that a later step still uses (the tool is the sanitized one of
+// the checking build).
+TEST(HostSimulationParts, SharedValuesConvertCleanly) {
+  struct Case {
+    const char* what;
+    const char* fixture;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a generic property holding the section property's value", "simulation-v36.json",
+       R"("SFEM::value": {"pointer": 30})", R"("SFEM::value": {"pointer": 31})"},
+      {"a material property holding its own set", "simulation-v32.json", R"("SFEM::value": {"pointer": 22})",
+       R"("SFEM::value": {"pointer": 8})"},
+      {"a constraint's geometry naming a property's value", "simulation-v32.json",
+       R"("SFEM::geometry": {"pointer": 0})", R"("SFEM::geometry": {"pointer": 22})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string part = slurp(std::string(VARNEL_FIXTURES) + "/" + c.fixture);
+    const std::size_t at = part.find(c.before);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(part.find(c.before, at + 1), std::string::npos);
+    part.replace(at, std::string(c.before).size(), c.after);
+    const std::string base = ::testing::TempDir() + "shared-values." + std::to_string(::getpid()) + ".";
+    const std::string in = base + "in.json", out = base + "out.json", err = base + "err";
+    std::ofstream(in, std::ios::binary) << part;
+    const std::string cmd = "env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 " +
+                            std::string(VARNEL_CONVERT_PATH) + " " + in + " -o " + out + " --log /dev/null 2>" + err;
+    const int rc = std::system(cmd.c_str());
+    const std::string report = slurp(err);
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
+    EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << report;
+    EXPECT_EQ(report.find("runtime error"), std::string::npos) << report;
+    EXPECT_NE(slurp(out).find("\"version\": 48"), std::string::npos);
+    for (const std::string& f : {in, out, err}) std::remove(f.c_str());
+  }
 }
 
 // A member holding another kind than a service reads is a host error of the

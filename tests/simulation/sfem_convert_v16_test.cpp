@@ -2,6 +2,7 @@
 // and property-name spellings.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,65 @@ TEST_F(V16, MaterialsComeUnderNewMaterialEntities) {
   EXPECT_EQ(owners[0].elements[0].as_tag(), recipe);
   EXPECT_TRUE(alive(set));
   EXPECT_EQ(OM_ask_array_length(obj(master_), Orv::ATT_material_link__SFEM8110), 0);
+}
+
+// Above checking level 0 the edge limit and the material property the step takes
+// are class-checked (with the step's source file) before their objects are used; an
+// object of another class is a host error, not converted as if it were of the class.
+TEST_F(V16, EdgeLimitsAndMaterialPropertiesAreClassChecked) {
+  struct Case {
+    const char* what;
+    Orv::OM::ClassId cls;
+    std::function<tag_t()> build;  // makes the object the step checks
+  };
+  const Case cases[] = {
+      {"edge limit", Orv::SFEM_mglimitClassId,
+       [this] {
+         const tag_t g = entity(RM_TYPE_LINE), p = entity(RM_TYPE_POINT);
+         const tag_t recipe = make(Orv::SFEM_mesh_recipeClassId);
+         zjhost::sim::set_recipe_kind(recipe, 15);
+         zjhost::sim::add_recipe_geometry(recipe, g, 3);
+         return zjhost::sim::add_edge_limit(recipe, g, p, p);
+       }},
+      {"material property", Orv::SFEM_mat_propertyClassId,
+       [this] {
+         Object* m = OM_create_object(Orv::SFMAT_material_isoClassId);
+         const int zero = 0;
+         OM_set_pointer_elem(obj(master_), Orv::ATT_material_link__SFEM8110, m, 1, &zero);
+         const tag_t set = make(Orv::SFEM_mat_propertyClassId);
+         OM_set_pointer(obj(set), Orv::ATT_material_link__SFEM8110, m);
+         return set;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_part();
+    const tag_t checked = c.build();
+    zjhost::journal().clear();
+    zjhost::journal().watch("OM_check_tag_class");
+    MACH__checking_level = 1;
+    SFEM_convert_v16();
+    MACH__checking_level = 0;
+    int seen = 0;
+    for (const zjhost::Call& call : zjhost::journal().calls_of("OM_check_tag_class"))
+      if (call.args.size() == 4 && call.args[0] == zjhost::fmt_arg(varnel::sim::kStampV16) &&
+          call.args[2] == zjhost::fmt_arg(checked) && call.args[3] == zjhost::fmt_arg(c.cls))
+        ++seen;
+    EXPECT_EQ(seen, 1);
+  }
+
+  // An edge limit of another class is reported.
+  make_part();
+  const tag_t limit = cases[0].build();
+  zjhost::set_object_class(obj(limit), Orv::SFEM_nodeClassId);
+  MACH__checking_level = 1;
+  try {
+    SFEM_convert_v16();
+    ADD_FAILURE() << "no class error";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), OM_ERROR_WRONG_CLASS);
+  }
+  MACH__checking_level = 0;
 }
 
 TEST_F(V16, MisspeltPropertyNamesAreCorrectedOnExactMatch) {

@@ -587,8 +587,23 @@ void SFOM__link_property_name(tag_t property, const SFOM_prop_key_t* key, int ty
 }
 
 namespace {
-// What goes with a property: its place in its owner's property list and its value
-// object.
+// Whether the property alone holds the object its value names, and the object is a
+// value object: only such a value goes with its property. Whatever else a value
+// pointer names (a value that another object holds too, the property's owner, any
+// other object) stays as it is.
+bool value_of_its_own(const Object* property, tag_t value) {
+  const Object* v = zjhost::object_of_tag(value);
+  if (v == nullptr) return false;
+  if (!OM_IsSubClass(v->class_id_, SFEM_scalar_valueClassId) && !OM_IsSubClass(v->class_id_, SFEM_int_valueClassId) &&
+      !OM_IsSubClass(v->class_id_, SFEM_text_valueClassId))
+    return false;
+  for (tag_t holder : zjhost::referencing_top_objects(v, 0))
+    if (holder != property->GetTag()) return false;
+  return true;
+}
+
+// What goes with a property: its place in its owner's property list and the value
+// object it alone holds.
 void detach_property(Object* p, const char* fn) {
   const tag_t property = p->GetTag();
   auto owner = p->attributes_.find(kOwner.id);
@@ -598,7 +613,7 @@ void detach_property(Object* p, const char* fn) {
   if (vp != p->attributes_.end())
     if (auto* ptr = std::get_if<void*>(&vp->second)) {
       tag_t value = zjhost::tag_of_pointer(*ptr);
-      if (value != NULL_TAG) delete_object(value);
+      if (value_of_its_own(p, value)) delete_object(value);
     }
 }
 

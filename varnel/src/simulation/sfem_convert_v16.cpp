@@ -132,10 +132,11 @@ void SFEM_convert_v16() {
 }
 
 void sfem_update_edge_limit_points_v16(tag_t edge_limit) {
-  Orv::OM::Object* limit = TAG_ask_pointer_of_tag(edge_limit);
+  Orv::OM::Object* limit = object_of(kStampV16, __LINE__, edge_limit, Orv::SFEM_mglimitClassId);
   if (limit == nullptr) return;
   for (const Orv::OM::AttributeId* end : {&Orv::ATT_start_pt__SFEM_mglimit3105, &Orv::ATT_end_pt__SFEM_mglimit8812}) {
-    auto* point = static_cast<Orv::OM::Object*>(OM_ask_pointer(limit, *end));
+    auto* point = checked(kStampV16, __LINE__, static_cast<Orv::OM::Object*>(OM_ask_pointer(limit, *end)),
+                          Orv::SFEM_mglimit_pointClassId);
     if (point == nullptr) continue;
     const tag_t old = OM_ask_tag(point, Orv::ATT_point__SFEM5836);
     OM_set_tag(point, Orv::ATT_point__SFEM5836, SFOM__get_mesh_geometry(old, NULL_TAG));
@@ -298,7 +299,8 @@ void sfem_convert_materials_v16() {
     OM_ask_referencing_top_objects(material, Orv::SFEM_mat_propertyClassId, referring.count_out(), referring.out());
     if (referring.count() == 0) continue;
     const tag_t property = referring[0];
-    Orv::OM::Object* property_object = TAG_ask_pointer_of_tag(property);
+    Orv::OM::Object* property_object = object_of(kStampV16, __LINE__, property, Orv::SFEM_mat_propertyClassId);
+    if (property_object == nullptr) continue;
     OM_set_pointer(property_object, Orv::ATT_material_link__SFEM8110, nullptr);
     const int one = 1;
     int record = 0;
