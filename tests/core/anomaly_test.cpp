@@ -53,6 +53,7 @@
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
+#include "zjhost/views_sections.h"
 #include "zjhost/text_form.h"
 
 namespace {
@@ -154,6 +155,7 @@ Held held() {
           {"rule values", zjhost::kbl::live_values()},
           {"migrators", zjhost::motion::live_migrators()},
           {"memory pools", zjhost::cmem_live_pools()},
+          {"memory-pool objects", zjhost::cmem_live_objects()},
           {"tag maps", zjhost::live_tag_int_maps()},
           {"kernel lists", zjhost::kernel::live_lists()},
           {"curve evaluators", zjhost::evc::live_evaluators()},
@@ -164,7 +166,8 @@ Held held() {
           {"spline structures", zjhost::spline::live_structures()},
           {"save-history lists", zjhost::live_history_lists()},
           {"routing path arrays", zjhost::routing::live_path_arrays()},
-          {"done lists", zjhost::views::live_done_lists()}};
+          {"done lists", zjhost::views::live_done_lists()},
+          {"edge sets", zjhost::views::live_sets()}};
 }
 
 void compare(const Held& before, const Held& after, std::vector<std::string>& faults) {
