@@ -14,6 +14,7 @@
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
 
 namespace {
 
@@ -68,6 +69,34 @@ TEST(K160CamConvertOldStyle, PlanesWithAZeroNormalKeepTheirFlagAndGetNoTransform
   EXPECT_EQ(z.data->AskInt(220), 1);
   EXPECT_EQ(z.data->AskState(1200), Orv::PARAM_STATE_NONE);
   EXPECT_EQ(z.data->AskState(109), Orv::PARAM_STATE_NONE);
+}
+
+// A plane note names the file of the converter that writes the plane.
+TEST(K160CamConvertOldStyle, PlaneNotesNameTheirConvertersFile) {
+  struct Case {
+    int code;
+    void (*convert)(Orv::OLDOPR_data*, unsigned);
+    const char* file;
+  };
+  const Case cases[] = {{220, K160_cam_convert_gssm_data, "varnel/no/ind/k160_cam_gssm"},
+                        {310, K160_cam_convert_ptpop_data, "varnel/no/ind/k160_cam_ptpop"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    zjhost::testing::reset();
+    Made m = make(c.code);
+    MACH__checking_level = 1;
+    set_int(m.mill, 0, 1);   // clearance plane on, zero normal
+    set_int(m.mill, 26, 1);  // lower-limit plane on, zero normal
+    c.convert(m.data, m.old);
+    MACH__checking_level = 0;
+    std::vector<std::string> texts;
+    for (const zjhost::Report& note : zjhost::notes()) {
+      texts.push_back(note.text);
+      EXPECT_EQ(note.file, c.file) << note.text;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"The normal of clearance plane is zero vector",
+                                               "The normal of lower limit plane is zero vector"}));
+  }
 }
 
 void add_cycle(tag_t geometry, tag_t tag, int kind, int value, const std::vector<double>& reals) {

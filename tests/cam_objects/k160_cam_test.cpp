@@ -12,6 +12,7 @@
 #include "k160_cam_faults.h"
 #include "varnel/cam_objects.h"
 #include "varnel/conversion_root.h"
+#include "varnel/core.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/occurrences.h"
@@ -398,6 +399,50 @@ TEST(K160CamConvert, AHostErrorAtAnyCallLeavesTheModesRestored) {
 
 namespace {
 
+// A post set of a part in object form (named by an operation-data entity) whose record
+// 13 starts an event chain of kind 100 at `start`; records 1 to 12 are not looked at.
+void post_set_with_chain(CamPartBuilder& cam, tag_t post, tag_t start) {
+  int chain = zjhost::rm::rtc(1508), partner = 0, one = 1, two = 2, rec = 0;
+  for (int r = 1; r <= 13; ++r) {
+    tag_t target = r == 13 ? start : NULL_TAG;
+    int kind = r == 13 ? 100 : 0;
+    rm241(&post, &chain, &partner, &one, &target, &rec);
+    rm432(&post, &chain, &rec, &two, &one, &kind);
+  }
+  tag_t data = cam.oldEntity(115);
+  int post_ref = zjhost::rm::rtc(620);
+  rm241(&data, &post_ref, &partner, &one, &post, &rec);
+}
+
+// The next entity of a chain.
+void chain_to(tag_t entity, tag_t next) {
+  int chain = zjhost::rm::rtc(1508), partner = 0, one = 1, rec = 0;
+  rm241(&entity, &chain, &partner, &one, &next, &rec);
+}
+
+// An event record in the old layout: the holder of the events, an int and a real.
+void old_event_record(tag_t entity, tag_t holder, int value, double real) {
+  int code = zjhost::rm::rtc(1278), partner = 0, one = 1, two = 2, three = 3, rec = 0;
+  rm241(&entity, &code, &partner, &one, &holder, &rec);
+  rm432(&entity, &code, &rec, &two, &one, &value);
+  rm433(&entity, &code, &rec, &three, &one, &real);
+}
+
+// The new-layout event record of an entity: its tag, int and real.
+struct NewEventRecord {
+  tag_t tag = NULL_TAG;
+  int value = 0;
+  double real = 0.0;
+};
+NewEventRecord new_event_record(tag_t entity) {
+  int code = zjhost::rm::rtc(1279), one = 1, two = 2, three = 3;
+  NewEventRecord r;
+  rm424(&entity, &code, &one, &r.tag);
+  rm422(&entity, &code, &one, &two, &one, &r.value);
+  rm423(&entity, &code, &one, &three, &one, &r.real);
+  return r;
+}
+
 // Post-set events of a part in object form: the chain through record 1 of code index
 // 1508 is walked once (a cycle ends at the first repeat); each event record becomes a
 // user-defined event entity in the new layout, the old holder is logged for deletion.
@@ -408,44 +453,77 @@ TEST(K160CamConvert, PostSetEventChainsEndAtTheFirstRepeat) {
   cam.oldEntity(122);
   tag_t post = cam.oldEntity(104), a = cam.oldEntity(104), c = cam.oldEntity(104);
   tag_t events = cam.oldEntity(104);
-  int mce = zjhost::cam::mce_code(), one = 1, rec = 0;
+  int mce = zjhost::cam::mce_code(), one = 1;
   for (int command : {7, 8}) rm202(&events, &mce, &one, &command);
-  int chain = zjhost::rm::rtc(1508), partner = 0, two = 2;
-  // Records 1 to 12 of the post set are not looked at; record 13 starts a chain of kind 100.
-  for (int r = 1; r <= 13; ++r) {
-    tag_t target = r == 13 ? a : NULL_TAG;
-    int kind = r == 13 ? 100 : 0;
-    rm241(&post, &chain, &partner, &one, &target, &rec);
-    rm432(&post, &chain, &rec, &two, &one, &kind);
-  }
+  post_set_with_chain(cam, post, a);
   // a -> c -> a: a cycle.
-  rm241(&a, &chain, &partner, &one, &c, &rec);
-  rm241(&c, &chain, &partner, &one, &a, &rec);
-  int old_code = zjhost::rm::rtc(1278), new_code = zjhost::rm::rtc(1279), three = 3, value = 4;
-  double real = 2.5;
-  rm241(&a, &old_code, &partner, &one, &events, &rec);
-  rm432(&a, &old_code, &rec, &two, &one, &value);
-  rm433(&a, &old_code, &rec, &three, &one, &real);
-  tag_t data = cam.oldEntity(115);
-  int post_ref = zjhost::rm::rtc(620);
-  rm241(&data, &post_ref, &partner, &one, &post, &rec);
+  chain_to(a, c);
+  chain_to(c, a);
+  old_event_record(a, events, 4, 2.5);
 
   zjhost::journal().clear();
   K160_cam_convert();
+  int old_code = zjhost::rm::rtc(1278), new_code = zjhost::rm::rtc(1279);
   EXPECT_EQ(rm503(&a, &old_code, nullptr), 0);
   ASSERT_EQ(rm503(&a, &new_code, nullptr), 1);
-  tag_t made = NULL_TAG;
-  rm424(&a, &new_code, &one, &made);
-  auto* ude = dynamic_cast<Orv::PATH_ud_entity*>(CSO_ask_object_of_tag(made));
+  const NewEventRecord made = new_event_record(a);
+  auto* ude = dynamic_cast<Orv::PATH_ud_entity*>(CSO_ask_object_of_tag(made.tag));
   ASSERT_NE(ude, nullptr);
   EXPECT_EQ(ude->commands_, (std::vector<int>{7, 8}));
   EXPECT_EQ(ude->type_code_converted_, 210);
-  int got = 0;
-  rm422(&a, &new_code, &one, &two, &one, &got);
-  EXPECT_EQ(got, 4);
+  EXPECT_EQ(made.value, 4);
   EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(events));
   EXPECT_EQ(zjhost::journal().count("PATH_ude_convert_list"), 1u);
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
+// An event record whose tag is 0, or whose holder has no events, is rewritten in the new
+// layout with tag 0 and its int and real; only a real holder is logged for deletion. The
+// new layout is the back-reference code of the item pair (link kind 1), so the record
+// with no link is then removed by the link repair, which says so in the system log.
+TEST(K160CamConvert, EventRecordsWithoutEventsAreRewrittenWithTheirValues) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  cam.oldEntity(122);
+  tag_t post = cam.oldEntity(104), a = cam.oldEntity(104), c = cam.oldEntity(104);
+  tag_t empty_holder = cam.oldEntity(104);  // holds no event commands
+  post_set_with_chain(cam, post, a);
+  chain_to(a, c);
+  struct Case {
+    tag_t entity, holder;
+    int value;
+    double real;
+  };
+  const Case cases[] = {{a, NULL_TAG, 4, 2.5}, {c, empty_holder, 6, -1.25}};
+  for (const Case& k : cases) old_event_record(k.entity, k.holder, k.value, k.real);
+
+  zjhost::journal().clear();
+  zjhost::journal().watch("UPDATE_log_entity_to_delete");
+  zjhost::journal().watch("MCE_read_commands");
+  K160_cam_convert();
+  int old_code = zjhost::rm::rtc(1278), new_code = zjhost::rm::rtc(1279);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    tag_t entity = k.entity;
+    EXPECT_EQ(rm503(&entity, &old_code, nullptr), 0);
+    ASSERT_EQ(rm503(&entity, &new_code, nullptr), 1);
+    const NewEventRecord made = new_event_record(entity);
+    EXPECT_EQ(made.tag, NULL_TAG);
+    EXPECT_EQ(made.value, k.value);
+    EXPECT_EQ(made.real, k.real);
+  }
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(empty_holder));
+  for (const auto& call : zjhost::journal().calls_of("UPDATE_log_entity_to_delete"))
+    EXPECT_NE(call.args.at(0), "0");
+  EXPECT_EQ(zjhost::journal().count("MCE_read_commands"), 1u);
+  EXPECT_EQ(zjhost::journal().count("PATH_ude_convert_list"), 0u);
+
+  zjhost::clear_system_log();
+  RM_fixup_bad_iplinks_of_entity(a);
+  EXPECT_EQ(rm503(&a, &new_code, nullptr), 0);
+  EXPECT_NE(zjhost::system_log().find(std::to_string(a) + " rtc[1279] broken link"), std::string::npos)
+      << zjhost::system_log();
 }
 
 }  // namespace

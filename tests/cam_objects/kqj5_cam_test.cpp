@@ -358,6 +358,52 @@ TEST_F(Qj5, StartPointsOfPlanarMills) {
   EXPECT_EQ(pm->AskInt(3052), 1);
 }
 
+// Every start point that is kept gets a point entity in field 1, whatever its kind; only
+// kinds 0 and 1 clear the start flags. A record that names a point keeps it.
+TEST_F(Qj5, EveryKeptStartPointGetsAPointAndOnlyKindsZeroAndOneClearTheFlags) {
+  struct Case {
+    int kind;
+    bool names_point;
+    int want3042, want3052, want322;
+    Orv::PARAM* pm;
+    tag_t geometry, named;
+  };
+  std::vector<Case> cases = {{0, false, 1, 0, 0, nullptr, NULL_TAG, NULL_TAG},
+                             {1, false, 0, 1, 1, nullptr, NULL_TAG, NULL_TAG},
+                             {2, false, 1, 1, 0, nullptr, NULL_TAG, NULL_TAG},
+                             {7, false, 1, 1, 0, nullptr, NULL_TAG, NULL_TAG},
+                             {-1, false, 1, 1, 0, nullptr, NULL_TAG, NULL_TAG},
+                             {3, true, 1, 1, 0, nullptr, NULL_TAG, NULL_TAG}};
+  for (Case& c : cases) {
+    c.pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
+    c.geometry = cam->oldEntity(111, 4);
+    c.named = c.names_point ? cam->oldEntity(2) : NULL_TAG;
+    Orv::ParamValue v;
+    v.kind = Orv::ParamKind::Tag;
+    v.tags = {c.geometry};
+    // With the flag set, 320 and 321 keep the records of kinds 0 and 1.
+    cam->value(c.pm, zjhost::cam::kGeomOfTypeBase + 4, v).intValue(c.pm, 320, 1).intValue(c.pm, 321, 1);
+    cam->intValue(c.pm, 3042, 1).intValue(c.pm, 3052, 1);
+    const double xyz[3] = {1, 2, 3};
+    cam->startPoint(c.geometry, c.named, xyz, c.kind);
+  }
+  b.build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    varnel::cam::KQJ5_cam_convert_pmop_points(c.pm, true);
+    const int code = zjhost::rm::rtc(1584), one = 1;
+    ASSERT_EQ(rm503(&c.geometry, &code, nullptr), 1);
+    tag_t point = NULL_TAG;
+    rm407(&c.geometry, &code, &one, &one, &point);
+    ASSERT_NE(point, NULL_TAG);
+    EXPECT_EQ(RM_ask_entity_type(point), 2);
+    if (c.names_point) EXPECT_EQ(point, c.named);
+    EXPECT_EQ(c.pm->AskInt(3042), c.want3042);
+    EXPECT_EQ(c.pm->AskInt(3052), c.want3052);
+    EXPECT_EQ(c.pm->AskInt(322), c.want322);
+  }
+}
+
 TEST_F(Qj5, ClearanceFromOldRecordsByKind) {
   Orv::PARAM* sc = scopr();
   b.build();

@@ -350,4 +350,41 @@ TEST(PlmFixture, HostErrorsReachTheCallerOrFlagTheOperation) {
   }
 }
 
+// Grid counts against the surfaces of the region. Counts of 0 with no surfaces match:
+// the empty item list replaces the old geometry (which holds nothing to keep), and the
+// unusable grid flags the operation. A negative count names no grid even when the
+// product matches: the old geometry and its link stay, so its surface is not lost.
+TEST(PlmFixture, GridCountsOfZeroReplaceTheGeometryAndNegativeOnesKeepIt) {
+  struct Case {
+    int rows, columns, surfaces;
+    bool replaced;
+  };
+  const Case cases[] = {{0, 0, 0, true}, {0, 3, 0, true}, {-1, -1, 1, false}, {-2, 0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    zjhost::testing::reset();
+    PartBuilder pb;
+    pb.workPart().version(33);
+    plm_operation(pb, "op", "PLM_COUNTS");
+    zjhost::GlobalBlock& p = *zjhost::cam::entity_block(pb.tag("op"), "plmp");
+    p.set_int(296, c.rows);
+    p.set_int(300, c.columns);
+    const tag_t geometry = pb.tag("op_g");
+    for (int n = 1; n <= c.surfaces; ++n)
+      drive_fixture::add_item(geometry, 2, drive_fixture::Item(plane_face(pb, "f" + std::to_string(n), n, 1, false)));
+    K150_cam_convert();
+
+    const Converted op = converted("PLM_COUNTS");
+    ASSERT_NE(op.drive, nullptr);
+    EXPECT_TRUE(flagged("PLM_COUNTS"));
+    EXPECT_EQ(TAG_ask_pointer_of_tag(op.pset)->GetClassId(), Orv::SCOPRClassId);
+    EXPECT_EQ(count(op.op, 592), c.replaced ? 0 : 1);
+    EXPECT_EQ(UPDATE_is_entity_logged_to_delete(geometry), c.replaced);
+    const tag_t matrix = es_ask_entity_matrix(op.drive->GetTag());
+    EXPECT_EQ(matrix != NULL_TAG, c.replaced);
+    if (matrix != NULL_TAG) EXPECT_EQ(count(link(matrix, 1676), 1512), 0);
+    expect_nothing_left("counts");
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // Routines with old numeric names keep the host's calling form (every argument by
 // pointer).
 #pragma once
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -203,6 +204,8 @@ constexpr int kOldLoadIndexD = 742;
 constexpr int kLayerMaskWords = 9;
 constexpr int kFirstLayer = 1;
 constexpr int kLastLayer = 256;
+// A mask of every layer (1 to 256).
+std::array<int, kLayerMaskWords> all_layers();
 
 // Fields of the block "femcom" (byte offsets; words are 32-bit ints).
 namespace femcom {

@@ -1,7 +1,6 @@
 // Old loads into GFEM loads: the new load-set records of the FEM master, the work
 // set of old loads, one old load's GFEM load with its records, its application
 // cells and direction, and the local coordinate system it refers to.
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -85,30 +84,6 @@ LoadMapping mapping_of(int old_subtype) {
   if (old_subtype == 10) return {6, {4, 2}, true};
   if (old_subtype == 11) return {7, {3, 2}, true};
   return {1, {1}, false};
-}
-
-// The old loads that the listing filter passes, in the work part's order: alive,
-// and either not displayable or on a layer of 1 to 256 and not blanked. Loads
-// already logged for deletion are left out: they must not become GFEM loads.
-std::vector<tag_t> listed_old_loads() {
-  std::array<int, 9> mask{};
-  for (int layer = 1; layer <= 256; ++layer) mbtst(mask.data(), &layer);
-  std::vector<tag_t> loads;
-  const int type = vf::kTypeOldLoad;
-  tag_t load = NULL_TAG;
-  int state = 0;
-  for (rm610(&type, &load, &state); load != NULL_TAG; rm611(&load, &state)) {
-    if (state == 2 || UPDATE_is_entity_logged_to_delete(load)) continue;
-    if (RM_is_entity_displayable(load)) {
-      int layer = 0, blanked = 0;
-      const int word_layer = 1, word_blank = 8;
-      rmrdsp(&load, &word_layer, &layer);
-      rmrdsp(&load, &word_blank, &blanked);
-      if (layer < 1 || layer > 256 || mbtts(mask.data(), &layer) != 1 || blanked != 0) continue;
-    }
-    loads.push_back(load);
-  }
-  return loads;
 }
 
 }  // namespace
@@ -219,8 +194,14 @@ void FEM_convert_old_loads() {
   int set = 0;
   wf120(name, &set);
   wf242(&set);
+  // The old loads that the listing cursor yields over layers 1 to 256. Loads already
+  // logged for deletion are left out: they must not become GFEM loads.
+  const auto mask = vf::all_layers();
   int count = 0;
-  for (tag_t load : listed_old_loads()) {
+  for (tag_t load = NULL_TAG;;) {
+    FEM_next_listed_entity(&load, vf::kTypeOldLoad, mask.data());
+    if (load == NULL_TAG) break;
+    if (UPDATE_is_entity_logged_to_delete(load)) continue;
     wf225(&set, &load);
     ++count;
   }

@@ -31,6 +31,12 @@ void clear_system_scratch() {
   s.tags.assign(kMinScratchTags, NULL_TAG);
 }
 
+std::array<int, kLayerMaskWords> all_layers() {
+  std::array<int, kLayerMaskWords> mask{};
+  for (int layer = kFirstLayer; layer <= kLastLayer; ++layer) mbtst(mask.data(), &layer);
+  return mask;
+}
+
 }  // namespace varnel::fem
 
 namespace {
@@ -134,13 +140,6 @@ void create_default_csys() {
   femcom().set_tag(vf::femcom::kLocalCsysB, csys);
 }
 
-// A mask of every layer (1 to 256).
-std::array<int, vf::kLayerMaskWords> all_layers() {
-  std::array<int, vf::kLayerMaskWords> mask{};
-  for (int layer = vf::kFirstLayer; layer <= vf::kLastLayer; ++layer) mbtst(mask.data(), &layer);
-  return mask;
-}
-
 // Step 8: the FEM settings after the loads, node coordinate systems and the
 // type-35 pass.
 void set_settings_after_loads() {
@@ -159,7 +158,7 @@ void set_settings_after_loads() {
   f.set_real(fc::kReal560, 1.0);
   f.set_real(fc::kReal568, 1.0);
   f.set_real(fc::kReal576, zjhost::block("acom")->get_real(vf::kAcomLengthUnit) * 0.01);
-  auto mask = all_layers();
+  auto mask = vf::all_layers();
   for (tag_t node = NULL_TAG;;) {
     FEM_next_layer_entity(&node, vf::kTypeNode, mask.data());
     if (node == NULL_TAG) break;
@@ -173,7 +172,7 @@ void set_settings_after_loads() {
 
 // Step 9: old node records (code 920642) become node records of code 1526978.
 void move_old_node_records() {
-  auto mask = all_layers();
+  auto mask = vf::all_layers();
   const int old_code = vf::kOldNodeCode, new_code = vf::kNodeCode;
   for (tag_t node = NULL_TAG;;) {
     FEM_next_layer_entity(&node, vf::kTypeNode, mask.data());

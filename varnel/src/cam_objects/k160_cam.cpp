@@ -587,7 +587,9 @@ void k160_convert_event_chain(tag_t start, int type_code, void* pool) {
   for (tag_t entity = start; entity != NULL_TAG && seen.insert(entity).second;) {
     if (records(entity, kOldEventRecord) > 0) {
       tag_t holder = record_tag(entity, kOldEventRecord, 1);
-      if (holder != NULL_TAG && !is_object_of(holder, Orv::PATH_ud_entityClassId)) {
+      // A record without a holder is rewritten too (its values stay); it has no events
+      // to read and nothing to log for deletion.
+      if (holder == NULL_TAG || !is_object_of(holder, Orv::PATH_ud_entityClassId)) {
         int code = rc(kOldEventRecord), one = 1, two = 2, three = 3;
         int value = 0;
         double real = 0.0;
@@ -595,7 +597,7 @@ void k160_convert_event_chain(tag_t start, int type_code, void* pool) {
         rm423(&entity, &code, &one, &three, &one, &real);
         int count = 0;
         int* commands = nullptr;
-        MCE_read_commands(holder, pool, &count, &commands);
+        if (holder != NULL_TAG) MCE_read_commands(holder, pool, &count, &commands);
         tag_t made = NULL_TAG;
         if (count > 0) {
           if (Orv::PATH_ud_entity* events = Orv::PATH_ud_entityFactory::object(start, 3, 0)) {
@@ -604,7 +606,7 @@ void k160_convert_event_chain(tag_t start, int type_code, void* pool) {
           }
         }
         delete_record(entity, kOldEventRecord, 1);
-        UPDATE_log_entity_to_delete(holder);
+        if (holder != NULL_TAG) UPDATE_log_entity_to_delete(holder);
         int new_code = rc(kNewEventRecord), partner = 0, record = 0;
         rm241(&entity, &new_code, &partner, &one, &made, &record);
         rm432(&entity, &new_code, &record, &two, &one, &value);

@@ -82,9 +82,11 @@ void K160_cam_convert_pm_face_points(Orv::PARAM* data, tag_t old);
 
 // The old-style class converters' parts: the parameter set's common milling block (false
 // when there is none or it cannot be read), the plane rows (220, 221, 226, 229 and, with
-// the planes, 1200 and 1201), and point-to-point geometry and items.
+// the planes, 1200 and 1201, whose notes carry the calling converter's file and line),
+// and point-to-point geometry and items.
 bool k160_read_common_block(tag_t old, tag_t* pset, int ints[kMillBlockInts], double reals[kMillBlockReals]);
-void k160_write_planes(Orv::PARAM* data, tag_t part, const int* ints, const double* reals, bool with_planes);
+void k160_write_planes(Orv::PARAM* data, tag_t part, const int* ints, const double* reals, bool with_planes,
+                       const char* source, int line);
 tag_t K160_cam_xform_from_point_normal(tag_t part, const double values[6]);
 void K160_cam_convert_ptpop_geometry(Orv::PARAM* data);
 void K160_cam_convert_ptpop_items(Orv::PARAM* data);

@@ -129,7 +129,7 @@ void K160_cam_convert_ptpop_data(Orv::OLDOPR_data* data, unsigned old_operation)
   data->SetInt(280, mode);
   if (mode == 1)
     if (tag_t direction = k160_direction(part, &reals[74]); direction != NULL_TAG) data->SetTag(1202, direction);
-  k160_write_planes(data, part, ints, reals, true);
+  k160_write_planes(data, part, ints, reals, true, kSource, __LINE__);
 
   et0746(&pset, drill_ints, drill_reals, &error);
   data->SetInt(3013, drill_ints[0] == 1 ? 1 : 0);

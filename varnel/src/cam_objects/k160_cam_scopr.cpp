@@ -613,5 +613,5 @@ void K160_cam_convert_zzs_data(Orv::OLDOPR_data* data, unsigned old_operation) {
   int ints[kMillBlockInts];
   double reals[kMillBlockReals];
   if (!k160_read_common_block(old_operation, &pset, ints, reals)) return;
-  k160_write_planes(data, PART_ask_part_of_object(old_operation), ints, reals, false);
+  k160_write_planes(data, PART_ask_part_of_object(old_operation), ints, reals, false, kSource, __LINE__);
 }

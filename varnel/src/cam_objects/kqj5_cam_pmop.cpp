@@ -512,8 +512,9 @@ void KQJ5_cam_convert_pmop_points(PARAM* op, bool flag) {
       rm312(&geometry, &code, &record);
       continue;
     }
-    if (kind != 0 && kind != 1) continue;
-    (kind == 0 ? kind0 : kind1) = true;
+    // Every start point that stays gets its point; only kinds 0 and 1 clear the flags.
+    if (kind == 0) kind0 = true;
+    if (kind == 1) kind1 = true;
     tag_t tag = NULL_TAG;
     rm407(&geometry, &code, &record, &one, &tag);
     if (tag != NULL_TAG && RM_is_rm_entity(tag) && RM_ask_entity_type(tag) == 2) continue;

@@ -459,7 +459,11 @@ tag_t K150__build_surface_items() {
   gmi136(&kind, &error, &geometry);
   if (error != 0 || geometry == NULL_TAG) return NULL_TAG;
   const std::int64_t rows = blocks.plmp->get_int(kRows), columns = blocks.plmp->get_int(kColumns);
-  if (rows < 1 || columns < 1 || count_of(geometry, kSurfaceItems) != rows * columns) return NULL_TAG;
+  // A count of 0 with no surfaces matches: the empty list replaces the old geometry and
+  // the region set-up's item count of 0 flags the operation. A negative count is no
+  // grid: its product could match surfaces that the walk below never reaches, and those
+  // would go with the old geometry.
+  if (rows < 0 || columns < 0 || count_of(geometry, kSurfaceItems) != rows * columns) return NULL_TAG;
   int list_kind = kItemListKind;
   tag_t list = NULL_TAG;
   et1800(&list_kind, &list);
