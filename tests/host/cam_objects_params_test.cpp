@@ -9,6 +9,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
 
@@ -142,6 +143,42 @@ TEST(CamParams, DescendantWalkFollowsMembershipChanges) {
   EXPECT_EQ(program->AskNextDescendant(1, &cursor), nullptr);  // second moved up to place 2
   EXPECT_EQ(walk(0), (std::vector<Orv::PARAM*>{group, third, second}));
   EXPECT_EQ(walk(2), (std::vector<Orv::PARAM*>{second}));
+}
+
+// The CUTTER (type 109) of a part, by name.
+tag_t cutter_named(tag_t part, const std::string& name) {
+  for (tag_t t : zjhost::rm::entities_of_type(zjhost::rm_part_of(part), Orv::RM_TYPE_CAM_TOOL))
+    if (dynamic_cast<Orv::CUTTER*>(zjhost::object_of_tag(t)) != nullptr && Orv::OM::UserObjectName::Get(t) == name)
+      return t;
+  return NULL_TAG;
+}
+
+// An old tool keeps the tool block it was made from; the CUTTER that replaces it takes
+// the block over, and the part's text form writes it and reads it back.
+TEST(CamParams, AConvertedOldToolKeepsItsToolBlock) {
+  PartBuilder b;
+  b.workPart();
+  zjhost::GlobalBlock* mdcmt = zjhost::block("mdcmt");
+  mdcmt->set_real(0, 10.0);
+  mdcmt->set_real(16, 4.0);
+  mdcmt->set_int(140, -939);
+  mdcmt->set_int(144, 102);
+  const std::vector<unsigned char> made(mdcmt->data(), mdcmt->data() + mdcmt->size());
+  const tag_t old = GMI_create_tool(2, "BALL10", 0);
+  mdcmt->clear();  // the block moves on to the next tool
+  EXPECT_EQ(zjhost::cam::tool_block(old), made);
+
+  CUTTER_convert_tools();
+  const tag_t cutter = cutter_named(b.part(), "BALL10");
+  ASSERT_NE(cutter, NULL_TAG);
+  EXPECT_EQ(zjhost::cam::tool_block(cutter), made);
+  zjhost::rm::delete_entity(old);  // as the conversion's later step does
+
+  const std::string text = zjhost::text_form::write(b.part());
+  zjhost::reset_all();
+  const tag_t again = zjhost::text_form::read(text);
+  EXPECT_EQ(zjhost::cam::tool_block(cutter_named(again, "BALL10")), made) << text;
+  EXPECT_EQ(zjhost::text_form::write(again), text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "zjhost/cam_objects.h"
@@ -304,6 +305,76 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
   } catch (const zjhost::text_form::Error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("not valid JSON at line 1, column ", 0), 0u) << e.what();
     EXPECT_NE(e.detail().find("parse error"), std::string::npos) << e.detail();
+  }
+}
+
+// The CAM data a conversion keeps on items goes with them: the application data (kinds
+// in the order written, tags as links to the entities), the conversion attribute numbers
+// and the status word. A kind with a count its writer never gives, or a link where a
+// number goes (or the other way round), is refused.
+TEST(TextForm, CamDataOfItemsRoundTrips) {
+  tag_t part = zjhost::text_form::read(R"({"version": 48, "entities": [
+      {"id": 1, "type": 111, "subtype": 9}, {"id": 2, "type": 123}, {"id": 3, "type": 170}]})");
+  const tag_t rm_part = zjhost::rm_part_of(part);
+  const tag_t item = zjhost::rm::entities_of_type(rm_part, 111).at(0);
+  const tag_t link = zjhost::rm::entities_of_type(rm_part, 123).at(0);
+  const tag_t event = zjhost::rm::entities_of_type(rm_part, 170).at(0);
+  MGAP_write_tolerances(item, 0.1, 0.2);
+  MGAP_write_engage_retract(item, link, 100, 30);
+  MGAP_write_engage_retract(item, link, 100, 30);
+  const int ints[3] = {4, 5, 6};
+  MGAP_write_mce_links(item, event, ints, 1.5);
+  CAM_add_attr(item, 7);
+  CAM_add_attr(item, 3);
+  for (const int bit : {2, 31}) umi178(&item, &bit);
+  const std::string text = zjhost::text_form::write(part);
+  EXPECT_EQ(nlohmann::json::parse(text)["entities"][0]["app_data"],
+            nlohmann::json::parse(R"([["tolerances", [0.1, 0.2]], ["engret30_100", [{"tag": 2}]],
+                                      ["engret30_100", [{"tag": 2}]], ["mce_links", [{"tag": 3}, 4.0, 5.0, 6.0, 1.5]]])"))
+      << text;
+  EXPECT_EQ(nlohmann::json::parse(text)["entities"][0]["cam_attributes"], nlohmann::json::parse("[3, 7]"));
+  EXPECT_EQ(nlohmann::json::parse(text)["entities"][0]["cam_status"], 0x80000004u);
+
+  zjhost::reset_all();
+  part = zjhost::text_form::read(text);
+  EXPECT_EQ(zjhost::text_form::write(part), text);
+  const tag_t again = zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 111).at(0);
+  double intol = 0, outtol = 0;
+  ASSERT_TRUE(MGAP_read_tolerances(again, &intol, &outtol));
+  EXPECT_EQ(intol, 0.1);
+  EXPECT_EQ(outtol, 0.2);
+  const std::vector<zjhost::cam::AppDatum> data = zjhost::cam::app_data(again);
+  ASSERT_EQ(data.size(), 4u);
+  EXPECT_EQ(static_cast<tag_t>(data[1].values.at(0)), zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 123).at(0));
+  EXPECT_EQ(static_cast<tag_t>(data[3].values.at(0)), zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 170).at(0));
+  EXPECT_EQ(zjhost::cam::conversion_attributes(again), (std::vector<int>{3, 7}));
+  EXPECT_EQ(zjhost::cam::status_word(again), 0x80000004u);
+
+  const char* const refused[][2] = {
+      {R"("app_data": {"stock": [1.0]})", "app_data must be a list"},
+      {R"("app_data": [["tolerances", [0.1]]])", "app data \"tolerances\" of 1 values is none the host writes"},
+      {R"("app_data": [["colour", [1.0]]])", "app data \"colour\" of 1 values"},
+      {R"("app_data": [["engret30_", [{"tag": 2}]]])", "app data \"engret30_\" of 1 values"},
+      {R"("app_data": [["mce_links", [{"tag": 2}, 1, 2, 3]]])", "app data \"mce_links\" of 4 values"},
+      {R"("app_data": [["engret30_100", [2]]])", "expected {\"tag\": id}"},
+      {R"("app_data": [["engret30_100", [{"tag": 9}]]])", "not in the part"},
+      {R"("app_data": [["stock", [{"tag": 2}]]])", "finite numbers"},
+      {R"("app_data": [["stock"]])", "app data is [kind, values]"},
+      {R"("cam_attributes": [1.5])", "expected an integer"},
+      {R"("cam_attributes": 4)", "cam_attributes must be a list"},
+      {R"("cam_status": -1)", "cam_status is a 32-bit word"},
+      {R"("cam_status": 4294967296)", "cam_status is a 32-bit word"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c[0]);
+    const std::string bad = std::string(R"({"version": 48, "entities": [{"id": 1, "type": 111, )") + c[0] +
+                            R"(}, {"id": 2, "type": 123}]})";
+    try {
+      zjhost::text_form::read(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const zjhost::text_form::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c[1]), std::string::npos) << e.what();
+    }
   }
 }
 

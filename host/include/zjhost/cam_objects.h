@@ -114,6 +114,20 @@ namespace zjhost::cam {
 // The item's application data, one "<kind>(<values>)" per kind in the order first
 // written, separated by blanks ("" when none).
 ZJHOST_API std::string app_data_text(tag_t item);
+// One kind of an item's application data and its values (a tag kept as a number).
+struct AppDatum {
+  std::string kind;
+  std::vector<double> values;
+};
+// The item's application data in the order first written (an engage or retract link,
+// "engret<code>_<type>", once per write), and its replacement (the text form's reader).
+ZJHOST_API std::vector<AppDatum> app_data(tag_t item);
+ZJHOST_API void set_app_data(tag_t item, std::vector<AppDatum> data);
+// Whether the kind is one the MGAP services write with that many values.
+ZJHOST_API bool app_datum_fits(const std::string& kind, std::size_t count);
+// Whether value `index` of a datum of the kind is a tag: the link of an engage or
+// retract kind, the event (every fifth value from the first) of "mce_links".
+ZJHOST_API bool app_value_is_tag(const std::string& kind, std::size_t index);
 }  // namespace zjhost::cam
 
 #include "zjhost/cam_objects_boundary.h"

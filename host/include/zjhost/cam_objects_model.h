@@ -403,16 +403,20 @@ extern ZJHOST_API OM::AttributeId first_oper_tagAttId;
 }  // namespace Orv
 
 // Converts every old tool (type-109 entity whose object is no CUTTER) of the work part
-// into a new CUTTER object (a new type-109 entity with the old tool's name); the old
-// entities stay. Journaled.
+// into a new CUTTER object (a new type-109 entity with the old tool's name and its image
+// of the tool block); the old entities stay. Journaled.
 ZJHOST_API void CUTTER_convert_tools();
 // Creates a tool of the kind from the tool block `mdcmt` as it stands: a type-109
 // entity of subtype `kind` in the work part named `name` (found by that name among
-// the type-109 entities), keeping a copy of `mdcmt` (zjhost::cam::tool_block). The
-// third argument is the host's (0). Gives the tool, 0 when there is no work part.
+// the type-109 entities), keeping a copy of `mdcmt` as its image of the block
+// (zjhost::cam::entity_block, zjhost::cam::tool_block). The third argument is the
+// host's (0). Gives the tool, 0 when there is no work part.
 ZJHOST_API tag_t GMI_create_tool(int kind, const char* name, int flag);
 namespace zjhost::cam {
-// The copy of `mdcmt` a tool was created with (empty for other entities).
+// The tool block, of which a tool keeps an image.
+constexpr const char* kToolBlock = "mdcmt";
+// The copy of `mdcmt` a tool was created with, or its CUTTER took over (empty for other
+// entities).
 ZJHOST_API std::vector<unsigned char> tool_block(tag_t tool);
 }  // namespace zjhost::cam
 // The default tool name for the counter: "TOOL_<counter>" written into `name` (at most

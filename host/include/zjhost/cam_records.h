@@ -145,8 +145,8 @@ ZJHOST_API void link_parameter_set(tag_t operation, tag_t pset);
 ZJHOST_API std::vector<int> conversion_attributes(tag_t entity);
 // Record code of M0701C.
 ZJHOST_API int m0701c_code();
-// The entity's image of a parameter block (made zeroed on first use; null for a name
-// that is no parameter block).
+// The entity's image of a parameter, post or tool block (made zeroed on first use; null
+// for a name that is none of these).
 ZJHOST_API GlobalBlock* entity_block(tag_t entity, const std::string& name);
 // Whether the entity has an image of the block.
 ZJHOST_API bool has_entity_block(tag_t entity, const std::string& name);
@@ -182,7 +182,8 @@ ZJHOST_API void add_operation_header(tag_t operation, int subtype);
 ZJHOST_API void set_floor_data(tag_t operation, const double values[9]);
 // The CAM status word of an entity (0 unless umi178 set bits).
 ZJHOST_API unsigned status_word(tag_t entity);
-// The names of the parameter blocks the entity has an image of (for the text form).
+// The names of the blocks the entity has an image of (for the text form): parameter
+// blocks, then post blocks, then the tool block.
 ZJHOST_API std::vector<std::string> entity_block_names(tag_t entity);
 }  // namespace zjhost::cam
 

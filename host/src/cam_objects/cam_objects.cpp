@@ -73,10 +73,7 @@ ZJ_CAM_ATT(DPBD_om, disp_contact_normal) ZJ_CAM_ATT(DPBD_om, auto_pat_center)
 namespace {
 
 // Application data per item: per kind its values, in the order the kinds were first written.
-struct AppValue {
-  std::string kind;
-  std::vector<double> values;
-};
+using AppValue = zjhost::cam::AppDatum;
 using AppStore = std::map<tag_t, std::vector<AppValue>>;
 AppStore& app_store() {
   static AppStore store;
@@ -188,7 +185,7 @@ logical MGAP_read_tolerances(tag_t item, double* intol, double* outtol) {
   *intol = *outtol = 0.0;
   if (zjhost::enter("MGAP_read_tolerances", item)) return false;
   const AppValue* v = get(item, "tolerances");
-  if (v == nullptr) return false;
+  if (v == nullptr || v->values.size() < 2) return false;
   *intol = v->values[0];
   *outtol = v->values[1];
   return true;
@@ -202,6 +199,56 @@ logical MGAP_read_orientation(tag_t item, int* first, int* second) {
   *first = static_cast<int>(v->values[0]);
   *second = static_cast<int>(v->values[1]);
   return true;
+}
+
+std::vector<zjhost::cam::AppDatum> zjhost::cam::app_data(tag_t item) {
+  auto it = app_store().find(item);
+  return it == app_store().end() ? std::vector<AppDatum>{} : it->second;
+}
+
+void zjhost::cam::set_app_data(tag_t item, std::vector<AppDatum> data) {
+  if (data.empty())
+    app_store().erase(item);
+  else
+    app_store()[item] = std::move(data);
+}
+
+namespace {
+// An engage or retract link: "engret<code>_<type>", code and type decimal.
+bool is_engage_retract_kind(const std::string& kind) {
+  const std::string prefix = "engret";
+  if (kind.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::size_t bar = kind.find('_', prefix.size());
+  auto number = [](const std::string& s) {
+    const std::size_t digits = s.front() == '-' ? 1 : 0;
+    return s.size() > digits && s.size() <= digits + 10 &&
+           std::all_of(s.begin() + static_cast<std::ptrdiff_t>(digits), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return bar != std::string::npos && bar > prefix.size() && bar + 1 < kind.size() &&
+         number(kind.substr(prefix.size(), bar - prefix.size())) && number(kind.substr(bar + 1));
+}
+}  // namespace
+
+bool zjhost::cam::app_datum_fits(const std::string& kind, std::size_t count) {
+  struct Fixed {
+    const char* kind;
+    std::size_t count;
+  };
+  static const Fixed kFixed[] = {
+      {"tolerances", 2},  {"stock", 1},       {"feedrate", 2},    {"tool_position", 1},
+      {"cut_stock", 3},   {"avoidance", 1},   {"orientation", 2}, {"engret_data", 24},
+      {"global_face_tool_pos", 2}, {"cut_dir", 1}, {"mce003", 2},  {"offset", 1},
+      {"change_dir", 1},  {"local_lift", 1},
+  };
+  for (const Fixed& f : kFixed)
+    if (kind == f.kind) return count == f.count;
+  if (kind == "mce_links") return count > 0 && count % 5 == 0;
+  return is_engage_retract_kind(kind) && count == 1;
+}
+
+bool zjhost::cam::app_value_is_tag(const std::string& kind, std::size_t index) {
+  if (kind == "mce_links") return index % 5 == 0;
+  return is_engage_retract_kind(kind);
 }
 
 std::string zjhost::cam::app_data_text(tag_t item) {
@@ -345,29 +392,23 @@ logical BNDMemberIsSolidBcurveEdge(tag_t object, tag_t* curve) {
 // ---------------------------------------------------------------------------
 // Tools of the oldest CAM data, made from the tool block `mdcmt`
 // ---------------------------------------------------------------------------
-namespace {
-std::map<tag_t, std::vector<unsigned char>>& tool_blocks() {
-  static auto* m = new std::map<tag_t, std::vector<unsigned char>>;
-  return *m;
-}
-[[maybe_unused]] const bool kToolBlocksReset =
-    (zjhost::register_reset_hook("cam_objects.tool_blocks", [] { tool_blocks().clear(); }), true);
-}  // namespace
-
+// The tool keeps `mdcmt` as it stood as its image of the block, so the part holds the
+// tool's sizes (the text form writes the image with the entity's other blocks).
 tag_t GMI_create_tool(int kind, const char* name, int flag) {
   if (auto st = zjhost::enter_j("GMI_create_tool", kind, name == nullptr ? "" : name, flag)) return NULL_TAG;
   tag_t rm_part = zjhost::rm_part_of(zjhost::work_part());
   if (rm_part == NULL_TAG) return NULL_TAG;
   tag_t tool = zjhost::rm::create_entity(rm_part, Orv::RM_TYPE_CAM_TOOL, kind);
   if (name != nullptr && *name != '\0') Orv::OM::UserObjectName::Set(tool, name);
-  const zjhost::GlobalBlock* m = zjhost::block("mdcmt");
-  tool_blocks()[tool].assign(m->data(), m->data() + m->size());
+  const zjhost::GlobalBlock* m = zjhost::block(zjhost::cam::kToolBlock);
+  std::copy(m->data(), m->data() + m->size(), zjhost::cam::entity_block(tool, zjhost::cam::kToolBlock)->data());
   return tool;
 }
 
 std::vector<unsigned char> zjhost::cam::tool_block(tag_t tool) {
-  auto it = tool_blocks().find(tool);
-  return it == tool_blocks().end() ? std::vector<unsigned char>{} : it->second;
+  if (!zjhost::cam::has_entity_block(tool, kToolBlock)) return {};
+  const zjhost::GlobalBlock* image = zjhost::cam::entity_block(tool, kToolBlock);
+  return std::vector<unsigned char>(image->data(), image->data() + image->size());
 }
 
 void TOOL_get_default_name(char name[kDefaultToolNameSize], int* length, const int* counter) {

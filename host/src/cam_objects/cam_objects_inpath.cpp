@@ -301,7 +301,14 @@ void CUTTER_convert_tools() {
     if (dynamic_cast<Orv::CUTTER*>(zjhost::object_of_tag(t)) == nullptr) old.push_back(t);
   for (tag_t t : old) {
     Orv::PARAM* tool = zjhost::cam::create_object(part, Orv::CUTTERClassId);
-    if (tool != nullptr) Orv::OM::UserObjectName::Set(tool->GetTag(), Orv::OM::UserObjectName::Get(t));
+    if (tool == nullptr) continue;
+    Orv::OM::UserObjectName::Set(tool->GetTag(), Orv::OM::UserObjectName::Get(t));
+    // The tool's sizes go with it: the old entity is deleted later in the conversion.
+    if (zjhost::cam::has_entity_block(t, zjhost::cam::kToolBlock)) {
+      const zjhost::GlobalBlock& from = *zjhost::cam::entity_block(t, zjhost::cam::kToolBlock);
+      std::copy(from.data(), from.data() + from.size(),
+                zjhost::cam::entity_block(tool->GetTag(), zjhost::cam::kToolBlock)->data());
+    }
   }
 }
 

@@ -133,12 +133,22 @@ const char* const kParameterBlocks[] = {"millgp", "contup", "globap", "pockep", 
 // The post blocks, of which post-command entities keep images (pe3000 and pe4000 leave them).
 const char* const kPostBlocks[] = {"postgp", "postmp", "postlp", "postp"};
 
-bool is_parameter_block(const std::string& name) {
-  for (const char* b : kParameterBlocks)
-    if (name == b) return true;
-  for (const char* b : kPostBlocks)
-    if (name == b) return true;
-  return false;
+// The tool block, of which a tool keeps the image it was made from (GMI_create_tool) and
+// which the tool's CUTTER takes over.
+const char* const kToolBlocks[] = {"mdcmt"};
+
+// Every block an entity may keep an image of, in the order the text form lists them.
+template <typename F>
+void for_each_image_block(F f) {
+  for (const char* b : kParameterBlocks) f(b);
+  for (const char* b : kPostBlocks) f(b);
+  for (const char* b : kToolBlocks) f(b);
+}
+
+bool is_image_block(const std::string& name) {
+  bool found = false;
+  for_each_image_block([&](const char* b) { found = found || name == b; });
+  return found;
 }
 
 using Images = std::map<std::pair<tag_t, std::string>, zjhost::GlobalBlock>;
@@ -164,7 +174,7 @@ int m0701c() {
 int zjhost::cam::m0701c_code() { return m0701c(); }
 
 zjhost::GlobalBlock* zjhost::cam::entity_block(tag_t entity, const std::string& name) {
-  if (!is_parameter_block(name)) return nullptr;
+  if (!is_image_block(name)) return nullptr;
   auto key = std::make_pair(entity, name);
   auto it = images().find(key);
   if (it == images().end()) it = images().emplace(key, GlobalBlock(name, zjhost::block(name)->size())).first;
@@ -540,10 +550,9 @@ unsigned zjhost::cam::status_word(tag_t entity) {
 
 std::vector<std::string> zjhost::cam::entity_block_names(tag_t entity) {
   std::vector<std::string> out;
-  for (const char* name : kParameterBlocks)
+  for_each_image_block([&](const char* name) {
     if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
-  for (const char* name : kPostBlocks)
-    if (images().count(std::make_pair(entity, std::string(name))) != 0) out.push_back(name);
+  });
   return out;
 }
 

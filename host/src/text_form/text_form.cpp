@@ -422,6 +422,10 @@ class Writer {
     }
     json blocks = parameter_blocks(t);
     if (!blocks.empty()) j["blocks"] = std::move(blocks);
+    if (json a = app_data(t); !a.empty()) j["app_data"] = std::move(a);
+    // The conversion attribute numbers (CAM_add_attr) and the CAM status word (umi178).
+    if (std::vector<int> n = zjhost::cam::conversion_attributes(t); !n.empty()) j["cam_attributes"] = n;
+    if (unsigned w = zjhost::cam::status_word(t); w != 0) j["cam_status"] = w;
     if (json g = old_geometry(t); !g.empty()) j["old_geometry"] = std::move(g);
     if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
     if (json f = kernel_face(t); !f.is_null()) j["kernel_face"] = std::move(f);
@@ -511,8 +515,9 @@ class Writer {
     return c;
   }
 
-  // The entity's images of the CAM parameter blocks: per block its runs of non-zero
-  // bytes as [offset, "<hex>"] (zero gaps shorter than 8 bytes stay inside a run).
+  // The entity's images of the CAM parameter, post and tool blocks: per block its runs
+  // of non-zero bytes as [offset, "<hex>"] (zero gaps shorter than 8 bytes stay inside
+  // a run).
   static json parameter_blocks(tag_t t) {
     static const char kHex[] = "0123456789abcdef";
     json blocks = json::object();
@@ -541,6 +546,20 @@ class Writer {
       if (!runs.empty()) blocks[name] = std::move(runs);
     }
     return blocks;
+  }
+
+  // The CAM application data of an item: [kind, values] in the order written, the
+  // values that are tags as links.
+  json app_data(tag_t t) const {
+    json list = json::array();
+    for (const zjhost::cam::AppDatum& d : zjhost::cam::app_data(t)) {
+      json values = json::array();
+      for (std::size_t i = 0; i < d.values.size(); ++i)
+        values.push_back(zjhost::cam::app_value_is_tag(d.kind, i) ? tag_ref(static_cast<tag_t>(d.values[i]))
+                                                                  : json(d.values[i]));
+      list.push_back(json::array({text(d.kind), std::move(values)}));
+    }
+    return list;
   }
 
   // The old geometry a V9 entity carries: its old entity data (members that differ

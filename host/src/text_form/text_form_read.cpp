@@ -235,7 +235,7 @@ class Reader {
       const json& e = ents[i];
       only(e, {"id", "type", "subtype", "state", "sleeping", "annotation", "name", "class", "attributes", "cam", "display",
                "part_attributes", "entity_attributes", "members", "material_links", "texture_links", "blocks",
-               "old_geometry", "kernel", "kernel_face", "body_face", "records"},
+               "app_data", "cam_attributes", "cam_status", "old_geometry", "kernel", "kernel_face", "body_face", "records"},
            where);
       int id = need_int(need(e, "id", where), where + " id");
       int type = need_int(need(e, "type", where), where + " type");
@@ -343,12 +343,12 @@ class Reader {
     fail(where, "an element is an integer, a real, a text, a link or null");
   }
 
-  // Runs of bytes of the entity's images of CAM parameter blocks.
+  // Runs of bytes of the entity's images of CAM parameter, post and tool blocks.
   static void parameter_blocks(tag_t t, const json& blocks, const std::string& where) {
     if (!blocks.is_object()) fail(where, "blocks must be an object");
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
       zjhost::GlobalBlock* image = zjhost::cam::entity_block(t, it.key());
-      if (image == nullptr) fail(where, "unknown parameter block " + quoted(it.key()));
+      if (image == nullptr) fail(where, "unknown block " + quoted(it.key()));
       if (!it.value().is_array()) fail(where, "the runs of a block must be a list");
       for (const auto& run : it.value()) {
         if (!run.is_array() || run.size() != 2 || !run[1].is_string())
@@ -365,6 +365,32 @@ class Reader {
         }
       }
     }
+  }
+
+  // The CAM application data of an item: [kind, values], each kind with the count of
+  // values its writer gives, tags as links.
+  void app_data(tag_t t, const json& list, const std::string& where) const {
+    if (!list.is_array()) fail(where, "app_data must be a list of [kind, values]");
+    std::vector<zjhost::cam::AppDatum> data;
+    for (const json& d : list) {
+      if (!d.is_array() || d.size() != 2 || !d[1].is_array()) fail(where, "app data is [kind, values]");
+      const std::string kind = need_text(d[0], where, "an app data kind is a text");
+      if (!zjhost::cam::app_datum_fits(kind, d[1].size()))
+        fail(where, "app data " + quoted(kind) + " of " + std::to_string(d[1].size()) +
+                        " values is none the host writes");
+      zjhost::cam::AppDatum datum{kind, {}};
+      for (std::size_t i = 0; i < d[1].size(); ++i) {
+        const json& v = d[1][i];
+        if (zjhost::cam::app_value_is_tag(datum.kind, i)) {
+          datum.values.push_back(static_cast<double>(resolve(v, where)));
+        } else {
+          if (!v.is_number() || !std::isfinite(v.get<double>())) fail(where, "app data values are finite numbers");
+          datum.values.push_back(v.get<double>());
+        }
+      }
+      data.push_back(std::move(datum));
+    }
+    zjhost::cam::set_app_data(t, std::move(data));
   }
 
   // A CAM object's values, tree links and operation data (its "items" are shown only).
@@ -512,6 +538,20 @@ class Reader {
       }
     }
     if (e.contains("blocks")) parameter_blocks(t, e["blocks"], where);
+    if (e.contains("app_data")) app_data(t, e["app_data"], where + " app_data");
+    if (e.contains("cam_attributes")) {
+      const json& list = e["cam_attributes"];
+      if (!list.is_array()) fail(where, "cam_attributes must be a list of integers");
+      for (const json& n : list) CAM_add_attr(t, need_int(n, where + " cam_attributes"));
+    }
+    if (e.contains("cam_status")) {
+      const json& w = e["cam_status"];
+      if (!w.is_number_unsigned() || w.get<std::uint64_t>() > 0xffffffffu)
+        fail(where, "cam_status is a 32-bit word");
+      const auto word = static_cast<std::uint32_t>(w.get<std::uint64_t>());
+      for (int bit = 0; bit < 32; ++bit)
+        if ((word >> bit & 1u) != 0) umi178(&t, &bit);
+    }
     if (e.contains("old_geometry")) old_geometry(t, e["old_geometry"], where + " old geometry");
     if (e.contains("kernel")) kernel_body(t, e["kernel"], where + " kernel");
     if (e.contains("kernel_face")) kernel_face(t, e["kernel_face"], where + " kernel_face");
