@@ -1,6 +1,6 @@
 # Sourced by convert-sample.sh and bench.sh: configures build/, the optimized tree
 # (g++ at -O2 with line tables, the plug-in, the stand-in, the tool and the
-# benchmarks; no tests). Both commands configure it alike, so neither rebuilds what
+# benchmarks; no tests). Both configure it alike, so neither rebuilds what
 # the other built. Configuring says nothing unless it fails.
 configure_optimized_tree() {
   local log

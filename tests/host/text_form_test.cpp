@@ -212,8 +212,8 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "name": {"bytes": "zz"}}]})", "two hex digits"},
       {R"({"version": 30, "file_name": {"bytes": 7}})", "expected a string"},
       // revins gates the conversion steps as the version does
-      {R"({"version": 30, "revins": 0})", "revins 0 is outside 1..48"},
-      {R"({"version": 30, "revins": 1000})", "revins 1000 is outside 1..48"},
+      {R"({"version": 30, "revins": 0})", "revins: 0 is outside 1..48"},
+      {R"({"version": 30, "revins": 1000})", "revins: 1000 is outside 1..48"},
       // integers outside their type's range, never wrapped
       {R"({"version": 18446744073709551615})", "integer outside"},
       {R"({"version": 30, "entities": [{"id": 1, "type": 60, "records": [{"code": 5, "records": [[2147483648]]}]}]})",
@@ -651,8 +651,8 @@ TEST(TextForm, DiffShowsTheIdsReadNamesMergesAndSingleValues) {
             "entity 40 -> 5 type 100 subtype 110\n"
             "  cam 291: 120 -> 40\n"
             "entity 50 -> 6 type 107 subtype 210\n"
-            "  block contup 260: 02 -> 2a\n"
-            "  block contup 340: 00 -> ff\n"
+            "  block contup 256: 0100000002000000 -> 010000002a000000\n"
+            "  block contup 336: 0000000000000000 -> 00000000ff000000\n"
             "entity 20 \"FRONT\" -> deleted type 60 subtype 0\n"
             "  state: - 3\n"
             "  name: - \"FRONT\"\n"

@@ -47,8 +47,25 @@ TEST(VarnelConvertMerge, UnitDialogGoesToTheLogAndModesAreRead) {
 
 TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   std::string modes = scratch("bad.json");
-  std::ofstream(modes) << R"({"layer_mode": "two"})";
-  EXPECT_EQ(convert(kTarget + " --merge " + kSource + " --modes " + modes).status, 1);
+  // A member of the wrong kind is told with what it takes.
+  struct Kind {
+    const char* text;
+    const char* line;
+  };
+  const Kind kinds[] = {
+      {R"({"layer_mode": "two"})", "wrong value for layer_mode: it takes an integer from -2147483648 to 2147483647"},
+      {R"({"layer": 2147483648})", "wrong value for layer: it takes an integer"},
+      {R"({"import_cam_objects": 1})", "wrong value for import_cam_objects: it takes true or false"},
+      {R"({"import_drawing_records": "yes"})", "wrong value for import_drawing_records: it takes true or false"},
+      {R"({"display_name": 3})", "wrong value for display_name: it takes a text or null"},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.text);
+    std::ofstream(modes) << k.text;
+    Outcome r = convert(kTarget + " --merge " + kSource + " --modes " + modes);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(modes + " (--modes): " + k.line), std::string::npos) << r.err;
+  }
   EXPECT_EQ(convert(kTarget + " --merge " + kSource + " --scale abc").status, 2);
   EXPECT_EQ(convert(kTarget + " --merge").status, 2);
   Outcome missing = convert(kTarget + " --merge " + scratch("none.json"));
@@ -61,8 +78,8 @@ TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   EXPECT_NE(array.err.find(modes + " (--modes): not a JSON object"), std::string::npos) << array.err;
 }
 
-// A source the part reader refuses is bad input: exit 1, the source and the reader's
-// reason on the line, the host error's source locations in the log.
+// A source the part reader refuses is bad input: exit 1, the source, its option and the
+// reader's reason on the line, the host error's source locations in the log.
 TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
   struct Case {
     const char* text;
@@ -70,7 +87,7 @@ TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
   };
   const Case cases[] = {
       {"{\"version\": ", "not valid JSON"},
-      {R"({"version": 48, "revins": 1000})", "revins 1000 is outside 1..48"},
+      {R"({"version": 48, "revins": 1000})", "1000 is outside 1..48"},
       {R"({"version": 48, "entities": [{"id": 1, "type": 3, "state": 9}]})", "state must be 3 or 2"},
   };
   for (const Case& c : cases) {
@@ -81,7 +98,7 @@ TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
     Outcome r = convert(kTarget + " --merge " + source + " --log " + log);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(source + ": merge failed: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(source + " (--merge): merge failed: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     // The host error's source locations go to the log, not onto the line.
     EXPECT_EQ(r.err.find("[varnel/"), std::string::npos) << r.err;

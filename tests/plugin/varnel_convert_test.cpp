@@ -49,6 +49,10 @@ TEST(VarnelConvert, WritesOutputLogAndDefaultsFromFiles) {
   EXPECT_NE(slurp(out).find("\"type\": 60"), std::string::npos);
   std::ifstream log_file(log);
   EXPECT_TRUE(log_file.good());
+  // An empty defaults file sets nothing.
+  const std::string empty = temp_file("empty.txt", "");
+  r = convert(part + " --defaults " + empty + " -o " + out);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -71,6 +75,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
   std::string empty = temp_file("empty.prt", "");
+  std::string text = temp_file("notes.txt", "a text file, no part\n");
   std::string array = temp_file("array.json", "[1, 2, 3]\n");
   std::string random = temp_file("random.prt", std::string("\x13\x8f\xee\x00\x42\x99\x07\xd1\x5a\xc3", 10));
   std::string future = temp_file("future.json", R"({"version": 49, "entities": []})");
@@ -89,11 +94,17 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string whole = slurp(sample_prt);
   std::string truncated = temp_file("truncated.prt", whole.substr(0, 37));
   std::string no_item = temp_file("no-item.xpk", "<Package document=\"D\" instance=\"I\"><Other/></Package>");
-  // An output that is the input, named as it is and by another path to the same file.
+  // An output that is a file the run reads, named as it is and by a symbolic or a hard
+  // link to the same file; and an output that another output names too.
   std::string same = temp_file("same.json", slurp(sample_json));
-  const std::string same_other = scratch("same-link.json");
+  const std::string same_other = scratch("same-link.json"), same_hard = scratch("same-hard.json");
   ::unlink(same_other.c_str());
+  ::unlink(same_hard.c_str());
   ASSERT_EQ(::symlink(same.c_str(), same_other.c_str()), 0);
+  ASSERT_EQ(::link(same.c_str(), same_hard.c_str()), 0);
+  const std::string options = temp_file("options.xml", slurp(std::string(VARNEL_SAMPLES) + "/sylva-options.xml"));
+  const std::string fresh = scratch("fresh.txt");
+  ::unlink(fresh.c_str());
   struct Case {
     std::string args;
     int status;
@@ -104,12 +115,13 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {bad_json, 1, {"not valid JSON"}},
       {empty, 1, {empty, "the file is empty"}},
       {array, 1, {array, "not a part: a JSON array"}},
-      {random, 1, {random}},
+      {random, 1, {random, "not a part file: neither a part in the text form", "nor an old part file"}},
+      {text, 1, {text, "not a part file"}},
       {dir, 1, {"a directory"}},
       {empty + "/part.prt", 1, {"cannot read"}},  // below a file: unreadable whoever runs it
-      {future, 1, {"version 49"}},
-      {ancient, 1, {"version 0"}},
-      {revins, 1, {"revins 1000 is outside 1..48"}},
+      {future, 1, {"version: 49 is outside 1..48"}},
+      {ancient, 1, {"version: 0 is outside 1..48"}},
+      {revins, 1, {"revins", "1000 is outside 1..48"}},
       {huge, 1, {"integer outside"}},
       {kind, 1, {"holds a link, not an integer"}},
       {wide, 1, {"revision 32767"}},
@@ -118,14 +130,25 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       // What the run reads is checked before the conversion, named with its option and the reason.
       {sample_json + failing + " --defaults " + dir, 1, {"cannot read", dir, "(--defaults)", "a directory"}},
       {sample_json + failing + " --merge " + dir, 1, {"cannot read", dir, "(--merge)", "a directory"}},
+      {sample_json + failing + " --merge " + empty, 1, {empty, "(--merge)", "the file is empty"}},
       {sample_json + failing + " --merge " + sample_json + " --modes " + scratch("none.json"), 1,
        {"cannot read", "none.json", "(--modes)", "No such file"}},
       {sample_json + failing + " --migrate " + package + " --options " + dir, 1,
        {"cannot read", dir, "(--options)", "a directory"}},
+      {sample_json + failing + " --migrate " + package + " --options " + empty, 1,
+       {empty, "(--options)", "the file is empty"}},
       {sample_json + failing + " --migrate " + no_item, 1, {no_item, "holds no item"}},
-      // The input is never written.
+      // No file the run reads is written, by any name, nor is one file written twice.
       {same + failing + " -o " + same, 1, {"cannot write", same, "(-o)", "it is the input part"}},
       {same + failing + " -o " + same_other, 1, {"cannot write", same_other, "(-o)", "it is the input part"}},
+      {same + failing + " --log " + same, 1, {"cannot write", same, "(--log)", "it is the input part"}},
+      {same + failing + " --journal " + same_other, 1, {same_other, "(--journal)", "it is the input part"}},
+      {same + failing + " --journal " + same_hard, 1, {same_hard, "(--journal)", "it is the input part"}},
+      {sample_json + failing + " --merge " + same + " -o " + same_hard, 1,
+       {same_hard, "(-o)", "it is the --merge source " + same}},
+      {sample_json + failing + " --migrate " + package + " --options " + options + " --report " + options, 1,
+       {options, "(--report)", "it is the --options file"}},
+      {sample_json + failing + " -o " + fresh + " --log " + fresh, 1, {fresh, "(--log)", "it is also the -o file"}},
       {"--library /nonexistent/libvarnel.so", 1, {"cannot load"}},
       // What the run writes is checked before the conversion.
       {sample_json + failing + " -o " + nowhere, 1, {"cannot write", nowhere, "-o"}},
@@ -144,6 +167,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       // Bad options.
       {"--frobnicate", 2, {"unknown option --frobnicate"}},
       {"-o", 2, {"--output", "missing"}},
+      {sample_json + " -o ''", 2, {"--output: an empty file name"}},
+      {sample_json + " --log ''", 2, {"--log: an empty file name"}},
+      {"''", 2, {"PART: an empty file name"}},
       {"a.prt b.prt", 2, {"more than one part"}},
       {"--scale 2", 2, {"--scale requires --merge"}},
       {"--modes " + bad_defaults, 2, {"--modes requires --merge"}},
@@ -162,7 +188,10 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
     for (const std::string& word : c.words) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
     EXPECT_TRUE(r.out.empty());
   }
+  // Nothing was written over what the runs read, and nothing was written twice.
   EXPECT_EQ(slurp(same), slurp(sample_json));
+  EXPECT_EQ(slurp(options), slurp(std::string(VARNEL_SAMPLES) + "/sylva-options.xml"));
+  EXPECT_FALSE(std::ifstream(fresh).good());
 }
 
 // --help lists every option with its meaning, the options that need another and the
@@ -174,7 +203,8 @@ TEST(VarnelConvert, HelpAndVersion) {
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
                            "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
-                           "shipped sample, samples/sample-v9.prt", "  2  a bad option\n",
+                           "shipped sample, samples/sample-v9.prt", "  2  a bad option, also an empty file name\n",
+                           "an empty FILE sets", "a name without a slash is looked up in the",
                            "  3  the conversion, the merge or the migration failed\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   // Every line fits 100 columns; an option's name stands alone in its column; no path

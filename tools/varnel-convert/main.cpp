@@ -8,9 +8,9 @@
 // Every failure ends with one line on standard error, the last one, and a distinct
 // exit status: 1 bad input (a file, the JSON, the defaults, the library, the
 // package), 2 a bad option, 3 the conversion failed. What the run will write and the
-// files it needs later are checked before the conversion runs. The log and the
-// journal are written whatever happened; the output file is replaced only by a whole
-// part.
+// files it needs later are checked before the conversion runs; no file the run reads
+// is written. The log and the journal are written whatever happened after that; the
+// output file is replaced only by a whole part.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
@@ -207,12 +208,16 @@ void describe_options(CLI::App& app, Options& o) {
   app.add_option("--log", o.log, "write the host's system log to FILE (default: standard error)")->type_name("FILE");
   app.add_option("--journal", o.journal, "write the journal of host calls to FILE, one call a line (default: none)")
       ->type_name("FILE");
-  app.add_option("--defaults", o.defaults, "read customer defaults from FILE, name=value lines (default: none)")
+  app.add_option("--defaults", o.defaults,
+                 "read customer defaults from FILE, name=value lines; an empty FILE sets nothing (default: none)")
       ->type_name("FILE");
   app.add_flag("--diff", o.diff,
                "write only what the conversion (and merge or migration) changed, entity by entity "
                "(default: the whole part)");
-  app.add_option("--library", o.library, "the conversion plug-in to load (default: the libvarnel.so built with this tool)")
+  app.add_option("--library", o.library,
+                 "the conversion plug-in to load; a name without a slash is looked up in the system's library "
+                 "path, not in the current folder (./NAME for one there) (default: the libvarnel.so built with this "
+                 "tool)")
       ->type_name("SO");
 
   const std::string merge_group = "Merge (--scale and --modes need --merge)";
@@ -271,9 +276,10 @@ void describe_options(CLI::App& app, Options& o) {
   app.footer(
       "Exit status:\n"
       "  0  the part was converted and written\n"
-      "  1  bad input: a file that cannot be read or written, a part or JSON that is not valid, the defaults, a "
+      "  1  bad input: a file that cannot be read or written, an output that is a file the run reads or another "
+      "output, a part or JSON that is not valid, the defaults, a "
       "library that is no conversion plug-in, a package that is not XML, a merge source the reader refuses\n"
-      "  2  a bad option\n"
+      "  2  a bad option, also an empty file name\n"
       "  3  the conversion, the merge or the migration failed\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong.");
 }
@@ -298,6 +304,15 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
   }
+  // An empty file name names no file: it would quietly mean the option's default.
+  const std::pair<const char*, const std::string*> named[] = {
+      {"PART", &o.input},           {"--output", &o.output},           {"--log", &o.log},
+      {"--journal", &o.journal},    {"--defaults", &o.defaults},       {"--library", &o.library},
+      {"--merge", &o.merge.source}, {"--modes", &o.merge.modes_file},  {"--migrate", &o.migrate.package},
+      {"--options", &o.migrate.options}, {"--report", &o.migrate.report}};
+  for (const auto& [name, value] : named)
+    if (app.get_option(name)->count() != 0 && value->empty())
+      fail(kBadOption, std::string(name) + ": an empty file name (see --help)");
   if (app.count("--version") != 0) return Parsed::version;
   return Parsed::run;
 }
@@ -360,6 +375,12 @@ std::string write_record(const std::string& path, const std::string& text) {
   return {};
 }
 
+// The folder of a file name ("." for a bare name).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Whether `path` can be written, before anything runs: an existing file is opened
 // for writing (and left as it is), a new one is tried as a scratch file in its
 // folder that goes again at once. Empty, or what is wrong.
@@ -376,8 +397,7 @@ std::string check_writable(const std::string& option, const std::string& path) {
     return {};
   }
   if (errno != ENOENT) return head + errno_text();
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = folder_of(path);
   if (::stat(folder.c_str(), &st) != 0) return head + "no folder " + folder + ": " + errno_text();
   if (!S_ISDIR(st.st_mode)) return head + folder + " is not a folder";
   std::string probe = path + ".XXXXXX";
@@ -404,27 +424,110 @@ std::string check_readable(const std::string& option, const std::string& path) {
 // The system log on standard error: every byte that could steer the terminal escaped.
 void log_to_stderr(const char* text) { std::fputs(printable(text, true).c_str(), stderr); }
 
+// The files the run writes, by option: the converted part, the log, the journal and
+// the migration report.
+std::vector<std::pair<const char*, std::string>> written_files(const Options& opt) {
+  return {{"-o", opt.output},
+          {"--log", opt.log},
+          {"--journal", opt.journal},
+          // The migration reads a report location with backslashes as a native file name.
+          {"--report", opt.migrate.report.find('\\') == std::string::npos
+                           ? opt.migrate.report
+                           : zjhost::files::native_name(opt.migrate.report.c_str())}};
+}
+
+// Where a file name leads, so that two names of one file (a symbolic or hard link)
+// are known as one: the device and inode of the regular file it names, or, for a name
+// with no file yet, those of its folder and its last word. Devices and pipes are
+// written in place, never replaced, and are known as nothing.
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string last_word;  // empty for an existing file
+
+  bool same_as(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode && last_word == other.last_word;
+  }
+};
+
+// The identity of the file `path` names; with `may_be_new`, of the file writing to it
+// would make (a dangling symbolic link leads to the file it names).
+FileIdentity identity(std::string path, bool may_be_new) {
+  FileIdentity id;
+  struct stat st {};
+  for (int links = 0; links < 40; ++links) {
+    if (::stat(path.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) id = {true, st.st_dev, st.st_ino, {}};
+      return id;
+    }
+    if (errno != ENOENT || !may_be_new) return id;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return id;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
+  }
+  const std::size_t slash = path.find_last_of('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == ".." || ::stat(folder_of(path).c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode))
+    return id;
+  return {true, st.st_dev, st.st_ino, last};
+}
+
+// No run writes over a file it reads, nor writes one file twice: an output that is
+// (by any name) the part, a file another option reads or another output is refused
+// before anything runs, and nothing is written.
+void refuse_overwrites(const Options& opt) {
+  struct Named {
+    std::string what;
+    std::string path;
+    FileIdentity id;
+  };
+  std::vector<Named> taken;
+  const std::pair<std::string, std::string> read[] = {{"the input part", opt.input},
+                                                      {"the --merge source", opt.merge.source},
+                                                      {"the --modes file", opt.merge.modes_file},
+                                                      {"the --options file", opt.migrate.options},
+                                                      {"the --defaults file", opt.defaults},
+                                                      {"the --migrate package", opt.migrate.package},
+                                                      // (a bare name is looked up elsewhere)
+                                                      {"the --library plug-in",
+                                                       opt.library.find('/') == std::string::npos ? "" : opt.library}};
+  for (const auto& [what, path] : read)
+    if (!path.empty()) taken.push_back({what, path, identity(path, false)});
+  for (const auto& [option, path] : written_files(opt)) {
+    if (path.empty()) continue;
+    const FileIdentity id = identity(path, true);
+    for (const Named& other : taken)
+      if (id.same_as(other.id))
+        fail(kBadInput, "cannot write " + path + " (" + option + "): it is " + other.what + " " + other.path);
+    taken.push_back({std::string("also the ") + option + " file", path, id});
+  }
+}
+
 // The checks that need no conversion: the files the run reads and writes, the package
-// it migrates. The input is never written: an output that is the input is refused.
+// it migrates. An empty file is no merge source, modes or options document.
 void check_before_the_run(const Options& opt) {
-  const std::pair<const char*, std::string> read[] = {{"--defaults", opt.defaults},
-                                                      {"--merge", opt.merge.source},
-                                                      {"--modes", opt.merge.modes_file},
-                                                      {"--options", opt.migrate.options}};
-  for (const auto& [option, path] : read)
-    if (!path.empty())
-      if (std::string why = check_readable(option, path); !why.empty()) fail(kBadInput, why);
-  struct stat in {}, out {};
-  if (!opt.output.empty() && ::stat(opt.input.c_str(), &in) == 0 && ::stat(opt.output.c_str(), &out) == 0 &&
-      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    fail(kBadInput, "cannot write " + opt.output + " (-o): it is the input part " + opt.input);
-  const std::pair<const char*, std::string> written[] = {
-      {"-o", opt.output}, {"--log", opt.log}, {"--journal", opt.journal},
-      // The migration reads a report location with backslashes as a native file name.
-      {"--report", opt.migrate.report.find('\\') == std::string::npos
-                       ? opt.migrate.report
-                       : zjhost::files::native_name(opt.migrate.report.c_str())}};
-  for (const auto& [option, path] : written)
+  struct Read {
+    const char* option;
+    std::string path;
+    bool may_be_empty;  // empty customer defaults set nothing
+  };
+  const Read read[] = {{"--defaults", opt.defaults, true},
+                       {"--merge", opt.merge.source, false},
+                       {"--modes", opt.merge.modes_file, false},
+                       {"--options", opt.migrate.options, false}};
+  for (const auto& [option, path, may_be_empty] : read) {
+    if (path.empty()) continue;
+    if (std::string why = check_readable(option, path); !why.empty()) fail(kBadInput, why);
+    struct stat st {};
+    if (!may_be_empty && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+      fail(kBadInput, path + " (" + option + "): the file is empty");
+  }
+  for (const auto& [option, path] : written_files(opt))
     if (!path.empty())
       if (std::string why = check_writable(option, path); !why.empty()) fail(kBadInput, why);
   if (!opt.migrate.package.empty())
@@ -432,7 +535,8 @@ void check_before_the_run(const Options& opt) {
 }
 
 // Reads the part: the text form when the file holds a JSON object, else an old
-// binary part file. An empty file, or JSON that is no object, is no part.
+// binary part file. An empty file, JSON that is no object, or a file of neither form
+// is no part.
 tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
   const std::string text = read_file(opt.input);
   if (text.empty()) fail(kBadInput, opt.input + ": the file is empty");
@@ -452,6 +556,10 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
     if (!e.detail().empty()) ERROR_lprintf("%s: %s\n", opt.input.c_str(), e.detail().c_str());
     fail(kBadInput, opt.input + ": " + e.what());
   } catch (const Orv::Error::Exception& e) {
+    // The file opened, but it starts with no part file header.
+    if (e.askCode() == FM_STATUS_BAD_HEADER)
+      fail(kBadInput, opt.input + ": not a part file: neither a part in the text form (a JSON object) nor an old "
+                                  "part file (it has no part file header)");
     fail(kBadInput, opt.input + ": " + reason(e));
   }
 }
@@ -534,6 +642,13 @@ int main(int argc, char** argv) {
       case Parsed::run:
         break;
     }
+  } catch (const Failure& f) {
+    std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
+    return f.status;
+  }
+  // Refused before the log and the journal would be written on the way out.
+  try {
+    refuse_overwrites(opt);
   } catch (const Failure& f) {
     std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
     return f.status;

@@ -13,7 +13,8 @@
 namespace varnel_convert {
 namespace {
 
-// Reads the modes by member name; unknown members and values of the wrong kind are errors.
+// Reads the modes by member name; unknown members and values of the wrong kind are
+// errors, told with what the member takes.
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -41,22 +42,25 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
       return true;
     };
     bool ok = true;
+    const char* takes = "an integer from -2147483648 to 2147483647";
     if (key == "layer_mode") ok = as_int(&modes->layer_mode);
     else if (key == "group_mode") ok = as_int(&modes->group_mode);
     else if (key == "parts_list_mode") ok = as_int(&modes->parts_list_mode);
     else if (key == "import_views") ok = as_int(&modes->import_views);
     else if (key == "layer") ok = as_int(&modes->layer);
-    else if (key == "import_cam_objects") ok = as_bool(&modes->import_cam_objects);
-    else if (key == "import_drawing_records") ok = as_bool(&modes->import_drawing_records);
-    else if (key == "display_name") {
+    else if (key == "import_cam_objects" || key == "import_drawing_records") {
+      ok = as_bool(key == "import_cam_objects" ? &modes->import_cam_objects : &modes->import_drawing_records);
+      takes = "true or false";
+    } else if (key == "display_name") {
       ok = value.is_string() || value.is_null();
+      takes = "a text or null";
       if (value.is_string()) *display_name = value.get<std::string>();
     } else {
       *error = path + " (--modes): unknown import mode " + key;
       return false;
     }
     if (!ok) {
-      *error = path + " (--modes): wrong value for " + key;
+      *error = path + " (--modes): wrong value for " + key + ": it takes " + takes;
       return false;
     }
   }
@@ -83,7 +87,7 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   using MergeFile = int (*)(const char*, unsigned, const PART_import_modes_s*, unsigned*, const double*,
                             const double*, double, bool, bool);
   auto merge = reinterpret_cast<MergeFile>(plugin.symbol("PART_merge_part_file"));
-  if (merge == nullptr) return "the library has no PART_merge_part_file";
+  if (merge == nullptr) return "--merge: the plug-in has no PART_merge_part_file";
   PART_import_modes_s modes = default_import_modes();
   std::string display_name, error;
   if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
@@ -99,7 +103,7 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
     const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
-    failure = request.source + ": merge failed: " + e.what();
+    failure = request.source + " (--merge): merge failed: " + e.what();
     // A source the part reader refused is bad input, told with the reader's reason.
     if (std::string why = refusal(request.source, logged); !why.empty()) {
       failure += ": " + why;

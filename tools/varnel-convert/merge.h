@@ -28,8 +28,8 @@ struct MergeRequest {
 // Merges the request's source into `part` through the plug-in. Returns an error
 // text, empty on success, and sets *bad_input when the failure lies in the request's
 // files (a modes file that cannot be read, a source that is no readable file) rather
-// than in the merge. The error text names the source; the source locations of a host
-// error go to the system log, as do the merge's dialog lines.
+// than in the merge. The error text names the source and its option; the source
+// locations of a host error go to the system log, as do the merge's dialog lines.
 std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& request, bool* bad_input);
 
 }  // namespace varnel_convert

@@ -65,8 +65,9 @@ ZJHOST_API Snapshot snapshot(tag_t part);
 // changed ("<member>: <before> -> <after>", "+ <value>" added, "- <value>" removed).
 // A member of many values shows the values that changed, one line each: display
 // words, CAM values by index ("cam 291: 0 -> 40"; one added or removed with its kind),
-// attributes, entity attributes, the bytes of parameter blocks by offset ("block B 12:
-// 00ff -> 0100") and the faces of a kernel body. A line longer than 200 characters
+// attributes, entity attributes, the bytes of parameter blocks on whole 8-byte words by
+// offset ("block B 8: 000000000000f03f -> 0000000000000040"; a block only one side has
+// shows its words that hold something as "+ <hex>" or "- <hex>") and the faces of a kernel body. A line longer than 200 characters
 // goes on in lines indented four more, broken after a ", " outside a text (between
 // two characters when it has none). Per record code that changed
 // "record <code> [(<name>)] added|removed|changed" (the name a family registered for

@@ -23,7 +23,9 @@ using detail::SnapshotItem;
 // The longest line a value is shown on whole; a longer one is shown member by member
 // (element by element for a list).
 constexpr std::size_t kLongestLine = 200;
-// The most bytes of a parameter block shown on one line.
+// The bytes of a parameter block are shown on whole words of this size (its reals lie
+// on such words, its integers within them), at most kBytesPerLine on one line.
+constexpr std::size_t kWordBytes = 8;
 constexpr std::size_t kBytesPerLine = 32;
 
 // Equal as written (a NaN equals itself here).
@@ -266,12 +268,16 @@ class Listing {
       if (key != "values") nested("cam " + key, member(vb, key), member(va, key), member(cb, key), member(ca, key));
   }
 
-  // The bytes of a parameter block that changed, by offset, in spans of at most
-  // kBytesPerLine (equal bytes fewer than four between two changes stay in the span).
+  // The bytes of a parameter block that changed, by offset, on whole words of
+  // kWordBytes so that no number of the block is cut, in spans of at most
+  // kBytesPerLine (one equal word between two changed ones stays in the span). A block
+  // only one side has is shown as its records are: its words that hold something,
+  // "- " removed or "+ " added.
   void bytes(const std::string& label, const json& b, const json& a) {
     if (same(b, a)) return;
     std::vector<unsigned char> x = block_bytes(b), y = block_bytes(a);
-    const std::size_t n = std::max(x.size(), y.size());
+    const std::size_t n = (std::max(x.size(), y.size()) + kWordBytes - 1) / kWordBytes * kWordBytes;
+    // (A block without an image reads as zeros.)
     x.resize(n, 0);
     y.resize(n, 0);
     static const char kHex[] = "0123456789abcdef";
@@ -283,18 +289,27 @@ class Listing {
       }
       return s;
     };
-    for (std::size_t i = 0; i < n;) {
-      if (x[i] == y[i]) {
-        ++i;
+    auto differs = [&](std::size_t word) {
+      return !std::equal(x.begin() + static_cast<std::ptrdiff_t>(word * kWordBytes),
+                         x.begin() + static_cast<std::ptrdiff_t>((word + 1) * kWordBytes),
+                         y.begin() + static_cast<std::ptrdiff_t>(word * kWordBytes));
+    };
+    const std::size_t words = n / kWordBytes, most = kBytesPerLine / kWordBytes;
+    for (std::size_t w = 0; w < words;) {
+      if (!differs(w)) {
+        ++w;
         continue;
       }
-      std::size_t end = i + 1, last = i;
-      while (end < n && end - i < kBytesPerLine && end - last <= 4) {
-        if (x[end] != y[end]) last = end;
-        ++end;
-      }
-      out_ << "  " << label << ' ' << i << ": " << hex(x, i, last + 1) << " -> " << hex(y, i, last + 1) << '\n';
-      i = last + 1;
+      std::size_t last = w;
+      for (std::size_t next = w + 1; next < words && next - w < most && next - last <= 2; ++next)
+        if (differs(next)) last = next;
+      const std::size_t from = w * kWordBytes, to = (last + 1) * kWordBytes;
+      out_ << "  " << label << ' ' << from << ": "
+           << (a.is_null() ? "- " + hex(x, from, to)
+               : b.is_null() ? "+ " + hex(y, from, to)
+                             : hex(x, from, to) + " -> " + hex(y, from, to))
+           << '\n';
+      w = last + 1;
     }
   }
 
