@@ -26,6 +26,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/routing.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -287,8 +288,31 @@ class Writer {
     for (tag_t t : entities_) ids_[t] = next++;
     for (tag_t t : objects_) ids_[t] = next++;
     find_body_faces();
+    saved_members(zjhost::saved::Scope::part, part_, out);
     return out;
   }
+
+  // The links and texts of the members families keep beside the part, as this
+  // writer writes its own.
+  class Codec final : public zjhost::saved::Codec {
+   public:
+    explicit Codec(const Writer& w) : w_(w) {}
+    json link(tag_t t) const override { return w_.tag_ref(t); }
+    tag_t tag(const json&) const override { throw zjhost::saved::BadValue("the writer reads no links"); }
+    json text(const std::string& s) const override { return Writer::text_of(s); }
+    std::string text(const json&) const override { throw zjhost::saved::BadValue("the writer reads no texts"); }
+
+   private:
+    const Writer& w_;
+  };
+
+  // Each member a family keeps beside the part for `t` that holds something, by name.
+  void saved_members(zjhost::saved::Scope scope, tag_t t, json& out) const {
+    const Codec codec(*this);
+    for (const zjhost::saved::Member& m : zjhost::saved::members(scope))
+      if (json v = m.write(t, codec); !v.is_null()) out[m.name] = std::move(v);
+  }
+  static json text_of(const std::string& s) { return text(s); }
 
   // The faces of the kernel bodies of the part's solids: by kernel face, its solid and
   // its place in the body (from 1). A solid face standing for one of them names it
@@ -337,6 +361,12 @@ class Writer {
     auto it = ids_.find(t);
     if (it == ids_.end()) return json{{"tag", nullptr}};  // outside this part
     return json{{"tag", it->second}};
+  }
+
+  json links(const std::vector<tag_t>& list) const {
+    json out = json::array();
+    for (tag_t t : list) out.push_back(tag_ref(t));
+    return out;
   }
 
   json element(const zjhost::rm::Element& e) const {
@@ -409,9 +439,7 @@ class Writer {
       j["entity_attributes"] = std::move(list);
     }
     if (e->type() == RM_TYPE_GROUP) {
-      json members = json::array();
-      for (tag_t m : zjhost::modeling::group_members(t)) members.push_back(tag_ref(m));
-      if (!members.empty()) j["members"] = std::move(members);
+      if (json members = links(zjhost::modeling::group_members(t)); !members.empty()) j["members"] = std::move(members);
     }
     // Assignments of shading materials and textures, in link order.
     for (const bool material : {true, false}) {
@@ -430,6 +458,7 @@ class Writer {
     if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
     if (json f = kernel_face(t); !f.is_null()) j["kernel_face"] = std::move(f);
     if (json f = body_face(t); !f.is_null()) j["body_face"] = std::move(f);
+    saved_members(zjhost::saved::Scope::item, t, j);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
@@ -487,17 +516,15 @@ class Writer {
       for (const auto& [kind, g] : p.groups_) groups.push_back(json::array({kind, tag_ref(g)}));
       c["groups"] = std::move(groups);
     }
-    if (!p.members_.empty()) {
-      json members = json::array();
-      for (tag_t m : p.members_) members.push_back(tag_ref(m));
-      c["members"] = std::move(members);
-    }
+    if (!p.members_.empty()) c["members"] = links(p.members_);
     if (p.supplier_ != NULL_TAG) c["supplier"] = tag_ref(p.supplier_);
     if (p.status_ != 0) c["status"] = p.status_;
     if (p.type_code_ != 0) c["type_code"] = p.type_code_;
     if (p.tool_ != NULL_TAG) c["tool"] = tag_ref(p.tool_);
     if (p.path_ != NULL_TAG) c["path"] = tag_ref(p.path_);
     if (p.accept_ >= 0) c["accept"] = p.accept_ != 0;
+    cam_kept_state(p, c);
+    if (zjhost::rm::find_entity(p.GetTag()) == nullptr) return c;
     int count = 0;
     CAM_item_id_s* items = nullptr;
     try {
@@ -513,6 +540,47 @@ class Writer {
     }
     SM_free(items);
     return c;
+  }
+
+  // What the CAM family keeps of an object beside its values and tree links: the
+  // clearance list of an operation, group or set, the placement of a clearance geometry,
+  // the owner and converted commands of a user-defined event list, and the machine data
+  // the setters of a teach-mode profile gave it (one entry per call, in order).
+  void cam_kept_state(const Orv::PARAM& p, json& c) const {
+    const tag_t t = p.GetTag();
+    if (std::vector<tag_t> list = zjhost::cam::clearance_list(t); !list.empty()) c["clearance"] = links(list);
+    if (const auto* g = dynamic_cast<const Orv::Cam::Clrgeom*>(&p)) {
+      json j = json::object();
+      if (g->distance_ != 0.0) j["distance"] = g->distance_;
+      if (g->plane_ != NULL_TAG) j["plane"] = tag_ref(g->plane_);
+      if (g->point_ != NULL_TAG) j["point"] = tag_ref(g->point_);
+      if (g->direction_ != NULL_TAG) j["direction"] = tag_ref(g->direction_);
+      if (g->radius_ != 0.0) j["radius"] = g->radius_;
+      if (!j.empty()) c["clearance_geometry"] = std::move(j);
+    }
+    if (const auto* e = dynamic_cast<const Orv::PATH_ud_entity*>(&p)) {
+      json j = json::object();
+      if (e->owner_ != NULL_TAG) j["owner"] = tag_ref(e->owner_);
+      if (e->kind_ != 0) j["kind"] = e->kind_;
+      if (e->extra_ != 0) j["extra"] = e->extra_;
+      if (e->type_code_converted_ != 0) j["converted_type_code"] = e->type_code_converted_;
+      if (!e->commands_.empty()) j["commands"] = e->commands_;
+      if (!j.empty()) c["event_list"] = std::move(j);
+    }
+    json data = json::array();
+    for (const zjhost::cam::ProfileMachineData& d : zjhost::cam::profile_machine_records(t)) {
+      const GM_APP_machine_data_s& r = d.record;
+      json j;
+      j["boundary"] = tag_ref(d.boundary);
+      if (d.of_member) j["member"] = tag_ref(d.member);
+      j["flag"] = r.flag;
+      j["stock"] = json::array({r.stock_present, r.stock, r.stock_kind});
+      j["feed"] = json::array({r.feed_present, r.feed_kind, r.feed});
+      j["start"] = json::array({r.start_count, tag_ref(r.start_events), r.start_record});
+      j["end"] = json::array({r.end_count, tag_ref(r.end_events), r.end_record});
+      data.push_back(std::move(j));
+    }
+    if (!data.empty()) c["machine_data"] = std::move(data);
   }
 
   // The entity's images of the CAM parameter, post and tool blocks: per block its runs
@@ -573,11 +641,6 @@ class Writer {
       json e = json::object();
       auto put = [&e](const char* key, const double* v, const double* dv, std::size_t n) {
         if (!std::equal(v, v + n, dv)) e[key] = std::vector<double>(v, v + n);
-      };
-      auto links = [this](const std::vector<tag_t>& list) {
-        json out = json::array();
-        for (tag_t x : list) out.push_back(tag_ref(x));
-        return out;
       };
       put("box", o->box, d.box, 4);
       put("arc", o->arc, d.arc, 4);
@@ -738,6 +801,11 @@ class Writer {
     std::string name = Orv::OM::UserObjectName::Get(t);
     if (!name.empty()) j["name"] = text(name);
     j["attributes"] = attributes(t);
+    // A CAM object that is no entity (a non-cutting-move set, a clearance geometry).
+    if (const auto* p = dynamic_cast<const Orv::PARAM*>(o)) {
+      json c = cam_object(*p);
+      if (!c.empty()) j["cam"] = std::move(c);
+    }
     // A knowledge instance: its name chain, its class and its rules' formulas in order.
     if (const zjhost::kbl::Instance* k = zjhost::kbl::instance_of(t)) {
       json knowledge;
@@ -769,6 +837,7 @@ class Writer {
       }
       j["fields"] = std::move(fields);
     }
+    saved_members(zjhost::saved::Scope::item, t, j);
     return j;
   }
 

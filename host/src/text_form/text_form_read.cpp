@@ -29,6 +29,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/routing.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -169,7 +170,7 @@ class Reader {
     only(doc, {"version", "revins", "file_name", "units", "partially_loaded", "save_history", "application_type",
                "scenario", "code_set", "fem_legacy_data", "gfem_data", "annotation_settings", "attribute_definitions",
                "entities", "objects", "cam_setup"},
-         "part");
+         "part", zjhost::saved::Scope::part);
     int version = need_int(need(doc, "version", "part"), "version");
     // A version no reader or conversion step knows is refused before anything is made.
     if (version < 1 || version > ZJ_ask_current_part_revision())
@@ -241,7 +242,7 @@ class Reader {
       only(e, {"id", "type", "subtype", "state", "sleeping", "annotation", "name", "class", "attributes", "cam", "display",
                "part_attributes", "entity_attributes", "members", "material_links", "texture_links", "blocks",
                "app_data", "cam_attributes", "cam_status", "old_geometry", "kernel", "kernel_face", "body_face", "records"},
-           where);
+           where, zjhost::saved::Scope::item);
       int id = need_int(need(e, "id", where), where + " id");
       int type = need_int(need(e, "type", where), where + " type");
       if (type < 1 || type > 255) fail(where, "record type outside 1..255");
@@ -265,7 +266,7 @@ class Reader {
       std::string where = "object " + std::to_string(i + 1);
       const json& o = objs[i];
       only(o, {"id", "class", "stub", "name", "attributes", "cam", "knowledge", "of_part", "feature_records", "fields"},
-           where);
+           where, zjhost::saved::Scope::item);
       int id = need_int(need(o, "id", where), where + " id");
       const json& cls = need(o, "class", where);
       if (!cls.is_string()) fail(where, "class must be a text");
@@ -291,6 +292,12 @@ class Reader {
       if (setup == nullptr) fail("cam_setup", "expected a link to a setup");
       zjhost::cam::set_current_setup(part_, setup);
     }
+
+    // Last, what the families keep beside the part, once every entity and object holds
+    // its records and attributes.
+    for (std::size_t i = 0; i < ents.size(); ++i) saved_members(ents[i], "entity " + std::to_string(i + 1));
+    for (std::size_t i = 0; i < objs.size(); ++i) saved_members(objs[i], "object " + std::to_string(i + 1));
+    saved_members(doc, "part");
 
     keep_part_data();
     auto& ids = read_ids()[part_];
@@ -402,7 +409,7 @@ class Reader {
   // A CAM object's values, tree links and operation data (its "items" are shown only).
   void cam_object(tag_t t, const json& c, const std::string& where) {
     auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
-    if (p == nullptr) fail(where, "cam data on an entity that is no CAM object");
+    if (p == nullptr) fail(where, "cam data on what is no CAM object");
     if (!c.is_object()) fail(where, "cam must be an object");
     only(c, {"values", "parent", "groups", "members", "supplier", "status", "type_code", "tool", "path", "accept", "items",
              "clearance", "clearance_geometry", "event_list", "machine_data"},
@@ -712,6 +719,47 @@ class Reader {
     for (auto it = j.begin(); it != j.end(); ++it)
       if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
         fail(where, "unknown member " + quoted(it.key()));
+  }
+  // The same for an entity, object or the part, whose members also include those the
+  // families keep beside the part.
+  static void only(const json& j, std::initializer_list<const char*> keys, const std::string& where,
+                   zjhost::saved::Scope scope) {
+    if (!j.is_object()) fail(where, "expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) &&
+          zjhost::saved::find_member(scope, it.key()) == nullptr)
+        fail(where, "unknown member " + quoted(it.key()));
+  }
+
+  // The links and texts of the members families keep beside the part, read as this
+  // reader reads its own, errors named by the member's place.
+  class Codec final : public zjhost::saved::Codec {
+   public:
+    Codec(const Reader& r, std::string where) : r_(r), where_(std::move(where)) {}
+    json link(tag_t) const override { throw zjhost::saved::BadValue("the reader writes no links"); }
+    tag_t tag(const json& link) const override { return r_.resolve(link, where_); }
+    json text(const std::string&) const override { throw zjhost::saved::BadValue("the reader writes no texts"); }
+    std::string text(const json& j) const override { return need_text(j, where_); }
+
+   private:
+    const Reader& r_;
+    std::string where_;
+  };
+
+  // Gives the entity, object or part of `j` what the families keep beside the part.
+  void saved_members(const json& j, const std::string& where) const {
+    const bool part = where == "part";
+    const zjhost::saved::Scope scope = part ? zjhost::saved::Scope::part : zjhost::saved::Scope::item;
+    const tag_t t = part ? part_ : tags_.at(j["id"].get<int>());
+    for (const zjhost::saved::Member& m : zjhost::saved::members(scope)) {
+      if (!j.contains(m.name)) continue;
+      const std::string at = where + " " + m.name;
+      try {
+        m.read(t, j.at(m.name), Codec(*this, at));
+      } catch (const zjhost::saved::BadValue& e) {
+        fail(at, e.what());
+      }
+    }
   }
 
   static zjhost::kernel::SurfaceShape surface_shape(const json& j, const std::string& where) {
