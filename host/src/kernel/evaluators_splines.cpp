@@ -11,6 +11,7 @@
 #include "zjhost/evaluators.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -30,6 +31,40 @@ Store& store() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("evaluators.splines", [] { store() = Store{}; }), true);
+
+// A saved part keeps the defining data es0928s appended to a spline (the old
+// defining-point records it replaces are gone): per call its count and entries.
+using SavedJson = zjhost::saved::json;
+SavedJson appended_value(tag_t prototype, const zjhost::saved::Codec&) {
+  auto it = store().appended.find(prototype);
+  if (it == store().appended.end() || it->second.empty()) return nullptr;
+  SavedJson calls = SavedJson::array();
+  for (const zjhost::spline::Appended& a : it->second)
+    calls.push_back({{"count", a.count}, {"ints", a.ints}, {"reals", a.reals}, {"flags", a.flags}});
+  return calls;
+}
+void read_appended(tag_t prototype, const SavedJson& v, const zjhost::saved::Codec&) {
+  using namespace zjhost::saved;
+  std::vector<zjhost::spline::Appended> calls;
+  for (const SavedJson& c : as_list(v, 0, "spline_appended")) {
+    as_object(c, {"count", "ints", "reals", "flags"}, "call");
+    const int count = as_int(c.value("count", SavedJson()), "count");
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    auto exactly = [](const char* what, std::size_t got, std::size_t want) {
+      if (got != want) throw BadValue(std::string(what) + " must be a list of " + std::to_string(want));
+    };
+    zjhost::spline::Appended a{count, as_ints(c.value("ints", SavedJson()), 0, "ints"),
+                               as_reals(c.value("reals", SavedJson()), 0, "reals"),
+                               as_ints(c.value("flags", SavedJson()), 0, "flags")};
+    exactly("ints", a.ints.size(), n);
+    exactly("reals", a.reals.size(), 3 * n);
+    exactly("flags", a.flags.size(), n);
+    calls.push_back(std::move(a));
+  }
+  store().appended[prototype] = std::move(calls);
+}
+[[maybe_unused]] const bool kAppendedSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"spline_appended", &appended_value, &read_appended});
 
 // Items -> the object view of an old defining-point record.
 void fill_old_point(Orv::RM_complex_record* object, const zjhost::rm::Record& r) {

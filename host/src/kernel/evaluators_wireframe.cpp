@@ -9,9 +9,11 @@
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
+using SavedJson = zjhost::saved::json;
 constexpr int kPointReals = 7;
 const int kFirstItem = 1;
 const int kSeven = kPointReals;
@@ -21,6 +23,33 @@ std::unordered_map<tag_t, zjhost::evc::MadeBcurve>& made() {
   return *m;
 }
 [[maybe_unused]] const bool kMadeReset = (zjhost::register_reset_hook("made B-curves", [] { made().clear(); }), true);
+
+// A saved part keeps the order, poles (x·w, y·w, z·w, w) and knots of each B-curve
+// es0900 made, and its flag word.
+SavedJson made_value(tag_t curve, const zjhost::saved::Codec&) {
+  auto it = made().find(curve);
+  if (it == made().end()) return nullptr;
+  const zjhost::evc::MadeBcurve& b = it->second;
+  return {{"order", b.order}, {"flag", b.flag}, {"poles", b.poles}, {"knots", b.knots}};
+}
+void read_made(tag_t curve, const SavedJson& v, const zjhost::saved::Codec&) {
+  using namespace zjhost::saved;
+  as_object(v, {"order", "flag", "poles", "knots"}, "bcurve_data");
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(curve);
+  if (e == nullptr || e->type() != 9) throw BadValue("only a B-curve (type 9) has B-curve data");
+  zjhost::evc::MadeBcurve b;
+  b.order = as_int(v.value("order", SavedJson()), "order");
+  if (b.order < 1) throw BadValue("order must be at least 1");
+  b.flag = as_int(v.value("flag", SavedJson()), "flag");
+  b.poles = as_reals(v.value("poles", SavedJson()), 0, "poles");
+  if (b.poles.empty() || b.poles.size() % 4 != 0) throw BadValue("poles must be groups of four reals");
+  b.n_poles = static_cast<int>(b.poles.size() / 4);
+  b.knots = as_reals(v.value("knots", SavedJson()), static_cast<std::size_t>(b.order) + b.poles.size() / 4,
+                     "knots");
+  made()[curve] = std::move(b);
+}
+[[maybe_unused]] const bool kMadeSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"bcurve_data", &made_value, &read_made});
 
 int point_count(const tag_t* curve) {
   const int code = kType8DefiningPoint;

@@ -18,6 +18,7 @@
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 void KI_oulerr(const int* request, int* number, char* text, int* ifail) {
@@ -998,3 +999,169 @@ int zjhost::kernel::kernel_face_of(tag_t host) {
   auto e = kx().entities.find(it->second);
   return e != kx().entities.end() && e->second.class_token == KI_CLASS_FACE ? it->second : 0;
 }
+
+// ---------------------------------------------------------------------------
+// What a saved part keeps of the kernel beside the part: the entity form of solid
+// faces, and the attributes and groups of the kernel entities the text form names
+// (a solid's body and its faces by their place in the body, a solid face's own
+// kernel face). Kernel edges are not carried, nor a group holding one.
+// ---------------------------------------------------------------------------
+namespace {
+using SavedJson = zjhost::saved::json;
+using zjhost::saved::BadValue;
+
+bool is_solid_face(tag_t t) {
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+  return e != nullptr && e->type() == 70 && e->subtype() == 2;
+}
+
+SavedJson entity_form_value(tag_t face, const zjhost::saved::Codec&) {
+  auto it = entity_forms().find(face);
+  return it == entity_forms().end() ? SavedJson() : SavedJson(it->second);
+}
+void read_entity_form(tag_t face, const SavedJson& v, const zjhost::saved::Codec&) {
+  const int form = zjhost::saved::as_int(v, "entity_form");
+  if (!is_solid_face(face)) throw BadValue("only a solid face (type 70, subtype 2) has an entity form");
+  entity_forms()[face] = form;
+}
+
+// An entity's attributes by name, sorted: {name: [values], ...}, or a list of
+// [name, [values]] pairs when a name is no plain text; null when it has none.
+SavedJson attributes_value(int entity, const zjhost::saved::Codec& codec) {
+  auto it = kx().entities.find(entity);
+  if (it == kx().entities.end() || it->second.attributes.empty()) return nullptr;
+  std::map<std::string, const std::vector<int>*> by_name;
+  for (const auto& [name, def] : kx().definitions) {
+    auto a = it->second.attributes.find(def);
+    if (a != it->second.attributes.end()) by_name[name] = &kx().attributes[a->second].values;
+  }
+  SavedJson named = SavedJson::object(), pairs = SavedJson::array();
+  bool plain = true;
+  for (const auto& [name, values] : by_name) {
+    SavedJson text = codec.text(name);
+    plain = plain && text.is_string();
+    named[name] = *values;
+    pairs.push_back({std::move(text), *values});
+  }
+  return plain ? named : pairs;
+}
+using Attributes = std::vector<std::pair<std::string, std::vector<int>>>;
+Attributes read_attributes(const SavedJson& v, const zjhost::saved::Codec& codec, const std::string& what) {
+  Attributes out;
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it)
+      out.emplace_back(it.key(), zjhost::saved::as_ints(it.value(), 0, what + " " + it.key()));
+    return out;
+  }
+  if (!v.is_array()) throw BadValue(what + " must be an object of attributes or a list of [name, values]");
+  for (const SavedJson& a : v) {
+    zjhost::saved::as_list(a, 2, what + " entry");
+    out.emplace_back(codec.text(a[0]), zjhost::saved::as_ints(a[1], 0, what + " values"));
+  }
+  return out;
+}
+void put_attributes(int entity, const Attributes& attributes) {
+  for (const auto& [name, values] : attributes) set_values(entity, definition_of(name), values);
+}
+
+// The place of a face in its body (from 1), 0 when it is none of the body's faces.
+int face_number(const std::vector<int>& faces, int face) {
+  auto it = std::find(faces.begin(), faces.end(), face);
+  return it == faces.end() ? 0 : static_cast<int>(it - faces.begin()) + 1;
+}
+
+// A kernel face a solid's body holds: written with that solid, not with a face.
+bool in_a_solids_body(int face) {
+  auto it = kx().entities.find(face);
+  if (it == kx().entities.end() || it->second.owner == 0) return false;
+  auto solid = kx().solids.find(it->second.owner);
+  if (solid == kx().solids.end() || zjhost::kernel::attached_body(solid->second) != it->second.owner) return false;
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(solid->second);
+  return e != nullptr && e->type() == 70;
+}
+
+SavedJson kernel_attributes_value(tag_t t, const zjhost::saved::Codec& codec) {
+  SavedJson out = SavedJson::object();
+  if (const int body = zjhost::kernel::attached_body(t); body != 0) {
+    if (SavedJson a = attributes_value(body, codec); !a.is_null()) out["body"] = std::move(a);
+    const std::vector<int> faces = zjhost::kernel::body_faces(body);
+    SavedJson face_attributes = SavedJson::array();
+    for (std::size_t i = 0; i < faces.size(); ++i)
+      if (SavedJson a = attributes_value(faces[i], codec); !a.is_null())
+        face_attributes.push_back({{"face", static_cast<int>(i) + 1}, {"attributes", std::move(a)}});
+    if (!face_attributes.empty()) out["faces"] = std::move(face_attributes);
+    SavedJson groups = SavedJson::array();
+    for (int group : zjhost::kernel::detail::contents(body)) {
+      auto g = kx().entities.find(group);
+      if (g == kx().entities.end() || g->second.class_token != KI_CLASS_GROUP) continue;
+      std::vector<int> members;
+      for (int m : g->second.contents) members.push_back(face_number(faces, m));
+      if (std::count(members.begin(), members.end(), 0) != 0) continue;  // holds an edge
+      SavedJson j = {{"faces", members}};
+      if (SavedJson a = attributes_value(group, codec); !a.is_null()) j["attributes"] = std::move(a);
+      groups.push_back(std::move(j));
+    }
+    if (!groups.empty()) out["groups"] = std::move(groups);
+  } else if (is_solid_face(t)) {
+    const int face = zjhost::kernel::kernel_face_of(t);
+    // As the text form carries a solid face's own kernel face: one on a surface.
+    if (face != 0 && !in_a_solids_body(face) &&
+        zjhost::kernel::surface(zjhost::kernel::face_surface_of(face)) != nullptr)
+      if (SavedJson a = attributes_value(face, codec); !a.is_null()) out["face"] = std::move(a);
+  }
+  return out.empty() ? SavedJson() : out;
+}
+
+void read_kernel_attributes(tag_t t, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  zjhost::saved::as_object(v, {"body", "faces", "groups", "face"}, "kernel_attributes");
+  if (v.contains("face")) {
+    const int face = is_solid_face(t) ? zjhost::kernel::kernel_face_of(t) : 0;
+    if (face == 0) throw BadValue("face: only a solid face that stands for a kernel face has its attributes");
+    if (v.size() != 1) throw BadValue("a solid face has no body, faces or groups");
+    put_attributes(face, read_attributes(v["face"], codec, "face"));
+    return;
+  }
+  const int body = zjhost::kernel::attached_body(t);
+  if (body == 0) throw BadValue("only a solid with a kernel body has body attributes");
+  const std::vector<int> faces = zjhost::kernel::body_faces(body);
+  auto need_face = [&faces](const SavedJson& n, const std::string& what) {
+    const int i = zjhost::saved::as_int(n, what);
+    if (i < 1 || static_cast<std::size_t>(i) > faces.size())
+      throw BadValue(what + " must be a face of the body, 1 to " + std::to_string(faces.size()));
+    return faces[static_cast<std::size_t>(i - 1)];
+  };
+  // Everything is read before the kernel is changed.
+  const Attributes body_attributes = v.contains("body") ? read_attributes(v["body"], codec, "body") : Attributes{};
+  std::vector<std::pair<int, Attributes>> face_attributes;
+  if (v.contains("faces"))
+    for (const SavedJson& f : zjhost::saved::as_list(v["faces"], 0, "faces")) {
+      zjhost::saved::as_object(f, {"face", "attributes"}, "faces entry");
+      face_attributes.emplace_back(need_face(f.value("face", SavedJson()), "face"),
+                                   read_attributes(f.value("attributes", SavedJson()), codec, "face attributes"));
+    }
+  std::vector<std::pair<std::vector<int>, Attributes>> groups;
+  if (v.contains("groups"))
+    for (const SavedJson& g : zjhost::saved::as_list(v["groups"], 0, "groups")) {
+      zjhost::saved::as_object(g, {"faces", "attributes"}, "group");
+      std::vector<int> members;
+      const SavedJson listed = g.value("faces", SavedJson());
+      for (const SavedJson& n : zjhost::saved::as_list(listed, 0, "group faces"))
+        members.push_back(need_face(n, "group face"));
+      groups.emplace_back(std::move(members), g.contains("attributes")
+                                                  ? read_attributes(g["attributes"], codec, "group attributes")
+                                                  : Attributes{});
+    }
+  put_attributes(body, body_attributes);
+  for (const auto& [face, attributes] : face_attributes) put_attributes(face, attributes);
+  for (const auto& [members, attributes] : groups) {
+    const int group = zjhost::kernel::add_entity(body, KI_CLASS_GROUP);
+    for (int m : members) zjhost::kernel::add_member(group, m);
+    put_attributes(group, attributes);
+  }
+}
+
+[[maybe_unused]] const bool kKernelSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"entity_form", &entity_form_value, &read_entity_form}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"kernel_attributes", &kernel_attributes_value, &read_kernel_attributes});
+}  // namespace

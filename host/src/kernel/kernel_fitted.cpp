@@ -8,6 +8,7 @@
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -17,6 +18,25 @@ std::map<tag_t, std::vector<tag_t>>& groups() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("fitted surface groups", [] { groups().clear(); }), true);
+
+// A saved part keeps the members es1502 gave each group es1500 made, in order.
+using SavedJson = zjhost::saved::json;
+SavedJson group_value(tag_t group, const zjhost::saved::Codec& codec) {
+  auto it = groups().find(group);
+  if (it == groups().end() || it->second.empty()) return nullptr;
+  SavedJson members = SavedJson::array();
+  for (tag_t m : it->second) members.push_back(codec.link(m));
+  return members;
+}
+void read_group(tag_t group, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(group);
+  if (e == nullptr || e->type() != 15) throw zjhost::saved::BadValue("only a group (type 15) has group members");
+  std::vector<tag_t> members;
+  for (const SavedJson& m : zjhost::saved::as_list(v, 0, "members")) members.push_back(codec.tag(m));
+  groups()[group] = std::move(members);
+}
+[[maybe_unused]] const bool kGroupsSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"fitted_group_members", &group_value, &read_group});
 }  // namespace
 
 void pxbss2(const BSURF_DATA* data, const int* cu, const int* cv, int* surface, int* ifail) {

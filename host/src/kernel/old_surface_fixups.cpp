@@ -12,6 +12,7 @@
 #include "rm/rm_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/part.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 using namespace zjhost::rm;          // NOLINT
@@ -49,6 +50,29 @@ FixupStore& fixups() {
 }
 [[maybe_unused]] const bool kFixupReset =
     (zjhost::register_reset_hook("old surface fix-up data", [] { fixups() = FixupStore{}; }), true);
+
+// A saved part keeps a curve mesh's net parameters (es2429 and es2428 rewrite them):
+// the u parameters of its u curves and the v parameters of its v curves.
+using SavedJson = zjhost::saved::json;
+SavedJson mesh_params_value(tag_t surface, const zjhost::saved::Codec&) {
+  auto it = fixups().meshes.find(surface);
+  if (it == fixups().meshes.end() || (it->second.u.empty() && it->second.v.empty())) return nullptr;
+  SavedJson j = SavedJson::object();
+  if (!it->second.u.empty()) j["u"] = it->second.u;
+  if (!it->second.v.empty()) j["v"] = it->second.v;
+  return j;
+}
+void read_mesh_params(tag_t surface, const SavedJson& v, const zjhost::saved::Codec&) {
+  using namespace zjhost::saved;
+  as_object(v, {"u", "v"}, "mesh_params");
+  std::vector<double> u = v.contains("u") ? as_reals(v["u"], 0, "u") : std::vector<double>{};
+  std::vector<double> w = v.contains("v") ? as_reals(v["v"], 0, "v") : std::vector<double>{};
+  MeshData& mesh = fixups().meshes[surface];
+  mesh.u = std::move(u);
+  mesh.v = std::move(w);
+}
+[[maybe_unused]] const bool kMeshParamsSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item, {"mesh_params", &mesh_params_value, &read_mesh_params});
 
 const zjhost::geo::OldSurfaceFields& fields_of(tag_t surface) {
   static const zjhost::geo::OldSurfaceFields kNone;
