@@ -12,6 +12,7 @@
 
 #include "system/hand_out.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -855,3 +856,161 @@ logical ANN_transfer_annotation_to_drawing(tag_t annotation, const tag_t views[2
   return zjhost::recorded_answer("ANN_transfer_annotation_to_drawing", 1, annotation, views[0], views[1], drawing) !=
          0;
 }
+
+// ---------------------------------------------------------------------------
+// What a saved part keeps of the state above: the origins and boxes of annotations,
+// the part's centre-line and crosshatch colour-font-width, text and aid angles and its
+// retained colour-font-width, the preferences, positions and flags of parts lists and
+// the flags of images.
+// ---------------------------------------------------------------------------
+namespace {
+
+namespace saved = zjhost::saved;
+using saved::json;
+
+bool all_zero(const double* v, std::size_t n) {
+  return std::all_of(v, v + n, [](double d) { return d == 0.0; });
+}
+json reals_of(const double* v, std::size_t n) { return json(std::vector<double>(v, v + n)); }
+void read_reals(const json& j, std::size_t n, const std::string& what, double* out) {
+  const std::vector<double> v = saved::as_reals(j, n, what);
+  std::copy(v.begin(), v.end(), out);
+}
+json cfw_of(const ANN_GBL_cfw_s& c) { return json::array({c.colour, c.font, c.width}); }
+ANN_GBL_cfw_s read_cfw(const json& j, const std::string& what) {
+  const std::vector<int> v = saved::as_ints(j, 3, what);
+  return ANN_GBL_cfw_s{v[0], v[1], v[2]};
+}
+bool same_cfw(const ANN_GBL_cfw_s& a, const ANN_GBL_cfw_s& b) {
+  return a.colour == b.colour && a.font == b.font && a.width == b.width;
+}
+json prefs_of(const PLIST_prefs_s& p) { return json::array({p.state_flag, p.style}); }
+PLIST_prefs_s read_prefs(const json& j, const std::string& what) {
+  const std::vector<int> v = saved::as_ints(j, 2, what);
+  return PLIST_prefs_s{v[0], v[1]};
+}
+
+// An annotation's origin and box corners, each when not all zero.
+[[maybe_unused]] const bool kSavedPlacement = saved::add_member(
+    saved::Scope::item,
+    {"annotation_placement",
+     [](tag_t t, const saved::Codec&) -> json {
+       auto it = store().annotations.find(t);
+       if (it == store().annotations.end()) return nullptr;
+       const AnnState& s = it->second;
+       json j = json::object();
+       if (!all_zero(s.origin, 3)) j["origin"] = reals_of(s.origin, 3);
+       if (!all_zero(&s.box[0][0], 6)) j["box"] = json::array({reals_of(s.box[0], 3), reals_of(s.box[1], 3)});
+       return j.empty() ? json() : j;
+     },
+     [](tag_t t, const json& v, const saved::Codec&) {
+       saved::as_object(v, {"origin", "box"}, "annotation_placement");
+       double origin[3] = {0, 0, 0};
+       double box[2][3] = {{0, 0, 0}, {0, 0, 0}};
+       if (v.contains("origin")) read_reals(v["origin"], 3, "origin", origin);
+       if (v.contains("box")) {
+         const json& b = saved::as_list(v["box"], 2, "box");
+         for (std::size_t c = 0; c < 2; ++c) read_reals(b[c], 3, "box corner", box[c]);
+       }
+       AnnState& s = state_of(t);
+       std::memcpy(s.origin, origin, sizeof origin);
+       std::memcpy(s.box, box, sizeof box);
+     }});
+
+// The part's drafting preferences the conversion sets, each when not the default.
+[[maybe_unused]] const bool kSavedPreferences = saved::add_member(
+    saved::Scope::part,
+    {"drafting_preferences",
+     [](tag_t part, const saved::Codec&) -> json {
+       auto it = store().preferences.find(part);
+       if (it == store().preferences.end()) return nullptr;
+       const zjhost::annot::Preferences& p = it->second;
+       const zjhost::annot::Preferences none;
+       json j = json::object();
+       if (!same_cfw(p.centerline, none.centerline)) j["centerline_cfw"] = cfw_of(p.centerline);
+       if (!same_cfw(p.xhatch, none.xhatch)) j["xhatch_cfw"] = cfw_of(p.xhatch);
+       if (p.dimension_text_angle != none.dimension_text_angle) j["dimension_text_angle"] = p.dimension_text_angle;
+       if (p.drafting_aid_angle != none.drafting_aid_angle) j["drafting_aid_angle"] = p.drafting_aid_angle;
+       return j.empty() ? json() : j;
+     },
+     [](tag_t part, const json& v, const saved::Codec&) {
+       saved::as_object(v, {"centerline_cfw", "xhatch_cfw", "dimension_text_angle", "drafting_aid_angle"},
+                        "drafting_preferences");
+       zjhost::annot::Preferences read = store().preferences[part];
+       if (v.contains("centerline_cfw")) read.centerline = read_cfw(v["centerline_cfw"], "centerline_cfw");
+       if (v.contains("xhatch_cfw")) read.xhatch = read_cfw(v["xhatch_cfw"], "xhatch_cfw");
+       if (v.contains("dimension_text_angle"))
+         read.dimension_text_angle = saved::as_real(v["dimension_text_angle"], "dimension_text_angle");
+       if (v.contains("drafting_aid_angle"))
+         read.drafting_aid_angle = saved::as_real(v["drafting_aid_angle"], "drafting_aid_angle");
+       store().preferences[part] = read;
+     }});
+
+// The part's retained colour, font and width, when set and not all zero (as unset).
+[[maybe_unused]] const bool kSavedRetainedCfw = saved::add_member(
+    saved::Scope::part,
+    {"retained_annotation_cfw",
+     [](tag_t part, const saved::Codec&) -> json {
+       auto it = retained_cfw().find(part);
+       if (it == retained_cfw().end() || it->second == std::array<int, 3>{0, 0, 0}) return nullptr;
+       return json::array({it->second[0], it->second[1], it->second[2]});
+     },
+     [](tag_t part, const json& v, const saved::Codec&) {
+       const std::vector<int> cfw = saved::as_ints(v, 3, "retained_annotation_cfw");
+       retained_cfw()[part] = {cfw[0], cfw[1], cfw[2]};
+     }});
+
+// A parts list's preferences, position, flags and section preferences, each when set.
+// Its objects are what the host finds the list naming, not kept here.
+[[maybe_unused]] const bool kSavedPartsList = saved::add_member(
+    saved::Scope::item,
+    {"parts_list",
+     [](tag_t t, const saved::Codec&) -> json {
+       auto it = ma().plists.find(t);
+       if (it == ma().plists.end()) return nullptr;
+       const Plist& p = it->second;
+       json j = json::object();
+       if (p.prefs.state_flag != 0 || p.prefs.style != 0) j["prefs"] = prefs_of(p.prefs);
+       if (!all_zero(p.position.data(), 3)) j["position"] = reals_of(p.position.data(), 3);
+       if (p.flags != std::array<logical, 3>{}) j["flags"] = json::array({p.flags[0], p.flags[1], p.flags[2]});
+       if (!p.section_prefs.empty()) {
+         json sections = json::array();
+         for (const auto& [section, prefs] : p.section_prefs)
+           sections.push_back(json::array({section, prefs.state_flag, prefs.style}));
+         j["section_prefs"] = std::move(sections);
+       }
+       return j.empty() ? json() : j;
+     },
+     [](tag_t t, const json& v, const saved::Codec&) {
+       saved::as_object(v, {"prefs", "position", "flags", "section_prefs"}, "parts_list");
+       Plist read;
+       if (v.contains("prefs")) read.prefs = read_prefs(v["prefs"], "prefs");
+       if (v.contains("position")) read_reals(v["position"], 3, "position", read.position.data());
+       if (v.contains("flags")) {
+         const json& f = saved::as_list(v["flags"], 3, "flags");
+         for (std::size_t i = 0; i < 3; ++i) read.flags[i] = saved::as_bool(f[i], "flags");
+       }
+       if (v.contains("section_prefs"))
+         for (const json& s : saved::as_list(v["section_prefs"], 0, "section_prefs")) {
+           const std::vector<int> n = saved::as_ints(s, 3, "section_prefs entry");
+           if (!read.section_prefs.emplace(n[0], PLIST_prefs_s{n[1], n[2]}).second)
+             throw saved::BadValue("section_prefs names section " + std::to_string(n[0]) + " twice");
+         }
+       Plist& p = ma().plists[t];
+       read.objects = std::move(p.objects);
+       p = std::move(read);
+     }});
+
+// An image's flag, when on.
+[[maybe_unused]] const bool kSavedImageFlag = saved::add_member(
+    saved::Scope::item,
+    {"annotation_image_flag",
+     [](tag_t t, const saved::Codec&) -> json {
+       auto it = ma().image_flags.find(t);
+       return it != ma().image_flags.end() && it->second ? json(true) : json();
+     },
+     [](tag_t t, const json& v, const saved::Codec&) {
+       ma().image_flags[t] = saved::as_bool(v, "annotation_image_flag");
+     }});
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "zjhost/annotation.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -13,6 +14,29 @@ std::map<tag_t, zjhost::annot::BaseTypeData>& base_types() {
 }
 [[maybe_unused]] const bool kBaseTypesReset =
     (zjhost::register_reset_hook("base type objects", [] { base_types().clear(); }), true);
+
+// What a saved object keeps: its base type and kind texts and its value, each when set.
+[[maybe_unused]] const bool kSavedBaseTypes = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"base_type_data",
+     [](tag_t t, const zjhost::saved::Codec& codec) -> zjhost::saved::json {
+       auto it = base_types().find(t);
+       if (it == base_types().end()) return nullptr;
+       const zjhost::annot::BaseTypeData& d = it->second;
+       zjhost::saved::json j = zjhost::saved::json::object();
+       if (!d.base_type.empty()) j["base_type"] = codec.text(d.base_type);
+       if (!d.kind.empty()) j["kind"] = codec.text(d.kind);
+       if (d.value != 0) j["value"] = d.value;
+       return j.empty() ? zjhost::saved::json() : j;
+     },
+     [](tag_t t, const zjhost::saved::json& v, const zjhost::saved::Codec& codec) {
+       zjhost::saved::as_object(v, {"base_type", "kind", "value"}, "base_type_data");
+       zjhost::annot::BaseTypeData d;
+       if (v.contains("base_type")) d.base_type = codec.text(v["base_type"]);
+       if (v.contains("kind")) d.kind = codec.text(v["kind"]);
+       if (v.contains("value")) d.value = zjhost::saved::as_int(v["value"], "value");
+       base_types()[t] = std::move(d);
+     }});
 }  // namespace
 
 namespace Orv::Annot {

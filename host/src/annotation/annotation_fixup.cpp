@@ -15,6 +15,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
@@ -62,6 +63,48 @@ FixupStore& fs() {
 }
 [[maybe_unused]] const bool kFixupRegistered =
     (zjhost::register_reset_hook("annotation fixup", [] { fs() = FixupStore{}; }), true);
+
+namespace saved = zjhost::saved;
+
+// What a saved entity keeps of the fix-up pass: its integer attributes, as pairs of
+// the key ("class/title", or the title alone) and the value, by key.
+[[maybe_unused]] const bool kSavedAttributes = saved::add_member(
+    saved::Scope::item,
+    {"annotation_int_attributes",
+     [](tag_t t, const saved::Codec& codec) -> saved::json {
+       saved::json out = saved::json::array();
+       const auto& all = fs().attributes;
+       for (auto it = all.lower_bound({t, std::string()}); it != all.end() && it->first.first == t; ++it)
+         out.push_back({codec.text(it->first.second), it->second});
+       return out.empty() ? saved::json() : out;
+     },
+     [](tag_t t, const saved::json& v, const saved::Codec& codec) {
+       std::map<std::string, int> read;
+       for (const saved::json& a : saved::as_list(v, 0, "annotation_int_attributes")) {
+         const saved::json& pair = saved::as_list(a, 2, "attribute");
+         std::string key = codec.text(pair[0]);
+         if (!read.emplace(key, saved::as_int(pair[1], "attribute value")).second)
+           throw saved::BadValue("attribute " + key + " is given twice");
+       }
+       for (auto& [key, value] : read) fs().attributes[{t, key}] = value;
+     }});
+
+// And of a container: its members, in order (an emptied container stays one).
+[[maybe_unused]] const bool kSavedContainers = saved::add_member(
+    saved::Scope::item,
+    {"container_members",
+     [](tag_t t, const saved::Codec& codec) -> saved::json {
+       auto it = fs().containers.find(t);
+       if (it == fs().containers.end()) return nullptr;
+       saved::json out = saved::json::array();
+       for (tag_t m : it->second) out.push_back(codec.link(m));
+       return out;
+     },
+     [](tag_t t, const saved::json& v, const saved::Codec& codec) {
+       std::vector<tag_t> members;
+       for (const saved::json& m : saved::as_list(v, 0, "container_members")) members.push_back(codec.tag(m));
+       fs().containers[t] = std::move(members);
+     }});
 
 double& setting(const char* name) { return zjhost::annot::settings(CONTEXT_ask_work_part())[name]; }
 

@@ -12,6 +12,7 @@
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -98,6 +99,84 @@ OldEntityStore& oes() {
 }
 [[maybe_unused]] const bool kOldEntitiesReset =
     (zjhost::register_reset_hook("annotation old entities", [] { oes() = OldEntityStore{}; }), true);
+
+namespace saved = zjhost::saved;
+using saved::json;
+
+// What a saved part keeps: the names of a font table, in font-number order.
+[[maybe_unused]] const bool kSavedFonts = saved::add_member(
+    saved::Scope::item,
+    {"font_names",
+     [](tag_t t, const saved::Codec& codec) -> json {
+       auto it = oes().fonts.find(t);
+       if (it == oes().fonts.end() || it->second.names.empty()) return nullptr;
+       json out = json::array();
+       for (const std::string& name : it->second.names) out.push_back(codec.text(name));
+       return out;
+     },
+     [](tag_t t, const json& v, const saved::Codec& codec) {
+       FontTable read;
+       for (const json& n : saved::as_list(v, 0, "font_names")) {
+         std::string name = codec.text(n);
+         if (std::find(read.names.begin(), read.names.end(), name) != read.names.end())
+           throw saved::BadValue("font_names names \"" + name + "\" twice");
+         read.names.push_back(std::move(name));
+       }
+       oes().fonts[t] = std::move(read);
+     }});
+
+// And all a note made from note data holds: its lines, origin, colour, font and width,
+// orientation, int 92, sizes, angle (degrees) and vertical flag.
+const json& field(const json& v, const char* name) {
+  if (!v.contains(name)) throw saved::BadValue(std::string("note_data has no ") + name);
+  return v[name];
+}
+
+[[maybe_unused]] const bool kSavedNotes = saved::add_member(
+    saved::Scope::item,
+    {"note_data",
+     [](tag_t t, const saved::Codec& codec) -> json {
+       auto it = oes().notes.find(t);
+       if (it == oes().notes.end()) return nullptr;
+       const zjhost::annot::NoteFromData& n = it->second;
+       json lines = json::array();
+       for (const std::string& line : n.lines) lines.push_back(codec.text(line));
+       return json{{"lines", std::move(lines)},
+                   {"origin", json::array({n.origin[0], n.origin[1], n.origin[2]})},
+                   {"colour", n.colour},
+                   {"font", n.font},
+                   {"width", n.width},
+                   {"orientation", n.orientation},
+                   {"int_92", n.int_92},
+                   {"char_height", n.char_height},
+                   {"char_width_factor", n.char_width_factor},
+                   {"real_72", n.real_72},
+                   {"line_spacing", n.line_spacing},
+                   {"angle", n.angle},
+                   {"vertical", n.vertical}};
+     },
+     [](tag_t t, const json& v, const saved::Codec& codec) {
+       saved::as_object(v,
+                        {"lines", "origin", "colour", "font", "width", "orientation", "int_92", "char_height",
+                         "char_width_factor", "real_72", "line_spacing", "angle", "vertical"},
+                        "note_data");
+       zjhost::annot::NoteFromData n{};
+       for (const json& line : saved::as_list(field(v, "lines"), 0, "lines")) n.lines.push_back(codec.text(line));
+       const std::vector<double> origin = saved::as_reals(field(v, "origin"), 3, "origin");
+       std::copy(origin.begin(), origin.end(), n.origin);
+       n.colour = saved::as_int(field(v, "colour"), "colour");
+       n.font = saved::as_int(field(v, "font"), "font");
+       n.width = saved::as_int(field(v, "width"), "width");
+       n.orientation = saved::as_int(field(v, "orientation"), "orientation");
+       n.int_92 = saved::as_int(field(v, "int_92"), "int_92");
+       n.char_height = saved::as_real(field(v, "char_height"), "char_height");
+       n.char_width_factor = saved::as_real(field(v, "char_width_factor"), "char_width_factor");
+       n.real_72 = saved::as_real(field(v, "real_72"), "real_72");
+       n.line_spacing = saved::as_real(field(v, "line_spacing"), "line_spacing");
+       n.angle = saved::as_real(field(v, "angle"), "angle");
+       n.vertical = saved::as_bool(field(v, "vertical"), "vertical");
+       oes().notes[t] = std::move(n);
+     }});
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -37,6 +38,26 @@ Orv::OM::ClassId row_class() {
 }
 // Known from the load on, so that a part in the text form holding such objects reads back.
 [[maybe_unused]] const Orv::OM::ClassId kRowClass = row_class();
+
+// What a saved parts list keeps: its routing settings, in the order set.
+[[maybe_unused]] const bool kSavedSettings = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"routing_settings",
+     [](tag_t t, const zjhost::saved::Codec&) -> zjhost::saved::json {
+       auto it = lists().settings.find(t);
+       if (it == lists().settings.end() || it->second.empty()) return nullptr;
+       zjhost::saved::json out = zjhost::saved::json::array();
+       for (const auto& [setting, value] : it->second) out.push_back({setting, value});
+       return out;
+     },
+     [](tag_t t, const zjhost::saved::json& v, const zjhost::saved::Codec&) {
+       std::vector<std::pair<int, int>> settings;
+       for (const auto& s : zjhost::saved::as_list(v, 0, "routing_settings")) {
+         const std::vector<int> pair = zjhost::saved::as_ints(s, 2, "routing setting");
+         settings.emplace_back(pair[0], pair[1]);
+       }
+       lists().settings[t] = std::move(settings);
+     }});
 }  // namespace
 
 namespace Orv {
