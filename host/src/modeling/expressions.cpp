@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "system/hand_out.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -493,4 +494,42 @@ const bool kPartHooksRegistered =
     (zjhost::register_part_of_object_hook("concept model", &zjhost::modeling::part_of_cm_part),
      zjhost::register_part_of_object_hook("expressions", &zjhost::expr::part_of),
      zjhost::set_unloaded_file_hooks({&zjhost::expr::unloaded_file_of, &zjhost::expr::part_loaded}), true);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What a saved part holds of its scalars: the value, and the expression the scalar
+// follows.
+// ---------------------------------------------------------------------------
+namespace {
+using zjhost::saved::json;
+
+json write_scalar(tag_t t, const zjhost::saved::Codec& c) {
+  auto it = scalars().find(t);
+  if (it == scalars().end()) return nullptr;
+  json out{{"value", it->second}};
+  if (auto e = scalar_exps().find(t); e != scalar_exps().end()) out["expression"] = c.link(e->second);
+  return out;
+}
+void read_scalar(tag_t t, const json& v, const zjhost::saved::Codec& c) {
+  zjhost::saved::as_object(v, {"value", "expression"}, "scalar");
+  if (!v.contains("value")) throw zjhost::saved::BadValue("scalar must hold \"value\"");
+  const double value = zjhost::saved::as_real(v.at("value"), "value");
+  tag_t expression = NULL_TAG;
+  if (v.contains("expression")) {
+    expression = c.tag(v.at("expression"));
+    // An expression read from the part answers its formula (its attribute) as one made here.
+    static const Orv::OM::AttributeId formula = zjhost::attribute_id("Orv::EXP", "formula");
+    const Orv::OM::Object* o = zjhost::object_of_tag(expression);
+    if (o != nullptr && formulas().count(expression) == 0) {
+      auto f = o->attributes_.find(formula.id);
+      if (f != o->attributes_.end())
+        if (const auto* text = std::get_if<std::string>(&f->second)) formulas()[expression] = *text;
+    }
+  }
+  scalars()[t] = value;
+  if (expression != NULL_TAG) scalar_exps()[t] = expression;
+}
+
+[[maybe_unused]] const bool kSavedScalars =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"scalar", write_scalar, read_scalar});
 }  // namespace

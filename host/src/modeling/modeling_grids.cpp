@@ -4,12 +4,15 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace Orv {
@@ -118,7 +121,7 @@ FEAT_CACHE_param* FEAT_CACHE::AskParameter(FEAT_CACHE_param_ident_t identifier) 
   return dynamic_cast<FEAT_CACHE_param*>(TAG_ask_pointer_of_tag(it->second));
 }
 // Out-of-line destructors keep each class's type information in the host library.
-SKELETON_grid::~SKELETON_grid() = default;
+SKELETON_grid::~SKELETON_grid() { zjhost::rm::forget_entity(GetTag()); }
 FEAT_CACHE::~FEAT_CACHE() = default;
 FEAT_CACHE_param::~FEAT_CACHE_param() = default;
 FEAT_CACHE_param_real::~FEAT_CACHE_param_real() = default;
@@ -208,3 +211,76 @@ tag_t add_real(tag_t cache, FEAT_CACHE_param_ident_t identifier, double value) {
 }
 void set_feature_type(tag_t frec, int type) { store().feature_types[frec] = type; }
 }  // namespace zjhost::feat_cache
+
+// ---------------------------------------------------------------------------
+// What a saved part holds of its grids: the context word of each grid object and
+// the grid parameters set for the part, per context (the 112 bytes of the record in
+// hex).
+// ---------------------------------------------------------------------------
+namespace {
+using zjhost::saved::json;
+
+Orv::OM::Object* construct_grid(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) Orv::SKELETON_grid;
+}
+
+json write_grid_context(tag_t t, const zjhost::saved::Codec&) {
+  const auto* g = dynamic_cast<const Orv::SKELETON_grid*>(zjhost::object_of_tag(t));
+  return g == nullptr || g->grid_context == 0 ? json() : json(g->grid_context);
+}
+void read_grid_context(tag_t t, const json& v, const zjhost::saved::Codec&) {
+  auto* g = dynamic_cast<Orv::SKELETON_grid*>(zjhost::object_of_tag(t));
+  if (g == nullptr) throw zjhost::saved::BadValue("grid_context belongs to a grid object");
+  const int word = zjhost::saved::as_int(v, "grid_context");
+  if (word < -32768 || word > 32767) throw zjhost::saved::BadValue("grid_context must be a 16-bit integer");
+  g->grid_context = static_cast<std::int16_t>(word);
+}
+
+json write_grid_parameters(tag_t part, const zjhost::saved::Codec&) {
+  static const char digits[] = "0123456789abcdef";
+  json out = json::array();
+  for (const auto& [key, record] : store().parameters) {
+    if (key.first != part) continue;
+    std::string hex;
+    for (unsigned char b : record.bytes) {
+      hex += digits[b >> 4];
+      hex += digits[b & 0xf];
+    }
+    out.push_back(json::array({key.second, hex}));
+  }
+  return out.empty() ? json() : out;
+}
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+void read_grid_parameters(tag_t part, const json& v, const zjhost::saved::Codec&) {
+  std::map<int, SKEL_grid_s> read;
+  for (const json& e : zjhost::saved::as_list(v, 0, "grid_parameters")) {
+    const json& pair = zjhost::saved::as_list(e, 2, "a context's grid parameters");
+    const int context = zjhost::saved::as_int(pair[0], "grid context");
+    const std::size_t n = sizeof(SKEL_grid_s::bytes);
+    if (!pair[1].is_string() || pair[1].get_ref<const std::string&>().size() != 2 * n)
+      throw zjhost::saved::BadValue("grid parameters must be " + std::to_string(2 * n) + " hex digits");
+    const std::string& hex = pair[1].get_ref<const std::string&>();
+    SKEL_grid_s record;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
+      if (hi < 0 || lo < 0) throw zjhost::saved::BadValue("grid parameters must be lower-case hex digits");
+      record.bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    if (!read.emplace(context, record).second)
+      throw zjhost::saved::BadValue("grid context " + std::to_string(context) + " given twice");
+  }
+  for (const auto& [context, record] : read) store().parameters[{part, context}] = record;
+}
+
+[[maybe_unused]] const bool kSavedGrids =
+    (zjhost::set_host_class_constructor(Orv::SKELETON_grid_modelingClassId, &construct_grid, sizeof(Orv::SKELETON_grid)),
+     zjhost::set_host_class_constructor(Orv::SKELETON_grid_drawingClassId, &construct_grid, sizeof(Orv::SKELETON_grid)),
+     zjhost::set_host_class_constructor(Orv::SKELETON_grid_sketcherClassId, &construct_grid, sizeof(Orv::SKELETON_grid)),
+     true) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"grid_context", write_grid_context, read_grid_context}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part, {"grid_parameters", write_grid_parameters, read_grid_parameters});
+}  // namespace

@@ -12,6 +12,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/views.h"
 
 namespace Orv {
@@ -224,3 +225,17 @@ logical CONSTRAINT_is_point_on_line(tag_t constraint, tag_t view, const double p
   const double tol = EQ_ask_length_tolerance();
   return dist2 <= tol * tol;
 }
+
+// What a saved part holds of an old sketch element beside its records: the state
+// es8221 gave it (its words and geometry are what the host reads from the sketch).
+namespace {
+zjhost::saved::json write_element_state(tag_t t, const zjhost::saved::Codec&) {
+  auto it = store().elements.find(t);
+  return it == store().elements.end() || it->second.state == 0 ? zjhost::saved::json() : zjhost::saved::json(it->second.state);
+}
+void read_element_state(tag_t t, const zjhost::saved::json& v, const zjhost::saved::Codec&) {
+  store().elements[t].state = zjhost::saved::as_int(v, "sketch_element_state");
+}
+[[maybe_unused]] const bool kSavedElementStates = zjhost::saved::add_member(
+    zjhost::saved::Scope::item, {"sketch_element_state", write_element_state, read_element_state});
+}  // namespace

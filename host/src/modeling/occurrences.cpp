@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "modeling_saved.h"
 #include "om/flat_map.h"
 #include "zjhost/part.h"
 #include "zjhost/views.h"
@@ -686,3 +688,55 @@ logical OCC_ref_set_member(tag_t set, tag_t entity) {
   return s != nullptr && std::find(s->members_.begin(), s->members_.end(), entity) != s->members_.end();
 }
 void OCC_made_occurrenced(tag_t object) { zjhost::enter_j("OCC_made_occurrenced", object); }
+
+// ---------------------------------------------------------------------------
+// What a saved part holds of its reference sets and clearance datasets beside their
+// entities and objects: the members and matrix of a set, a dataset's transform.
+// ---------------------------------------------------------------------------
+namespace {
+namespace ms = zjhost::modeling_saved;
+using ms::json;
+using zjhost::saved::Codec;
+using zjhost::saved::Scope;
+
+Orv::OM::Object* construct_reference_set(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) Orv::ES_base_reference_set;
+}
+
+json write_set_members(tag_t t, const Codec& c) {
+  const Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(t);
+  return s == nullptr || s->members_.empty() ? json() : ms::links(s->members_, c);
+}
+void read_set_members(tag_t t, const json& v, const Codec& c) {
+  Orv::ES_base_reference_set* s = zjhost::occ::find_reference_set(t);
+  if (s == nullptr) throw zjhost::saved::BadValue("reference_set_members belong to a reference set");
+  s->members_ = ms::read_links(v, "reference_set_members", c);
+}
+
+json write_set_matrix(tag_t t, const Codec& c) {
+  const tag_t matrix = template_sets().matrices.find(t, NULL_TAG);
+  return matrix == NULL_TAG ? json() : c.link(matrix);
+}
+void read_set_matrix(tag_t t, const json& v, const Codec& c) { template_sets().matrices.set(t, c.tag(v)); }
+
+json write_clearance_transform(tag_t t, const Codec&) {
+  auto it = mo().transforms.find(t);
+  if (it == mo().transforms.end()) return nullptr;
+  return json{{"matrix", ms::reals(it->second.first.m, 16)}, {"scale", it->second.second}};
+}
+void read_clearance_transform(tag_t t, const json& v, const Codec&) {
+  zjhost::saved::as_object(v, {"matrix", "scale"}, "clearance_transform");
+  MTX4_s m;
+  ms::read_reals(ms::need(v, "matrix", "clearance_transform"), 16, "matrix", m.m);
+  mo().transforms[t] = {m, zjhost::saved::as_real(ms::need(v, "scale", "clearance_transform"), "scale")};
+}
+
+[[maybe_unused]] const bool kSavedOccurrences =
+    (zjhost::set_host_class_constructor(Orv::ES_base_reference_setClassId, &construct_reference_set,
+                                        sizeof(Orv::ES_base_reference_set)),
+     // Known from the load on, so that a part in the text form holding datasets reads back.
+     zjhost::register_host_class("Orv::CLEAR_dataset", "Orv::OM::TaggedObject"), true) &&
+    zjhost::saved::add_member(Scope::item, {"reference_set_members", write_set_members, read_set_members}) &&
+    zjhost::saved::add_member(Scope::item, {"reference_set_matrix", write_set_matrix, read_set_matrix}) &&
+    zjhost::saved::add_member(Scope::item, {"clearance_transform", write_clearance_transform, read_clearance_transform});
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include "zjhost/system.h"
 #include "zjhost/views.h"
+#include "modeling_saved.h"
 
 namespace {
 // What the associative objects were made of (defined with them, below).
@@ -940,6 +941,13 @@ std::map<tag_t, zjhost::so::MadeOf>& made() {
   return *m;
 }
 [[maybe_unused]] const bool kMadeReset = (zjhost::register_reset_hook("smart objects made of", [] { made().clear(); }), true);
+// Known from the load on, so that a part in the text form holding such objects reads back.
+[[maybe_unused]] const bool kMadeClasses =
+    (zjhost::register_host_class("POINT_conversion_point", "Orv::OM::TaggedObject"),
+     zjhost::register_host_class("ASSOC_view_mapped_point", "Orv::OM::TaggedObject"),
+     zjhost::register_host_class("ASSOC_annotation_point", "Orv::OM::TaggedObject"),
+     zjhost::register_host_class("POINT_on_surface", "Orv::OM::TaggedObject"),
+     zjhost::register_host_class("XFORM_point_xz_dirs", "Orv::OM::TaggedObject"), true);
 
 tag_t make_object(const char* cls_name, const char* maker, tag_t owner, std::vector<tag_t> tags) {
   const Orv::OM::ClassId cls = zjhost::register_host_class(cls_name, "Orv::OM::TaggedObject");
@@ -1034,4 +1042,126 @@ void XFORM_ask_point(tag_t xform, double point[3]) {
 namespace {
 // The work coordinate system's frame is its coordinate-system entity's.
 const bool kCsysFrameHook = (zjhost::set_csys_frame_hook(&v6062), true);
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What a saved part holds of its smart objects beside their attributes: the geometry
+// of directions, coordinate systems and transformations, what associative objects
+// were made of, the parameters of objects that keep them in no cell of their own,
+// extract transforms and the update and visibility options.
+// ---------------------------------------------------------------------------
+namespace {
+namespace ms = zjhost::modeling_saved;
+using ms::json;
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::Scope;
+
+json write_direction(tag_t t, const Codec&) {
+  auto it = geometry().directions.find(t);
+  if (it == geometry().directions.end()) return nullptr;
+  const zjhost::so::Direction& d = it->second;
+  return json{{"option", d.option}, {"point", ms::reals(d.point, 3)}, {"vector", ms::reals(d.vector, 3)}};
+}
+// The part a direction was made in is not written: a part links to nothing outside it.
+void read_direction(tag_t t, const json& v, const Codec&) {
+  zjhost::saved::as_object(v, {"option", "point", "vector"}, "so_direction");
+  zjhost::so::Direction d;
+  d.option = zjhost::saved::as_int(ms::need(v, "option", "so_direction"), "option");
+  ms::read_reals(ms::need(v, "point", "so_direction"), 3, "point", d.point);
+  ms::read_reals(ms::need(v, "vector", "so_direction"), 3, "vector", d.vector);
+  geometry().directions[t] = d;
+}
+
+json write_csys(tag_t t, const Codec&) {
+  auto it = geometry().csys.find(t);
+  if (it == geometry().csys.end()) return nullptr;
+  return json{{"origin", ms::reals(it->second.origin, 3)}, {"matrix", ms::reals(it->second.matrix, 9)}};
+}
+void read_csys(tag_t t, const json& v, const Codec&) {
+  zjhost::saved::as_object(v, {"origin", "matrix"}, "so_csys");
+  zjhost::so::Csys c;
+  ms::read_reals(ms::need(v, "origin", "so_csys"), 3, "origin", c.origin);
+  ms::read_reals(ms::need(v, "matrix", "so_csys"), 9, "matrix", c.matrix);
+  geometry().csys[t] = c;
+}
+
+// A transformation is an entity of the part it was made in.
+json write_xform(tag_t t, const Codec&) {
+  const zjhost::so::Xform* f = zjhost::so::find_xform(t);
+  if (f == nullptr) return nullptr;
+  return json{{"option", f->option}, {"origin", ms::reals(f->origin, 3)}, {"x", ms::reals(f->x, 3)},
+              {"y", ms::reals(f->y, 3)}, {"scale", f->scale}};
+}
+void read_xform(tag_t t, const json& v, const Codec&) {
+  zjhost::saved::as_object(v, {"option", "origin", "x", "y", "scale"}, "so_xform");
+  zjhost::so::Xform f;
+  f.part = PART_ask_part_of_object(t);
+  f.option = zjhost::saved::as_int(ms::need(v, "option", "so_xform"), "option");
+  ms::read_reals(ms::need(v, "origin", "so_xform"), 3, "origin", f.origin);
+  ms::read_reals(ms::need(v, "x", "so_xform"), 3, "x", f.x);
+  ms::read_reals(ms::need(v, "y", "so_xform"), 3, "y", f.y);
+  f.scale = zjhost::saved::as_real(ms::need(v, "scale", "so_xform"), "scale");
+  xforms()[t] = f;
+}
+
+json write_made_of(tag_t t, const Codec& c) {
+  auto it = made().find(t);
+  if (it == made().end()) return nullptr;
+  return json{{"maker", c.text(it->second.maker)}, {"owner", c.link(it->second.owner)},
+              {"tags", ms::links(it->second.tags, c)}};
+}
+void read_made_of(tag_t t, const json& v, const Codec& c) {
+  zjhost::saved::as_object(v, {"maker", "owner", "tags"}, "so_made_of");
+  zjhost::so::MadeOf m;
+  m.maker = c.text(ms::need(v, "maker", "so_made_of"));
+  m.owner = c.tag(ms::need(v, "owner", "so_made_of"));
+  m.tags = ms::read_links(ms::need(v, "tags", "so_made_of"), "tags", c);
+  made()[t] = std::move(m);
+}
+
+// Only the parameters kept in no cell: those in a cell are the object's attribute.
+json write_parms(tag_t t, const Codec& c) {
+  const tag_t parms = parms_of().get(t);
+  if (parms == NULL_TAG || zjhost::so::parms_cell_of(t) != nullptr) return nullptr;
+  return c.link(parms);
+}
+void read_parms(tag_t t, const json& v, const Codec& c) {
+  const tag_t parms = c.tag(v);
+  if (parms == NULL_TAG) return;
+  if (dynamic_cast<Orv::SO_parms*>(zjhost::object_of_tag(parms)) == nullptr)
+    throw BadValue("so_parms must link to a parameter object");
+  if (zjhost::so::parms_cell_of(t) != nullptr) throw BadValue("so_parms: the object keeps its parameters in a cell");
+  meet_tag(parms);
+  parms_of().set(t, parms);
+}
+
+json write_extract(tag_t t, const Codec& c) {
+  auto it = facts().extracts.find(t);
+  return it == facts().extracts.end() ? json() : c.link(it->second);
+}
+void read_extract(tag_t t, const json& v, const Codec& c) { facts().extracts[t] = c.tag(v); }
+
+json write_options(tag_t t, const Codec&) {
+  const int update = facts().update.get(t), visibility = facts().visibility.get(t);
+  if (update == 0 && visibility == 0) return nullptr;
+  json out = json::object();
+  if (update != 0) out["update"] = update;
+  if (visibility != 0) out["visibility"] = visibility;
+  return out;
+}
+void read_options(tag_t t, const json& v, const Codec&) {
+  zjhost::saved::as_object(v, {"update", "visibility"}, "so_options");
+  if (v.contains("update")) facts().update.set(t, zjhost::saved::as_int(v.at("update"), "update"));
+  if (v.contains("visibility")) facts().visibility.set(t, zjhost::saved::as_int(v.at("visibility"), "visibility"));
+}
+
+[[maybe_unused]] const bool kSavedSmartObjects =
+    zjhost::saved::add_member(Scope::item, {"so_direction", write_direction, read_direction}) &&
+    zjhost::saved::add_member(Scope::item, {"so_csys", write_csys, read_csys}) &&
+    zjhost::saved::add_member(Scope::item, {"so_xform", write_xform, read_xform}) &&
+    zjhost::saved::add_member(Scope::item, {"so_made_of", write_made_of, read_made_of}) &&
+    zjhost::saved::add_member(Scope::item, {"so_parms", write_parms, read_parms}) &&
+    zjhost::saved::add_member(Scope::item, {"so_extract", write_extract, read_extract}) &&
+    zjhost::saved::add_member(Scope::item, {"so_options", write_options, read_options});
 }  // namespace
