@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotation/annotation_saved_b.h"
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -512,3 +513,69 @@ Display display(tag_t annotation) {
 }
 const std::vector<tag_t>& created_pds() { return ps().created; }
 }  // namespace zjhost::pmi
+
+// What a saved part holds of its PMI: the global set with its members and release, the
+// displays' product definition, attribute, settings and objects, and each annotation's
+// transform.
+namespace {
+namespace kept = zjhost::annot::kept;
+using kept::json;
+
+// The transform class is known before a part that holds transforms is read.
+[[maybe_unused]] const bool kPmiSaved =
+    (xform_class(), true) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::part,
+        {"pmi_global_set",
+         [](tag_t part, const kept::Codec& c) -> json {
+           auto it = ps().set_of_part.find(part);
+           if (it == ps().set_of_part.end()) return nullptr;
+           auto s = ps().sets.find(it->second);
+           if (s == ps().sets.end()) return nullptr;
+           return json{{"set", c.link(it->second)},
+                       {"members", kept::links(s->second.members, c)},
+                       {"release", s->second.release}};
+         },
+         [](tag_t part, const json& v, const kept::Codec& c) {
+           const std::string what = "pmi_global_set";
+           zjhost::saved::as_object(v, {"set", "members", "release"}, what);
+           const tag_t set = c.tag(kept::at(v, "set", what));
+           if (!of_class(set, PMI_GLOBALSETClassId)) throw kept::BadValue(what + ": the set must be a PMI_GLOBALSET");
+           GlobalSet g;
+           g.part = part;
+           g.members = kept::tags(kept::at(v, "members", what), c, what + " members");
+           g.release = zjhost::saved::as_int(kept::at(v, "release", what), what + " release");
+           ps().sets[set] = std::move(g);
+           ps().set_of_part[part] = set;
+         }}) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"pmi_display",
+         [](tag_t t, const kept::Codec& c) -> json {
+           auto it = ps().displays.find(t);
+           if (it == ps().displays.end()) return nullptr;
+           const zjhost::pmi::Display& d = it->second;
+           return json{{"product_definition", c.link(d.pd)},
+                       {"attribute", c.link(d.attribute)},
+                       {"settings", kept::numbers(d.settings)},
+                       {"objects", kept::links(d.objects, c)}};
+         },
+         [](tag_t t, const json& v, const kept::Codec& c) {
+           const std::string what = "pmi_display";
+           zjhost::saved::as_object(v, {"product_definition", "attribute", "settings", "objects"}, what);
+           zjhost::pmi::Display d;
+           d.pd = c.tag(kept::at(v, "product_definition", what));
+           d.attribute = c.tag(kept::at(v, "attribute", what));
+           kept::read_ints(kept::at(v, "settings", what), d.settings, what + " settings");
+           d.objects = kept::tags(kept::at(v, "objects", what), c, what + " objects");
+           ps().displays[t] = std::move(d);
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"annotation_xform",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ps().xform_of.find(t);
+                                 return it == ps().xform_of.end() ? json() : c.link(it->second);
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) { ps().xform_of[t] = c.tag(v); }});
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -258,3 +259,30 @@ std::optional<double> origin_distance(tag_t dimension) {
   return it->second;
 }
 }  // namespace zjhost::annot
+
+// What a saved part holds of the regeneration data: an annotation's reference
+// coordinate and a dimension's origin distance.
+namespace {
+using zjhost::saved::json;
+
+[[maybe_unused]] const bool kRegenSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"reference_coordinate",
+                               [](tag_t t, const zjhost::saved::Codec&) -> json {
+                                 auto it = store().reference_coordinates.find(t);
+                                 return it == store().reference_coordinates.end() ? json() : json(it->second);
+                               },
+                               [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+                                 store().reference_coordinates[t] = zjhost::saved::as_reals(v, 3, "reference_coordinate");
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"origin_distance",
+                               [](tag_t t, const zjhost::saved::Codec&) -> json {
+                                 auto it = store().origin_distances.find(t);
+                                 return it == store().origin_distances.end() ? json() : json(it->second);
+                               },
+                               [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+                                 store().origin_distances[t] = zjhost::saved::as_real(v, "origin_distance");
+                               }});
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "annotation/annotation_saved_b.h"
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -208,7 +209,8 @@ void TABNOT_cell_free_prefs(TABNOT_cell_prefs_t* prefs) {
 }
 char* TABNOT_cell_ask_text(tag_t cell) {
   if (zjhost::enter("TABNOT_cell_ask_text", cell)) return nullptr;
-  const std::string& t = ts().texts[cell];
+  auto it = ts().texts.find(cell);
+  const std::string t = it == ts().texts.end() ? std::string() : it->second;
   char* out = static_cast<char*>(SM_alloc(t.size() + 1));
   if (out != nullptr) std::memcpy(out, t.c_str(), t.size() + 1);
   return out;
@@ -254,3 +256,35 @@ void set_pending_members(tag_t plist, std::vector<tag_t> members) { ts().pending
 void set_section_valid(tag_t section, bool valid) { ts().section_valid[section] = valid; }
 int open_cell_prefs() { return ts().open_prefs; }
 }  // namespace zjhost::annot
+
+// What a saved part holds of its cells: their texts and preferences.
+namespace {
+namespace kept = zjhost::annot::kept;
+using kept::json;
+
+[[maybe_unused]] const bool kTablesSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"cell_text",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ts().texts.find(t);
+                                 return it == ts().texts.end() ? json() : c.text(it->second);
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) { ts().texts[t] = c.text(v); }}) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"cell_preferences",
+         [](tag_t t, const kept::Codec& c) -> json {
+           auto it = ts().prefs.find(t);
+           if (it == ts().prefs.end()) return nullptr;
+           return json{{"spreadsheet", c.link(it->second.spreadsheet)}, {"style", it->second.style}};
+         },
+         [](tag_t t, const json& v, const kept::Codec& c) {
+           const std::string what = "cell_preferences";
+           zjhost::saved::as_object(v, {"spreadsheet", "style"}, what);
+           TABNOT_cell_prefs_t p;
+           p.spreadsheet = c.tag(kept::at(v, "spreadsheet", what));
+           p.style = zjhost::saved::as_int(kept::at(v, "style", what), what + " style");
+           ts().prefs[t] = p;
+         }});
+
+}  // namespace

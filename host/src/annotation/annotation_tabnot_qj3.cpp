@@ -7,6 +7,7 @@
 
 #include "zjhost/annotation_fixup.h"
 #include "zjhost/om.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 Orv::OM::AttributeId Orv::TABNOT::horiz_border_space_factorAttId =
@@ -89,3 +90,21 @@ void set_section_update(tag_t section, const std::array<double, 3>& computed, co
   state().updates[section] = SectionUpdate{computed, proposed};
 }
 }  // namespace zjhost::annot
+
+// What a saved part holds of a section: its position.
+namespace {
+using zjhost::saved::json;
+
+[[maybe_unused]] const bool kTabnotQj3Saved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"section_position",
+     [](tag_t t, const zjhost::saved::Codec&) -> json {
+       auto it = state().positions.find(t);
+       return it == state().positions.end() ? json() : json(it->second);
+     },
+     [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+       const std::vector<double> p = zjhost::saved::as_reals(v, 3, "section_position");
+       state().positions[t] = {p[0], p[1], p[2]};
+     }});
+
+}  // namespace

@@ -1,12 +1,17 @@
 // Tolerance features of the stand-in: flag bags and the relations the tolerance-feature
 // conversion walks, kept by tag; the tolerancing application's own work is recorded.
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <set>
 #include <vector>
 
+#include "annotation/annotation_saved_b.h"
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -459,3 +464,391 @@ void TOL_FEAT_MODEL_set_restraint(tag_t model, int restraint) {
   zjhost::enter_j("TOL_FEAT_MODEL_set_restraint", model, restraint);
 }
 void TOL_FEAT__set_restraint_condition(tag_t model) { zjhost::enter_j("TOL_FEAT__set_restraint_condition", model); }
+
+// What a saved part holds of its tolerance features: each tolerance object's state
+// (the values that differ from a new object's, by name), the designs of the part with
+// their rules, face sets and members.
+namespace {
+namespace kept = zjhost::annot::kept;
+using kept::json;
+using zjhost::tol::Object;
+
+// One value of a tolerance object: written when it differs from a new object's.
+struct Field {
+  const char* name;
+  std::function<json(const Object&, const kept::Codec&)> write;  // null for the default
+  std::function<void(Object&, const json&, const kept::Codec&, const std::string&)> read;
+};
+
+const Object& fresh() {
+  static const Object kFresh;
+  return kFresh;
+}
+
+template <typename T>
+Field plain(const char* name, T Object::*m) {
+  return {name,
+          [m](const Object& o, const kept::Codec&) -> json { return o.*m == fresh().*m ? json() : json(o.*m); },
+          [m](Object& o, const json& v, const kept::Codec&, const std::string& what) {
+            if constexpr (std::is_same_v<T, int>) o.*m = zjhost::saved::as_int(v, what);
+            else if constexpr (std::is_same_v<T, bool>) o.*m = zjhost::saved::as_bool(v, what);
+            else if constexpr (std::is_same_v<T, double>) o.*m = zjhost::saved::as_real(v, what);
+            else if constexpr (std::is_same_v<T, std::vector<int>>) o.*m = zjhost::saved::as_ints(v, 0, what);
+            else if constexpr (std::is_same_v<T, std::set<int>>) {
+              const std::vector<int> list = zjhost::saved::as_ints(v, 0, what);
+              o.*m = std::set<int>(list.begin(), list.end());
+            } else {
+              static_assert(std::is_same_v<T, std::vector<std::vector<int>>>);
+              (o.*m).clear();
+              for (const json& x : zjhost::saved::as_list(v, 0, what)) (o.*m).push_back(zjhost::saved::as_ints(x, 0, what));
+            }
+          }};
+}
+Field text(const char* name, std::string Object::*m) {
+  return {name,
+          [m](const Object& o, const kept::Codec& c) -> json { return (o.*m).empty() ? json() : c.text(o.*m); },
+          [m](Object& o, const json& v, const kept::Codec& c, const std::string&) { o.*m = c.text(v); }};
+}
+Field link(const char* name, tag_t Object::*m) {
+  return {name,
+          [m](const Object& o, const kept::Codec& c) -> json { return o.*m == NULL_TAG ? json() : c.link(o.*m); },
+          [m](Object& o, const json& v, const kept::Codec& c, const std::string&) { o.*m = c.tag(v); }};
+}
+Field links(const char* name, std::vector<tag_t> Object::*m) {
+  return {name,
+          [m](const Object& o, const kept::Codec& c) -> json { return (o.*m).empty() ? json() : kept::links(o.*m, c); },
+          [m](Object& o, const json& v, const kept::Codec& c, const std::string& what) { o.*m = kept::tags(v, c, what); }};
+}
+Field link_pair(const char* name, tag_t (Object::*m)[2]) {
+  return {name,
+          [m](const Object& o, const kept::Codec& c) -> json {
+            if ((o.*m)[0] == NULL_TAG && (o.*m)[1] == NULL_TAG) return nullptr;
+            return json::array({c.link((o.*m)[0]), c.link((o.*m)[1])});
+          },
+          [m](Object& o, const json& v, const kept::Codec& c, const std::string& what) {
+            const std::vector<tag_t> t = kept::tags(v, c, what, 2);
+            (o.*m)[0] = t[0];
+            (o.*m)[1] = t[1];
+          }};
+}
+template <typename T, std::size_t N>
+Field numbers(const char* name, T (Object::*m)[N]) {
+  return {name,
+          [m](const Object& o, const kept::Codec&) -> json {
+            if (std::equal(std::begin(o.*m), std::end(o.*m), std::begin(fresh().*m))) return nullptr;
+            return kept::numbers(o.*m);
+          },
+          [m](Object& o, const json& v, const kept::Codec&, const std::string& what) {
+            if constexpr (std::is_same_v<T, double>) {
+              kept::read_reals(v, o.*m, what);
+            } else {
+              static_assert(std::is_same_v<T, bool>);
+              const json& list = zjhost::saved::as_list(v, N, what);
+              for (std::size_t i = 0; i < N; ++i) (o.*m)[i] = zjhost::saved::as_bool(list[i], what);
+            }
+          }};
+}
+
+json zone_json(const FCF_zone_s& z) {
+  return json::array({z.kind, kept::numbers(z.modifiers), z.projected, z.value, z.half, z.extent});
+}
+FCF_zone_s zone_of(const json& v, const std::string& what) {
+  const json& l = zjhost::saved::as_list(v, 6, what);
+  FCF_zone_s z{};
+  z.kind = zjhost::saved::as_int(l[0], what);
+  kept::read_ints(l[1], z.modifiers, what);
+  z.projected = zjhost::saved::as_int(l[2], what);
+  z.value = zjhost::saved::as_real(l[3], what);
+  z.half = zjhost::saved::as_real(l[4], what);
+  z.extent = zjhost::saved::as_real(l[5], what);
+  return z;
+}
+
+const std::vector<Field>& fields() {
+  static const std::vector<Field> kFields = [] {
+    std::vector<Field> f{
+        plain("flags", &Object::flags),
+        plain("update_status", &Object::update_status),
+        plain("attribute_flags", &Object::attribute_flags),
+        plain("datum_kind", &Object::datum_kind),
+        plain("owner_kind", &Object::owner_kind),
+        plain("feature_type", &Object::feature_type),
+        link("geometric_definition", &Object::geometric_definition),
+        link("design", &Object::design),
+        links("fcfs", &Object::fcfs),
+        links("instances", &Object::instances),
+        links("datums", &Object::datums),
+        plain("consistent", &Object::consistent),
+        plain("modified", &Object::modified),
+        plain("needs_design", &Object::needs_design),
+        plain("free_state_fcf", &Object::free_state_fcf),
+        link("size_parms", &Object::size_parms),
+        links("gdt_views", &Object::gdt_views),
+        plain("limits_valid", &Object::limits_valid),
+        plain("limits_code", &Object::limits_code),
+        plain("checks", &Object::checks),
+        plain("keyword_table", &Object::keyword_table),
+        plain("rules_table", &Object::rules_table),
+        plain("unit", &Object::unit),
+        plain("kind", &Object::kind),
+        link_pair("frame_refs", &Object::frame_refs),
+        {"zones",
+         [](const Object& o, const kept::Codec&) -> json {
+           if (o.zones.empty()) return nullptr;
+           json out = json::array();
+           for (const FCF_zone_s& z : o.zones) out.push_back(zone_json(z));
+           return out;
+         },
+         [](Object& o, const json& v, const kept::Codec&, const std::string& what) {
+           o.zones.clear();
+           for (const json& z : zjhost::saved::as_list(v, 0, what)) o.zones.push_back(zone_of(z, what));
+         }},
+        plain("has_datum_features", &Object::has_datum_features),
+        links("datum_features", &Object::datum_features),
+        link("feature", &Object::feature),
+        link("instance", &Object::instance),
+        link("frame", &Object::frame),
+        link("owner", &Object::owner),
+        link("counterpart", &Object::counterpart),
+        links("frame_features", &Object::frame_features),
+        plain("symbol_index", &Object::symbol_index),
+        link("refers_to", &Object::refers_to),
+        links("children", &Object::children),
+        links("members", &Object::members),
+        link("datum_symbol", &Object::datum_symbol),
+        link("dimension", &Object::dimension),
+        plain("needs_update", &Object::needs_update),
+        numbers("size_values", &Object::size_values),
+        numbers("datum_ident", &Object::datum_ident),
+        link("tol_of_size", &Object::tol_of_size),
+        plain("assoc_dim_datum", &Object::assoc_dim_datum),
+        plain("dim_refpt", &Object::dim_refpt),
+        link("ext_line_assoc", &Object::ext_line_assoc),
+        plain("dim_value_type", &Object::dim_value_type),
+        plain("spec_kind", &Object::spec_kind),
+        plain("spec_value_type", &Object::spec_value_type),
+        plain("target_kind", &Object::target_kind),
+        links("target_objects", &Object::target_objects),
+        plain("planar_target", &Object::planar_target),
+        numbers("target_area", &Object::target_area),
+        plain("face_refs", &Object::face_refs),
+        plain("dim_face_refs", &Object::dim_face_refs),
+        plain("dimension_kind", &Object::dimension_kind),
+        plain("has_size", &Object::has_size),
+        link("directed_dimension", &Object::directed_dimension),
+        plain("directed_angular", &Object::directed_angular),
+        plain("convert_leaders", &Object::convert_leaders),
+        plain("generic_datum", &Object::generic_datum),
+        plain("param_percent", &Object::param_percent),
+        links("tolerances", &Object::tolerances),
+        plain("model_counts", &Object::model_counts),
+        link("referenced_object", &Object::referenced_object),
+        plain("geom_def_type", &Object::geom_def_type),
+        plain("planar", &Object::planar),
+        plain("face_ref_count", &Object::face_ref_count),
+        links("validation_set", &Object::validation_set),
+        plain("circular", &Object::circular),
+        plain("size_problem", &Object::size_problem),
+        plain("oppel", &Object::oppel),
+        link_pair("opposed", &Object::opposed),
+        text("keyword_text", &Object::keyword_text),
+        plain("subfeature_index", &Object::subfeature_index),
+        plain("fc_length_ident", &Object::fc_length_ident),
+        plain("has_size_attr", &Object::has_size_attr),
+        plain("size_attr", &Object::size_attr),
+        links("datum_bodies", &Object::datum_bodies),
+        link_pair("geom_bodies", &Object::geom_bodies),
+        links("frecs", &Object::frecs),
+        plain("fcf_unit", &Object::fcf_unit),
+        plain("assembly", &Object::assembly),
+        link("parent_feature", &Object::parent_feature),
+        link("face_map", &Object::face_map),
+        {"subfeatures",
+         [](const Object& o, const kept::Codec& c) -> json {
+           if (o.subfeatures.empty()) return nullptr;
+           json out = json::array();
+           for (const auto& [index, feature] : o.subfeatures) out.push_back(json::array({index, c.link(feature)}));
+           return out;
+         },
+         [](Object& o, const json& v, const kept::Codec& c, const std::string& what) {
+           o.subfeatures.clear();
+           for (const json& x : zjhost::saved::as_list(v, 0, what)) {
+             const json& pair = zjhost::saved::as_list(x, 2, what);
+             o.subfeatures[zjhost::saved::as_int(pair[0], what)] = c.tag(pair[1]);
+           }
+         }},
+        plain("tol_feat_dim", &Object::tol_feat_dim),
+        links("messages", &Object::messages),
+        plain("has_label", &Object::has_label),
+        text("label", &Object::label),
+        plain("wants_types", &Object::wants_types),
+        plain("datum_types", &Object::datum_types),
+        links("datum_members", &Object::datum_members),
+        link("datum", &Object::datum),
+        plain("pattern_kind", &Object::pattern_kind),
+        plain("allowed_types", &Object::allowed_types),
+        plain("rules", &Object::rules),
+        {"keywords",
+         [](const Object& o, const kept::Codec& c) -> json {
+           if (o.keywords.empty()) return nullptr;
+           json out = json::array();
+           for (const auto& [id, texts] : o.keywords) {
+             json one = json::array({id});
+             for (const std::string& t : texts) one.push_back(c.text(t));
+             out.push_back(std::move(one));
+           }
+           return out;
+         },
+         [](Object& o, const json& v, const kept::Codec& c, const std::string& what) {
+           o.keywords.clear();
+           for (const json& x : zjhost::saved::as_list(v, 0, what)) {
+             const json& one = zjhost::saved::as_list(x, 0, what);
+             if (one.empty()) throw kept::BadValue(what + ": a keyword is its id and its texts");
+             std::vector<std::string> texts;
+             for (std::size_t i = 1; i < one.size(); ++i) texts.push_back(c.text(one[i]));
+             o.keywords[zjhost::saved::as_int(one[0], what)] = std::move(texts);
+           }
+         }},
+    };
+    return f;
+  }();
+  return kFields;
+}
+
+// Lists of links sorted by the ids they name, so that the order does not hang on tags.
+json sorted_links(json list) {
+  std::stable_sort(list.begin(), list.end(), [](const json& a, const json& b) {
+    const json& x = a["tag"];
+    const json& y = b["tag"];
+    if (x.is_null() || y.is_null()) return !x.is_null() && y.is_null();
+    return x.get<long long>() < y.get<long long>();
+  });
+  return list;
+}
+
+[[maybe_unused]] const bool kToleranceSaved =
+    (face_set_class(), true) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"tolerance",
+         [](tag_t t, const kept::Codec& c) -> json {
+           auto it = ts().objects.find(t);
+           if (it == ts().objects.end()) return nullptr;
+           json out = json::object();
+           for (const Field& f : fields())
+             if (json v = f.write(it->second, c); !v.is_null()) out[f.name] = std::move(v);
+           return out.empty() ? json() : out;
+         },
+         [](tag_t t, const json& v, const kept::Codec& c) {
+           if (!v.is_object()) throw kept::BadValue("tolerance must be an object");
+           Object o;
+           for (auto it = v.begin(); it != v.end(); ++it) {
+             auto f = std::find_if(fields().begin(), fields().end(),
+                                   [&](const Field& x) { return it.key() == x.name; });
+             if (f == fields().end()) throw kept::BadValue("tolerance has an unknown member \"" + it.key() + "\"");
+             f->read(o, it.value(), c, "tolerance " + it.key());
+           }
+           ts().objects[t] = std::move(o);
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part,
+                              {"feature_designs",
+                               [](tag_t part, const kept::Codec& c) -> json {
+                                 json out = json::array();
+                                 for (const auto& [d, design] : ds().designs)
+                                   if (design.part == part) out.push_back(c.link(d));
+                                 return out.empty() ? json() : sorted_links(std::move(out));
+                               },
+                               [](tag_t part, const json& v, const kept::Codec& c) {
+                                 for (tag_t d : kept::tags(v, c, "feature_designs")) {
+                                   const Orv::OM::ClassId cls = zjhost::class_of_tag(d);
+                                   if (cls == 0 || !OM_IsSubClass(cls, FEAT_designClassId))
+                                     throw kept::BadValue("feature_designs must name designs");
+                                   ds().designs[d].part = part;
+                                 }
+                               }}) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"feature_design",
+         [](tag_t t, const kept::Codec& c) -> json {
+           auto it = ds().designs.find(t);
+           if (it == ds().designs.end()) return nullptr;
+           const zjhost::tol::Design& d = it->second;
+           return json{{"rules", kept::links(d.rules, c)},
+                       {"v17_frecs", kept::links(d.v17_frecs, c)},
+                       {"counters", json::array({c.link(d.counters[0]), c.link(d.counters[1])})},
+                       {"count", d.count},
+                       {"face_set", c.link(d.face_set)},
+                       {"caches", kept::links(d.caches, c)},
+                       {"kind", d.kind}};
+         },
+         [](tag_t t, const json& v, const kept::Codec& c) {
+           const std::string what = "feature_design";
+           zjhost::saved::as_object(v, {"rules", "v17_frecs", "counters", "count", "face_set", "caches", "kind"}, what);
+           zjhost::tol::Design& d = ds().designs[t];  // its part comes with the part's feature_designs
+           d.rules = kept::tags(kept::at(v, "rules", what), c, what + " rules");
+           d.v17_frecs = kept::tags(kept::at(v, "v17_frecs", what), c, what + " v17_frecs");
+           const std::vector<tag_t> counters = kept::tags(kept::at(v, "counters", what), c, what + " counters", 2);
+           d.counters[0] = counters[0];
+           d.counters[1] = counters[1];
+           d.count = zjhost::saved::as_int(kept::at(v, "count", what), what + " count");
+           d.face_set = c.tag(kept::at(v, "face_set", what));
+           d.caches = kept::tags(kept::at(v, "caches", what), c, what + " caches");
+           d.kind = zjhost::saved::as_int(kept::at(v, "kind", what), what + " kind");
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"feature_rule",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ds().rules.find(t);
+                                 if (it == ds().rules.end()) return nullptr;
+                                 return json{{"frecs", kept::links(it->second.frecs, c)},
+                                             {"indices", it->second.indices},
+                                             {"face_map", c.link(it->second.face_map)}};
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) {
+                                 const std::string what = "feature_rule";
+                                 zjhost::saved::as_object(v, {"frecs", "indices", "face_map"}, what);
+                                 zjhost::tol::Rule r;
+                                 r.frecs = kept::tags(kept::at(v, "frecs", what), c, what + " frecs");
+                                 r.indices = zjhost::saved::as_ints(kept::at(v, "indices", what), 0, what + " indices");
+                                 r.face_map = c.tag(kept::at(v, "face_map", what));
+                                 ds().rules[t] = std::move(r);
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"face_set_lists",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ds().sets.find(t);
+                                 if (it == ds().sets.end()) return nullptr;
+                                 json out = json::array();
+                                 for (int k = 0; k < 2; ++k)
+                                   out.push_back(it->second.has_list[k] ? kept::links(it->second.lists[k], c) : json());
+                                 return out;
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) {
+                                 const json& lists = zjhost::saved::as_list(v, 2, "face_set_lists");
+                                 zjhost::tol::FaceSet s;
+                                 for (std::size_t k = 0; k < 2; ++k) {
+                                   s.has_list[k] = !lists[k].is_null();
+                                   if (s.has_list[k]) s.lists[k] = kept::tags(lists[k], c, "face_set_lists list");
+                                 }
+                                 ds().sets[t] = std::move(s);
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"face_set_member",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ds().members.find(t);
+                                 if (it == ds().members.end()) return nullptr;
+                                 return json{{"face", c.link(it->second.face)},
+                                             {"split_count", it->second.split_count},
+                                             {"merge_count", it->second.merge_count}};
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) {
+                                 const std::string what = "face_set_member";
+                                 zjhost::saved::as_object(v, {"face", "split_count", "merge_count"}, what);
+                                 zjhost::tol::Member m;
+                                 m.face = c.tag(kept::at(v, "face", what));
+                                 m.split_count = zjhost::saved::as_int(kept::at(v, "split_count", what), what + " split_count");
+                                 m.merge_count = zjhost::saved::as_int(kept::at(v, "merge_count", what), what + " merge_count");
+                                 ds().members[t] = m;
+                               }});
+
+}  // namespace

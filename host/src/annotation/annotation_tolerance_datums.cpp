@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "annotation/annotation_saved_b.h"
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -308,3 +309,67 @@ int TOL_FEAT_conv_pattern_type(int pattern_type) {
   if (auto st = zjhost::enter("TOL_FEAT_conv_pattern_type", pattern_type)) return *st;
   return static_cast<int>(zjhost::answers().pop_int("TOL_FEAT_conv_pattern_type", pattern_type));
 }
+
+// What a saved part holds of its datums and tables: the datums made for the part, its
+// label table with the labels' annotations, and the keyword and rules tables of
+// tolerance models (the tables' contents are the tables' own tolerance state).
+namespace {
+namespace kept = zjhost::annot::kept;
+using kept::json;
+
+// The table classes are known before a part that holds such tables is read.
+const bool kTableClasses = (zjhost::register_host_class("ANNOT_label_table", "Orv::OM::TaggedObject"),
+                            zjhost::register_host_class("TOL_FEAT_keyword_table", "Orv::OM::TaggedObject"),
+                            zjhost::register_host_class("GDT_RULES_table", "Orv::OM::TaggedObject"), true);
+
+zjhost::saved::Member table_member(const char* name, std::map<tag_t, tag_t>& (*tables)()) {
+  return {name,
+          [tables](tag_t t, const kept::Codec& c) -> json {
+            auto it = tables().find(t);
+            return it == tables().end() ? json() : c.link(it->second);
+          },
+          [tables, name](tag_t t, const json& v, const kept::Codec& c) {
+            const tag_t table = c.tag(v);
+            if (zjhost::object_of_tag(table) == nullptr) throw kept::BadValue(std::string(name) + " must name an object");
+            tables()[t] = table;
+          }};
+}
+
+[[maybe_unused]] const bool kDatumsSaved =
+    kTableClasses &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part,
+                              {"tolerance_datums",
+                               [](tag_t part, const kept::Codec& c) -> json {
+                                 auto it = ds().datums.find(part);
+                                 return it == ds().datums.end() || it->second.empty() ? json()
+                                                                                      : kept::links(it->second, c);
+                               },
+                               [](tag_t part, const json& v, const kept::Codec& c) {
+                                 ds().datums[part] = kept::tags(v, c, "tolerance_datums");
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part,
+                              table_member("label_table", [] () -> std::map<tag_t, tag_t>& { return ds().label_tables; })) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              table_member("keyword_table", [] () -> std::map<tag_t, tag_t>& { return ds().keyword_tables; })) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              table_member("rules_table", [] () -> std::map<tag_t, tag_t>& { return ds().rules_tables; })) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"labels",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 auto it = ds().labels.find(t);
+                                 if (it == ds().labels.end() || it->second.empty()) return nullptr;
+                                 json out = json::array();
+                                 for (const auto& [label, annotation] : it->second)
+                                   out.push_back(json::array({c.text(label), c.link(annotation)}));
+                                 return out;
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) {
+                                 std::map<std::string, tag_t> labels;
+                                 for (const json& x : zjhost::saved::as_list(v, 0, "labels")) {
+                                   const json& pair = zjhost::saved::as_list(x, 2, "labels entry");
+                                   labels[c.text(pair[0])] = c.tag(pair[1]);
+                                 }
+                                 ds().labels[t] = std::move(labels);
+                               }});
+
+}  // namespace

@@ -2,6 +2,7 @@
 // and ID-symbol classes, ID-symbol elements, the annotation root, old appended-text
 // placements and the members annotations carry.
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -249,4 +251,28 @@ namespace {
 // The annotation state kept by tag goes with an object that OM_replace_object replaces.
 const bool replace_hook_registered =
     (zjhost::rm::register_replace_hook("annotation", &zjhost::annot::move_state), true);
+}  // namespace
+
+// What a saved part holds of an annotation's text blocks: each block's type, as
+// [block, type] pairs in block order.
+namespace {
+using zjhost::saved::json;
+
+[[maybe_unused]] const bool kV17Saved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"text_types",
+     [](tag_t t, const zjhost::saved::Codec&) -> json {
+       json out = json::array();
+       for (auto it = store().text_types.lower_bound({t, std::numeric_limits<int>::min()});
+            it != store().text_types.end() && it->first.first == t; ++it)
+         out.push_back(json::array({it->first.second, it->second}));
+       return out.empty() ? json() : out;
+     },
+     [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+       for (const json& pair : zjhost::saved::as_list(v, 0, "text_types")) {
+         const std::vector<int> p = zjhost::saved::as_ints(pair, 2, "text_types entry");
+         store().text_types[{t, p[0]}] = p[1];
+       }
+     }});
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -370,3 +371,34 @@ int ANN_TMP_ask_current_temp_data() {
 }
 
 void ANN_TMP_init_text_block_pointers(int temp_data) { zjhost::enter_j("ANN_TMP_init_text_block_pointers", temp_data); }
+
+// What a saved part holds of a crosshatch: its pattern lines in order, each as
+// [offset, count, [20 values]].
+namespace {
+using zjhost::saved::json;
+
+[[maybe_unused]] const bool kV9Saved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"crosshatch_lines",
+     [](tag_t t, const zjhost::saved::Codec&) -> json {
+       auto it = store().crosshatch.find(t);
+       if (it == store().crosshatch.end()) return nullptr;
+       json out = json::array();
+       for (const zjhost::annot::CrosshatchLine& l : it->second)
+         out.push_back(json::array({l.offset, l.count, l.values}));
+       return out;
+     },
+     [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+       std::vector<zjhost::annot::CrosshatchLine> lines;
+       for (const json& j : zjhost::saved::as_list(v, 0, "crosshatch_lines")) {
+         const json& l = zjhost::saved::as_list(j, 3, "crosshatch line");
+         zjhost::annot::CrosshatchLine line;
+         line.offset = zjhost::saved::as_int(l[0], "crosshatch line offset");
+         line.count = zjhost::saved::as_int(l[1], "crosshatch line count");
+         line.values = zjhost::saved::as_ints(l[2], kCrosshatchValues, "crosshatch line values");
+         lines.push_back(std::move(line));
+       }
+       store().crosshatch[t] = std::move(lines);
+     }});
+
+}  // namespace

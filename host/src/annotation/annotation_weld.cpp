@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "annotation/annotation_saved_b.h"
 #include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/modeling.h"
@@ -289,3 +291,208 @@ namespace zjhost::weld {
 const std::vector<Symbol>& symbols() { return ws().symbols; }
 void script_creation(int code, bool make_symbol) { ws().scripts.emplace_back(code, make_symbol); }
 }  // namespace zjhost::weld
+
+// What a saved part holds of its weld symbols: what each symbol was made of, the
+// line-arrow preferences and text parameters of annotations, blank states and the
+// part's weld-symbol standard.
+namespace {
+namespace kept = zjhost::annot::kept;
+using kept::json;
+using zjhost::saved::as_int;
+using zjhost::saved::as_object;
+using zjhost::saved::as_real;
+
+json leader_json(const WELD_SYM_leader_data_s& l) {
+  // Leaders past the last one that holds anything are left out.
+  std::size_t used = WELD_SYM_MAX_LEADERS;
+  auto empty = [](const WELD_SYM_leader_s& x) {
+    for (int i = 0; i < 3; ++i)
+      if (x.origin[i] != 0.0 || x.values[i] != 0.0) return false;
+    return true;
+  };
+  while (used > 0 && empty(l.leaders[used - 1])) --used;
+  json leaders = json::array();
+  for (std::size_t i = 0; i < used; ++i)
+    leaders.push_back(json::array({kept::numbers(l.leaders[i].origin), kept::numbers(l.leaders[i].values)}));
+  return json{{"count", l.count},         {"direction", l.direction}, {"peripheral", l.peripheral},
+              {"reserved", l.reserved},   {"leaders", std::move(leaders)}};
+}
+WELD_SYM_leader_data_s leader_of(const json& v) {
+  const std::string what = "weld_symbol leader";
+  as_object(v, {"count", "direction", "peripheral", "reserved", "leaders"}, what);
+  WELD_SYM_leader_data_s l{};
+  l.count = as_int(kept::at(v, "count", what), what + " count");
+  l.direction = as_int(kept::at(v, "direction", what), what + " direction");
+  l.peripheral = as_int(kept::at(v, "peripheral", what), what + " peripheral");
+  l.reserved = as_int(kept::at(v, "reserved", what), what + " reserved");
+  const json& leaders = zjhost::saved::as_list(kept::at(v, "leaders", what), 0, what + " leaders");
+  if (leaders.size() > WELD_SYM_MAX_LEADERS)
+    throw kept::BadValue(what + " holds at most " + std::to_string(WELD_SYM_MAX_LEADERS) + " leaders");
+  for (std::size_t i = 0; i < leaders.size(); ++i) {
+    const json& one = zjhost::saved::as_list(leaders[i], 2, what + " leader");
+    kept::read_reals(one[0], l.leaders[i].origin, what + " leader origin");
+    kept::read_reals(one[1], l.leaders[i].values, what + " leader values");
+  }
+  return l;
+}
+
+json weld_json(const zjhost::weld::Symbol& s, const kept::Codec& c) {
+  const PMI_WELD_data_s& d = s.data;
+  json tails = json::array();
+  for (const std::string& t : s.tails) tails.push_back(c.text(t));
+  json data{{"ref_line_type", d.ref_line_type},
+            {"peripheral_status", d.peripheral_status},
+            {"flag_status", d.flag_status},
+            {"stagger_status", d.stagger_status},
+            {"fork_type", d.fork_type},
+            {"basic_symbol", kept::numbers(d.basic_symbol)},
+            {"additional_symbol", kept::numbers(d.additional_symbol)},
+            {"symbol_size", d.symbol_size},
+            {"symbol_size_factor", d.symbol_size_factor},
+            {"prefix_code", kept::numbers(d.prefix_code)},
+            {"value_text", json::array({kept::fixed_text(d.value_text[0], c), kept::fixed_text(d.value_text[1], c)})},
+            {"dimension_text",
+             json::array({kept::fixed_text(d.dimension_text[0], c), kept::fixed_text(d.dimension_text[1], c)})},
+            {"tail_count", d.tail_count},
+            {"reference_point", kept::numbers(d.reference_point)},
+            {"standard", kept::fixed_text(d.standard, c)}};
+  return json{{"origin", kept::numbers(s.origin)},
+              {"leader", leader_json(s.leader)},
+              {"data", std::move(data)},
+              {"tails", std::move(tails)}};
+}
+zjhost::weld::Symbol weld_of(tag_t t, const json& v, const kept::Codec& c) {
+  const std::string what = "weld_symbol";
+  as_object(v, {"origin", "leader", "data", "tails"}, what);
+  zjhost::weld::Symbol s;
+  s.tag = t;
+  kept::read_reals(kept::at(v, "origin", what), s.origin, what + " origin");
+  s.leader = leader_of(kept::at(v, "leader", what));
+  const json& d = kept::at(v, "data", what);
+  const std::string w = what + " data";
+  as_object(d,
+            {"ref_line_type", "peripheral_status", "flag_status", "stagger_status", "fork_type", "basic_symbol",
+             "additional_symbol", "symbol_size", "symbol_size_factor", "prefix_code", "value_text", "dimension_text",
+             "tail_count", "reference_point", "standard"},
+            w);
+  PMI_WELD_data_s& o = s.data;
+  o = PMI_WELD_data_s{};
+  o.ref_line_type = as_int(kept::at(d, "ref_line_type", w), w + " ref_line_type");
+  o.peripheral_status = as_int(kept::at(d, "peripheral_status", w), w + " peripheral_status");
+  o.flag_status = as_int(kept::at(d, "flag_status", w), w + " flag_status");
+  o.stagger_status = as_int(kept::at(d, "stagger_status", w), w + " stagger_status");
+  o.fork_type = as_int(kept::at(d, "fork_type", w), w + " fork_type");
+  kept::read_ints(kept::at(d, "basic_symbol", w), o.basic_symbol, w + " basic_symbol");
+  kept::read_ints(kept::at(d, "additional_symbol", w), o.additional_symbol, w + " additional_symbol");
+  o.symbol_size = as_real(kept::at(d, "symbol_size", w), w + " symbol_size");
+  o.symbol_size_factor = as_real(kept::at(d, "symbol_size_factor", w), w + " symbol_size_factor");
+  kept::read_ints(kept::at(d, "prefix_code", w), o.prefix_code, w + " prefix_code");
+  for (const char* name : {"value_text", "dimension_text"}) {
+    const json& pair = zjhost::saved::as_list(kept::at(d, name, w), 2, w + " " + name);
+    auto& texts = std::string(name) == "value_text" ? o.value_text : o.dimension_text;
+    for (std::size_t i = 0; i < 2; ++i) kept::read_fixed_text(pair[i], texts[i], c, w + " " + name);
+  }
+  o.tail_count = as_int(kept::at(d, "tail_count", w), w + " tail_count");
+  kept::read_reals(kept::at(d, "reference_point", w), o.reference_point, w + " reference_point");
+  kept::read_fixed_text(kept::at(d, "standard", w), o.standard, c, w + " standard");
+  o.tail_texts = nullptr;
+  for (const json& tail : zjhost::saved::as_list(kept::at(v, "tails", what), 0, what + " tails"))
+    s.tails.push_back(c.text(tail));
+  return s;
+}
+
+json text_parms_json(const ANN_TEXT_parms_s& p) {
+  return json{{"colour", p.colour},         {"font", p.font},
+              {"density", p.density},       {"angle", p.angle},
+              {"char_size", p.char_size},   {"aspect_ratio", p.aspect_ratio},
+              {"gap_factor", p.gap_factor}, {"line_spacing", p.line_spacing}};
+}
+ANN_TEXT_parms_s text_parms_of(const json& v, const std::string& what) {
+  as_object(v, {"block", "colour", "font", "density", "angle", "char_size", "aspect_ratio", "gap_factor", "line_spacing"},
+            what);
+  ANN_TEXT_parms_s p{};
+  p.colour = as_int(kept::at(v, "colour", what), what + " colour");
+  p.font = as_int(kept::at(v, "font", what), what + " font");
+  p.density = as_int(kept::at(v, "density", what), what + " density");
+  p.angle = as_real(kept::at(v, "angle", what), what + " angle");
+  p.char_size = as_real(kept::at(v, "char_size", what), what + " char_size");
+  p.aspect_ratio = as_real(kept::at(v, "aspect_ratio", what), what + " aspect_ratio");
+  p.gap_factor = as_real(kept::at(v, "gap_factor", what), what + " gap_factor");
+  p.line_spacing = as_real(kept::at(v, "line_spacing", what), what + " line_spacing");
+  return p;
+}
+
+[[maybe_unused]] const bool kWeldSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"weld_symbol",
+                               [](tag_t t, const kept::Codec& c) -> json {
+                                 for (const zjhost::weld::Symbol& s : ws().symbols)
+                                   if (s.tag == t) return weld_json(s, c);
+                                 return nullptr;
+                               },
+                               [](tag_t t, const json& v, const kept::Codec& c) {
+                                 zjhost::weld::Symbol s = weld_of(t, v, c);
+                                 auto& list = ws().symbols;
+                                 auto it = std::find_if(list.begin(), list.end(),
+                                                        [t](const zjhost::weld::Symbol& x) { return x.tag == t; });
+                                 if (it != list.end()) *it = std::move(s);
+                                 else list.push_back(std::move(s));
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"line_arrow_preferences",
+                               [](tag_t t, const kept::Codec&) -> json {
+                                 auto it = ws().line_arrow.find(t);
+                                 if (it == ws().line_arrow.end()) return nullptr;
+                                 return json{{"colour", kept::numbers(it->second.colour)},
+                                             {"font", kept::numbers(it->second.font)},
+                                             {"width", kept::numbers(it->second.width)}};
+                               },
+                               [](tag_t t, const json& v, const kept::Codec&) {
+                                 const std::string what = "line_arrow_preferences";
+                                 as_object(v, {"colour", "font", "width"}, what);
+                                 ANN_line_arrow_prefs_s p{};
+                                 kept::read_ints(kept::at(v, "colour", what), p.colour, what + " colour");
+                                 kept::read_ints(kept::at(v, "font", what), p.font, what + " font");
+                                 kept::read_ints(kept::at(v, "width", what), p.width, what + " width");
+                                 ws().line_arrow[t] = p;
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"text_parameters",
+                               [](tag_t t, const kept::Codec&) -> json {
+                                 json out = json::array();
+                                 for (auto it = ws().text_parms.lower_bound({t, std::numeric_limits<int>::min()});
+                                      it != ws().text_parms.end() && it->first.first == t; ++it) {
+                                   json one{{"block", it->first.second}};
+                                   one.update(text_parms_json(it->second));
+                                   out.push_back(std::move(one));
+                                 }
+                                 return out.empty() ? json() : out;
+                               },
+                               [](tag_t t, const json& v, const kept::Codec&) {
+                                 for (const json& one : zjhost::saved::as_list(v, 0, "text_parameters")) {
+                                   const ANN_TEXT_parms_s p = text_parms_of(one, "text_parameters");
+                                   const int block = as_int(kept::at(one, "block", "text_parameters"),
+                                                            "text_parameters block");
+                                   ws().text_parms[{t, block}] = p;
+                                 }
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"blank_status",
+                               [](tag_t t, const kept::Codec&) -> json {
+                                 auto it = ws().blanked.find(t);
+                                 return it == ws().blanked.end() ? json() : json(it->second);
+                               },
+                               [](tag_t t, const json& v, const kept::Codec&) {
+                                 ws().blanked[t] = as_int(v, "blank_status");
+                               }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part,
+                              {"weld_symbol_standard",
+                               [](tag_t part, const kept::Codec&) -> json {
+                                 auto it = ws().weld_std.find(part);
+                                 return it == ws().weld_std.end() ? json() : json(it->second);
+                               },
+                               [](tag_t part, const json& v, const kept::Codec&) {
+                                 ws().weld_std[part] = as_int(v, "weld_symbol_standard");
+                               }});
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -334,3 +335,68 @@ bool member_logged(tag_t view) {
   return lb().logged.count(Orv::Drawing::ViewMember::GetViewMemberObject(view)) != 0;
 }
 }  // namespace zjhost::views
+
+// What a saved part keeps of the labels: per view its label pointer, label parameters
+// and letter, and the part's rotation label (of the part that holds the label).
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+[[maybe_unused]] const bool kLabelsSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"view_label_pointer",
+                               [](tag_t t, const Codec& c) -> json {
+                                 auto it = lb().label_pointers.find(t);
+                                 return it == lb().label_pointers.end() ? json() : c.link(it->second);
+                               },
+                               [](tag_t t, const json& v, const Codec& c) { lb().label_pointers[t] = c.tag(v); }}) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"view_label_parms",
+         [](tag_t t, const Codec& c) -> json {
+           auto it = lb().label_parms.find(t);
+           if (it == lb().label_parms.end()) return nullptr;
+           const VIEW_LABEL_prefs_s& p = it->second;
+           return json{{"kind", p.kind},
+                       {"letter_format", p.letter_format},
+                       {"line", p.line},
+                       {"text", c.text(std::string(p.text, strnlen(p.text, sizeof p.text)))}};
+         },
+         [](tag_t t, const json& v, const Codec& c) {
+           const std::string what = "view label parameters";
+           zjhost::saved::as_object(v, {"kind", "letter_format", "line", "text"}, what);
+           VIEW_LABEL_prefs_s p{};
+           p.kind = zjhost::saved::as_int(needed(v, "kind", what), "kind");
+           p.letter_format = zjhost::saved::as_int(needed(v, "letter_format", what), "letter_format");
+           p.line = zjhost::saved::as_int(needed(v, "line", what), "line");
+           const std::string text = c.text(needed(v, "text", what));
+           if (text.size() >= sizeof p.text || text.find('\0') != std::string::npos)
+             throw BadValue("text must be a text of at most " + std::to_string(sizeof p.text - 1) +
+                            " characters without a null");
+           std::memcpy(p.text, text.c_str(), text.size() + 1);
+           lb().label_parms[t] = p;
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"view_letter",
+                               [](tag_t t, const Codec& c) -> json {
+                                 auto it = lb().letters.find(t);
+                                 return it == lb().letters.end() ? json() : c.text(it->second);
+                               },
+                               [](tag_t t, const json& v, const Codec& c) { lb().letters[t] = c.text(v); }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part,
+                              {"drawings_rotation_label",
+                               [](tag_t, const Codec& c) -> json {
+                                 if (lb().rotation_label == NULL_TAG) return nullptr;
+                                 json link = c.link(lb().rotation_label);
+                                 // A label of another part is that part's.
+                                 return link.contains("tag") && link["tag"].is_null() ? json() : link;
+                               },
+                               [](tag_t, const json& v, const Codec& c) { lb().rotation_label = c.tag(v); }});
+
+}  // namespace

@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zjhost/files.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -149,3 +153,96 @@ void set_env_folders(std::optional<std::string> default_folder, std::optional<st
   state().user_folder = std::move(user_folder);
 }
 }  // namespace zjhost::views
+
+// A saved part keeps each view's environment cube: list file, placement, size, the
+// four settings and per wall its image, flags, texture and wall vectors.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+json reals_of(const double* values, int n) { return json(std::vector<double>(values, values + n)); }
+void put_reals(const json& v, int n, const std::string& what, double* out) {
+  const std::vector<double> r = zjhost::saved::as_reals(v, static_cast<std::size_t>(n), what);
+  std::copy(r.begin(), r.end(), out);
+}
+
+// Three vectors of three reals each, in order.
+void put_vectors(const json& v, const std::string& what, std::initializer_list<double*> outs) {
+  auto it = zjhost::saved::as_list(v, outs.size(), what).begin();
+  for (double* out : outs) put_reals(*it++, 3, what, out);
+}
+
+std::int64_t as_int64(const json& v, const std::string& what) {
+  if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX))
+    return v.get<std::int64_t>();
+  throw BadValue(what + " must be an integer of 64 bits");
+}
+
+json wall_of(const zjhost::views::EnvCube& cube, int i) {
+  const VIEW_wall_info_t& w = cube.infos[i];
+  const VIEW_wall_tex_rec_t& t = cube.textures[i];
+  const VIEW_env_wall_rec_t& e = cube.walls[i];
+  json texture = json::array(), wall = json::array();
+  for (const double* v : {t.n, t.d1, t.q}) texture.push_back(reals_of(v, 3));
+  for (const double* v : {e.d0, e.d1, e.p}) wall.push_back(reals_of(v, 3));
+  return json{{"image_kind", w.image_kind}, {"image", w.image}, {"tile", w.tile},       {"mirror", w.mirror},
+              {"visible", w.visible},       {"lit", w.lit},     {"size", w.size},       {"texture", texture},
+              {"wall", wall}};
+}
+
+void read_wall(const json& v, int i, zjhost::views::EnvCube& cube) {
+  const std::string what = "wall " + std::to_string(i + 1);
+  zjhost::saved::as_object(v, {"image_kind", "image", "tile", "mirror", "visible", "lit", "size", "texture", "wall"},
+                           what);
+  VIEW_wall_info_t& w = cube.infos[i];
+  w.image_kind = zjhost::saved::as_int(needed(v, "image_kind", what), what + " image_kind");
+  w.image = as_int64(needed(v, "image", what), what + " image");
+  w.tile = zjhost::saved::as_int(needed(v, "tile", what), what + " tile");
+  w.mirror = zjhost::saved::as_int(needed(v, "mirror", what), what + " mirror");
+  w.visible = zjhost::saved::as_int(needed(v, "visible", what), what + " visible");
+  w.lit = zjhost::saved::as_int(needed(v, "lit", what), what + " lit");
+  w.size = zjhost::saved::as_real(needed(v, "size", what), what + " size");
+  VIEW_wall_tex_rec_t& t = cube.textures[i];
+  put_vectors(needed(v, "texture", what), what + " texture", {t.n, t.d1, t.q});
+  VIEW_env_wall_rec_t& e = cube.walls[i];
+  put_vectors(needed(v, "wall", what), what + " wall", {e.d0, e.d1, e.p});
+}
+
+[[maybe_unused]] const bool kEnvSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"view_env_cube",
+     [](tag_t t, const Codec& c) -> json {
+       auto it = state().cubes.find(t);
+       if (it == state().cubes.end()) return nullptr;
+       const zjhost::views::EnvCube& cube = it->second;
+       json walls = json::array();
+       for (int i = 0; i < VIEW_ENV_WALLS; ++i) walls.push_back(wall_of(cube, i));
+       return json{{"list_file", c.text(cube.list_file)},
+                   {"matrix", reals_of(cube.matrix, 9)},
+                   {"origin", reals_of(cube.origin, 3)},
+                   {"size", cube.size},
+                   {"settings", json::array({cube.a, cube.b, cube.c, cube.d})},
+                   {"walls", std::move(walls)}};
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       const std::string what = "an environment cube";
+       zjhost::saved::as_object(v, {"list_file", "matrix", "origin", "size", "settings", "walls"}, what);
+       zjhost::views::EnvCube cube;
+       cube.list_file = c.text(needed(v, "list_file", what));
+       put_reals(needed(v, "matrix", what), 9, "matrix", cube.matrix);
+       put_reals(needed(v, "origin", what), 3, "origin", cube.origin);
+       cube.size = zjhost::saved::as_real(needed(v, "size", what), "size");
+       auto setting = zjhost::saved::as_list(needed(v, "settings", what), 4, "settings").begin();
+       for (int* out : {&cube.a, &cube.b, &cube.c}) *out = zjhost::saved::as_int(*setting++, "settings");
+       cube.d = zjhost::saved::as_bool(*setting, "settings");
+       auto wall = zjhost::saved::as_list(needed(v, "walls", what), VIEW_ENV_WALLS, "walls").begin();
+       for (int i = 0; i < VIEW_ENV_WALLS; ++i) read_wall(*wall++, i, cube);
+       state().cubes[t] = cube;
+     }});
+}  // namespace

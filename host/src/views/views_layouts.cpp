@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -177,3 +180,48 @@ int LAYER_ask_global_work() {
 namespace zjhost::views {
 void set_display_root(tag_t root) { state().root = root; }
 }  // namespace zjhost::views
+
+// A saved part keeps the perspective of each view of a layout, on the layout, its views
+// in the order of their ids in the part.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+// The id a link names (-1 for none outside the part, 0 for none).
+double link_key(const json& link) {
+  const json& id = link.is_object() && link.contains("tag") ? link["tag"] : json();
+  return id.is_number() ? id.get<double>() : -1.0;
+}
+
+[[maybe_unused]] const bool kPerspectivesSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"layout_view_perspectives",
+     [](tag_t t, const Codec& c) -> json {
+       const auto& all = state().perspectives;
+       std::vector<json> list;
+       for (auto it = all.lower_bound({t, NULL_TAG}); it != all.end() && it->first.first == t; ++it)
+         list.push_back(json{{"view", c.link(it->first.second)},
+                             {"flags", it->second.flags},
+                             {"distance", it->second.distance}});
+       if (list.empty()) return nullptr;
+       std::stable_sort(list.begin(), list.end(),
+                        [](const json& a, const json& b) { return link_key(a["view"]) < link_key(b["view"]); });
+       return json(std::move(list));
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       for (const json& p : zjhost::saved::as_list(v, 0, "layout view perspectives")) {
+         const std::string what = "a view perspective";
+         zjhost::saved::as_object(p, {"view", "flags", "distance"}, what);
+         DSS_perspective_t perspective;
+         perspective.flags = zjhost::saved::as_int(needed(p, "flags", what), "flags");
+         perspective.distance = zjhost::saved::as_real(needed(p, "distance", what), "distance");
+         state().perspectives[{t, c.tag(needed(p, "view", what))}] = perspective;
+       }
+     }});
+}  // namespace

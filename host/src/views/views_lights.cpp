@@ -1,5 +1,6 @@
 // Light sources of modeling views: descriptions kept per light entity, the links of
 // views to their lights in link order, and the display's old light orientation.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -119,3 +121,77 @@ std::vector<tag_t> light_links(tag_t view) {
   return it == state().links.end() ? std::vector<tag_t>{} : it->second;
 }
 }  // namespace zjhost::views
+
+// A saved part keeps each light source's description and each view's links to its
+// light sources, in link order.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+json reals_of(const double v[3]) { return json::array({v[0], v[1], v[2]}); }
+void put_reals(const json& v, const char* key, double out[3]) {
+  const std::vector<double> r = zjhost::saved::as_reals(needed(v, key, "a light source"), 3, key);
+  std::copy(r.begin(), r.end(), out);
+}
+
+[[maybe_unused]] const bool kLightsSaved =
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"light_source",
+         [](tag_t t, const Codec& c) -> json {
+           auto it = state().lights.find(t);
+           if (it == state().lights.end()) return nullptr;
+           const SH_light_t& d = it->second;
+           return json{{"name", c.text(d.name.utf8())},
+                       {"type", d.type},
+                       {"on", d.on},
+                       {"intensity", d.intensity},
+                       {"colour", reals_of(d.colour)},
+                       {"direction", reals_of(d.direction)},
+                       {"position", reals_of(d.position)},
+                       {"ints", json::array({d.ints[0], d.ints[1], d.ints[2]})},
+                       {"scale", d.scale},
+                       {"flag", d.flag},
+                       {"cone", reals_of(d.cone)}};
+         },
+         [](tag_t t, const json& v, const Codec& c) {
+           const std::string what = "a light source";
+           zjhost::saved::as_object(v, {"name", "type", "on", "intensity", "colour", "direction", "position", "ints",
+                                        "scale", "flag", "cone"},
+                                    what);
+           SH_light_t d;
+           d.name = UString(c.text(needed(v, "name", what)));
+           d.type = zjhost::saved::as_int(needed(v, "type", what), "type");
+           d.on = zjhost::saved::as_int(needed(v, "on", what), "on");
+           d.intensity = zjhost::saved::as_real(needed(v, "intensity", what), "intensity");
+           put_reals(v, "colour", d.colour);
+           put_reals(v, "direction", d.direction);
+           put_reals(v, "position", d.position);
+           const std::vector<int> ints = zjhost::saved::as_ints(needed(v, "ints", what), 3, "ints");
+           std::copy(ints.begin(), ints.end(), d.ints);
+           d.scale = zjhost::saved::as_real(needed(v, "scale", what), "scale");
+           d.flag = zjhost::saved::as_int(needed(v, "flag", what), "flag");
+           put_reals(v, "cone", d.cone);
+           state().lights[t] = d;
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"view_light_links",
+                               [](tag_t t, const Codec& c) -> json {
+                                 auto it = state().links.find(t);
+                                 if (it == state().links.end() || it->second.empty()) return nullptr;
+                                 json list = json::array();
+                                 for (tag_t light : it->second) list.push_back(c.link(light));
+                                 return list;
+                               },
+                               [](tag_t t, const json& v, const Codec& c) {
+                                 std::vector<tag_t> links;
+                                 for (const json& link : zjhost::saved::as_list(v, 0, "light links"))
+                                   links.push_back(c.tag(link));
+                                 if (!links.empty()) state().links[t] = std::move(links);
+                               }});
+}  // namespace

@@ -3,7 +3,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "zjhost/part.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -12,6 +15,8 @@ namespace {
 struct PaletteState {
   std::map<int, std::string> labels;
   std::map<int, std::array<double, 3>> colours;  // slots set since the reset
+  std::set<int> named;                            // slots UICO_set_color named
+  tag_t part = NULL_TAG;  // the part whose palette the set slots are (the work part then)
 };
 
 constexpr int kSlots = 216;
@@ -85,7 +90,11 @@ void UICO_set_color(int index, int kind, const char* name, const double rgb[3]) 
     return;
   }
   if (rgb != nullptr) ps().colours[index] = {rgb[0], rgb[1], rgb[2]};
-  if (name != nullptr) ps().labels[index] = name;
+  if (name != nullptr) {
+    ps().labels[index] = name;
+    ps().named.insert(index);
+  }
+  if (ps().part == NULL_TAG) ps().part = zjhost::work_part();
 }
 
 void ES_set_shading_type(tag_t view, int type) { zjhost::enter_j("ES_set_shading_type", view, type); }
@@ -101,3 +110,45 @@ std::vector<double> palette_colour(int index) {
   return {c[0], c[1], c[2]};
 }
 }  // namespace zjhost::views
+
+// A saved part keeps the palette slots set in it (by a migration of its colour table):
+// per slot its colour and name, those set.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+[[maybe_unused]] const bool kPaletteSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::part,
+    {"palette_colours",
+     [](tag_t part, const Codec& c) -> json {
+       if (part != ps().part || part == NULL_TAG) return nullptr;
+       std::set<int> slots(ps().named);
+       for (const auto& [index, rgb] : ps().colours) slots.insert(index);
+       json list = json::array();
+       for (int index : slots) {
+         json slot{{"index", index}};
+         if (auto it = ps().colours.find(index); it != ps().colours.end()) slot["rgb"] = it->second;
+         if (ps().named.count(index) != 0) slot["name"] = c.text(ps().labels[index]);
+         list.push_back(std::move(slot));
+       }
+       return list.empty() ? json() : list;
+     },
+     [](tag_t part, const json& v, const Codec& c) {
+       for (const json& slot : zjhost::saved::as_list(v, 0, "palette colours")) {
+         zjhost::saved::as_object(slot, {"index", "rgb", "name"}, "a palette slot");
+         if (!slot.contains("index")) throw BadValue("a palette slot needs \"index\"");
+         const int index = zjhost::saved::as_int(slot["index"], "index");
+         if (index < 1 || index > kSlots) throw BadValue("index must be a palette slot 1.." + std::to_string(kSlots));
+         if (slot.contains("rgb")) {
+           const std::vector<double> rgb = zjhost::saved::as_reals(slot["rgb"], 3, "rgb");
+           ps().colours[index] = {rgb[0], rgb[1], rgb[2]};
+         }
+         if (slot.contains("name")) {
+           ps().labels[index] = c.text(slot["name"]);
+           ps().named.insert(index);
+         }
+       }
+       ps().part = part;
+     }});
+}  // namespace

@@ -2,14 +2,17 @@
 // sequences, layer masks and view-dependent edits of the section steps.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "system/hand_out.h"
 #include "views_internal.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -246,3 +249,100 @@ void SX_ask_sxviews_of_sxline(tag_t line, int* count, tag_t** views) {
   if (zjhost::enter("SX_ask_sxviews_of_sxline", line)) return;
   zjhost::detail::hand_out(section_views_of(line), count, views);
 }
+
+// What a saved part keeps of section lines and views: the numbered fields of a line,
+// the state of a section view, and an entity's view-dependent edits by view (views in
+// the order of their ids in the part).
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+// The id a link names (-1 for one outside the part, 0 for none).
+double link_key(const json& link) {
+  const json& id = link.is_object() && link.contains("tag") ? link["tag"] : json();
+  return id.is_number() ? id.get<double>() : -1.0;
+}
+
+json display_of(const zjhost::views::SectionDisplay& d) {
+  json j = json::object();
+  if (d.erased) j["erased"] = true;
+  if (d.entire) j["entire"] = *d.entire;
+  if (!d.edits.empty()) {
+    json edits = json::array();
+    for (const ES_VDE_edit_s& e : d.edits) edits.push_back(std::vector<int>(e.values, e.values + 8));
+    j["edits"] = std::move(edits);
+  }
+  return j;
+}
+
+[[maybe_unused]] const bool kSectionsSaved =
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"sxline_fields",
+         [](tag_t t, const Codec&) -> json {
+           json list = json::array();
+           for (auto it = fields().lower_bound({t, INT_MIN}); it != fields().end() && it->first.first == t; ++it)
+             list.push_back(json{{"field", it->first.second}, {"values", it->second}});
+           return list.empty() ? json() : list;
+         },
+         [](tag_t t, const json& v, const Codec&) {
+           for (const json& f : zjhost::saved::as_list(v, 0, "section-line fields")) {
+             zjhost::saved::as_object(f, {"field", "values"}, "a section-line field");
+             const int field = zjhost::saved::as_int(needed(f, "field", "a section-line field"), "field");
+             fields()[{t, field}] = zjhost::saved::as_reals(needed(f, "values", "a section-line field"), 0, "values");
+           }
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"sxview_status",
+                               [](tag_t t, const Codec&) -> json {
+                                 auto it = ss().sxview_status.find(t);
+                                 return it == ss().sxview_status.end() ? json() : json(it->second);
+                               },
+                               [](tag_t t, const json& v, const Codec&) {
+                                 ss().sxview_status[t] = zjhost::saved::as_int(v, "sxview_status");
+                               }}) &&
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"view_dependent_edits",
+         [](tag_t t, const Codec& c) -> json {
+           const auto& all = ss().vde;
+           std::vector<json> list;
+           for (auto it = all.lower_bound({t, NULL_TAG}); it != all.end() && it->first.first == t; ++it) {
+             json d = display_of(it->second);
+             if (d.empty()) continue;  // as no edits at all
+             json entry = json{{"view", c.link(it->first.second)}};
+             entry.update(d);
+             list.push_back(std::move(entry));
+           }
+           if (list.empty()) return nullptr;
+           std::stable_sort(list.begin(), list.end(),
+                            [](const json& a, const json& b) { return link_key(a["view"]) < link_key(b["view"]); });
+           return json(std::move(list));
+         },
+         [](tag_t t, const json& v, const Codec& c) {
+           for (const json& e : zjhost::saved::as_list(v, 0, "view-dependent edits")) {
+             const std::string what = "the edits in a view";
+             zjhost::saved::as_object(e, {"view", "erased", "entire", "edits"}, what);
+             zjhost::views::SectionDisplay d;
+             if (e.contains("erased")) d.erased = zjhost::saved::as_bool(e["erased"], "erased");
+             if (e.contains("entire")) {
+               const std::vector<int> w = zjhost::saved::as_ints(e["entire"], 4, "entire");
+               d.entire = std::array<int, 4>{w[0], w[1], w[2], w[3]};
+             }
+             if (e.contains("edits"))
+               for (const json& edit : zjhost::saved::as_list(e["edits"], 0, "edits")) {
+                 const std::vector<int> w = zjhost::saved::as_ints(edit, 8, "an edit");
+                 ES_VDE_edit_s out{};
+                 std::copy(w.begin(), w.end(), out.values);
+                 d.edits.push_back(out);
+               }
+             ss().vde[{t, c.tag(needed(e, "view", what))}] = std::move(d);
+           }
+         }});
+}  // namespace

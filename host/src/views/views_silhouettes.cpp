@@ -2,12 +2,14 @@
 // copies onto the current layer, display words, and the curves made from the
 // geometry of old silhouette groups.
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -210,3 +212,46 @@ bool copy_to_layer_open() { return sil().copying; }
 void put_on_copy_list(tag_t entity, tag_t copy) { sil().copies[entity] = copy; }
 int live_sets() { return static_cast<int>(sil().sets.size()); }
 }  // namespace zjhost::views
+
+// A saved part keeps a silhouette curve's data (its face and four values) and the
+// geometry of an entity that eswgeo gave it.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+[[maybe_unused]] const bool kSilhouettesSaved =
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"silhouette_data",
+         [](tag_t t, const Codec& c) -> json {
+           auto it = sil().data.find(t);
+           if (it == sil().data.end()) return nullptr;
+           const SL_data_s& d = it->second;
+           return json{{"face", c.link(d.face)}, {"type", d.type},     {"style", d.style},
+                       {"extra1", d.extra1},     {"extra2", d.extra2}};
+         },
+         [](tag_t t, const json& v, const Codec& c) {
+           const std::string what = "silhouette data";
+           zjhost::saved::as_object(v, {"face", "type", "style", "extra1", "extra2"}, what);
+           SL_data_s d{};
+           d.type = zjhost::saved::as_int(needed(v, "type", what), "type");
+           d.style = zjhost::saved::as_int(needed(v, "style", what), "style");
+           d.extra1 = zjhost::saved::as_int(needed(v, "extra1", what), "extra1");
+           d.extra2 = zjhost::saved::as_int(needed(v, "extra2", what), "extra2");
+           d.face = c.tag(needed(v, "face", what));
+           sil().data[t] = d;
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"silhouette_geometry",
+                               [](tag_t t, const Codec& c) -> json {
+                                 auto it = sil().geometry.find(t);
+                                 return it == sil().geometry.end() ? json() : c.link(it->second);
+                               },
+                               [](tag_t t, const json& v, const Codec& c) { sil().geometry[t] = c.tag(v); }});
+}  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "zjhost/evaluators.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -273,3 +275,66 @@ std::vector<double> pictorial_matrix(tag_t line) {
 }
 void set_solid_visibility(tag_t solid, tag_t view, bool visible) { sx().visible[{solid, view}] = visible; }
 }  // namespace zjhost::views
+
+// A saved part keeps of section lines and segments what the conversions gave them:
+// a line's numbered data, cached hinge vector and pictorial matrix, and a segment's
+// data.
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+const json& needed(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+// A member whose value is a list of reals kept per entity.
+zjhost::saved::Member reals_member(const char* name, std::map<tag_t, std::vector<double>>& (*map)(),
+                                   std::size_t n) {
+  return {name,
+          [map](tag_t t, const Codec&) -> json {
+            auto it = map().find(t);
+            return it == map().end() ? json() : json(it->second);
+          },
+          [map, name, n](tag_t t, const json& v, const Codec&) { map()[t] = zjhost::saved::as_reals(v, n, name); }};
+}
+std::map<tag_t, std::vector<double>>& hinges() { return sx().hinge; }
+std::map<tag_t, std::vector<double>>& pictorial_matrices() { return sx().pictorial_set; }
+
+[[maybe_unused]] const bool kSxLinesSaved =
+    zjhost::saved::add_member(
+        zjhost::saved::Scope::item,
+        {"sxline_ftn_data",
+         [](tag_t t, const Codec&) -> json {
+           auto it = sx().ftn.find(t);
+           if (it == sx().ftn.end()) return nullptr;
+           return json{{"ints", it->second.first}, {"reals", it->second.second}};
+         },
+         [](tag_t t, const json& v, const Codec&) {
+           const std::string what = "section-line data";
+           zjhost::saved::as_object(v, {"ints", "reals"}, what);
+           const std::vector<int> ints = zjhost::saved::as_ints(needed(v, "ints", what), SX_FTN_INTS, "ints");
+           const std::vector<double> reals =
+               zjhost::saved::as_reals(needed(v, "reals", what), SX_FTN_REALS, "reals");
+           auto& d = sx().ftn[t];
+           std::copy(ints.begin(), ints.end(), d.first.begin());
+           std::copy(reals.begin(), reals.end(), d.second.begin());
+         }}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item, reals_member("sxline_hinge_vector", &hinges, 2)) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              reals_member("sxline_pictorial_matrix", &pictorial_matrices, 9)) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"sxseg_data",
+                               [](tag_t t, const Codec&) -> json {
+                                 auto it = sx().seg_data.find(t);
+                                 if (it == sx().seg_data.end()) return nullptr;
+                                 return std::vector<int>(it->second.values, it->second.values + 6);
+                               },
+                               [](tag_t t, const json& v, const Codec&) {
+                                 const std::vector<int> values = zjhost::saved::as_ints(v, 6, "sxseg_data");
+                                 SX_sxseg_data_s d{};
+                                 std::copy(values.begin(), values.end(), d.values);
+                                 sx().seg_data[t] = d;
+                               }});
+}  // namespace
