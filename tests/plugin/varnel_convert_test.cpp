@@ -398,9 +398,12 @@ TEST(VarnelConvert, TheMotionSampleShowsNamesAndNewMotionObjects) {
                            "  name: + \"PUSH_MAG\"\n", "object created -> 17 class KMC_link_init_vel\n",
                            "object created -> 18 class KMC_connecting_object\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  // the old driver record goes
-  EXPECT_NE(r.out.find("entity 8 \"J1\" -> 4 type 86 subtype 3\n  record 3085126 removed\n    - [1, \"SIN(TIME)*10   \"]\n"),
-            std::string::npos);
+  // the old driver record goes, its text now the driver's function
+  EXPECT_NE(r.out.find("entity 8 \"J1\" -> 4 type 86 subtype 3\n  motion_object: + {\"driver\": {\"kind\": 3, "
+                       "\"function\": {\"tag\": 14}, \"values\": [0.0, 0.0, 0.0, 0.0]}}\n  record 3085126 removed\n"
+                       "    - [1, \"SIN(TIME)*10   \"]\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // The shipped revision-12 sample carries a concept-model and an expression section:

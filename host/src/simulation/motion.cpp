@@ -1,18 +1,21 @@
 // Motion and CAE applications of the host stand-in.
 #include "zjhost/motion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "zjhost/expressions.h"
 #include "zjhost/modeling.h"
 #include "zjhost/rm.h"
 
 #include "zjhost/part.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 // ===========================================================================
@@ -440,6 +443,239 @@ void set_link_of_geom(tag_t geometry, tag_t link) { ::motion().link_of_geometry[
 void set_packaging(tag_t object, tag_t connecting_object) { state(object).packaging = connecting_object; }
 
 }  // namespace zjhost::motion
+
+// ---------------------------------------------------------------------------
+// What motion objects keep beside the part, written with it
+// ---------------------------------------------------------------------------
+namespace {
+
+using zjhost::saved::json;
+namespace saved = zjhost::saved;
+
+constexpr std::size_t kStorageReals[2] = {80, 88};
+constexpr std::size_t kStorageInts[3] = {304, 308, 312};
+
+bool any_link(const tag_t* tags, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (tags[i] != NULL_TAG) return true;
+  return false;
+}
+json links(const tag_t* tags, std::size_t n, const saved::Codec& c) {
+  json out = json::array();
+  for (std::size_t i = 0; i < n; ++i) out.push_back(c.link(tags[i]));
+  return out;
+}
+void read_links(const json& v, tag_t* tags, std::size_t n, const std::string& what, const saved::Codec& c) {
+  const json& list = saved::as_list(v, n, what);
+  for (std::size_t i = 0; i < n; ++i) tags[i] = c.tag(list[i]);
+}
+json texts(const std::string* s, std::size_t n, const saved::Codec& c) {
+  json out = json::array();
+  for (std::size_t i = 0; i < n; ++i) out.push_back(c.text(s[i]));
+  return out;
+}
+void read_texts(const json& v, std::string* s, std::size_t n, const std::string& what, const saved::Codec& c) {
+  const json& list = saved::as_list(v, n, what);
+  for (std::size_t i = 0; i < n; ++i) s[i] = c.text(list[i]);
+}
+std::string object_name(tag_t t) { return Orv::OM::UserObjectName::Get(t); }
+
+// What the setters by role left on a link, joint, force or other motion object, and
+// the flag a link holds (the one KMC_link_ask_flag answers, when the setter did not
+// leave it).
+json write_object(tag_t t, const saved::Codec& c) {
+  auto it = motion().objects.find(t);
+  auto flag = motion().link_flags.find(t);
+  if (it == motion().objects.end() && flag == motion().link_flags.end()) return nullptr;
+  json j = json::object();
+  if (it != motion().objects.end()) {
+    const zjhost::motion::ObjectState& s = it->second;
+    if (s.flag_set) j["flag"] = s.link_flag;
+    if (s.initial_velocity != NULL_TAG) j["initial_velocity"] = c.link(s.initial_velocity);
+    if (s.has_driver)
+      j["driver"] = json{{"kind", s.driver.kind},
+                         {"function", c.link(s.driver.function)},
+                         {"values", std::vector<double>(s.driver.values, s.driver.values + 4)}};
+    if (s.joint_curve != NULL_TAG) j["joint_curve"] = c.link(s.joint_curve);
+    if (any_link(s.curves, 2)) j["curves"] = links(s.curves, 2, c);
+    if (any_link(s.force_functions, 3)) j["force_functions"] = links(s.force_functions, 3, c);
+    if (s.function != NULL_TAG) j["function"] = c.link(s.function);
+    if (s.packaging != NULL_TAG) j["packaging"] = c.link(s.packaging);
+  }
+  if (flag != motion().link_flags.end() &&
+      (it == motion().objects.end() || !it->second.flag_set || it->second.link_flag != flag->second))
+    j["link_flag"] = flag->second;
+  return j;
+}
+void read_object(tag_t t, const json& v, const saved::Codec& c) {
+  saved::as_object(v, {"flag", "initial_velocity", "driver", "joint_curve", "curves", "force_functions", "function",
+                       "packaging", "link_flag"},
+                   "motion_object");
+  // Only the flag a link holds: nothing the setters left.
+  if (!(v.size() == 1 && v.contains("link_flag"))) {
+    zjhost::motion::ObjectState s;
+    if (v.contains("flag")) {
+      s.flag_set = true;
+      s.link_flag = saved::as_bool(v["flag"], "flag");
+      motion().link_flags[t] = s.link_flag;
+    }
+    if (v.contains("initial_velocity")) s.initial_velocity = c.tag(v["initial_velocity"]);
+    if (v.contains("driver")) {
+      const json& d = saved::as_object(v["driver"], {"kind", "function", "values"}, "driver");
+      if (!d.contains("kind") || !d.contains("function") || !d.contains("values"))
+        throw saved::BadValue("driver must hold kind, function and values");
+      s.has_driver = true;
+      s.driver.kind = saved::as_int(d["kind"], "driver kind");
+      s.driver.function = c.tag(d["function"]);
+      const std::vector<double> values = saved::as_reals(d["values"], 4, "driver values");
+      std::copy(values.begin(), values.end(), s.driver.values);
+    }
+    if (v.contains("joint_curve")) s.joint_curve = c.tag(v["joint_curve"]);
+    if (v.contains("curves")) read_links(v["curves"], s.curves, 2, "curves", c);
+    if (v.contains("force_functions")) read_links(v["force_functions"], s.force_functions, 3, "force_functions", c);
+    if (v.contains("function")) s.function = c.tag(v["function"]);
+    if (v.contains("packaging")) s.packaging = c.tag(v["packaging"]);
+    motion().objects[t] = s;
+  }
+  if (v.contains("link_flag")) motion().link_flags[t] = saved::as_bool(v["link_flag"], "link_flag");
+}
+
+// The tolerances and counts in the storage of a type-85 object; nothing while they
+// are all zero, as new storage is.
+json write_storage(tag_t t, const saved::Codec&) {
+  auto it = motion().storage.find(t);
+  if (it == motion().storage.end()) return nullptr;
+  const unsigned char* bytes = it->second.get();
+  std::vector<double> reals;
+  std::vector<int> ints;
+  bool set = false;
+  for (std::size_t at : kStorageReals) {
+    double d;
+    std::memcpy(&d, bytes + at, sizeof d);
+    reals.push_back(d);
+    set = set || d != 0.0;
+  }
+  for (std::size_t at : kStorageInts) {
+    int i;
+    std::memcpy(&i, bytes + at, sizeof i);
+    ints.push_back(i);
+    set = set || i != 0;
+  }
+  if (!set) return nullptr;
+  return json{{"tolerances", reals}, {"counts", ints}};
+}
+void read_storage(tag_t t, const json& v, const saved::Codec&) {
+  saved::as_object(v, {"tolerances", "counts"}, "motion_storage");
+  if (!v.contains("tolerances") || !v.contains("counts"))
+    throw saved::BadValue("motion_storage must hold tolerances and counts");
+  const std::vector<double> reals = saved::as_reals(v["tolerances"], 2, "tolerances");
+  const std::vector<int> ints = saved::as_ints(v["counts"], 3, "counts");
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+  if (e == nullptr || e->type() != RM_TYPE_85) throw saved::BadValue("only an entity of record type 85 has storage");
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[KMC_OBJECT_STORAGE_BYTES]);
+  std::memset(bytes.get(), 0, KMC_OBJECT_STORAGE_BYTES);
+  for (std::size_t i = 0; i < 2; ++i) std::memcpy(bytes.get() + kStorageReals[i], &reals[i], sizeof(double));
+  for (std::size_t i = 0; i < 3; ++i) std::memcpy(bytes.get() + kStorageInts[i], &ints[i], sizeof(int));
+  motion().storage[t] = std::move(bytes);
+}
+
+// The curve and flag of a motion curve.
+json write_curve(tag_t t, const saved::Codec& c) {
+  const auto* m = dynamic_cast<const KMC_motion_curve*>(zjhost::object_of_tag(t));
+  if (m == nullptr || (m->curve_ == NULL_TAG && m->flag_ == 0)) return nullptr;
+  return json{{"curve", c.link(m->curve_)}, {"flag", m->flag_}};
+}
+void read_curve(tag_t t, const json& v, const saved::Codec& c) {
+  auto* m = dynamic_cast<KMC_motion_curve*>(zjhost::object_of_tag(t));
+  if (m == nullptr) throw saved::BadValue("only a KMC_motion_curve has a motion curve");
+  saved::as_object(v, {"curve", "flag"}, "motion_curve");
+  if (!v.contains("curve") || !v.contains("flag")) throw saved::BadValue("motion_curve must hold curve and flag");
+  m->curve_ = c.tag(v["curve"]);
+  m->flag_ = saved::as_int(v["flag"], "flag");
+}
+
+// The translation (direction and speed) and rotation (frame and vector) of an initial
+// link velocity.
+json write_velocity(tag_t t, const saved::Codec& c) {
+  const auto* m = dynamic_cast<const KMC_link_init_vel*>(zjhost::object_of_tag(t));
+  if (m == nullptr) return nullptr;
+  const std::vector<double> w(m->w_, m->w_ + 3);
+  if (m->direction_ == NULL_TAG && m->speed_ == 0.0 && m->csys_ == NULL_TAG && w == std::vector<double>(3, 0.0))
+    return nullptr;
+  return json{{"direction", c.link(m->direction_)}, {"speed", m->speed_}, {"csys", c.link(m->csys_)}, {"w", w}};
+}
+void read_velocity(tag_t t, const json& v, const saved::Codec& c) {
+  auto* m = dynamic_cast<KMC_link_init_vel*>(zjhost::object_of_tag(t));
+  if (m == nullptr) throw saved::BadValue("only a KMC_link_init_vel has an initial velocity");
+  saved::as_object(v, {"direction", "speed", "csys", "w"}, "motion_initial_velocity");
+  for (const char* key : {"direction", "speed", "csys", "w"})
+    if (!v.contains(key)) throw saved::BadValue(std::string("motion_initial_velocity must hold ") + key);
+  m->direction_ = c.tag(v["direction"]);
+  m->speed_ = saved::as_real(v["speed"], "speed");
+  m->csys_ = c.tag(v["csys"]);
+  const std::vector<double> w = saved::as_reals(v["w"], 3, "w");
+  std::copy(w.begin(), w.end(), m->w_);
+}
+
+// The type of a connecting object; its links are its attributes.
+json write_connecting(tag_t t, const saved::Codec&) {
+  auto it = motion().connecting.find(t);
+  return it == motion().connecting.end() ? json() : json(it->second.type);
+}
+void read_connecting(tag_t t, const json& v, const saved::Codec&) {
+  const Orv::OM::Object* o = zjhost::object_of_tag(t);
+  if (o == nullptr || o->GetClassId() != simple_class("KMC_connecting_object"))
+    throw saved::BadValue("only a KMC_connecting_object has a connecting type");
+  KMC_connecting_object_data_t data;
+  data.type = saved::as_int(v, "motion_connecting_type");
+  auto link = [&](const char* member) {
+    auto a = o->attributes_.find(zjhost::attribute_id("KMC_connecting_object", member, true).id);
+    const tag_t* l = a == o->attributes_.end() ? nullptr : std::get_if<tag_t>(&a->second);
+    return l == nullptr ? NULL_TAG : *l;
+  };
+  data.link1 = link("link1");
+  data.link2 = link("link2");
+  motion().connecting[t] = data;
+}
+
+// The geometries, kinds and parameter texts of a contact; its name is the entity's
+// unless it was renamed since.
+json write_contact(tag_t t, const saved::Codec& c) {
+  auto it = motion().contacts.find(t);
+  if (it == motion().contacts.end()) return nullptr;
+  const KMC_contact_data_t& d = it->second;
+  json j{{"geometry", links(d.geometry, 2, c)},
+         {"kinds", std::vector<int>(d.kinds, d.kinds + 3)},
+         {"parameters1", texts(d.parameters1, 5, c)},
+         {"parameters2", texts(d.parameters2, 4, c)}};
+  if (d.name != object_name(t)) j["name"] = c.text(d.name);
+  return j;
+}
+void read_contact(tag_t t, const json& v, const saved::Codec& c) {
+  saved::as_object(v, {"geometry", "kinds", "parameters1", "parameters2", "name"}, "motion_contact");
+  for (const char* key : {"geometry", "kinds", "parameters1", "parameters2"})
+    if (!v.contains(key)) throw saved::BadValue(std::string("motion_contact must hold ") + key);
+  const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
+  if (e == nullptr || e->type() != RM_TYPE_176) throw saved::BadValue("a contact is an entity of record type 176");
+  KMC_contact_data_t d;
+  read_links(v["geometry"], d.geometry, 2, "geometry", c);
+  const std::vector<int> kinds = saved::as_ints(v["kinds"], 3, "kinds");
+  std::copy(kinds.begin(), kinds.end(), d.kinds);
+  read_texts(v["parameters1"], d.parameters1, 5, "parameters1", c);
+  read_texts(v["parameters2"], d.parameters2, 4, "parameters2", c);
+  d.name = v.contains("name") ? c.text(v["name"]) : object_name(t);
+  motion().contacts[t] = std::move(d);
+}
+
+[[maybe_unused]] const bool kMotionSaved =
+    saved::add_member(saved::Scope::item, {"motion_object", &write_object, &read_object}) &&
+    saved::add_member(saved::Scope::item, {"motion_storage", &write_storage, &read_storage}) &&
+    saved::add_member(saved::Scope::item, {"motion_curve", &write_curve, &read_curve}) &&
+    saved::add_member(saved::Scope::item, {"motion_initial_velocity", &write_velocity, &read_velocity}) &&
+    saved::add_member(saved::Scope::item, {"motion_connecting_type", &write_connecting, &read_connecting}) &&
+    saved::add_member(saved::Scope::item, {"motion_contact", &write_contact, &read_contact});
+
+}  // namespace
 
 // ===========================================================================
 // Knowledge language (Optimization Wizard)

@@ -7,6 +7,7 @@
 #include "system/hand_out.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/simulation.h"
 #include "zjhost/system.h"
 
@@ -32,6 +33,38 @@ MeshState& state() {
 // Node tags are numbered from the top of the tag range down, apart from objects.
 constexpr tag_t kFirstNode = 0xFFFF0000u;
 
+}  // namespace
+
+// The part's nodes of the mesh-geometry tree in the order they were added: each its
+// object and its parent's object. Read back, they are added again in that order (their
+// node tags are the host's handles of one session, not written).
+namespace {
+using zjhost::saved::json;
+[[maybe_unused]] const bool kTreeSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::part,
+    {"mesh_geometry_tree",
+     [](tag_t, const zjhost::saved::Codec& c) -> json {
+       json out = json::array();
+       for (const zjhost::sim::TreeNode& n : state().tree) {
+         json object = c.link(n.object);
+         // A node of another part's tree.
+         if (object["tag"].is_null()) continue;
+         out.push_back(json::array({std::move(object), c.link(n.parent)}));
+       }
+       return out.empty() ? json() : out;
+     },
+     [](tag_t, const json& v, const zjhost::saved::Codec& c) {
+       std::vector<zjhost::sim::TreeNode> read;
+       for (const json& n : zjhost::saved::as_list(v, 0, "mesh_geometry_tree")) {
+         const json& pair = zjhost::saved::as_list(n, 2, "a tree node");
+         read.push_back({c.tag(pair[0]), c.tag(pair[1])});
+       }
+       auto& s = state();
+       for (const zjhost::sim::TreeNode& n : read) {
+         s.nodes.push_back(kFirstNode - static_cast<tag_t>(s.nodes.size()));
+         s.tree.push_back(n);
+       }
+     }});
 }  // namespace
 
 void SFOM_traverse_assembly_meshes(void*, void*, SFOM_traverse_cb_t callback, void* data) {

@@ -18,6 +18,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/simulation.h"
 #include "zjhost/system.h"
 
@@ -64,6 +65,39 @@ V17State& state() {
     (zjhost::register_reset_hook("simulation V17 facts", [] { state() = V17State{}; }), true);
 
 using zjhost::sim::detail::value_or;
+
+// The parameters a node was given on faces (SFOM_set_node_uv), kept with the node: a
+// list of [face, u, v] in the order of the faces' places in the part. Which nodes lie
+// on a geometry is the host's mesh, which tests set, and is not written.
+using zjhost::saved::json;
+[[maybe_unused]] const bool kNodeParametersSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"node_face_parameters",
+     [](tag_t node, const zjhost::saved::Codec& c) -> json {
+       std::vector<std::pair<json, std::pair<double, double>>> found;
+       for (auto it = state().uvs.lower_bound({node, 0}); it != state().uvs.end() && it->first.first == node; ++it)
+         found.emplace_back(c.link(it->first.second), it->second);
+       if (found.empty()) return nullptr;
+       // Outside links (null) first, then by id, so that a part written again reads the same.
+       std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+         const json& x = a.first["tag"];
+         const json& y = b.first["tag"];
+         const long long ix = x.is_null() ? -1 : x.get<long long>(), iy = y.is_null() ? -1 : y.get<long long>();
+         return ix < iy;
+       });
+       json out = json::array();
+       for (const auto& [face, uv] : found) out.push_back(json::array({face, uv.first, uv.second}));
+       return out;
+     },
+     [](tag_t node, const json& v, const zjhost::saved::Codec& c) {
+       std::vector<std::pair<tag_t, std::pair<double, double>>> read;
+       for (const json& p : zjhost::saved::as_list(v, 0, "node_face_parameters")) {
+         const json& entry = zjhost::saved::as_list(p, 3, "a face's parameters");
+         const double u = zjhost::saved::as_real(entry[1], "u"), v = zjhost::saved::as_real(entry[2], "v");
+         read.push_back({c.tag(entry[0]), {u, v}});
+       }
+       for (const auto& [face, uv] : read) state().uvs[{node, face}] = uv;
+     }});
 
 Object* recipe_object(const char* fn, tag_t recipe) {
   Object* o = zjhost::object_of_tag(recipe);

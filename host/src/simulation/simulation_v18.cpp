@@ -10,6 +10,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/simulation.h"
 #include "zjhost/system.h"
 
@@ -28,6 +29,19 @@ V18State& state() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("simulation V18 facts", [] { state() = V18State{}; }), true);
+
+// The tiny-edge status of a geometry; nothing while it is 0, as an unmarked one's is.
+using zjhost::saved::json;
+[[maybe_unused]] const bool kTinySaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"tiny_edge_status",
+     [](tag_t t, const zjhost::saved::Codec&) -> json {
+       auto it = state().tiny.find(t);
+       return it == state().tiny.end() || it->second == 0 ? json() : json(it->second);
+     },
+     [](tag_t t, const json& v, const zjhost::saved::Codec&) {
+       state().tiny[t] = zjhost::saved::as_int(v, "tiny_edge_status");
+     }});
 
 void components(const char* fn, tag_t geometry, int* count, tag_t** list) {
   zjhost::detail::hand_out<tag_t>({}, count, list);

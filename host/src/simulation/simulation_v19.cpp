@@ -8,6 +8,7 @@
 // visibility `edge_visibility`; the master's post views `post_views` (with their
 // numbers in `post_view_numbers`).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/simulation.h"
 #include "zjhost/system.h"
 
@@ -61,6 +63,28 @@ V19State& state() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("simulation V19 facts", [] { state() = V19State{}; }), true);
+
+// The mesh-edge setting of the part's answer display slots: [slot, value] by slot.
+using zjhost::saved::json;
+[[maybe_unused]] const bool kAnswerEdgesSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::part,
+    {"answer_display_mesh_edges",
+     [](tag_t part, const zjhost::saved::Codec&) -> json {
+       json out = json::array();
+       const auto& edges = state().answer_mesh_edges;
+       for (auto it = edges.lower_bound({part, INT_MIN}); it != edges.end() && it->first.first == part; ++it)
+         out.push_back(json::array({it->first.second, it->second}));
+       return out.empty() ? json() : out;
+     },
+     [](tag_t part, const json& v, const zjhost::saved::Codec&) {
+       std::map<int, int> read;
+       for (const json& e : zjhost::saved::as_list(v, 0, "answer_display_mesh_edges")) {
+         const std::vector<int> pair = zjhost::saved::as_ints(e, 2, "a slot and its value");
+         if (!read.emplace(pair[0], pair[1]).second)
+           throw zjhost::saved::BadValue("slot " + std::to_string(pair[0]) + " is given twice");
+       }
+       for (const auto& [slot, value] : read) state().answer_mesh_edges[{part, slot}] = value;
+     }});
 
 Object* write_target(Object* o) {
   if (o != nullptr && (o->stateFlags & Object::kLogged) == 0) OM__log(o);
