@@ -378,6 +378,141 @@ TEST(TextForm, CamDataOfItemsRoundTrips) {
   }
 }
 
+// The objects of a type (and of the class, when given), in the order made.
+template <class T>
+std::vector<T*> objects_of(Orv::OM::ClassId cls = 0) {
+  std::vector<T*> out;
+  for (tag_t t : zjhost::all_object_tags())
+    if (auto* o = dynamic_cast<T*>(zjhost::object_of_tag(t)); o != nullptr && (cls == 0 || o->GetClassId() == cls))
+      out.push_back(o);
+  return out;
+}
+
+// What CAM objects keep beyond their records goes with them: a non-cutting-move set
+// (an object, no entity) with its values and clearance list (an empty entry included),
+// the clearance geometries' placement, the owner, kind, extra value and converted
+// commands of user-defined event lists (made by the factory or as a copy), and a
+// teach-mode profile's machine data, one entry per setter call.
+TEST(TextForm, CamObjectStateRoundTrips) {
+  tag_t part = zjhost::text_form::read(R"({"version": 48, "entities": [
+      {"id": 1, "type": 116, "subtype": 1}, {"id": 2, "type": 107}, {"id": 3, "type": 111, "subtype": 9},
+      {"id": 4, "type": 123}]})");
+  const tag_t rm_part = zjhost::rm_part_of(part);
+  const tag_t events = zjhost::rm::entities_of_type(rm_part, 116).at(0);
+  const tag_t pset = zjhost::rm::entities_of_type(rm_part, 107).at(0);
+  const tag_t boundary = zjhost::rm::entities_of_type(rm_part, 111).at(0);
+  const tag_t member = zjhost::rm::entities_of_type(rm_part, 123).at(0);
+  Orv::Cam::Ncm* set = Orv::Cam::NcmFactory::Create(part);
+  set->SetInt(6100, 111);
+  Orv::Cam::Clrgeom* const clearance[3] = {Orv::Cam::ClrgeomAutoPlaneFactory::Create(part, 6.0), nullptr,
+                                           Orv::Cam::ClrgeomCylinderFactory::Create(part, boundary, member, 2.5)};
+  CAM_set_clearance_list(set, 3, clearance);
+  Orv::PARAM* profile = zjhost::cam::create_object(part, Orv::TTMOPR_profileClassId);
+  PATH_ud_entity_dup(events, 3, pset);
+  Orv::PATH_ud_entity* made = Orv::PATH_ud_entityFactory::object(profile->GetTag(), 2, 0);
+  made->SetExtraValue(42);
+  const int commands[3] = {5, 6, 7};
+  PATH_ude_convert_list(made, 3, commands, 210);
+  GM_APP_machine_data_s own{}, of_member{};
+  GM_APP_init_machine_data(&own, 1);
+  own.stock_present = 1, own.stock = 0.125, own.feed_present = 1, own.feed_kind = 3, own.feed = 250.5;
+  GM_APP_init_machine_data(&of_member, 1);
+  of_member.start_count = 2, of_member.start_events = events, of_member.start_record = 4;
+  TTMOPR_profile_set_bnd_machine_data(profile, boundary, &own);
+  TTMOPR_profile_set_member_machine_data(profile, boundary, member, &of_member);
+  const std::string text = zjhost::text_form::write(part);
+
+  zjhost::reset_all();
+  part = zjhost::text_form::read(text);
+  EXPECT_EQ(zjhost::text_form::write(part), text);
+  // The entity of the part read of a type and subtype.
+  auto entity = [rm = zjhost::rm_part_of(part)](int type, int subtype) {
+    for (tag_t t : zjhost::rm::entities_of_type(rm, type))
+      if (zjhost::rm::find_entity(t)->subtype() == subtype) return t;
+    return NULL_TAG;
+  };
+  const std::vector<Orv::Cam::Ncm*> sets = objects_of<Orv::Cam::Ncm>();
+  ASSERT_EQ(sets.size(), 1u) << text;
+  EXPECT_EQ(sets[0]->AskInt(6100), 111);
+  int count = 0;
+  Orv::Cam::Clrgeom** list = nullptr;
+  CAM_ask_clearance_list(sets[0], &count, &list);
+  ASSERT_EQ(count, 3) << text;
+  ASSERT_NE(list[0], nullptr);
+  EXPECT_EQ(list[0]->GetClassId(), Orv::Cam::ClrgeomAutoPlaneClassId);
+  EXPECT_EQ(list[0]->distance_, 6.0);
+  EXPECT_EQ(list[1], nullptr);
+  ASSERT_NE(list[2], nullptr);
+  EXPECT_EQ(list[2]->GetClassId(), Orv::Cam::ClrgeomCylinderClassId);
+  EXPECT_EQ(list[2]->point_, entity(111, 9));
+  EXPECT_EQ(list[2]->direction_, entity(123, 0));
+  EXPECT_EQ(list[2]->radius_, 2.5);
+  SM_free(list);
+
+  const auto* copy = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::object_of_tag(entity(116, 3)));
+  ASSERT_NE(copy, nullptr) << text;
+  EXPECT_EQ(zjhost::cam::event_owner(copy->GetTag()), entity(107, 0));
+  const std::vector<Orv::PARAM*> profiles = objects_of<Orv::PARAM>(Orv::TTMOPR_profileClassId);
+  ASSERT_EQ(profiles.size(), 1u);
+  const auto* listed = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::object_of_tag(entity(116, 0)));
+  ASSERT_NE(listed, nullptr) << text;
+  EXPECT_EQ(listed->owner_, profiles[0]->GetTag());
+  EXPECT_EQ(listed->kind_, 2);
+  EXPECT_EQ(listed->extra_, 42);
+  EXPECT_EQ(listed->type_code_converted_, 210);
+  EXPECT_EQ(listed->commands_, (std::vector<int>{5, 6, 7}));
+
+  const std::string b = std::to_string(entity(111, 9)), m = std::to_string(entity(123, 0));
+  EXPECT_EQ(zjhost::cam::profile_machine_data(profiles[0]),
+            (std::vector<std::string>{"bnd " + b + " flag 1 stock 1 0.125 0 feed 1 3 250.5 start 0 0 0 end 0 0 0",
+                                      "member " + b + " " + m + " flag 1 stock 0 0 0 feed 0 0 0 start 2 " +
+                                          std::to_string(entity(116, 1)) + " 4 end 0 0 0"}));
+
+  // A member on an item of the wrong kind, of the wrong form or linking to the wrong
+  // thing is refused, naming the item and the member.
+  struct Refused {
+    int item;  // 0, 1 the entities, 2, 3 the objects
+    const char* member;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {2, R"("cam_clearance": [{"tag": 2}])", "object 1 cam_clearance: a clearance list links to clearance geometries"},
+      {2, R"("cam_clearance": {"tag": 4})", "object 1 cam_clearance: a clearance list must be a list"},
+      {1, R"("cam_clearance": [{"tag": 4}])", "entity 2 cam_clearance: belongs to a CAM object"},
+      {2, R"("cam_clearance_geometry": {"distance": 1.0})", "object 1 cam_clearance_geometry: belongs to a clearance"},
+      {3, R"("cam_clearance_geometry": {"radius": "2"})", "radius must be a number"},
+      {3, R"("cam_clearance_geometry": {"point": {"tag": 9}})", "link to id 9, which is not in the part"},
+      {3, R"("cam_clearance_geometry": {"centre": [0, 0, 0]})", "unknown member \"centre\""},
+      {1, R"("cam_event_list": {"owner": {"tag": 1}})", "entity 2 cam_event_list: belongs to a user-defined event"},
+      {0, R"("cam_event_list": {"commands": [1, 2.5]})", "entity 1 cam_event_list: commands must be an integer"},
+      {0, R"("cam_event_list": {"owner": 3})", "entity 1 cam_event_list"},
+      {1, R"("cam_machine_data": [])", "entity 2 cam_machine_data: belongs to a CAM object"},
+      {2, R"("cam_machine_data": [{"boundary": {"tag": 2}, "flag": 1, "stock": [1, 0.5], "feed": [0, 0, 0.0],
+            "start": [0, {"tag": 0}, 0], "end": [0, {"tag": 0}, 0]}])",
+       "stock [present, value, kind] must be a list of 3"},
+      {2, R"("cam_machine_data": [{"boundary": {"tag": 2}, "flag": 1, "stock": [1, 0.5, 0], "feed": [0, 0, "fast"],
+            "start": [0, {"tag": 0}, 0], "end": [0, {"tag": 0}, 0]}])", "feed value must be a number"},
+      {2, R"("cam_machine_data": [{"boundary": {"tag": 2}, "flag": 1, "stock": [1, 0.5, 0], "feed": [0, 0, 0.0],
+            "start": [0, {"tag": 9}, 0], "end": [0, {"tag": 0}, 0]}])", "link to id 9, which is not in the part"},
+      {2, R"("cam_machine_data": [{"boundary": {"tag": 2}, "flag": 1, "stock": [1, 0.5, 0], "feed": [0, 0, 0.0],
+            "start": [0, {"tag": 0}, 0]}])", "machine data need \"end\""},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.member);
+    std::string items[4] = {R"({"id": 1, "type": 116, "class": "Orv::PATH_ud_entity")", R"({"id": 2, "type": 107)",
+                            R"({"id": 3, "class": "Orv::Cam::Ncm")", R"({"id": 4, "class": "Orv::Cam::ClrgeomPoint")"};
+    items[c.item] += std::string(", ") + c.member;
+    const std::string bad = R"({"version": 48, "entities": [)" + items[0] + "}, " + items[1] + R"(}], "objects": [)" +
+                            items[2] + "}, " + items[3] + "}]}";
+    try {
+      zjhost::text_form::read(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const zjhost::text_form::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 // A solid's kernel body: its faces with their surfaces and parameter boxes come back
 // as they were, the solid sees its body, and a part refused leaves no body behind.
 TEST(TextForm, KernelBodiesOfSolidsRoundTrip) {

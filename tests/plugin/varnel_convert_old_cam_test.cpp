@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert_runner.h"
@@ -118,15 +120,26 @@ int int_at(const std::vector<unsigned char>& block, std::size_t byte) {
   return v;
 }
 
+// Converts the fixture, and then the part that conversion wrote: the two texts written
+// (both empty when a conversion fails).
+std::pair<std::string, std::string> convert_twice(const std::string& fixture) {
+  const std::string first = scratch("first.json"), second = scratch("second.json");
+  const Outcome r =
+      convert(std::string(VARNEL_FIXTURES) + "/" + fixture + ".json -o " + first + " --log " + first + ".log");
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return {};
+  const Outcome again = convert(first + " -o " + second + " --log " + second + ".log");
+  EXPECT_EQ(again.status, 0) << again.err;
+  if (again.status != 0) return {};
+  return {slurp(first), slurp(second)};
+}
+
 // The old tools' sizes reach the tools of the converted part (the reals at bytes 0 and
 // 8, the array from byte 16, the kind's angle in radians, the limited element), and a
 // second conversion of the written part keeps them.
 TEST(VarnelConvertOldCam, OldToolsKeepTheirSizes) {
-  const std::string first = scratch("first.json"), second = scratch("second.json");
-  const Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v04.json -o " + first + " --log " + first + ".log");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const Outcome again = convert(first + " -o " + second + " --log " + second + ".log");
-  ASSERT_EQ(again.status, 0) << again.err;
+  const auto [first, second] = convert_twice("cam-v04");
+  ASSERT_FALSE(first.empty());
   constexpr double kDegree = 0.01745329251994328;
   struct Case {
     const char* name;
@@ -141,7 +154,7 @@ TEST(VarnelConvertOldCam, OldToolsKeepTheirSizes) {
   for (const Case& c : {Case{"BALL10", 10.0, 0.0, 4.0, 2, 30 * kDegree, 3, 2.03},
                         Case{"END6", 6.0, 0.5, 1.0, 1, 15 * kDegree, 5, 1.0}}) {
     SCOPED_TRACE(c.name);
-    const std::vector<unsigned char> block = tool_block_of(slurp(first), c.name);
+    const std::vector<unsigned char> block = tool_block_of(first, c.name);
     ASSERT_EQ(block.size(), 148u);
     EXPECT_DOUBLE_EQ(real_at(block, 0), c.first);
     EXPECT_DOUBLE_EQ(real_at(block, 8), c.second);
@@ -150,8 +163,46 @@ TEST(VarnelConvertOldCam, OldToolsKeepTheirSizes) {
     EXPECT_DOUBLE_EQ(real_at(block, 16 + 8 * static_cast<std::size_t>(c.limited)), c.limited_value);
     EXPECT_EQ(int_at(block, 140), -939);
     EXPECT_EQ(int_at(block, 144), 100 + c.kind);
-    EXPECT_EQ(tool_block_of(slurp(second), c.name), block);
+    EXPECT_EQ(tool_block_of(second, c.name), block);
   }
+}
+
+// What the written part says of the operations' non-cutting-move sets: per set its
+// operation's name, its region distance (value 6123) when set, and the class and
+// distance of each geometry of its clearance list.
+std::vector<std::string> clearance_of_sets(const std::string& text) {
+  const nlohmann::json part = nlohmann::json::parse(text);
+  std::map<int, nlohmann::json> by_id;
+  for (const char* list : {"entities", "objects"})
+    for (const auto& item : part.at(list)) by_id[item.at("id").get<int>()] = item;
+  std::vector<std::string> facts;
+  for (const auto& [id, item] : by_id) {
+    if (item.value("class", "") != "Orv::Cam::Ncm" || !item.contains("cam")) continue;
+    const auto& cam = item["cam"];
+    if (!cam.contains("parent") || by_id.count(cam["parent"]["tag"].get<int>()) == 0) continue;
+    const std::string op = by_id[cam["parent"]["tag"].get<int>()].value("name", "");
+    for (const auto& v : cam.value("values", nlohmann::json::array()))
+      if (v.at("index") == 6123) facts.push_back(op + " region distance " + v.at("value").dump());
+    for (const auto& link : item.value("cam_clearance", nlohmann::json::array())) {
+      const nlohmann::json& g = by_id[link.at("tag").get<int>()];
+      const double distance = g.value("cam_clearance_geometry", nlohmann::json::object()).value("distance", 0.0);
+      facts.push_back(op + " clearance " + g.value("class", "") + " at " + nlohmann::json(distance).dump());
+    }
+  }
+  return facts;
+}
+
+// The operations' non-cutting-move sets keep their values and the automatic clearance
+// planes the conversion gives the milling ones, each at its distance, and a second
+// conversion of the written part keeps them.
+TEST(VarnelConvertOldCam, NonCuttingMoveSetsKeepTheirClearancePlanes) {
+  const auto [first, second] = convert_twice("cam-v44");
+  ASSERT_FALSE(first.empty());
+  const std::vector<std::string> facts = clearance_of_sets(first);
+  EXPECT_EQ(facts, (std::vector<std::string>{"CONTOUR_AREA region distance [200.0]",
+                                             "FACE_MILLING clearance Orv::Cam::ClrgeomAutoPlane at 6.0",
+                                             "CAVITY_MILL clearance Orv::Cam::ClrgeomAutoPlane at 0.0"}));
+  EXPECT_EQ(clearance_of_sets(second), facts);
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ ZJHOST_API void PATH_ud_entity_write(tag_t owner, tag_t first, int first_count, 
 ZJHOST_API tag_t PATH_ud_entity_dup(tag_t entity, int subtype, tag_t owner);
 namespace zjhost::cam {
 constexpr int kToolTlaIndex = 9001;
-// The owner PATH_ud_entity_dup gave a copy (0 when none).
+// The owner of a user-defined event entity (`PATH_ud_entity::owner_`: the one
+// PATH_ud_entity_dup gave a copy, or the factory an entity it made; 0 when none).
 ZJHOST_API tag_t event_owner(tag_t entity);
 }  // namespace zjhost::cam
 // The drive-method object of a surface-contour operation: the drive method

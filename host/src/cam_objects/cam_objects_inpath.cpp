@@ -19,6 +19,7 @@
 #include "zjhost/part.h"
 #include "zjhost/plugin.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace Orv {
@@ -266,6 +267,41 @@ PATH_ud_entity* PATH_ud_entityFactory::object(tag_t owner, int kind, int flag) {
 }
 
 }  // namespace Orv
+
+namespace {
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+// A saved part holds what a user-defined event list keeps beyond its records: its owner
+// (the factory's, or the one PATH_ud_entity_dup gave a copy), kind and extra value, and
+// the type code and commands of its converted list (those set).
+[[maybe_unused]] const bool kEventListSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_event_list",
+     [](tag_t t, const Codec& c) -> json {
+       const auto* e = dynamic_cast<const Orv::PATH_ud_entity*>(zjhost::object_of_tag(t));
+       if (e == nullptr) return nullptr;
+       json j = json::object();
+       if (e->owner_ != NULL_TAG) j["owner"] = c.link(e->owner_);
+       if (e->kind_ != 0) j["kind"] = e->kind_;
+       if (e->extra_ != 0) j["extra"] = e->extra_;
+       if (e->type_code_converted_ != 0) j["converted_type_code"] = e->type_code_converted_;
+       if (!e->commands_.empty()) j["commands"] = e->commands_;
+       return j.empty() ? json() : j;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       auto* e = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::object_of_tag(t));
+       if (e == nullptr) throw BadValue("belongs to a user-defined event list");
+       zjhost::saved::as_object(v, {"owner", "kind", "extra", "converted_type_code", "commands"}, "an event list");
+       if (v.contains("owner")) e->owner_ = c.tag(v["owner"]);
+       if (v.contains("kind")) e->kind_ = zjhost::saved::as_int(v["kind"], "kind");
+       if (v.contains("extra")) e->extra_ = zjhost::saved::as_int(v["extra"], "extra");
+       if (v.contains("converted_type_code"))
+         e->type_code_converted_ = zjhost::saved::as_int(v["converted_type_code"], "converted_type_code");
+       if (v.contains("commands")) e->commands_ = zjhost::saved::as_ints(v["commands"], 0, "commands");
+     }});
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Host services

@@ -16,6 +16,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace Orv {
@@ -78,10 +79,19 @@ namespace {
 
 using Orv::OM::Object;
 
+// One call of a teach-mode profile's setters: whether of a member, the boundary, the
+// member (0 for the boundary's own record) and the record (zeroed when given none).
+struct ProfileMachineData {
+  bool of_member;
+  tag_t boundary;
+  tag_t member;
+  GM_APP_machine_data_s record;
+};
+
 struct Qj4State {
   std::map<tag_t, tag_t> builders;                                    // part -> builder
   std::map<std::pair<tag_t, int>, std::vector<std::string>> texts;     // text lists
-  std::map<tag_t, std::vector<std::string>> profile_data;              // profile -> records
+  std::map<tag_t, std::vector<ProfileMachineData>> profile_data;      // by profile, in order set
 };
 Qj4State& state() {
   static Qj4State s;
@@ -104,13 +114,81 @@ Object* ask_pointer(const char* fn, const Object* object, const Orv::OM::Attribu
   return pointer_of(object, att, cls);
 }
 
-std::string record_text(const GM_APP_machine_data_s* r) {
+// "bnd <boundary>" or "member <boundary> <member>", then the record's values.
+std::string data_text(const ProfileMachineData& d) {
+  const GM_APP_machine_data_s& r = d.record;
   char text[256];
-  std::snprintf(text, sizeof text, "flag %d stock %d %g %d feed %d %d %g start %d %u %d end %d %u %d", r->flag,
-                r->stock_present, r->stock, r->stock_kind, r->feed_present, r->feed_kind, r->feed, r->start_count,
-                r->start_events, r->start_record, r->end_count, r->end_events, r->end_record);
-  return text;
+  std::snprintf(text, sizeof text, "flag %d stock %d %g %d feed %d %d %g start %d %u %d end %d %u %d", r.flag,
+                r.stock_present, r.stock, r.stock_kind, r.feed_present, r.feed_kind, r.feed, r.start_count,
+                r.start_events, r.start_record, r.end_count, r.end_events, r.end_record);
+  return (d.of_member ? "member " + std::to_string(d.boundary) + " " + std::to_string(d.member)
+                      : "bnd " + std::to_string(d.boundary)) +
+         " " + text;
 }
+
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+// A saved part holds what the setters gave a teach-mode profile, per call: the
+// boundary, the member (a member's record), the flag, [present, value, kind] of the
+// stock, [present, kind, value] of the feed rate and [count, events, record] of the
+// start and end events.
+[[maybe_unused]] const bool kMachineDataSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_machine_data",
+     [](tag_t t, const Codec& c) -> json {
+       auto it = state().profile_data.find(t);
+       if (it == state().profile_data.end()) return nullptr;
+       json list = json::array();
+       for (const ProfileMachineData& d : it->second) {
+         const GM_APP_machine_data_s& r = d.record;
+         json j;
+         j["boundary"] = c.link(d.boundary);
+         if (d.of_member) j["member"] = c.link(d.member);
+         j["flag"] = r.flag;
+         j["stock"] = json::array({r.stock_present, r.stock, r.stock_kind});
+         j["feed"] = json::array({r.feed_present, r.feed_kind, r.feed});
+         j["start"] = json::array({r.start_count, c.link(r.start_events), r.start_record});
+         j["end"] = json::array({r.end_count, c.link(r.end_events), r.end_record});
+         list.push_back(std::move(j));
+       }
+       return list;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       using namespace zjhost::saved;  // NOLINT
+       if (dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t)) == nullptr)
+         throw BadValue("belongs to a CAM object");
+       std::vector<ProfileMachineData> list;
+       for (const json& d : as_list(v, 0, "machine data")) {
+         as_object(d, {"boundary", "member", "flag", "stock", "feed", "start", "end"}, "machine data");
+         auto need = [&d](const char* name) -> const json& {
+           if (!d.contains(name)) throw BadValue(std::string("machine data need \"") + name + "\"");
+           return d.at(name);
+         };
+         ProfileMachineData data{d.contains("member"), c.tag(need("boundary")), NULL_TAG, GM_APP_machine_data_s{}};
+         if (data.of_member) data.member = c.tag(d.at("member"));
+         GM_APP_machine_data_s& r = data.record;
+         r.flag = as_int(need("flag"), "flag");
+         const json& stock = as_list(need("stock"), 3, "stock [present, value, kind]");
+         r.stock_present = as_int(stock[0], "stock present");
+         r.stock = as_real(stock[1], "stock value");
+         r.stock_kind = as_int(stock[2], "stock kind");
+         const json& feed = as_list(need("feed"), 3, "feed [present, kind, value]");
+         r.feed_present = as_int(feed[0], "feed present");
+         r.feed_kind = as_int(feed[1], "feed kind");
+         r.feed = as_real(feed[2], "feed value");
+         const json& start = as_list(need("start"), 3, "start [count, events, record]");
+         r.start_count = as_int(start[0], "start count");
+         r.start_events = c.tag(start[1]);
+         r.start_record = as_int(start[2], "start record");
+         const json& end = as_list(need("end"), 3, "end [count, events, record]");
+         r.end_count = as_int(end[0], "end count");
+         r.end_events = c.tag(end[1]);
+         r.end_record = as_int(end[2], "end record");
+         list.push_back(data);
+       }
+       if (!list.empty()) state().profile_data[t] = std::move(list);
+     }});
 
 }  // namespace
 
@@ -294,16 +372,15 @@ void GM_APP_init_machine_data(GM_APP_machine_data_s* record, int flag) {
   zjhost::enter("GM_APP_init_machine_data", flag);
 }
 void TTMOPR_profile_set_bnd_machine_data(Orv::PARAM* profile, tag_t boundary, const GM_APP_machine_data_s* record) {
-  const std::string text = "bnd " + std::to_string(boundary) + " " + (record != nullptr ? record_text(record) : "");
-  if (zjhost::enter_j("TTMOPR_profile::SetBndMachineData", tag_of(profile), text)) return;
-  if (profile != nullptr) state().profile_data[profile->GetTag()].push_back(text);
+  const ProfileMachineData data{false, boundary, NULL_TAG, record != nullptr ? *record : GM_APP_machine_data_s{}};
+  if (zjhost::enter_j("TTMOPR_profile::SetBndMachineData", tag_of(profile), data_text(data))) return;
+  if (profile != nullptr) state().profile_data[profile->GetTag()].push_back(data);
 }
 void TTMOPR_profile_set_member_machine_data(Orv::PARAM* profile, tag_t boundary, tag_t member,
                                             const GM_APP_machine_data_s* record) {
-  const std::string text = "member " + std::to_string(boundary) + " " + std::to_string(member) + " " +
-                           (record != nullptr ? record_text(record) : "");
-  if (zjhost::enter_j("TTMOPR_profile::SetMemberMachineData", tag_of(profile), text)) return;
-  if (profile != nullptr) state().profile_data[profile->GetTag()].push_back(text);
+  const ProfileMachineData data{true, boundary, member, record != nullptr ? *record : GM_APP_machine_data_s{}};
+  if (zjhost::enter_j("TTMOPR_profile::SetMemberMachineData", tag_of(profile), data_text(data))) return;
+  if (profile != nullptr) state().profile_data[profile->GetTag()].push_back(data);
 }
 
 tag_t PATH_ud_inpath_read(tag_t entity, int record, int kind, int* count) {
@@ -351,6 +428,9 @@ RING_list_s* RING_ask_node_subring(const RING_list_s* ring, const RING_node_s* n
 
 void zjhost::cam::set_machine_tool_builder(tag_t part, Object* builder) { state().builders[part] = tag_of(builder); }
 std::vector<std::string> zjhost::cam::profile_machine_data(const Orv::PARAM* profile) {
+  std::vector<std::string> texts;
   auto it = state().profile_data.find(tag_of(profile));
-  return it != state().profile_data.end() ? it->second : std::vector<std::string>{};
+  if (it != state().profile_data.end())
+    for (const ProfileMachineData& d : it->second) texts.push_back(data_text(d));
+  return texts;
 }

@@ -13,6 +13,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 
@@ -134,6 +135,63 @@ std::unordered_map<tag_t, std::vector<tag_t>>& clearance_lists() {
 }
 [[maybe_unused]] const bool kQj5Reset =
     (zjhost::register_reset_hook("cam_objects.qj5", [] { clearance_lists().clear(); }), true);
+
+using zjhost::saved::BadValue;
+using zjhost::saved::Codec;
+using zjhost::saved::json;
+
+// A saved part holds the clearance list of an operation, group or set, links to its
+// clearance geometries (0 for an empty entry) ...
+[[maybe_unused]] const bool kClearanceSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_clearance",
+     [](tag_t t, const Codec& c) -> json {
+       auto it = clearance_lists().find(t);
+       if (it == clearance_lists().end()) return nullptr;
+       json list = json::array();
+       for (tag_t g : it->second) list.push_back(c.link(g));
+       return list;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       if (dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t)) == nullptr)
+         throw BadValue("belongs to a CAM object");
+       std::vector<tag_t> list;
+       for (const json& link : zjhost::saved::as_list(v, 0, "a clearance list")) {
+         const tag_t g = c.tag(link);
+         const Orv::OM::Object* o = zjhost::object_of_tag(g);
+         if (o != nullptr && dynamic_cast<const Orv::Cam::Clrgeom*>(o) == nullptr)
+           throw BadValue("a clearance list links to clearance geometries");
+         list.push_back(g);
+       }
+       if (!list.empty()) clearance_lists()[t] = std::move(list);
+     }});
+
+// ... and a clearance geometry's distance, plane, point, direction and radius (those
+// set).
+[[maybe_unused]] const bool kClearanceGeometrySaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_clearance_geometry",
+     [](tag_t t, const Codec& c) -> json {
+       const auto* g = dynamic_cast<const Orv::Cam::Clrgeom*>(zjhost::object_of_tag(t));
+       if (g == nullptr) return nullptr;
+       json j = json::object();
+       if (g->distance_ != 0.0) j["distance"] = g->distance_;
+       if (g->plane_ != NULL_TAG) j["plane"] = c.link(g->plane_);
+       if (g->point_ != NULL_TAG) j["point"] = c.link(g->point_);
+       if (g->direction_ != NULL_TAG) j["direction"] = c.link(g->direction_);
+       if (g->radius_ != 0.0) j["radius"] = g->radius_;
+       return j.empty() ? json() : j;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       auto* g = dynamic_cast<Orv::Cam::Clrgeom*>(zjhost::object_of_tag(t));
+       if (g == nullptr) throw BadValue("belongs to a clearance geometry");
+       zjhost::saved::as_object(v, {"distance", "plane", "point", "direction", "radius"}, "a clearance geometry");
+       if (v.contains("distance")) g->distance_ = zjhost::saved::as_real(v["distance"], "distance");
+       if (v.contains("radius")) g->radius_ = zjhost::saved::as_real(v["radius"], "radius");
+       if (v.contains("plane")) g->plane_ = c.tag(v["plane"]);
+       if (v.contains("point")) g->point_ = c.tag(v["point"]);
+       if (v.contains("direction")) g->direction_ = c.tag(v["direction"]);
+     }});
 
 template <class T>
 T* object_of(tag_t tag) {

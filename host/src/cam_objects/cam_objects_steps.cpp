@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,13 +21,6 @@ using namespace zjhost::rm::detail;  // NOLINT
 
 namespace {
 Orv::PARAM* param_at(tag_t tag) { return dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(tag)); }
-
-std::map<tag_t, tag_t>& event_owners() {
-  static auto* m = new std::map<tag_t, tag_t>;
-  return *m;
-}
-[[maybe_unused]] const bool kStepsReset =
-    (zjhost::register_reset_hook("cam_objects.steps", [] { event_owners().clear(); }), true);
 
 constexpr int kGroupKinds = 4;  // program, method, geometry, machine
 }  // namespace
@@ -141,16 +133,18 @@ tag_t PATH_ud_entity_dup(tag_t entity, int subtype, tag_t owner) {
   const Entity* e = find_entity(entity);
   if (e == nullptr) return NULL_TAG;
   std::vector<std::pair<int, Record>> copied = plain_record_copies(*e);
-  const tag_t copy = create_entity(e->rm_part(), 116, subtype);
-  RM_change_entity_class(copy, Orv::PATH_ud_entityClassId, subtype, nullptr);
+  auto* list = dynamic_cast<Orv::PATH_ud_entity*>(
+      zjhost::cam::create_object(PART_ask_part_of_object(entity), Orv::PATH_ud_entityClassId, subtype));
+  if (list == nullptr) return NULL_TAG;
+  list->owner_ = owner;
+  const tag_t copy = list->GetTag();
   for (auto& [code, record] : copied) add_record(copy, code, std::move(record));
-  event_owners()[copy] = owner;
   return copy;
 }
 
 tag_t zjhost::cam::event_owner(tag_t entity) {
-  auto it = event_owners().find(entity);
-  return it == event_owners().end() ? NULL_TAG : it->second;
+  const auto* list = dynamic_cast<const Orv::PATH_ud_entity*>(zjhost::object_of_tag(entity));
+  return list != nullptr ? list->owner_ : NULL_TAG;
 }
 
 Orv::PARAM* Orv::PARAM::AskSupplier(int index) const {

@@ -523,7 +523,7 @@ class Writer {
     if (p.tool_ != NULL_TAG) c["tool"] = tag_ref(p.tool_);
     if (p.path_ != NULL_TAG) c["path"] = tag_ref(p.path_);
     if (p.accept_ >= 0) c["accept"] = p.accept_ != 0;
-    cam_kept_state(p, c);
+    // The dialog item list is read from an entity's records.
     if (zjhost::rm::find_entity(p.GetTag()) == nullptr) return c;
     int count = 0;
     CAM_item_id_s* items = nullptr;
@@ -540,47 +540,6 @@ class Writer {
     }
     SM_free(items);
     return c;
-  }
-
-  // What the CAM family keeps of an object beside its values and tree links: the
-  // clearance list of an operation, group or set, the placement of a clearance geometry,
-  // the owner and converted commands of a user-defined event list, and the machine data
-  // the setters of a teach-mode profile gave it (one entry per call, in order).
-  void cam_kept_state(const Orv::PARAM& p, json& c) const {
-    const tag_t t = p.GetTag();
-    if (std::vector<tag_t> list = zjhost::cam::clearance_list(t); !list.empty()) c["clearance"] = links(list);
-    if (const auto* g = dynamic_cast<const Orv::Cam::Clrgeom*>(&p)) {
-      json j = json::object();
-      if (g->distance_ != 0.0) j["distance"] = g->distance_;
-      if (g->plane_ != NULL_TAG) j["plane"] = tag_ref(g->plane_);
-      if (g->point_ != NULL_TAG) j["point"] = tag_ref(g->point_);
-      if (g->direction_ != NULL_TAG) j["direction"] = tag_ref(g->direction_);
-      if (g->radius_ != 0.0) j["radius"] = g->radius_;
-      if (!j.empty()) c["clearance_geometry"] = std::move(j);
-    }
-    if (const auto* e = dynamic_cast<const Orv::PATH_ud_entity*>(&p)) {
-      json j = json::object();
-      if (e->owner_ != NULL_TAG) j["owner"] = tag_ref(e->owner_);
-      if (e->kind_ != 0) j["kind"] = e->kind_;
-      if (e->extra_ != 0) j["extra"] = e->extra_;
-      if (e->type_code_converted_ != 0) j["converted_type_code"] = e->type_code_converted_;
-      if (!e->commands_.empty()) j["commands"] = e->commands_;
-      if (!j.empty()) c["event_list"] = std::move(j);
-    }
-    json data = json::array();
-    for (const zjhost::cam::ProfileMachineData& d : zjhost::cam::profile_machine_records(t)) {
-      const GM_APP_machine_data_s& r = d.record;
-      json j;
-      j["boundary"] = tag_ref(d.boundary);
-      if (d.of_member) j["member"] = tag_ref(d.member);
-      j["flag"] = r.flag;
-      j["stock"] = json::array({r.stock_present, r.stock, r.stock_kind});
-      j["feed"] = json::array({r.feed_present, r.feed_kind, r.feed});
-      j["start"] = json::array({r.start_count, tag_ref(r.start_events), r.start_record});
-      j["end"] = json::array({r.end_count, tag_ref(r.end_events), r.end_record});
-      data.push_back(std::move(j));
-    }
-    if (!data.empty()) c["machine_data"] = std::move(data);
   }
 
   // The entity's images of the CAM parameter, post and tool blocks: per block its runs

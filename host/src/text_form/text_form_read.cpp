@@ -411,8 +411,7 @@ class Reader {
     auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
     if (p == nullptr) fail(where, "cam data on what is no CAM object");
     if (!c.is_object()) fail(where, "cam must be an object");
-    only(c, {"values", "parent", "groups", "members", "supplier", "status", "type_code", "tool", "path", "accept", "items",
-             "clearance", "clearance_geometry", "event_list", "machine_data"},
+    only(c, {"values", "parent", "groups", "members", "supplier", "status", "type_code", "tool", "path", "accept", "items"},
          where + " cam");
     auto link = [&](const char* key) { return c.contains(key) ? resolve(c[key], where + " " + key) : NULL_TAG; };
     if (c.contains("values")) {
@@ -468,91 +467,6 @@ class Reader {
       if (!c["accept"].is_boolean()) fail(where, "accept must be true or false");
       p->accept_ = c["accept"].get<bool>() ? 1 : 0;
     }
-    if (c.contains("clearance")) clearance_list(p, c["clearance"], where + " clearance");
-    if (c.contains("clearance_geometry")) clearance_geometry(p, c["clearance_geometry"], where + " clearance_geometry");
-    if (c.contains("event_list")) event_list(p, c["event_list"], where + " event_list");
-    if (c.contains("machine_data")) machine_data(p, c["machine_data"], where + " machine_data");
-  }
-
-  // A clearance list: links to clearance geometries (0 for an empty entry).
-  void clearance_list(const Orv::PARAM* p, const json& list, const std::string& where) const {
-    if (!list.is_array()) fail(where, "expected a list of links");
-    std::vector<tag_t> tags;
-    for (const json& l : list) {
-      const tag_t g = resolve(l, where);
-      const Orv::OM::Object* o = zjhost::object_of_tag(g);
-      if (o != nullptr && dynamic_cast<const Orv::Cam::Clrgeom*>(o) == nullptr)
-        fail(where, "a clearance list links to clearance geometries");
-      tags.push_back(g);
-    }
-    zjhost::cam::set_clearance_list(p->GetTag(), std::move(tags));
-  }
-
-  // A clearance geometry's distance, plane, point, direction and radius.
-  void clearance_geometry(Orv::PARAM* p, const json& g, const std::string& where) const {
-    auto* geometry = dynamic_cast<Orv::Cam::Clrgeom*>(p);
-    if (geometry == nullptr) fail(where, "belongs to a clearance geometry");
-    only(g, {"distance", "plane", "point", "direction", "radius"}, where);
-    if (g.contains("distance")) geometry->distance_ = need_real(g["distance"], where + " distance");
-    if (g.contains("radius")) geometry->radius_ = need_real(g["radius"], where + " radius");
-    if (g.contains("plane")) geometry->plane_ = resolve(g["plane"], where + " plane");
-    if (g.contains("point")) geometry->point_ = resolve(g["point"], where + " point");
-    if (g.contains("direction")) geometry->direction_ = resolve(g["direction"], where + " direction");
-  }
-
-  // A user-defined event list's owner, kind, extra value and converted commands.
-  void event_list(Orv::PARAM* p, const json& e, const std::string& where) const {
-    auto* list = dynamic_cast<Orv::PATH_ud_entity*>(p);
-    if (list == nullptr) fail(where, "belongs to a user-defined event list");
-    only(e, {"owner", "kind", "extra", "converted_type_code", "commands"}, where);
-    if (e.contains("owner")) list->owner_ = resolve(e["owner"], where + " owner");
-    if (e.contains("kind")) list->kind_ = need_int(e["kind"], where + " kind");
-    if (e.contains("extra")) list->extra_ = need_int(e["extra"], where + " extra");
-    if (e.contains("converted_type_code"))
-      list->type_code_converted_ = need_int(e["converted_type_code"], where + " converted_type_code");
-    if (e.contains("commands")) {
-      if (!e["commands"].is_array()) fail(where, "commands must be a list of integers");
-      for (const json& n : e["commands"]) list->commands_.push_back(need_int(n, where + " commands"));
-    }
-  }
-
-  // A teach-mode profile's machine data: per setter call the boundary, the member (a
-  // member's record), the flag and [present, value, kind] of the stock, [present, kind,
-  // value] of the feed rate and [count, events, record] of the start and end events.
-  void machine_data(const Orv::PARAM* p, const json& list, const std::string& where) const {
-    if (!list.is_array()) fail(where, "expected a list of records");
-    std::vector<zjhost::cam::ProfileMachineData> records;
-    for (const json& d : list) {
-      only(d, {"boundary", "member", "flag", "stock", "feed", "start", "end"}, where);
-      zjhost::cam::ProfileMachineData data{d.contains("member"), resolve(need(d, "boundary", where), where + " boundary"),
-                                           NULL_TAG, GM_APP_machine_data_s{}};
-      if (data.of_member) data.member = resolve(d["member"], where + " member");
-      GM_APP_machine_data_s& r = data.record;
-      r.flag = need_int(need(d, "flag", where), where + " flag");
-      const json& stock = triple(need(d, "stock", where), where + " stock", "[present, value, kind]");
-      r.stock_present = need_int(stock[0], where + " stock");
-      r.stock = need_real(stock[1], where + " stock");
-      r.stock_kind = need_int(stock[2], where + " stock");
-      const json& feed = triple(need(d, "feed", where), where + " feed", "[present, kind, value]");
-      r.feed_present = need_int(feed[0], where + " feed");
-      r.feed_kind = need_int(feed[1], where + " feed");
-      r.feed = need_real(feed[2], where + " feed");
-      for (const bool start : {true, false}) {
-        const std::string at = where + (start ? " start" : " end");
-        const json& events = triple(need(d, start ? "start" : "end", where), at, "[count, events, record]");
-        (start ? r.start_count : r.end_count) = need_int(events[0], at);
-        (start ? r.start_events : r.end_events) = resolve(events[1], at);
-        (start ? r.start_record : r.end_record) = need_int(events[2], at);
-      }
-      records.push_back(data);
-    }
-    zjhost::cam::set_profile_machine_records(p->GetTag(), std::move(records));
-  }
-
-  // A list of three values.
-  static const json& triple(const json& j, const std::string& where, const char* form) {
-    if (!j.is_array() || j.size() != 3) fail(where, std::string("expected ") + form);
-    return j;
   }
 
   void entity_body(const json& e, const std::string& where) {
