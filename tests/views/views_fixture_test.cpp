@@ -161,9 +161,11 @@ TEST_F(ViewsFixture, OldDisplayDataLayoutsRebuildAndValidation) {
   UPDATE_do_update();
   const std::string changes = zjhost::text_form::diff(before, zjhost::text_form::snapshot(part));
   for (const char* line : {"entity created -> 1 type 53 subtype 21\n  state: + 3\n  class: + \"DISPLAY_root\"\n"
-                           "  attribute DISPLAY_root::hidden_color: + -1\nentity created",
+                           "  attribute DISPLAY_root::hidden_color: + -1\n  display_root_data: + {\"curve_tol\": 0.25, \"font_mode\": 3,",
                            "entity 1 -> deleted type 53 subtype 21\n  state: - 3\nentity 2 -> deleted type 53 subtype 21\n",
-                           "  name: + \"TOP_1\"\n", "  name: + \"UNNAMED_NAME_1\"\n  record #18 removed\n",
+                           "  name: + \"TOP_1\"\n", "  name: + \"UNNAMED_NAME_1\"\n  layout_views: + {\"views\": [{\"view\": {\"tag\": 5}, \"bounds\": [0.0, 0.5, 0.0, 1.0]}, "
+                           "{\"view\": {\"tag\": 6}, \"bounds\": [0.5, 1.0, 0.0, 1.0]}, {\"view\": {\"tag\": 7}, \"bounds\": "
+                           "[0.0, 1.0, 0.0, 1.0]}]}\n  record #18 removed\n",
                            "entity 6 -> deleted type 61 subtype 0\n"})
     EXPECT_NE(changes.find(line), std::string::npos) << line << "\n" << changes;
 }

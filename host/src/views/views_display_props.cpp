@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "system/hand_out.h"
+#include "views_internal.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -109,3 +111,31 @@ namespace zjhost::views {
 DisplayProps& display_props(tag_t entity) { return of(entity); }
 void set_body_faces(tag_t body, std::vector<tag_t> faces) { props().faces[body] = std::move(faces); }
 }  // namespace zjhost::views
+
+namespace {
+using zjhost::views::DisplayProps;
+// The display properties the conversion writes; the validity of the translucency is
+// the host's own answer and is not kept, nor are the faces a body is known to hold.
+const std::vector<zjhost::views::detail::SavedField<DisplayProps>>& prop_fields() {
+  using zjhost::views::detail::saved_value;
+  using zjhost::views::detail::saved_values;
+  static const std::vector<zjhost::views::detail::SavedField<DisplayProps>> fields = {
+      saved_value("color", &DisplayProps::color),
+      saved_value("translucency", &DisplayProps::translucency),
+      saved_value("partial_shading", &DisplayProps::partial_shading),
+      saved_value("face_analysis", &DisplayProps::face_analysis),
+      saved_values("grid", &DisplayProps::grid),
+      saved_value("shaded", &DisplayProps::shaded),
+      saved_value("surface_analysis", &DisplayProps::srfanl),
+  };
+  return fields;
+}
+[[maybe_unused]] const bool kSavedProps = zjhost::saved::add_member(
+    zjhost::saved::Scope::item, zjhost::views::detail::record_member<DisplayProps>(
+                                    "display_props",
+                                    [](tag_t t) -> const DisplayProps* {
+                                      auto it = props().props.find(t);
+                                      return it == props().props.end() ? nullptr : &it->second;
+                                    },
+                                    &of, &prop_fields));
+}  // namespace

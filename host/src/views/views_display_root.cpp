@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "views_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -463,3 +465,134 @@ void VIEW_init_shaded_edge_attributes(tag_t view) { zjhost::enter_j("VIEW_init_s
 void VIEW_set_shaded_edge_style(tag_t view, int style) { zjhost::enter_j("VIEW_set_shaded_edge_style", view, style); }
 void VIEW_set_shaded_edge_color(tag_t view, int color) { zjhost::enter_j("VIEW_set_shaded_edge_color", view, color); }
 void VIEW_set_hidden_edge_style(tag_t view, int style) { zjhost::enter_j("VIEW_set_hidden_edge_style", view, style); }
+
+// ---- what a saved part keeps of its display roots ---------------------------
+namespace {
+using zjhost::saved::json;
+using zjhost::views::DisplayRootData;
+using zjhost::views::FaceAnalysis;
+using zjhost::views::detail::read_fields;
+using zjhost::views::detail::saved_link;
+using zjhost::views::detail::saved_record;
+using zjhost::views::detail::saved_value;
+using zjhost::views::detail::saved_values;
+using zjhost::views::detail::SavedField;
+using zjhost::views::detail::write_fields;
+
+const std::vector<SavedField<SRFANL_slot_s>>& slot_fields() {
+  static const std::vector<SavedField<SRFANL_slot_s>> fields = {
+      saved_value("mode", &SRFANL_slot_s::mode),
+      saved_value("r1", &SRFANL_slot_s::r1),
+      saved_value("r2", &SRFANL_slot_s::r2),
+      saved_value("g1", &SRFANL_slot_s::g1),
+      saved_value("g2", &SRFANL_slot_s::g2),
+      saved_values("extra", &SRFANL_slot_s::extra),
+      saved_value("blend_sharp_color", &SRFANL_slot_s::blend_sharp_color),
+      saved_value("num_colors", &SRFANL_slot_s::num_colors),
+  };
+  return fields;
+}
+
+// The surface-analysis record: its values, then its nine slots (an empty object for a
+// slot of zeros).
+const std::vector<SavedField<SRFANL_data_s>>& analysis_fields() {
+  static const std::vector<SavedField<SRFANL_data_s>> fields = {
+      saved_value("m0", &SRFANL_data_s::m0),
+      saved_values("e", &SRFANL_data_s::e),
+      saved_values("f", &SRFANL_data_s::f),
+      saved_value("g1", &SRFANL_data_s::g1),
+      saved_value("g2", &SRFANL_data_s::g2),
+      saved_value("r1", &SRFANL_data_s::r1),
+      saved_value("r2", &SRFANL_data_s::r2),
+      saved_value("t", &SRFANL_data_s::t),
+      saved_value("u", &SRFANL_data_s::u),
+      saved_values("k", &SRFANL_data_s::k),
+      saved_value("w1", &SRFANL_data_s::w1),
+      saved_value("mode", &SRFANL_data_s::mode),
+      saved_value("blend_sharp_color", &SRFANL_data_s::blend_sharp_color),
+      saved_value("num_colors", &SRFANL_data_s::num_colors),
+      {"slots",
+       [](const SRFANL_data_s& s, const zjhost::saved::Codec& c) -> json {
+         json out = json::array();
+         bool any = false;
+         for (const SRFANL_slot_s& slot : s.slots) {
+           json v = write_fields(slot, slot_fields(), c);
+           any = any || !v.is_null();
+           out.push_back(v.is_null() ? json::object() : std::move(v));
+         }
+         return any ? out : json();
+       },
+       [](SRFANL_data_s& s, const json& j, const zjhost::saved::Codec& c) {
+         const json& slots = zjhost::saved::as_list(j, 9, "slots");
+         for (std::size_t n = 0; n < 9; ++n) read_fields(s.slots[n], slots[n], slot_fields(), c, "a slot");
+       }},
+      saved_value("x", &SRFANL_data_s::x),
+      saved_value("current_slot", &SRFANL_data_s::current_slot),
+  };
+  return fields;
+}
+
+const std::vector<SavedField<FaceAnalysis>>& face_analysis_fields() {
+  static const std::vector<SavedField<FaceAnalysis>> fields = {
+      saved_value("fineness", &FaceAnalysis::fineness),
+      saved_value("chord_tol", &FaceAnalysis::chord_tol),
+      saved_value("edge_tol", &FaceAnalysis::edge_tol),
+      saved_value("angle_tol", &FaceAnalysis::angle_tol),
+      saved_value("width_tol", &FaceAnalysis::width_tol),
+      saved_value("refl_type", &FaceAnalysis::refl_type),
+      saved_value("reflectivity", &FaceAnalysis::reflectivity),
+      saved_value("refl_move_type", &FaceAnalysis::refl_move_type),
+      saved_value("refl_move_position", &FaceAnalysis::refl_move_position),
+      saved_value("refl_smooth_lines", &FaceAnalysis::refl_smooth_lines),
+      {"refl_image_name",
+       [](const FaceAnalysis& f, const zjhost::saved::Codec& c) -> json {
+         return f.refl_image_name.empty() ? json() : c.text(f.refl_image_name);
+       },
+       [](FaceAnalysis& f, const json& j, const zjhost::saved::Codec& c) {
+         std::string name = c.text(j);
+         if (name.size() > static_cast<std::size_t>(DISPLAY_REFL_IMAGE_NAME_MAX) || name.find('\0') != std::string::npos)
+           throw zjhost::saved::BadValue("refl_image_name is a text of at most 272 characters");
+         f.refl_image_name = std::move(name);
+       }},
+  };
+  return fields;
+}
+
+// The settings of a display root. The shade update mode is the host's own; the face
+// analysis is written when the root has one (an empty object for one of defaults).
+const std::vector<SavedField<DisplayRootData>>& root_fields() {
+  static const std::vector<SavedField<DisplayRootData>> fields = {
+      saved_link("current_layout", &DisplayRootData::current_layout),
+      saved_value("curve_tol", &DisplayRootData::curve_tol),
+      saved_value("font_mode", &DisplayRootData::font_mode),
+      saved_value("width_display", &DisplayRootData::width_display),
+      saved_record("analysis", &DisplayRootData::has_analysis, &DisplayRootData::analysis, &analysis_fields),
+      saved_values("shaded_tol", &DisplayRootData::shaded_tol),
+      saved_value("monochrome", &DisplayRootData::monochrome),
+      saved_value("system_color", &DisplayRootData::system_color),
+      saved_value("preselection_color", &DisplayRootData::preselection_color),
+      saved_value("foreground_color", &DisplayRootData::foreground_color),
+      saved_value("background_color", &DisplayRootData::background_color),
+      saved_value("drawing_width_display", &DisplayRootData::drawing_width_display),
+      saved_value("triad_visible", &DisplayRootData::triad_visible),
+      saved_value("adv_vis_update_mode", &DisplayRootData::adv_vis_update_mode),
+      saved_value("background_object", &DisplayRootData::background_object),
+      saved_values("background_type", &DisplayRootData::background_type),
+      saved_value("random_color_object", &DisplayRootData::random_color_object),
+      saved_record("face_analysis", &DisplayRootData::has_face_analysis, &DisplayRootData::face_analysis,
+                   &face_analysis_fields),
+      saved_value("conversion_data", &DisplayRootData::conversion_data),
+  };
+  return fields;
+}
+
+[[maybe_unused]] const bool kSavedRoots = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    zjhost::views::detail::record_member<DisplayRootData>(
+        "display_root_data",
+        [](tag_t t) -> const DisplayRootData* {
+          auto it = state().roots.find(t);
+          return it == state().roots.end() || t == NULL_TAG ? nullptr : &it->second;
+        },
+        &zjhost::views::display_root_data, &root_fields));
+}  // namespace
