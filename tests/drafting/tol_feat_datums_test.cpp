@@ -393,16 +393,26 @@ TEST(TolFeatFixture, AVersion38PartGetsItsDatum) {
   // The model's keyword table and the new default table it takes keyword 20 from (the
   // latter logged for deletion) appear too.
   EXPECT_EQ(zjhost::text_form::diff(before, zjhost::text_form::snapshot(part)),
+            "entity 1 -> 1 type 251 subtype 0\n"
+            "  keyword_table: + {\"tag\": 8}\n"
+            "  tolerance: + {\"attribute_flags\": 512, \"keyword_table\": true}\n"
             "entity 2 -> 2 type 251 subtype 0\n"
             "  attribute TOL_FEAT_feature::parms: {\"tag\": 4} -> {\"tag\": 0}\n"
+            "  tolerance: + {\"attribute_flags\": 512, \"datums\": [{\"tag\": 7}]}\n"
+            "entity 3 -> 3 type 251 subtype 0\n"
+            "  tolerance: + {\"attribute_flags\": 512}\n"
             "object 5 -> 5 class XFORM\n"
             "  attribute XFORM::feature: {\"tag\": 2} -> {\"tag\": 7}\n"
             "object 6 -> 6 class TOL_FEAT_multiple_reference\n"
             "  attribute TOL_FEAT_multiple_reference::features: {\"tags\": [3, 2, 2]} -> {\"tags\": [3, 7, 2]}\n"
             "object created -> 7 class TOL_FEAT_datum\n"
             "  attribute TOL_FEAT_datum::parms: + {\"tag\": 4}\n"
+            "  tolerance: + {\"flags\": [102], \"kind\": 126}\n"
             "object created -> 8 class TOL_FEAT_keyword_table\n"
-            "object created -> 9 class TOL_FEAT_keyword_table\n");
+            "  tolerance: + {\"keywords\": [[20, \"INTERRUPTED\", \"INTERRUPTED\", \"<INT>\"]]}\n"
+            "object created -> 9 class TOL_FEAT_keyword_table\n"
+            "  tolerance: + {\"keywords\": [[20, \"INTERRUPTED\", \"INTERRUPTED\", \"<INT>\"]]}\n"
+            "part tolerance_datums: + [{\"tag\": 7}]\n");
   EXPECT_EQ(zjhost::logged_to_delete().size(), 1u);
 }
 
