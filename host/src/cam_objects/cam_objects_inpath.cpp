@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "cam_objects/cam_objects_classes.h"
 #include "cam_objects/cam_objects_internal.h"
@@ -300,6 +301,56 @@ using zjhost::saved::json;
        if (v.contains("converted_type_code"))
          e->type_code_converted_ = zjhost::saved::as_int(v["converted_type_code"], "converted_type_code");
        if (v.contains("commands")) e->commands_ = zjhost::saved::as_ints(v["commands"], 0, "commands");
+     }});
+
+// A saved operation holds its path-update flag (SetPathUpdate; written when set).
+[[maybe_unused]] const bool kPathUpdateSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_path_update",
+     [](tag_t t, const Codec&) -> json {
+       const auto* p = dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t));
+       return p == nullptr || p->path_update_ == 0 ? json() : json(p->path_update_);
+     },
+     [](tag_t t, const json& v, const Codec&) {
+       auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
+       if (p == nullptr) throw BadValue("belongs to a CAM object");
+       p->path_update_ = zjhost::saved::as_int(v, "a path-update flag");
+     }});
+
+// A saved feed value holds its display code (a short; written when set).
+[[maybe_unused]] const bool kFeedDisplayCodeSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_feed_display_code",
+     [](tag_t t, const Codec&) -> json {
+       const auto* f = dynamic_cast<const Orv::CPARAM_feed_value*>(zjhost::object_of_tag(t));
+       return f == nullptr || f->display_code_ == 0 ? json() : json(f->display_code_);
+     },
+     [](tag_t t, const json& v, const Codec&) {
+       auto* f = dynamic_cast<Orv::CPARAM_feed_value*>(zjhost::object_of_tag(t));
+       if (f == nullptr) throw BadValue("belongs to a feed value");
+       const int code = zjhost::saved::as_int(v, "a display code");
+       if (code < -32768 || code > 32767) throw BadValue("a display code must lie within -32768..32767");
+       f->display_code_ = code;
+     }});
+
+// A saved display object (pattern, path or tool display) holds its slot settings as the
+// setters keep them ("<slot>=<value>"), in the order they were made.
+[[maybe_unused]] const bool kDisplaySlotsSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_display_slots",
+     [](tag_t t, const Codec& c) -> json {
+       const auto* d = dynamic_cast<const Orv::CPARAM_display*>(zjhost::object_of_tag(t));
+       if (d == nullptr || d->settings_.empty()) return nullptr;
+       json list = json::array();
+       for (const std::string& s : d->settings_) list.push_back(c.text(s));
+       return list;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       auto* d = dynamic_cast<Orv::CPARAM_display*>(zjhost::object_of_tag(t));
+       if (d == nullptr) throw BadValue("belongs to a display object");
+       std::vector<std::string> settings;
+       for (const json& s : zjhost::saved::as_list(v, 0, "display slots")) settings.push_back(c.text(s));
+       d->settings_ = std::move(settings);
      }});
 }  // namespace
 

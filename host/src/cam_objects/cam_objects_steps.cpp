@@ -13,6 +13,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 
@@ -217,6 +218,27 @@ void PARAM::AddBeside(PARAM* beside, PARAM* added) {
   zjhost::cam::note_membership_change();
 }
 }  // namespace Orv
+
+namespace {
+// A saved copy of an operation holds the operation it is linked to (LinkTo): a link to a
+// CAM object of the part.
+[[maybe_unused]] const bool kLinkedToSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_linked_to",
+     [](tag_t t, const zjhost::saved::Codec& c) -> zjhost::saved::json {
+       const auto* p = dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t));
+       return p == nullptr || p->linked_to_ == NULL_TAG ? zjhost::saved::json() : c.link(p->linked_to_);
+     },
+     [](tag_t t, const zjhost::saved::json& v, const zjhost::saved::Codec& c) {
+       auto* p = dynamic_cast<Orv::PARAM*>(zjhost::object_of_tag(t));
+       if (p == nullptr) throw zjhost::saved::BadValue("belongs to a CAM object");
+       const tag_t original = c.tag(v);
+       const Orv::OM::Object* o = zjhost::object_of_tag(original);
+       if (o != nullptr && dynamic_cast<const Orv::PARAM*>(o) == nullptr)
+         throw zjhost::saved::BadValue("links to a CAM object");
+       p->linked_to_ = original;
+     }});
+}  // namespace
 
 namespace {
 int wedm_int(const char* fn, const Orv::PARAM* object, int index) {
