@@ -1,6 +1,8 @@
 // The assembly model a migrated assembly leaves in a part (components, arrangements,
 // sequences, positioning constraints and mating conditions) and the structure
 // loader that builds it from a test's script.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 struct OCC_update_results_s {
@@ -91,6 +94,16 @@ ModelState& ms() {
 [[maybe_unused]] const bool kRegistered =
     (zjhost::register_reset_hook("assembly model", [] { ms() = ModelState{}; }), true);
 
+// The model's classes, known from the start so that a saved part's objects read back.
+constexpr const char* kClasses[] = {"Orv::Assemblies::Arrangement",    "Orv::Motion::Sequence",
+                                    "Orv::Motion::SnapshotSeries",     "Orv::Motion::Snapshot",
+                                    "Orv::Positioning::Constraint",    "Orv::Assemblies::MatingCondition",
+                                    "Orv::Assemblies::MateConstraint"};
+[[maybe_unused]] const bool kClassesRegistered = [] {
+  for (const char* cls : kClasses) zjhost::register_host_class(cls, "Orv::OM::TaggedObject");
+  return true;
+}();
+
 tag_t new_object(const char* cls) {
   Orv::OM::ClassId id = zjhost::register_host_class(cls, "Orv::OM::TaggedObject");
   return zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), id);
@@ -118,6 +131,286 @@ void record(OCC_update_results_t results, int type, int context, const char* tex
   results->messages.push_back({type, context, nullptr});
   for (std::size_t i = 0; i < results->messages.size(); ++i) results->messages[i].text = results->texts[i]->c_str();
 }
+
+}  // namespace
+
+// What a saved assembly part holds of the model, as members the text form writes beside
+// the part: the part's lists and component count, and per object its own state. The
+// update results, the loader's script and whether it builds from its document are the
+// host's session and a test's set-up, not the part's.
+namespace {
+
+namespace saved = zjhost::saved;
+using saved::json;
+
+const json& need(const json& v, const char* key, const std::string& what) {
+  if (!v.contains(key)) throw saved::BadValue(what + " needs \"" + key + "\"");
+  return v[key];
+}
+
+json links(const std::vector<tag_t>& tags, const saved::Codec& codec) {
+  json out = json::array();
+  for (tag_t t : tags) out.push_back(codec.link(t));
+  return out;
+}
+std::vector<tag_t> read_links(const json& v, const saved::Codec& codec, const std::string& what) {
+  std::vector<tag_t> out;
+  for (const json& l : saved::as_list(v, 0, what)) out.push_back(codec.tag(l));
+  return out;
+}
+int read_count(const json& v, const std::string& what, int most = INT_MAX) {
+  const int n = saved::as_int(v, what);
+  if (n < 0 || n > most) throw saved::BadValue(what + " must be a count from 0 to " + std::to_string(most));
+  return n;
+}
+
+bool is_identity(const MTX4_s& m) {
+  const MTX4_s one = zjhost::occ::identity();
+  return std::memcmp(m.m, one.m, sizeof m.m) == 0;
+}
+
+// A component's state in an arrangement (`flag` "suppressed", set when on) or a snapshot
+// (`flag` "visible", set when off), its placement when not the identity.
+json component_states(const std::map<tag_t, ComponentState>& states, const std::vector<tag_t>& order,
+                      const char* flag, const saved::Codec& codec) {
+  const bool arrangement = std::strcmp(flag, "suppressed") == 0;
+  json out = json::array();
+  for (tag_t c : order) {
+    const ComponentState& s = states.at(c);
+    json e = {{"component", codec.link(c)}};
+    if (arrangement ? s.suppressed : !s.visible) e[flag] = arrangement;
+    if (!is_identity(s.placement)) e["placement"] = std::vector<double>(s.placement.m, s.placement.m + 16);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+void read_component_states(const json& v, const char* flag, const saved::Codec& codec,
+                           std::map<tag_t, ComponentState>& states, std::vector<tag_t>& order) {
+  const bool arrangement = std::strcmp(flag, "suppressed") == 0;
+  for (const json& e : saved::as_list(v, 0, "components")) {
+    saved::as_object(e, {"component", flag, "placement"}, "a component");
+    const tag_t c = codec.tag(need(e, "component", "a component"));
+    ComponentState s;
+    if (e.contains(flag)) (arrangement ? s.suppressed : s.visible) = saved::as_bool(e[flag], flag);
+    if (e.contains("placement")) {
+      const std::vector<double> m = saved::as_reals(e["placement"], 16, "placement");
+      std::copy(m.begin(), m.end(), s.placement.m);
+    }
+    if (!states.emplace(c, s).second) throw saved::BadValue("components names a component twice");
+    order.push_back(c);
+  }
+}
+
+// Whether `ancestor` is `t` or one of the occurrences above it (the tree read so far
+// has no cycle, so the walk ends).
+bool is_at_or_above(tag_t ancestor, tag_t t) {
+  for (std::size_t steps = 0; t != NULL_TAG && steps <= ms().occurrences.size(); ++steps) {
+    if (t == ancestor) return true;
+    auto* o = find(ms().occurrences, t);
+    t = o != nullptr ? o->parent : NULL_TAG;
+  }
+  return false;
+}
+
+[[maybe_unused]] const bool kSavedAssembly =
+    saved::add_member(
+        saved::Scope::part,
+        {"assembly_model",
+         [](tag_t part, const saved::Codec& codec) -> json {
+           json j = json::object();
+           if (auto* p = find(ms().parts, part)) {
+             if (p->components != 0) j["components"] = p->components;
+             if (!p->arrangements.empty()) j["arrangements"] = links(p->arrangements, codec);
+             if (!p->sequences.empty()) j["sequences"] = links(p->sequences, codec);
+             if (!p->constraints.empty()) j["constraints"] = links(p->constraints, codec);
+             if (!p->mcs.empty()) j["mating_conditions"] = links(p->mcs, codec);
+           }
+           const Orv::PART_part* p = zjhost::find_part(part);
+           auto root = p != nullptr ? ms().roots.find(p->occPart()) : ms().roots.end();
+           if (root != ms().roots.end()) j["root_occurrence"] = codec.link(root->second);
+           return j.empty() ? json() : j;
+         },
+         [](tag_t part, const json& v, const saved::Codec& codec) {
+           saved::as_object(
+               v, {"components", "arrangements", "sequences", "constraints", "mating_conditions", "root_occurrence"},
+               "assembly_model");
+           PartModel read;
+           if (v.contains("components")) read.components = read_count(v["components"], "components");
+           if (v.contains("arrangements")) read.arrangements = read_links(v["arrangements"], codec, "arrangements");
+           if (v.contains("sequences")) read.sequences = read_links(v["sequences"], codec, "sequences");
+           if (v.contains("constraints")) read.constraints = read_links(v["constraints"], codec, "constraints");
+           if (v.contains("mating_conditions"))
+             read.mcs = read_links(v["mating_conditions"], codec, "mating_conditions");
+           tag_t root = NULL_TAG;
+           if (v.contains("root_occurrence")) {
+             root = codec.tag(v["root_occurrence"]);
+             if (root == NULL_TAG) throw saved::BadValue("root_occurrence must name an occurrence");
+           }
+           const Orv::PART_part* p = zjhost::find_part(part);
+           if (root != NULL_TAG && p == nullptr) throw saved::BadValue("the part has no occurrence part");
+           ms().parts[part] = std::move(read);
+           if (root != NULL_TAG) {
+             ms().roots[p->occPart()] = root;
+             ms().occurrences[root];
+             zjhost::occ::set_occurrence(root, true);
+           }
+         }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"assembly_arrangement",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* a = find(ms().arrangements, t);
+                         if (a == nullptr) return nullptr;
+                         json j = {{"name", codec.text(a->name)}};
+                         if (a->active) j["active"] = true;
+                         if (a->in_sequence) j["in_sequence"] = true;
+                         if (!a->components.empty()) {
+                           std::vector<tag_t> order;
+                           for (const auto& entry : a->components) order.push_back(entry.first);
+                           json states = component_states(a->components, order, "suppressed", codec);
+                           // By the components' places in the part, as the tags read back may
+                           // come in another order.
+                           std::stable_sort(states.begin(), states.end(), [](const json& x, const json& y) {
+                             return x["component"] < y["component"];
+                           });
+                           j["components"] = std::move(states);
+                         }
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"name", "active", "in_sequence", "components"}, "assembly_arrangement");
+                         Arrangement read;
+                         read.name = codec.text(need(v, "name", "assembly_arrangement"));
+                         if (v.contains("active")) read.active = saved::as_bool(v["active"], "active");
+                         if (v.contains("in_sequence"))
+                           read.in_sequence = saved::as_bool(v["in_sequence"], "in_sequence");
+                         std::vector<tag_t> order;
+                         if (v.contains("components"))
+                           read_component_states(v["components"], "suppressed", codec, read.components, order);
+                         ms().arrangements[t] = std::move(read);
+                       }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"assembly_sequence",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* q = find(ms().sequences, t);
+                         if (q == nullptr) return nullptr;
+                         json j = {{"name", codec.text(q->name)}};
+                         if (q->frames != 0) j["extra_frames"] = q->frames;
+                         if (!q->frame_list.empty()) j["frames"] = links(q->frame_list, codec);
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"name", "extra_frames", "frames"}, "assembly_sequence");
+                         Sequence read;
+                         read.name = codec.text(need(v, "name", "assembly_sequence"));
+                         if (v.contains("frames")) read.frame_list = read_links(v["frames"], codec, "frames");
+                         if (v.contains("extra_frames"))
+                           read.frames = read_count(v["extra_frames"], "extra_frames",
+                                                    INT_MAX - static_cast<int>(read.frame_list.size()));
+                         ms().sequences[t] = std::move(read);
+                       }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"assembly_frame",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* f = find(ms().frames, t);
+                         if (f == nullptr) return nullptr;
+                         json j = {{"name", codec.text(f->name)}};
+                         if (!f->snapshots.empty()) j["snapshots"] = links(f->snapshots, codec);
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"name", "snapshots"}, "assembly_frame");
+                         Frame read;
+                         read.name = codec.text(need(v, "name", "assembly_frame"));
+                         if (v.contains("snapshots")) read.snapshots = read_links(v["snapshots"], codec, "snapshots");
+                         ms().frames[t] = std::move(read);
+                       }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"assembly_snapshot",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* n = find(ms().snapshots, t);
+                         if (n == nullptr) return nullptr;
+                         return json{{"components", component_states(n->components, n->order, "visible", codec)}};
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"components"}, "assembly_snapshot");
+                         Snapshot read;
+                         read_component_states(need(v, "components", "assembly_snapshot"), "visible", codec,
+                                               read.components, read.order);
+                         ms().snapshots[t] = std::move(read);
+                       }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"assembly_constraint",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* c = find(ms().constraints, t);
+                         if (c == nullptr) return nullptr;
+                         json j = {{"type", c->type}, {"name", codec.text(c->name)}};
+                         if (c->inherited) j["inherited"] = true;
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"type", "name", "inherited"}, "assembly_constraint");
+                         Constraint read;
+                         read.type = saved::as_int(need(v, "type", "assembly_constraint"), "type");
+                         read.name = codec.text(need(v, "name", "assembly_constraint"));
+                         if (v.contains("inherited")) read.inherited = saved::as_bool(v["inherited"], "inherited");
+                         ms().constraints[t] = std::move(read);
+                       }}) &&
+    saved::add_member(saved::Scope::item,
+                      {"mating_condition",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* m = find(ms().mcs, t);
+                         if (m == nullptr) return nullptr;
+                         json j = {{"mates", links(m->mates, codec)}};
+                         if (m->override_mc) j["override"] = true;
+                         if (m->explicit_override) j["explicit"] = true;
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"mates", "override", "explicit"}, "mating_condition");
+                         MatingCondition read;
+                         read.mates = read_links(need(v, "mates", "mating_condition"), codec, "mates");
+                         if (v.contains("override")) read.override_mc = saved::as_bool(v["override"], "override");
+                         if (v.contains("explicit"))
+                           read.explicit_override = saved::as_bool(v["explicit"], "explicit");
+                         ms().mcs[t] = std::move(read);
+                       }}) &&
+    // An occurrence of the tree: its children in order (each made an occurrence under
+    // it, as `add_child_occurrence` makes them), and whether it is no part occurrence.
+    saved::add_member(saved::Scope::item,
+                      {"assembly_occurrence",
+                       [](tag_t t, const saved::Codec& codec) -> json {
+                         auto* o = find(ms().occurrences, t);
+                         if (o == nullptr) return nullptr;
+                         json j = {{"children", links(o->children, codec)}};
+                         if (!o->part_occurrence) j["part_occurrence"] = false;
+                         return j;
+                       },
+                       [](tag_t t, const json& v, const saved::Codec& codec) {
+                         saved::as_object(v, {"children", "part_occurrence"}, "assembly_occurrence");
+                         const bool part_occurrence =
+                             !v.contains("part_occurrence") || saved::as_bool(v["part_occurrence"], "part_occurrence");
+                         const std::vector<tag_t> children =
+                             read_links(need(v, "children", "assembly_occurrence"), codec, "children");
+                         std::map<tag_t, std::size_t> position;
+                         for (tag_t c : children) {
+                           if (c == NULL_TAG) throw saved::BadValue("children must name occurrences");
+                           auto* known = find(ms().occurrences, c);
+                           if (!position.emplace(c, position.size()).second)
+                             throw saved::BadValue("children names an occurrence twice");
+                           if (known != nullptr && known->parent != NULL_TAG)
+                             throw saved::BadValue("children names an occurrence that has a parent already");
+                           if (is_at_or_above(c, t))
+                             throw saved::BadValue("children names the occurrence itself or one above it");
+                         }
+                         Occurrence& o = ms().occurrences[t];
+                         o.part_occurrence = part_occurrence;
+                         o.children = children;
+                         o.position = std::move(position);
+                         for (tag_t c : children) {
+                           ms().occurrences[c].parent = t;
+                           zjhost::occ::set_occurrence(c, true);
+                         }
+                       }});
 
 }  // namespace
 

@@ -20,7 +20,9 @@
 #include "place_pool.h"
 #include "tag_rows.h"
 #include "tag_flags.h"
+#include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 using Orv::OM::AttributeId;
@@ -793,6 +795,50 @@ std::unordered_map<tag_t, tag_t>& tagged_owners() {
 }
 [[maybe_unused]] const bool kOwnersReset =
     (zjhost::register_reset_hook("om owners", [] { tagged_owners().clear(); }), true);
+
+// A saved part keeps the owner given to each of its objects, as [object, owner] pairs
+// by object: the owner a link, or "rm_part" for the part's own record-manager part.
+using SavedJson = zjhost::saved::json;
+constexpr const char* kOwnRmPart = "rm_part";
+
+SavedJson owners_value(tag_t part, const zjhost::saved::Codec& codec) {
+  const tag_t rm_part = zjhost::rm_part_of(part);
+  std::map<int, SavedJson> by_id;
+  for (const auto& [object, owner] : tagged_owners()) {
+    // A part holds no link to an object that is gone.
+    if (owner == NULL_TAG || lookup(object) == nullptr || lookup(owner) == nullptr) continue;
+    SavedJson link = codec.link(object);
+    const SavedJson& id = link["tag"];
+    if (!id.is_number_integer() || id.get<int>() <= 0) continue;  // not an object of this part
+    by_id.emplace(id.get<int>(), SavedJson::array({std::move(link), owner == rm_part && rm_part != NULL_TAG
+                                                                         ? SavedJson(kOwnRmPart)
+                                                                         : codec.link(owner)}));
+  }
+  if (by_id.empty()) return nullptr;
+  SavedJson out = SavedJson::array();
+  for (auto& [id, pair] : by_id) out.push_back(std::move(pair));
+  return out;
+}
+void read_owners(tag_t part, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  using namespace zjhost::saved;
+  std::unordered_map<tag_t, tag_t> read;
+  for (const SavedJson& e : as_list(v, 0, "om_tagged_owners")) {
+    as_list(e, 2, "an entry [object, owner]");
+    const tag_t object = codec.tag(e[0]);
+    if (lookup(object) == nullptr) throw BadValue("an owned object must be an object of the part");
+    tag_t owner = NULL_TAG;
+    if (e[1].is_string()) {
+      if (e[1].get<std::string>() != kOwnRmPart) throw BadValue("an owner is a link or \"rm_part\"");
+      owner = zjhost::rm_part_of(part);
+    } else {
+      owner = codec.tag(e[1]);
+    }
+    if (!read.emplace(object, owner).second) throw BadValue("an object is given an owner twice");
+  }
+  for (const auto& [object, owner] : read) tagged_owners()[object] = owner;
+}
+[[maybe_unused]] const bool kOwnersSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::part, {"om_tagged_owners", &owners_value, &read_owners});
 }  // namespace
 
 void OM_init_tagged_object(Object* object, Object* owner) {

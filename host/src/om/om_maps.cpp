@@ -1,11 +1,17 @@
 // Object manager of the stand-in: integer maps and string-object maps (routing
 // lists), the string hash and the replacement of a range of a tag array.
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -28,6 +34,68 @@ namespace {
      zjhost::set_host_class_constructor(OM_string_object_map_cClassId, &construct<Orv::OM::StringObjectMap>,
                                         sizeof(Orv::OM::StringObjectMap)),
      true);
+
+// A saved part keeps the entries of its maps: an integer map's [key, value]
+// pairs by key, a string-object map's [key 1, key 2, object] in the order they
+// were added (an entry whose object is gone is not kept).
+using SavedJson = zjhost::saved::json;
+using zjhost::saved::BadValue;
+
+SavedJson int_map_value(tag_t t, const zjhost::saved::Codec&) {
+  const auto* map = dynamic_cast<const Orv::OM::IntMap*>(zjhost::object_of_tag(t));
+  if (map == nullptr || map->values.empty()) return nullptr;
+  const std::map<int, int> sorted(map->values.begin(), map->values.end());
+  SavedJson out = SavedJson::array();
+  for (const auto& [key, value] : sorted) out.push_back({key, value});
+  return out;
+}
+void read_int_map(tag_t t, const SavedJson& v, const zjhost::saved::Codec&) {
+  using namespace zjhost::saved;
+  auto* map = dynamic_cast<Orv::OM::IntMap*>(zjhost::object_of_tag(t));
+  if (map == nullptr) throw BadValue("only an integer map (OM_int_map_c) has integer map entries");
+  std::unordered_map<int, int> values;
+  for (const SavedJson& e : as_list(v, 0, "int_map_entries")) {
+    const std::vector<int> pair = as_ints(e, 2, "an entry");
+    if (!values.emplace(pair[0], pair[1]).second) throw BadValue("key " + std::to_string(pair[0]) + " is given twice");
+  }
+  map->values = std::move(values);
+}
+
+SavedJson string_map_value(tag_t t, const zjhost::saved::Codec& codec) {
+  const auto* map = dynamic_cast<const Orv::OM::StringObjectMap*>(zjhost::object_of_tag(t));
+  if (map == nullptr || map->entries.empty()) return nullptr;
+  SavedJson out = SavedJson::array();
+  for (const auto& [keys, object] : map->entries)
+    if (object == NULL_TAG || zjhost::object_of_tag(object) != nullptr)  // a part holds no link to what is gone
+      out.push_back({codec.text(keys.first), codec.text(keys.second), codec.link(object)});
+  return out.empty() ? SavedJson() : out;
+}
+void read_string_map(tag_t t, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  using namespace zjhost::saved;
+  auto* map = dynamic_cast<Orv::OM::StringObjectMap*>(zjhost::object_of_tag(t));
+  if (map == nullptr)
+    throw BadValue(
+        "only a string-object map (OM_string_object_map_c) has "
+        "string-object map entries");
+  decltype(map->entries) entries;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const SavedJson& e : as_list(v, 0, "string_object_map_entries")) {
+    as_list(e, 3, "an entry [key 1, key 2, object]");
+    std::pair<std::string, std::string> keys{codec.text(e[0]), codec.text(e[1])};
+    if (!seen.insert(keys).second)
+      throw BadValue("keys \"" + keys.first + "\", \"" + keys.second + "\" are given twice");
+    entries.emplace_back(std::move(keys), codec.tag(e[2]));
+  }
+  map->entries = std::move(entries);
+  // The single-key index is rebuilt by the next lookup.
+  map->index_.clear();
+  map->indexed_ = 0;
+}
+
+[[maybe_unused]] const bool kMapsSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"int_map_entries", &int_map_value, &read_int_map}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item,
+                              {"string_object_map_entries", &string_map_value, &read_string_map});
 }  // namespace
 
 void OM_int_map_insert(Orv::OM::IntMap* map, int key, int value) {

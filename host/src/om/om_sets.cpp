@@ -16,6 +16,7 @@
 #include "tag_flags.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 using Orv::OM::ClassId;
@@ -164,6 +165,23 @@ std::unordered_map<tag_t, tag_t>& two_way_owners() {
 }
 [[maybe_unused]] const bool kTwoWayRegistered =
     (zjhost::register_reset_hook("om two-way pointers", [] { two_way_owners().clear(); }), true);
+
+// A saved part keeps the owner of the value of each two-way pointer (the pointer
+// itself is one of the owner's attributes): a link on the value.
+zjhost::saved::json two_way_owner_value(tag_t value, const zjhost::saved::Codec& codec) {
+  auto it = two_way_owners().find(value);
+  if (it == two_way_owners().end() || lookup(it->second) == nullptr) return nullptr;
+  zjhost::saved::json link = codec.link(it->second);
+  // An owner outside the part is none the part can name again.
+  return link["tag"].is_null() ? zjhost::saved::json() : link;
+}
+void read_two_way_owner(tag_t value, const zjhost::saved::json& v, const zjhost::saved::Codec& codec) {
+  const tag_t owner = codec.tag(v);
+  if (owner == NULL_TAG) throw zjhost::saved::BadValue("the owner of a two-way pointer must be a link to an object");
+  two_way_owners()[value] = owner;
+}
+[[maybe_unused]] const bool kTwoWaySaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item, {"two_way_owner", &two_way_owner_value, &read_two_way_owner});
 }  // namespace
 
 void OM_set_two_way_pointer(Orv::OM::Object* object, const Orv::OM::AttributeId& att, Orv::OM::Object* value) {

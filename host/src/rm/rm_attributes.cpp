@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rm_internal.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 struct TEXT_s {
@@ -343,6 +344,22 @@ int out_of_date_state(tag_t entity) {
   return e == nullptr || e->extra_ == nullptr ? 0 : e->extra_->out_of_date;
 }
 }  // namespace zjhost::rm
+
+namespace {
+// A saved part keeps each entity's out-of-date mark (0, never set, is not written).
+zjhost::saved::json out_of_date_value(tag_t entity, const zjhost::saved::Codec&) {
+  const int state = out_of_date_state(entity);
+  return state == 0 ? zjhost::saved::json() : zjhost::saved::json(state);
+}
+void read_out_of_date(tag_t entity, const zjhost::saved::json& v, const zjhost::saved::Codec&) {
+  const int state = zjhost::saved::as_int(v, "out_of_date");
+  Entity* e = lookup(entity);
+  if (e == nullptr) throw zjhost::saved::BadValue("only an entity has an out-of-date mark");
+  extra(*e).out_of_date = state;
+}
+[[maybe_unused]] const bool kOutOfDateSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"out_of_date", &out_of_date_value, &read_out_of_date});
+}  // namespace
 
 logical TEXT_is_null_text(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_is_null_text")) return *st != 0;

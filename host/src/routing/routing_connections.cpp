@@ -8,6 +8,8 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "system/hand_out.h"
 #include "routing_internal.h"
@@ -15,6 +17,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/routing.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 
 namespace {
@@ -45,6 +48,87 @@ RunFacts& facts() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("routing connections", [] { facts() = RunFacts{}; }), true);
+
+// A saved part keeps its runs (in the order they were made), its QJ4 run objects by
+// GUID, and of each user-defined object its class name and strings.
+using SavedJson = zjhost::saved::json;
+using zjhost::saved::BadValue;
+
+// The id of a link to something of the part, 0 for none or one outside the part.
+int id_in_part(const SavedJson& link) {
+  const SavedJson& id = link["tag"];
+  return id.is_number_integer() ? id.get<int>() : 0;
+}
+
+SavedJson runs_value(tag_t part, const zjhost::saved::Codec& codec) {
+  auto it = facts().runs.find(part);
+  if (it == facts().runs.end()) return nullptr;
+  SavedJson out = SavedJson::array();
+  for (tag_t run : it->second)
+    if (zjhost::object_of_tag(run) != nullptr)
+      if (SavedJson link = codec.link(run); id_in_part(link) > 0) out.push_back(std::move(link));
+  return out.empty() ? SavedJson() : out;
+}
+void read_runs(tag_t part, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  std::vector<tag_t> runs;
+  std::set<tag_t> seen;
+  for (const SavedJson& link : zjhost::saved::as_list(v, 0, "route_runs")) {
+    const tag_t run = codec.tag(link);
+    const Orv::OM::Object* o = zjhost::object_of_tag(run);
+    if (o == nullptr || !Orv::OM::IsSubClass(o->GetClassId(), Orv::ROUTE_runClassId))
+      throw BadValue("a run must be a link to an Orv::ROUTE_run object");
+    if (!seen.insert(run).second) throw BadValue("a run is listed twice");
+    runs.push_back(run);
+  }
+  facts().runs[part] = std::move(runs);
+}
+
+SavedJson qj4_value(tag_t part, const zjhost::saved::Codec& codec) {
+  SavedJson out = SavedJson::array();
+  for (auto it = facts().qj4.lower_bound({part, std::string()}); it != facts().qj4.end() && it->first.first == part;
+       ++it)
+    if (SavedJson link = codec.link(it->second); id_in_part(link) > 0)
+      out.push_back({codec.text(it->first.second), std::move(link)});
+  return out.empty() ? SavedJson() : out;
+}
+void read_qj4(tag_t part, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  std::map<std::string, tag_t> objects;
+  for (const SavedJson& e : zjhost::saved::as_list(v, 0, "route_qj4_run_objects")) {
+    zjhost::saved::as_list(e, 2, "an entry [GUID, run object]");
+    std::string guid = codec.text(e[0]);
+    const tag_t udo = codec.tag(e[1]);
+    const zjhost::rm::Entity* entity = zjhost::rm::find_entity(udo);
+    if (entity == nullptr || entity->type() != kTypeUdo)
+      throw BadValue("a QJ4 run object must be a link to a user-defined object (type 191)");
+    if (!objects.emplace(std::move(guid), udo).second) throw BadValue("a GUID is given twice");
+  }
+  for (auto& [guid, udo] : objects) facts().qj4[{part, guid}] = udo;
+}
+
+SavedJson udo_value(tag_t udo, const zjhost::saved::Codec& codec) {
+  SavedJson out = SavedJson::object();
+  if (auto it = facts().udo_class.find(udo); it != facts().udo_class.end()) out["class"] = codec.text(it->second);
+  if (auto it = facts().udo_strings.find(udo); it != facts().udo_strings.end() && !it->second.empty()) {
+    SavedJson strings = SavedJson::array();
+    for (const std::string& s : it->second) strings.push_back(codec.text(s));
+    out["strings"] = std::move(strings);
+  }
+  return out.empty() ? SavedJson() : out;
+}
+void read_udo(tag_t udo, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  zjhost::saved::as_object(v, {"class", "strings"}, "user_defined_object");
+  if (v.empty()) throw BadValue("user_defined_object holds a class or strings");
+  std::vector<std::string> strings;
+  if (v.contains("strings"))
+    for (const SavedJson& s : zjhost::saved::as_list(v["strings"], 0, "strings")) strings.push_back(codec.text(s));
+  if (v.contains("class")) facts().udo_class[udo] = codec.text(v["class"]);
+  if (!strings.empty()) facts().udo_strings[udo] = std::move(strings);
+}
+
+[[maybe_unused]] const bool kRunsSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::part, {"route_runs", &runs_value, &read_runs}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::part, {"route_qj4_run_objects", &qj4_value, &read_qj4}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"user_defined_object", &udo_value, &read_udo});
 
 const Orv::OM::AttributeId kUdoId = att("Orv::ROUTE_run_udo", "id");
 const Orv::OM::AttributeId kUdoType = att("Orv::ROUTE_run_udo", "type");

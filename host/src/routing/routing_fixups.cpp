@@ -10,6 +10,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/routing.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/system.h"
 
@@ -29,6 +30,29 @@ FixupFacts& facts() {
 }
 [[maybe_unused]] const bool kReset =
     (zjhost::register_reset_hook("routing fix-ups", [] { facts() = FixupFacts{}; }), true);
+
+// A saved part keeps the characteristics set on a part type: [name, value] by name.
+using SavedJson = zjhost::saved::json;
+SavedJson charx_value(tag_t part_type, const zjhost::saved::Codec& codec) {
+  SavedJson out = SavedJson::array();
+  for (auto it = facts().charx.lower_bound({part_type, std::string()});
+       it != facts().charx.end() && it->first.first == part_type; ++it)
+    out.push_back({codec.text(it->first.second), it->second});
+  return out.empty() ? SavedJson() : out;
+}
+void read_charx(tag_t part_type, const SavedJson& v, const zjhost::saved::Codec& codec) {
+  using namespace zjhost::saved;
+  std::map<std::string, int> values;
+  for (const SavedJson& e : as_list(v, 0, "route_characteristics")) {
+    as_list(e, 2, "a characteristic [name, value]");
+    std::string name = codec.text(e[0]);
+    if (!values.emplace(name, as_int(e[1], "the value of " + name)).second)
+      throw BadValue("characteristic \"" + name + "\" is given twice");
+  }
+  for (auto& [name, value] : values) facts().charx[{part_type, name}] = value;
+}
+[[maybe_unused]] const bool kCharxSaved =
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"route_characteristics", &charx_value, &read_charx});
 
 Orv::Routing::SegmentParms* segment_parms(tag_t curve) {
   Orv::SO_parms* p = SO_ask_parms(curve);
