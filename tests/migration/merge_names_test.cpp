@@ -83,6 +83,9 @@ TEST(MergeNames, OrdinateSetTakesTheFirstFreeNumberAndIsMarkedOutOfDate) {
   EXPECT_EQ(name_of(b.s.tag("p")), "NEW");
   EXPECT_EQ(calls("at020").front(), "at020(&" + std::to_string(b.s.tag("o")) + ", \"ORDINATE2\")");
   EXPECT_EQ(calls("RM_set_out_of_date_state").size(), 2u);
+  // The mark stays with the entities, to be asked back and saved with the part.
+  EXPECT_EQ(RM_ask_out_of_date_state(b.s.tag("o")), 1);
+  EXPECT_EQ(RM_ask_out_of_date_state(b.s.tag("p")), 1);
 }
 
 TEST(MergeNames, ClashingSketchesGetTheFirstFreeNumberFromZero) {

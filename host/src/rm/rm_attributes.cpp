@@ -337,6 +337,12 @@ void RM_set_out_of_date_state(tag_t entity, int state) {
   if (auto st = zjhost::enter("RM_set_out_of_date_state", entity, state)) return;
   if (Entity* e = need_entity("RM_set_out_of_date_state", entity)) extra(*e).out_of_date = state;
 }
+// The form that takes a logical marks the entity out of date (1) or not (0), as the
+// int form does.
+void RM_set_out_of_date_state(tag_t entity, logical out_of_date) {
+  if (zjhost::enter_j("RM_set_out_of_date_state", entity, static_cast<bool>(out_of_date))) return;
+  if (Entity* e = need_entity("RM_set_out_of_date_state", entity)) extra(*e).out_of_date = out_of_date ? 1 : 0;
+}
 
 namespace zjhost::rm {
 int out_of_date_state(tag_t entity) {

@@ -255,9 +255,6 @@ logical RM_can_entity_be_view_dependent(tag_t entity) {
   if (auto st = zjhost::enter("RM_can_entity_be_view_dependent", entity)) return *st != 0;
   return RM_is_entity_displayable(entity);
 }
-void RM_set_out_of_date_state(tag_t entity, logical out_of_date) {
-  zjhost::enter_j("RM_set_out_of_date_state", entity, static_cast<bool>(out_of_date));
-}
 
 void RM_set_modified(tag_t entity) {
   if (zjhost::enter("RM_set_modified", entity)) return;
