@@ -150,6 +150,12 @@ TEST(RmOmRoutingSaved, WhatTheConversionHandsTheHostComesBackFromTheTextForm) {
   EXPECT_EQ(runs_of(part), std::vector<tag_t>{runs[0]->GetTag()});
   EXPECT_EQ(ROUTE_run_find_udo_qj4(part, "GUID-00000001"), qj4);
   EXPECT_EQ(ROUTE_run_find_udo_qj4(part, "GUID-00000002"), NULL_TAG);
+  {
+    // A GUID made after the part is read is none the part holds.
+    char* fresh = ROUTE_run_create_guid();
+    EXPECT_STREQ(fresh, "GUID-00000002");
+    SM_free(fresh);
+  }
   EXPECT_STREQ(UDOBJ_ask_udo_class_name(qj4), "ROUTE_run_udo_qj4");
   EXPECT_STREQ(UDOBJ_ask_udo_class_name(old_run), "ROUTE_run_udo");
   EXPECT_STREQ(UDOBJ_ask_udo_class_name(udo), "");

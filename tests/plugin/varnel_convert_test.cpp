@@ -560,7 +560,9 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
   for (const char* line :
        {"entity 1 -> 2 type 25 subtype 1\n  annotation: + {\"converted_v16\": true}\n  record #1194 added\n    + [1, 2, 3, 2, 1, 2, 0.5, 1.5, 2.5, 3.5]\n",
         "  record #1110 removed\n",
-        "entity 2 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
+        "entity 2 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n"
+        "  crosshatch_lines: + [[0, 1, [1, 0, ",
+        "0, 0, 0, 0, 0]]]\n  record #1218 added\n    + [\"Aluminum/Magnesium\", null, null, null, null, "
         "null, 11, 12, 14, 2, 0, 1, 2, 0, 0, 1.0, 2.0, 1.0, 0.0, 0.0, 3.0, 1.5707963267948966, 0.0, 0.0, 4.0, 5.0, 6.0, "
         "7.0]\n  record #1114 removed\n",
         "  record #1196 added\n    + [1, 2, 3, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5]\n  record #1112 removed\n",
@@ -628,7 +630,8 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "    + {\"partner\": \"#1727\", \"elements\": [{\"tag\": 0}, 0, 0, 2, 1]}\n  record #38 removed\n",
         "entity 3 -> 2 type 25 subtype 19\n  annotation: + {\"converted_v16\": true}\n  record #44 changed\n    - [{\"tag\": 1}, 7, 0]\n"
         "    + [{\"tag\": 1}, 263, 0]\n",
-        "entity 10 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
+        "entity 10 -> 3 type 25 subtype 6\n  annotation: + {\"converted_v16\": true}\n  blank_status: + 1\n"
+        "  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
         "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 5}]}\n"
         "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 14}]}\n  record #1382 removed\n",
@@ -665,7 +668,8 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
         "    + [\"<T1!>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA<T2!>BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB<T3!>"
         "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC<N>\\n\", null, null, null, null, null, 5]\n"
         "    + [{\"bytes\": \"43434343434303\"}, null, null, null, null, null, 5]\n",
-        "  name: + \"SHEET1@0\"\n  class: + \"VIEW_base\"\n  record #179 added\n",
+        "  name: + \"SHEET1@0\"\n  class: + \"VIEW_base\"\n"
+        "  view_settings: + {\"xy_clip\": [-0.0001, 0.0001, -0.0001, 0.0001]}\n  record #179 added\n",
         "entity 9 \"SHEET1\" -> 13 type 62 subtype 0\n  record #178 added\n",
         "entity 11 -> 14 type 165 subtype 0\n",
         "  record #25 removed\n    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 10}]}\n"})
@@ -687,10 +691,15 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"type 60 subtype 7\n  state: + 3\n  name: + \"TOP_1\"\n  class: + \"VIEW_base\"\n",
-        "type 61 subtype 0\n  name: + \"UNNAMED_NAME_1\"\n  record #18 removed\n"
+        "type 61 subtype 0\n  name: + \"UNNAMED_NAME_1\"\n"
+        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 9}, \"bounds\": [0.0, 0.5, 0.0, 1.0]}, "
+        "{\"view\": {\"tag\": 10}, \"bounds\": [0.5, 1.0, 0.0, 1.0]}, {\"view\": {\"tag\": 11}, "
+        "\"bounds\": [0.0, 1.0, 0.0, 1.0]}]}\n  record #18 removed\n"
         "    - [{\"tag\": 3}, 0.0, 0.5, 0.0, 1.0]\n    - [{\"tag\": 4}, 0.5, 1.0, 0.0, 1.0]\n"
         "    - [{\"tag\": 3}, 0.0, 1.0, 0.0, 1.0]\n",
-        "type 61 subtype 0\n  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
+        "type 61 subtype 0\n"
+        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 10}, \"bounds\": [0.0, 1.0, 0.0, 1.0]}]}\n"
+        "  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
         " -> deleted type 61 subtype 0\n",
         // The solid's separate material and texture become combined pairs.
         "  name: + \"Steel/Wood\"\n  class: + \"Orv::Display::Material\"\n", " -> deleted type 180 subtype 0\n"})
@@ -770,7 +779,7 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
   r = convert(v20 + " --diff");
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
-       {"  name: + \"MARGIN1\"\n  class: + \"Orv::WireFrame::Line\"\n  record #2 added\n"
+       {"  name: + \"MARGIN1\"\n  class: + \"Orv::WireFrame::Line\"\n  blank_status: + 1\n  record #2 added\n"
         "    + [0.0, 0.0, 0.0, 50.0, 0.0, 0.0]\n",
         "entity 4 -> deleted type 29 subtype 0\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0]\n",
@@ -1119,8 +1128,11 @@ TEST(VarnelConvert, TheSylvaV38FixtureWrapsItsPackages) {
         "object created -> 25 class KBL_instance\n  knowledge chain: + \"Root:housing_container:\"\n",
         "object created -> 24 class Orv::RQ_feature_parms\n  attribute Orv::RQ_feature_parms::initialized: + 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  for (const char* untouched : {"object 9 ", "object 12 ", "object 15 ", "entity 1 "})
+  for (const char* untouched : {"object 9 ", "object 12 ", "object 15 "})
     EXPECT_EQ(r.out.find(untouched), std::string::npos) << untouched << "\n" << r.out;
+  // The part attribute entity only moves to the part attribute layer.
+  EXPECT_NE(r.out.find("entity 1 -> 1 type 1 subtype 0\n  entity_layer: + 257\nentity created"), std::string::npos)
+      << r.out;
   // Containers in chain order: the part's own item is not foreign, the other one is.
   std::istringstream calls(slurp(journal));
   std::string flags;
@@ -1320,8 +1332,11 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
                            "entity 4 -> deleted type 71 subtype 30\n", "entity 5 -> deleted type 71 subtype 22\n",
                            "entity 3 -> deleted type 30 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  // The solid read with its body (entity 6) did not change.
-  EXPECT_EQ(r.out.find("entity 6 -> "), std::string::npos) << r.out;
+  // The solid read with its body (entity 6) only gains its display properties.
+  EXPECT_NE(r.out.find("entity 6 -> 21 type 70 subtype 0\n  display_props: + {\"shaded\": 1, \"surface_analysis\": 1}\n"
+                       "entity created"),
+            std::string::npos)
+      << r.out;
   // Written out, the part keeps the solid's cylinder and the placeholders' faces.
   r = convert(std::string(VARNEL_FIXTURES) + "/faces-v12.json");
   ASSERT_EQ(r.status, 0) << r.err;

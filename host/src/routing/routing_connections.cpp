@@ -102,7 +102,15 @@ void read_qj4(tag_t part, const SavedJson& v, const zjhost::saved::Codec& codec)
       throw BadValue("a QJ4 run object must be a link to a user-defined object (type 191)");
     if (!objects.emplace(std::move(guid), udo).second) throw BadValue("a GUID is given twice");
   }
-  for (auto& [guid, udo] : objects) facts().qj4[{part, guid}] = udo;
+  for (auto& [guid, udo] : objects) {
+    // A GUID made later never repeats one the part holds.
+    unsigned number = 0;
+    char end = 0;
+    if (std::sscanf(guid.c_str(), "GUID-%8u%c", &number, &end) == 1 && number <= 99999999u &&
+        static_cast<int>(number) > facts().guid_counter)
+      facts().guid_counter = static_cast<int>(number);
+    facts().qj4[{part, guid}] = udo;
+  }
 }
 
 SavedJson udo_value(tag_t udo, const zjhost::saved::Codec& codec) {
