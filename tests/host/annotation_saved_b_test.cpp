@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/annotation_fixup.h"
 #include "zjhost/annotation_regen.h"
@@ -197,12 +198,8 @@ TEST(AnnotationSavedState, AValueItsReaderCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [member, message] : cases) {
     SCOPED_TRACE(member);
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, "entities": [{"id": 1, "type": 25, )") + member + "}]}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, "entities": [{"id": 1, "type": 25, )") + member + "}]}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
   // Members of the part: a global set that is no set, a weld standard that is no number.
   const std::pair<const char*, const char*> part_cases[] = {
@@ -212,12 +209,8 @@ TEST(AnnotationSavedState, AValueItsReaderCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [member, message] : part_cases) {
     SCOPED_TRACE(member);
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, )") + member + R"(, "entities": [{"id": 1, "type": 25}]})");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, )") + member + R"(, "entities": [{"id": 1, "type": 25}]})");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 
@@ -242,12 +235,8 @@ TEST(AnnotationSavedState, WeldSymbolTextsAndLeadersKeepToTheirSizes) {
     SCOPED_TRACE(edit);
     std::string bad = text;
     bad.replace(bad.find(key), key.size(), edit);
-    try {
-      zjhost::text_form::read(bad);
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(bad);
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
   std::string eight = text;
   const std::string leaders = "\"leaders\": []";

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/annotation_fixup.h"
 #include "zjhost/om.h"
@@ -236,13 +237,8 @@ TEST(AnnotationSaved, AValueTheFamilyCannotTakeIsRefusedWithItsPlace) {
     const std::string text = std::string(R"({"version": 48, )") + c.part + R"("entities": [{"id": 1, "type": 25)" +
                              (*c.entity != 0 ? ", " : "") + c.entity + "}]}";
     SCOPED_TRACE(text);
-    zjhost::testing::reset();
-    try {
-      zjhost::text_form::read(text);
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(text);
+    EXPECT_NE(why.find(c.message), std::string::npos) << why;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -214,13 +215,8 @@ TEST(AssemblySaved, AMalformedModelIsRefusedWithItsPlace) {
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
-    zjhost::reset_all();
-    try {
-      zjhost::text_form::read(text);
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(text);
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

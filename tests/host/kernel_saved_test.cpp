@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
@@ -178,13 +179,8 @@ TEST(KernelSaved, AValueTheKernelCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [entity, message] : cases) {
     SCOPED_TRACE(entity);
-    zjhost::reset_all();
-    try {
-      zjhost::text_form::read(R"({"version": 30, "entities": [)" + entity + "]}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(R"({"version": 30, "entities": [)" + entity + "]}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/expressions.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
@@ -261,13 +262,8 @@ TEST(ModelingSaved, AValueTheReaderCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [body, message] : cases) {
     SCOPED_TRACE(body);
-    zjhost::reset_all();
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, )") + body + "}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, )") + body + "}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -228,13 +229,8 @@ TEST(RmOmRoutingSaved, AValueTheHostCannotTakeIsRefusedWithItsPlace) {
     const std::string text = std::string(R"({"version": 48, )") + c.part + R"("entities": [{"id": 1, "type": 2)" +
                              c.entity + R"(}], "objects": [{"id": 2, "attributes": {}, )" + c.object + "}]}";
     SCOPED_TRACE(text);
-    zjhost::reset_all();
-    try {
-      zjhost::text_form::read(text);
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(text);
+    EXPECT_NE(why.find(c.message), std::string::npos) << why;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "refusal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/saved_state.h"
@@ -99,12 +100,8 @@ TEST(SavedState, AValueItsReaderCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [entity, message] : cases) {
     SCOPED_TRACE(entity);
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, "entities": [)") + entity + "]}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, "entities": [)") + entity + "]}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

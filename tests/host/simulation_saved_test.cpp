@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -257,13 +258,8 @@ TEST(HostSimulationSaved, AMalformedValueIsRefusedWithItsPlace) {
   };
   for (const auto& [body, message] : cases) {
     SCOPED_TRACE(body);
-    zjhost::reset_all();
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, )") + body + "}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, )") + body + "}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -264,12 +265,8 @@ TEST(ViewsSavedState, AMalformedValueIsRefusedWithItsPlace) {
   };
   for (const auto& [body, message] : cases) {
     SCOPED_TRACE(body);
-    try {
-      zjhost::text_form::read(std::string(R"({"version": 48, )") + body + "}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& err) {
-      EXPECT_NE(std::string(err.what()).find(message), std::string::npos) << err.what();
-    }
+    const std::string why = refusal(std::string(R"({"version": 48, )") + body + "}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "refusal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -236,12 +237,8 @@ TEST(ViewsSaved, AValueTheHostCannotTakeIsRefusedWithItsPlace) {
   };
   for (const auto& [member, message] : cases) {
     SCOPED_TRACE(member);
-    try {
-      zjhost::text_form::read(R"({"version": 48, "entities": [{"id": 1, "type": 60, )" + member + "}]}");
-      ADD_FAILURE() << "read";
-    } catch (const zjhost::text_form::Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    const std::string why = refusal(R"({"version": 48, "entities": [{"id": 1, "type": 60, )" + member + "}]}");
+    EXPECT_NE(why.find(message), std::string::npos) << why;
   }
 }
 

@@ -46,6 +46,8 @@ ZJHOST_API double as_real(const json& j, const std::string& what);
 ZJHOST_API bool as_bool(const json& j, const std::string& what);
 // A list of exactly n values (of any length when n is 0).
 ZJHOST_API const json& as_list(const json& j, std::size_t n, const std::string& what);
+// The member `key` of an object value, which it must hold.
+ZJHOST_API const json& need(const json& j, const char* key, const std::string& what);
 // An object whose members are all among `names`.
 ZJHOST_API const json& as_object(const json& j, std::initializer_list<const char*> names, const std::string& what);
 ZJHOST_API std::vector<double> as_reals(const json& j, std::size_t n, const std::string& what);

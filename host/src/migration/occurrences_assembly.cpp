@@ -143,10 +143,7 @@ namespace {
 namespace saved = zjhost::saved;
 using saved::json;
 
-const json& need(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw saved::BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
+using saved::need;
 
 json links(const std::vector<tag_t>& tags, const saved::Codec& codec) {
   json out = json::array();

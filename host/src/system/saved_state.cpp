@@ -68,6 +68,11 @@ const json& as_list(const json& j, std::size_t n, const std::string& what) {
   return j;
 }
 
+const json& need(const json& j, const char* key, const std::string& what) {
+  if (!j.is_object() || !j.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
+  return j[key];
+}
+
 const json& as_object(const json& j, std::initializer_list<const char*> names, const std::string& what) {
   if (!j.is_object()) throw BadValue(what + " must be an object");
   for (auto it = j.begin(); it != j.end(); ++it)

@@ -343,11 +343,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
 [[maybe_unused]] const bool kLabelsSaved =
     zjhost::saved::add_member(zjhost::saved::Scope::item,
                               {"view_label_pointer",
@@ -372,10 +367,10 @@ const json& needed(const json& v, const char* key, const std::string& what) {
            const std::string what = "view label parameters";
            zjhost::saved::as_object(v, {"kind", "letter_format", "line", "text"}, what);
            VIEW_LABEL_prefs_s p{};
-           p.kind = zjhost::saved::as_int(needed(v, "kind", what), "kind");
-           p.letter_format = zjhost::saved::as_int(needed(v, "letter_format", what), "letter_format");
-           p.line = zjhost::saved::as_int(needed(v, "line", what), "line");
-           const std::string text = c.text(needed(v, "text", what));
+           p.kind = zjhost::saved::as_int(zjhost::saved::need(v, "kind", what), "kind");
+           p.letter_format = zjhost::saved::as_int(zjhost::saved::need(v, "letter_format", what), "letter_format");
+           p.line = zjhost::saved::as_int(zjhost::saved::need(v, "line", what), "line");
+           const std::string text = c.text(zjhost::saved::need(v, "text", what));
            if (text.size() >= sizeof p.text || text.find('\0') != std::string::npos)
              throw BadValue("text must be a text of at most " + std::to_string(sizeof p.text - 1) +
                             " characters without a null");

@@ -161,11 +161,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
 json reals_of(const double* values, int n) { return json(std::vector<double>(values, values + n)); }
 void put_reals(const json& v, int n, const std::string& what, double* out) {
   const std::vector<double> r = zjhost::saved::as_reals(v, static_cast<std::size_t>(n), what);
@@ -201,17 +196,17 @@ void read_wall(const json& v, int i, zjhost::views::EnvCube& cube) {
   zjhost::saved::as_object(v, {"image_kind", "image", "tile", "mirror", "visible", "lit", "size", "texture", "wall"},
                            what);
   VIEW_wall_info_t& w = cube.infos[i];
-  w.image_kind = zjhost::saved::as_int(needed(v, "image_kind", what), what + " image_kind");
-  w.image = as_int64(needed(v, "image", what), what + " image");
-  w.tile = zjhost::saved::as_int(needed(v, "tile", what), what + " tile");
-  w.mirror = zjhost::saved::as_int(needed(v, "mirror", what), what + " mirror");
-  w.visible = zjhost::saved::as_int(needed(v, "visible", what), what + " visible");
-  w.lit = zjhost::saved::as_int(needed(v, "lit", what), what + " lit");
-  w.size = zjhost::saved::as_real(needed(v, "size", what), what + " size");
+  w.image_kind = zjhost::saved::as_int(zjhost::saved::need(v, "image_kind", what), what + " image_kind");
+  w.image = as_int64(zjhost::saved::need(v, "image", what), what + " image");
+  w.tile = zjhost::saved::as_int(zjhost::saved::need(v, "tile", what), what + " tile");
+  w.mirror = zjhost::saved::as_int(zjhost::saved::need(v, "mirror", what), what + " mirror");
+  w.visible = zjhost::saved::as_int(zjhost::saved::need(v, "visible", what), what + " visible");
+  w.lit = zjhost::saved::as_int(zjhost::saved::need(v, "lit", what), what + " lit");
+  w.size = zjhost::saved::as_real(zjhost::saved::need(v, "size", what), what + " size");
   VIEW_wall_tex_rec_t& t = cube.textures[i];
-  put_vectors(needed(v, "texture", what), what + " texture", {t.n, t.d1, t.q});
+  put_vectors(zjhost::saved::need(v, "texture", what), what + " texture", {t.n, t.d1, t.q});
   VIEW_env_wall_rec_t& e = cube.walls[i];
-  put_vectors(needed(v, "wall", what), what + " wall", {e.d0, e.d1, e.p});
+  put_vectors(zjhost::saved::need(v, "wall", what), what + " wall", {e.d0, e.d1, e.p});
 }
 
 [[maybe_unused]] const bool kEnvSaved = zjhost::saved::add_member(
@@ -234,14 +229,14 @@ void read_wall(const json& v, int i, zjhost::views::EnvCube& cube) {
        const std::string what = "an environment cube";
        zjhost::saved::as_object(v, {"list_file", "matrix", "origin", "size", "settings", "walls"}, what);
        zjhost::views::EnvCube cube;
-       cube.list_file = c.text(needed(v, "list_file", what));
-       put_reals(needed(v, "matrix", what), 9, "matrix", cube.matrix);
-       put_reals(needed(v, "origin", what), 3, "origin", cube.origin);
-       cube.size = zjhost::saved::as_real(needed(v, "size", what), "size");
-       auto setting = zjhost::saved::as_list(needed(v, "settings", what), 4, "settings").begin();
+       cube.list_file = c.text(zjhost::saved::need(v, "list_file", what));
+       put_reals(zjhost::saved::need(v, "matrix", what), 9, "matrix", cube.matrix);
+       put_reals(zjhost::saved::need(v, "origin", what), 3, "origin", cube.origin);
+       cube.size = zjhost::saved::as_real(zjhost::saved::need(v, "size", what), "size");
+       auto setting = zjhost::saved::as_list(zjhost::saved::need(v, "settings", what), 4, "settings").begin();
        for (int* out : {&cube.a, &cube.b, &cube.c}) *out = zjhost::saved::as_int(*setting++, "settings");
        cube.d = zjhost::saved::as_bool(*setting, "settings");
-       auto wall = zjhost::saved::as_list(needed(v, "walls", what), VIEW_ENV_WALLS, "walls").begin();
+       auto wall = zjhost::saved::as_list(zjhost::saved::need(v, "walls", what), VIEW_ENV_WALLS, "walls").begin();
        for (int i = 0; i < VIEW_ENV_WALLS; ++i) read_wall(*wall++, i, cube);
        state().cubes[t] = cube;
      }});

@@ -160,4 +160,16 @@ inline std::vector<tag_t> read_links(const json& j, const saved::Codec& c, const
   return out;
 }
 
+// Puts the entries of a saved member in the order of the ids in the part of their
+// "view" links (a link to nothing outside the part first), so the text is the same on
+// every write.
+inline void sort_by_view(std::vector<zjhost::saved::json>& entries) {
+  auto id = [](const zjhost::saved::json& entry) {
+    const zjhost::saved::json& link = entry["view"];
+    const zjhost::saved::json& tag = link.is_object() && link.contains("tag") ? link["tag"] : zjhost::saved::json();
+    return tag.is_number() ? tag.get<double>() : -1.0;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&id](const zjhost::saved::json& a, const zjhost::saved::json& b) { return id(a) < id(b); });
+}
 }  // namespace zjhost::views::detail

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "views_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/system.h"
@@ -188,17 +189,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
-// The id a link names (-1 for none outside the part, 0 for none).
-double link_key(const json& link) {
-  const json& id = link.is_object() && link.contains("tag") ? link["tag"] : json();
-  return id.is_number() ? id.get<double>() : -1.0;
-}
-
 [[maybe_unused]] const bool kPerspectivesSaved = zjhost::saved::add_member(
     zjhost::saved::Scope::item,
     {"layout_view_perspectives",
@@ -210,8 +200,7 @@ double link_key(const json& link) {
                              {"flags", it->second.flags},
                              {"distance", it->second.distance}});
        if (list.empty()) return nullptr;
-       std::stable_sort(list.begin(), list.end(),
-                        [](const json& a, const json& b) { return link_key(a["view"]) < link_key(b["view"]); });
+       zjhost::views::detail::sort_by_view(list);
        return json(std::move(list));
      },
      [](tag_t t, const json& v, const Codec& c) {
@@ -219,9 +208,9 @@ double link_key(const json& link) {
          const std::string what = "a view perspective";
          zjhost::saved::as_object(p, {"view", "flags", "distance"}, what);
          DSS_perspective_t perspective;
-         perspective.flags = zjhost::saved::as_int(needed(p, "flags", what), "flags");
-         perspective.distance = zjhost::saved::as_real(needed(p, "distance", what), "distance");
-         state().perspectives[{t, c.tag(needed(p, "view", what))}] = perspective;
+         perspective.flags = zjhost::saved::as_int(zjhost::saved::need(p, "flags", what), "flags");
+         perspective.distance = zjhost::saved::as_real(zjhost::saved::need(p, "distance", what), "distance");
+         state().perspectives[{t, c.tag(zjhost::saved::need(p, "view", what))}] = perspective;
        }
      }});
 }  // namespace

@@ -129,13 +129,9 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
 json reals_of(const double v[3]) { return json::array({v[0], v[1], v[2]}); }
 void put_reals(const json& v, const char* key, double out[3]) {
-  const std::vector<double> r = zjhost::saved::as_reals(needed(v, key, "a light source"), 3, key);
+  const std::vector<double> r = zjhost::saved::as_reals(zjhost::saved::need(v, key, "a light source"), 3, key);
   std::copy(r.begin(), r.end(), out);
 }
 
@@ -165,17 +161,17 @@ void put_reals(const json& v, const char* key, double out[3]) {
                                         "scale", "flag", "cone"},
                                     what);
            SH_light_t d;
-           d.name = UString(c.text(needed(v, "name", what)));
-           d.type = zjhost::saved::as_int(needed(v, "type", what), "type");
-           d.on = zjhost::saved::as_int(needed(v, "on", what), "on");
-           d.intensity = zjhost::saved::as_real(needed(v, "intensity", what), "intensity");
+           d.name = UString(c.text(zjhost::saved::need(v, "name", what)));
+           d.type = zjhost::saved::as_int(zjhost::saved::need(v, "type", what), "type");
+           d.on = zjhost::saved::as_int(zjhost::saved::need(v, "on", what), "on");
+           d.intensity = zjhost::saved::as_real(zjhost::saved::need(v, "intensity", what), "intensity");
            put_reals(v, "colour", d.colour);
            put_reals(v, "direction", d.direction);
            put_reals(v, "position", d.position);
-           const std::vector<int> ints = zjhost::saved::as_ints(needed(v, "ints", what), 3, "ints");
+           const std::vector<int> ints = zjhost::saved::as_ints(zjhost::saved::need(v, "ints", what), 3, "ints");
            std::copy(ints.begin(), ints.end(), d.ints);
-           d.scale = zjhost::saved::as_real(needed(v, "scale", what), "scale");
-           d.flag = zjhost::saved::as_int(needed(v, "flag", what), "flag");
+           d.scale = zjhost::saved::as_real(zjhost::saved::need(v, "scale", what), "scale");
+           d.flag = zjhost::saved::as_int(zjhost::saved::need(v, "flag", what), "flag");
            put_reals(v, "cone", d.cone);
            state().lights[t] = d;
          }}) &&

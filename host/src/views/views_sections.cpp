@@ -258,17 +258,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
-// The id a link names (-1 for one outside the part, 0 for none).
-double link_key(const json& link) {
-  const json& id = link.is_object() && link.contains("tag") ? link["tag"] : json();
-  return id.is_number() ? id.get<double>() : -1.0;
-}
-
 json display_of(const zjhost::views::SectionDisplay& d) {
   json j = json::object();
   if (d.erased) j["erased"] = true;
@@ -294,8 +283,8 @@ json display_of(const zjhost::views::SectionDisplay& d) {
          [](tag_t t, const json& v, const Codec&) {
            for (const json& f : zjhost::saved::as_list(v, 0, "section-line fields")) {
              zjhost::saved::as_object(f, {"field", "values"}, "a section-line field");
-             const int field = zjhost::saved::as_int(needed(f, "field", "a section-line field"), "field");
-             fields()[{t, field}] = zjhost::saved::as_reals(needed(f, "values", "a section-line field"), 0, "values");
+             const int field = zjhost::saved::as_int(zjhost::saved::need(f, "field", "a section-line field"), "field");
+             fields()[{t, field}] = zjhost::saved::as_reals(zjhost::saved::need(f, "values", "a section-line field"), 0, "values");
            }
          }}) &&
     zjhost::saved::add_member(zjhost::saved::Scope::item,
@@ -321,8 +310,7 @@ json display_of(const zjhost::views::SectionDisplay& d) {
              list.push_back(std::move(entry));
            }
            if (list.empty()) return nullptr;
-           std::stable_sort(list.begin(), list.end(),
-                            [](const json& a, const json& b) { return link_key(a["view"]) < link_key(b["view"]); });
+           zjhost::views::detail::sort_by_view(list);
            return json(std::move(list));
          },
          [](tag_t t, const json& v, const Codec& c) {
@@ -342,7 +330,7 @@ json display_of(const zjhost::views::SectionDisplay& d) {
                  std::copy(w.begin(), w.end(), out.values);
                  d.edits.push_back(out);
                }
-             ss().vde[{t, c.tag(needed(e, "view", what))}] = std::move(d);
+             ss().vde[{t, c.tag(zjhost::saved::need(e, "view", what))}] = std::move(d);
            }
          }});
 }  // namespace

@@ -220,11 +220,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
 [[maybe_unused]] const bool kSilhouettesSaved =
     zjhost::saved::add_member(
         zjhost::saved::Scope::item,
@@ -240,11 +235,11 @@ const json& needed(const json& v, const char* key, const std::string& what) {
            const std::string what = "silhouette data";
            zjhost::saved::as_object(v, {"face", "type", "style", "extra1", "extra2"}, what);
            SL_data_s d{};
-           d.type = zjhost::saved::as_int(needed(v, "type", what), "type");
-           d.style = zjhost::saved::as_int(needed(v, "style", what), "style");
-           d.extra1 = zjhost::saved::as_int(needed(v, "extra1", what), "extra1");
-           d.extra2 = zjhost::saved::as_int(needed(v, "extra2", what), "extra2");
-           d.face = c.tag(needed(v, "face", what));
+           d.type = zjhost::saved::as_int(zjhost::saved::need(v, "type", what), "type");
+           d.style = zjhost::saved::as_int(zjhost::saved::need(v, "style", what), "style");
+           d.extra1 = zjhost::saved::as_int(zjhost::saved::need(v, "extra1", what), "extra1");
+           d.extra2 = zjhost::saved::as_int(zjhost::saved::need(v, "extra2", what), "extra2");
+           d.face = c.tag(zjhost::saved::need(v, "face", what));
            sil().data[t] = d;
          }}) &&
     zjhost::saved::add_member(zjhost::saved::Scope::item,

@@ -284,11 +284,6 @@ using zjhost::saved::BadValue;
 using zjhost::saved::Codec;
 using zjhost::saved::json;
 
-const json& needed(const json& v, const char* key, const std::string& what) {
-  if (!v.contains(key)) throw BadValue(what + " needs \"" + key + "\"");
-  return v[key];
-}
-
 // A member whose value is a list of reals kept per entity.
 zjhost::saved::Member reals_member(const char* name, std::map<tag_t, std::vector<double>>& (*map)(),
                                    std::size_t n) {
@@ -314,9 +309,9 @@ std::map<tag_t, std::vector<double>>& pictorial_matrices() { return sx().pictori
          [](tag_t t, const json& v, const Codec&) {
            const std::string what = "section-line data";
            zjhost::saved::as_object(v, {"ints", "reals"}, what);
-           const std::vector<int> ints = zjhost::saved::as_ints(needed(v, "ints", what), SX_FTN_INTS, "ints");
+           const std::vector<int> ints = zjhost::saved::as_ints(zjhost::saved::need(v, "ints", what), SX_FTN_INTS, "ints");
            const std::vector<double> reals =
-               zjhost::saved::as_reals(needed(v, "reals", what), SX_FTN_REALS, "reals");
+               zjhost::saved::as_reals(zjhost::saved::need(v, "reals", what), SX_FTN_REALS, "reals");
            auto& d = sx().ftn[t];
            std::copy(ints.begin(), ints.end(), d.first.begin());
            std::copy(reals.begin(), reals.end(), d.second.begin());
