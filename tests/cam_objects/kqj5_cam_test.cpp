@@ -397,7 +397,9 @@ TEST_F(Qj5, EveryKeptStartPointGetsAPointAndOnlyKindsZeroAndOneClearTheFlags) {
     rm407(&c.geometry, &code, &one, &one, &point);
     ASSERT_NE(point, NULL_TAG);
     EXPECT_EQ(RM_ask_entity_type(point), 2);
-    if (c.names_point) EXPECT_EQ(point, c.named);
+    if (c.names_point) {
+      EXPECT_EQ(point, c.named);
+    }
     EXPECT_EQ(c.pm->AskInt(3042), c.want3042);
     EXPECT_EQ(c.pm->AskInt(3052), c.want3052);
     EXPECT_EQ(c.pm->AskInt(322), c.want322);

@@ -382,7 +382,9 @@ TEST(PlmFixture, GridCountsOfZeroReplaceTheGeometryAndNegativeOnesKeepIt) {
     EXPECT_EQ(UPDATE_is_entity_logged_to_delete(geometry), c.replaced);
     const tag_t matrix = es_ask_entity_matrix(op.drive->GetTag());
     EXPECT_EQ(matrix != NULL_TAG, c.replaced);
-    if (matrix != NULL_TAG) EXPECT_EQ(count(link(matrix, 1676), 1512), 0);
+    if (matrix != NULL_TAG) {
+      EXPECT_EQ(count(link(matrix, 1676), 1512), 0);
+    }
     expect_nothing_left("counts");
   }
 }

@@ -166,7 +166,9 @@ TEST_F(HostSimulation, APropertyTakesOnlyAValueItAloneHolds) {
       SFOM_prop_key_t key{nullptr, -44, 0};
       double value = 0;
       EXPECT_EQ(SFOM_locate_property(owner, &key, nullptr, &value, nullptr, nullptr, nullptr), other);
-      if (c.target != kOwner) EXPECT_EQ(value, 7.0);
+      if (c.target != kOwner) {
+        EXPECT_EQ(value, 7.0);
+      }
     }
 }
 
