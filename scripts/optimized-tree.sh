@@ -7,7 +7,7 @@ configure_optimized_tree() {
   log=$(mktemp)
   if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON >"$log" 2>&1; then
+    -DVARNEL_TESTS=OFF -DVARNEL_BENCH=ON -DVARNEL_WERROR=ON >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     return 1

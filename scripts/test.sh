@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 log=$(mktemp)
 if ! CC=clang CXX=clang++ cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
-  -DVARNEL_SANITIZE=ON -DVARNEL_FUZZ=ON -DVARNEL_BENCH=ON >"$log" 2>&1; then
+  -DVARNEL_SANITIZE=ON -DVARNEL_FUZZ=ON -DVARNEL_BENCH=ON -DVARNEL_WERROR=ON >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1

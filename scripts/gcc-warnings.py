@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Checks every C++ source of the tree, tests, benchmarks and fuzz targets included,
+with g++ and the project's warning flags, warnings as errors, for syntax only
+(-fsyntax-only: no code is made and nothing is linked). CI builds its checking tree
+with clang; this lets it see a warning that only g++ gives, for a small part of the
+cost of a second build.
+
+Configures build-gcc-warnings/ (g++, VARNEL_WERROR and the benchmarks on) to learn
+each source's command, then runs the commands in parallel. The fuzz targets, which
+only a clang tree builds, are checked with the command of a core_tests source, whose
+program links what they link. Prints each failing source's diagnostics; exits 1 when
+any source fails. Arguments: the number of parallel jobs (default: the cores).
+"""
+import concurrent.futures
+import json
+import os
+import pathlib
+import shlex
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TREE = ROOT / "build-gcc-warnings"
+
+
+def configure():
+    env = dict(os.environ, CC="gcc", CXX="g++")
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(TREE), "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVARNEL_WERROR=ON", "-DVARNEL_BENCH=ON",
+                    "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
+    return json.loads((TREE / "compile_commands.json").read_text())
+
+
+def syntax_only(arguments):
+    """The compile command without its output file, checking syntax only."""
+    out = []
+    skip = False
+    for arg in arguments:
+        if skip:
+            skip = False
+            continue
+        if arg == "-o":
+            skip = True
+            continue
+        out.append(arg)
+    return out + ["-fsyntax-only"]
+
+
+def without_precompiled_header(arguments):
+    out = []
+    skip = False
+    for arg in arguments:
+        if skip:
+            skip = False
+            continue
+        if arg in ("-include", "-Winvalid-pch"):
+            skip = arg == "-include"
+            continue
+        out.append(arg)
+    return out
+
+
+def commands(entries):
+    checks = []
+    core_test = None
+    for entry in entries:
+        arguments = shlex.split(entry["command"])
+        checks.append((entry["file"], entry["directory"], syntax_only(arguments)))
+        if core_test is None and "/tests/core/" in entry["file"]:
+            core_test = (entry["file"], entry["directory"], without_precompiled_header(arguments))
+    if core_test is None:
+        sys.exit("gcc-warnings: no core_tests source in the compile commands")
+    file, directory, arguments = core_test
+    for source in sorted((ROOT / "fuzz").glob("*.cpp")):
+        fuzz_arguments = [str(source) if arg == file else arg for arg in arguments]
+        checks.append((str(source), directory, syntax_only(fuzz_arguments)))
+    return checks
+
+
+def run(check):
+    file, directory, arguments = check
+    result = subprocess.run(arguments, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True)
+    return file, result.returncode, result.stdout
+
+
+def main():
+    jobs = int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count()
+    checks = commands(configure())
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for file, code, output in pool.map(run, checks):
+            if code != 0 or output.strip():
+                failed.append(file)
+                sys.stdout.write(output)
+    print(f"g++ warnings: {len(checks)} sources checked, {len(failed)} with warnings")
+    for file in failed:
+        print(f"  {os.path.relpath(file, ROOT)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
