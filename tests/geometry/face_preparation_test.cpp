@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/legacy_geometry.h"
 #include "geometry/v9_faces.h"
 #include "varnel/geometry.h"
 #include "zjhost/evaluators.h"
@@ -291,6 +292,28 @@ TEST(SharedBaseSurface, TheBaseIsConvertedOnceOverEveryFaceAndTheOffsetsFollowIt
     EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(f)) << f;
   }
   EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 3u);
+}
+
+TEST(SharedBaseSurface, TwoPlainFacesAndAnOffsetFollowTheFirstPlainFaceOntoItsCopy) {
+  zjhost::reset_all();
+  SharedFaces s(18, {18, 18, 65});
+  // Face preparation runs on each plain face in turn, as the driver does.
+  for (tag_t f : {s.faces[0], s.faces[1]}) es_rebuild_surface_fill(&f);
+  zjhost::geo::OldEntity base;
+  base.defining = {s.pb.tag("arc")};
+  for (tag_t f : s.faces) zjhost::geo::set_old_entity(es7111(&f), base);
+  EXPECT_NE(es7111(&s.faces[0]), s.surface);
+  EXPECT_EQ(es7111(&s.faces[2]), es7111(&s.faces[0]));
+  EXPECT_EQ(es7111(&s.faces[1]), s.surface);
+  zjhost::journal().watch("crspsu");
+  const SharedFaces::Outcome o = s.convert(2);
+  EXPECT_EQ(o.problem, 0);
+  EXPECT_EQ(o.error, 0);
+  // The offset face follows the first plain face's new face; the other plain face waits.
+  EXPECT_EQ(zjhost::journal().count("crspsu"), 1u);
+  EXPECT_EQ(zjhost::journal().count("es_solid_set_entity_form"), 1u);
+  EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(s.faces[0]));
+  EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(s.faces[1]));
 }
 
 TEST(SharedBaseSurface, PlanesOnlyOffsetsAndExhaustedMemory) {

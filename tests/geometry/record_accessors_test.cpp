@@ -126,18 +126,21 @@ TEST_F(SurfaceFill, TwoFillUsersBesideTheFaceKeepTheSharedMatrix) {
   EXPECT_EQ(zjhost::files::open_work_files(), 0);
 }
 
-TEST_F(SurfaceFill, AnotherPlainUserGivesTheFaceAndTheFillUsersCopies) {
-  build({65, 2});
+TEST_F(SurfaceFill, AnotherPlainUserGivesTheFaceAndTheFillUsersOneCopy) {
+  build({65, 2, 65});
   const tag_t face = b.tag("face");
   es_rebuild_surface_fill(&face);
   EXPECT_NE(matrix_of("face"), matrix);
-  EXPECT_NE(matrix_of("user0"), matrix);
-  EXPECT_NE(matrix_of("face"), matrix_of("user0"));
+  EXPECT_EQ(matrix_of("user0"), matrix_of("face"));
+  EXPECT_EQ(matrix_of("user2"), matrix_of("face"));
   EXPECT_EQ(matrix_of("user1"), matrix);
   EXPECT_EQ(zjhost::testing::simple_reals(matrix_of("face"), 201588768), (std::vector<double>{1, 0, 0}));
   int users = 0;
   rm503(&matrix, &geo::kFaceMatrix.partner, &users);
   EXPECT_EQ(users, 1);
+  const tag_t copy = matrix_of("face");
+  rm503(&copy, &geo::kFaceMatrix.partner, &users);
+  EXPECT_EQ(users, 3);
   EXPECT_EQ(zjhost::files::open_work_files(), 0);
 }
 

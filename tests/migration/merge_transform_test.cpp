@@ -27,17 +27,20 @@ struct KindRow {
   double origin[3];
   double scale;
   int kind;  // 0: identity, the entity pass runs instead of s8300
+  // Comparisons (h805) of the identity test: diagonal, off-diagonal, scale,
+  // translation, up to the first that fails.
+  std::size_t comparisons;
 };
 
 const KindRow kKinds[] = {
-    {"Identity", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 0},
-    {"Translation", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 2, 3}, 1.0, 1},
-    {"UniformScale", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 2.0, 2},
-    {"UniformScaleMoved", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0}, 2.0, 2},
-    {"Rotation", {0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9},
-    {"Mirror", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9},
-    {"ShearIsNoTranslation", {1, 0.5, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, 1.0, 9},
-    {"ShearIsNoIdentity", {1, 0.5, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9},
+    {"Identity", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 0, 13},
+    {"Translation", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 2, 3}, 1.0, 1, 11},
+    {"UniformScale", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 2.0, 2, 10},
+    {"UniformScaleMoved", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0}, 2.0, 2, 10},
+    {"Rotation", {0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9, 1},
+    {"Mirror", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9, 1},
+    {"ShearIsNoTranslation", {1, 0.5, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, 1.0, 9, 4},
+    {"ShearIsNoIdentity", {1, 0.5, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0, 9, 4},
 };
 
 class TransformKind : public ::testing::TestWithParam<KindRow> {};
@@ -52,9 +55,11 @@ TEST_P(TransformKind, HostTransformGetsTheKind) {
   tag_t source = s.build();
   PART_import_modes_s modes = default_modes();
   unsigned g = 0;
+  zjhost::journal().watch("h805");
   EXPECT_EQ(PART_merge_part(target, source, "s", &modes, &g, row.matrix, row.origin, row.scale, EXP_DECLASH_DEFAULT,
                             false, false),
             0);
+  EXPECT_EQ(zjhost::journal().count("h805"), row.comparisons);
   auto s8300 = zjhost::journal().calls_of("s8300");
   if (row.kind == 0) {
     EXPECT_TRUE(s8300.empty());

@@ -132,19 +132,17 @@ void es_rebuild_surface_fill(const tag_t* face) {
       ++others;
   }
   if (others <= 1) return;
-  auto relink = [](const tag_t* entity) {
-    const tag_t old = es7111(entity);
-    tag_t copy = NULL_TAG;
-    k710c(&old, &copy);
-    rm417(entity, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
-  };
-  relink(face);
+  // One copy for the face and its fill users together: they stay on one matrix,
+  // apart from the other plain users.
+  tag_t copy = NULL_TAG;
+  k710c(&matrix, &copy);
+  rm417(face, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
   int collected = 0;
   wf230(file.id(), &collected);
   for (int i = 1; i <= collected; ++i) {
     tag_t user = NULL_TAG;
     wf214(file.id(), &i, &user);
-    relink(&user);
+    rm417(&user, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
   }
 }
 

@@ -91,25 +91,20 @@ void trnsf_transform_part(tag_t& group, const double* block, double& unit_factor
 
   // The kind: 1 a pure translation, 2 a uniform scale, 9 anything else. Besides the
   // diagonal, the off-diagonal values must be 0, so a shear is never taken for a
-  // translation or a scale.
+  // translation or a scale. The first comparison that fails ends the test.
   const double abs_scale = std::fabs(legacy[kLegacyScale]);
-  bool identity = true;
   int kind = kKindGeneral;
-  for (int d : {0, 4, 8})
-    if (!equal(legacy[d], abs_scale)) identity = false;
-  if (identity)
+  const bool identity = [&] {
+    for (int d : {0, 4, 8})
+      if (!equal(legacy[d], abs_scale)) return false;
     for (int i : {1, 2, 3, 5, 6, 7})
-      if (!equal(legacy[i], 0.0)) identity = false;
-  if (identity) {
+      if (!equal(legacy[i], 0.0)) return false;
     kind = equal(legacy[kLegacyScale], 1.0) ? kKindTranslation : kKindScale;
-    if (kind == kKindTranslation)
-      for (int t : {9, 10, 11})
-        if (!equal(legacy[t], 0.0)) {
-          identity = false;
-          break;
-        }
-    if (kind == kKindScale) identity = false;
-  }
+    if (kind == kKindScale) return false;
+    for (int t : {9, 10, 11})
+      if (!equal(legacy[t], 0.0)) return false;
+    return true;
+  }();
   trnsf->set_int(zjhost::kTrnsfKind, kind);
 
   if (identity) {
