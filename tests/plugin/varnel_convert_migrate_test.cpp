@@ -78,7 +78,7 @@ TEST(VarnelConvertMigrate, BadInputExits) {
   Outcome package = convert("--migrate " + bad);
   EXPECT_EQ(package.status, 1);
   EXPECT_EQ(package.err.find("migration result:"), std::string::npos) << package.err;
-  EXPECT_NE(package.err.find(bad + " is not an XML document"), std::string::npos) << package.err;
+  EXPECT_NE(package.err.find(bad + " (--migrate): not an XML document"), std::string::npos) << package.err;
 
   EXPECT_EQ(convert("--migrate").status, 2);
 }

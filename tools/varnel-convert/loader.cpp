@@ -18,8 +18,11 @@ Plugin::~Plugin() {
 bool Plugin::load(const std::string& path, std::string* error) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
-    const char* why = dlerror();
-    *error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+    const char* told = dlerror();
+    // The system loader's message begins with the file's name; the reason is what follows.
+    std::string why = told != nullptr ? told : "unknown error";
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    *error = why;
     return false;
   }
   return true;

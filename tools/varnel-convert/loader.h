@@ -18,7 +18,7 @@ class Plugin {
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
-  // Loads the library; false with a message when it cannot be loaded.
+  // Loads the library; false with the system loader's reason when it cannot be loaded.
   bool load(const std::string& path, std::string* error);
   // The address of an exported entry point, null when the library has none.
   void* symbol(const char* name) const;

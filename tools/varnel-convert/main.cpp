@@ -191,6 +191,8 @@ class HelpFormatter : public CLI::Formatter {
 // need another, and the exit statuses.
 void describe_options(CLI::App& app, Options& o) {
   app.name("varnel-convert");
+  // An option given twice is told in the tool's own words once the command line is read.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.description(
       "Converts an old part file to the current part-file version (" + std::to_string(ZJ_ask_current_part_revision()) +
       ") through the conversion plug-in, as the host loads it, and writes the part in its text form.");
@@ -278,7 +280,8 @@ void describe_options(CLI::App& app, Options& o) {
       "  0  the part was converted and written\n"
       "  1  bad input: a file that cannot be read or written, an output that is a file the run reads or another "
       "output, a part or JSON that is not valid, the defaults, a "
-      "library that is no conversion plug-in, a package that is not XML, a merge source the reader refuses\n"
+      "library that is no conversion plug-in, a package that is not XML, a merge source that is not a part in the text "
+      "form or that the reader refuses\n"
       "  2  a bad option, also an empty file name\n"
       "  3  the conversion, the merge or the migration failed\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong.");
@@ -297,9 +300,19 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
   } catch (const CLI::CallForHelp&) {
     *help = app.help();
     return Parsed::help;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // An option that takes a value ran out of arguments: it is the last one given.
+    std::string last = argc > 1 ? argv[argc - 1] : "";
+    last = last.substr(0, last.find('='));
+    if (const CLI::Option* option = app.get_option_no_throw(last); option != nullptr)
+      fail(kBadOption, option->get_name() + ": no " + option->get_type_name() + " given (see --help)");
+    fail(kBadOption, std::string(e.what()) + " (see --help)");
   } catch (const CLI::ParseError& e) {
     fail(kBadOption, std::string(e.what()) + " (see --help)");
   }
+  for (const CLI::Option* option : app.get_options())
+    if (option->get_items_expected_max() > 0 && option->count() > 1)
+      fail(kBadOption, option->get_name() + ": given more than once (see --help)");
   for (const std::string& extra : app.remaining()) {
     if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
@@ -509,7 +522,8 @@ void refuse_overwrites(const Options& opt) {
 }
 
 // The checks that need no conversion: the files the run reads and writes, the package
-// it migrates. An empty file is no merge source, modes or options document.
+// it migrates. An empty file is no merge source, modes, options document or package;
+// a merge source is a part in the text form, a JSON object.
 void check_before_the_run(const Options& opt) {
   struct Read {
     const char* option;
@@ -519,13 +533,21 @@ void check_before_the_run(const Options& opt) {
   const Read read[] = {{"--defaults", opt.defaults, true},
                        {"--merge", opt.merge.source, false},
                        {"--modes", opt.merge.modes_file, false},
-                       {"--options", opt.migrate.options, false}};
+                       {"--options", opt.migrate.options, false},
+                       {"--migrate", opt.migrate.package, false}};
   for (const auto& [option, path, may_be_empty] : read) {
     if (path.empty()) continue;
     if (std::string why = check_readable(option, path); !why.empty()) fail(kBadInput, why);
     struct stat st {};
     if (!may_be_empty && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
       fail(kBadInput, path + " (" + option + "): the file is empty");
+  }
+  if (!opt.merge.source.empty()) {
+    std::ifstream source(opt.merge.source, std::ios::binary);
+    source >> std::ws;
+    if (source.peek() != '{')
+      fail(kBadInput, opt.merge.source + " (--merge): not a part in the text form (a JSON object), which a merge "
+                                         "source must be");
   }
   for (const auto& [option, path] : written_files(opt))
     if (!path.empty())
@@ -570,14 +592,19 @@ void run(const Options& opt, int& phase) {
   check_before_the_run(opt);
   if (!opt.defaults.empty()) {
     std::string error;
-    if (!zjhost::load_defaults_file(opt.defaults, &error)) fail(kBadInput, error);
+    if (!zjhost::load_defaults_file(opt.defaults, &error)) {
+      // The host's reader tells a bad line as "<file>:<line>: <what>".
+      const std::string at = opt.defaults + ":";
+      if (error.rfind(at, 0) != 0) fail(kBadInput, "cannot read " + opt.defaults + " (--defaults)");
+      fail(kBadInput, opt.defaults + " (--defaults): customer defaults line " + error.substr(at.size()));
+    }
   }
   varnel_convert::Plugin plugin;
   std::string error;
-  if (!plugin.load(opt.library, &error)) fail(kBadInput, error);
+  if (!plugin.load(opt.library, &error)) fail(kBadInput, "cannot load " + opt.library + " (--library): " + error);
   const varnel_convert::EntryPoints entry = varnel_convert::entry_points(plugin);
   if (!varnel_convert::has_any_entry_point(entry))
-    fail(kBadInput, opt.library + ": not a conversion plug-in: it has none of the entry points " +
+    fail(kBadInput, opt.library + " (--library): not a conversion plug-in: it has none of the entry points " +
                         varnel_convert::entry_point_names());
 
   const tag_t part = read_part(opt, entry);

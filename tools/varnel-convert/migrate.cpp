@@ -1,10 +1,6 @@
 #include "migrate.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <pugixml.hpp>
 #include <string>
 
@@ -17,23 +13,19 @@
 namespace varnel_convert {
 
 std::string check_package(const std::string& package) {
-  struct stat st {};
-  if (::stat(package.c_str(), &st) != 0) return "cannot read the package " + package + ": " + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "cannot read the package " + package + ": a directory";
+  const std::string named = package + " (--migrate): ";
   pugi::xml_document document;
   // The options the host's document loader reads a package with.
   const pugi::xml_parse_result read = document.load_file(package.c_str(), pugi::parse_default & ~pugi::parse_doctype);
   if (read.status == pugi::status_file_not_found || read.status == pugi::status_io_error)
-    return "cannot read the package " + package;
-  if (read.status == pugi::status_no_document_element)
-    return "the package " + package + (st.st_size == 0 ? " is empty" : " holds no XML element");
+    return "cannot read " + package + " (--migrate)";
+  if (read.status == pugi::status_no_document_element) return named + "not a package: it holds no XML element";
   if (!read)
-    return "the package " + package + " is not an XML document: " + read.description() + " at byte " +
-           std::to_string(read.offset);
+    return named + "not an XML document: " + read.description() + " at byte " + std::to_string(read.offset);
   // The migration takes the item the package describes; a package without one has
   // nothing to migrate.
   if (!document.document_element().child("Item"))
-    return "the package " + package + " holds no item: its root element has no Item element";
+    return named + "the package holds no item: its root element has no Item element";
   return {};
 }
 
@@ -78,10 +70,10 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
   try {
     result = run(part, request.package.c_str(), &options, &errors);
   } catch (const Orv::Error::Exception& e) {
-    *error = request.package + ": migration failed: " + std::string(e.what());
+    *error = request.package + " (--migrate): migration failed: " + std::string(e.what());
     return 3;
   } catch (const zjhost::StructuredException& e) {
-    *error = request.package + ": migration failed: structured exception " + std::to_string(e.code());
+    *error = request.package + " (--migrate): migration failed: structured exception " + std::to_string(e.code());
     return 3;
   }
   std::string codes;
@@ -98,7 +90,7 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
     SM_free(value);
   }
   if (result != 0) {
-    *error = request.package + ": migration returned " + std::to_string(result);
+    *error = request.package + " (--migrate): migration returned " + std::to_string(result);
     return 3;
   }
   return 0;

@@ -14,9 +14,10 @@ struct MigrateRequest {
   std::string report;   // report location, or empty
 };
 
-// Whether a package can be migrated at all, checked before the conversion runs:
-// empty when it is a readable, well-formed XML document with a root element, else
-// one line naming the package and what is wrong with it.
+// Whether a package the run has found readable and not empty can be migrated at all,
+// checked before the conversion runs: empty when it is a well-formed XML document
+// whose root element holds an item, else one line naming the package, --migrate and
+// what is wrong with it.
 std::string check_package(const std::string& package);
 
 // Runs the migration on the part and prints the result and the error-record codes
