@@ -115,6 +115,41 @@ TEST_F(HostSimulation, PropertiesAreFoundByKeyAndRemovedWithTheirValues) {
             0);
 }
 
+// A constraint that is deleted, or a design variable that is removed, leaves the list
+// of the master holding it, whether the part's builder registered that master or the
+// master came with a part read back; the other entries stay in their order.
+TEST_F(HostSimulation, DeletedConstraintsAndRemovedDesignVariablesLeaveTheirMaster) {
+  const Orv::OM::AttributeId variables = zjhost::attribute_id("Orv::SFEM_object", "design_variables");
+  for (bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered master" : "master of a part read back");
+    const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+    if (registered) zjhost::sim::set_master(part_, master);
+    Object* m = TAG_ask_pointer_of_tag(master);
+    Object* gone = OM_create_object(Orv::SFEM_constraintClassId);
+    Object* kept = OM_create_object(Orv::SFEM_constraintClassId);
+    Object* constraints[] = {gone, kept, gone};
+    OM_set_array_length(m, Orv::ATT_constraints__SFEM6874, 3, nullptr, nullptr);
+    OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 3, constraints);
+    const tag_t removed = OM_create_object(Orv::SFEM_des_varClassId)->GetTag();
+    const tag_t stays = OM_create_object(Orv::SFEM_des_varClassId)->GetTag();
+    zjhost::sim::set_design_variables(master, {stays, removed});
+    const tag_t gone_tag = gone->GetTag();
+
+    SFOM_delete_dc(gone_tag);
+    SFOM_remove_des_var(removed);
+
+    EXPECT_EQ(TAG_ask_pointer_of_tag(gone_tag), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(removed), nullptr);
+    ASSERT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), 1);
+    tag_t left = NULL_TAG;
+    OM_ask_tags(m, Orv::ATT_constraints__SFEM6874, 0, 1, &left);
+    EXPECT_EQ(left, kept->GetTag());
+    ASSERT_EQ(OM_ask_array_length(m, variables), 1);
+    OM_ask_tags(m, variables, 0, 1, &left);
+    EXPECT_EQ(left, stays);
+  }
+}
+
 // A property takes with it only a value object that it alone holds. Whatever else its
 // value names (a value another object holds too, its owner, an object of another
 // class) stays whole, as does every object that holds it.
@@ -179,43 +214,110 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+// One edit of a shipped part's text: `before` occurs once and becomes `after`.
+struct Edit {
+  const char* before;
+  const char* after;
+};
+
+// What converting a part through the tool gave.
+struct Converted {
+  std::string report;  // the tool's standard error
+  std::string log;
+  std::string out;
+};
+
+// Converts a shipped part, edited, through the tool (the sanitized one of the checking
+// build) and checks that it ends well, with no sanitizer report.
+Converted convert_edited(const char* fixture, const std::vector<Edit>& edits) {
+  Converted got;
+  std::string part = slurp(std::string(VARNEL_FIXTURES) + "/" + fixture);
+  for (const Edit& e : edits) {
+    const std::size_t at = part.find(e.before);
+    EXPECT_NE(at, std::string::npos) << e.before;
+    if (at == std::string::npos) return got;
+    EXPECT_EQ(part.find(e.before, at + 1), std::string::npos) << e.before;
+    part.replace(at, std::string(e.before).size(), e.after);
+  }
+  const std::string base = ::testing::TempDir() + "edited-part." + std::to_string(::getpid()) + ".";
+  const std::string in = base + "in.json", out = base + "out.json", err = base + "err", log = base + "log";
+  std::ofstream(in, std::ios::binary) << part;
+  const std::string cmd = "env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 " +
+                          std::string(VARNEL_CONVERT_PATH) + " " + in + " -o " + out + " --log " + log + " 2>" + err;
+  const int rc = std::system(cmd.c_str());
+  got.report = slurp(err);
+  got.log = slurp(log);
+  got.out = slurp(out);
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << got.report;
+  EXPECT_EQ(got.report.find("Sanitizer"), std::string::npos) << got.report;
+  EXPECT_EQ(got.report.find("runtime error"), std::string::npos) << got.report;
+  EXPECT_NE(got.out.find("\"version\": 48"), std::string::npos);
+  for (const std::string& f : {in, out, err, log}) std::remove(f.c_str());
+  return got;
+}
+
 // Parts whose value pointers name what a property does not hold alone: converting
-// them frees nothing that a later step still uses (the tool is the sanitized one of
-// the checking build).
+// them frees nothing that a later step still uses.
 TEST(HostSimulationParts, SharedValuesConvertCleanly) {
   struct Case {
     const char* what;
     const char* fixture;
-    const char* before;
-    const char* after;
+    Edit edit;
   };
   const Case cases[] = {
       {"a generic property holding the section property's value", "simulation-v36.json",
-       R"("SFEM::value": {"pointer": 30})", R"("SFEM::value": {"pointer": 31})"},
-      {"a material property holding its own set", "simulation-v32.json", R"("SFEM::value": {"pointer": 22})",
-       R"("SFEM::value": {"pointer": 8})"},
+       {R"("SFEM::value": {"pointer": 30})", R"("SFEM::value": {"pointer": 31})"}},
+      {"a material property holding its own set", "simulation-v32.json",
+       {R"("SFEM::value": {"pointer": 22})", R"("SFEM::value": {"pointer": 8})"}},
       {"a constraint's geometry naming a property's value", "simulation-v32.json",
-       R"("SFEM::geometry": {"pointer": 0})", R"("SFEM::geometry": {"pointer": 22})"},
+       {R"("SFEM::geometry": {"pointer": 0})", R"("SFEM::geometry": {"pointer": 22})"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string part = slurp(std::string(VARNEL_FIXTURES) + "/" + c.fixture);
-    const std::size_t at = part.find(c.before);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(part.find(c.before, at + 1), std::string::npos);
-    part.replace(at, std::string(c.before).size(), c.after);
-    const std::string base = ::testing::TempDir() + "shared-values." + std::to_string(::getpid()) + ".";
-    const std::string in = base + "in.json", out = base + "out.json", err = base + "err";
-    std::ofstream(in, std::ios::binary) << part;
-    const std::string cmd = "env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 " +
-                            std::string(VARNEL_CONVERT_PATH) + " " + in + " -o " + out + " --log /dev/null 2>" + err;
-    const int rc = std::system(cmd.c_str());
-    const std::string report = slurp(err);
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << report;
-    EXPECT_EQ(report.find("Sanitizer"), std::string::npos) << report;
-    EXPECT_EQ(report.find("runtime error"), std::string::npos) << report;
-    EXPECT_NE(slurp(out).find("\"version\": 48"), std::string::npos);
-    for (const std::string& f : {in, out, err}) std::remove(f.c_str());
+    convert_edited(c.fixture, {c.edit});
+  }
+}
+
+// Whether a list of the written part (`"tags": [...]`) holds a null entry.
+bool has_null_list_entry(const std::string& written) {
+  for (std::size_t at = written.find("\"tags\": ["); at != std::string::npos;
+       at = written.find("\"tags\": [", at + 1)) {
+    const std::size_t end = written.find(']', at);
+    if (written.substr(at, end - at).find("null") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Constraints the V16 step deletes and design variables it removes leave the master
+// of a part read back, and a constraint its master lists twice is deleted once: the
+// conversion runs clean and no list of the written part keeps a null entry.
+TEST(HostSimulationParts, DeletedConstraintsAndDesignVariablesLeaveTheMaster) {
+  struct Case {
+    const char* what;
+    std::vector<Edit> edits;
+    const char* list;  // the master's list as written
+  };
+  const Edit code_46 = {R"("SFEM::dc": 3)", R"("SFEM::dc": 46)"};
+  const Case cases[] = {
+      {"a constraint of code 46", {code_46}, "\"SFEM::constraints\": {\n     \"tags\": []"},
+      {"a constraint of code 46 listed twice",
+       {code_46, {R"("SFEM::constraints": {"tags": [25]})", R"("SFEM::constraints": {"tags": [25, 25]})"}},
+       "\"SFEM::constraints\": {\n     \"tags\": []"},
+      {"a design variable on a recipe without sections",
+       {{R"("SFEM::constraints": {"tags": [25]})",
+         R"("SFEM::constraints": {"tags": [25]}, "Orv::SFEM_object::design_variables": {"tags": [27]})"},
+        {R"({"id": 26,)",
+         R"({"id": 27, "class": "Orv::SFEM_des_var", "attributes": {"SFEM::attached_mesh_rec": {"pointer": 2}, )"
+         R"("SFEM::des_var_name": "D1"}},
+  {"id": 26,)"}},
+       "\"Orv::SFEM_object::design_variables\": {\n     \"tags\": []"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted got = convert_edited("simulation-v32.json", c.edits);
+    EXPECT_EQ(got.log.find("host misuse"), std::string::npos) << got.log;
+    EXPECT_FALSE(has_null_list_entry(got.out));
+    EXPECT_NE(got.out.find(c.list), std::string::npos);
   }
 }
 

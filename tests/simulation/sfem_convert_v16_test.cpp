@@ -47,6 +47,14 @@ class V16 : public simtest::SimPart {
     SM_free(dims);
     return SFOM_locate_property(s, &key, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+  std::vector<tag_t> variables() {
+    int count = 0;
+    tag_t* list = nullptr;
+    SFOM_ask_design_variables(master_, &count, &list);
+    std::vector<tag_t> out(list, list + count);
+    SM_free(list);
+    return out;
+  }
   tag_t attached(tag_t d) { return OM_ask_tag(obj(d), Orv::ATT_attached_entity_t__SFEM9265); }
   bool alive(tag_t t) { return zjhost::object_of_tag(t) != nullptr; }
   tag_t constraint(int dc, Object* geometry) {
@@ -96,59 +104,94 @@ TEST_F(V16, EdgeLimitsOfKind15RecipesAndVaryingLoadsReferToMeshGeometries) {
   for (tag_t kept : {second, on_b, untouched, p_limit}) EXPECT_EQ(point_of(kept, Orv::ATT_start_pt__SFEM_mglimit3105), p1);
 }
 
+// Removed design variables leave the master's list, whether its builder registered
+// the master or the part was read back.
 TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
-  const tag_t beam = make(Orv::SFEM_mesh_recipeClassId);
-  const tag_t b1 = section("B1", 5, {{-60, "t - Thickness"}, {-61, "b - Center"}});
-  zjhost::sim::set_sections(beam, {b1});
-  const tag_t shell = make(Orv::SFEM_mesh_recipeClassId);
-  const tag_t thickness = zjhost::sim::add_property(shell, "Thickness", 0, SFOM_FEM_VALUE_SCALAR, 2.0);
-  const tag_t bare = make(Orv::SFEM_mesh_recipeClassId);
+  for (bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered master" : "master of a part read back");
+    zjhost::testing::reset();
+    make_part(registered);
+    const tag_t beam = make(Orv::SFEM_mesh_recipeClassId);
+    const tag_t b1 = section("B1", 5, {{-60, "t - Thickness"}, {-61, "b - Center"}});
+    zjhost::sim::set_sections(beam, {b1});
+    const tag_t shell = make(Orv::SFEM_mesh_recipeClassId);
+    const tag_t thickness = zjhost::sim::add_property(shell, "Thickness", 0, SFOM_FEM_VALUE_SCALAR, 2.0);
+    const tag_t bare = make(Orv::SFEM_mesh_recipeClassId);
 
-  const tag_t d1 = design_variable("B1(t )", beam);
-  const tag_t d2 = design_variable("B1(t )", beam);
-  const tag_t d3 = design_variable("(t )B1", beam);
-  const tag_t d4 = design_variable("B1(t )", shell);
-  const tag_t d5 = design_variable("anything", bare);
-  const tag_t d6 = design_variable("B1(b )", NULL_TAG);
-  const tag_t d7 = design_variable("B1(b )" + std::string(140, 'x'), beam);
-  zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7});
-  const int tables = zjhost::live_hash_tables();
-  const std::size_t blocks = zjhost::live_blocks();
+    const tag_t d1 = design_variable("B1(t )", beam);
+    const tag_t d2 = design_variable("B1(t )", beam);
+    const tag_t d3 = design_variable("(t )B1", beam);
+    const tag_t d4 = design_variable("B1(t )", shell);
+    const tag_t d5 = design_variable("anything", bare);
+    const tag_t d6 = design_variable("B1(b )", NULL_TAG);
+    const tag_t d7 = design_variable("B1(b )" + std::string(140, 'x'), beam);
+    zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7});
+    const int tables = zjhost::live_hash_tables();
+    const std::size_t blocks = zjhost::live_blocks();
 
-  SFEM_convert_v16();
+    SFEM_convert_v16();
 
-  EXPECT_EQ(zjhost::live_blocks(), blocks);
+    EXPECT_EQ(zjhost::live_blocks(), blocks);
 
-  EXPECT_EQ(attached(d1), dimension(b1, -60));
-  EXPECT_FALSE(alive(d2));
-  EXPECT_EQ(attached(d3), NULL_TAG);
-  EXPECT_EQ(attached(d4), thickness);
-  EXPECT_FALSE(alive(d5));
-  EXPECT_EQ(attached(d6), NULL_TAG);
-  EXPECT_EQ(attached(d7), dimension(b1, -61));
-  EXPECT_EQ(OM_ask_pointer(obj(d1), Orv::ATT_attached_mesh_rec__SFEM7365), nullptr);
-  int count = 0;
-  tag_t* left = nullptr;
-  SFOM_ask_design_variables(master_, &count, &left);
-  EXPECT_EQ(std::vector<tag_t>(left, left + count), (std::vector<tag_t>{d1, d3, d4, d6, d7}));
-  SM_free(left);
-  EXPECT_EQ(zjhost::live_hash_tables(), tables);
+    EXPECT_EQ(attached(d1), dimension(b1, -60));
+    EXPECT_FALSE(alive(d2));
+    EXPECT_EQ(attached(d3), NULL_TAG);
+    EXPECT_EQ(attached(d4), thickness);
+    EXPECT_FALSE(alive(d5));
+    EXPECT_EQ(attached(d6), NULL_TAG);
+    EXPECT_EQ(attached(d7), dimension(b1, -61));
+    EXPECT_EQ(OM_ask_pointer(obj(d1), Orv::ATT_attached_mesh_rec__SFEM7365), nullptr);
+    EXPECT_EQ(variables(), (std::vector<tag_t>{d1, d3, d4, d6, d7}));
+    EXPECT_EQ(zjhost::live_hash_tables(), tables);
+  }
 }
 
+// Deleted constraints leave the master's list, whether its builder registered the
+// master or the part was read back; a constraint listed twice is visited until it
+// goes, at every checking level.
 TEST_F(V16, ConstraintsAreRecodedOrDeleted) {
-  Object* geometry = OM_create_object(Orv::SFEM_mesh_geometryClassId);
-  const tag_t c3 = constraint(3, geometry);
-  const tag_t c46 = constraint(46, nullptr);
-  const tag_t c6 = constraint(6, nullptr);
-  const tag_t c30 = constraint(30, nullptr);
-  const tag_t c72 = constraint(72, nullptr);
-  SFEM_convert_v16();
-  EXPECT_EQ(ask_int(c3, Orv::ATT_dc_type__SFEM6486), 3);
-  EXPECT_EQ(ask_tags(c3, Orv::ATT_geometry_array__SFEM232), (std::vector<tag_t>{geometry->GetTag()}));
-  EXPECT_EQ(ask_int(c30, Orv::ATT_dc_type__SFEM6486), 9);
-  EXPECT_EQ(OM_ask_array_length(obj(c30), Orv::ATT_geometry_array__SFEM232), 0);
-  for (tag_t gone : {c46, c6, c72}) EXPECT_FALSE(alive(gone));
-  EXPECT_EQ(ask_tags(master_, Orv::ATT_constraints__SFEM6874), (std::vector<tag_t>{c3, c30}));
+  for (bool registered : {true, false})
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(std::string(registered ? "registered master" : "master of a part read back") +
+                   ", checking level " + std::to_string(level));
+      zjhost::testing::reset();
+      make_part(registered);
+      Object* geometry = OM_create_object(Orv::SFEM_mesh_geometryClassId);
+      const tag_t c3 = constraint(3, geometry);
+      const tag_t c46 = constraint(46, nullptr);
+      const tag_t c6 = constraint(6, nullptr);
+      const tag_t c30 = constraint(30, nullptr);
+      const tag_t c72 = constraint(72, nullptr);
+      for (tag_t twice : {c46, c3}) {
+        const int end = OM_ask_array_length(obj(master_), Orv::ATT_constraints__SFEM6874);
+        OM_set_pointer_elem(obj(master_), Orv::ATT_constraints__SFEM6874, obj(twice), 1, &end);
+      }
+      MACH__checking_level = level;
+      SFEM_convert_v16();
+      MACH__checking_level = 0;
+      EXPECT_EQ(ask_int(c3, Orv::ATT_dc_type__SFEM6486), 3);
+      EXPECT_EQ(ask_tags(c3, Orv::ATT_geometry_array__SFEM232), (std::vector<tag_t>{geometry->GetTag()}));
+      EXPECT_EQ(ask_int(c30, Orv::ATT_dc_type__SFEM6486), 9);
+      EXPECT_EQ(OM_ask_array_length(obj(c30), Orv::ATT_geometry_array__SFEM232), 0);
+      for (tag_t gone : {c46, c6, c72}) EXPECT_FALSE(alive(gone));
+      EXPECT_EQ(ask_tags(master_, Orv::ATT_constraints__SFEM6874), (std::vector<tag_t>{c3, c30, c3}));
+    }
+}
+
+// A design variable listed twice and removed at its first visit is passed by at its
+// second, also when the checking level verifies every tag.
+TEST_F(V16, ADesignVariableListedTwiceIsRemovedOnce) {
+  const tag_t bare = make(Orv::SFEM_mesh_recipeClassId);
+  const tag_t shell = make(Orv::SFEM_mesh_recipeClassId);
+  const tag_t thickness = zjhost::sim::add_property(shell, "Thickness", 0, SFOM_FEM_VALUE_SCALAR, 2.0);
+  const tag_t d1 = design_variable("D1", bare), d2 = design_variable("D2", shell);
+  zjhost::sim::set_design_variables(master_, {d1, d2, d1, d2});
+  MACH__checking_level = 1;
+  EXPECT_NO_THROW(SFEM_convert_v16());
+  MACH__checking_level = 0;
+  EXPECT_FALSE(alive(d1));
+  EXPECT_EQ(attached(d2), thickness);
+  EXPECT_EQ(variables(), (std::vector<tag_t>{d2, d2}));
 }
 
 TEST_F(V16, MaterialsComeUnderNewMaterialEntities) {

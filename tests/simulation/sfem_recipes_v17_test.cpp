@@ -230,6 +230,18 @@ TEST_F(Recipes, Mesher1BecomesMesher8WithItsNewProperties) {
   EXPECT_TRUE(Orv::OM::IsSubClass(obj(linked(one, 1805).back())->GetClassId(), Orv::SFEM_generic_propertyClassId));
 }
 
+// A property the recipe lists twice is replaced at its first visit and passed by at
+// its second, when it is gone.
+TEST_F(Recipes, APropertyListedTwiceIsReplacedOnce) {
+  name(-121);
+  const tag_t r = recipe(1);
+  const tag_t twice = old_property(r, -16, 1);
+  link_pair(twice, 1804, 1805, r);
+  sfem_convert_recipe_mesh_type_v17(r, nullptr);
+  EXPECT_EQ(zjhost::object_of_tag(twice), nullptr);
+  EXPECT_EQ(properties_of(r), (std::map<int, double>{{-121, 1}}));
+}
+
 TEST_F(Recipes, AReplacedPropertyWithoutItsNameStaysUnnamed) {
   const tag_t r = recipe(1);
   old_property(r, -22, 0);

@@ -27,13 +27,15 @@ class SimPart : public ::testing::Test {
  protected:
   void SetUp() override { make_part(); }
 
-  void make_part() {
+  // With `registered` false the master is found as in a part read back from its
+  // text form, where no builder registered it (the host scans for it).
+  void make_part(bool registered = true) {
     part_ = zjhost::create_part("sim.prt");
     CONTEXT_set_work_part(part_);
     zjhost::set_application_type(part_, 1);
     zjhost::set_scenario_part(part_, true);
     master_ = make(Orv::SFEM_mainClassId);
-    zjhost::sim::set_master(part_, master_);
+    if (registered) zjhost::sim::set_master(part_, master_);
   }
 
   static tag_t make(Orv::OM::ClassId cls) { return zjhost::sim::create(cls); }

@@ -236,9 +236,9 @@ ZJHOST_API tag_t SFOM__get_mesh_geometry(tag_t geometry, tag_t owner);
 // ---------------------------------------------------------------------------
 // The master's design variables (freed with SM_free).
 ZJHOST_API void SFOM_ask_design_variables(tag_t master, int* count, tag_t** variables);
-// Takes a design variable out of the master's list and deletes it.
+// Takes a design variable out of the list of every master that lists it and deletes it.
 ZJHOST_API void SFOM_remove_des_var(tag_t variable);
-// Takes a constraint out of the master's constraints and deletes it.
+// Takes a constraint out of the constraints of every master that lists it and deletes it.
 ZJHOST_API void SFOM_delete_dc(tag_t constraint);
 // The sections a mesh recipe resolves to (freed with SM_free).
 ZJHOST_API void SFSEC_resolve_sections_for_mr(tag_t recipe, int* count, tag_t** sections);

@@ -419,6 +419,12 @@ void remove_from_list(tag_t holder, const AttributeId& att, tag_t tag) {
   }
 }
 
+// Takes an object out of a list member of every master that holds it, whether the
+// part's builder registered the master or the master came with a part read back.
+void remove_from_masters(const Object* o, const AttributeId& att) {
+  for (tag_t master : zjhost::referencing_top_objects(o, SFEM_mainClassId)) remove_from_list(master, att, o->GetTag());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -773,15 +779,17 @@ void SFOM_ask_design_variables(tag_t master, int* count, tag_t** variables) {
 
 void SFOM_remove_des_var(tag_t variable) {
   if (zjhost::enter("SFOM_remove_des_var", variable)) return;
-  if (object("SFOM_remove_des_var", variable) == nullptr) return;
-  for (auto& [part, master] : state().masters) remove_from_list(master, kDesignVariables, variable);
+  const Object* o = object("SFOM_remove_des_var", variable);
+  if (o == nullptr) return;
+  remove_from_masters(o, kDesignVariables);
   delete_object(variable);
 }
 
 void SFOM_delete_dc(tag_t constraint) {
   if (zjhost::enter("SFOM_delete_dc", constraint)) return;
-  if (object("SFOM_delete_dc", constraint) == nullptr) return;
-  for (auto& [part, master] : state().masters) remove_from_list(master, ATT_constraints__SFEM6874, constraint);
+  const Object* o = object("SFOM_delete_dc", constraint);
+  if (o == nullptr) return;
+  remove_from_masters(o, ATT_constraints__SFEM6874);
   delete_object(constraint);
 }
 

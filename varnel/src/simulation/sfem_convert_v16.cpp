@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "simulation/sfem.h"
@@ -86,12 +87,20 @@ class HashSet {
   RT_HASH_table_t table_;
 };
 
-// The master's pointers of an array member, as they stand now.
-std::vector<Orv::OM::Object*> snapshot(Orv::OM::Object* master, const Orv::OM::AttributeId& att) {
-  std::vector<Orv::OM::Object*> out(static_cast<std::size_t>(OM_ask_array_length(master, att)));
-  if (!out.empty()) OM_ask_pointers(master, att, 0, static_cast<int>(out.size()), out.data());
-  return out;
+// The tags of the objects an array member of the master points to, as they stand
+// now (0 for an empty element). A pass looks each one up again at its visit, so an
+// object that an earlier visit deleted is never reached through a stale pointer.
+std::vector<tag_t> snapshot(Orv::OM::Object* master, const Orv::OM::AttributeId& att) {
+  std::vector<Orv::OM::Object*> pointers(static_cast<std::size_t>(OM_ask_array_length(master, att)));
+  if (!pointers.empty()) OM_ask_pointers(master, att, 0, static_cast<int>(pointers.size()), pointers.data());
+  std::vector<tag_t> tags;
+  tags.reserve(pointers.size());
+  for (Orv::OM::Object* p : pointers) tags.push_back(p == nullptr ? NULL_TAG : OM_ask_object_tag(p));
+  return tags;
 }
+
+// Objects a pass has deleted: a list that names one twice does not lead to it again.
+using Deleted = std::unordered_set<tag_t>;
 
 Orv::OM::Object* master_object() {
   return object_of(kStampV16, __LINE__, SFOM_locate_master(nullptr), Orv::SFEM_mainClassId);
@@ -221,9 +230,11 @@ void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t*
 
 void sfem_convert_design_variables_v16() {
   HashSet used;
+  Deleted removed;
   Owned<tag_t> variables;
   sfem_ask_design_variables_v16(variables.count_out(), variables.out());
   for (int i = 0; i < variables.count(); ++i) {
+    if (removed.count(variables[i]) != 0) continue;
     Orv::OM::Object* variable = object_of(kStampV16, __LINE__, variables[i], Orv::SFEM_des_varClassId);
     if (variable == nullptr) continue;
     auto* recipe = checked(kStampV16, __LINE__,
@@ -240,14 +251,16 @@ void sfem_convert_design_variables_v16() {
     }
     Owned<char> name(sfem_ask_design_variable_name_v16(variables[i]));
     if (name.get() == nullptr) continue;
-    if (RT_HASH_find_key(used.get(), name.get())) {
-      SFOM_remove_des_var(variables[i]);
-      continue;
-    }
+    // A name already matched, or a recipe without sections: the variable goes.
+    bool remove = RT_HASH_find_key(used.get(), name.get());
     Owned<tag_t> sections;
-    SFSEC_resolve_sections_for_mr(recipe_tag, sections.count_out(), sections.out());
-    if (sections.count() == 0) {
+    if (!remove) {
+      SFSEC_resolve_sections_for_mr(recipe_tag, sections.count_out(), sections.out());
+      remove = sections.count() == 0;
+    }
+    if (remove) {
       SFOM_remove_des_var(variables[i]);
+      removed.insert(variables[i]);
       continue;
     }
     for (int s = 0; s < sections.count(); ++s) match_section(sections[s], name.get(), variable, used.get());
@@ -257,9 +270,12 @@ void sfem_convert_design_variables_v16() {
 void sfem_convert_constraints_v16() {
   Orv::OM::Object* master = master_object();
   if (master == nullptr) return;
-  // The constraints as counted before the first visit; deleting one does not move the rest.
-  for (Orv::OM::Object* constraint : snapshot(master, Orv::ATT_constraints__SFEM6874)) {
-    constraint = checked(kStampV16, __LINE__, constraint, Orv::SFEM_constraintClassId);
+  // The constraints as counted before the first visit; a constraint listed twice and
+  // deleted at its first visit is passed by at its second.
+  Deleted deleted;
+  for (tag_t tag : snapshot(master, Orv::ATT_constraints__SFEM6874)) {
+    if (tag == NULL_TAG || deleted.count(tag) != 0) continue;
+    Orv::OM::Object* constraint = object_of(kStampV16, __LINE__, tag, Orv::SFEM_constraintClassId);
     if (constraint == nullptr) continue;
     if (auto* geometry = static_cast<Orv::OM::Object*>(OM_ask_pointer(constraint, Orv::ATT_geometry__SFEM3830))) {
       OM_set_array_length(constraint, Orv::ATT_geometry_array__SFEM232, 1, nullptr, nullptr);
@@ -268,8 +284,10 @@ void sfem_convert_constraints_v16() {
     const int dc = OM_ask_int(constraint, Orv::ATT_dc__SFEM2799);
     if (dc >= 0 && dc < 6)
       OM_set_int(constraint, Orv::ATT_dc_type__SFEM6486, 3);
-    else if (deleted_constraint(dc))
-      SFOM_delete_dc(OM_ask_object_tag(constraint));
+    else if (deleted_constraint(dc)) {
+      SFOM_delete_dc(tag);
+      deleted.insert(tag);
+    }
   }
 }
 
@@ -277,7 +295,8 @@ void sfem_convert_materials_v16() {
   Orv::OM::Object* master = master_object();
   if (master == nullptr) return;
   const tag_t part = CONTEXT_ask_work_part();
-  for (Orv::OM::Object* material : snapshot(master, Orv::ATT_material_link__SFEM8110)) {
+  for (tag_t material_tag : snapshot(master, Orv::ATT_material_link__SFEM8110)) {
+    Orv::OM::Object* material = TAG_ask_pointer_of_tag(material_tag);
     if (material == nullptr) continue;
     if (OM_IsSubClass(material->GetClassId(), Orv::SFMAT_material_isoClassId)) {
       Orv::OM::Object* strain = OM_create_object(Orv::SFMAT_property_expClassId);

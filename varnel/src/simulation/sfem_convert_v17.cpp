@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -723,7 +724,11 @@ logical sfem_convert_recipe_mesh_type_v17(tag_t recipe, void*) {
   OM_set_int(r, Orv::ATT_mesher__SFEM8606, kNewMesher);
 
   Owned<tag_t> properties = read_links(recipe, kRecipeProperties);
+  // A property the recipe lists twice is converted at its first visit only: by the
+  // second it may be gone.
+  std::unordered_set<tag_t> visited;
   for (int i = 0; i < properties.count(); ++i) {
+    if (!visited.insert(properties[i]).second) continue;
     Owned<tag_t> names = read_links(properties[i], kPropertyNameLink);
     if (names.count() == 0) continue;
     Orv::OM::Object* name = TAG_ask_pointer_of_tag(names[0]);
