@@ -3,6 +3,7 @@
 // the deepest shapes the writer gives read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
