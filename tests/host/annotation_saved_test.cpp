@@ -4,6 +4,7 @@
 // form as it was set, and a value the family cannot take is refused with its place.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,6 +241,26 @@ TEST(AnnotationSaved, AValueTheFamilyCannotTakeIsRefusedWithItsPlace) {
     const std::string why = refusal(text);
     EXPECT_NE(why.find(c.message), std::string::npos) << why;
   }
+}
+
+// A font table of many names reads in time linear in its names, and a name given twice
+// is found however far apart the two are.
+TEST(AnnotationSaved, AFontTableOfManyNamesReadsInLinearTime) {
+  constexpr int kNames = 60000;
+  std::string names;
+  for (int i = 0; i < kNames; ++i) names += (i == 0 ? "\"F" : ", \"F") + std::to_string(i) + "\"";
+  const auto part_with = [](const std::string& list) {
+    return R"({"version": 48, "entities": [{"id": 1, "type": 27, "font_names": [)" + list + "]}]}";
+  };
+  const auto start = std::chrono::steady_clock::now();
+  zjhost::testing::reset();
+  const tag_t part = zjhost::text_form::read(part_with(names));
+  const tag_t table = zjhost::rm::entities_of_type(PART_ask_rm_part_of_part(part), 27).at(0);
+  EXPECT_EQ(ZJFONT_add_font(table, "F59999"), kNames);
+  EXPECT_EQ(ZJFONT_add_font(table, "kanji"), kNames + 1);
+  EXPECT_EQ(refusal(part_with(names + ", \"F0\"")), "entity 1 font_names: font_names names \"F0\" twice");
+  // Under the sanitizers a quadratic search of the names read takes half a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 }  // namespace

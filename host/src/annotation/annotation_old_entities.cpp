@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -116,10 +117,10 @@ using saved::json;
      },
      [](tag_t t, const json& v, const saved::Codec& codec) {
        FontTable read;
+       std::unordered_set<std::string> seen;
        for (const json& n : saved::as_list(v, 0, "font_names")) {
          std::string name = codec.text(n);
-         if (std::find(read.names.begin(), read.names.end(), name) != read.names.end())
-           throw saved::BadValue("font_names names \"" + name + "\" twice");
+         if (!seen.insert(name).second) throw saved::BadValue("font_names names \"" + name + "\" twice");
          read.names.push_back(std::move(name));
        }
        oes().fonts[t] = std::move(read);

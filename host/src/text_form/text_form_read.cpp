@@ -155,12 +155,54 @@ const char* kind_name(std::size_t kind) {
 // The class of a general curve (a spline) the kernel holds as a profile.
 constexpr int kGeneralCurve = 3005;
 
+// How deep a part's values may nest. The deepest shape a family writes lies some ten
+// levels down; a value nested far deeper is no part, and the parser and the members'
+// readers copy a value with a level of recursion per level of nesting.
+constexpr int kDeepest = 256;
+
+// Thrown by the parser's callback when a value opens deeper than kDeepest.
+struct TooDeep {};
+
+// The byte (from 1) of the text at which its nesting first goes deeper than `depth`.
+std::size_t deeper_than(const std::string& text, int depth) {
+  detail::JsonScan scan;
+  int level = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!scan.outside(c)) continue;
+    if (c == '[' || c == '{') {
+      if (++level > depth) return i + 1;
+    } else if (c == ']' || c == '}') {
+      --level;
+    }
+  }
+  return text.size();
+}
+
+// The JSON of the text, refused when it nests deeper than kDeepest (checked while it is
+// parsed, so that no value deeper is ever made).
+json parse(const std::string& text) {
+  const json::parser_callback_t depth_bound = [](int depth, json::parse_event_t event, json&) {
+    // `depth` counts the values that hold the one opening.
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kDeepest)
+      throw TooDeep{};
+    return true;
+  };
+  try {
+    return json::parse(text, depth_bound);
+  } catch (const TooDeep&) {
+    fail("part", "nested deeper than " + std::to_string(kDeepest) + " levels at " +
+                     position(text, deeper_than(text, kDeepest)));
+  }
+}
+
 class Reader {
  public:
   tag_t run(const std::string& text) {
     json doc;
     try {
-      doc = json::parse(text);
+      doc = parse(text);
     } catch (const nlohmann::json::parse_error& e) {
       throw Error("not valid JSON at " + position(text, e.byte), e.what());
     } catch (const nlohmann::json::exception& e) {

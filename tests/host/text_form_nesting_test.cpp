@@ -1,0 +1,88 @@
+// How deep a part in the text form may nest: a text nested deeper than any shape the
+// writer gives is refused with one line while it is parsed, however deep it goes, and
+// the deepest shapes the writer gives read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "zjhost/part.h"
+#include "zjhost/system.h"
+#include "zjhost/text_form.h"
+
+namespace {
+
+// `head`, then `n` lists one in another (objects when `objects`), then `tail`.
+std::string nested(const std::string& head, std::size_t n, const std::string& tail, bool objects = false) {
+  std::string text = head;
+  for (std::size_t i = 0; i < n; ++i) text += objects ? "{\"a\": " : "[";
+  if (objects) text += "0";
+  text.append(n, objects ? '}' : ']');
+  return text + tail;
+}
+
+// How many lists and objects a value holds one in another (itself included).
+int depth(const nlohmann::ordered_json& j) {
+  if (!j.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& v : j) deepest = std::max(deepest, depth(v));
+  return deepest + 1;
+}
+
+TEST(TextFormNesting, ATextNestedDeeperThanAPartIsRefusedWithOneLine) {
+  const std::string part = R"({"version": 48, "x": )";
+  const std::string entity = R"({"version": 48, "entities": [{"id": 1, "type": 60, "view_settings": )";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      // 256 levels with the part's own object: the bound lets it through to the reader
+      {nested(part, 255, "}"), "part: unknown member \"x\""},
+      {nested(part, 256, "}"), "part: nested deeper than 256 levels at line 1, column 277"},
+      {nested(part, 256, "}", true), "part: nested deeper than 256 levels at line 1, column 1552"},
+      {nested(part, 100000, ", \"y\": 1}"), "part: nested deeper than 256 levels at line 1, column 277"},
+      {nested(entity, 1000000, "}]}"), "part: nested deeper than 256 levels at line 1, column 322"},
+      // the first fault met is told: the text cut short deep down, a fault above it
+      {nested("{\"version\": 48, \"x\": \"[{\\\"\", \"y\":\n", 1000000, "").substr(0, 500000),
+       "part: nested deeper than 256 levels at line 2, column 256"},
+      {nested("{\"version\": 48 \"x\": ", 1000000, "}"), "not valid JSON at line 1, column 18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    const std::size_t parts_before = zjhost::all_parts().size();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      zjhost::text_form::read(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const zjhost::text_form::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(zjhost::all_parts().size(), parts_before);
+  }
+}
+
+// The deepest shapes the writer gives lie eleven levels down: a record's complex record
+// with an attribute of integers or bytes; a kernel body's surface profile lies nine down,
+// and the members families keep beside the part no deeper. They read back, far above the
+// bound.
+TEST(TextFormNesting, TheDeepestShapesTheWriterGivesReadBack) {
+  const std::string text = R"({
+    "version": 40,
+    "entities": [
+      {"id": 1, "type": 209, "records": [{"code": "#1750", "records": [
+        {"complex": {"class": 1055654, "value": 0, "attributes": {
+          "RPMODS::ints": {"ints": [1, 2, 3, 4, 5, 6]}, "RPMODS::stitle": {"bytes": "ff00"}}},
+         "elements": []}]}]},
+      {"id": 2, "type": 70, "kernel": {"faces": [{"surface": {"class": 4010, "origin": [0, 0, 0],
+          "profile": {"class": 3001, "point": [1, 0, 0], "axis": [0, 0, 1]}}}]}}]})";
+  const std::string written = zjhost::text_form::write(zjhost::text_form::read(text));
+  EXPECT_EQ(depth(nlohmann::ordered_json::parse(written)), 11) << written;
+  zjhost::reset_all();
+  EXPECT_EQ(zjhost::text_form::write(zjhost::text_form::read(written)), written);
+}
+
+}  // namespace
