@@ -1,6 +1,6 @@
 // What CAM objects keep beside their values goes with a saved part: an operation's
-// path-update flag and the operation a copy is linked to, a feed value's display code
-// and the slot settings of display objects.
+// path-update flag and the operation a copy is linked to, a feed value's display code,
+// the slot settings of display objects and the old tool records of a converted tool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
@@ -88,6 +89,49 @@ TEST(CamSaved, OperationFeedAndDisplayStateRoundTrips) {
   EXPECT_EQ(slots, (std::vector<std::string>{"1=NAME=A\x01", "2=" + zjhost::fmt_arg(0.25), "1="}));
 }
 
+// The tool records an old tool holds when the tool conversion runs (a text that is no
+// plain text, open elements, reals and ints; codes of several records) go to its CUTTER,
+// its link records do not; the part's text form writes and reads them back.
+TEST(CamSaved, AConvertedToolKeepsTheOldToolRecords) {
+  using zjhost::rm::Element;
+  zjhost::testing::PartBuilder b;
+  b.workPart();
+  zjhost::testing::CamPartBuilder cam(b.part());
+  const tag_t pset = cam.parameterSet("P");
+  const tag_t old = cam.oldTool({pset});
+  Orv::OM::UserObjectName::Set(old, "LATHE5");
+  zjhost::rm::Record tool;
+  tool.elements = {Element::Chars("DRILL\x01 6"), Element(), Element::Real(2.0), Element::Real(-939.0),
+                   Element::Int(7)};
+  zjhost::rm::add_record(old, 5328966, tool);
+  zjhost::rm::register_part_code(1330663988);  // the update record a part brings
+  zjhost::rm::Record status;
+  status.elements = {Element::Int(1), Element::Int(0), Element::Int(0)};
+  zjhost::rm::add_record(old, 1330663988, status);
+  status.elements = {Element::Int(-2)};
+  zjhost::rm::add_record(old, 1330663988, status);
+
+  CUTTER_convert_tools();
+  const auto tools = objects_of<Orv::CUTTER>();
+  ASSERT_EQ(tools.size(), 1u);
+  const auto taken = tools[0]->old_records_;
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].first, 5328966);
+  ASSERT_EQ(taken[0].second.size(), 1u);
+  EXPECT_EQ(taken[0].second[0], tool.elements);
+  EXPECT_EQ(taken[1].first, 1330663988);
+  EXPECT_EQ(taken[1].second.size(), 2u);
+  zjhost::rm::delete_entity(old);  // as the conversion's later step does
+
+  const std::string text = zjhost::text_form::write(b.part());
+  zjhost::reset_all();
+  const tag_t part = zjhost::text_form::read(text);
+  EXPECT_EQ(zjhost::text_form::write(part), text);
+  const auto read = objects_of<Orv::CUTTER>();
+  ASSERT_EQ(read.size(), 1u) << text;
+  EXPECT_EQ(read[0]->old_records_, taken) << text;
+}
+
 // A value on an object of the wrong kind, of the wrong form or linking to the wrong
 // thing is refused, naming the item and the member.
 TEST(CamSaved, MalformedValuesAreRefusedWithTheirPlace) {
@@ -107,6 +151,28 @@ TEST(CamSaved, MalformedValuesAreRefusedWithTheirPlace) {
        "object 1 cam_display_slots: belongs to a display object"},
       {R"({"id": 3, "class": "Orv::CPARAM_disp_tool", "cam_display_slots": "1=A"})", "display slots must be a list"},
       {R"({"id": 3, "class": "Orv::CPARAM_disp_tool", "cam_display_slots": [1]})", "object 1 cam_display_slots"},
+      {R"({"id": 1, "type": 2, "cam_tool_records": []})", "entity 1 cam_tool_records: belongs to a tool"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": {"code": 1}})",
+       "tool records must be a list"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": [{"code": 1, "records": [[1]], "n": 1}]})",
+       "has an unknown member \"n\""},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": [{"code": 1.5, "records": [[1]]}]})",
+       "a code must be an integer"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": [{"code": 1, "records": []}]})",
+       "record code 1 has no records"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER",
+           "cam_tool_records": [{"code": 1, "records": [[1]]}, {"code": 1, "records": [[2]]}]})",
+       "record code 1 is given twice"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": [{"code": 1, "records": [1]}]})",
+       "a tool record must be a list"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER",
+           "cam_tool_records": [{"code": 1, "records": [[{"tag": 1}]]}]})",
+       "an element of a tool record is an integer, a real, a text or null"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER", "cam_tool_records": [{"code": 1, "records": [[true]]}]})",
+       "an element of a tool record is an integer, a real, a text or null"},
+      {R"({"id": 1, "type": 109, "class": "Orv::CUTTER",
+           "cam_tool_records": [{"code": 1, "records": [[3000000000]]}]})",
+       "an element must be an integer of the int range"},
   };
   for (const auto& [item, message] : refused) {
     SCOPED_TRACE(item);

@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,71 @@ TEST(VarnelConvertOldCam, OldToolsKeepTheirSizes) {
     EXPECT_EQ(int_at(block, 140), -939);
     EXPECT_EQ(int_at(block, 144), 100 + c.kind);
     EXPECT_EQ(tool_block_of(second, c.name), block);
+  }
+}
+
+// The elements of the first record of a code of the tool records the written tool of
+// that name (none: "") carries; empty when it carries none of the code.
+nlohmann::json tool_record_of(const std::string& text, const std::string& name, int code) {
+  const nlohmann::json part = nlohmann::json::parse(text);
+  for (const auto& e : part.at("entities")) {
+    if (e.at("type") != 109 || e.value("class", "") != "Orv::CUTTER" || e.value("name", "") != name) continue;
+    for (const auto& records : e.value("cam_tool_records", nlohmann::json::array()))
+      if (records.at("code") == code) return records.at("records").at(0);
+  }
+  return nlohmann::json::array();
+}
+
+// The old tools of part-file versions 6 and 7 reach the tools of the converted part with
+// their tool records as the conversion rewrote them (record 5328966: the text at item 1,
+// the reals from item 7, the ints from item 67), and a second conversion of the written
+// part changes nothing.
+TEST(VarnelConvertOldCam, OldRecordToolsKeepTheirSizes) {
+  constexpr double kPi = 3.141592653589793;
+  struct Case {
+    const char* fixture;
+    const char* name;
+    double d, offset, angle;  // reals 1, 7 and 10 (items 7, 13 and 16)
+    int first, kept, at168;   // ints 1, 7 and 12 (items 67, 73 and 78)
+    const char* text;         // item 1, when it is plain text
+  };
+  const Case cases[] = {
+      // The text is that of the old record's bytes 228 to 247.
+      {"cam-old-v06", "T1", 10.0, 0.0, 0.0, 100, 0, 42, "MILL 10      END    "},
+      // Version 6 sets the lathe tools' angles by kind (5: from d and the two angles of
+      // pi/4) and clears int 7; version 7 sets a kind-3 angle by int 7.
+      {"cam-v06", "LATHE5", 2.0, 4.000000000000001, 2.0000000000000004, 0, 0, 0, nullptr},
+      {"cam-v06", "LATHE3", 0.0, 0.0, 1.5 * kPi, 0, 0, 0, nullptr},
+      {"cam-v06", "T4", 0.0, 0.0, 0.0, 0, 0, 0, nullptr},
+      {"cam-v06", "", 0.0, 0.0, 9.0, 0, 0, 0, nullptr},
+      {"cam-v07", "FACE_TOOL", 0.0, 0.0, kPi, 0, 2, 0, nullptr},
+      {"cam-v07", "OD_TOOL", 0.0, 0.0, 1.5 * kPi, 0, 1, 0, nullptr},
+      {"cam-v07", "ID_TOOL", 0.0, 0.0, 0.0, 0, 7, 0, nullptr},
+      {"cam-v07", "GROOVE", 0.0, 0.0, 9.0, 0, 7, 0, nullptr},
+  };
+  std::string fixture, first, second;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.name);
+    if (fixture != c.fixture) {
+      fixture = c.fixture;
+      std::tie(first, second) = convert_twice(fixture);
+      ASSERT_FALSE(first.empty());
+      EXPECT_TRUE(second == first) << "a second conversion changes the part";
+    }
+    const nlohmann::json record = tool_record_of(first, c.name, 5328966);
+    ASSERT_EQ(record.size(), 81u) << record.dump();
+    EXPECT_EQ(record[6], c.d);
+    EXPECT_EQ(record[12], c.offset);
+    EXPECT_DOUBLE_EQ(record[15].get<double>(), c.angle);
+    for (std::size_t item = 16; item < 21; ++item) EXPECT_EQ(record[item], -939.0) << item;
+    EXPECT_EQ(record[66], c.first);
+    EXPECT_EQ(record[72], c.kept);
+    EXPECT_EQ(record[77], c.at168);
+    EXPECT_EQ(record[80], -939);
+    if (c.text != nullptr) {
+      EXPECT_EQ(record[0], c.text);
+    }
+    EXPECT_EQ(tool_record_of(second, c.name, 5328966), record);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/types.h"
 
 // ---------------------------------------------------------------------------
@@ -230,6 +232,11 @@ class ZJHOST_API CUTTER : public PARAM {
   // m_turnOrientGroupAttId; null when none).
   PARAM* GetTurnOrientGroup() const;
   static OM::AttributeId m_turnOrientGroupAttId;
+
+  // Stand-in state: the tool records (records of numbers and texts) of the old tool
+  // CUTTER_convert_tools made the tool from, as the old tool held them then: per record
+  // code in the old tool's order, its records. Empty for other tools.
+  std::vector<std::pair<int, std::vector<zjhost::rm::ElementList>>> old_records_;
 };
 class ZJHOST_API NCTASK : public PARAM { public: ~NCTASK() override; };
 class ZJHOST_API SETUP : public PARAM {
@@ -403,8 +410,9 @@ extern ZJHOST_API OM::AttributeId first_oper_tagAttId;
 }  // namespace Orv
 
 // Converts every old tool (type-109 entity whose object is no CUTTER) of the work part
-// into a new CUTTER object (a new type-109 entity with the old tool's name and its image
-// of the tool block); the old entities stay. Journaled.
+// into a new CUTTER object (a new type-109 entity with the old tool's name, its image of
+// the tool block and its tool records, CUTTER::old_records_); the old entities stay.
+// Journaled.
 ZJHOST_API void CUTTER_convert_tools();
 // Creates a tool of the kind from the tool block `mdcmt` as it stands: a type-109
 // entity of subtype `kind` in the work part named `name` (found by that name among

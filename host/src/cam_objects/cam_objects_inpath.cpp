@@ -352,6 +352,69 @@ using zjhost::saved::json;
        for (const json& s : zjhost::saved::as_list(v, 0, "display slots")) settings.push_back(c.text(s));
        d->settings_ = std::move(settings);
      }});
+
+// A converted tool holds the tool records of its old tool: per record code, its records,
+// each element an integer, a real, a text or null (an open element).
+[[maybe_unused]] const bool kToolRecordsSaved = zjhost::saved::add_member(
+    zjhost::saved::Scope::item,
+    {"cam_tool_records",
+     [](tag_t t, const Codec& c) -> json {
+       const auto* tool = dynamic_cast<const Orv::CUTTER*>(zjhost::object_of_tag(t));
+       if (tool == nullptr || tool->old_records_.empty()) return nullptr;
+       json codes = json::array();
+       for (const auto& [code, records] : tool->old_records_) {
+         json list = json::array();
+         for (const zjhost::rm::ElementList& r : records) {
+           json elements = json::array();
+           for (const zjhost::rm::Element& e : r) {
+             switch (e.kind()) {
+               case zjhost::rm::Kind::Int: elements.push_back(e.as_int()); break;
+               case zjhost::rm::Kind::Real: elements.push_back(e.as_real()); break;
+               case zjhost::rm::Kind::Chars: elements.push_back(c.text(e.as_chars())); break;
+               case zjhost::rm::Kind::Tag:  // a tool record holds no link
+               case zjhost::rm::Kind::None: elements.push_back(nullptr); break;
+             }
+           }
+           list.push_back(std::move(elements));
+         }
+         codes.push_back(json{{"code", code}, {"records", std::move(list)}});
+       }
+       return codes;
+     },
+     [](tag_t t, const json& v, const Codec& c) {
+       auto* tool = dynamic_cast<Orv::CUTTER*>(zjhost::object_of_tag(t));
+       if (tool == nullptr) throw BadValue("belongs to a tool");
+       std::vector<std::pair<int, std::vector<zjhost::rm::ElementList>>> codes;
+       for (const json& entry : zjhost::saved::as_list(v, 0, "tool records")) {
+         zjhost::saved::as_object(entry, {"code", "records"}, "the records of a code");
+         const int code = zjhost::saved::as_int(zjhost::saved::need(entry, "code", "the records of a code"), "a code");
+         if (std::any_of(codes.begin(), codes.end(), [code](const auto& k) { return k.first == code; }))
+           throw BadValue("record code " + std::to_string(code) + " is given twice");
+         const json& list = zjhost::saved::as_list(zjhost::saved::need(entry, "records", "the records of a code"), 0,
+                                                   "the records of a code");
+         if (list.empty()) throw BadValue("record code " + std::to_string(code) + " has no records");
+         std::vector<zjhost::rm::ElementList> records;
+         for (const json& r : list) {
+           zjhost::rm::ElementList elements;
+           for (const json& e : zjhost::saved::as_list(r, 0, "a tool record")) {
+             if (e.is_null()) {
+               elements.push_back(zjhost::rm::Element());
+             } else if (e.is_number_integer()) {
+               elements.push_back(zjhost::rm::Element::Int(zjhost::saved::as_int(e, "an element")));
+             } else if (e.is_number_float()) {
+               elements.push_back(zjhost::rm::Element::Real(zjhost::saved::as_real(e, "an element")));
+             } else if (e.is_string() || (e.is_object() && !e.contains("tag"))) {
+               elements.push_back(zjhost::rm::Element::Chars(c.text(e)));
+             } else {
+               throw BadValue("an element of a tool record is an integer, a real, a text or null");
+             }
+           }
+           records.push_back(std::move(elements));
+         }
+         codes.emplace_back(code, std::move(records));
+       }
+       tool->old_records_ = std::move(codes);
+     }});
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -377,6 +440,29 @@ InPathState& inpath() {
 }
 [[maybe_unused]] const bool kInPathReset =
     (zjhost::register_reset_hook("cam_objects.inpath", [] { inpath() = InPathState(); }), true);
+
+// The tool records of an old tool as it holds them: its codes whose records hold numbers
+// and texts only. Link records (an operation's link to the tool and its back-reference)
+// stay behind: their other ends are old entities the conversion deletes.
+std::vector<std::pair<int, std::vector<zjhost::rm::ElementList>>> tool_records(tag_t old_tool) {
+  std::vector<std::pair<int, std::vector<zjhost::rm::ElementList>>> out;
+  const zjhost::rm::Entity* entity = zjhost::rm::find_entity(old_tool);
+  if (entity == nullptr) return out;
+  for (const zjhost::rm::CodeRecords& code : entity->codes()) {
+    const bool data = !code.records.empty() &&
+                      std::all_of(code.records.begin(), code.records.end(), [](const zjhost::rm::Record& r) {
+                        return r.partner == 0 && r.complex == NULL_TAG &&
+                               std::none_of(r.elements.begin(), r.elements.end(), [](const zjhost::rm::Element& e) {
+                                 return e.kind() == zjhost::rm::Kind::Tag;
+                               });
+                      });
+    if (!data) continue;
+    std::vector<zjhost::rm::ElementList> records;
+    for (const zjhost::rm::Record& r : code.records) records.push_back(r.elements);
+    out.emplace_back(code.code, std::move(records));
+  }
+  return out;
+}
 }  // namespace
 
 void CUTTER_convert_tools() {
@@ -387,7 +473,7 @@ void CUTTER_convert_tools() {
        t = ES_cycle_entities_by_type(part, Orv::RM_TYPE_CAM_TOOL, t))
     if (dynamic_cast<Orv::CUTTER*>(zjhost::object_of_tag(t)) == nullptr) old.push_back(t);
   for (tag_t t : old) {
-    Orv::PARAM* tool = zjhost::cam::create_object(part, Orv::CUTTERClassId);
+    auto* tool = dynamic_cast<Orv::CUTTER*>(zjhost::cam::create_object(part, Orv::CUTTERClassId));
     if (tool == nullptr) continue;
     Orv::OM::UserObjectName::Set(tool->GetTag(), Orv::OM::UserObjectName::Get(t));
     // The tool's sizes go with it: the old entity is deleted later in the conversion.
@@ -396,6 +482,7 @@ void CUTTER_convert_tools() {
       std::copy(from.data(), from.data() + from.size(),
                 zjhost::cam::entity_block(tool->GetTag(), zjhost::cam::kToolBlock)->data());
     }
+    tool->old_records_ = tool_records(t);
   }
 }
 
