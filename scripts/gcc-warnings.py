@@ -6,7 +6,8 @@ with clang; this lets it see a warning that only g++ gives, for a small part of 
 cost of a second build.
 
 Configures build-gcc-warnings/ (g++, VARNEL_WERROR and the benchmarks on) to learn
-each source's command, then runs the commands in parallel. The fuzz targets, which
+each source's command, builds the test programs' precompiled headers there (they are
+most of a test source's parse), then runs the commands in parallel. The fuzz targets, which
 only a clang tree builds, are checked with the command of a core_tests source, whose
 program links what they link. Prints each failing source's diagnostics; exits 1 when
 any source fails. Arguments: the number of parallel jobs (default: the cores).
@@ -29,6 +30,16 @@ def configure():
                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVARNEL_WERROR=ON", "-DVARNEL_BENCH=ON",
                     "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
                    env=env, check=True, stdout=subprocess.DEVNULL)
+    headers = [line.split(":")[0] for line in
+               subprocess.run(["ninja", "-C", str(TREE), "-t", "targets", "all"], check=True,
+                              stdout=subprocess.PIPE, text=True).stdout.splitlines()
+               if line.split(":")[0].endswith("cmake_pch.hxx.gch")]
+    if headers:
+        built = subprocess.run(["ninja", "-C", str(TREE)] + headers, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        if built.returncode != 0:
+            sys.stdout.write(built.stdout)
+            sys.exit("g++ warnings: the precompiled headers of the tests do not build")
     return json.loads((TREE / "compile_commands.json").read_text())
 
 

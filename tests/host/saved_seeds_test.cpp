@@ -73,6 +73,7 @@ const Seed kSeeds[] = {
     {"assembly", "AssemblySaved.TheModelComesBackFromTheTextForm", nullptr},
     {"cam", "CamSaved.OperationFeedAndDisplayStateRoundTrips", nullptr},
     {"cam-objects", "TextForm.CamObjectStateRoundTrips", nullptr},
+    {"cam-tools", "CamSaved.AConvertedToolKeepsTheOldToolRecords", nullptr},
     {"kernel", "KernelSaved.WhatTheConversionHandsTheHostComesBackFromTheTextForm", nullptr},
     {"modeling", "ModelingSaved.WhatTheServicesHandTheHostComesBackFromTheTextForm", nullptr},
     {"rm-om-routing", "RmOmRoutingSaved.WhatTheConversionHandsTheHostComesBackFromTheTextForm", nullptr},
