@@ -354,12 +354,14 @@ TEST(PlmFixture, HostErrorsReachTheCallerOrFlagTheOperation) {
 // the empty item list replaces the old geometry (which holds nothing to keep), and the
 // unusable grid flags the operation. A negative count names no grid even when the
 // product matches: the old geometry and its link stay, so its surface is not lost.
+// Faces that name the old geometry from back-pointers (with an item of it or, as a part
+// saved so may hold, without one) keep none of them once a replaced geometry is deleted.
 TEST(PlmFixture, GridCountsOfZeroReplaceTheGeometryAndNegativeOnesKeepIt) {
   struct Case {
-    int rows, columns, surfaces;
+    int rows, columns, surfaces, stale;  // stale: faces naming the geometry without an item
     bool replaced;
   };
-  const Case cases[] = {{0, 0, 0, true}, {0, 3, 0, true}, {-1, -1, 1, false}, {-2, 0, 0, false}};
+  const Case cases[] = {{0, 0, 0, 2, true}, {0, 3, 0, 0, true}, {-1, -1, 1, 1, false}, {-2, 0, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
     zjhost::testing::reset();
@@ -370,16 +372,27 @@ TEST(PlmFixture, GridCountsOfZeroReplaceTheGeometryAndNegativeOnesKeepIt) {
     p.set_int(296, c.rows);
     p.set_int(300, c.columns);
     const tag_t geometry = pb.tag("op_g");
-    for (int n = 1; n <= c.surfaces; ++n)
-      drive_fixture::add_item(geometry, 2, drive_fixture::Item(plane_face(pb, "f" + std::to_string(n), n, 1, false)));
+    std::vector<tag_t> faces;
+    for (int n = 1; n <= c.surfaces + c.stale; ++n) {
+      faces.push_back(plane_face(pb, "f" + std::to_string(n), n, 1, false));
+      if (n <= c.surfaces) {
+        drive_fixture::add_item(geometry, 2, drive_fixture::Item(faces.back()));
+      } else {
+        zjhost::rm::Record back{{zjhost::rm::Element::Tag(geometry)}};
+        back.partner = rtc(1278);
+        zjhost::rm::add_record(faces.back(), rtc(1279), back, false);
+      }
+    }
     K150_cam_convert();
+    UPDATE_do_update();
+    for (tag_t face : faces) EXPECT_EQ(count(face, 1279), c.replaced ? 0 : 1);
 
     const Converted op = converted("PLM_COUNTS");
     ASSERT_NE(op.drive, nullptr);
     EXPECT_TRUE(flagged("PLM_COUNTS"));
     EXPECT_EQ(TAG_ask_pointer_of_tag(op.pset)->GetClassId(), Orv::SCOPRClassId);
     EXPECT_EQ(count(op.op, 592), c.replaced ? 0 : 1);
-    EXPECT_EQ(UPDATE_is_entity_logged_to_delete(geometry), c.replaced);
+    EXPECT_EQ(zjhost::rm::find_entity(geometry) == nullptr, c.replaced);
     const tag_t matrix = es_ask_entity_matrix(op.drive->GetTag());
     EXPECT_EQ(matrix != NULL_TAG, c.replaced);
     if (matrix != NULL_TAG) {

@@ -557,6 +557,53 @@ TEST_F(RmRecords, RecordsRestoredWithBothSidesPairUp) {
   ExpectLinksPaired({e_, g_});
 }
 
+// A record stored without its mirror (a part saved with one side of a pair only) keeps
+// no tag of a deleted entity: a back-reference to it goes, as the back-references of a
+// pair do, and a link element to it becomes the null tag in place.
+TEST(RmLinks, RecordsRestoredWithoutTheirMirrorNameNoDeletedEntity) {
+  using Tags = std::vector<std::vector<tag_t>>;
+  const int fwd = 0x14035323, back = 0x34015321, fwd2 = 0x14035303, back2 = 0x34015301;
+  auto stored = [](tag_t on, int code, int partner, std::vector<tag_t> tags) {
+    zjhost::rm::Record r;
+    for (tag_t t : tags) r.elements.push_back(Element::Tag(t));
+    r.partner = partner;
+    zjhost::rm::add_record(on, code, r, false);
+  };
+  struct Case {
+    const char* name;
+    char deleted;
+    // (e, g): f's back-references, e's links and g's back-references afterwards
+    std::function<Tags(tag_t, tag_t)> on_f, on_e, on_g;
+  };
+  auto none = [](tag_t, tag_t) { return Tags{}; };
+  const Case cases[] = {
+      {"the entity the back-references name is deleted: they go, the paired one too", 'e', none, none, none},
+      {"a link target without back-reference is deleted: its element nulls in place", 'f', none,
+       [](tag_t, tag_t g) { return Tags{{NULL_TAG, g}}; }, [](tag_t e, tag_t) { return Tags{{e}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartBuilder b;
+    b.workPart().entity(60, 1).as("e").entity(60, 2).as("f").entity(62).as("g");
+    tag_t e = b.tag("e"), f = b.tag("f"), g = b.tag("g");
+    // f names e from a back-reference whose link e does not hold; e links f and g, of
+    // which only g holds the back-reference.
+    stored(f, back2, fwd2, {e});
+    stored(e, fwd, back, {f, g});
+    stored(g, back, fwd, {e});
+    UPDATE_log_entity_to_delete(b.tag(std::string(1, c.deleted)));
+    UPDATE_do_update();
+    if (c.deleted != 'f') {
+      EXPECT_EQ(LinkRecords(f, back2), c.on_f(e, g));
+    }
+    if (c.deleted != 'e') {
+      EXPECT_EQ(LinkRecords(e, fwd), c.on_e(e, g));
+    }
+    EXPECT_EQ(LinkRecords(g, back), c.on_g(e, g));
+    ExpectLinksPaired({e, f, g});
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Entities and cycles
 // ---------------------------------------------------------------------------

@@ -413,6 +413,7 @@ void drop_entity(tag_t tag) {
       if (r.complex != NULL_TAG) release_complex(r);
     }
   release_areas(*owned);
+  release_waiting_on(tag);
   if (owned->extra_ && owned->extra_->old_id != 0)
     if (PartData* p = part_data(owned->rm_part_)) {
       auto it = p->by_old_id.find(owned->extra_->old_id);

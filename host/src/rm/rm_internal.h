@@ -87,7 +87,7 @@ struct LinkEnd {
   int partner = 0;
 };
 
-// Key of a restored link element waiting for its mirror: owner, code, target, partner.
+// Key of a restored link element waiting for its mirror: target, owner, code, partner.
 using WaitKey = std::array<std::uint32_t, 4>;
 
 // Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
@@ -196,6 +196,9 @@ void compact(Entity& e, CodeRecords& a);
 // going: link elements on others that point at it become the null tag);
 // release_element one element's pair; tombstone removes a record in place.
 void release_ends(Entity& e, Record& r, bool entity_going);
+// The entity is going: restored elements that name it without a mirror lose the tag
+// (a back-reference goes, a link element becomes the null tag).
+void release_waiting_on(tag_t target);
 void release_element(Record& r, std::size_t elem);
 void tombstone(Entity& e, CodeRecords& a, std::size_t slot);
 // Makes a tag just written at (slot, elem) of the source's code one end of a pair.

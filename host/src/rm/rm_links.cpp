@@ -30,8 +30,9 @@ std::uint32_t new_end(tag_t owner, int code, std::size_t slot, std::size_t elem,
   return id;
 }
 
+// The target leads, so that the ends waiting on one entity lie together.
 WaitKey wait_key(tag_t owner, int code, tag_t target, int partner) {
-  return {owner, static_cast<std::uint32_t>(code), target, static_cast<std::uint32_t>(partner)};
+  return {target, owner, static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(partner)};
 }
 
 void free_end(std::uint32_t id) {
@@ -109,6 +110,25 @@ void release_ends(Entity& e, Record& r, bool entity_going) {
     s.ends[m].mate = 0;
     if (entity_going && s.ends[m].owner == e.tag_) continue;
     mate_gone(m, entity_going && back);
+  }
+}
+
+// The entity `target` is going: the restored elements still waiting for a mirror on
+// it lose their tag as the mate of a pair would. Of the two members a pair would have
+// had, the one whose code has the back-link bit and whose partner's code has not is
+// the back-reference, which goes with its tag; any other is the link, whose element
+// becomes the null tag in place (its mirror would have been stored later).
+void release_waiting_on(tag_t target) {
+  Store& s = store();
+  std::vector<std::uint32_t> ids;
+  for (auto it = s.waiting.lower_bound(WaitKey{target, 0, 0, 0}); it != s.waiting.end() && it->first[0] == target;
+       ++it)
+    ids.insert(ids.end(), it->second.begin(), it->second.end());
+  for (std::uint32_t id : ids) {
+    const LinkEnd& le = s.ends[id];
+    if (!le.waiting || le.target != target) continue;  // went with a record removed before it
+    bool back = (le.code & kCodeBackLink) != 0 && (le.partner & kCodeBackLink) == 0;
+    mate_gone(id, !back);
   }
 }
 
