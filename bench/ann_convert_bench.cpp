@@ -1,6 +1,7 @@
 // The V16 and V17 annotation steps over synthetic version-35 parts of 10^3 to 10^6
 // drafting entities: cost per entity of the four ladder steps, next to the floor of
-// one plain copy of the part's records, and their ratio. The cost per entity must stay
+// one plain copy of the part's records (the run labelled floor, and beside each run the
+// copy of its own part as counters), and their ratio. The cost per entity must stay
 // flat as the part grows.
 #include <benchmark/benchmark.h>
 
@@ -87,9 +88,17 @@ void BM_AnnConvertV16V17(benchmark::State& state) {
       {"floor_per_entity", "ratio_to_floor"}, 3);
 }
 
+// The floor: one plain copy of the records of the same part.
+void BM_PlainCopyOfRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::plain_copy_of_records(state, make_part(n), n);
+}
+
 [[maybe_unused]] const bool kSizesRegistered =
     (varnel_bench::register_sizes("BM_AnnConvertV16V17", &BM_AnnConvertV16V17,
-                                  varnel_bench::decades(1000, 1000000, 2)), true);
+                                  varnel_bench::decades(1000, 1000000, 2)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 1000000), 1, benchmark::kMicrosecond), true);
 
 }  // namespace
 

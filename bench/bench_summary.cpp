@@ -1,8 +1,10 @@
 // Reads the JSON results of benchmark programs (--benchmark_out=<file>
 // --benchmark_out_format=json) and prints one line per benchmark and size: its name,
 // the entities, the cost per entity, the floor per entity of the same program and
-// size (the run labelled "floor") and the ratio of the two. A benchmark repeated
-// (several runs of one name and size) gives the median of its runs.
+// size (the run labelled "floor") and the ratio of the two. A floor labelled
+// "floor:<benchmark>" (the name without BM_) is the floor of that benchmark alone, in
+// place of the program's. A benchmark repeated (several runs of one name and size)
+// gives the median of its runs.
 //
 //   bench_summary results/record_pass_bench.json results/rm_bench.json ...
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +21,7 @@ namespace {
 
 struct Figure {
   std::string name;  // program/benchmark
+  std::string function;  // benchmark
   long entities = 0;
   double per_entity = 0;  // seconds
   std::string error;
@@ -87,16 +91,16 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string program = program_of(results, argv[a]);
-    // Runs by name and size, in the order first met; the floors by size.
+    // Runs by name and size, in the order first met; the floors by the benchmark they
+    // serve ("" for the whole program) and size.
     std::vector<Figure> figures;
     std::vector<std::vector<double>> runs;
-    std::map<long, std::vector<double>> floor_runs;
+    std::map<std::pair<std::string, long>, std::vector<double>> floor_runs;
     for (const nlohmann::json& run : results.value("benchmarks", nlohmann::json::array())) {
       if (run.value("run_type", "iteration") != "iteration") continue;
       Figure f;
-      std::string function;
-      split_run_name(run.value("run_name", run.value("name", "")), &function, &f.entities);
-      f.name = program + "/" + function;
+      split_run_name(run.value("run_name", run.value("name", "")), &f.function, &f.entities);
+      f.name = program + "/" + f.function;
       if (run.contains("entities")) f.entities = static_cast<long>(run["entities"].get<double>());
       if (run.value("error_occurred", false)) {
         f.error = run.value("error_message", "failed");
@@ -105,8 +109,9 @@ int main(int argc, char** argv) {
       } else {
         f.per_entity = run["time_per_entity"].get<double>();
       }
-      if (run.value("label", "") == "floor" && f.error.empty()) {
-        floor_runs[f.entities].push_back(f.per_entity);
+      const std::string label = run.value("label", "");
+      if ((label == "floor" || label.rfind("floor:", 0) == 0) && f.error.empty()) {
+        floor_runs[{label == "floor" ? std::string() : label.substr(6), f.entities}].push_back(f.per_entity);
         continue;
       }
       auto same = std::find_if(figures.begin(), figures.end(),
@@ -119,8 +124,8 @@ int main(int argc, char** argv) {
       if (!f.error.empty()) same->error = f.error;
       if (f.error.empty()) runs[static_cast<std::size_t>(same - figures.begin())].push_back(f.per_entity);
     }
-    std::map<long, double> floors;
-    for (auto& [entities, values] : floor_runs) floors[entities] = median(values);
+    std::map<std::pair<std::string, long>, double> floors;
+    for (auto& [key, values] : floor_runs) floors[key] = median(values);
     for (std::size_t i = 0; i < figures.size(); ++i)
       if (!runs[i].empty()) figures[i].per_entity = median(runs[i]);
     for (const Figure& f : figures) {
@@ -129,7 +134,8 @@ int main(int argc, char** argv) {
         status = 1;
         continue;
       }
-      auto floor = floors.find(f.entities);
+      auto floor = floors.find({f.function, f.entities});
+      if (floor == floors.end()) floor = floors.find({std::string(), f.entities});
       if (floor == floors.end() || floor->second <= 0) {
         std::printf("%-34s %9ld %14s %14s %8s\n", f.name.c_str(), f.entities, seconds(f.per_entity).c_str(), "-",
                     "-");

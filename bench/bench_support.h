@@ -3,7 +3,9 @@
 //
 // Every figure is the counter time_per_entity (CPU seconds per entity, the timed
 // region only). A floor carries the label "floor"; bench_summary sets every other
-// figure of a program beside the floor of the same program and size.
+// figure of a program beside the floor of the same program and size. A floor
+// labelled "floor:<benchmark>" serves that benchmark alone (one whose part is not the
+// program's), in place of the program's.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -56,8 +58,11 @@ inline const char* single_read(const std::string& path) {
   return done == size ? nullptr : "short read";
 }
 
-// Marks the benchmark as the floor of its program.
-inline void floor_of_program(benchmark::State& state) { state.SetLabel(kFloorLabel); }
+// Marks the benchmark as the floor of its program, or with `benchmark` (its name
+// without BM_) as the floor of that benchmark alone.
+inline void floor_of_program(benchmark::State& state, const char* benchmark = nullptr) {
+  state.SetLabel(benchmark == nullptr ? std::string(kFloorLabel) : std::string(kFloorLabel) + ":" + benchmark);
+}
 
 // One plain copy of the records of every entity of `all`.
 inline void copy_records(const std::vector<tag_t>& all) {
@@ -67,12 +72,13 @@ inline void copy_records(const std::vector<tag_t>& all) {
   benchmark::DoNotOptimize(copy.data());
 }
 
-// Copies every entity's records of the part once per iteration.
-inline void plain_copy_of_records(benchmark::State& state, tag_t part, int n) {
+// Copies every entity's records of the part once per iteration: the floor of the
+// program, or of the benchmark `of` alone (floor_of_program).
+inline void plain_copy_of_records(benchmark::State& state, tag_t part, int n, const char* of = nullptr) {
   std::vector<tag_t> all = zjhost::rm::entities_of_part(PART_ask_rm_part_of_part(part));
   for (auto _ : state) copy_records(all);
   per_entity(state, n);
-  floor_of_program(state);
+  floor_of_program(state, of);
 }
 
 // Wall seconds of one plain copy of every entity's records of the part: the mean of

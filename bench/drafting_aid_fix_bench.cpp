@@ -1,6 +1,7 @@
 // The drafting-aid repair of V10 parts over synthetic parts of 10^3 to 10^5 drafting
 // entities: cost per entity of DRAFT_AID_fix_part at version 20, next to the floor of
-// one plain copy of the part's records, and their ratio. The cost per entity must stay
+// one plain copy of the part's records (the run labelled floor, and beside each run the
+// copy of its own part as counters), and their ratio. The cost per entity must stay
 // flat as the part grows.
 #include <benchmark/benchmark.h>
 
@@ -75,9 +76,17 @@ void BM_DraftAidFixPart(benchmark::State& state) {
       {"floor_per_entity", "ratio_to_floor"}, 5);
 }
 
+// The floor: one plain copy of the records of the same part.
+void BM_PlainCopyOfRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::plain_copy_of_records(state, make_part(n), n);
+}
+
 [[maybe_unused]] const bool kSizesRegistered =
     (varnel_bench::register_sizes("BM_DraftAidFixPart", &BM_DraftAidFixPart,
-                                  varnel_bench::decades(1000, 100000, 3)), true);
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000), 1, benchmark::kMicrosecond), true);
 
 }  // namespace
 

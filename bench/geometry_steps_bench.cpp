@@ -3,8 +3,9 @@
 // with a relationship), of MODL_convert_face_disp_props (bodies of four faces,
 // 10^3 to 10^6 entities) and of convert_pre_v11_features (10^2 to 10^4 features, each
 // listed by a solid of ten), next to the floor of one plain copy of the part's records, and
-// their ratio. The cost per entity must stay flat as the part grows (at most 1.5
-// times from 10^4 to 10^6 entities, from 10^2 to 10^4 features).
+// their ratio: the program's floor copies the part of obsolete types, the features'
+// floor (their own) the part of features. The cost per entity must stay flat as the
+// part grows (at most 1.5 times from 10^4 to 10^6 entities, from 10^2 to 10^4 features).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -89,12 +90,14 @@ void BM_Step(benchmark::State& state) {
 
 void face_disp_props() { MODL_convert_face_disp_props(30); }
 
-template <tag_t (*Make)(int)>
+// A floor of the program, or with `of` the floor of that benchmark alone.
+template <tag_t (*Make)(int), const char* of = nullptr>
 void BM_PlainCopyOfRecords(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const tag_t part = Make(n);
-  varnel_bench::plain_copy_of_records(state, part, n);
+  varnel_bench::plain_copy_of_records(state, part, n, of);
 }
+constexpr char kPreV11Features[] = "PreV11Features";
 
 void Register(const char* name, void (*fn)(benchmark::State&), const std::vector<varnel_bench::Size>& sizes) {
   varnel_bench::register_sizes(name, fn, sizes);
@@ -105,7 +108,10 @@ const std::vector<varnel_bench::Size> kFeatures = {{100, 30}, {1000, 10}, {10000
     (Register("BM_PurgeV9ObsoleteTypes", &BM_Step<&obsolete_part, &purge_v9_obsolete_types>, kEntities),
      Register("BM_FaceDisplayProperties", &BM_Step<&bodies_part, &face_disp_props>, kEntities),
      Register("BM_PreV11Features", &BM_Step<&features_part, &convert_pre_v11_features>, kFeatures),
-     Register("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords<&obsolete_part>, kEntities), true);
+     Register("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords<&obsolete_part>, kEntities),
+     Register("BM_PlainCopyOfFeatures", &BM_PlainCopyOfRecords<&features_part, kPreV11Features>,
+              varnel_bench::decades(100, 10000)),
+     true);
 
 }  // namespace
 

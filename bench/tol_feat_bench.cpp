@@ -1,8 +1,9 @@
 // The tolerance-feature conversion over synthetic parts of 10^3 to 10^5 tolerance
 // features, each with an instance and a feature control frame: cost per feature of
 // TOL_FEAT_part_convert at version 33 (every step of the old releases runs), next to
-// the floor of one plain copy of the part's records. The cost per feature must stay
-// flat as the part grows.
+// the floor of one plain copy of the part's records (the run labelled floor, and
+// beside each run the copy of its own part as counters). The cost per feature must
+// stay flat as the part grows.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,9 +63,17 @@ void BM_TolFeatPartConvert(benchmark::State& state) {
       {"floor_per_entity", "ratio_to_floor"}, 5);
 }
 
+// The floor: one plain copy of the records of the same part.
+void BM_PlainCopyOfRecords(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  varnel_bench::plain_copy_of_records(state, make_part(n), n);
+}
+
 [[maybe_unused]] const bool kSizesRegistered =
     (varnel_bench::register_sizes("BM_TolFeatPartConvert", &BM_TolFeatPartConvert,
-                                  varnel_bench::decades(1000, 100000, 3)), true);
+                                  varnel_bench::decades(1000, 100000, 3)),
+     varnel_bench::register_sizes("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords,
+                                  varnel_bench::decades(1000, 100000), 1, benchmark::kMicrosecond), true);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "modeling_saved.h"
+#include "modeling_internal.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -23,30 +23,26 @@ OM::AttributeId MRMGY::usageAttId = zjhost::attribute_id("Orv::MRMGY", "usage");
 OM::AttributeId MRMGY::meshdirAttId = zjhost::attribute_id("Orv::MRMGY", "meshdir");
 }  // namespace Orv
 
-namespace {
-
-struct ModelingStore {
-  std::unordered_set<tag_t> drafting_sketches;
-  std::unordered_map<tag_t, int> dim_behavior;
-  std::unordered_map<tag_t, std::vector<tag_t>> dimensions;
-  std::unordered_map<tag_t, tag_t> sketch_of;
-  std::unordered_map<tag_t, std::vector<tag_t>> vertex_geometry;
-};
-
+namespace zjhost::modeling::detail {
 ModelingStore& store() {
   static ModelingStore* s = new ModelingStore;
   return *s;
 }
+}  // namespace zjhost::modeling::detail
+
+namespace {
+using zjhost::modeling::detail::add_list_node;
+using zjhost::modeling::detail::cm_att;
+using zjhost::modeling::detail::find_or;
+using zjhost::modeling::detail::identity;
+using zjhost::modeling::detail::ModelingStore;
+using zjhost::modeling::detail::remove_tag;
+using zjhost::modeling::detail::steps;
+using zjhost::modeling::detail::StepStore;
+using zjhost::modeling::detail::store;
 
 [[maybe_unused]] const bool kRegistered =
     (zjhost::register_reset_hook("modeling", [] { store() = ModelingStore{}; }), true);
-
-template <class Map>
-auto find_or(const Map& map, tag_t key, typename Map::mapped_type fallback) {
-  auto it = map.find(key);
-  return it == map.end() ? fallback : it->second;
-}
-
 }  // namespace
 
 bool Orv::Sketch::IsDraftingSketch(tag_t sketch) {
@@ -517,12 +513,9 @@ std::vector<Orv::OM::Object*> objects_of(const std::vector<tag_t>& tags) {
     if (Orv::OM::Object* o = zjhost::object_of_tag(t)) out.push_back(o);
   return out;
 }
-void remove_tag(std::vector<tag_t>& tags, const Orv::OM::Object* object) {
-  if (object == nullptr) return;
-  tags.erase(std::remove(tags.begin(), tags.end(), object->tag_), tags.end());
-}
+}  // namespace
 
-Orv::CM_LIST* add_list_node(Orv::CM_LIST** list, int kind, long long value) {
+Orv::CM_LIST* zjhost::modeling::detail::add_list_node(Orv::CM_LIST** list, int kind, long long value) {
   if (list == nullptr) return nullptr;
   if (*list == nullptr) {
     auto fresh = std::make_unique<Orv::CM_LIST>();
@@ -534,8 +527,6 @@ Orv::CM_LIST* add_list_node(Orv::CM_LIST** list, int kind, long long value) {
   (*list)->nodes.push_back(value);
   return *list;
 }
-
-}  // namespace
 
 Orv::CM_LIST::~CM_LIST() = default;
 Orv::FEATURE_RECORD::~FEATURE_RECORD() = default;
@@ -757,26 +748,14 @@ const std::vector<int>& post_conv_answers() { return concept().post_conv_answers
 
 #include "zjhost/kernel.h"
 
-namespace {
-struct StepStore {
-  std::map<tag_t, tag_t> delete_stubs;
-  std::map<tag_t, std::vector<tag_t>> frec_exps;
-  struct FaceData {
-    int kind;
-    double axis[3];
-  };
-  std::map<tag_t, FaceData> face_data;
-  std::map<tag_t, tag_t> parent_bodies;
-  std::unordered_set<int> rubber_faces;
-  std::map<tag_t, std::vector<Orv::CM_tag_pair>> tag_pairs;
-  std::map<int, std::pair<tag_t, bool>> brefs_of_targets;
-  int link_list = 0;
-  Orv::FEATURE_RECORD* global_frec = nullptr;
-};
+namespace zjhost::modeling::detail {
 StepStore& steps() {
   static StepStore* s = new StepStore;
   return *s;
 }
+}  // namespace zjhost::modeling::detail
+
+namespace {
 // The part's scale block pxsfac (the length of a part unit in kernel units, then its
 // inverse; 1 and 1 after a reset) and the surface block srfc1 (its first double a
 // tolerance a test sets).
@@ -794,15 +773,9 @@ void reset_scale_blocks() {
                                                                             }),
                                                 true);
 
-Orv::OM::AttributeId cm_att(const Orv::OM::Object* o, const char* member) {
-  return zjhost::attribute_id(zjhost::class_name(o->class_id_).c_str(), member, true);
-}
 tag_t list_tag(const Orv::OM::AttributeValue& v) {
   if (auto* p = std::get_if<void*>(&v)) return zjhost::tag_of_pointer(*p);
   return NULL_TAG;
-}
-void identity(double m[16]) {
-  for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0 : 0.0;
 }
 }  // namespace
 
@@ -1057,307 +1030,6 @@ void set_bref_of_target(int body, tag_t bref, bool nested) { steps().brefs_of_ta
 }  // namespace zjhost::modeling
 
 // ---------------------------------------------------------------------------
-// Concept model: services of the modeling steps on feature parameters and sleepy elements
-// ---------------------------------------------------------------------------
-#include <set>
-
-namespace {
-struct ParamStore {
-  std::map<tag_t, std::set<std::string>> flags;
-  std::map<tag_t, std::vector<tag_t>> top_brefs;
-  std::map<tag_t, std::vector<tag_t>> instances;
-  std::map<int, std::pair<tag_t, int>> face_labels;
-};
-ParamStore& params() {
-  static ParamStore* s = new ParamStore;
-  return *s;
-}
-[[maybe_unused]] const bool kParamsRegistered =
-    (zjhost::register_reset_hook("modeling-params", [] { params() = ParamStore{}; }), true);
-bool flag(const char* service, Orv::FEATURE_RECORD* frec, const char* name) {
-  if (auto st = zjhost::enter(service, frec ? frec->tag_ : 0u)) return *st != 0;
-  if (frec == nullptr) return false;
-  auto it = params().flags.find(frec->tag_);
-  return it != params().flags.end() && it->second.count(name) != 0;
-}
-Orv::FEATURE_RECORD* as_frec(Orv::OM::Object* o) { return dynamic_cast<Orv::FEATURE_RECORD*>(o); }
-// The two feature records and face indexes of an edge reference.
-void edge_label(Orv::OM::Object* eref, Orv::OM::Object* frecs[2], int indexes[2]) {
-  frecs[0] = frecs[1] = nullptr;
-  indexes[0] = indexes[1] = 0;
-  Orv::OM::AttributeId f = cm_att(eref, "feature_record"), i = cm_att(eref, "face_index");
-  if (OM_ask_array_length(eref, f) >= 2) OM_ask_pointers(eref, f, 0, 2, frecs);
-  if (OM_ask_array_length(eref, i) >= 2) {
-    auto* v = static_cast<int*>(OM_ask_array_data(eref, i));
-    if (v != nullptr) indexes[0] = v[0], indexes[1] = v[1];
-  }
-}
-}  // namespace
-
-bool FREC_is_a_feat_frec(Orv::FEATURE_RECORD* frec) { return flag("FREC_is_a_feat_frec", frec, "feat"); }
-bool CM_is_a_protected_frec(Orv::FEATURE_RECORD* frec) { return flag("CM_is_a_protected_frec", frec, "protected"); }
-bool FREC_is_a_meta_frec(Orv::FEATURE_RECORD* frec) { return flag("FREC_is_a_meta_frec", frec, "meta"); }
-bool UDF_frec_is_a_udf(Orv::FEATURE_RECORD* frec) { return flag("UDF_frec_is_a_udf", frec, "udf"); }
-bool ISET_is_an_instance_frec(Orv::FEATURE_RECORD* frec) { return flag("ISET_is_an_instance_frec", frec, "instance"); }
-bool ISET_is_an_initial_master_frec(Orv::FEATURE_RECORD* frec) {
-  return flag("ISET_is_an_initial_master_frec", frec, "initial_master");
-}
-Orv::FEATURE_RECORD* ISET_ask_iset_of_instance(Orv::FEATURE_RECORD* frec) {
-  if (zjhost::enter("ISET_ask_iset_of_instance", frec ? frec->tag_ : 0u) || frec == nullptr) return nullptr;
-  return as_frec(static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "master_feature_record"))));
-}
-std::vector<Orv::FEATURE_RECORD*> ISET_ask_instances_of_master(Orv::FEATURE_RECORD* master) {
-  std::vector<Orv::FEATURE_RECORD*> out;
-  if (zjhost::enter("ISET_ask_instances_of_master", master ? master->tag_ : 0u) || master == nullptr) return out;
-  for (tag_t t : params().instances[master->tag_])
-    if (auto* f = as_frec(zjhost::object_of_tag(t))) out.push_back(f);
-  return out;
-}
-void BREF_ask_top_brefs_of_frec(Orv::FEATURE_RECORD* frec, int* count, tag_t** brefs) {
-  *count = 0;
-  *brefs = nullptr;
-  if (zjhost::enter("BREF_ask_top_brefs_of_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return;
-  const auto& list = params().top_brefs[frec->tag_];
-  if (list.empty()) return;
-  *brefs = static_cast<tag_t*>(SM_alloc(list.size() * sizeof(tag_t)));
-  std::copy(list.begin(), list.end(), *brefs);
-  *count = static_cast<int>(list.size());
-}
-tag_t FREC_ask_bref(Orv::FEATURE_RECORD* frec) {
-  if (auto st = zjhost::enter("FREC_ask_bref", frec ? frec->tag_ : 0u)) return static_cast<tag_t>(*st);
-  if (frec == nullptr) return NULL_TAG;
-  const auto& list = params().top_brefs[frec->tag_];
-  return list.empty() ? NULL_TAG : list.front();
-}
-Orv::OM::Object* BREF_ask_hobj_of_bref(Orv::OM::Object* bref) {
-  if (zjhost::enter("BREF_ask_hobj_of_bref", bref ? bref->tag_ : 0u) || bref == nullptr) return nullptr;
-  return static_cast<Orv::OM::Object*>(OM_ask_pointer(bref, cm_att(bref, "hierarchy")));
-}
-void BREF_set_hobj_of_bref(Orv::OM::Object* bref, Orv::OM::Object* hierarchy) {
-  if (zjhost::enter("BREF_set_hobj_of_bref", bref ? bref->tag_ : 0u) || bref == nullptr) return;
-  OM_set_pointer(bref, cm_att(bref, "hierarchy"), hierarchy);
-}
-Orv::CM_LIST* CM_concat_node_lists(Orv::CM_LIST* first, Orv::CM_LIST* second) {
-  if (zjhost::enter("CM_concat_node_lists", first ? first->tag_ : 0u, second ? second->tag_ : 0u)) return nullptr;
-  Orv::CM_LIST* out = nullptr;
-  for (Orv::CM_LIST* l : {first, second})
-    if (l != nullptr)
-      for (long long n : l->nodes) add_list_node(&out, l->kind, n);
-  return out;
-}
-void CM_add_unique_node_to_tail(Orv::CM_LIST** list, Orv::OM::Object* object) {
-  if (zjhost::enter("CM_add_unique_node_to_tail", object ? object->tag_ : 0u) || object == nullptr) return;
-  if (list != nullptr && CM_search_node_list(*list, object)) return;
-  add_list_node(list, Orv::CM_LIST::kObjects, object->tag_);
-}
-Orv::OM::Object* EREF_ask_eref_of_edge_label(Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2, int index1,
-                                            int index2) {
-  if (zjhost::enter("EREF_ask_eref_of_edge_label", frec1 ? frec1->tag_ : 0u, frec2 ? frec2->tag_ : 0u, index1, index2))
-    return nullptr;
-  Orv::CM_part* cm = CM__ask_part_ptr_of_tag(CM__ask_current_part_ptr());
-  if (cm == nullptr) return nullptr;
-  for (Orv::OM::Object* e : cm->EdgeReferences()) {
-    Orv::OM::Object* f[2];
-    int i[2];
-    edge_label(e, f, i);
-    if ((f[0] == frec1 && f[1] == frec2 && i[0] == index1 && i[1] == index2) ||
-        (f[0] == frec2 && f[1] == frec1 && i[0] == index2 && i[1] == index1))
-      return e;
-  }
-  return nullptr;
-}
-void EREF_ask_frecs_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD** frec1, Orv::FEATURE_RECORD** frec2) {
-  *frec1 = *frec2 = nullptr;
-  if (zjhost::enter("EREF_ask_frecs_of_eref", eref ? eref->tag_ : 0u) || eref == nullptr) return;
-  Orv::OM::Object* f[2];
-  int i[2];
-  edge_label(eref, f, i);
-  *frec1 = as_frec(f[0]);
-  *frec2 = as_frec(f[1]);
-}
-void EREF_reset_edge_label_of_eref(Orv::OM::Object* eref, Orv::FEATURE_RECORD* frec1, Orv::FEATURE_RECORD* frec2,
-                                   int index1, int index2) {
-  if (zjhost::enter("EREF_reset_edge_label_of_eref", eref ? eref->tag_ : 0u, index1, index2) || eref == nullptr) return;
-  Orv::OM::Object* f[2] = {frec1, frec2};
-  Orv::OM::AttributeId fa = cm_att(eref, "feature_record"), ia = cm_att(eref, "face_index");
-  OM_set_array_length(eref, fa, 2, nullptr, nullptr);
-  OM_set_pointers(eref, fa, 0, 2, f);
-  const int i[2] = {index1, index2};
-  zjhost::set_object_attribute(eref->tag_, zjhost::attribute_info(ia.id) ? ia.id : 0, std::vector<int>(i, i + 2));
-}
-void FREF_replace_face_label_of_fref(Orv::OM::Object* fref, Orv::FEATURE_RECORD* frec, int index) {
-  if (zjhost::enter("FREF_replace_face_label_of_fref", fref ? fref->tag_ : 0u, index) || fref == nullptr) return;
-  OM_set_pointer(fref, cm_att(fref, "feature_record"), frec);
-  OM_set_int(fref, cm_att(fref, "face_index"), index);
-}
-void FREF_ask_face_label_of_face(int face, Orv::FEATURE_RECORD** frec, int* index) {
-  *frec = nullptr;
-  *index = 0;
-  if (zjhost::enter("FREF_ask_face_label_of_face", face)) return;
-  auto it = params().face_labels.find(face);
-  if (it == params().face_labels.end()) return;
-  *frec = as_frec(zjhost::object_of_tag(it->second.first));
-  *index = it->second.second;
-}
-void overwrite_face_label_attrs(int face, Orv::FEATURE_RECORD* frec, int index) {
-  if (zjhost::enter("overwrite_face_label_attrs", face, index)) return;
-  params().face_labels[face] = {frec ? frec->tag_ : 0u, index};
-}
-void FREC_set_tool_body(Orv::FEATURE_RECORD* frec, int body) {
-  if (zjhost::enter("FREC_set_tool_body", frec ? frec->tag_ : 0u, body) || frec == nullptr) return;
-  OM_set_int(frec, cm_att(frec, "tool_body"), body);
-}
-tag_t FREC_ask_body_entity(Orv::FEATURE_RECORD* frec) {
-  if (zjhost::enter("FREC_ask_body_entity", frec ? frec->tag_ : 0u) || frec == nullptr) return NULL_TAG;
-  return OM_ask_tag(frec, cm_att(frec, "body_eid"));
-}
-void FEATURE_set_parms(Orv::FEATURE_RECORD* frec, int index, Orv::OM::Object* value) {
-  if (zjhost::enter("FEATURE_set_parms", frec ? frec->tag_ : 0u, index) || frec == nullptr) return;
-  auto& list = steps().frec_exps[frec->tag_];
-  if (index >= 0 && static_cast<std::size_t>(index) < list.size()) list[static_cast<std::size_t>(index)] = value ? value->tag_ : 0u;
-}
-void delete_parm_constraint(Orv::FEATURE_RECORD* frec, int option, int* error) {
-  *error = static_cast<int>(zjhost::recorded_answer("delete_parm_constraint", 0, frec ? frec->tag_ : 0u, option));
-  if (*error != 0 || frec == nullptr) return;
-  const Orv::OM::ClassId pc = Orv::CM_ask_class_id("PARM_CONSTRAINT");
-  auto& list = steps().frec_exps[frec->tag_];
-  std::vector<tag_t> kept;
-  for (tag_t t : list) {
-    Orv::OM::Object* o = zjhost::object_of_tag(t);
-    if (o != nullptr && o->class_id_ == pc) OM_delete_object(o);
-    else kept.push_back(t);
-  }
-  list = kept;
-}
-void MODL_check_chamfer_parms(int option, int subtype, Orv::OM::Object* parms, int* error) {
-  *error = static_cast<int>(zjhost::recorded_answer("MODL_check_chamfer_parms", 0, option, subtype, parms ? parms->tag_ : 0u));
-}
-int FMI_invoke_create_body(Orv::FEATURE_RECORD* frec, int option, int* error) {
-  *error = 0;
-  if (auto st = zjhost::enter_j("FMI_invoke_create_body", frec ? frec->tag_ : 0u, option)) {
-    *error = *st;
-    return 0;
-  }
-  return static_cast<int>(zjhost::answers().pop_int("FMI_invoke_create_body", zjhost::kernel::add_body()));
-}
-void FREC_set_frec_feats_of_target(Orv::FEATURE_RECORD* frec, int body) {
-  long long feature = zjhost::recorded_answer("FREC_set_frec_feats_of_target", 0, frec ? frec->tag_ : 0u, body);
-  if (frec != nullptr && feature != 0) OM_set_int(frec, cm_att(frec, "feature_tag"), static_cast<int>(feature));
-}
-void delete_feature_record(Orv::FEATURE_RECORD* frec) {
-  if (zjhost::enter_j("delete_feature_record", frec ? frec->tag_ : 0u) || frec == nullptr) return;
-  for (tag_t t : zjhost::all_object_tags())
-    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->features_, frec);
-  OM_delete_object(frec);
-}
-void FREF_delete_fref(Orv::OM::Object* fref) {
-  if (zjhost::enter_j("FREF_delete_fref", fref ? fref->tag_ : 0u) || fref == nullptr) return;
-  for (tag_t t : zjhost::all_object_tags())
-    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->face_refs_, fref);
-  OM_delete_object(fref);
-}
-void EREF_delete_eref(Orv::OM::Object* eref) {
-  if (zjhost::enter_j("EREF_delete_eref", eref ? eref->tag_ : 0u) || eref == nullptr) return;
-  for (tag_t t : zjhost::all_object_tags())
-    if (auto* cm = dynamic_cast<Orv::CM_part*>(zjhost::object_of_tag(t))) remove_tag(cm->edge_refs_, eref);
-  OM_delete_object(eref);
-}
-void delete_zj_body(int body) { zjhost::enter_j("delete_zj_body", body); }
-void es7070(tag_t solid) { zjhost::enter_j("es7070", solid); }
-tag_t CM_convert_int_to_tag(int value) { return static_cast<tag_t>(value); }
-std::string get_proper_feature_name(Orv::FEATURE_RECORD* frec) {
-  if (frec == nullptr) return "(none)";
-  const char* type = OM_ask_string(frec, cm_att(frec, "type"));
-  return std::string(type ? type : "") + " (" + std::to_string(frec->tag_) + ")";
-}
-void EREF_delete_snapshot(Orv::OM::Object* eref, Orv::OM::Object* snapshot) {
-  if (zjhost::enter_j("EREF_delete_snapshot", eref ? eref->tag_ : 0u, snapshot ? snapshot->tag_ : 0u)) return;
-  if (eref == nullptr || snapshot == nullptr) return;
-  Orv::OM::Object* next = static_cast<Orv::OM::Object*>(OM_ask_pointer(snapshot, cm_att(snapshot, "next_snapshot")));
-  Orv::OM::Object* holder = eref;
-  const char* member = "snapshot";
-  for (;;) {
-    auto* cur = static_cast<Orv::OM::Object*>(OM_ask_pointer(holder, cm_att(holder, member)));
-    if (cur == nullptr) break;
-    if (cur == snapshot) {
-      OM_set_pointer(holder, cm_att(holder, member), next);
-      break;
-    }
-    holder = cur;
-    member = "next_snapshot";
-  }
-  OM_delete_object(snapshot);
-}
-int delete_transform(Orv::OM::Object* transform) {
-  long long st = zjhost::recorded_answer("delete_transform", 0, transform ? transform->tag_ : 0u);
-  if (st == 0 && transform != nullptr) OM_delete_object(transform);
-  return static_cast<int>(st);
-}
-void MTX4_multiply(const double a[16], const double b[16], double out[16]) {
-  double r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      r[4 * i + j] = 0;
-      for (int k = 0; k < 4; ++k) r[4 * i + j] += a[4 * i + k] * b[4 * k + j];
-    }
-  std::copy(r, r + 16, out);
-}
-bool MTX4_is_identity(const double m[16], double tolerance) {
-  for (int i = 0; i < 16; ++i)
-    if (std::abs(m[i] - (i % 5 == 0 ? 1.0 : 0.0)) > tolerance) return false;
-  return true;
-}
-void CM_eval_trans_use_hier(Orv::FEATURE_RECORD* frec, int a, int b, int c, double matrix[16]) {
-  identity(matrix);
-  if (zjhost::enter("CM_eval_trans_use_hier", frec ? frec->tag_ : 0u, a, b, c) || frec == nullptr) return;
-  cm_eval_transform(frec, 1, 0, matrix);
-  std::vector<tag_t> seen;
-  for (auto* h = static_cast<Orv::OM::Object*>(OM_ask_pointer(frec, cm_att(frec, "hierarchy"))); h != nullptr;
-       h = static_cast<Orv::OM::Object*>(OM_ask_pointer(h, cm_att(h, "parent")))) {
-    if (std::find(seen.begin(), seen.end(), h->tag_) != seen.end()) break;
-    seen.push_back(h->tag_);
-    auto* t = static_cast<Orv::OM::Object*>(OM_ask_pointer(h, cm_att(h, "transform")));
-    auto* m = t == nullptr ? nullptr : static_cast<Orv::OM::Object*>(OM_ask_pointer(t, cm_att(t, "matrix")));
-    if (m == nullptr) continue;
-    double hm[16];
-    identity(hm);
-    for (auto& [info, value] : zjhost::object_attributes(m->tag_))
-      if (info->member == "elements")
-        if (auto* v = std::get_if<std::vector<double>>(&value))
-          for (std::size_t i = 0; i < 16 && i < v->size(); ++i) hm[i] = (*v)[i];
-    MTX4_multiply(hm, matrix, matrix);
-  }
-}
-void CM_delete_hier_from_frec(Orv::FEATURE_RECORD* frec) {
-  if (zjhost::enter("CM_delete_hier_from_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return;
-  OM_set_pointer(frec, cm_att(frec, "hierarchy"), nullptr);
-}
-void destroy_exp_refs(Orv::FEATURE_RECORD* frec) { zjhost::enter_j("destroy_exp_refs", frec ? frec->tag_ : 0u); }
-Orv::OM::Object* OM_deep_copy_object(const Orv::OM::Object* object, Orv::OM::Object* owner) {
-  if (zjhost::enter("OM_deep_copy_object", object ? object->tag_ : 0u, owner ? owner->tag_ : 0u) || object == nullptr)
-    return nullptr;
-  tag_t t = zjhost::adopt_object(std::make_unique<Orv::OM::TaggedObject>(), object->class_id_);
-  for (auto& [info, value] : zjhost::object_attributes(object->tag_)) zjhost::set_object_attribute(t, info->id, value);
-  return zjhost::object_of_tag(t);
-}
-int es_dcurve_ask_num_links(tag_t entity) {
-  return static_cast<int>(zjhost::recorded_answer("es_dcurve_ask_num_links", 0, entity));
-}
-void UPDATE_delete_objects_immediately(int count, const tag_t* objects) {
-  if (zjhost::enter_j("UPDATE_delete_objects_immediately", count, count > 0 ? objects[0] : 0u)) return;
-  for (int i = 0; i < count; ++i) zjhost::rm::delete_entity(objects[i]);
-}
-namespace zjhost::modeling {
-void set_frec_flag(tag_t frec, const std::string& name, bool on) {
-  if (on) params().flags[frec].insert(name);
-  else params().flags[frec].erase(name);
-}
-void set_top_brefs(tag_t frec, std::vector<tag_t> brefs) { params().top_brefs[frec] = std::move(brefs); }
-void set_instances(tag_t master, std::vector<tag_t> instances) { params().instances[master] = std::move(instances); }
-void set_face_label(int face, tag_t frec, int index) { params().face_labels[face] = {frec, index}; }
-}  // namespace zjhost::modeling
-
-// ---------------------------------------------------------------------------
 // Concept model: the host's release steps of the modeling version-step driver
 // ---------------------------------------------------------------------------
 namespace {
@@ -1488,85 +1160,3 @@ double MODL_ask_aprox_tols() {
   zjhost::block("srfc1")->set_real(8, angle);
   return distance;
 }
-
-// ---------------------------------------------------------------------------
-// What a saved part holds beside its concept-model objects and sketches: a sketch's
-// dimension display behaviour, a feature record's expression array and the parent
-// body of a solid face or edge.
-// ---------------------------------------------------------------------------
-namespace {
-namespace ms = zjhost::modeling_saved;
-using ms::json;
-using zjhost::saved::Codec;
-using zjhost::saved::Scope;
-
-json write_dim_display(tag_t t, const Codec&) {
-  const int behavior = find_or(store().dim_behavior, t, 0);
-  return behavior == 0 ? json() : json(behavior);
-}
-void read_dim_display(tag_t t, const json& v, const Codec&) {
-  store().dim_behavior[t] = zjhost::saved::as_int(v, "sketch_dim_display");
-}
-
-// A record's array as FREC_ask_exps_of_frec answers it (null elements stay).
-json write_frec_exps(tag_t t, const Codec& c) {
-  auto it = steps().frec_exps.find(t);
-  return it == steps().frec_exps.end() || it->second.empty() ? json() : ms::links(it->second, c);
-}
-void read_frec_exps(tag_t t, const json& v, const Codec& c) {
-  steps().frec_exps[t] = ms::read_links(v, "feature_expressions", c);
-}
-
-json write_parent_body(tag_t t, const Codec& c) {
-  auto it = steps().parent_bodies.find(t);
-  return it == steps().parent_bodies.end() ? json() : c.link(it->second);
-}
-void read_parent_body(tag_t t, const json& v, const Codec& c) { steps().parent_bodies[t] = c.tag(v); }
-
-// The CM part's (entity, kernel tag) pairs in order; kernel tags are the numbers the
-// concept model keeps (as a record's tool body).
-json write_tag_pairs(tag_t t, const Codec& c) {
-  auto it = steps().tag_pairs.find(t);
-  if (it == steps().tag_pairs.end() || it->second.empty()) return nullptr;
-  json out = json::array();
-  for (const Orv::CM_tag_pair& p : it->second) out.push_back(json::array({c.link(p.entity), p.ki_tag}));
-  return out;
-}
-void read_tag_pairs(tag_t t, const json& v, const Codec& c) {
-  std::vector<Orv::CM_tag_pair> pairs;
-  for (const json& p : zjhost::saved::as_list(v, 0, "cm_tag_pairs")) {
-    const json& pair = zjhost::saved::as_list(p, 2, "an (entity, kernel tag) pair");
-    pairs.push_back({c.tag(pair[0]), zjhost::saved::as_int(pair[1], "kernel tag")});
-  }
-  steps().tag_pairs[t] = std::move(pairs);
-}
-
-// The face labels of kernel faces, by face number: the owning record and the index.
-json write_face_labels(tag_t, const Codec& c) {
-  if (params().face_labels.empty()) return nullptr;
-  json out = json::array();
-  for (const auto& [face, label] : params().face_labels)
-    out.push_back(json::array({face, c.link(label.first), label.second}));
-  return out;
-}
-void read_face_labels(tag_t, const json& v, const Codec& c) {
-  std::map<int, std::pair<tag_t, int>> labels;
-  for (const json& l : zjhost::saved::as_list(v, 0, "face_labels")) {
-    const json& label = zjhost::saved::as_list(l, 3, "a face label");
-    const int face = zjhost::saved::as_int(label[0], "face");
-    const tag_t frec = c.tag(label[1]);
-    if (frec != NULL_TAG && dynamic_cast<Orv::FEATURE_RECORD*>(zjhost::object_of_tag(frec)) == nullptr)
-      throw zjhost::saved::BadValue("a face label links to a feature record");
-    if (!labels.emplace(face, std::make_pair(frec, zjhost::saved::as_int(label[2], "index"))).second)
-      throw zjhost::saved::BadValue("face " + std::to_string(face) + " labelled twice");
-  }
-  for (const auto& [face, label] : labels) params().face_labels[face] = label;
-}
-
-[[maybe_unused]] const bool kSavedModeling =
-    zjhost::saved::add_member(Scope::item, {"cm_tag_pairs", write_tag_pairs, read_tag_pairs}) &&
-    zjhost::saved::add_member(Scope::part, {"face_labels", write_face_labels, read_face_labels}) &&
-    zjhost::saved::add_member(Scope::item, {"sketch_dim_display", write_dim_display, read_dim_display}) &&
-    zjhost::saved::add_member(Scope::item, {"feature_expressions", write_frec_exps, read_frec_exps}) &&
-    zjhost::saved::add_member(Scope::item, {"parent_body", write_parent_body, read_parent_body});
-}  // namespace

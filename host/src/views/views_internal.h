@@ -1,19 +1,46 @@
-// What the views family's files share: the state the part merge gives views, and the
-// writing of the family's records that a saved part keeps beside it.
+// What the views family's files share: the views' own state (settings, matrices,
+// layouts, display, drawings), the state the part merge gives views, and the writing
+// of the family's records that a saved part keeps beside it.
 #pragma once
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "om/flat_map.h"
+#include "om/tag_flags.h"
+#include "om/tag_rows.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/views.h"
 
 namespace zjhost::views::detail {
+
+// A view's member object with the boundary and segments it owns.
+struct MemberData {
+  Orv::Drawing::ViewMember member;
+  Orv::Drawing::ViewBoundary boundary;
+  std::vector<std::unique_ptr<Orv::Drawing::ViewBoundarySegment>> segments;
+};
+
+struct ViewStore {
+  zjhost::TagFlags drafting_members;
+  std::unordered_map<tag_t, std::unique_ptr<MemberData>> members;
+  zjhost::detail::TagRows<zjhost::views::ViewSettings> settings;
+  zjhost::detail::FlatMap view_data;  // view -> its view-data object
+  zjhost::detail::TagRows<std::array<double, 9>> matrices;
+  std::unordered_map<tag_t, zjhost::views::ViewLayout> layouts;
+  zjhost::views::DisplayState display;
+  std::unordered_map<tag_t, tag_t> sxline_parent;
+  std::unordered_map<tag_t, tag_t> hinge_lines;
+  std::unordered_map<tag_t, zjhost::views::DrawingSettings> drawings;
+};
+ViewStore& store();
 
 struct MergeViews {
   tag_t work_view = NULL_TAG;
