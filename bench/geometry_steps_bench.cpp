@@ -3,8 +3,8 @@
 // with a relationship), of MODL_convert_face_disp_props (bodies of four faces,
 // 10^3 to 10^6 entities) and of convert_pre_v11_features (10^2 to 10^4 features, each
 // listed by a solid of ten), next to the floor of one plain copy of the part's records, and
-// their ratio: the program's floor copies the part of obsolete types, the features'
-// floor (their own) the part of features. The cost per entity must stay flat as the
+// their ratio: the program's floor copies the part of obsolete types; the face display
+// properties and the features each have a floor of their own, copying their own part. The cost per entity must stay flat as the
 // part grows (at most 1.5 times from 10^4 to 10^6 entities, from 10^2 to 10^4 features).
 #include <benchmark/benchmark.h>
 
@@ -97,6 +97,7 @@ void BM_PlainCopyOfRecords(benchmark::State& state) {
   const tag_t part = Make(n);
   varnel_bench::plain_copy_of_records(state, part, n, of);
 }
+constexpr char kFaceDisplayProperties[] = "FaceDisplayProperties";
 constexpr char kPreV11Features[] = "PreV11Features";
 
 void Register(const char* name, void (*fn)(benchmark::State&), const std::vector<varnel_bench::Size>& sizes) {
@@ -109,6 +110,7 @@ const std::vector<varnel_bench::Size> kFeatures = {{100, 30}, {1000, 10}, {10000
      Register("BM_FaceDisplayProperties", &BM_Step<&bodies_part, &face_disp_props>, kEntities),
      Register("BM_PreV11Features", &BM_Step<&features_part, &convert_pre_v11_features>, kFeatures),
      Register("BM_PlainCopyOfRecords", &BM_PlainCopyOfRecords<&obsolete_part>, kEntities),
+     Register("BM_PlainCopyOfBodies", &BM_PlainCopyOfRecords<&bodies_part, kFaceDisplayProperties>, kEntities),
      Register("BM_PlainCopyOfFeatures", &BM_PlainCopyOfRecords<&features_part, kPreV11Features>,
               varnel_bench::decades(100, 10000)),
      true);
