@@ -43,33 +43,23 @@ def configure():
     return json.loads((TREE / "compile_commands.json").read_text())
 
 
+def without(arguments, options_with_value=(), options=()):
+    """The arguments less the given options (and the value that follows each of the first)."""
+    out = []
+    skip = False
+    for arg in arguments:
+        if skip:
+            skip = False
+        elif arg in options_with_value:
+            skip = True
+        elif arg not in options:
+            out.append(arg)
+    return out
+
+
 def syntax_only(arguments):
     """The compile command without its output file, checking syntax only."""
-    out = []
-    skip = False
-    for arg in arguments:
-        if skip:
-            skip = False
-            continue
-        if arg == "-o":
-            skip = True
-            continue
-        out.append(arg)
-    return out + ["-fsyntax-only"]
-
-
-def without_precompiled_header(arguments):
-    out = []
-    skip = False
-    for arg in arguments:
-        if skip:
-            skip = False
-            continue
-        if arg in ("-include", "-Winvalid-pch"):
-            skip = arg == "-include"
-            continue
-        out.append(arg)
-    return out
+    return without(arguments, options_with_value=("-o",)) + ["-fsyntax-only"]
 
 
 def commands(entries):
@@ -79,7 +69,8 @@ def commands(entries):
         arguments = shlex.split(entry["command"])
         checks.append((entry["file"], entry["directory"], syntax_only(arguments)))
         if core_test is None and "/tests/core/" in entry["file"]:
-            core_test = (entry["file"], entry["directory"], without_precompiled_header(arguments))
+            core_test = (entry["file"], entry["directory"],
+                         without(arguments, options_with_value=("-include",), options=("-Winvalid-pch",)))
     if core_test is None:
         sys.exit("gcc-warnings: no core_tests source in the compile commands")
     file, directory, arguments = core_test
