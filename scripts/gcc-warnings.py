@@ -30,17 +30,26 @@ def configure():
                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVARNEL_WERROR=ON", "-DVARNEL_BENCH=ON",
                     "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
                    env=env, check=True, stdout=subprocess.DEVNULL)
-    headers = [line.split(":")[0] for line in
-               subprocess.run(["ninja", "-C", str(TREE), "-t", "targets", "all"], check=True,
-                              stdout=subprocess.PIPE, text=True).stdout.splitlines()
-               if line.split(":")[0].endswith("cmake_pch.hxx.gch")]
-    if headers:
-        built = subprocess.run(["ninja", "-C", str(TREE)] + headers, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True)
-        if built.returncode != 0:
-            sys.stdout.write(built.stdout)
-            sys.exit("g++ warnings: the precompiled headers of the tests do not build")
     return json.loads((TREE / "compile_commands.json").read_text())
+
+
+def ninja(*arguments):
+    return subprocess.run(["ninja", "-C", str(TREE)] + list(arguments), check=True, stdout=subprocess.PIPE,
+                          text=True).stdout
+
+
+def build_precompiled_headers():
+    """Builds the tests' precompiled headers with their own commands alone: asking ninja
+    for them would first build, at -O2, the programs the tests depend on."""
+    headers = [line.split(":")[0] for line in ninja("-t", "targets", "all").splitlines()
+               if line.split(":")[0].endswith("cmake_pch.hxx.gch")]
+    for header in headers:
+        command = ninja("-t", "commands", "-s", header).strip().splitlines()[-1]
+        built = subprocess.run(command, shell=True, cwd=TREE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True)
+        if built.returncode != 0 or built.stdout.strip():
+            sys.stdout.write(built.stdout)
+            sys.exit(f"g++ warnings: the precompiled header {header} does not build cleanly")
 
 
 def without(arguments, options_with_value=(), options=()):
@@ -89,7 +98,9 @@ def run(check):
 
 def main():
     jobs = int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count()
-    checks = commands(configure())
+    entries = configure()
+    build_precompiled_headers()
+    checks = commands(entries)
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for file, code, output in pool.map(run, checks):
