@@ -10,7 +10,7 @@ each source's command, builds the test programs' precompiled headers there (they
 most of a test source's parse), then runs the commands in parallel. The fuzz targets, which
 only a clang tree builds, are checked with the command of a core_tests source, whose
 program links what they link. Prints each failing source's diagnostics; exits 1 when
-any source fails. Arguments: the number of parallel jobs (default: the cores).
+any source fails. Arguments: the number of parallel jobs (default: the cores it may run on).
 """
 import concurrent.futures
 import json
@@ -97,7 +97,7 @@ def run(check):
 
 
 def main():
-    jobs = int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count()
+    jobs = int(sys.argv[1]) if len(sys.argv) > 1 else len(os.sched_getaffinity(0))
     entries = configure()
     build_precompiled_headers()
     checks = commands(entries)
