@@ -2,7 +2,6 @@
 // matrices of faces and arcs and their copies, and 2-D point lists.
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -175,7 +174,7 @@ void copy_kept_members(tag_t from, tag_t to) {
     if (value.is_null()) continue;
     try {
       member.read(to, value, codec);
-    } catch (const std::exception&) {
+    } catch (const zjhost::saved::BadValue&) {
       // A value its own family will not take for another entity stays with the original.
     }
   }
