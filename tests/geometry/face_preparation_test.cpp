@@ -299,9 +299,6 @@ TEST(SharedBaseSurface, TwoPlainFacesAndAnOffsetFollowTheFirstPlainFaceOntoItsCo
   SharedFaces s(18, {18, 18, 65});
   // Face preparation runs on each plain face in turn, as the driver does.
   for (tag_t f : {s.faces[0], s.faces[1]}) es_rebuild_surface_fill(&f);
-  zjhost::geo::OldEntity base;
-  base.defining = {s.pb.tag("arc")};
-  for (tag_t f : s.faces) zjhost::geo::set_old_entity(es7111(&f), base);
   EXPECT_NE(es7111(&s.faces[0]), s.surface);
   EXPECT_EQ(es7111(&s.faces[2]), es7111(&s.faces[0]));
   EXPECT_EQ(es7111(&s.faces[1]), s.surface);

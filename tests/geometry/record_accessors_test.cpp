@@ -2,9 +2,15 @@
 // solids and faces, and the small release steps of the oldest parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "geometry/legacy_geometry.h"
 #include "varnel/geometry.h"
@@ -15,6 +21,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/text_form.h"
 
 using zjhost::rm::Element;
 using zjhost::testing::PartBuilder;
@@ -153,6 +160,72 @@ TEST_F(SurfaceFill, WorkFileClosedWhenAHostCallRaises) {
     EXPECT_EQ(zjhost::files::open_work_files(), 0) << service;
     zjhost::faults().clear();
   }
+}
+
+// A copy of a shared surface is the same surface: written out it holds all its
+// original holds (records, display, old geometry, the data kept beside it) but its id
+// and the links others hold to it. Each surface of the shipped part of one face per
+// surface type is copied; the sphere also has a defining curve linked by record
+// (whose users then name the copy too), foreign-surface data, a layer, periodicity
+// and a line's link to it.
+TEST(SurfaceCopy, EachSurfaceTypeIsCopiedWithItsDefinitionAndData) {
+  zjhost::reset_all();
+  std::ifstream in(std::string(VARNEL_FIXTURES) + "/surfaces-v12.json");
+  const tag_t part = zjhost::text_form::read({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  const std::vector<tag_t> all = zjhost::rm::entities_of_part(zjhost::rm_part_of(part));
+  auto first_of = [&](int type) {
+    for (tag_t t : all)
+      if (zjhost::rm::find_entity(t)->type() == type) return t;
+    return NULL_TAG;
+  };
+  constexpr int kDefining = 67489, kDefiningUsers = 536938401, kKey = -101, kEvaluator = -2, kNumber = 9;
+  const tag_t sphere = first_of(18), arc = first_of(5), other = first_of(3);
+  zjhost::rm::add_record(sphere, kDefining, {{Element::Tag(arc)}, kDefiningUsers});
+  zjhost::rm::add_record(other, kDefining, {{Element::Tag(sphere)}, kDefiningUsers});
+  es7180(&sphere, &kKey, "key of the sphere");
+  es7182(&sphere, &kEvaluator, &kNumber);
+  const int layer = 7, flag = 1, none = 0;
+  const double period = 6.5;
+  es0033(&sphere, &layer);
+  es7104(&sphere, &none, &period, &flag, &period);
+  std::map<tag_t, tag_t> copies;
+  for (int type : {16, 17, 18, 19, 20, 22}) {
+    const tag_t surface = first_of(type);
+    tag_t copy = NULL_TAG;
+    k710c(&surface, &copy);
+    ASSERT_NE(copy, NULL_TAG) << type;
+    copies[surface] = copy;
+  }
+  // Ids are written in the part's entity order.
+  const std::vector<tag_t> now = zjhost::rm::entities_of_part(zjhost::rm_part_of(part));
+  const nlohmann::ordered_json written = nlohmann::ordered_json::parse(zjhost::text_form::write(part));
+  auto shown = [&](tag_t t, std::vector<int> without) {
+    const auto at = std::find(now.begin(), now.end(), t) - now.begin();
+    nlohmann::ordered_json e = written["entities"][static_cast<std::size_t>(at)];
+    e.erase("id");
+    auto& codes = e["records"];
+    for (auto c = codes.begin(); c != codes.end();)
+      c = std::find(without.begin(), without.end(), (*c)["code"].get<int>()) != without.end() ? codes.erase(c) : c + 1;
+    return e;
+  };
+  for (const auto& [surface, copy] : copies) {
+    const int type = zjhost::rm::find_entity(surface)->type();
+    EXPECT_EQ(shown(copy, {}), shown(surface, {geo::kFaceMatrix.partner, kDefiningUsers})) << type;
+  }
+  EXPECT_NE(shown(copies[sphere], {}).dump().find("\"foreign_surface\""), std::string::npos);
+  // The arc defines both spheres; the line's link stays with the original.
+  EXPECT_EQ(rm503(&arc, &kDefiningUsers, nullptr), 2);
+  EXPECT_EQ(rm503(&copies[sphere], &kDefiningUsers, nullptr), 0);
+  // A face moved onto the copy reads the copy's periodicity.
+  const int one = 1;
+  tag_t face = NULL_TAG;
+  rm407(&sphere, &geo::kFaceMatrix.partner, &one, &one, &face);
+  rm417(&face, &geo::kFaceMatrix.code, &geo::kFaceMatrix.partner, &one, &one, &copies[sphere]);
+  int u = -1, v = -1;
+  double up = 0.0, vp = 0.0;
+  es7114(&face, &u, &up, &v, &vp);
+  EXPECT_EQ(std::vector<double>({static_cast<double>(u), up, static_cast<double>(v), vp}),
+            std::vector<double>({0, 6.5, 1, 6.5}));
 }
 
 TEST(SurfaceFillOccurrence, AnOccurrenceIsRefused) {

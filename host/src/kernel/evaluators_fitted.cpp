@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evaluators_internal.h"
+#include "old_geometry_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 
@@ -373,6 +374,10 @@ void set_old_surface(tag_t face, const SURF& record) {
   s.records[face] = chain[0];
 }
 void set_old_bsurface(tag_t surface, const OldBsurface& data) { store().bsurfaces[surface] = data; }
+void copy_old_bsurface(tag_t from, tag_t to) {
+  auto it = store().bsurfaces.find(from);
+  if (it != store().bsurfaces.end()) store().bsurfaces[to] = it->second;
+}
 int live_surface_records() { return static_cast<int>(store().live.size()); }
 int live_curve_evaluators() { return static_cast<int>(store().evaluators.size()); }
 void last_rebuild_words(int words[2]) {

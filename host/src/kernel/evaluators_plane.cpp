@@ -184,6 +184,10 @@ void set_old_curve(tag_t curve, const OldCurve& data) {
   zjhost::geo::set_spline_points(curve, points);
 }
 void set_plane_scale(tag_t plane, double scale) { plane_scales()[plane] = scale; }
+void copy_plane_scale(tag_t from, tag_t to) {
+  auto it = plane_scales().find(from);
+  if (it != plane_scales().end()) plane_scales()[to] = it->second;
+}
 }  // namespace zjhost::evc
 
 void es0310(const tag_t* line, double p0[3], double p1[3]) {

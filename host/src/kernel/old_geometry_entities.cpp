@@ -1,7 +1,11 @@
 // Entity services of the old geometry routines: subtypes, the system data entity,
 // matrices of faces and arcs and their copies, and 2-D point lists.
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zjhost/evaluators.h"
@@ -9,6 +13,8 @@
 #include "rm/rm_internal.h"
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
+#include "zjhost/rm_codes.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "old_geometry_internal.h"
 
@@ -18,7 +24,6 @@ using namespace zjhost::rm::detail;  // NOLINT
 namespace {
 zjhost::kernel::MatrixValuesHook matrix_values_hook = nullptr;  // set at load
 constexpr int kMatrixLink = 73665;
-constexpr int kMatrixUsers = 536944577;
 constexpr int kPointPairs = 202643200;
 }  // namespace
 
@@ -46,36 +51,6 @@ tag_t es7111(const tag_t* entity) {
   const int code = kMatrixLink, one = 1;
   rm424(entity, &code, &one, &link);
   return link;
-}
-
-void k710c(const tag_t* matrix, tag_t* copy) {
-  if (copy != nullptr) *copy = NULL_TAG;
-  if (auto st = zjhost::enter("k710c", matrix)) return;
-  if (!need_args("k710c", {matrix, copy})) return;
-  const Entity* m = need_entity("k710c", matrix);
-  if (m == nullptr) return;
-  // Gather first: creating the copy may move the store's entities.
-  struct Copied {
-    int code;
-    Record record;
-  };
-  std::vector<Copied> records;
-  for (const CodeRecords& a : m->codes()) {
-    if (a.code == kMatrixUsers) continue;
-    for (const Record& r : a.records) {
-      if (r.dead_ || r.partner != 0) continue;
-      Record c;
-      bool has_link = false;
-      for (const Element& el : r.elements) has_link = has_link || el.kind() == Kind::Tag;
-      if (has_link) continue;
-      c.elements = r.elements;
-      records.push_back({a.code, std::move(c)});
-    }
-  }
-  const tag_t rm_part = m->rm_part_;
-  const int type = m->type_, subtype = m->subtype_;
-  *copy = create_entity(rm_part, type, subtype);
-  for (Copied& c : records) add_record(*copy, c.code, std::move(c.record));
 }
 
 void es0730(const tag_t* list, int* count) {
@@ -148,7 +123,105 @@ void set_old_entity(tag_t entity, const OldEntity& data) {
   // An old arc's centre and radius are its evaluator data.
   zjhost::ev::set_old_data(entity, std::vector<double>(data.arc, data.arc + 4));
 }
+void copy_old_geometry(tag_t from, tag_t to) {
+  // Copied before they are stored: storing may move the originals.
+  if (const OldEntity* o = find_old_entity(from)) {
+    const OldEntity kept = *o;
+    set_old_entity(to, kept);
+  }
+  if (const std::vector<double>* d = zjhost::ev::find_old_data(from)) zjhost::ev::set_old_data(to, *d);
+  if (const zjhost::evc::Conic* k = zjhost::evc::conic(from)) zjhost::evc::set_conic(to, *k);
+}
 }  // namespace zjhost::geo
+
+// ---------------------------------------------------------------------------
+// Copies of matrices
+// ---------------------------------------------------------------------------
+namespace {
+// Whether a record of an entity is the back-reference of a link another entity holds
+// (the users of a matrix are such). A link waiting for its mirror counts as one when
+// its code is a back-link code and its partner's is not.
+bool back_reference(int code, const Record& r) {
+  if (r.partner == 0) return false;
+  if (r.ends_ != 0) {
+    const LinkEnd& end = store().ends[r.ends_];
+    if (end.mate != 0) return end.back;
+  }
+  return (code & kCodeBackLink) != 0 && (r.partner & kCodeBackLink) == 0;
+}
+
+// Texts and links of a kept member as they are: a value handed from one entity to
+// another of the same part.
+class SamePart : public zjhost::saved::Codec {
+ public:
+  zjhost::saved::json link(tag_t t) const override { return t; }
+  tag_t tag(const zjhost::saved::json& link) const override {
+    if (!link.is_number_unsigned()) throw zjhost::saved::BadValue("not a tag");
+    return link.get<tag_t>();
+  }
+  zjhost::saved::json text(const std::string& s) const override { return s; }
+  std::string text(const zjhost::saved::json& j) const override {
+    if (!j.is_string()) throw zjhost::saved::BadValue("not a text");
+    return j.get<std::string>();
+  }
+};
+
+// Gives `to` every value the families keep of `from` beside its records.
+void copy_kept_members(tag_t from, tag_t to) {
+  const SamePart codec;
+  for (const zjhost::saved::Member& member : zjhost::saved::members(zjhost::saved::Scope::item)) {
+    zjhost::saved::json value = member.write(from, codec);
+    if (value.is_null()) continue;
+    try {
+      member.read(to, value, codec);
+    } catch (const zjhost::saved::BadValue&) {
+      // A value its own family will not take for another entity stays with the original.
+    }
+  }
+}
+}  // namespace
+
+// The copy is the same surface over the same definition: its own records (the links
+// it holds, to its defining curves say, name the same entities, which gain the copy as
+// a user), its display, its old geometry and the data the families keep beside it.
+// Its users and the links others hold to it stay with the original.
+void k710c(const tag_t* matrix, tag_t* copy) {
+  if (copy != nullptr) *copy = NULL_TAG;
+  if (auto st = zjhost::enter("k710c", matrix)) return;
+  if (!need_args("k710c", {matrix, copy})) return;
+  const Entity* m = need_entity("k710c", matrix);
+  if (m == nullptr) return;
+  // Gather first: creating the copy may move the store's entities.
+  std::vector<std::pair<int, Record>> records;
+  for (const CodeRecords& a : m->codes()) {
+    for (const Record& r : a.records) {
+      if (r.dead_ || back_reference(a.code, r)) continue;
+      Record c;
+      c.elements = r.elements;
+      c.partner = r.partner;
+      records.emplace_back(a.code, std::move(c));
+    }
+  }
+  const tag_t rm_part = m->rm_part_;
+  const int type = m->type_, subtype = m->subtype_;
+  std::unique_ptr<std::array<int, RM_DISPLAY_WORDS>> display;
+  if (m->display_) display = std::make_unique<std::array<int, RM_DISPLAY_WORDS>>(*m->display_);
+  *copy = create_entity(rm_part, type, subtype);
+  Entity* c = lookup(*copy);
+  if (c == nullptr) return;
+  if (display) c->display_ = std::move(display);
+  for (auto& [code, record] : records) add_record(*copy, code, std::move(record));
+  zjhost::geo::copy_old_geometry(*matrix, *copy);
+  if (periodicity_written().count(*matrix) != 0) periodicity_written()[*copy] = true;
+  if (const zjhost::geo::AnalyticSurface* a = zjhost::geo::find_analytic_surface(*matrix)) {
+    const zjhost::geo::AnalyticSurface kept = *a;
+    zjhost::geo::analytic_surface_for_update(*copy) = kept;
+  }
+  zjhost::evc::copy_plane_scale(*matrix, *copy);
+  zjhost::geo::copy_old_surface_fields(*matrix, *copy);
+  zjhost::ev::copy_old_bsurface(*matrix, *copy);
+  copy_kept_members(*matrix, *copy);
+}
 
 void es7141(const tag_t* matrix, double values[9]) {
   for (int i = 0; i < 9; ++i) values[i] = i % 4 == 0 ? 1.0 : 0.0;

@@ -117,6 +117,11 @@ void repoint_net(const char* fn, const tag_t* surface, const int* i, const tag_t
 
 namespace zjhost::geo {
 void set_old_surface_fields(tag_t surface, const OldSurfaceFields& fields) { fixups().fields[surface] = fields; }
+void copy_old_surface_fields(tag_t from, tag_t to) {
+  FixupStore& f = fixups();
+  if (auto it = f.fields.find(from); it != f.fields.end()) f.fields[to] = it->second;
+  if (auto it = f.meshes.find(from); it != f.meshes.end()) f.meshes[to] = it->second;
+}
 // The defining points are the curve's records of code kType8DefiningPoint.
 void set_spline_points(tag_t curve, std::vector<SplinePoint> points) {
   const int code = kType8DefiningPoint;
@@ -338,12 +343,7 @@ void k7410(const tag_t* curve, tag_t* copy) {
   const int type = c->type_, subtype = c->subtype_;
   *copy = create_entity(rm_part, type, subtype);
   for (auto& [code, record] : records) add_record(*copy, code, std::move(record));
-  if (const zjhost::geo::OldEntity* o = zjhost::geo::find_old_entity(*curve)) {
-    const zjhost::geo::OldEntity kept = *o;
-    zjhost::geo::set_old_entity(*copy, kept);
-  }
-  if (const std::vector<double>* d = zjhost::ev::find_old_data(*curve)) zjhost::ev::set_old_data(*copy, *d);
-  if (const zjhost::evc::Conic* k = zjhost::evc::conic(*curve)) zjhost::evc::set_conic(*copy, *k);
+  zjhost::geo::copy_old_geometry(*curve, *copy);
   zjhost::evc::set_curve(*copy, zjhost::evc::curve(*curve));
   if (const zjhost::evc::OldCurve* o = zjhost::geo::find_old_curve(*curve)) {
     const zjhost::evc::OldCurve kept = *o;
