@@ -1177,8 +1177,10 @@ ZJHOST_API void es5353();
 // The matrix entity of a face or arc: the link of its record 1 of code 73665 (0 when
 // none).
 ZJHOST_API tag_t es7111(const tag_t* entity);
-// A copy of a matrix entity in its part: the same type and subtype and a copy of its
-// records, the records of its users (code 536944577) and other link records aside.
+// A copy of a matrix entity in its part, the same surface: its type and subtype, its
+// records (the links it holds name the same entities, which gain the copy as a user),
+// display, old geometry and the values the families keep beside it; its users
+// (536944577) and the links others hold to it stay with the original.
 ZJHOST_API void k710c(const tag_t* matrix, tag_t* copy);
 // 2-D point lists (code 202643200, five reals per entry: t, u, v, su, sv): the number
 // of entries, and entry i (1-based; zeros past the end).
