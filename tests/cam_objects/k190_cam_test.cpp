@@ -3,6 +3,7 @@
 // wire-EDM points, event parameters, stock offsets, tools and path unloading.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -587,29 +588,64 @@ TEST(K190CamConvert, AnUnloadErrorReachesTheLaddersCallerWithItsPlace) {
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
 }
 
-// A V18 contour operation whose stepover the V16 step stored as a length (30 percent of
-// its tool of length 10) through the whole ladder: the written cut angle 267 is 70
-// percent, and no step asks the host for a value as a kind it refuses.
-TEST(K190CamSetCutAngle, TheWholeLadderWritesTheCutAngleAsAPercentage) {
-  const std::string out = varnel_test::scratch("out.json"), log = varnel_test::scratch("log.txt");
-  const varnel_test::Outcome r = varnel_test::convert(std::string(VARNEL_FIXTURES) +
-                                                      "/cam-contour-stepover-length.json -o " + out + " --log " + log);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string log_text = varnel_test::slurp(log);
-  EXPECT_EQ(log_text.find("host misuse"), std::string::npos) << log_text;
-  const nlohmann::json part = nlohmann::json::parse(varnel_test::slurp(out));
-  int found = 0;
-  for (const auto& e : part.at("entities")) {
-    if (e.value("class", "") != "Orv::PMOP_cv") continue;
-    for (const auto& v : e.at("cam").at("values"))
-      if (v.at("index") == 267) {
-        ++found;
-        EXPECT_EQ(v.at("kind"), "length");
-        EXPECT_NEAR(v.at("value").at(0).get<double>(), 70.0, 1e-9);
-        EXPECT_EQ(v.value("unit", -1), Orv::PARAM_UNIT_PERCENT);
-      }
+// The stepovers and cut angles of CAM parts through the whole ladder, stored as the V16
+// step writes them (lengths 271 and 272, a real 273, a length list 274) or as later steps
+// write them (a real 267 and 5702 that a group hands down, a tool's real 1049): each part
+// converts without asking the host for a value as a kind it refuses, and each value
+// keeps its number, with the unit kind its last step gives it.
+TEST(K190CamSetCutAngle, TheWholeLadderKeepsStepoversAndCutAngles) {
+  struct Case {
+    const char* part;
+    const char* object;  // by name
+    int index;
+    const char* kind;
+    double value;
+    int unit;  // -1: a real
+  };
+  const Case cases[] = {
+      // A contour operation of 30 percent stepover: 272 = 3 with a tool of length 10.
+      {"cam-contour-stepover-length", "CONTOUR_AREA", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      // The same by a blank-overhang stepover of 6.8 (type 2), by 273 = 30 (type 4) and by 272.
+      {"cam-stepovers-v37", "CONTOUR_TYPE2", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_TYPE4", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_TYPE1", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_INHERITS", 267, "length", 60.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_INHERITS", 5702, "length", 40.0, Orv::PARAM_UNIT_PERCENT},
+      // Moved from a drive method onto its surface contour.
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 271, "length", 0.4, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 272, "length", 1.5, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 273, "real", 20.0, -1},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 1690, "length_list", 1.0, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_20", 273, "real", 25.0, -1},
+      {"cam-stepovers-v37", "AREA_60", 276, "real", 25.0, -1},
+      {"cam-stepovers-v37", "PLANAR_PROFILE", 273, "real", 50.0, -1},
+      {"cam-stepovers-v37", "TOOL", 1049, "length", 2.5, Orv::PARAM_UNIT_ABSOLUTE},
+  };
+  std::map<std::string, nlohmann::json> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.part << " " << c.object << " " << c.index);
+    if (written.count(c.part) == 0) {
+      const std::string out = varnel_test::scratch(std::string(c.part) + ".json"), log = out + ".log";
+      const varnel_test::Outcome r =
+          varnel_test::convert(std::string(VARNEL_FIXTURES) + "/" + c.part + ".json -o " + out + " --log " + log);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string log_text = varnel_test::slurp(log);
+      EXPECT_EQ(log_text.find("host misuse"), std::string::npos) << log_text;
+      written[c.part] = nlohmann::json::parse(varnel_test::slurp(out));
+    }
+    int found = 0;
+    for (const auto& e : written[c.part].at("entities")) {
+      if (e.value("name", "") != c.object || !e.contains("cam")) continue;
+      for (const auto& v : e["cam"].value("values", nlohmann::json::array()))
+        if (v.at("index") == c.index) {
+          ++found;
+          EXPECT_EQ(v.at("kind"), c.kind);
+          EXPECT_NEAR(v.at("value").at(0).get<double>(), c.value, 1e-9);
+          EXPECT_EQ(v.value("unit", -1), c.unit);
+        }
+    }
+    EXPECT_EQ(found, 1);
   }
-  EXPECT_EQ(found, 1) << part.dump(1);
 }
 
 }  // namespace
