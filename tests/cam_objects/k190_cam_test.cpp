@@ -3,9 +3,12 @@
 // wire-EDM points, event parameters, stock offsets, tools and path unloading.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "../plugin/convert_runner.h"
 #include "cam_objects/k180_cam.h"
 #include "varnel/cam_objects.h"
 #include "varnel/core.h"
@@ -261,25 +264,28 @@ TEST(K190CamSetCutAngle, TheAngleFollowsTheStepoverAndTheOverhang) {
       {3, 1.0, 0, false, 10, 90},  {1, 3.0, 2, false, 10, 55},  {1, 3.0, 0, true, 10, 60},
       {9, 3.0, 0, false, 10, 100}, {1, 3.0, 0, false, 0, -1},   {1, 3.0, 0, false, 1e-12, -1},
   };
-  for (const Case& c : cases) {
-    zjhost::testing::reset();
-    Part p;
-    PARAM* tool = p.cam.object(Orv::CUTTERClassId, nullptr, 1);
-    p.cam.lengthValue(tool, 1000, c.tool_length, 0);
-    PARAM* op = p.cam.operation(Orv::PMOP_cvClassId);
-    op->tool_ = tool->GetTag();
-    p.cam.intValue(op, 300, 4).intValue(op, 270, c.stepover_type).intValue(op, 277, c.i277);
-    p.cam.realValue(op, 272, c.stepover).realValue(op, 273, c.stepover);
-    p.cam.value(op, 323, value_of(Orv::ParamKind::Pair2, {0, c.stepover}));
-    p.cam.lengthValue(op, 318, 1.0, 0).lengthValue(op, 265, c.overhang ? 1.0 : 2.0, 0);
-    p.cam.value(op, 109, value_of(Orv::ParamKind::Pair2, {0.1, 0.1}));
-    K190_cam_set_cut_angle(op);
-    SCOPED_TRACE(testing::Message() << c.stepover_type << " " << c.stepover << " " << c.tool_length);
-    if (c.expected < 0)
-      EXPECT_EQ(op->AskState(267), Orv::PARAM_STATE_NONE);
-    else
-      EXPECT_NEAR(op->AskReal(267), c.expected, 1e-9);
-  }
+  // The stepover 272 as the V16 step writes it, a length, and as a plain real.
+  for (const Orv::ParamKind kind : {Orv::ParamKind::Length, Orv::ParamKind::Real})
+    for (const Case& c : cases) {
+      zjhost::testing::reset();
+      Part p;
+      PARAM* tool = p.cam.object(Orv::CUTTERClassId, nullptr, 1);
+      p.cam.lengthValue(tool, 1000, c.tool_length, 0);
+      PARAM* op = p.cam.operation(Orv::PMOP_cvClassId);
+      op->tool_ = tool->GetTag();
+      p.cam.intValue(op, 300, 4).intValue(op, 270, c.stepover_type).intValue(op, 277, c.i277);
+      p.cam.value(op, 272, value_of(kind, {c.stepover})).realValue(op, 273, c.stepover);
+      p.cam.value(op, 323, value_of(Orv::ParamKind::Pair2, {0, c.stepover}));
+      p.cam.lengthValue(op, 318, 1.0, 0).lengthValue(op, 265, c.overhang ? 1.0 : 2.0, 0);
+      p.cam.value(op, 109, value_of(Orv::ParamKind::Pair2, {0.1, 0.1}));
+      K190_cam_set_cut_angle(op);
+      SCOPED_TRACE(testing::Message() << zjhost::cam::kind_name(kind) << " " << c.stepover_type << " " << c.stepover
+                                      << " " << c.tool_length);
+      if (c.expected < 0)
+        EXPECT_EQ(op->AskState(267), Orv::PARAM_STATE_NONE);
+      else
+        EXPECT_NEAR(op->AskReal(267), c.expected, 1e-9);
+    }
 }
 
 TEST(K190CamSetCutAngle, TheBlankOverhangStepoverComesFromTheToolShape) {
@@ -288,10 +294,15 @@ TEST(K190CamSetCutAngle, TheBlankOverhangStepoverComesFromTheToolShape) {
   p.cam.lengthValue(tool, 1000, 10, 0);
   PARAM* op = p.cam.operation(Orv::PMOP_cvClassId);
   op->tool_ = tool->GetTag();
-  p.cam.intValue(op, 300, 4).intValue(op, 270, 2).realValue(op, 271, 6.8);
-  EXPECT_NEAR(K190_cam_blank_overhang_stepover(op), 3.0, 1e-12);  // 98 % of 10, less 6.8
-  K190_cam_set_cut_angle(op);
-  EXPECT_NEAR(op->AskReal(267), 70.0, 1e-9);
+  p.cam.intValue(op, 300, 4).intValue(op, 270, 2);
+  // The stepover 271 as the V16 step writes it, a length, and as a plain real.
+  for (const Orv::ParamKind kind : {Orv::ParamKind::Length, Orv::ParamKind::Real}) {
+    SCOPED_TRACE(zjhost::cam::kind_name(kind));
+    p.cam.value(op, 271, value_of(kind, {6.8}));
+    EXPECT_NEAR(K190_cam_blank_overhang_stepover(op), 3.0, 1e-12);  // 98 % of 10, less 6.8
+    K190_cam_set_cut_angle(op);
+    EXPECT_NEAR(op->AskReal(267), 70.0, 1e-9);
+  }
   // A host error there carries the place of the stepover and leaves no pool.
   zjhost::faults().raise("TOOL_get_stepover_on_plane", 3131, 1);
   try {
@@ -575,6 +586,66 @@ TEST(K190CamConvert, AnUnloadErrorReachesTheLaddersCallerWithItsPlace) {
   EXPECT_TRUE(zjhost::cam::need_update());
   EXPECT_FALSE(CAM_session_ask_ParamMap()->GetAllowMapping());
   EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+}
+
+// The stepovers and cut angles of CAM parts through the whole ladder, stored as the V16
+// step writes them (lengths 271 and 272, a real 273, a length list 274) or as later steps
+// write them (a real 267 and 5702 that a group hands down, a tool's real 1049): each part
+// converts without asking the host for a value as a kind it refuses, and each value
+// keeps its number, with the unit kind its last step gives it.
+TEST(K190CamSetCutAngle, TheWholeLadderKeepsStepoversAndCutAngles) {
+  struct Case {
+    const char* part;
+    const char* object;  // by name
+    int index;
+    const char* kind;
+    double value;
+    int unit;  // -1: a real
+  };
+  const Case cases[] = {
+      // A contour operation of 30 percent stepover: 272 = 3 with a tool of length 10.
+      {"cam-contour-stepover-length", "CONTOUR_AREA", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      // The same by a blank-overhang stepover of 6.8 (type 2), by 273 = 30 (type 4) and by 272.
+      {"cam-stepovers-v37", "CONTOUR_TYPE2", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_TYPE4", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_TYPE1", 267, "length", 70.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_INHERITS", 267, "length", 60.0, Orv::PARAM_UNIT_PERCENT},
+      {"cam-stepovers-v37", "CONTOUR_INHERITS", 5702, "length", 40.0, Orv::PARAM_UNIT_PERCENT},
+      // Moved from a drive method onto its surface contour.
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 271, "length", 0.4, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 272, "length", 1.5, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 273, "real", 20.0, -1},
+      {"cam-stepovers-v37", "AREA_STEPOVERS", 1690, "length_list", 1.0, Orv::PARAM_UNIT_ABSOLUTE},
+      {"cam-stepovers-v37", "AREA_20", 273, "real", 25.0, -1},
+      {"cam-stepovers-v37", "AREA_60", 276, "real", 25.0, -1},
+      {"cam-stepovers-v37", "PLANAR_PROFILE", 273, "real", 50.0, -1},
+      {"cam-stepovers-v37", "TOOL", 1049, "length", 2.5, Orv::PARAM_UNIT_ABSOLUTE},
+  };
+  std::map<std::string, nlohmann::json> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.part << " " << c.object << " " << c.index);
+    if (written.count(c.part) == 0) {
+      const std::string out = varnel_test::scratch(std::string(c.part) + ".json"), log = out + ".log";
+      const varnel_test::Outcome r =
+          varnel_test::convert(std::string(VARNEL_FIXTURES) + "/" + c.part + ".json -o " + out + " --log " + log);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string log_text = varnel_test::slurp(log);
+      EXPECT_EQ(log_text.find("host misuse"), std::string::npos) << log_text;
+      written[c.part] = nlohmann::json::parse(varnel_test::slurp(out));
+    }
+    int found = 0;
+    for (const auto& e : written[c.part].at("entities")) {
+      if (e.value("name", "") != c.object || !e.contains("cam")) continue;
+      for (const auto& v : e["cam"].value("values", nlohmann::json::array()))
+        if (v.at("index") == c.index) {
+          ++found;
+          EXPECT_EQ(v.at("kind"), c.kind);
+          EXPECT_NEAR(v.at("value").at(0).get<double>(), c.value, 1e-9);
+          EXPECT_EQ(v.value("unit", -1), c.unit);
+        }
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 }  // namespace

@@ -517,6 +517,26 @@ TEST_F(Qj5, ParameterFixes) {
   EXPECT_EQ(fc->AskState(931), Orv::PARAM_STATE_NONE);
 }
 
+// The cut angle 267, which the V19 step writes as a real, becomes a percentage of the
+// same value: an operation's own one by its unit alone, an inherited one written again.
+TEST_F(Qj5, TheCutAngleBecomesAPercentageOfItsValue) {
+  Orv::PARAM* own = op(Orv::PMOP_cvClassId);
+  cam->realValue(own, 267, 70.0);
+  Orv::PARAM* group = cam->group(Orv::MILL_mthdClassId, cam->root(Orv::CAM_GROUP_METHOD));
+  Orv::PARAM* inheriting = op(Orv::PMOP_cvClassId);
+  group->Add(2, inheriting);
+  cam->realValue(group, 267, 55.0);
+  convert();
+  EXPECT_EQ(writes(own, 267), (std::vector<std::string>{"70/4"}));
+  EXPECT_EQ(writes(inheriting, 267).back(), "55/4");
+  for (const Orv::PARAM* o : {own, inheriting}) {
+    EXPECT_EQ(o->AskState(267), Orv::PARAM_STATE_OWN);
+    EXPECT_EQ(o->AskLengthUnit(267), Orv::PARAM_UNIT_PERCENT);
+  }
+  EXPECT_DOUBLE_EQ(own->AskLength(267), 70.0);
+  EXPECT_DOUBLE_EQ(inheriting->AskLength(267), 55.0);
+}
+
 // Variable stepovers (270 = 3) are lengths: with a tool of diameter 4 the stepover 3
 // counts by the half width 2 (six passes over R = 10, the pass limit 7 not reached) and
 // 5767 keeps the absolute 3.

@@ -214,12 +214,21 @@ const ParamValue* PARAM::find_value(int index, int* st) const {
   return nullptr;
 }
 
+namespace {
+// A length is a real with a unit kind: a length reads as a real of its value and a real
+// as a length of the same value, absolute; so do their lists. Any other kind read as
+// another one is a misuse.
+ParamKind value_family(ParamKind kind) {
+  if (kind == ParamKind::Length) return ParamKind::Real;
+  if (kind == ParamKind::LengthList) return ParamKind::RealList;
+  return kind;
+}
+}  // namespace
+
 const ParamValue* PARAM::read(int index, ParamKind kind) const {
   int st = 0;
   const ParamValue* v = find_value(index, &st);
-  // A length list reads as a real list of its values.
-  const bool values_of_lengths = kind == ParamKind::RealList && v != nullptr && v->kind == ParamKind::LengthList;
-  if (v != nullptr && v->kind != kind && !values_of_lengths) {
+  if (v != nullptr && value_family(v->kind) != value_family(kind)) {
     zjhost::misuse(zjhost::kStrictWrongKind, "PARAM %u: index %d holds a %s, read as a %s", tag_, index,
                    zjhost::cam::kind_name(v->kind), zjhost::cam::kind_name(kind));
     return nullptr;
@@ -282,11 +291,11 @@ void PARAM::SetLength(int index, double value) {
 }
 int PARAM::AskLengthUnit(int index) const {
   const ParamValue* v = read(index, ParamKind::Length);
-  return v != nullptr ? v->unit : PARAM_UNIT_ABSOLUTE;
+  return v != nullptr && v->kind == ParamKind::Length ? v->unit : PARAM_UNIT_ABSOLUTE;
 }
 void PARAM::SetLengthUnit(int index, int unit) {
-  auto it = values_.find(index);
-  double value = it != values_.end() && it->second.kind == ParamKind::Length ? real_at(&it->second, 0) : AskLength(index);
+  // The value stays (a real becomes a length of its value).
+  const double value = AskLength(index);
   write(index, of_reals(ParamKind::Length, {value}, unit));
 }
 bool PARAM::AskLogical(int index) const {
