@@ -2,6 +2,8 @@
 // through the plug-in's PART_merge_part_file, with import modes read from JSON.
 #include "varnel-convert/merge.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -91,7 +93,8 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   PART_import_modes_s modes = default_import_modes();
   std::string display_name, error;
   if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
-  *bad_input = !std::ifstream(request.source).good();
+  // (Asked without opening it: a source on a pipe is read once, by the merge.)
+  *bad_input = ::access(request.source.c_str(), R_OK) != 0;
   if (!display_name.empty()) modes.display_name = display_name.c_str();
   const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};
