@@ -74,6 +74,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
+  std::string bad_modes = temp_file("bad-modes.json", "{\n  \"layer\": \"3\n}\n");
   std::string empty = temp_file("empty.prt", "");
   std::string text = temp_file("notes.txt", "a text file, no part\n");
   std::string array = temp_file("array.json", "[1, 2, 3]\n");
@@ -136,6 +137,8 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
        {sample_prt + " (--merge): not a part in the text form", "which a merge source must be"}},
       {sample_json + failing + " --merge " + sample_json + " --modes " + scratch("none.json"), 1,
        {"cannot read", "none.json", "(--modes)", "No such file"}},
+      {sample_json + " --merge " + sample_json + " --modes " + bad_modes, 1,
+       {bad_modes + " (--modes): not valid JSON at line 2, column 14: a text is not closed on its line"}},
       {sample_json + failing + " --migrate " + package + " --options " + dir, 1,
        {"cannot read", dir, "(--options)", "a directory"}},
       {sample_json + failing + " --migrate " + package + " --options " + empty, 1,

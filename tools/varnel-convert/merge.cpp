@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "varnel/migration.h"
 #include "zjhost/system.h"
@@ -15,16 +17,60 @@
 namespace varnel_convert {
 namespace {
 
+// What is wrong with a text the JSON parser refused, as the part reader tells it:
+// "not valid JSON at line L, column C: <what>", lines and columns counted from 1.
+std::string not_valid_json(const std::string& text, const nlohmann::json::parse_error& e) {
+  const std::size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  // The parser's words, first match wins.
+  static const std::pair<const char*, const char*> kWhat[] = {
+      {"missing closing quote", "a text is not closed"},
+      {"U+000A (LF)", "a text is not closed on its line"},
+      {"control character", "a text holds a control character"},
+      {"ill-formed UTF-8", "a text holds bytes that are no UTF-8"},
+      {"invalid string", "a text holds a bad escape"},
+      {"invalid number", "a number is not complete"},
+      {"invalid literal", "a word that is no JSON value"},
+      {"unexpected end of input", "the text ends early"},
+      {"; expected end of input", "more follows the value"},
+      {"expected ':'", "a ':' is missing after a member name"},
+      {"expected string literal", "a member name is missing"},
+      {"expected '}'", "a ',' or '}' is missing"},
+      {"expected ']'", "a ',' or ']' is missing"},
+      {"or a literal", "a value is missing"},
+  };
+  const std::string said = e.what();
+  std::string what = "not a JSON text";
+  for (const auto& [words, plain] : kWhat)
+    if (said.find(words) != std::string::npos) {
+      what = plain;
+      break;
+    }
+  return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(at - start + 1) + ": " + what;
+}
+
 // Reads the modes by member name; unknown members and values of the wrong kind are
 // errors, told with what the member takes.
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
     *error = "cannot read " + path + " (--modes)";
     return false;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    *error = path + " (--modes): " + not_valid_json(text.str(), e);
+    return false;
+  }
+  if (!j.is_object()) {
     *error = path + " (--modes): not a JSON object";
     return false;
   }
