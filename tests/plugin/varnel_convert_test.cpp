@@ -183,6 +183,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {sample_json + " --merge", 2, {"--merge: no SOURCE given (see --help)"}},
       {"-o a.json --output b.json", 2, {"--output: given more than once (see --help)"}},
       {"--merge a.json --merge b.json", 2, {"--merge: given more than once (see --help)"}},
+      {sample_json + " --diff --diff", 2, {"--diff: given more than once (see --help)"}},
       {sample_json + " -o ''", 2, {"--output: an empty file name"}},
       {sample_json + " --log ''", 2, {"--log: an empty file name"}},
       {"''", 2, {"PART: an empty file name"}},

@@ -311,7 +311,7 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     fail(kBadOption, std::string(e.what()) + " (see --help)");
   }
   for (const CLI::Option* option : app.get_options())
-    if (option->get_items_expected_max() > 0 && option->count() > 1)
+    if (option->count() > 1)
       fail(kBadOption, option->get_name() + ": given more than once (see --help)");
   for (const std::string& extra : app.remaining()) {
     if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
