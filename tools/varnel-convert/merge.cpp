@@ -44,7 +44,12 @@ std::string not_valid_json(const std::string& text, const nlohmann::json::parse_
       {"expected ']'", "a ',' or ']' is missing"},
       {"or a literal", "a value is missing"},
   };
-  const std::string said = e.what();
+  // (What it last read is the file's own text, which may hold any of these words.)
+  std::string said = e.what();
+  if (const std::size_t from = said.find("; last read: '"); from != std::string::npos) {
+    const std::size_t to = said.rfind("'; expected ");
+    said.erase(from, (to == std::string::npos || to < from ? said.size() : to + 1) - from);
+  }
   std::string what = "not a JSON text";
   for (const auto& [words, plain] : kWhat)
     if (said.find(words) != std::string::npos) {
