@@ -38,11 +38,12 @@ inline std::string scratch(const std::string& name) {
 }
 
 // Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added
-// to its environment.
-inline Outcome convert(const std::string& args, const std::string& env = "") {
+// to its environment, and `before` (shell text: a pipe that feeds it, a time limit)
+// stands before the command.
+inline Outcome convert(const std::string& args, const std::string& env = "", const std::string& before = "") {
   const std::string out = scratch("stdout"), err = scratch("stderr");
-  const std::string cmd = (env.empty() ? "" : "env " + env + " ") + std::string(VARNEL_CONVERT_PATH) + " " + args +
-                          " >" + out + " 2>" + err;
+  const std::string cmd = before + (env.empty() ? "" : "env " + env + " ") + std::string(VARNEL_CONVERT_PATH) + " " +
+                          args + " >" + out + " 2>" + err;
   const int rc = std::system(cmd.c_str());
   return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
 }

@@ -74,6 +74,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
+  std::string bad_modes = temp_file("bad-modes.json", "{\n  \"layer\": \"3\n}\n");
   std::string empty = temp_file("empty.prt", "");
   std::string text = temp_file("notes.txt", "a text file, no part\n");
   std::string array = temp_file("array.json", "[1, 2, 3]\n");
@@ -136,6 +137,8 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
        {sample_prt + " (--merge): not a part in the text form", "which a merge source must be"}},
       {sample_json + failing + " --merge " + sample_json + " --modes " + scratch("none.json"), 1,
        {"cannot read", "none.json", "(--modes)", "No such file"}},
+      {sample_json + " --merge " + sample_json + " --modes " + bad_modes, 1,
+       {bad_modes + " (--modes): not valid JSON at line 2, column 14: a text is not closed on its line"}},
       {sample_json + failing + " --migrate " + package + " --options " + dir, 1,
        {"cannot read", dir, "(--options)", "a directory"}},
       {sample_json + failing + " --migrate " + package + " --options " + empty, 1,
@@ -180,6 +183,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {sample_json + " --merge", 2, {"--merge: no SOURCE given (see --help)"}},
       {"-o a.json --output b.json", 2, {"--output: given more than once (see --help)"}},
       {"--merge a.json --merge b.json", 2, {"--merge: given more than once (see --help)"}},
+      {sample_json + " --diff --diff", 2, {"--diff: given more than once (see --help)"}},
       {sample_json + " -o ''", 2, {"--output: an empty file name"}},
       {sample_json + " --log ''", 2, {"--log: an empty file name"}},
       {"''", 2, {"PART: an empty file name"}},
@@ -205,6 +209,57 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   EXPECT_EQ(slurp(same), slurp(sample_json));
   EXPECT_EQ(slurp(options), slurp(std::string(VARNEL_SAMPLES) + "/sylva-options.xml"));
   EXPECT_FALSE(std::ifstream(fresh).good());
+}
+
+// An input fed through a pipe (standard input) or a named FIFO is read once, as the
+// same file is, or refused on one line before the run: never read empty, never waited
+// on for ever (a run that waits ends at the time limit, with status 124).
+TEST(VarnelConvert, AnInputOnAPipeIsReadOnceOrRefused) {
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  const std::string sample = samples + "sample.json", source = samples + "merge-source.json";
+  const std::string package = samples + "sylva-item.xpk";
+  const std::string modes = temp_file("modes.json", R"({"layer": 3})");
+  const std::string defaults = temp_file("defaults.txt", "ZJ_dimetric_views=1\n");
+  const std::string fifo = scratch("fifo");
+  struct Case {
+    bool named;         // a named FIFO, else a pipe on standard input
+    std::string fed;    // the file whose bytes come through it
+    std::string args;   // "@" stands for the pipe's name
+    std::string error;  // what a refusal says; empty: read as the file is
+  };
+  const Case cases[] = {
+      {false, source, sample + " --merge @", ""},
+      {true, source, sample + " --merge @", ""},
+      {true, modes, sample + " --merge " + source + " --modes @", ""},
+      {true, defaults, sample + " --defaults @", ""},
+      {false, samples + "sample-v9.prt", "@", "@: not a part in the text form, and an old part file is read only from a file"},
+      {false, samples + "sylva-options.xml", sample + " --migrate " + package + " --options @",
+       "cannot read @ (--options): a pipe or a device, where a file is needed"},
+      {false, package, sample + " --migrate @", "cannot read @ (--migrate): a pipe or a device, where a file is needed"},
+  };
+  for (const Case& c : cases) {
+    auto naming = [](std::string text, const std::string& name) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, name);
+      return text;
+    };
+    const std::string pipe = c.named ? fifo : "/dev/stdin";
+    SCOPED_TRACE(naming(c.args, pipe));
+    std::string feed = "cat " + c.fed + " | ";
+    if (c.named) {
+      ::unlink(fifo.c_str());
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      feed = "(timeout 60 sh -c 'cat " + c.fed + " > " + fifo + "' &); ";
+    }
+    Outcome r = convert(naming(c.args, pipe) + " --log " + scratch("log"), "", feed + "timeout 60 ");
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(r.out == convert(naming(c.args, c.fed)).out) << "not what the file gives";
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("varnel-convert: " + naming(c.error, pipe), 0), 0u) << r.err;
+      EXPECT_EQ(line_count(r.err), 1) << r.err;
+    }
+  }
 }
 
 // --help lists every option with its meaning, the options that need another and the

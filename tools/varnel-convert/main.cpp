@@ -311,7 +311,7 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     fail(kBadOption, std::string(e.what()) + " (see --help)");
   }
   for (const CLI::Option* option : app.get_options())
-    if (option->get_items_expected_max() > 0 && option->count() > 1)
+    if (option->count() > 1)
       fail(kBadOption, option->get_name() + ": given more than once (see --help)");
   for (const std::string& extra : app.remaining()) {
     if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
@@ -422,12 +422,14 @@ std::string check_writable(const std::string& option, const std::string& path) {
 }
 
 // Whether `path`, given with `option`, is a file that can be read, before anything
-// runs. Empty, or what is wrong.
+// runs. Empty, or what is wrong. A pipe or a device is not opened: a pipe opened and
+// closed again may lose what its writer sends, and its reader would wait for ever.
 std::string check_readable(const std::string& option, const std::string& path) {
   const std::string head = "cannot read " + path + " (" + option + "): ";
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return head + errno_text();
   if (S_ISDIR(st.st_mode)) return head + "a directory";
+  if (!S_ISREG(st.st_mode)) return ::access(path.c_str(), R_OK) == 0 ? std::string() : head + errno_text();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return head + errno_text();
   ::close(fd);
@@ -521,28 +523,39 @@ void refuse_overwrites(const Options& opt) {
   }
 }
 
+// Whether `path` names a regular file (not a pipe or a device, which reads only once).
+bool regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The checks that need no conversion: the files the run reads and writes, the package
 // it migrates. An empty file is no merge source, modes, options document or package;
-// a merge source is a part in the text form, a JSON object.
+// a merge source in a file is a part in the text form, a JSON object (one on a pipe is
+// read once, by the merge, which tells what it is not). The migration options and the
+// package are read as files only.
 void check_before_the_run(const Options& opt) {
   struct Read {
     const char* option;
     std::string path;
     bool may_be_empty;  // empty customer defaults set nothing
+    bool file_only;
   };
-  const Read read[] = {{"--defaults", opt.defaults, true},
-                       {"--merge", opt.merge.source, false},
-                       {"--modes", opt.merge.modes_file, false},
-                       {"--options", opt.migrate.options, false},
-                       {"--migrate", opt.migrate.package, false}};
-  for (const auto& [option, path, may_be_empty] : read) {
+  const Read read[] = {{"--defaults", opt.defaults, true, false},
+                       {"--merge", opt.merge.source, false, false},
+                       {"--modes", opt.merge.modes_file, false, false},
+                       {"--options", opt.migrate.options, false, true},
+                       {"--migrate", opt.migrate.package, false, true}};
+  for (const auto& [option, path, may_be_empty, file_only] : read) {
     if (path.empty()) continue;
     if (std::string why = check_readable(option, path); !why.empty()) fail(kBadInput, why);
+    if (file_only && !regular_file(path))
+      fail(kBadInput, "cannot read " + path + " (" + option + "): a pipe or a device, where a file is needed");
     struct stat st {};
     if (!may_be_empty && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
       fail(kBadInput, path + " (" + option + "): the file is empty");
   }
-  if (!opt.merge.source.empty()) {
+  if (!opt.merge.source.empty() && regular_file(opt.merge.source)) {
     std::ifstream source(opt.merge.source, std::ios::binary);
     source >> std::ws;
     if (source.peek() != '{')
@@ -570,6 +583,11 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
       fail(kBadInput, opt.input + ": not a part: a JSON " + other.type_name() +
                           ", where a part in the text form is a JSON object");
   }
+  // An old part file is read from its file again, with seeks: what a pipe or a
+  // device gave is gone.
+  if (text[first] != '{' && !regular_file(opt.input))
+    fail(kBadInput, opt.input + ": not a part in the text form, and an old part file is read only from a file, not "
+                                "a pipe or a device");
   try {
     if (text[first] == '{') return zjhost::text_form::read(text);
     return varnel_convert::read_binary_part(entry, opt.input);

@@ -2,9 +2,13 @@
 // through the plug-in's PART_merge_part_file, with import modes read from JSON.
 #include "varnel-convert/merge.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "varnel/migration.h"
 #include "zjhost/system.h"
@@ -13,16 +17,65 @@
 namespace varnel_convert {
 namespace {
 
+// What is wrong with a text the JSON parser refused, as the part reader tells it:
+// "not valid JSON at line L, column C: <what>", lines and columns counted from 1.
+std::string not_valid_json(const std::string& text, const nlohmann::json::parse_error& e) {
+  const std::size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  // The parser's words, first match wins.
+  static const std::pair<const char*, const char*> kWhat[] = {
+      {"missing closing quote", "a text is not closed"},
+      {"U+000A (LF)", "a text is not closed on its line"},
+      {"control character", "a text holds a control character"},
+      {"ill-formed UTF-8", "a text holds bytes that are no UTF-8"},
+      {"invalid string", "a text holds a bad escape"},
+      {"invalid number", "a number is not complete"},
+      {"invalid literal", "a word that is no JSON value"},
+      {"unexpected end of input", "the text ends early"},
+      {"; expected end of input", "more follows the value"},
+      {"expected ':'", "a ':' is missing after a member name"},
+      {"expected string literal", "a member name is missing"},
+      {"expected '}'", "a ',' or '}' is missing"},
+      {"expected ']'", "a ',' or ']' is missing"},
+      {"or a literal", "a value is missing"},
+  };
+  // (What it last read is the file's own text, which may hold any of these words.)
+  std::string said = e.what();
+  if (const std::size_t from = said.find("; last read: '"); from != std::string::npos) {
+    const std::size_t to = said.rfind("'; expected ");
+    said.erase(from, (to == std::string::npos || to < from ? said.size() : to + 1) - from);
+  }
+  std::string what = "not a JSON text";
+  for (const auto& [words, plain] : kWhat)
+    if (said.find(words) != std::string::npos) {
+      what = plain;
+      break;
+    }
+  return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(at - start + 1) + ": " + what;
+}
+
 // Reads the modes by member name; unknown members and values of the wrong kind are
 // errors, told with what the member takes.
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
     *error = "cannot read " + path + " (--modes)";
     return false;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    *error = path + " (--modes): " + not_valid_json(text.str(), e);
+    return false;
+  }
+  if (!j.is_object()) {
     *error = path + " (--modes): not a JSON object";
     return false;
   }
@@ -91,7 +144,8 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   PART_import_modes_s modes = default_import_modes();
   std::string display_name, error;
   if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
-  *bad_input = !std::ifstream(request.source).good();
+  // (Asked without opening it: a source on a pipe is read once, by the merge.)
+  *bad_input = ::access(request.source.c_str(), R_OK) != 0;
   if (!display_name.empty()) modes.display_name = display_name.c_str();
   const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};

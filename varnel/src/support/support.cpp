@@ -94,16 +94,51 @@ struct RegisterReset {
 } register_reset;
 }  // namespace
 
+namespace {
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form, no
+// surrogate, nothing past U+10FFFF), 0 when none starts there.
+std::size_t sequence_at(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned c = byte(0);
+  if (c < 0x80) return 1;
+  const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || at + n > text.size()) return 0;
+  // The second byte's range narrows after the leads that could start an overlong
+  // form, a surrogate or a code point past U+10FFFF.
+  const unsigned low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  const unsigned high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// Whether the whole text is well-formed UTF-8. A name that is not was written in a
+// single-byte encoding, where every byte is a character.
+bool is_utf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = sequence_at(text, at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
 std::size_t characters(const std::string& text) {
+  if (!is_utf8(text)) return text.size();
   std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  for (char c : text) n += continuation(c) ? 0 : 1;
   return n;
 }
 
 std::string first_characters(const std::string& text, std::size_t n) {
+  if (!is_utf8(text)) return text.substr(0, n);
   std::size_t seen = 0, at = 0;
   for (; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+    if (!continuation(text[at])) {
       if (seen == n) break;
       ++seen;
     }
@@ -112,9 +147,11 @@ std::string first_characters(const std::string& text, std::size_t n) {
 }
 
 void drop_last_character(std::string& text) {
-  std::size_t at = text.size();
-  while (at > 0 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
-  text.resize(at > 0 ? at - 1 : 0);
+  if (text.empty()) return;
+  std::size_t at = text.size() - 1;
+  if (is_utf8(text))
+    while (at > 0 && continuation(text[at])) --at;
+  text.resize(at);
 }
 
 }  // namespace varnel

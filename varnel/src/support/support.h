@@ -188,13 +188,13 @@ inline int saturating_int(double v) {
   return static_cast<int>(v);
 }
 
-// Characters of a UTF-8 text (continuation bytes not counted), and its first n
-// characters (the whole text when it has no more), so that a name is never cut inside
-// a character.
+// Characters of a name, and its first n characters (the whole name when it has no
+// more), so that a name is never cut inside a character. A name that is well-formed
+// UTF-8 counts its UTF-8 characters; any other was written in a single-byte encoding
+// and counts a byte as a character.
 std::size_t characters(const std::string& text);
 std::string first_characters(const std::string& text, std::size_t n);
-// Cuts the last character off a UTF-8 text (nothing when it is empty); continuation
-// bytes with no lead byte before them go as one character.
+// Cuts the last character, counted as above, off a name (nothing when it is empty).
 void drop_last_character(std::string& text);
 
 // Forgets every cached variable and default (the test reset calls it).
