@@ -18,6 +18,7 @@
 
 #include "zjhost/annotation.h"
 #include "zjhost/annotation_tolerance.h"
+#include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/saved_state.h"
@@ -60,6 +61,25 @@ void add_keyword_table(tag_t part) {
   ADD_FAILURE() << "the part holds no tolerance feature";
 }
 
+// The round-trip test of the record manager, object manager and routing keeps a
+// two-way pointer on an object of a class only that test registers, which the tool and
+// the fuzz target do not know: the seed keeps the pointer on a plain tagged object.
+void own_pointers_by_a_host_object(tag_t) {
+  const Orv::OM::ClassId plain = zjhost::class_id("Orv::OM::TaggedObject");
+  ASSERT_NE(plain, 0);
+  const Orv::OM::AttributeId partner = zjhost::attribute_id("Orv::OM::TaggedObject", "partner", true);
+  int moved = 0;
+  for (tag_t t : zjhost::all_object_tags()) {
+    Orv::OM::Object* value = zjhost::object_of_tag(t);
+    Orv::OM::Object* holder = value != nullptr ? OM_ask_two_way_owner(value) : nullptr;
+    if (holder == nullptr || zjhost::class_name(holder->GetClassId()) != "Test::PointerHolder") continue;
+    OM_set_two_way_pointer(OM_create_object(plain), partner, value);
+    OM_delete_object(holder);
+    ++moved;
+  }
+  EXPECT_GT(moved, 0) << "the part holds no pointer of the test's class";
+}
+
 // Per seed members-<seed>.json: the round-trip test whose part it is, and what is
 // added to that part before it is written.
 struct Seed {
@@ -76,7 +96,8 @@ const Seed kSeeds[] = {
     {"cam-tools", "CamSaved.AConvertedToolKeepsTheOldToolRecords", nullptr},
     {"kernel", "KernelSaved.WhatTheConversionHandsTheHostComesBackFromTheTextForm", nullptr},
     {"modeling", "ModelingSaved.WhatTheServicesHandTheHostComesBackFromTheTextForm", nullptr},
-    {"rm-om-routing", "RmOmRoutingSaved.WhatTheConversionHandsTheHostComesBackFromTheTextForm", nullptr},
+    {"rm-om-routing", "RmOmRoutingSaved.WhatTheConversionHandsTheHostComesBackFromTheTextForm",
+     own_pointers_by_a_host_object},
     {"simulation", "HostSimulationSaved.WhatTheServicesHandTheHostComesBackFromTheTextForm", nullptr},
     {"views", "ViewsSaved.WhatTheConversionGaveTheHostComesBackAndWritesTheSame", nullptr},
     {"views-state", "ViewsSavedState.WhatTheServicesKeepRoundTripsThroughTheTextForm", nullptr},
@@ -145,8 +166,21 @@ TEST(SavedSeeds, WriteFuzzCorpus) {
   }
 }
 
-// Each members-* seed is read as the fuzz target reads it and written the same; every
-// member a family registers is carried by some seed of the corpus.
+// Whether varnel-convert, which knows only the classes the host and the plug-in
+// register (as the fuzz target does), converts the part file; else what it said.
+std::string tool_refusal(const std::string& path) {
+  const std::string scratch = ::testing::TempDir() + "saved_seed." + std::to_string(::getpid());
+  const std::string command = std::string(VARNEL_CONVERT_PATH) + " '" + path + "' -o '" + scratch + ".json' --log '" +
+                              scratch + ".log' 2>'" + scratch + ".err'";
+  const int status = std::system(command.c_str());
+  const std::string said = slurp(scratch + ".err");
+  for (const char* ending : {".json", ".log", ".err"}) std::remove((scratch + ending).c_str());
+  return status == 0 ? "" : "exit status " + std::to_string(status) + ": " + said;
+}
+
+// Each members-* seed is read as the fuzz target reads it and written the same, and is
+// a part the tool converts; every member a family registers is carried by some seed of
+// the corpus.
 TEST(SavedSeeds, TheCorpusCarriesEveryMember) {
   std::set<std::string> of_part, of_items;
   std::size_t seeds = 0;
@@ -160,6 +194,7 @@ TEST(SavedSeeds, TheCorpusCarriesEveryMember) {
       } catch (const zjhost::text_form::Error& e) {
         ADD_FAILURE() << e.what();
       }
+      EXPECT_EQ(tool_refusal(kCorpus + "/" + name), "");
     }
     const json part = json::parse(text, nullptr, false);
     if (!part.is_object()) continue;  // a seed may be malformed on purpose

@@ -48,7 +48,8 @@ TEST(TextFormNesting, ATextNestedDeeperThanAPartIsRefusedWithOneLine) {
       // the first fault met is told: the text cut short deep down, a fault above it
       {nested("{\"version\": 48, \"x\": \"[{\\\"\", \"y\":\n", 1000000, "").substr(0, 500000),
        "part: nested deeper than 256 levels at line 2, column 256"},
-      {nested("{\"version\": 48 \"x\": ", 1000000, "}"), "not valid JSON at line 1, column 18"},
+      {nested("{\"version\": 48 \"x\": ", 1000000, "}"),
+       "not valid JSON at line 1, column 18: a ',' or '}' is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
@@ -63,6 +64,22 @@ TEST(TextFormNesting, ATextNestedDeeperThanAPartIsRefusedWithOneLine) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(zjhost::all_parts().size(), parts_before);
   }
+}
+
+// The bound costs nothing per value: a list of 200,000 objects is parsed in one pass,
+// where a parse that looked back over the list as each object closed took minutes.
+TEST(TextFormNesting, AListOfManyObjectsIsReadInOnePass) {
+  std::string text = R"({"version": 48, "x": [{})";
+  for (int i = 1; i < 200000; ++i) text += ", {}";
+  text += "]}";
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    zjhost::text_form::read(text);
+    ADD_FAILURE() << "accepted";
+  } catch (const zjhost::text_form::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "part: unknown member \"x\"");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // The deepest shapes the writer gives lie eleven levels down: a record's complex record

@@ -175,8 +175,24 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
     const char* message;
   };
   const Case cases[] = {
-      {"{", "not valid JSON at line 1, column 2"},
-      {"{\n \"version\": 30,\n \"units\": ]}", "not valid JSON at line 3, column 11"},
+      // JSON that is not valid: the place and the reason in plain words
+      {"{", "not valid JSON at line 1, column 2: the text ends early"},
+      {"{\n \"version\": 30,\n \"units\": ]}", "not valid JSON at line 3, column 11: a value is missing"},
+      {"{\"version\": 30, \"file_name\": \"a.prt", "not valid JSON at line 1, column 36: a text is not closed"},
+      {"{\"version\": 30, \"entities\": [{\"id\": 1, \"type\": 6", "column 49: the text ends early"},
+      {"{\"version\": 30, \"units\": x}", "column 26: an unexpected character"},
+      {"{\"version\": 30, \"units\": tru}", "column 29: an unexpected character"},
+      {"{\"version\": 30, \"units\": 1e999}", "column 30: a number out of range"},
+      {"{\"version\": 30, \"units\": -}", "column 27: an invalid number"},
+      {"{\"version\": 30, \"file_name\": \"a\\qb\"}", "column 33: an invalid escape in a text"},
+      {"{\"version\": 30, \"file_name\": \"\\ud800\"}", "column 37: an invalid escape in a text"},
+      {"{\"version\": 30, \"file_name\": \"a\tb\"}", "column 32: a control character in a text"},
+      {"{\"version\": 30, \"file_name\": \"a\xff" "b\"}", "column 32: a text that is no valid UTF-8"},
+      {"{\"version\": 30 \"units\": 0}", "column 22: a ',' or '}' is missing"},
+      {"{\"version\": 30, \"save_history\": [\"a\" \"b\"]}", "column 40: a ',' or ']' is missing"},
+      {"{\"version\": 30, }", "column 17: a member name is missing"},
+      {"{\"version\" 30}", "column 13: a ':' is missing"},
+      {"{\"version\": 30} {}", "column 17: more text after the end"},
       {"[]", "part: not a JSON object"},
       // members the text form does not know, named
       {R"({"version": 30, "entites": []})", "part: unknown member \"entites\""},
@@ -298,14 +314,17 @@ TEST(TextForm, BadInputGivesClearErrorsAndLeavesNoPart) {
     }
     EXPECT_EQ(zjhost::all_parts().size(), parts_before);
   }
-  // The parser's own wording stays apart, for a log.
+  // The line is all there is to tell; the same words for any JSON text, valid or not.
   try {
     zjhost::text_form::read("{\"version\": 30,");
     ADD_FAILURE() << "accepted";
   } catch (const zjhost::text_form::Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("not valid JSON at line 1, column ", 0), 0u) << e.what();
-    EXPECT_NE(e.detail().find("parse error"), std::string::npos) << e.detail();
+    EXPECT_EQ(std::string(e.what()), "not valid JSON at line 1, column 16: the text ends early");
+    EXPECT_EQ(e.detail(), "");
   }
+  EXPECT_EQ(zjhost::text_form::json_fault("{\"a\": [1,\n 2 3]}"),
+            "not valid JSON at line 2, column 4: a ',' or ']' is missing");
+  EXPECT_EQ(zjhost::text_form::json_fault("[1, {\"a\": null}]"), "");
 }
 
 // The CAM data a conversion keeps on items goes with them: the application data (kinds

@@ -73,6 +73,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   // with 3: the cases that run it show their check comes first.
   const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
   std::string bad_json = temp_file("bad.json", "{\"version\": ");
+  std::string cut = temp_file("cut.json", "{\"version\": 48,\n \"file_name\": \"a.prt");
   std::string bad_defaults = temp_file("bad.txt", "no equals sign\n");
   std::string bad_modes = temp_file("bad-modes.json", "{\n  \"layer\": \"3\n}\n");
   std::string empty = temp_file("empty.prt", "");
@@ -114,6 +115,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const Case cases[] = {
       {scratch("missing.json"), 1, {"cannot read"}},
       {bad_json, 1, {"not valid JSON"}},
+      // A broken part: the place and the reason in the tool's words, none of the parser's.
+      {bad_json, 1, {bad_json + ": not valid JSON at line 1, column 13: the text ends early"}},
+      {cut, 1, {cut + ": not valid JSON at line 2, column 21: a text is not closed"}},
       {empty, 1, {empty, "the file is empty"}},
       {array, 1, {array, "not a part: a JSON array"}},
       {random, 1, {random, "not a part file: neither a part in the text form", "nor an old part file"}},
@@ -204,6 +208,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
     EXPECT_EQ(line_count(r.err), 1) << r.err;
     for (const std::string& word : c.words) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
     EXPECT_TRUE(r.out.empty());
+    if (!log.empty()) EXPECT_EQ(slurp(scratch("log")).find("json.exception"), std::string::npos) << r.err;
   }
   // Nothing was written over what the runs read, and nothing was written twice.
   EXPECT_EQ(slurp(same), slurp(sample_json));

@@ -592,8 +592,6 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
     if (text[first] == '{') return zjhost::text_form::read(text);
     return varnel_convert::read_binary_part(entry, opt.input);
   } catch (const zjhost::text_form::Error& e) {
-    // The JSON parser's own wording goes to the log; the line says what is wrong.
-    if (!e.detail().empty()) ERROR_lprintf("%s: %s\n", opt.input.c_str(), e.detail().c_str());
     fail(kBadInput, opt.input + ": " + e.what());
   } catch (const Orv::Error::Exception& e) {
     // The file opened, but it starts with no part file header.

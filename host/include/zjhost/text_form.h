@@ -12,9 +12,9 @@ namespace zjhost::text_form {
 
 // A text form that cannot be read: malformed JSON, a missing, unknown or wrong
 // member, an id that names nothing, a value of the wrong kind. what() is one line
-// that says what is wrong and where ("not valid JSON at line 3, column 7"); names and
-// texts of the part in it have their control bytes escaped ("\x1b"). detail() is the
-// JSON parser's own wording when the parser found the fault (for a log), else empty.
+// that says what is wrong and where ("not valid JSON at line 3, column 7: a text is
+// not closed"); names and texts of the part in it have their control bytes escaped
+// ("\x1b"). detail() is more for a log; the reader leaves it empty.
 class ZJHOST_API Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -24,6 +24,11 @@ class ZJHOST_API Error : public std::runtime_error {
  private:
   std::shared_ptr<const std::string> detail_;
 };
+
+// Why `text` is no valid JSON, in the words of the reader's errors: "not valid JSON at
+// line L, column C: <reason>" (the reason in plain words: "a text is not closed", "the
+// text ends early", "a value is missing", ...); empty when it is valid JSON.
+ZJHOST_API std::string json_fault(const std::string& text);
 
 // `text` with every control byte (C0, DEL, C1 and bytes of no UTF-8 character)
 // written as "\xHH", fit to put into a one-line message.

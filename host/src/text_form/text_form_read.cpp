@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <variant>
 #include <vector>
@@ -156,58 +157,162 @@ const char* kind_name(std::size_t kind) {
 constexpr int kGeneralCurve = 3005;
 
 // How deep a part's values may nest. The deepest shape a family writes lies some ten
-// levels down; a value nested far deeper is no part, and the parser and the members'
-// readers copy a value with a level of recursion per level of nesting.
-constexpr int kDeepest = 256;
-
-// Thrown by the parser's callback when a value opens deeper than kDeepest.
-struct TooDeep {};
+// levels down; a value nested far deeper is no part, and the members' readers copy a
+// value with a level of recursion per level of nesting.
+constexpr std::size_t kDeepest = 256;
 
 // The byte (from 1) of the text at which its nesting first goes deeper than `depth`.
-std::size_t deeper_than(const std::string& text, int depth) {
+std::size_t deeper_than(const std::string& text, std::size_t depth) {
   detail::JsonScan scan;
-  int level = 0;
+  std::size_t level = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (!scan.outside(c)) continue;
     if (c == '[' || c == '{') {
       if (++level > depth) return i + 1;
-    } else if (c == ']' || c == '}') {
+    } else if ((c == ']' || c == '}') && level > 0) {
       --level;
     }
   }
   return text.size();
 }
 
-// The JSON of the text, refused when it nests deeper than kDeepest (checked while it is
-// parsed, so that no value deeper is ever made).
-json parse(const std::string& text) {
-  const json::parser_callback_t depth_bound = [](int depth, json::parse_event_t event, json&) {
-    // `depth` counts the values that hold the one opening.
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kDeepest)
-      throw TooDeep{};
-    return true;
+// What is wrong where the JSON parser stopped (`byte`, from 1; past the text when
+// the text ended), in plain words, from the parser's own account `what`.
+std::string json_reason(const std::string& text, std::size_t byte, int id, const std::string& what) {
+  if (id == 406) return "a number out of range";
+  auto says = [&what](const char* words) { return what.find(words) != std::string::npos; };
+  if (says("missing closing quote")) return "a text is not closed";
+  if (byte > text.size()) return "the text ends early";
+  // The parser's words for a fault in a token first, then for a token out of place.
+  static const std::pair<const char*, const char*> kReasons[] = {
+      {"control character", "a control character in a text"},
+      {"after backslash", "an invalid escape in a text"},
+      {"must be followed by 4 hex digits", "an invalid escape in a text"},
+      {"surrogate", "an invalid escape in a text"},
+      {"ill-formed UTF-8", "a text that is no valid UTF-8"},
+      {"invalid number", "an invalid number"},
+      {"invalid literal", "an unexpected character"},
+      {"expected end of input", "more text after the end"},
+      {"while parsing object key", "a member name is missing"},
+      {"while parsing object separator", "a ':' is missing"},
+      {"while parsing array", "a ',' or ']' is missing"},
+      {"while parsing object ", "a ',' or '}' is missing"},
+      {"while parsing value", "a value is missing"},
   };
-  try {
-    return json::parse(text, depth_bound);
-  } catch (const TooDeep&) {
+  for (const auto& [words, reason] : kReasons)
+    if (says(words)) return reason;
+  return "an unexpected character";
+}
+
+// Builds the JSON of a text as the parser reads it, in one pass, and stops at the
+// first fault: a value that opens deeper than `deepest`, or what the parser refuses.
+class Builder {
+ public:
+  using string_t = json::string_t;
+
+  Builder(json& root, std::size_t deepest) : root_(root), deepest_(deepest) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(json::number_integer_t value) { return put(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return put(value); }
+  bool number_float(json::number_float_t value, const string_t&) { return put(value); }
+  bool string(string_t& value) { return put(std::move(value)); }
+  bool binary(json::binary_t& value) { return put(json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool key(string_t& name) {
+    slot_ = &(*open_.back())[name];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t byte, const std::string&, const json::exception& e) {
+    fault_ = Fault{byte, e.id, e.what()};
+    return false;
+  }
+
+  struct Fault {
+    std::size_t byte;
+    int id;
+    std::string what;
+  };
+  // The parser's fault; none when the text nests too deep or is valid.
+  const std::optional<Fault>& fault() const { return fault_; }
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  json* place(json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& holder = *open_.back();
+    if (holder.is_array()) {
+      holder.push_back(std::move(value));
+      return &holder.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+  bool put(json&& value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(json&& value) {
+    if (open_.size() >= deepest_) {
+      too_deep_ = true;
+      return false;
+    }
+    open_.push_back(place(std::move(value)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  const std::size_t deepest_;
+  std::vector<json*> open_;  // the lists and objects open, the outermost first
+  json* slot_ = nullptr;     // the value of the member named last
+  bool too_deep_ = false;
+  std::optional<Fault> fault_;
+};
+
+// "not valid JSON at line L, column C: <reason>" for the parser's fault in `text`.
+std::string not_valid(const std::string& text, const Builder::Fault& fault) {
+  return "not valid JSON at " + position(text, fault.byte) + ": " +
+         json_reason(text, fault.byte, fault.id, fault.what);
+}
+
+// The JSON of the text, refused when it nests deeper than kDeepest (checked while it is
+// parsed, so that no value deeper is ever made) or is no valid JSON.
+json parse(const std::string& text) {
+  json doc;
+  Builder builder(doc, kDeepest);
+  if (json::sax_parse(text, &builder)) return doc;
+  if (builder.too_deep())
     fail("part", "nested deeper than " + std::to_string(kDeepest) + " levels at " +
                      position(text, deeper_than(text, kDeepest)));
-  }
+  throw Error(not_valid(text, *builder.fault()));
 }
+
+}  // namespace
+
+std::string json_fault(const std::string& text) {
+  json doc;
+  Builder builder(doc, SIZE_MAX);
+  return json::sax_parse(text, &builder) ? std::string() : not_valid(text, *builder.fault());
+}
+
+namespace {
 
 class Reader {
  public:
   tag_t run(const std::string& text) {
-    json doc;
-    try {
-      doc = parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      throw Error("not valid JSON at " + position(text, e.byte), e.what());
-    } catch (const nlohmann::json::exception& e) {
-      throw Error("not valid JSON", e.what());
-    }
+    json doc = parse(text);
     if (!doc.is_object()) fail("part", "not a JSON object");
     only(doc, {"version", "revins", "file_name", "units", "partially_loaded", "save_history", "application_type",
                "scenario", "code_set", "fem_legacy_data", "gfem_data", "annotation_settings", "attribute_definitions",
