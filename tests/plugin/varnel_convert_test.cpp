@@ -142,7 +142,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {sample_json + failing + " --merge " + sample_json + " --modes " + scratch("none.json"), 1,
        {"cannot read", "none.json", "(--modes)", "No such file"}},
       {sample_json + " --merge " + sample_json + " --modes " + bad_modes, 1,
-       {bad_modes + " (--modes): not valid JSON at line 2, column 14: a text is not closed on its line"}},
+       {bad_modes + " (--modes): not valid JSON at line 2, column 14: a control character in a text"}},
       {sample_json + failing + " --migrate " + package + " --options " + dir, 1,
        {"cannot read", dir, "(--options)", "a directory"}},
       {sample_json + failing + " --migrate " + package + " --options " + empty, 1,

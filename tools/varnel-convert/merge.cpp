@@ -12,52 +12,11 @@
 
 #include "varnel/migration.h"
 #include "zjhost/system.h"
+#include "zjhost/text_form.h"
 #include "zjhost/ui.h"
 
 namespace varnel_convert {
 namespace {
-
-// What is wrong with a text the JSON parser refused, as the part reader tells it:
-// "not valid JSON at line L, column C: <what>", lines and columns counted from 1.
-std::string not_valid_json(const std::string& text, const nlohmann::json::parse_error& e) {
-  const std::size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-  std::size_t line = 1, start = 0;
-  for (std::size_t i = 0; i < at; ++i)
-    if (text[i] == '\n') {
-      ++line;
-      start = i + 1;
-    }
-  // The parser's words, first match wins.
-  static const std::pair<const char*, const char*> kWhat[] = {
-      {"missing closing quote", "a text is not closed"},
-      {"U+000A (LF)", "a text is not closed on its line"},
-      {"control character", "a text holds a control character"},
-      {"ill-formed UTF-8", "a text holds bytes that are no UTF-8"},
-      {"invalid string", "a text holds a bad escape"},
-      {"invalid number", "a number is not complete"},
-      {"invalid literal", "a word that is no JSON value"},
-      {"unexpected end of input", "the text ends early"},
-      {"; expected end of input", "more follows the value"},
-      {"expected ':'", "a ':' is missing after a member name"},
-      {"expected string literal", "a member name is missing"},
-      {"expected '}'", "a ',' or '}' is missing"},
-      {"expected ']'", "a ',' or ']' is missing"},
-      {"or a literal", "a value is missing"},
-  };
-  // (What it last read is the file's own text, which may hold any of these words.)
-  std::string said = e.what();
-  if (const std::size_t from = said.find("; last read: '"); from != std::string::npos) {
-    const std::size_t to = said.rfind("'; expected ");
-    said.erase(from, (to == std::string::npos || to < from ? said.size() : to + 1) - from);
-  }
-  std::string what = "not a JSON text";
-  for (const auto& [words, plain] : kWhat)
-    if (said.find(words) != std::string::npos) {
-      what = plain;
-      break;
-    }
-  return "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(at - start + 1) + ": " + what;
-}
 
 // Reads the modes by member name; unknown members and values of the wrong kind are
 // errors, told with what the member takes.
@@ -71,8 +30,8 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    *error = path + " (--modes): " + not_valid_json(text.str(), e);
+  } catch (const nlohmann::json::parse_error&) {
+    *error = path + " (--modes): " + zjhost::text_form::json_fault(text.str());
     return false;
   }
   if (!j.is_object()) {

@@ -179,8 +179,15 @@ std::size_t deeper_than(const std::string& text, std::size_t depth) {
 
 // What is wrong where the JSON parser stopped (`byte`, from 1; past the text when
 // the text ended), in plain words, from the parser's own account `what`.
-std::string json_reason(const std::string& text, std::size_t byte, int id, const std::string& what) {
+std::string json_reason(const std::string& text, std::size_t byte, int id, const std::string& parser_said) {
   if (id == 406) return "a number out of range";
+  // What the parser last read is the file's own text, which may hold any of the words
+  // looked for below: only the parser's own words count.
+  std::string what = parser_said;
+  if (const std::size_t from = what.find("; last read: '"); from != std::string::npos) {
+    const std::size_t to = what.rfind("'; expected ");
+    what.erase(from, (to == std::string::npos || to < from ? what.size() : to + 1) - from);
+  }
   auto says = [&what](const char* words) { return what.find(words) != std::string::npos; };
   if (says("missing closing quote")) return "a text is not closed";
   if (byte > text.size()) return "the text ends early";
