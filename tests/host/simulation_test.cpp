@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,6 +149,63 @@ TEST_F(HostSimulation, DeletedConstraintsAndRemovedDesignVariablesLeaveTheirMast
     OM_ask_tags(m, variables, 0, 1, &left);
     EXPECT_EQ(left, stays);
   }
+}
+
+// Deleting the constraints and removing the design variables of a master one by one
+// costs time linear in their number; the master's other entries stay, and what refers
+// to what is answered as before: the entries left name the master as their holder, a
+// variable the master also holds in another list keeps it until it leaves that list,
+// and a list the master is given afterwards is found.
+TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinearTime) {
+  constexpr int kMany = 6000;
+  const Orv::OM::AttributeId variables = zjhost::attribute_id("Orv::SFEM_object", "design_variables");
+  const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+  zjhost::sim::set_master(part_, master);
+  Object* m = TAG_ask_pointer_of_tag(master);
+  std::vector<Object*> constraints;
+  std::vector<tag_t> design;
+  for (int i = 0; i < kMany; ++i) {
+    constraints.push_back(OM_create_object(Orv::SFEM_constraintClassId));
+    design.push_back(OM_create_object(Orv::SFEM_des_varClassId)->GetTag());
+  }
+  Object* kept = OM_create_object(Orv::SFEM_constraintClassId);
+  constraints.push_back(kept);
+  OM_set_array_length(m, Orv::ATT_constraints__SFEM6874, kMany + 1, nullptr, nullptr);
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, kMany + 1, constraints.data());
+  const tag_t twice = OM_create_object(Orv::SFEM_des_varClassId)->GetTag();
+  design.push_back(twice);
+  zjhost::sim::set_design_variables(master, design);
+  OM_set_tag(m, Orv::ATT_language__SFEM3544, twice);  // a cell beside the lists
+  const auto holders = [](tag_t t) {
+    int count = 0;
+    tag_t* tags = nullptr;
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(t), 0, &count, &tags);
+    std::vector<tag_t> out(tags, tags + count);
+    SM_free(tags);
+    return out;
+  };
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMany; ++i) {
+    SFOM_delete_dc(constraints[static_cast<std::size_t>(i)]->GetTag());
+    SFOM_remove_des_var(design[static_cast<std::size_t>(i)]);
+  }
+  // Under the sanitizers indexing the whole master again at each deletion takes minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+  EXPECT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), 1);
+  EXPECT_EQ(OM_ask_array_length(m, variables), 1);
+  EXPECT_EQ(holders(kept->GetTag()), std::vector<tag_t>{master});
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});
+  zjhost::sim::set_design_variables(master, {});
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});  // still its language cell
+  OM_set_tag(m, Orv::ATT_language__SFEM3544, NULL_TAG);
+  EXPECT_TRUE(holders(twice).empty());
+  Object* later = OM_create_object(Orv::SFEM_constraintClassId);
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 1, &later);
+  EXPECT_EQ(holders(later->GetTag()), std::vector<tag_t>{master});
+  EXPECT_TRUE(holders(kept->GetTag()).empty());
 }
 
 // A property takes with it only a value object that it alone holds. Whatever else its

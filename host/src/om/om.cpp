@@ -20,6 +20,7 @@
 #include "place_pool.h"
 #include "tag_rows.h"
 #include "tag_flags.h"
+#include "tag_list_edits.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/saved_state.h"
@@ -877,6 +878,44 @@ void OM_flatten_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
   if (!check_object("OM_flatten_set", set)) return;
   zjhost::detail::hand_out(set->members, count, tags);
 }
+
+namespace zjhost::om {
+bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
+  Orv::OM::AttributeCells& cells = holder->attributes_;
+  const Orv::OM::AttributeCells& read = cells;  // reads list nothing
+  auto cell = read.find(att);
+  if (cell == read.end()) return false;
+  const auto* list = std::get_if<std::vector<tag_t>>(&cell->second);
+  if (list == nullptr || std::find(list->begin(), list->end(), tag) == list->end()) return false;
+  const bool current = cells.written_at_ < 0;  // its index entries are those of its cells
+  auto& tags = std::get<std::vector<tag_t>>(cells.at(att));
+  tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+  if (!current) return true;  // indexed again before the next question
+  // Only the tag's entry can have changed: the holder leaves the written list again,
+  // and the tag's entry when none of its other cells names the tag.
+  ReferenceIndex& index = reference_index();
+  index.written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
+  if (static_cast<std::size_t>(cells.written_at_) + 1 == index.written.size()) index.written.pop_back();
+  cells.written_at_ = -1;
+  for (const auto& [id, value] : read) {
+    if (id == att) continue;
+    if (const auto* one = std::get_if<tag_t>(&value); one != nullptr && *one == tag) return true;
+    if (const auto* many = std::get_if<std::vector<tag_t>>(&value))
+      if (std::find(many->begin(), many->end(), tag) != many->end()) return true;
+  }
+  const std::uint64_t key = tag_key(tag);
+  std::vector<std::uint64_t>& keys = cells.indexed_;
+  auto pos = std::lower_bound(keys.begin(), keys.end(), key);
+  if (pos == keys.end() || *pos != key) return true;
+  keys.erase(pos);
+  auto holders = index.holders.find(key);
+  if (holders != index.holders.end()) {
+    holders->second.erase(holder);
+    if (holders->second.empty()) index.holders.erase(holders);
+  }
+  return true;
+}
+}  // namespace zjhost::om
 
 namespace zjhost {
 std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {

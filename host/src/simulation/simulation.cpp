@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "om/tag_list_edits.h"
 #include "system/hand_out.h"
 #include "simulation_internal.h"
 #include "zjhost/part.h"
@@ -410,12 +411,13 @@ void delete_object(tag_t tag) {
 void remove_from_list(tag_t holder, const AttributeId& att, tag_t tag) {
   Object* o = zjhost::object_of_tag(holder);
   if (o == nullptr) return;
-  auto it = o->attributes_.find(att.id);
-  if (it == o->attributes_.end()) return;
-  if (auto* t = std::get_if<std::vector<tag_t>>(&it->second)) {
+  const Object& read = *o;
+  auto it = read.attributes_.find(att.id);
+  if (it == read.attributes_.end()) return;
+  if (const auto* t = std::get_if<std::vector<tag_t>>(&it->second)) {
     if (std::find(t->begin(), t->end(), tag) == t->end()) return;
     if ((o->stateFlags & Object::kLogged) == 0) OM__log(o);
-    t->erase(std::remove(t->begin(), t->end(), tag), t->end());
+    zjhost::om::remove_from_tag_list(o, att.id, tag);
   }
 }
 
