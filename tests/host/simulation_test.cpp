@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/expressions.h"
@@ -206,6 +207,41 @@ TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinear
   OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 1, &later);
   EXPECT_EQ(holders(later->GetTag()), std::vector<tag_t>{master});
   EXPECT_TRUE(holders(kept->GetTag()).empty());
+}
+
+// A language is found by its name, the first made of two of one name, among the
+// languages alive now: one deleted is not found, nor one that took another class, and
+// one that became a language, or is of a class under it, is. Among many other objects
+// each look-up costs what the languages hold.
+TEST_F(HostSimulation, LanguagesAreFoundByNameWhateverElseTheSessionHolds) {
+  constexpr int kOthers = 100000, kLookUps = 2000;
+  for (int i = 0; i < kOthers; ++i) OM_create_object(Orv::SFEM_nodeClassId);
+  const Orv::OM::ClassId under =
+      zjhost::register_host_class("Test::OwnLanguage", zjhost::class_name(Orv::SFEM_FEA_LanguageClassId));
+  const auto named = [](Orv::OM::ClassId cls, const char* name) {
+    Object* o = OM_create_object(cls);
+    OM_set_string(o, Orv::ATT_name__SFEM8887, name);
+    return o;
+  };
+  Object* first = named(Orv::SFEM_FEA_LanguageClassId, "A");
+  Object* second = named(Orv::SFEM_FEA_LanguageClassId, "A");
+  Object* deleted = named(Orv::SFEM_FEA_LanguageClassId, "B");
+  Object* moved_out = named(Orv::SFEM_FEA_LanguageClassId, "C");
+  Object* moved_in = named(Orv::SFEM_nodeClassId, "D");
+  Object* own = named(under, "E");
+  OM_delete_object(deleted);
+  zjhost::set_object_class(moved_out, Orv::SFEM_nodeClassId);
+  zjhost::set_object_class(moved_in, Orv::SFEM_FEA_LanguageClassId);
+  const std::pair<const char*, tag_t> expected[] = {
+      {"A", first->GetTag()}, {"B", NULL_TAG}, {"C", NULL_TAG}, {"D", moved_in->GetTag()}, {"E", own->GetTag()}};
+  for (const auto& [name, language] : expected) EXPECT_EQ(SFOM_LANG_locate_anl_lang(name), language) << name;
+  OM_delete_object(first);
+  EXPECT_EQ(SFOM_LANG_locate_anl_lang("A"), second->GetTag());
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kLookUps; ++i) ASSERT_EQ(SFOM_LANG_locate_anl_lang("E"), own->GetTag());
+  // Under the sanitizers a walk of every object per look-up takes most of a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 // A property takes with it only a value object that it alone holds. Whatever else its

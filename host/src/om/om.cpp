@@ -20,7 +20,7 @@
 #include "place_pool.h"
 #include "tag_rows.h"
 #include "tag_flags.h"
-#include "tag_list_edits.h"
+#include "family_services.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/saved_state.h"
@@ -290,7 +290,16 @@ struct World {
   NameIndex names;
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
+  // Tags by the class they were given (index: the class id; 0 for an id beyond the
+  // table), in the order given. An entry whose object went or took another class since
+  // is dropped when its class is next asked for.
+  std::vector<std::vector<tag_t>> by_class;
 };
+
+constexpr std::size_t kClassTable = std::size_t{1} << 16;
+std::size_t class_row(ClassId cls) {
+  return cls > 0 && static_cast<std::size_t>(cls) < kClassTable ? static_cast<std::size_t>(cls) : 0;
+}
 
 World& world() {
   // Never destroyed, so objects built by a plug-in are not destroyed after it unloads.
@@ -332,10 +341,18 @@ void forget_name(tag_t tag) {
   for (auto* listener : name_release_listeners()) listener(name);
 }
 
+void note_class(tag_t tag, ClassId cls) {
+  World& w = world();
+  const std::size_t row = class_row(cls);
+  if (w.by_class.size() <= row) w.by_class.resize(row + 1);
+  w.by_class[row].push_back(tag);
+}
+
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
   w.slots.emplace_back() = Slot{object, memory, owner, !object->stub_, cls};
+  note_class(tag, cls);
   note_pointer(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
@@ -443,6 +460,7 @@ void reset_om() {
       if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slots[t].object)) *pooled = NULL_TAG;
   w.names.clear();
   w.roots.clear();
+  w.by_class.clear();
   w.undo.clear();
   for (std::size_t t = slots.size(); t-- > 0;) dispose(slots[t]);
 }
@@ -917,6 +935,29 @@ bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
 }
 }  // namespace zjhost::om
 
+namespace zjhost::om {
+std::vector<tag_t> objects_of_class(ClassId cls) {
+  World& w = world();
+  std::vector<tag_t> found;
+  for (std::size_t row = 0; row < w.by_class.size(); ++row) {
+    std::vector<tag_t>& tags = w.by_class[row];
+    if (tags.empty() || (row != 0 && !is_sub_class(static_cast<ClassId>(row), cls))) continue;
+    auto kept = tags.begin();
+    for (tag_t t : tags) {
+      const Slot& slot = w.slots[t];
+      if (slot.object == nullptr || class_row(slot.cls) != row) continue;  // went, or took another class
+      *kept++ = t;
+      if (row != 0 || is_sub_class(slot.cls, cls)) found.push_back(t);
+    }
+    tags.erase(kept, tags.end());
+  }
+  // An object given its class again is listed twice.
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+}  // namespace zjhost::om
+
 namespace zjhost {
 std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {
   bring_index_up_to_date();
@@ -1132,7 +1173,10 @@ void set_object_class(Object* object, ClassId cls) {
   if (object == nullptr) return;
   object->class_id_ = cls;
   auto& slots = world().slots;
-  if (object->tag_ < slots.size() && slots[object->tag_].object == object) slots[object->tag_].cls = cls;
+  if (object->tag_ < slots.size() && slots[object->tag_].object == object) {
+    slots[object->tag_].cls = cls;
+    note_class(object->tag_, cls);
+  }
 }
 
 void add_name_release_listener(void (*listener)(const std::string& name)) {
