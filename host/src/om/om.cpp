@@ -398,11 +398,16 @@ void unindex(Object* object) {
   object->attributes_.indexed_.clear();
 }
 
+// Indexes the object's references again. Most writes change no reference: only the
+// keys it gained or lost touch the index, which a large session holds far apart.
 void reindex(Object* object) {
-  unindex(object);
   object->attributes_.written_at_ = -1;
-  if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) return;  // not (or no longer) enrolled
-  std::vector<std::uint64_t>& keys = object->attributes_.indexed_;
+  if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) {  // not (or no longer) enrolled
+    unindex(object);
+    return;
+  }
+  static auto& keys = *new std::vector<std::uint64_t>;  // reused: indexing allocates nothing
+  keys.clear();
   const Orv::OM::AttributeCells& cells = object->attributes_;
   for (const auto& cell : cells) {
     const AttributeValue& v = cell.second;
@@ -417,7 +422,28 @@ void reindex(Object* object) {
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  for (std::uint64_t key : keys) reference_index().holders[key].insert(object);
+  std::vector<std::uint64_t>& indexed = object->attributes_.indexed_;
+  if (keys == indexed) return;
+  // Both sorted: a key only in the old list is lost, one only in the new gained.
+  auto& holders = reference_index().holders;
+  auto lost = [&](std::uint64_t key) {
+    auto it = holders.find(key);
+    if (it == holders.end()) return;
+    it->second.erase(object);
+    if (it->second.empty()) holders.erase(it);
+  };
+  std::size_t i = 0, j = 0;
+  while (i < indexed.size() || j < keys.size()) {
+    if (j == keys.size() || (i < indexed.size() && indexed[i] < keys[j])) {
+      lost(indexed[i++]);
+    } else if (i == indexed.size() || keys[j] < indexed[i]) {
+      holders[keys[j++]].insert(object);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  indexed.assign(keys.begin(), keys.end());
 }
 
 void bring_index_up_to_date() {
