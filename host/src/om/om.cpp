@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -376,8 +377,45 @@ void dispose(const Slot& slot) {
 // may have been written are listed and indexed again before the next question, so
 // the index costs nothing per write and a question costs what its answer holds.
 // ---------------------------------------------------------------------------
+// The objects holding one key. Most keys have a single holder, kept in place: a
+// large session then allocates no set per key.
+class Holders {
+ public:
+  void insert(Object* o) {
+    if (many_) {
+      many_->insert(o);
+    } else if (one_ == nullptr || one_ == o) {
+      one_ = o;
+    } else {
+      many_ = std::make_unique<std::unordered_set<Object*>>();
+      many_->insert(one_);
+      many_->insert(o);
+      one_ = nullptr;
+    }
+  }
+  void erase(Object* o) {
+    if (many_)
+      many_->erase(o);
+    else if (one_ == o)
+      one_ = nullptr;
+  }
+  bool empty() const { return many_ ? many_->empty() : one_ == nullptr; }
+  template <class F>
+  void each(F f) const {
+    if (many_) {
+      for (Object* o : *many_) f(o);
+    } else if (one_ != nullptr) {
+      f(one_);
+    }
+  }
+
+ private:
+  Object* one_ = nullptr;
+  std::unique_ptr<std::unordered_set<Object*>> many_;
+};
+
 struct ReferenceIndex {
-  std::unordered_map<std::uint64_t, std::unordered_set<Object*>> holders;
+  std::unordered_map<std::uint64_t, Holders> holders;
   std::vector<Object*> written;  // null where a listed object went away
 };
 
@@ -992,8 +1030,9 @@ std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {
   for (std::uint64_t key : {tag_key(object->tag_), pointer_key(object)}) {
     auto it = holders.find(key);
     if (it == holders.end()) continue;
-    for (const Object* holder : it->second)
+    it->second.each([&](const Object* holder) {
       if (holder != object && (cls == 0 || is_sub_class(holder->class_id_, cls))) found.push_back(holder->tag_);
+    });
   }
   // In creation (tag) order, each holder once.
   std::sort(found.begin(), found.end());
