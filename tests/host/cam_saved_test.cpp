@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
+#include "zjhost/saved_state.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/cam_builder.h"
 #include "zjhost/testing/part_builder.h"
@@ -130,6 +132,40 @@ TEST(CamSaved, AConvertedToolKeepsTheOldToolRecords) {
   const auto read = objects_of<Orv::CUTTER>();
   ASSERT_EQ(read.size(), 1u) << text;
   EXPECT_EQ(read[0]->old_records_, taken) << text;
+}
+
+// The tool records of many codes read in time linear in the codes, and a code given
+// twice is found however far apart the two are.
+TEST(CamSaved, ToolRecordsOfManyCodesReadInLinearTime) {
+  using zjhost::saved::json;
+  // Codes and integers only: no link or text to translate.
+  struct PlainCodec : zjhost::saved::Codec {
+    json link(tag_t t) const override { return json{{"tag", t}}; }
+    tag_t tag(const json&) const override { return NULL_TAG; }
+    json text(const std::string& s) const override { return s; }
+    std::string text(const json& j) const override { return j.get<std::string>(); }
+  } codec;
+  constexpr int kCodes = 60000;
+  zjhost::text_form::read(R"({"version": 48, "entities": [{"id": 1, "type": 109, "class": "Orv::CUTTER"}]})");
+  const auto tools = objects_of<Orv::CUTTER>();
+  ASSERT_EQ(tools.size(), 1u);
+  const zjhost::saved::Member* member = zjhost::saved::find_member(zjhost::saved::Scope::item, "cam_tool_records");
+  ASSERT_NE(member, nullptr);
+  json codes = json::array();
+  for (int i = 0; i < kCodes; ++i) codes.push_back(json{{"code", i}, {"records", json::array({json::array({i})})}});
+  const auto start = std::chrono::steady_clock::now();
+  member->read(tools[0]->GetTag(), codes, codec);
+  ASSERT_EQ(tools[0]->old_records_.size(), static_cast<std::size_t>(kCodes));
+  EXPECT_EQ(tools[0]->old_records_.back().first, kCodes - 1);
+  codes.push_back(json{{"code", 0}, {"records", json::array({json::array({1})})}});
+  try {
+    member->read(tools[0]->GetTag(), codes, codec);
+    ADD_FAILURE() << "accepted";
+  } catch (const zjhost::saved::BadValue& e) {
+    EXPECT_STREQ(e.what(), "record code 0 is given twice");
+  }
+  // Under the sanitizers a search of the codes read for each code takes minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 // A value on an object of the wrong kind, of the wrong form or linking to the wrong

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <set>
@@ -601,6 +602,36 @@ TEST(RmLinks, RecordsRestoredWithoutTheirMirrorNameNoDeletedEntity) {
     }
     EXPECT_EQ(LinkRecords(g, back), c.on_g(e, g));
     ExpectLinksPaired({e, f, g});
+  }
+}
+
+// An entity that one record names in many elements goes in time linear in them,
+// whether each element is paired with a back-reference or was stored without its
+// mirror: every element naming it becomes the null tag, the others stay paired.
+TEST(RmLinks, AnEntityNamedManyTimesByOneRecordGoesInLinearTime) {
+  constexpr int kNamed = 60000;
+  const int fwd = 0x14035323, back = 0x34015321;
+  for (bool paired : {true, false}) {
+    SCOPED_TRACE(paired ? "elements paired with back-references" : "elements stored without their mirror");
+    PartBuilder b;
+    b.workPart().entity(60, 1).as("e").entity(60, 2).as("f").entity(62).as("g");
+    const tag_t e = b.tag("e"), f = b.tag("f"), g = b.tag("g");
+    zjhost::rm::Record r;
+    std::vector<Element> named(kNamed, Element::Tag(f));
+    named.push_back(Element::Tag(g));
+    r.elements = named;
+    r.partner = back;
+    zjhost::rm::add_record(e, fwd, r, paired);
+    if (!paired) zjhost::rm::add_record(g, back, zjhost::rm::Record{{Element::Tag(e)}, fwd}, false);
+    const auto start = std::chrono::steady_clock::now();
+    UPDATE_log_entity_to_delete(f);
+    UPDATE_do_update();
+    // Under the sanitizers a walk of the record's ends per element takes minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    std::vector<tag_t> left(kNamed, NULL_TAG);
+    left.push_back(g);
+    EXPECT_EQ(LinkRecords(e, fwd), std::vector<std::vector<tag_t>>{left});
+    ExpectLinksPaired({e, g});
   }
 }
 

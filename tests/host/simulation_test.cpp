@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zjhost/expressions.h"
@@ -148,6 +150,98 @@ TEST_F(HostSimulation, DeletedConstraintsAndRemovedDesignVariablesLeaveTheirMast
     OM_ask_tags(m, variables, 0, 1, &left);
     EXPECT_EQ(left, stays);
   }
+}
+
+// Deleting the constraints and removing the design variables of a master one by one
+// costs time linear in their number; the master's other entries stay, and what refers
+// to what is answered as before: the entries left name the master as their holder, a
+// variable the master also holds in another list keeps it until it leaves that list,
+// and a list the master is given afterwards is found.
+TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinearTime) {
+  constexpr int kMany = 6000;
+  const Orv::OM::AttributeId variables = zjhost::attribute_id("Orv::SFEM_object", "design_variables");
+  const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+  zjhost::sim::set_master(part_, master);
+  Object* m = TAG_ask_pointer_of_tag(master);
+  std::vector<Object*> constraints;
+  std::vector<tag_t> design;
+  for (int i = 0; i < kMany; ++i) {
+    constraints.push_back(OM_create_object(Orv::SFEM_constraintClassId));
+    design.push_back(OM_create_object(Orv::SFEM_des_varClassId)->GetTag());
+  }
+  Object* kept = OM_create_object(Orv::SFEM_constraintClassId);
+  constraints.push_back(kept);
+  OM_set_array_length(m, Orv::ATT_constraints__SFEM6874, kMany + 1, nullptr, nullptr);
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, kMany + 1, constraints.data());
+  const tag_t twice = OM_create_object(Orv::SFEM_des_varClassId)->GetTag();
+  design.push_back(twice);
+  zjhost::sim::set_design_variables(master, design);
+  OM_set_tag(m, Orv::ATT_language__SFEM3544, twice);  // a cell beside the lists
+  const auto holders = [](tag_t t) {
+    int count = 0;
+    tag_t* tags = nullptr;
+    OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(t), 0, &count, &tags);
+    std::vector<tag_t> out(tags, tags + count);
+    SM_free(tags);
+    return out;
+  };
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMany; ++i) {
+    SFOM_delete_dc(constraints[static_cast<std::size_t>(i)]->GetTag());
+    SFOM_remove_des_var(design[static_cast<std::size_t>(i)]);
+  }
+  // Under the sanitizers indexing the whole master again at each deletion takes minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+  EXPECT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), 1);
+  EXPECT_EQ(OM_ask_array_length(m, variables), 1);
+  EXPECT_EQ(holders(kept->GetTag()), std::vector<tag_t>{master});
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});
+  zjhost::sim::set_design_variables(master, {});
+  EXPECT_EQ(holders(twice), std::vector<tag_t>{master});  // still its language cell
+  OM_set_tag(m, Orv::ATT_language__SFEM3544, NULL_TAG);
+  EXPECT_TRUE(holders(twice).empty());
+  Object* later = OM_create_object(Orv::SFEM_constraintClassId);
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 1, &later);
+  EXPECT_EQ(holders(later->GetTag()), std::vector<tag_t>{master});
+  EXPECT_TRUE(holders(kept->GetTag()).empty());
+}
+
+// A language is found by its name, the first made of two of one name, among the
+// languages alive now: one deleted is not found, nor one that took another class, and
+// one that became a language, or is of a class under it, is. Among many other objects
+// each look-up costs what the languages hold.
+TEST_F(HostSimulation, LanguagesAreFoundByNameWhateverElseTheSessionHolds) {
+  constexpr int kOthers = 100000, kLookUps = 2000;
+  for (int i = 0; i < kOthers; ++i) OM_create_object(Orv::SFEM_nodeClassId);
+  const Orv::OM::ClassId under =
+      zjhost::register_host_class("Test::OwnLanguage", zjhost::class_name(Orv::SFEM_FEA_LanguageClassId));
+  const auto named = [](Orv::OM::ClassId cls, const char* name) {
+    Object* o = OM_create_object(cls);
+    OM_set_string(o, Orv::ATT_name__SFEM8887, name);
+    return o;
+  };
+  Object* first = named(Orv::SFEM_FEA_LanguageClassId, "A");
+  Object* second = named(Orv::SFEM_FEA_LanguageClassId, "A");
+  Object* deleted = named(Orv::SFEM_FEA_LanguageClassId, "B");
+  Object* moved_out = named(Orv::SFEM_FEA_LanguageClassId, "C");
+  Object* moved_in = named(Orv::SFEM_nodeClassId, "D");
+  Object* own = named(under, "E");
+  OM_delete_object(deleted);
+  zjhost::set_object_class(moved_out, Orv::SFEM_nodeClassId);
+  zjhost::set_object_class(moved_in, Orv::SFEM_FEA_LanguageClassId);
+  const std::pair<const char*, tag_t> expected[] = {
+      {"A", first->GetTag()}, {"B", NULL_TAG}, {"C", NULL_TAG}, {"D", moved_in->GetTag()}, {"E", own->GetTag()}};
+  for (const auto& [name, language] : expected) EXPECT_EQ(SFOM_LANG_locate_anl_lang(name), language) << name;
+  OM_delete_object(first);
+  EXPECT_EQ(SFOM_LANG_locate_anl_lang("A"), second->GetTag());
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kLookUps; ++i) ASSERT_EQ(SFOM_LANG_locate_anl_lang("E"), own->GetTag());
+  // Under the sanitizers a walk of every object per look-up takes most of a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 // A property takes with it only a value object that it alone holds. Whatever else its

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -385,10 +386,11 @@ using zjhost::saved::json;
        auto* tool = dynamic_cast<Orv::CUTTER*>(zjhost::object_of_tag(t));
        if (tool == nullptr) throw BadValue("belongs to a tool");
        std::vector<std::pair<int, std::vector<zjhost::rm::ElementList>>> codes;
+       std::unordered_set<int> seen;
        for (const json& entry : zjhost::saved::as_list(v, 0, "tool records")) {
          zjhost::saved::as_object(entry, {"code", "records"}, "the records of a code");
          const int code = zjhost::saved::as_int(zjhost::saved::need(entry, "code", "the records of a code"), "a code");
-         if (std::any_of(codes.begin(), codes.end(), [code](const auto& k) { return k.first == code; }))
+         if (!seen.insert(code).second)
            throw BadValue("record code " + std::to_string(code) + " is given twice");
          const json& list = zjhost::saved::as_list(zjhost::saved::need(entry, "records", "the records of a code"), 0,
                                                    "the records of a code");

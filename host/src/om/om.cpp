@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "place_pool.h"
 #include "tag_rows.h"
 #include "tag_flags.h"
+#include "family_services.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/saved_state.h"
@@ -289,7 +291,16 @@ struct World {
   NameIndex names;
   std::vector<tag_t> roots;
   std::vector<tag_t> undo;
+  // Tags by the class they were given (index: the class id; 0 for an id beyond the
+  // table), in the order given. An entry whose object went or took another class since
+  // is dropped when its class is next asked for.
+  std::vector<std::vector<tag_t>> by_class;
 };
+
+constexpr std::size_t kClassTable = std::size_t{1} << 16;
+std::size_t class_row(ClassId cls) {
+  return cls > 0 && static_cast<std::size_t>(cls) < kClassTable ? static_cast<std::size_t>(cls) : 0;
+}
 
 World& world() {
   // Never destroyed, so objects built by a plug-in are not destroyed after it unloads.
@@ -331,10 +342,18 @@ void forget_name(tag_t tag) {
   for (auto* listener : name_release_listeners()) listener(name);
 }
 
+void note_class(tag_t tag, ClassId cls) {
+  World& w = world();
+  const std::size_t row = class_row(cls);
+  if (w.by_class.size() <= row) w.by_class.resize(row + 1);
+  w.by_class[row].push_back(tag);
+}
+
 tag_t enroll(Object* object, ClassId cls, Owner owner, void* memory) {
   World& w = world();
   auto tag = static_cast<tag_t>(w.slots.size());
   w.slots.emplace_back() = Slot{object, memory, owner, !object->stub_, cls};
+  note_class(tag, cls);
   note_pointer(object, tag);
   object->tag_ = tag;
   object->class_id_ = cls;
@@ -358,8 +377,45 @@ void dispose(const Slot& slot) {
 // may have been written are listed and indexed again before the next question, so
 // the index costs nothing per write and a question costs what its answer holds.
 // ---------------------------------------------------------------------------
+// The objects holding one key. Most keys have a single holder, kept in place: a
+// large session then allocates no set per key.
+class Holders {
+ public:
+  void insert(Object* o) {
+    if (many_) {
+      many_->insert(o);
+    } else if (one_ == nullptr || one_ == o) {
+      one_ = o;
+    } else {
+      many_ = std::make_unique<std::unordered_set<Object*>>();
+      many_->insert(one_);
+      many_->insert(o);
+      one_ = nullptr;
+    }
+  }
+  void erase(Object* o) {
+    if (many_)
+      many_->erase(o);
+    else if (one_ == o)
+      one_ = nullptr;
+  }
+  bool empty() const { return many_ ? many_->empty() : one_ == nullptr; }
+  template <class F>
+  void each(F f) const {
+    if (many_) {
+      for (Object* o : *many_) f(o);
+    } else if (one_ != nullptr) {
+      f(one_);
+    }
+  }
+
+ private:
+  Object* one_ = nullptr;
+  std::unique_ptr<std::unordered_set<Object*>> many_;
+};
+
 struct ReferenceIndex {
-  std::unordered_map<std::uint64_t, std::unordered_set<Object*>> holders;
+  std::unordered_map<std::uint64_t, Holders> holders;
   std::vector<Object*> written;  // null where a listed object went away
 };
 
@@ -380,11 +436,16 @@ void unindex(Object* object) {
   object->attributes_.indexed_.clear();
 }
 
+// Indexes the object's references again. Most writes change no reference: only the
+// keys it gained or lost touch the index, which a large session holds far apart.
 void reindex(Object* object) {
-  unindex(object);
   object->attributes_.written_at_ = -1;
-  if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) return;  // not (or no longer) enrolled
-  std::vector<std::uint64_t>& keys = object->attributes_.indexed_;
+  if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) {  // not (or no longer) enrolled
+    unindex(object);
+    return;
+  }
+  static auto& keys = *new std::vector<std::uint64_t>;  // reused: indexing allocates nothing
+  keys.clear();
   const Orv::OM::AttributeCells& cells = object->attributes_;
   for (const auto& cell : cells) {
     const AttributeValue& v = cell.second;
@@ -399,7 +460,28 @@ void reindex(Object* object) {
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  for (std::uint64_t key : keys) reference_index().holders[key].insert(object);
+  std::vector<std::uint64_t>& indexed = object->attributes_.indexed_;
+  if (keys == indexed) return;
+  // Both sorted: a key only in the old list is lost, one only in the new gained.
+  auto& holders = reference_index().holders;
+  auto lost = [&](std::uint64_t key) {
+    auto it = holders.find(key);
+    if (it == holders.end()) return;
+    it->second.erase(object);
+    if (it->second.empty()) holders.erase(it);
+  };
+  std::size_t i = 0, j = 0;
+  while (i < indexed.size() || j < keys.size()) {
+    if (j == keys.size() || (i < indexed.size() && indexed[i] < keys[j])) {
+      lost(indexed[i++]);
+    } else if (i == indexed.size() || keys[j] < indexed[i]) {
+      holders[keys[j++]].insert(object);
+    } else {
+      ++i;
+      ++j;
+    }
+  }
+  indexed.assign(keys.begin(), keys.end());
 }
 
 void bring_index_up_to_date() {
@@ -442,6 +524,7 @@ void reset_om() {
       if (tag_t* pooled = zjhost::detail::pooled_tag_slot(slots[t].object)) *pooled = NULL_TAG;
   w.names.clear();
   w.roots.clear();
+  w.by_class.clear();
   w.undo.clear();
   for (std::size_t t = slots.size(); t-- > 0;) dispose(slots[t]);
 }
@@ -878,6 +961,67 @@ void OM_flatten_set(Orv::OM::TagSet* set, int* count, tag_t** tags) {
   zjhost::detail::hand_out(set->members, count, tags);
 }
 
+namespace zjhost::om {
+bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
+  Orv::OM::AttributeCells& cells = holder->attributes_;
+  const Orv::OM::AttributeCells& read = cells;  // reads list nothing
+  auto cell = read.find(att);
+  if (cell == read.end()) return false;
+  const auto* list = std::get_if<std::vector<tag_t>>(&cell->second);
+  if (list == nullptr || std::find(list->begin(), list->end(), tag) == list->end()) return false;
+  const bool current = cells.written_at_ < 0;  // its index entries are those of its cells
+  auto& tags = std::get<std::vector<tag_t>>(cells.at(att));
+  tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+  if (!current) return true;  // indexed again before the next question
+  // Only the tag's entry can have changed: the holder leaves the written list again,
+  // and the tag's entry when none of its other cells names the tag.
+  ReferenceIndex& index = reference_index();
+  index.written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
+  if (static_cast<std::size_t>(cells.written_at_) + 1 == index.written.size()) index.written.pop_back();
+  cells.written_at_ = -1;
+  for (const auto& [id, value] : read) {
+    if (id == att) continue;
+    if (const auto* one = std::get_if<tag_t>(&value); one != nullptr && *one == tag) return true;
+    if (const auto* many = std::get_if<std::vector<tag_t>>(&value))
+      if (std::find(many->begin(), many->end(), tag) != many->end()) return true;
+  }
+  const std::uint64_t key = tag_key(tag);
+  std::vector<std::uint64_t>& keys = cells.indexed_;
+  auto pos = std::lower_bound(keys.begin(), keys.end(), key);
+  if (pos == keys.end() || *pos != key) return true;
+  keys.erase(pos);
+  auto holders = index.holders.find(key);
+  if (holders != index.holders.end()) {
+    holders->second.erase(holder);
+    if (holders->second.empty()) index.holders.erase(holders);
+  }
+  return true;
+}
+}  // namespace zjhost::om
+
+namespace zjhost::om {
+std::vector<tag_t> objects_of_class(ClassId cls) {
+  World& w = world();
+  std::vector<tag_t> found;
+  for (std::size_t row = 0; row < w.by_class.size(); ++row) {
+    std::vector<tag_t>& tags = w.by_class[row];
+    if (tags.empty() || (row != 0 && !is_sub_class(static_cast<ClassId>(row), cls))) continue;
+    auto kept = tags.begin();
+    for (tag_t t : tags) {
+      const Slot& slot = w.slots[t];
+      if (slot.object == nullptr || class_row(slot.cls) != row) continue;  // went, or took another class
+      *kept++ = t;
+      if (row != 0 || is_sub_class(slot.cls, cls)) found.push_back(t);
+    }
+    tags.erase(kept, tags.end());
+  }
+  // An object given its class again is listed twice.
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+}  // namespace zjhost::om
+
 namespace zjhost {
 std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {
   bring_index_up_to_date();
@@ -886,8 +1030,9 @@ std::vector<tag_t> referencing_top_objects(const Object* object, ClassId cls) {
   for (std::uint64_t key : {tag_key(object->tag_), pointer_key(object)}) {
     auto it = holders.find(key);
     if (it == holders.end()) continue;
-    for (const Object* holder : it->second)
+    it->second.each([&](const Object* holder) {
       if (holder != object && (cls == 0 || is_sub_class(holder->class_id_, cls))) found.push_back(holder->tag_);
+    });
   }
   // In creation (tag) order, each holder once.
   std::sort(found.begin(), found.end());
@@ -1093,7 +1238,10 @@ void set_object_class(Object* object, ClassId cls) {
   if (object == nullptr) return;
   object->class_id_ = cls;
   auto& slots = world().slots;
-  if (object->tag_ < slots.size() && slots[object->tag_].object == object) slots[object->tag_].cls = cls;
+  if (object->tag_ < slots.size() && slots[object->tag_].object == object) {
+    slots[object->tag_].cls = cls;
+    note_class(object->tag_, cls);
+  }
 }
 
 void add_name_release_listener(void (*listener)(const std::string& name)) {

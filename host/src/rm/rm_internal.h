@@ -81,6 +81,7 @@ struct LinkEnd {
   std::uint32_t elem = 0;
   std::uint32_t mate = 0;
   std::uint32_t next = 0;  // the next end of the same record
+  std::uint32_t prev = 0;  // the one before it (0: the record's first)
   bool back = false;
   bool waiting = false;    // listed in Store::waiting under (owner, code, target, partner)
   tag_t target = NULL_TAG; // the tag of a waiting end and its record's partner

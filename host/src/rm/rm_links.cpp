@@ -7,6 +7,7 @@
 // positions (settle), so removing many links to one target costs constant time each.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "rm_internal.h"
 #include "zjhost/system.h"
@@ -25,7 +26,7 @@ std::uint32_t new_end(tag_t owner, int code, std::size_t slot, std::size_t elem,
     id = static_cast<std::uint32_t>(s.ends.size());
     s.ends.emplace_back();
   }
-  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, 0, back,
+  s.ends[id] = LinkEnd{owner, code, static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(elem), 0, 0, 0, back,
                        false, NULL_TAG, 0};
   return id;
 }
@@ -41,8 +42,9 @@ void free_end(std::uint32_t id) {
   if (le.waiting) {
     auto it = s.waiting.find(wait_key(le.owner, le.code, le.target, le.partner));
     if (it != s.waiting.end()) {
-      auto pos = std::find(it->second.begin(), it->second.end(), id);
-      if (pos != it->second.end()) it->second.erase(pos);
+      // From the back: a record's ends go newest first, and its newest wait last.
+      auto pos = std::find(it->second.rbegin(), it->second.rend(), id);
+      if (pos != it->second.rend()) it->second.erase(std::next(pos).base());
       if (it->second.empty()) s.waiting.erase(it);
     }
   }
@@ -50,10 +52,14 @@ void free_end(std::uint32_t id) {
   s.free_ends.push_back(id);
 }
 
-// A record's link ends form a list through LinkEnd::next from Record::ends_ (a
-// record holds few tags, so a walk of it is short).
+// A record's link ends form a list through LinkEnd::next from Record::ends_, and
+// back through LinkEnd::prev, so that one end leaves it in constant time however
+// many tags the record holds.
 void set_end(Record& r, std::uint32_t id) {
-  store().ends[id].next = r.ends_;
+  Store& s = store();
+  s.ends[id].next = r.ends_;
+  s.ends[id].prev = 0;
+  if (r.ends_ != 0) s.ends[r.ends_].prev = id;
   r.ends_ = id;
 }
 
@@ -64,11 +70,18 @@ std::uint32_t end_of(const Record& r, std::size_t elem) {
   return 0;
 }
 
+// Takes the end out of its record's list.
 void unlist(Record& r, std::uint32_t id) {
   Store& s = store();
-  std::uint32_t* p = &r.ends_;
-  while (*p != 0 && *p != id) p = &s.ends[*p].next;
-  if (*p != 0) *p = s.ends[id].next;
+  const std::uint32_t before = s.ends[id].prev, after = s.ends[id].next;
+  if (before != 0)
+    s.ends[before].next = after;
+  else if (r.ends_ == id)
+    r.ends_ = after;
+  else
+    return;
+  if (after != 0) s.ends[after].prev = before;
+  s.ends[id].next = s.ends[id].prev = 0;
 }
 
 }  // namespace
@@ -102,7 +115,7 @@ void release_ends(Entity& e, Record& r, bool entity_going) {
   Store& s = store();
   while (r.ends_ != 0) {
     std::uint32_t id = r.ends_;
-    r.ends_ = s.ends[id].next;
+    unlist(r, id);
     std::uint32_t m = s.ends[id].mate;
     bool back = s.ends[id].back;
     free_end(id);
@@ -120,10 +133,13 @@ void release_ends(Entity& e, Record& r, bool entity_going) {
 // becomes the null tag in place (its mirror would have been stored later).
 void release_waiting_on(tag_t target) {
   Store& s = store();
+  // The ends waiting on the target leave the waiting lists at once, so that freeing
+  // each of them below searches no list.
   std::vector<std::uint32_t> ids;
-  for (auto it = s.waiting.lower_bound(WaitKey{target, 0, 0, 0}); it != s.waiting.end() && it->first[0] == target;
-       ++it)
-    ids.insert(ids.end(), it->second.begin(), it->second.end());
+  auto first = s.waiting.lower_bound(WaitKey{target, 0, 0, 0}), last = first;
+  for (; last != s.waiting.end() && last->first[0] == target; ++last)
+    ids.insert(ids.end(), last->second.begin(), last->second.end());
+  s.waiting.erase(first, last);
   for (std::uint32_t id : ids) {
     const LinkEnd& le = s.ends[id];
     if (!le.waiting || le.target != target) continue;  // went with a record removed before it

@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "om/family_services.h"
 #include "system/hand_out.h"
 #include "simulation_internal.h"
 #include "zjhost/part.h"
@@ -410,12 +411,13 @@ void delete_object(tag_t tag) {
 void remove_from_list(tag_t holder, const AttributeId& att, tag_t tag) {
   Object* o = zjhost::object_of_tag(holder);
   if (o == nullptr) return;
-  auto it = o->attributes_.find(att.id);
-  if (it == o->attributes_.end()) return;
-  if (auto* t = std::get_if<std::vector<tag_t>>(&it->second)) {
+  const Object& read = *o;
+  auto it = read.attributes_.find(att.id);
+  if (it == read.attributes_.end()) return;
+  if (const auto* t = std::get_if<std::vector<tag_t>>(&it->second)) {
     if (std::find(t->begin(), t->end(), tag) == t->end()) return;
     if ((o->stateFlags & Object::kLogged) == 0) OM__log(o);
-    t->erase(std::remove(t->begin(), t->end(), tag), t->end());
+    zjhost::om::remove_from_tag_list(o, att.id, tag);
   }
 }
 
@@ -465,9 +467,9 @@ tag_t SFOM_LANG_locate_anl_lang(const char* name) {
   if (name == nullptr) return NULL_TAG;
   // The key of the current language.
   if (std::strcmp(name, "Current Lang.  ") == 0) return zjhost::sim::detail::current_language();
-  for (tag_t t : zjhost::all_object_tags()) {
+  for (tag_t t : zjhost::om::objects_of_class(SFEM_FEA_LanguageClassId)) {
     const Object* o = zjhost::object_of_tag(t);
-    if (o == nullptr || !OM_IsSubClass(o->class_id_, SFEM_FEA_LanguageClassId)) continue;
+    if (o == nullptr) continue;
     auto it = o->attributes_.find(ATT_name__SFEM8887.id);
     if (it == o->attributes_.end()) continue;
     if (auto* s = std::get_if<std::string>(&it->second); s != nullptr && *s == name) return t;
