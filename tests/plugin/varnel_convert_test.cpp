@@ -208,7 +208,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
     EXPECT_EQ(line_count(r.err), 1) << r.err;
     for (const std::string& word : c.words) EXPECT_NE(r.err.find(word), std::string::npos) << word << "\n" << r.err;
     EXPECT_TRUE(r.out.empty());
-    if (!log.empty()) EXPECT_EQ(slurp(scratch("log")).find("json.exception"), std::string::npos) << r.err;
+    if (!log.empty()) {
+      EXPECT_EQ(slurp(scratch("log")).find("json.exception"), std::string::npos) << r.err;
+    }
   }
   // Nothing was written over what the runs read, and nothing was written twice.
   EXPECT_EQ(slurp(same), slurp(sample_json));
