@@ -424,15 +424,17 @@ ReferenceIndex& reference_index() {
   return *index;
 }
 
+// The object no longer holds the key; a key nobody holds leaves the index.
+void drop_holder(std::uint64_t key, Object* object) {
+  auto& holders = reference_index().holders;
+  auto it = holders.find(key);
+  if (it == holders.end()) return;
+  it->second.erase(object);
+  if (it->second.empty()) holders.erase(it);
+}
 
 void unindex(Object* object) {
-  ReferenceIndex& index = reference_index();
-  for (std::uint64_t key : object->attributes_.indexed_) {
-    auto it = index.holders.find(key);
-    if (it == index.holders.end()) continue;
-    it->second.erase(object);
-    if (it->second.empty()) index.holders.erase(it);
-  }
+  for (std::uint64_t key : object->attributes_.indexed_) drop_holder(key, object);
   object->attributes_.indexed_.clear();
 }
 
@@ -464,16 +466,10 @@ void reindex(Object* object) {
   if (keys == indexed) return;
   // Both sorted: a key only in the old list is lost, one only in the new gained.
   auto& holders = reference_index().holders;
-  auto lost = [&](std::uint64_t key) {
-    auto it = holders.find(key);
-    if (it == holders.end()) return;
-    it->second.erase(object);
-    if (it->second.empty()) holders.erase(it);
-  };
   std::size_t i = 0, j = 0;
   while (i < indexed.size() || j < keys.size()) {
     if (j == keys.size() || (i < indexed.size() && indexed[i] < keys[j])) {
-      lost(indexed[i++]);
+      drop_holder(indexed[i++], object);
     } else if (i == indexed.size() || keys[j] < indexed[i]) {
       holders[keys[j++]].insert(object);
     } else {
@@ -990,16 +986,10 @@ bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
   auto pos = std::lower_bound(keys.begin(), keys.end(), key);
   if (pos == keys.end() || *pos != key) return true;
   keys.erase(pos);
-  auto holders = index.holders.find(key);
-  if (holders != index.holders.end()) {
-    holders->second.erase(holder);
-    if (holders->second.empty()) index.holders.erase(holders);
-  }
+  drop_holder(key, holder);
   return true;
 }
-}  // namespace zjhost::om
 
-namespace zjhost::om {
 std::vector<tag_t> objects_of_class(ClassId cls) {
   World& w = world();
   std::vector<tag_t> found;
