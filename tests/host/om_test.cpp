@@ -160,6 +160,43 @@ TEST(OmObjects, FailedAllocationLeavesNothingHalfMade) {
   EXPECT_EQ(OM_create_object(WidgetClassId)->GetTag(), 1u);
 }
 
+
+// Blocks of C++ memory of every size, small (pooled) and large, are whole (the
+// sanitizer build checks each byte written) and go back once; a pointer not handed
+// out, one given back already, or one inside a block is refused. Objects made one
+// after another, and their tags found from their addresses, follow deletions and
+// the reuse of their places.
+TEST(OmObjects, CppMemoryBlocksGoBackOnceAndObjectsKeepTheirTags) {
+  std::vector<void*> blocks;
+  for (std::size_t size : {0, 1, 15, 16, 17, 100, 495, 496, 511, 512, 513, 4096}) {
+    void* b = Orv::Memory::CppMemory::allocate(size);
+    ASSERT_NE(b, nullptr) << size;
+    std::fill_n(static_cast<unsigned char*>(b), size, static_cast<unsigned char>(size));
+    blocks.push_back(b);
+  }
+  int local = 0;
+  EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(&local); }), zjhost::kStrictUnknownPointer);
+  EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(static_cast<char*>(blocks[5]) + 16); }),
+            zjhost::kStrictUnknownPointer);
+  for (void* b : blocks) EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(b); }), 0);
+  for (void* b : blocks)
+    EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(b); }), zjhost::kStrictUnknownPointer);
+
+  std::vector<Object*> made;
+  for (int i = 0; i < 3000; ++i) made.push_back(OM_create_object(WidgetClassId));
+  for (std::size_t i = 0; i < made.size(); i += 2) OM_delete_object(made[i]);
+  for (std::size_t i = 0; i < made.size(); i += 2) made[i] = OM_create_object(WidgetClassId);  // in the freed places
+  for (Object* o : made) {
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(zjhost::tag_of_pointer(o), o->GetTag());
+    EXPECT_EQ(TAG_ask_pointer_of_tag(o->GetTag()), o);
+  }
+  // An object deleted: its address names no object, and freeing its memory again is refused.
+  Object* gone = made.back();
+  OM_delete_object(gone);
+  EXPECT_EQ(zjhost::tag_of_pointer(gone), NULL_TAG);
+  EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(gone); }), zjhost::kStrictUnknownPointer);
+}
 TEST(OmObjects, StubsAreObjectsNotLoaded) {
   tag_t stub = zjhost::make_stub("/parts/other.prt");
   Object* holder = OM_create_object(WidgetClassId);

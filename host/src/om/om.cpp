@@ -152,12 +152,53 @@ bool is_sub_class(ClassId cls, ClassId parent) {
 // ---------------------------------------------------------------------------
 // Storage of CppMemory (kept across resets: plug-in registrants live in it).
 // ---------------------------------------------------------------------------
-// The blocks handed out, by address (value 1).
+// Blocks of up to kPooledBytes come from place pools, one per 16 bytes of size: the
+// objects a conversion makes one after another lie together, and a pooled object's
+// tag is kept in its pool's block. Larger blocks come from the heap and are listed
+// by address (value 1), so that a pointer not handed out is refused either way.
+constexpr std::size_t kPooledBytes = 512;
+zjhost::detail::PlacePool* cpp_pool(std::size_t size) {
+  static auto* pools = new std::vector<zjhost::detail::PlacePool*>(kPooledBytes / 16, nullptr);  // never destroyed
+  zjhost::detail::PlacePool*& pool = (*pools)[(std::max<std::size_t>(size, 1) + 15) / 16 - 1];
+  if (pool == nullptr) pool = new zjhost::detail::PlacePool((std::max<std::size_t>(size, 1) + 15) / 16 * 16, true);
+  return pool;
+}
 zjhost::detail::FlatMap& cpp_blocks() {
   static auto* blocks = new zjhost::detail::FlatMap;
   return *blocks;
 }
 std::uint64_t block_key(const void* memory) { return reinterpret_cast<std::uintptr_t>(memory); }
+
+#ifdef ZJHOST_POOL_POISON
+constexpr std::size_t kRedZone = 16;  // a sanitizer sees the end of each place as out of bounds
+#else
+constexpr std::size_t kRedZone = 0;
+#endif
+
+void* take_block(std::size_t size) {
+  if (size + kRedZone <= kPooledBytes) {
+    zjhost::detail::PlacePool* pool = cpp_pool(size + kRedZone);
+    auto* place = static_cast<unsigned char*>(pool->take());
+    ZJHOST_POOL_HIDE(place + size, pool->place_size() - size);
+    return place;
+  }
+  void* memory = std::malloc(size);
+  if (memory != nullptr) cpp_blocks().set(block_key(memory), 1);
+  return memory;
+}
+
+// Gives back a block handed out; false for any other pointer.
+bool give_back_block(void* memory) {
+  if (const zjhost::detail::PoolBlock* b = zjhost::detail::pool_block_of(memory)) {
+    auto* pool = const_cast<zjhost::detail::PlacePool*>(b->pool);
+    if (pool == nullptr || !pool->taken(memory)) return false;
+    pool->give_back(memory);
+    return true;
+  }
+  if (!cpp_blocks().erase(block_key(memory))) return false;
+  std::free(memory);
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Objects, names, roots and undo entries of the current session.
@@ -625,8 +666,7 @@ void* ClassRegistrant::operator new(std::size_t size) noexcept {
 
 void ClassRegistrant::operator delete(void* memory) noexcept {
   // Storage misuse is reported, never thrown, from a deallocation.
-  if (memory == nullptr || !cpp_blocks().erase(block_key(memory))) return;
-  std::free(memory);
+  if (memory != nullptr) give_back_block(memory);
 }
 
 bool IsSubClass(ClassId cls, ClassId parent) {
@@ -683,18 +723,13 @@ namespace Orv::Memory {
 void* CppMemory::allocate(std::size_t size) {
   if (zjhost::enter("Orv::Memory::CppMemory::allocate", size)) return nullptr;
   if (zjhost::faults().allocation_fails()) return nullptr;
-  void* memory = std::malloc(size == 0 ? 1 : size);
-  if (memory != nullptr) cpp_blocks().set(block_key(memory), 1);
-  return memory;
+  return take_block(size);
 }
 
 void CppMemory::free(void* memory) {
   if (memory == nullptr) return;
-  if (!cpp_blocks().erase(block_key(memory))) {
+  if (!give_back_block(memory))
     zjhost::misuse(zjhost::kStrictUnknownPointer, "CppMemory::free of a pointer it did not hand out");
-    return;
-  }
-  std::free(memory);
 }
 
 }  // namespace Orv::Memory

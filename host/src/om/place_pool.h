@@ -31,11 +31,16 @@
 
 namespace zjhost::detail {
 
-// One block of a pool: its places and the tag of the object in each (0 none).
+class PlacePool;
+
+// One block of a pool: its places and the tag of the object in each (0 none); for a
+// pool that keeps them, whether each place is taken (1) or free (0).
 struct PoolBlock {
   unsigned char* base = nullptr;
   std::size_t place = 0;
   std::vector<tag_t> tags;
+  const PlacePool* pool = nullptr;
+  std::vector<unsigned char> taken;
 };
 
 // Blocks are aligned to kPoolBlockBytes, so an address names its block by its high
@@ -58,7 +63,9 @@ inline tag_t* pooled_tag_slot(const void* address) {
 
 class PlacePool {
  public:
-  explicit PlacePool(std::size_t place) : place_((place + 15) / 16 * 16), per_block_(kPoolBlockBytes / place_) {}
+  // A pool that keeps which places are taken answers `taken` for any address.
+  explicit PlacePool(std::size_t place, bool keeps_taken = false)
+      : place_((place + 15) / 16 * 16), per_block_(kPoolBlockBytes / place_), keeps_taken_(keeps_taken) {}
   PlacePool(const PlacePool&) = delete;
   PlacePool& operator=(const PlacePool&) = delete;
   std::size_t place_size() const { return place_; }
@@ -73,6 +80,8 @@ class PlacePool {
         last_->base = static_cast<unsigned char*>(::operator new(kPoolBlockBytes, std::align_val_t(kPoolBlockBytes)));
         last_->place = place_;
         last_->tags.assign(per_block_, NULL_TAG);
+        last_->pool = this;
+        if (keeps_taken_) last_->taken.assign(per_block_, 0);
         ZJHOST_POOL_HIDE(last_->base, kPoolBlockBytes);  // a sanitizer sees unused places as freed
         add_pool_block(last_);
         used_ = 0;
@@ -80,11 +89,21 @@ class PlacePool {
       place = last_->base + place_ * used_++;
     }
     ZJHOST_POOL_SHOW(place, place_);
+    if (keeps_taken_) mark(place, 1);
     return place;
   }
   void give_back(void* place) {
+    if (keeps_taken_) mark(place, 0);
     ZJHOST_POOL_HIDE(place, place_);
     free_.push_back(place);
+  }
+  // Whether `address` is the start of a place of this pool that is taken (a pool
+  // that keeps which are).
+  bool taken(const void* address) const {
+    const PoolBlock* b = pool_block_of(address);
+    if (b == nullptr || b->pool != this || b->taken.empty()) return false;
+    const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(address) - b->base);
+    return offset % place_ == 0 && offset / place_ < b->taken.size() && b->taken[offset / place_] != 0;
   }
 
  private:
@@ -93,6 +112,12 @@ class PlacePool {
   PoolBlock* last_ = nullptr;
   std::size_t used_ = 0;  // places taken in the last block
   std::vector<void*> free_;
+  bool keeps_taken_;
+
+  void mark(const void* place, unsigned char taken) {
+    PoolBlock* b = pool_block_of(place);
+    b->taken[static_cast<std::size_t>(static_cast<const unsigned char*>(place) - b->base) / place_] = taken;
+  }
 };
 
 }  // namespace zjhost::detail
