@@ -159,8 +159,9 @@ bool is_sub_class(ClassId cls, ClassId parent) {
 constexpr std::size_t kPooledBytes = 512;
 zjhost::detail::PlacePool* cpp_pool(std::size_t size) {
   static auto* pools = new std::vector<zjhost::detail::PlacePool*>(kPooledBytes / 16, nullptr);  // never destroyed
-  zjhost::detail::PlacePool*& pool = (*pools)[(std::max<std::size_t>(size, 1) + 15) / 16 - 1];
-  if (pool == nullptr) pool = new zjhost::detail::PlacePool((std::max<std::size_t>(size, 1) + 15) / 16 * 16, true);
+  const std::size_t row = (std::max<std::size_t>(size, 1) + 15) / 16 - 1;
+  zjhost::detail::PlacePool*& pool = (*pools)[row];
+  if (pool == nullptr) pool = new zjhost::detail::PlacePool((row + 1) * 16, true);
   return pool;
 }
 zjhost::detail::FlatMap& cpp_blocks() {
@@ -190,9 +191,9 @@ void* take_block(std::size_t size) {
 // Gives back a block handed out; false for any other pointer.
 bool give_back_block(void* memory) {
   if (const zjhost::detail::PoolBlock* b = zjhost::detail::pool_block_of(memory)) {
-    auto* pool = const_cast<zjhost::detail::PlacePool*>(b->pool);
-    if (pool == nullptr || !pool->taken(memory)) return false;
-    pool->give_back(memory);
+    // A place of another pool (the record manager's) was never handed out here.
+    if (!b->pool->taken(memory)) return false;
+    b->pool->give_back(memory);
     return true;
   }
   if (!cpp_blocks().erase(block_key(memory))) return false;

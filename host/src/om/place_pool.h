@@ -39,7 +39,7 @@ struct PoolBlock {
   unsigned char* base = nullptr;
   std::size_t place = 0;
   std::vector<tag_t> tags;
-  const PlacePool* pool = nullptr;
+  PlacePool* pool = nullptr;
   std::vector<unsigned char> taken;
 };
 
