@@ -100,6 +100,26 @@ TEST_F(V19, MeshersFourteenAndEightTakeTheirV19Properties) {
   EXPECT_EQ(property(five, -13).first, SFOM_FEM_VALUE_SCALAR);
 }
 
+TEST_F(V19, AFlagLinkedThroughRecordsKeepsItsSettingUnderItsNewNumber) {
+  // The form of parts before V17: the property is linked to its recipe and to its
+  // property name through records and carries no value type of its own; its value
+  // object is a scalar.
+  const tag_t r = recipe(5, 2);
+  const tag_t p = make(Orv::SFEM_generic_propertyClassId);
+  Object* value = OM_create_object(Orv::SFEM_scalar_valueClassId);
+  OM_set_real(value, Orv::ATT_value__SFEM1281, 0.0);
+  OM_set_pointer(obj(p), Orv::ATT_value__SFEM1281, value);
+  const tag_t name = make(Orv::SFEM_property_nameClassId);
+  OM_set_int(obj(name), Orv::ATT_internal_type__SFEM8696, -169);
+  link(r, 1805, p);
+  link(p, 1802, name);
+  EXPECT_EQ(property(r, -169), P(SFOM_FEM_VALUE_SCALAR, 0));
+  SFEM_convert_v19();
+  EXPECT_EQ(property(r, -180), P(SFOM_FEM_VALUE_SCALAR, 1));
+  EXPECT_EQ(property(r, -169).first, 0);
+  EXPECT_TRUE(zjhost::internal_errors().empty());
+}
+
 TEST_F(V19, MesherFifteenBecomesSeventeenOutsideTheHalvenorSuite) {
   zjhost::sim::set_default_property(-6, 0.25);
   const tag_t r = recipe(15, 3, {{-193, 1}, {-194, 4}});

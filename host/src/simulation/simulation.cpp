@@ -512,6 +512,20 @@ void SFOM_LANG_ask_property_descriptors(tag_t descriptor, int* count, tag_t** pr
 // ---------------------------------------------------------------------------
 // Properties
 // ---------------------------------------------------------------------------
+namespace {
+// The value type of a property that carries none of its own (one linked to its owner
+// through records, as parts before V17 keep them): the class of its value object tells
+// it. An integer value answers as an integer, whether the property was an enumeration
+// or not; no value object, or one of another class, answers 0.
+int value_type_of_class(const Object* value) {
+  if (value == nullptr) return 0;
+  if (OM_IsSubClass(value->class_id_, SFEM_scalar_valueClassId)) return SFOM_FEM_VALUE_SCALAR;
+  if (OM_IsSubClass(value->class_id_, SFEM_int_valueClassId)) return SFOM_FEM_VALUE_INT;
+  if (OM_IsSubClass(value->class_id_, SFEM_text_valueClassId)) return SFOM_FEM_VALUE_TEXT;
+  return 0;
+}
+}  // namespace
+
 tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, double* value, char** text,
                            char** text2, tag_t* expression) {
   if (type != nullptr) *type = 0;
@@ -554,12 +568,14 @@ tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, d
       match = i != nullptr && *i == key->id;
     }
     if (!match) continue;
-    auto vt = prop->attributes_.find(kValueType.id);
-    if (type != nullptr && vt != prop->attributes_.end()) *type = zjhost::cell_value<int>(vt->second, "SFOM_locate_property", kValueType.id);
     auto vp = prop->attributes_.find(ATT_value__SFEM1281.id);
     const Object* v = nullptr;
     if (vp != prop->attributes_.end())
       if (auto* ptr = std::get_if<void*>(&vp->second)) v = zjhost::object_of_tag(zjhost::tag_of_pointer(*ptr));
+    auto vt = prop->attributes_.find(kValueType.id);
+    if (type != nullptr)
+      *type = vt != prop->attributes_.end() ? zjhost::cell_value<int>(vt->second, "SFOM_locate_property", kValueType.id)
+                                            : value_type_of_class(v);
     if (v != nullptr) {
       auto val = v->attributes_.find(ATT_value__SFEM1281.id);
       if (val != v->attributes_.end()) {
