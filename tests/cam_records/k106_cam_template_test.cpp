@@ -134,6 +134,52 @@ TEST_F(Templates, AnEntityThatResolvesToNothingIsNotAdded) {
   EXPECT_EQ(zjhost::internal_errors().back().text, "Tag " + std::to_string(dead) + " resolve to NULL");
 }
 
+// What one operation's template set gets: entities by label and type, the followed
+// relationships between them, the sub-entities of some, and the members saved.
+struct SaveCase {
+  const char* what;
+  std::vector<std::pair<const char*, int>> entities;
+  std::vector<std::pair<const char*, std::vector<const char*>>> relationships;
+  std::vector<std::pair<const char*, std::vector<const char*>>> subs;
+  std::vector<const char*> saved;
+};
+
+TEST(TemplateSaves, WhatAnOperationTemplateSetGets) {
+  const SaveCase cases[] = {
+      {"a line passed over outside the set is followed once a sub-entity brings it in; what leads back ends",
+       {{"op1", 100}, {"x", RM_TYPE_LINE}, {"y", 125}, {"w", 125}, {"tool", 109}},
+       {{"op1", {"x", "y"}}, {"y", {"x"}}, {"x", {"w", "tool", "y"}}},
+       {{"y", {"x"}}},
+       {"op1", "y", "x", "w", "tool"}},
+      {"a line that never joins the set leads nowhere, however often it is met",
+       {{"op1", 100}, {"x", RM_TYPE_LINE}, {"y", 125}, {"w", 125}},
+       {{"op1", {"x", "y"}}, {"y", {"x"}}, {"x", {"w"}}},
+       {},
+       {"op1", "y"}},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartBuilder b;
+    b.workPart();
+    for (const auto& [label, type] : c.entities) b.entity(type).as(label);
+    b.build();
+    auto tags = [&b](const std::vector<const char*>& labels) {
+      std::vector<tag_t> out;
+      for (const char* l : labels) out.push_back(b.tag(l));
+      return out;
+    };
+    for (const auto& [from, to] : c.relationships) add_relationship(b.tag(from), zjhost::testing::rtc(592), 2, 1, tags(to));
+    for (const auto& [of, subs] : c.subs) zjhost::occ::set_sub_entities(b.tag(of), tags(subs));
+    tag_t set = zjhost::occ::create_reference_set(b.part(), 3);
+
+    K106_cam_save_to_template(b.tag("op1"), set);
+
+    EXPECT_EQ(zjhost::occ::members(set), tags(c.saved));
+    EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+    zjhost::testing::reset();
+  }
+}
+
 TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
   PartBuilder b;
   b.workPart();

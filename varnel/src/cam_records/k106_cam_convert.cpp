@@ -123,19 +123,22 @@ struct SaveStack {
 }  // namespace
 
 // Saves the entity and every CAM entity it depends on to an operation template set,
-// depth first in relationship order. Each entity is visited once per saved
-// operation, so relationships that lead back end there; the walk keeps its own
+// depth first in relationship order. The relationships of each entity are followed
+// once per saved operation, so relationships that lead back end there; an entity
+// passed over while outside the set is looked at again when met later, since it may
+// have joined the set meanwhile as a sub-entity of another. The walk keeps its own
 // stack, so a long chain of relationships needs no deeper call stack.
 void K106_cam_save_to_template(tag_t root, tag_t set) {
   MembershipScope membership;
-  varnel::cam::TagSet visited;
+  varnel::cam::TagSet followed_from;
   SaveStack stack;
   auto begin = [&](tag_t entity) {
-    if (!visited.insert(entity)) return;
+    if (followed_from.contains(entity)) return;
     if (!K106_cam_is_in_set(set, entity)) {
       if (!K106_cam_is_template_entity(entity)) return;
       K106_cam_add_to_set(set, entity);
     }
+    followed_from.insert(entity);
     stack.frames.emplace_back();
     stack.frames.back().entity = entity;
     RM_init_relationship_cycle(entity, &stack.frames.back().cycle);
