@@ -456,6 +456,49 @@ TEST_F(Qj5, PlanarMillEngageMethods) {
   }
 }
 
+TEST_F(Qj5, PlanarMillSwingOnTheFirstBoundaryFollowsTheSampleAndIndex306) {
+  // A planar mill whose swing sense comes from sampling its first boundary (279 = 2):
+  // engage method 4 keeps the swing angle when the sense is true and negates it
+  // otherwise. Its data carries 109 in the second pair form, as an old parameter set
+  // of the contour kind leaves it.
+  struct Case {
+    int i306, status;
+    bool sense;
+  };
+  const Case cases[] = {{1, 3, true}, {2, 3, false}, {2, 1, true}, {1, 1, false}, {0, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "306 = " << c.i306 << ", sample status " << c.status);
+    zjhost::testing::reset();
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* pm = cb.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    const tag_t geometry = cb.oldEntity(RM_TYPE_CAM_GEOMETRY, 3), member = cb.oldEntity(RM_TYPE_CAM_GEOMETRY, 0);
+    {
+      int code = zjhost::rm::rtc(1580), record = 0, at = 2, four = 4;
+      const int header[4] = {2, 1, 1, 1};
+      rm206(&member, &code, &record);
+      rm432(&member, &code, &record, &at, &four, header);
+    }
+    zjhost::cam::add_geom_list_record(geometry, member, 1, 1);
+    auto* data = dynamic_cast<Orv::PARAM*>(TAG_ask_pointer_of_tag(cb.data_of(pm)));
+    ASSERT_NE(data, nullptr);
+    const double pair[2] = {0.5, 0.25};
+    data->SetPair2(109, pair);
+    cb.supplier(pm, data);
+    cb.intValue(pm, 240, 4).intValue(pm, 241, 3).intValue(pm, 300, 3).intValue(pm, 279, 2).intValue(pm, 306, c.i306);
+    pm->SetTag(3003, geometry);
+    const double angles[2] = {30.0, 10.0};
+    pm->SetPair(246, angles);
+    pb.build();
+    zjhost::answers().push_int("MCHN_sample_one_bnd", c.status);
+    KQJ5_cam_convert();
+    EXPECT_DOUBLE_EQ(OPR_ask_ncm(pm, 0)->GetEngage()->AskReal(6105), c.sense ? 30.0 : -30.0);
+    EXPECT_TRUE(zjhost::error_table().empty());
+    EXPECT_EQ(zjhost::system_log(), "");
+  }
+}
+
 TEST_F(Qj5, PlanarMillVectorEngageIsFlippedForANegativeDistance) {
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
   b.build();

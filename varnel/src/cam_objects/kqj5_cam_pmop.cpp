@@ -106,9 +106,12 @@ bool flip_swing(Pmop& p) {
     BND_read(ring, p.first_boundary);
     double axis[3], matrix[9] = {};
     PMOP_ask_tool_axis(p.op, axis);
-    CamArray<double> m;
-    p.op->AskRealList(109, m.count_out(), m.out());
-    for (int i = 0; i < 9 && i < m.count(); ++i) matrix[i] = m[i];
+    // The operation's matrix parameter 109 is kept in the second pair form: so the
+    // generic operation data write it, and so does the contour block of an old
+    // parameter set of the contour kind, which a planar mill may carry as well. It is
+    // asked in that form, its two values leading the matrix and the rest zero; an
+    // operation without it samples with a zero matrix.
+    p.op->AskPair2(109, matrix);
     MCHN_sample_s data{};
     MCHN_init_sample_bnd_data(axis, matrix, &data);
     const int status = MCHN_sample_one_bnd(ring, &data, in(p.P, {5, 6}) ? -1 : 1);
