@@ -635,6 +635,53 @@ TEST(RmLinks, AnEntityNamedManyTimesByOneRecordGoesInLinearTime) {
   }
 }
 
+// Elements stored without their mirror wait for it oldest first, whichever record
+// they lie in: a record removed between others takes its elements out of the wait,
+// and a mirror stored afterwards pairs with the oldest element still waiting, so
+// removing that mirror nulls it.
+TEST(RmLinks, ElementsWaitingForTheirMirrorPairInTheOrderStored) {
+  const int fwd = 0x14035323, back = 0x34015321;
+  PartBuilder b;
+  b.workPart().entity(60, 1).as("e").entity(60, 2).as("f");
+  const tag_t e = b.tag("e"), f = b.tag("f");
+  for (int count : {2, 2, 2}) {
+    zjhost::rm::Record r;
+    r.elements = std::vector<Element>(static_cast<std::size_t>(count), Element::Tag(f));
+    r.partner = back;
+    zjhost::rm::add_record(e, fwd, r, false);
+  }
+  int second = 2;
+  rm310(&e, &fwd, &second);
+  for (int i = 0; i < 3; ++i) zjhost::rm::add_record(f, back, zjhost::rm::Record{{Element::Tag(e)}, fwd}, false);
+  int third = 3;
+  rm310(&f, &back, &third);
+  EXPECT_EQ(LinkRecords(e, fwd), (std::vector<std::vector<tag_t>>{{f, f}, {NULL_TAG, f}}));
+  EXPECT_EQ(LinkRecords(f, back), (std::vector<std::vector<tag_t>>{{e}, {e}}));
+}
+
+// An entity whose records name another many times, stored without their mirror, goes
+// in time linear in them however many records they lie in: each element leaves the
+// wait for its mirror without a search.
+TEST(RmLinks, AnEntityWhoseRecordsWaitForManyMirrorsGoesInLinearTime) {
+  constexpr std::size_t kPerRecord = 50000;
+  const int fwd = 0x14035323, back = 0x34015321;
+  PartBuilder b;
+  b.workPart().entity(60, 1).as("e").entity(60, 2).as("f");
+  const tag_t e = b.tag("e"), f = b.tag("f");
+  for (int i = 0; i < 2; ++i) {
+    zjhost::rm::Record r;
+    r.elements = std::vector<Element>(kPerRecord, Element::Tag(f));
+    r.partner = back;
+    zjhost::rm::add_record(e, fwd, r, false);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  UPDATE_log_entity_to_delete(e);
+  UPDATE_do_update();
+  // A search of the waiting elements per element took minutes under the sanitizers.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(RM_ask_entity_state(f), 3);
+}
+
 // ---------------------------------------------------------------------------
 // Entities and cycles
 // ---------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // How deep a part in the text form may nest: a text nested deeper than any shape the
 // writer gives is refused with one line while it is parsed, however deep it goes, and
-// the deepest shapes the writer gives read back.
+// the deepest shapes the writer gives read back. A long list or an object of many
+// members is parsed in one pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
@@ -80,6 +83,57 @@ TEST(TextFormNesting, AListOfManyObjectsIsReadInOnePass) {
     EXPECT_EQ(std::string(e.what()), "part: unknown member \"x\"");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// An object's members keep the order given, and a member named twice keeps its first
+// place and takes the value given last, in a small object as in one of many members,
+// whose members are found by name without a search: 200,000 members took minutes.
+TEST(TextFormNesting, AnObjectOfManyMembersKeepsTheirOrderAndReadsInOnePass) {
+  // The part's annotation settings: `count` members "s<i>": 0, those at a place of `at`
+  // given there instead.
+  auto part = [](std::size_t count, const std::map<std::size_t, std::string>& at) {
+    std::string text = R"({"version": 48, "annotation_settings": {)";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += ", ";
+      const auto given = at.find(i);
+      text += given != at.end() ? given->second : "\"s" + std::to_string(i) + "\": 0";
+    }
+    return text + "}}";
+  };
+  struct Case {
+    const char* name;
+    std::size_t count;
+    std::map<std::size_t, std::string> at;
+    std::string message;  // empty: read, setting s7 then holds 2.5
+  };
+  const Case cases[] = {
+      {"the members keep their order", 40, {{25, R"("b": "no")"}, {30, R"("a": "no")"}},
+       "annotation_settings: setting b is no number"},
+      {"twice, first among the first few", 40, {{3, R"("x": 0)"}, {25, R"("b": "no")"}, {35, R"("x": "no")"}},
+       "annotation_settings: setting x is no number"},
+      {"twice, first further on", 40, {{20, R"("x": 0)"}, {25, R"("b": "no")"}, {35, R"("x": "no")"}},
+       "annotation_settings: setting x is no number"},
+      {"twice, the last value sound", 40, {{20, R"("b": "no")"}, {30, R"("b": 1)"}, {35, R"("c": "no")"}},
+       "annotation_settings: setting c is no number"},
+      {"many members", 200000, {{150000, R"("b": "no")"}, {190000, R"("a": "no")"}, {199999, R"("s5": "no")"}},
+       "annotation_settings: setting s5 is no number"},
+      {"many members read", 200000, {{199999, R"("s7": 2.5)"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = part(c.count, c.at);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      const tag_t read = zjhost::text_form::read(text);
+      EXPECT_EQ(c.message, "") << "accepted";
+      const auto& settings = zjhost::annot::settings(read);
+      EXPECT_EQ(settings.size(), c.count - 1);
+      EXPECT_EQ(settings.count("s7") == 1 ? settings.at("s7") : 0.0, 2.5);
+    } catch (const zjhost::text_form::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
 }
 
 // The deepest shapes the writer gives lie eleven levels down: a record's complex record

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -86,10 +85,20 @@ struct LinkEnd {
   bool waiting = false;    // listed in Store::waiting under (owner, code, target, partner)
   tag_t target = NULL_TAG; // the tag of a waiting end and its record's partner
   int partner = 0;
+  std::uint32_t wait_next = 0;  // the next end waiting under the same key
+  std::uint32_t wait_prev = 0;  // the one before it (0: the first)
 };
 
 // Key of a restored link element waiting for its mirror: target, owner, code, partner.
 using WaitKey = std::array<std::uint32_t, 4>;
+
+// The ends waiting under one key, the oldest first, as a list through LinkEnd::wait_next
+// and back through LinkEnd::wait_prev: one end leaves it in constant time wherever it
+// stands.
+struct WaitList {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+};
 
 // Entities deleted in this session by tag (seq 0: not deleted), so that a cycle
 // continued from one, or a question about one, can be answered. Kept in blocks of
@@ -138,7 +147,7 @@ struct Store {
     return v;
   }();
   std::vector<std::uint32_t> free_ends;
-  std::map<WaitKey, std::deque<std::uint32_t>> waiting;
+  std::map<WaitKey, WaitList> waiting;
   std::vector<EntityPtr> by_tag;  // index = tag
   std::unordered_map<tag_t, std::unique_ptr<PartData>> parts;
   std::vector<tag_t> part_order;

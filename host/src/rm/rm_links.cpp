@@ -5,9 +5,7 @@
 // two records and nothing else. A removed record is marked dead in place (its slot
 // stays taken) and the dead records of an entity go when anything next reads its
 // positions (settle), so removing many links to one target costs constant time each.
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "rm_internal.h"
 #include "zjhost/system.h"
@@ -36,19 +34,49 @@ WaitKey wait_key(tag_t owner, int code, tag_t target, int partner) {
   return {target, owner, static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(partner)};
 }
 
-void free_end(std::uint32_t id) {
+// Lists a restored end as waiting for its mirror, after those waiting under its key.
+void start_waiting(std::uint32_t id, tag_t target, int partner) {
   Store& s = store();
   LinkEnd& le = s.ends[id];
-  if (le.waiting) {
-    auto it = s.waiting.find(wait_key(le.owner, le.code, le.target, le.partner));
-    if (it != s.waiting.end()) {
-      // From the back: a record's ends go newest first, and its newest wait last.
-      auto pos = std::find(it->second.rbegin(), it->second.rend(), id);
-      if (pos != it->second.rend()) it->second.erase(std::next(pos).base());
-      if (it->second.empty()) s.waiting.erase(it);
-    }
-  }
-  le = LinkEnd{};
+  le.waiting = true;
+  le.target = target;
+  le.partner = partner;
+  WaitList& list = s.waiting[wait_key(le.owner, le.code, target, partner)];
+  le.wait_prev = list.last;
+  le.wait_next = 0;
+  if (list.last != 0)
+    s.ends[list.last].wait_next = id;
+  else
+    list.first = id;
+  list.last = id;
+}
+
+// Takes a waiting end out of its key's list (the key goes with its last end), in
+// constant time wherever the end stands.
+void stop_waiting(std::uint32_t id) {
+  Store& s = store();
+  LinkEnd& le = s.ends[id];
+  if (!le.waiting) return;
+  le.waiting = false;
+  auto it = s.waiting.find(wait_key(le.owner, le.code, le.target, le.partner));
+  if (it == s.waiting.end()) return;
+  WaitList& list = it->second;
+  if (le.wait_prev != 0)
+    s.ends[le.wait_prev].wait_next = le.wait_next;
+  else
+    list.first = le.wait_next;
+  if (le.wait_next != 0)
+    s.ends[le.wait_next].wait_prev = le.wait_prev;
+  else
+    list.last = le.wait_prev;
+  le.wait_next = le.wait_prev = 0;
+  if (list.first == 0) s.waiting.erase(it);
+}
+
+void free_end(std::uint32_t id) {
+  Store& s = store();
+  stop_waiting(id);
+  s.ends[id] = LinkEnd{};
   s.free_ends.push_back(id);
 }
 
@@ -138,11 +166,16 @@ void release_waiting_on(tag_t target) {
   std::vector<std::uint32_t> ids;
   auto first = s.waiting.lower_bound(WaitKey{target, 0, 0, 0}), last = first;
   for (; last != s.waiting.end() && last->first[0] == target; ++last)
-    ids.insert(ids.end(), last->second.begin(), last->second.end());
+    for (std::uint32_t id = last->second.first; id != 0; id = s.ends[id].wait_next) ids.push_back(id);
   s.waiting.erase(first, last);
   for (std::uint32_t id : ids) {
+    LinkEnd& le = s.ends[id];
+    le.waiting = false;
+    le.wait_next = le.wait_prev = 0;
+  }
+  for (std::uint32_t id : ids) {
     const LinkEnd& le = s.ends[id];
-    if (!le.waiting || le.target != target) continue;  // went with a record removed before it
+    if (le.owner == NULL_TAG || le.target != target) continue;  // went with a record removed before it
     bool back = (le.code & kCodeBackLink) != 0 && (le.partner & kCodeBackLink) == 0;
     mate_gone(id, !back);
   }
@@ -234,11 +267,9 @@ void pair_restored(Entity& e, int code, std::size_t slot) {
     set_end(r, id);
     auto it = s.waiting.find(wait_key(target, r.partner, e.tag_, code));
     if (it != s.waiting.end()) {
-      std::uint32_t m = it->second.front();
-      it->second.pop_front();
-      if (it->second.empty()) s.waiting.erase(it);
+      std::uint32_t m = it->second.first;
+      stop_waiting(m);
       LinkEnd& other = s.ends[m];
-      other.waiting = false;
       other.mate = id;
       s.ends[id].mate = m;
       bool mine_back = (code & kCodeBackLink) != 0, other_back = (r.partner & kCodeBackLink) != 0;
@@ -246,10 +277,7 @@ void pair_restored(Entity& e, int code, std::size_t slot) {
       s.ends[id].back = mine_back;
       other.back = !mine_back;
     } else {
-      s.ends[id].waiting = true;
-      s.ends[id].target = target;
-      s.ends[id].partner = r.partner;
-      s.waiting[wait_key(e.tag_, code, target, r.partner)].push_back(id);
+      start_waiting(id, target, r.partner);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -229,8 +230,22 @@ class Builder {
   bool binary(json::binary_t& value) { return put(json::binary(std::move(value))); }
   bool start_object(std::size_t) { return open(json::object()); }
   bool start_array(std::size_t) { return open(json::array()); }
+  // A member named twice keeps its first place and takes the value given last. An
+  // object's members are found by name through an index of their places once it holds
+  // more than a few, so that an object of many members reads in time linear in them.
   bool key(string_t& name) {
-    slot_ = &(*open_.back())[name];
+    Open& holder = open_.back();
+    json::object_t& members = holder.value->get_ref<json::object_t&>();
+    if (members.size() < kIndexFrom) {
+      slot_ = &members[name];
+      return true;
+    }
+    json::object_t::Container& in_order = members;
+    if (holder.places.empty())
+      for (std::size_t i = 0; i < in_order.size(); ++i) holder.places.emplace(in_order[i].first, i);
+    const auto [at, added] = holder.places.emplace(name, in_order.size());
+    if (added) in_order.emplace_back(std::move(name), nullptr);
+    slot_ = &in_order[at->second].second;
     return true;
   }
   bool end_object() { return close(); }
@@ -255,7 +270,7 @@ class Builder {
       root_ = std::move(value);
       return &root_;
     }
-    json& holder = *open_.back();
+    json& holder = *open_.back().value;
     if (holder.is_array()) {
       holder.push_back(std::move(value));
       return &holder.back();
@@ -272,7 +287,8 @@ class Builder {
       too_deep_ = true;
       return false;
     }
-    open_.push_back(place(std::move(value)));
+    json* opened = place(std::move(value));
+    open_.push_back(Open{opened, {}});
     return true;
   }
   bool close() {
@@ -280,9 +296,16 @@ class Builder {
     return true;
   }
 
+  // An object holding fewer members than this finds a name by looking through them.
+  static constexpr std::size_t kIndexFrom = 16;
+  struct Open {
+    json* value;
+    std::unordered_map<std::string, std::size_t> places;  // an object's members by name, once it is large
+  };
+
   json& root_;
   const std::size_t deepest_;
-  std::vector<json*> open_;  // the lists and objects open, the outermost first
+  std::vector<Open> open_;  // the lists and objects open, the outermost first
   json* slot_ = nullptr;     // the value of the member named last
   bool too_deep_ = false;
   std::optional<Fault> fault_;
