@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,29 @@ TEST_F(Params, SheetSurfaceFeaturesFromMeshAndOffset) {
     if (o != nullptr && zjhost::class_name(o->GetClassId()) == "Orv::SS_PARMS") {
       EXPECT_TRUE(o == P(f, "parms")) << "SS_PARMS object " << t << " left behind";
     }
+  }
+}
+
+// A host error while an offset face's constants are made passes out and leaves no
+// value's text behind.
+TEST_F(Params, HostErrorMakingAConstantLeavesNoText) {
+  struct Row {
+    const char* service;
+    int nth;
+  };
+  for (const Row& row : {Row{"ESS_ask_part_of_part", 1}, Row{"EXP_create_const", 1}, Row{"EXP_create_const", 2}}) {
+    SCOPED_TRACE(std::string(row.service) + " call " + std::to_string(row.nth));
+    zjhost::modeling::set_created_frec(frec("BLOCK", "BLOCK_PARMS"));
+    const int body = 41;
+    const tag_t face = 77;
+    const double offset[2] = {2.5, 0.001};
+    int status = -1;
+    const std::size_t before = zjhost::live_blocks();
+    zjhost::faults().raise(row.service, 4711, row.nth);
+    EXPECT_EQ(zjhost::testing::error_code([&] { es_offset_face_from_primary(&body, &face, offset, &status); }), 4711);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::live_blocks(), before);
+    EXPECT_EQ(zjhost::journal().count("set_ssoffset_data"), 0u);
   }
 }
 

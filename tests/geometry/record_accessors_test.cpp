@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -148,6 +149,47 @@ TEST_F(SurfaceFill, AnotherPlainUserGivesTheFaceAndTheFillUsersOneCopy) {
   const tag_t copy = matrix_of("face");
   rm503(&copy, &geo::kFaceMatrix.partner, &users);
   EXPECT_EQ(users, 3);
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+}
+
+// A pass over the plain faces of one matrix reads its users once: each face after
+// the first leaves it for a copy of its own without a second reading. A user that
+// joins the matrix meanwhile has it read again, so that a fill user who joined goes
+// with the next face.
+TEST_F(SurfaceFill, APassReadsAMatrixsUsersOnceUntilTheyChange) {
+  build({65, 2, 2, 2, 2});
+  SurfaceFillUsers known;
+  zjhost::journal().watch("rm407");
+  for (const char* l : {"face", "user1", "user2"}) {
+    const tag_t f = b.tag(l);
+    es_rebuild_surface_fill(&f, known);
+  }
+  EXPECT_EQ(zjhost::journal().count("rm407"), 6u);
+  EXPECT_EQ(matrix_of("user0"), matrix_of("face"));
+  const std::vector<tag_t> copies = {matrix_of("face"), matrix_of("user1"), matrix_of("user2")};
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_NE(copies[i], matrix) << i;
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(copies[i], copies[j]) << i << " " << j;
+  }
+  EXPECT_EQ(matrix_of("user3"), matrix);
+  EXPECT_EQ(matrix_of("user4"), matrix);
+
+  const tag_t joined = zjhost::rm::create_entity(zjhost::rm::find_entity(matrix)->rm_part(), 18, 65);
+  int record = 0;
+  rm206(&joined, &geo::kFaceMatrix.code, &record);
+  rm434(&joined, &geo::kFaceMatrix.code, &geo::kFaceMatrix.partner, &record, &matrix);
+  zjhost::journal().clear();
+  zjhost::journal().watch("rm407");
+  const tag_t user3 = b.tag("user3");
+  es_rebuild_surface_fill(&user3, known);
+  EXPECT_EQ(zjhost::journal().count("rm407"), 3u);
+  EXPECT_NE(matrix_of("user3"), matrix);
+  EXPECT_EQ(es7111(&joined), matrix_of("user3"));
+  EXPECT_EQ(matrix_of("user4"), matrix);
+  // The last plain user keeps the matrix.
+  const tag_t user4 = b.tag("user4");
+  es_rebuild_surface_fill(&user4, known);
+  EXPECT_EQ(matrix_of("user4"), matrix);
   EXPECT_EQ(zjhost::files::open_work_files(), 0);
 }
 

@@ -191,9 +191,12 @@ void k710c(const tag_t* matrix, tag_t* copy) {
   if (!need_args("k710c", {matrix, copy})) return;
   const Entity* m = need_entity("k710c", matrix);
   if (m == nullptr) return;
-  // Gather first: creating the copy may move the store's entities.
+  // Gather first: creating the copy may move the store's entities. The records are
+  // read where they lie, removed ones skipped: copying leaves the matrix's records as
+  // they are, so that copies made one after another as users leave it cost no
+  // compaction of its users each.
   std::vector<std::pair<int, Record>> records;
-  for (const CodeRecords& a : m->codes()) {
+  for (const CodeRecords& a : m->codes_) {
     for (const Record& r : a.records) {
       if (r.dead_ || back_reference(a.code, r)) continue;
       Record c;

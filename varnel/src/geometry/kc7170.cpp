@@ -815,6 +815,8 @@ class V9FaceRun {
   int saved_translucency_ = 0;
   int problems_ = 0;
   int handled_ = 0;
+  // What the preparation of the faces knows of their matrices' users.
+  SurfaceFillUsers plain_users_;
 };
 
 void V9FaceRun::settings() {
@@ -859,7 +861,7 @@ void V9FaceRun::prepare(tag_t face) {
     return;
   }
   const int subtype = es0002(&face);
-  if (subtype != kOffsetSubtype) es_rebuild_surface_fill(&face);
+  if (subtype != kOffsetSubtype) es_rebuild_surface_fill(&face, plain_users_);
   kc_set_surface_periodicity(&f);
   if (trim_3d_ != 0) kc_enlarge_face_box_for_3d_trim(&f);
   if (subtype == kSplineSubtype && has_records(face, kObsoleteSplineCode)) rm311(&face, &kObsoleteSplineCode, &kOne);

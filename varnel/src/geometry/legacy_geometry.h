@@ -4,6 +4,7 @@
 // record accessors of bounded planes, loops, 2-D point lists and faces.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "support/support.h"
@@ -147,6 +148,13 @@ void es_ask_face_int(const tag_t* face, int* value);
 void es_remove_edge_check_records(const tag_t* tag);
 void es_delete_listed_entities(const tag_t* tag);
 void es_rebuild_surface_fill(const tag_t* face);
+// The matrices a pass over plain faces (none of subtype 65) has left with plain users
+// only, each with the number of users it then kept. While the pass adds no user to a
+// matrix and changes no user's subtype, a face on such a matrix whose count still
+// stands is rebuilt without reading the users again, so that many faces on one old
+// surface cost time in proportion to their number.
+using SurfaceFillUsers = std::unordered_map<tag_t, int>;
+void es_rebuild_surface_fill(const tag_t* face, SurfaceFillUsers& plain_users);
 
 // Record codes of these accessors, with their back-reference partners where they
 // have one (partner = code + 2^29).

@@ -282,12 +282,12 @@ struct SheetParms {
 };
 
 // Expression constants of the work part for the values; the first failing status.
+// Each value's text is given back also when making its constant raises.
 int make_constants(int n, const double* values, Orv::OM::Object** out) {
   const tag_t part = CONTEXT_ask_work_part();
   for (int i = 0; i < n; ++i) {
-    char* text = EXP_format_value(values[i]);
-    const int status = EXP_create_const(part, text, &out[i]);
-    if (text != nullptr) SM_free(text);
+    const varnel::HostArray<char> text(EXP_format_value(values[i]));
+    const int status = EXP_create_const(part, text.get(), &out[i]);
     if (status != 0) return status;
   }
   return 0;

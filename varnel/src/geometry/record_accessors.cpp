@@ -114,6 +114,11 @@ void es_delete_listed_entities(const tag_t* tag) {
 }
 
 void es_rebuild_surface_fill(const tag_t* face) {
+  SurfaceFillUsers none;
+  es_rebuild_surface_fill(face, none);
+}
+
+void es_rebuild_surface_fill(const tag_t* face, SurfaceFillUsers& plain_users) {
   constexpr int kFillUser = 65;
   es__ftn_reject_occurrence(face);
   const tag_t matrix = es7111(face);
@@ -122,15 +127,22 @@ void es_rebuild_surface_fill(const tag_t* face) {
   int users = 0;
   rm503(&matrix, &kFaceMatrix.partner, &users);
   if (users <= 1) return;
-  int others = 0;
-  for (int i = 1; i <= users; ++i) {
-    tag_t user = NULL_TAG;
-    rm407(&matrix, &kFaceMatrix.partner, &i, &kOne, &user);
-    if (es0002(&user) == kFillUser)
-      wf224(file.id(), &user);
-    else
-      ++others;
+  const auto known = plain_users.find(matrix);
+  const bool all_plain = known != plain_users.end() && known->second == users;
+  int others = all_plain ? users : 0;
+  if (!all_plain) {
+    for (int i = 1; i <= users; ++i) {
+      tag_t user = NULL_TAG;
+      rm407(&matrix, &kFaceMatrix.partner, &i, &kOne, &user);
+      if (es0002(&user) == kFillUser)
+        wf224(file.id(), &user);
+      else
+        ++others;
+    }
   }
+  // From here on the matrix's users are known again only once the face and its fill
+  // users have left it.
+  plain_users.erase(matrix);
   if (others <= 1) return;
   // One copy for the face and its fill users together: they stay on one matrix,
   // apart from the other plain users.
@@ -138,12 +150,14 @@ void es_rebuild_surface_fill(const tag_t* face) {
   k710c(&matrix, &copy);
   rm417(face, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
   int collected = 0;
-  wf230(file.id(), &collected);
+  if (!all_plain) wf230(file.id(), &collected);
   for (int i = 1; i <= collected; ++i) {
     tag_t user = NULL_TAG;
     wf214(file.id(), &i, &user);
     rm417(&user, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
   }
+  // The plain users other than the face stay.
+  plain_users[matrix] = others - 1;
 }
 
 // ---------------------------------------------------------------------------
