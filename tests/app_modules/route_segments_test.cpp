@@ -406,6 +406,9 @@ TEST_F(RouteSegments, SegmentsWithoutTwoRcpsAreRepairedOrRemoved) {
       EXPECT_EQ(links(corner, RM__record_type_codes[kIdxCornerRcp]), Tags{});
     }
     Tags ends = links(s, kOldSegmentEndRcps);
+    // A corner's segment with its one RCP has its follow curve live again, whether or
+    // not a second RCP is made; without a corner it is left as it was.
+    EXPECT_EQ(static_cast<bool>(RM_ask_condemned_state(follow)), !c.corner);
     if (c.kept < 0) {
       EXPECT_TRUE(UPDATE_is_entity_logged_to_delete(s));
       EXPECT_EQ(ends, Tags{});  // no link with a null entry
@@ -422,7 +425,6 @@ TEST_F(RouteSegments, SegmentsWithoutTwoRcpsAreRepairedOrRemoved) {
       auto calls = zjhost::journal().calls_of("ROUTE_create_rcp_at_curve_parm");
       ASSERT_EQ(calls.size(), 1u);
       EXPECT_EQ(calls[0].args[1], c.kept == 0 ? "0" : "3");
-      EXPECT_FALSE(RM_ask_condemned_state(follow));
     }
     zjhost::rm::delete_entity(s);  // out of the next case's loop
   }

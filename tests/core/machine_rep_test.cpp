@@ -469,7 +469,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"truncated entity", [](HwFileBuilder& b) { b.truncate(2 * FM_HEADER_HALFWORDS + 700); }, nullptr,
                 CVP_FAILED},
         Failure{"entity count 15", [](HwFileBuilder& b) { b.entity_at(1).header_count(15); }, nullptr, CVP_FAILED},
-        Failure{"negative item count",
+        // 0xFFFE, an item count without sign: more items than the file holds.
+        Failure{"item count past the end",
                 [](HwFileBuilder& b) { b.entity_at(0).blocks[1].item_count(-2); }, nullptr, CVP_FAILED},
         Failure{"unknown number type",
                 [](HwFileBuilder& b) { b.entity_at(0).record(kUnknownType).numbers({1}); }, nullptr, CVP_FAILED},
@@ -526,6 +527,27 @@ TEST_F(MachineRep, TrailerCutShortIsAccepted) {
   ASSERT_EQ(PART_convert_zj_partfile(stream, FM_PART_FILE_TYPE, false, MACH_REP_BIG_ENDIAN), 0);
   EXPECT_EQ(data_of(stream->CfiStream()), data_of(local));
   PART_free_stream(stream);
+}
+
+// An item count is a halfword without sign: blocks of 32,768 items and more copy as
+// the reader of the local representation reads them.
+TEST_F(MachineRep, BlocksOf32768ItemsAndMoreCopy) {
+  for (int items : {32767, 32768, 65535}) {
+    SCOPED_TRACE(items);
+    auto fill = [items](HwFileBuilder& b, int rep) {
+      b.rep(rep).revision(9).chains(1);
+      auto& block = b.entity(8, 0).id(17).chain(1).record(kOneShort);
+      for (int i = 0; i < items; ++i) block.numbers({static_cast<double>(i % 30000)});
+    };
+    HwFileBuilder foreign;
+    fill(foreign, MACH_REP_BIG_ENDIAN);
+    HwFileBuilder local;
+    fill(local, MACH_REP_LOCAL);
+    Orv::Part::PartFileStream* stream = open_stream(foreign.write(dir_.file("many.prt")));
+    ASSERT_EQ(PART_convert_zj_partfile(stream, FM_PART_FILE_TYPE, false, MACH_REP_BIG_ENDIAN), 0);
+    EXPECT_EQ(data_of(stream->CfiStream()), data_of(local));
+    PART_free_stream(stream);
+  }
 }
 
 // ---------------------------------------------------------------------------

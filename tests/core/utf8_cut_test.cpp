@@ -25,7 +25,7 @@ TEST(Utf8Cut, DropLastCharacterTakesAWholeCharacter) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    varnel::drop_last_character(text);
+    varnel::drop_last_character(text, varnel::is_utf8(c.text));
     EXPECT_EQ(text, c.expected) << c.text.size() << " bytes";
   }
 }

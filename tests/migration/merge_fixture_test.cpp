@@ -10,6 +10,7 @@
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/testing/reset.h"
 #include "zjhost/views.h"
 
 namespace {
@@ -108,6 +109,19 @@ TEST(MergeFixture, MergedSketchesGetDatumsOutsideDrawingsThenInMemberViews) {
   EXPECT_EQ(datums[1], "SKET_create_and_attach_datums(1, \"" + std::to_string(s.tag("member")) + "\", 0, true)");
   // The interaction mode is set to 1 for the datums and restored.
   EXPECT_EQ(calls("cu0008"), (std::vector<std::string>{"cu0008(&1)", "cu0008(&1)"}));
+
+  // A run that counts no sketch still hands its empty array over.
+  zjhost::testing::reset();
+  Parts r = make_parts();
+  PartBuilder only;
+  only.fileName("one-sketch.prt").entity(RM_TYPE_SKETCH).as("plain");
+  Parts one{r.target, only.build()};
+  zjhost::answers().push_int("CM_import_part", 4242);
+  merge(one, default_modes());  // outside drawings, no member view
+  EXPECT_EQ(calls("SKET_create_and_attach_datums"),
+            (std::vector<std::string>{
+                "SKET_create_and_attach_datums(1, \"" + std::to_string(only.tag("plain")) + "\", 4242, false)",
+                "SKET_create_and_attach_datums(0, \"\", 0, true)"}));
 }
 
 }  // namespace

@@ -130,6 +130,18 @@ TEST(MergeNames, SketchRenamesCutWholeCharactersAndSeeEarlierRenames) {
     EXPECT_EQ(name_of(b.s.tag("sketch")), accented.substr(0, 27) + "_0");
   }
   {
+    // A name of a single-byte encoding loses one byte a step, also where the cut
+    // ends in bytes that would read as a UTF-8 character.
+    zjhost::testing::reset();
+    const std::string single_byte = std::string(27, 'A') + "\xE2\x82\xAC\xB0";
+    Built b;
+    b.t.entity(RM_TYPE_SKETCH).name(single_byte);
+    b.s.entity(RM_TYPE_SKETCH).as("sketch").name(single_byte);
+    b.build();
+    b.run();
+    EXPECT_EQ(name_of(b.s.tag("sketch")), std::string(27, 'A') + "\xE2_0");
+  }
+  {
     // B clashes through C's view and goes; then C is the first sketch of the name and
     // owns the view of it.
     zjhost::testing::reset();

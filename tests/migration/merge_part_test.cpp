@@ -319,6 +319,7 @@ TEST(PartsLists, ModeOneWithBothListsKeepsTheSourcesAndDropsTheTargetsLayer0List
   EXPECT_EQ(zjhost::rm::find_entity(r.t0), nullptr);
   EXPECT_NE(zjhost::rm::find_entity(r.s1), nullptr);
   EXPECT_EQ(zjhost::journal().count("Orv::Note::Table::TabnotFixupPmtextReferences"), 1u);
+  EXPECT_EQ(zjhost::journal().count("PLIST_update_symbols_with_plist_state_in_on"), 1u);
 }
 
 // A target whose only parts list (T1) is on layer 4 and a source whose only one (S0)
@@ -360,6 +361,8 @@ TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATarg
     PLIST_prefs_s* now = PLIST_ask_prefs(s1);
     EXPECT_EQ(now->state_flag, 0);
     PLIST_free_prefs(now);
+    // Only lists off layer 0 in both parts ask whether symbols follow the state.
+    EXPECT_EQ(zjhost::journal().count("PLIST_update_symbols_with_plist_state_in_on"), 0u);
   }
   zjhost::testing::reset();
   {
@@ -375,6 +378,7 @@ TEST(PartsLists, ModeThreeMovesTheSourcesOnlyListToLayer0AndModeOneRebuildsATarg
     bool placed = false;
     for (const std::string& c : calls("PLIST_set_position")) placed = placed || c.find(", 7, 8, 9)") != std::string::npos;
     EXPECT_TRUE(placed);
+    EXPECT_EQ(zjhost::journal().count("PLIST_update_symbols_with_plist_state_in_on"), 0u);
   }
 }
 

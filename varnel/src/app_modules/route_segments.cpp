@@ -568,11 +568,10 @@ void ROUTE_check_segment_rcps(int version, tag_t rm_part) {
           if (made != NULL_TAG) ROUTE__copy_display_properties(rcp, made);
         }
         // Only a second RCP makes an end-RCP link: an RCP at neither end of the arc,
-        // or a follow curve that is no arc, leaves the segment to go below.
-        if (made != NULL_TAG) {
-          write_links(segment, rcps, kOldSegmentEndRcps, partner_of(kOldSegmentEndRcps));
-          if (RM_ask_condemned_state(follow)) RM_uncondemn_entity(follow);
-        }
+        // or a follow curve that is no arc, leaves the segment to go below. The
+        // follow curve is live again either way.
+        if (made != NULL_TAG) write_links(segment, rcps, kOldSegmentEndRcps, partner_of(kOldSegmentEndRcps));
+        if (follow != NULL_TAG && RM_ask_condemned_state(follow)) RM_uncondemn_entity(follow);
       }
     }
     if (rcps.size() == 2) continue;

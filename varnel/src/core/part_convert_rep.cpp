@@ -319,13 +319,11 @@ void cvp_convert_structured_item(int* code, int* status) {
 
 void cvp_convert_record_block(int* type, int* subtype, int* status) {
   if (*status != 0) return;
-  int items = short_value(status);
+  // The item count is a halfword taken without sign extension, as the reader of the
+  // local representation takes it: a block of 32,768 items or more copies as it reads.
+  const int items = static_cast<std::uint16_t>(short_value(status));
   int code = word_value(status);
   if (*status != 0) return;
-  if (items < 0) {
-    *status = CVP_FAILED;
-    return;
-  }
   int layout[5] = {};
   rm507(&code, layout);
   int feature_class = 0;

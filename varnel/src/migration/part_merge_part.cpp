@@ -250,8 +250,9 @@ void PART__merge_parts_lists(tag_t target, tag_t source, const PART_import_modes
   if (mode == 2) return;
 
   if (s0 != NULL_TAG) rewrite_state_flag(s0, 0);
-  const bool update_symbols = PLIST_update_symbols_with_plist_state_in_on();
   if (t1 != NULL_TAG && s1 != NULL_TAG) {
+    // Only two lists off layer 0 ask whether symbols follow the parts-list state.
+    const bool update_symbols = PLIST_update_symbols_with_plist_state_in_on();
     if (update_symbols && mode == 1) {
       double position[3] = {0.0, 0.0, 0.0};
       PLIST_ask_position(t1, position);
@@ -333,7 +334,7 @@ void attach_datums(Orv::OM::AutoSet* sketches, tag_t frec, bool member_view_run)
   }
   if (MACH__checking_level > 0 && counted.size() > static_cast<std::size_t>(members.count()))
     ERROR_assertion_failed(kPartMergeSourceFile, __LINE__, "sketch_index == n_merged_sketches");
-  if (counted.empty()) return;
+  // A run that counts no sketch still hands its empty array to the host.
   SKET_create_and_attach_datums(static_cast<int>(counted.size()), counted.data(), frec, member_view_run);
 }
 

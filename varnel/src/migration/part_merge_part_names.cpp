@@ -177,7 +177,9 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
     // for the next candidates. A candidate holds its cut and more, and no measure of a
     // name's length counts a character as less than one, so a cut of more characters
     // than the limit never fits: the search starts at the limit's count, and each
-    // shorter cut drops the last character of the one before.
+    // shorter cut drops the last character of the one before, a character as the
+    // whole name counts them.
+    const bool utf8 = varnel::is_utf8(name);
     std::string cut = varnel::first_characters(name, static_cast<std::size_t>(kSketchNameLimit));
     bool renamed = false;
     for (int i = 0; i < kMaxSketchCandidates && !renamed; ++i) {
@@ -186,7 +188,7 @@ void PART__merge_rename_sketches(tag_t first_new_sketch) {
       for (;;) {
         candidate = cut + number;
         if (cut.empty() || Orv::TemporaryNameLength(candidate, kSketchNameLimit)) break;
-        varnel::drop_last_character(cut);
+        varnel::drop_last_character(cut, utf8);
       }
       if (first_sketch(candidate) != NULL_TAG) continue;
       if (SKET_ask_sketch_type(s) == 0 && first_view(candidate) != NULL_TAG) continue;

@@ -113,8 +113,9 @@ std::size_t sequence_at(const std::string& text, std::size_t at) {
   return n;
 }
 
-// Whether the whole text is well-formed UTF-8. A name that is not was written in a
-// single-byte encoding, where every byte is a character.
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
 bool is_utf8(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = sequence_at(text, at);
@@ -123,9 +124,6 @@ bool is_utf8(const std::string& text) {
   }
   return true;
 }
-
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-}  // namespace
 
 std::size_t characters(const std::string& text) {
   if (!is_utf8(text)) return text.size();
@@ -146,10 +144,10 @@ std::string first_characters(const std::string& text, std::size_t n) {
   return text.substr(0, at);
 }
 
-void drop_last_character(std::string& text) {
+void drop_last_character(std::string& text, bool utf8) {
   if (text.empty()) return;
   std::size_t at = text.size() - 1;
-  if (is_utf8(text))
+  if (utf8)
     while (at > 0 && continuation(text[at])) --at;
   text.resize(at);
 }

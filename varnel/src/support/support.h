@@ -192,10 +192,16 @@ inline int saturating_int(double v) {
 // more), so that a name is never cut inside a character. A name that is well-formed
 // UTF-8 counts its UTF-8 characters; any other was written in a single-byte encoding
 // and counts a byte as a character.
+// Whether the whole text is well-formed UTF-8; a name that is not was written in a
+// single-byte encoding, where every byte is a character.
+bool is_utf8(const std::string& text);
 std::size_t characters(const std::string& text);
 std::string first_characters(const std::string& text, std::size_t n);
-// Cuts the last character, counted as above, off a name (nothing when it is empty).
-void drop_last_character(std::string& text);
+// Cuts the last character off a cut of a name (nothing when it is empty): a UTF-8
+// character when the whole name is UTF-8, a byte otherwise. The encoding is the whole
+// name's, decided once: a cut of a single-byte name may end in bytes that happen to
+// form a UTF-8 sequence and still loses one byte.
+void drop_last_character(std::string& text, bool utf8);
 
 // Forgets every cached variable and default (the test reset calls it).
 void reset_process_caches();
