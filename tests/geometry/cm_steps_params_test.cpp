@@ -559,4 +559,15 @@ TEST_F(Params, HostErrorMakingAConstantLeavesNoText) {
   }
 }
 
+// A host error while a chamfer's zero angle is made passes out and leaves no text behind.
+TEST_F(Params, HostErrorMakingAChamferAngleLeavesNoText) {
+  frec("CHAMFER", "CHAMFER_PARMS");
+  const std::size_t before = zjhost::live_blocks();
+  zjhost::faults().raise("EXP_create_const", 4712, 1);
+  int error = 0;
+  EXPECT_EQ(zjhost::testing::error_code([&] { cm_convert_v9_tool_bodies(&error); }), 4712);
+  zjhost::faults().clear();
+  EXPECT_EQ(zjhost::live_blocks(), before);
+}
+
 }  // namespace

@@ -315,10 +315,9 @@ void cm_convert_v9_tool_bodies(int* error) {
       Object* parms = ptr(frec, "parms");
       if (parms == nullptr) continue;
       OM_set_int(frec, att(frec, "subtype"), 2);
-      char* text = EXP_format_value(0.0);
+      const varnel::HostArray<char> text(EXP_format_value(0.0));
       Object* theta = nullptr;
-      const int status = EXP_create_const(CONTEXT_ask_work_part(), text, &theta);
-      if (text != nullptr) SM_free(text);
+      const int status = EXP_create_const(CONTEXT_ask_work_part(), text.get(), &theta);
       set_ptr(parms, "theta", theta);
       if (failed(status, error)) return;
       if ((parms->stateFlags & 4u) == 0) OM__log(parms);

@@ -89,11 +89,9 @@ void transform_vector(const double m[16], const double v[3], double out[3]) {
   for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * v[0] + m[4 * r + 1] * v[1] + m[4 * r + 2] * v[2];
 }
 int write_value(Object* expression, double value) {
-  char* text = EXP_format_value(value);
-  if (text == nullptr) return 1;
-  int error = EXP_edit_exp_no_update(CONTEXT_ask_work_part(), expression, text);
-  SM_free(text);
-  return error;
+  const varnel::HostArray<char> text(EXP_format_value(value));
+  if (text.get() == nullptr) return 1;
+  return EXP_edit_exp_no_update(CONTEXT_ask_work_part(), expression, text.get());
 }
 
 bool reference_in_use(Object* reference) {
@@ -352,10 +350,9 @@ void cm_convert_v104_sweep_tapers(Orv::CM_part* cm) {
     std::vector<Object*> new_point, new_direction;
     const tag_t part = CONTEXT_ask_work_part();
     for (int i = 0; i < 6; ++i) {
-      char* text = EXP_format_value(i < 3 ? np[i] : nd[i - 3]);
+      const varnel::HostArray<char> text(EXP_format_value(i < 3 ? np[i] : nd[i - 3]));
       Object* e = nullptr;
-      const int status = EXP_create_const(part, text, &e);
-      if (text != nullptr) SM_free(text);
+      const int status = EXP_create_const(part, text.get(), &e);
       if (status != 0) ERROR_raise(kStamp, __LINE__, status, "Cannot create a taper expression");
       (i < 3 ? new_point : new_direction).push_back(e);
     }
