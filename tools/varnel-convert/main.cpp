@@ -280,10 +280,10 @@ void describe_options(CLI::App& app, Options& o) {
   app.footer(
       "Exit status:\n"
       "  0  the part was converted and written\n"
-      "  1  bad input: a file that cannot be read or written, an output that is a file the run reads or another "
-      "output, a part or JSON that is not valid, the defaults, a "
-      "library that is no conversion plug-in, a package that is not XML, a merge source that is not a part in the text "
-      "form or that the reader refuses\n"
+      "  1  bad input: a file that cannot be read or written, an output that is a file the run reads, another "
+      "output or the standard output the part goes to, a pipe named as two inputs, a part or JSON that is not "
+      "valid, the defaults, a library that is no conversion plug-in, a package that is not XML, a merge source that "
+      "is not a part in the text form or that the reader refuses\n"
       "  2  a bad option, also an empty file name\n"
       "  3  the conversion, the merge or the migration failed\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong.");
