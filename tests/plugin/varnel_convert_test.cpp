@@ -332,7 +332,9 @@ TEST(VarnelConvert, StandardOutputPipesAndNamesAreCheckedBeforeTheRun) {
     EXPECT_EQ(r.err, "varnel-convert: " + c.line + "\n");
     EXPECT_EQ(r.out, "");
     // A FIFO the run did not open still has its writer waiting: it goes.
-    if (c.feed == "@") EXPECT_EQ(std::system(("timeout 60 cat " + fifo + " >/dev/null").c_str()), 0);
+    if (c.feed == "@") {
+      EXPECT_EQ(std::system(("timeout 60 cat " + fifo + " >/dev/null").c_str()), 0);
+    }
   }
   // -o '' and --output= say one thing.
   EXPECT_EQ(convert(sample + " -o ''").err, convert(sample + " --output=").err);
@@ -370,8 +372,9 @@ TEST(VarnelConvert, HelpAndVersion) {
   // stands alone in its column.
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(sample) == std::string::npos && line.find(VARNEL_LIBRARY_PATH) == std::string::npos)
+    if (line.find(sample) == std::string::npos && line.find(VARNEL_LIBRARY_PATH) == std::string::npos) {
       EXPECT_LE(line.size(), 100u) << line;
+    }
     EXPECT_EQ(line.find("Needs:"), std::string::npos) << line;
   }
   r = convert("--version");
