@@ -304,6 +304,7 @@ TEST_P(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
   RecordProperty("injections", injections);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, Anomaly, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shards, Anomaly, ::testing::Range(0, kShards),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Shard" + std::to_string(info.param); });
 
 }  // namespace

@@ -322,7 +322,14 @@ INSTANTIATE_TEST_SUITE_P(Revisions, MachineRepRoundTrip,
                          ::testing::Values(RoundTrip{7, MACH_REP_BIG_ENDIAN}, RoundTrip{9, MACH_REP_BIG_ENDIAN},
                                            RoundTrip{10, MACH_REP_FOREIGN}, RoundTrip{11, MACH_REP_BIG_ENDIAN},
                                            RoundTrip{12, MACH_REP_FOREIGN}, RoundTrip{13, MACH_REP_BIG_ENDIAN},
-                                           RoundTrip{16, MACH_REP_FOREIGN}));
+                                           RoundTrip{16, MACH_REP_FOREIGN}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                           const int rep = info.param.rep;
+                           return "V" + std::to_string(info.param.revision) +
+                                  (rep == MACH_REP_BIG_ENDIAN ? "_BigEndian"
+                                   : rep == MACH_REP_FOREIGN  ? "_Foreign"
+                                                              : "_Rep" + std::to_string(rep));
+                         });
 
 FSPEC fspec(const std::string& text) {
   FSPEC f;

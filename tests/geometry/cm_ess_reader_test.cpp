@@ -257,7 +257,8 @@ TEST_P(ReaderRevisions, EveryReferenceKindIsResolved) {
   EXPECT_EQ(cm_ess_ask_expression_eid(&id100, nullptr), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Revisions, ReaderRevisions, ::testing::Values(12, 13));
+INSTANTIATE_TEST_SUITE_P(Revisions, ReaderRevisions, ::testing::Values(12, 13),
+                         [](const ::testing::TestParamInfo<int>& info) { return "V" + std::to_string(info.param); });
 
 TEST_F(Reader, FeaturesWithoutExpressionsAreRemoved) {
   Stream ess(13);

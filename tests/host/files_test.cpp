@@ -424,7 +424,16 @@ INSTANTIATE_TEST_SUITE_P(Representations, FieldCopies,
                          ::testing::Values(CopyCase{MACH_REP_BIG_ENDIAN, MACH_REP_LOCAL},
                                            CopyCase{MACH_REP_FOREIGN, MACH_REP_LOCAL},
                                            CopyCase{MACH_REP_LOCAL, MACH_REP_FOREIGN},
-                                           CopyCase{MACH_REP_LOCAL, MACH_REP_LOCAL}));
+                                           CopyCase{MACH_REP_LOCAL, MACH_REP_LOCAL}),
+                         [](const ::testing::TestParamInfo<CopyCase>& info) {
+                           auto rep = [](int r) -> std::string {
+                             return r == MACH_REP_LOCAL        ? "Local"
+                                    : r == MACH_REP_BIG_ENDIAN ? "BigEndian"
+                                    : r == MACH_REP_FOREIGN    ? "Foreign"
+                                                               : "Rep" + std::to_string(r);
+                           };
+                           return rep(info.param.from) + "To" + rep(info.param.to);
+                         });
 
 TEST(MachineRepresentation, ForeignRealsDifferFromIeeeAndUnknownRepsFail) {
   unsigned char be[8], foreign[8];

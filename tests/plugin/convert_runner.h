@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace varnel_test {
 
@@ -27,14 +30,36 @@ inline std::string slurp(const std::string& path) {
 }
 
 // Files of one test carry its suite's and its own name (CTest runs the tests side by
-// side) and the process id (two builds' suites may run at once).
-inline std::string scratch(const std::string& name) {
+// side) and the process id (two builds' suites may run at once): this start of their
+// names in the temporary folder.
+inline std::string scratch_prefix(const ::testing::TestInfo& test) {
   // (A parameterized test's names hold slashes: they become underscores.)
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string prefix = std::string(test->test_suite_name()) + "." + test->name();
+  std::string prefix = std::string(test.test_suite_name()) + "." + test.name();
   for (char& c : prefix)
     if (c == '/') c = '_';
-  return ::testing::TempDir() + prefix + "." + std::to_string(::getpid()) + "." + name;
+  return prefix + "." + std::to_string(::getpid()) + ".";
+}
+
+// What a test wrote into the temporary folder goes when it passes (or is skipped); a
+// failed test's files stay, to be looked at.
+class RemoveScratchFiles : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    if (test.result()->Failed()) return;
+    const std::string prefix = scratch_prefix(test);
+    std::vector<std::filesystem::path> written;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(::testing::TempDir(), error), end; !error && entry != end;
+         entry.increment(error))
+      if (entry->path().filename().string().rfind(prefix, 0) == 0) written.push_back(entry->path());
+    for (const std::filesystem::path& path : written) std::filesystem::remove_all(path, error);
+  }
+};
+
+// A scratch file of the running test; the first one asked for sees that the files go.
+inline std::string scratch(const std::string& name) {
+  static const bool removed = (::testing::UnitTest::GetInstance()->listeners().Append(new RemoveScratchFiles), true);
+  (void)removed;
+  return ::testing::TempDir() + scratch_prefix(*::testing::UnitTest::GetInstance()->current_test_info()) + name;
 }
 
 // Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added

@@ -269,6 +269,84 @@ TEST(VarnelConvert, AnInputOnAPipeIsReadOnceOrRefused) {
   }
 }
 
+// Standard output is an output of the run when the part goes there: a log, journal or
+// report on it (by a name of it or as the same file) would truncate or break up the
+// part, and is refused before anything runs, as two outputs of one file are. A pipe
+// or FIFO gives its bytes once: named as two inputs it is refused at once, not waited
+// on for ever. A pipe that gives no bytes is told as an empty file is; an empty name
+// and an import mode given twice are refused however they are written.
+TEST(VarnelConvert, StandardOutputPipesAndNamesAreCheckedBeforeTheRun) {
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  const std::string sample = samples + "sample.json", source = samples + "merge-source.json";
+  const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
+  const std::string fifo = scratch("fifo");
+  const std::string twice = temp_file("twice.json", R"({"layer_mode": 0, "layer": 4, "layer_mode": 1})");
+  const std::string again = temp_file("again.json", R"({"layer": 4, "layer": 4})");
+  struct Case {
+    std::string feed;  // shell text before the run ("@" for the FIFO fed with the sample)
+    std::string args;
+    int status;
+    std::string line;  // the one line on standard error
+  };
+  const std::string out = scratch("stdout");  // where the runner sends standard output
+  const Case cases[] = {
+      {"", sample + failing + " --journal /dev/stdout", 1,
+       "cannot write /dev/stdout (--journal): it is the standard output, where the converted part goes"},
+      {"", sample + failing + " --log /dev/fd/1", 1,
+       "cannot write /dev/fd/1 (--log): it is the standard output, where the converted part goes"},
+      {"", sample + failing + " --diff --log /proc/self/fd/1", 1,
+       "cannot write /proc/self/fd/1 (--log): it is the standard output, where the diff goes"},
+      // The same file by its own name.
+      {"", sample + failing + " --journal " + out, 1,
+       "cannot write " + out + " (--journal): it is the standard output, where the converted part goes"},
+      {"", sample + failing + " -o /dev/stdout --journal /dev/fd/1", 1,
+       "cannot write /dev/fd/1 (--journal): it is also the -o file /dev/stdout"},
+      {"cat " + sample + " | ", "/dev/stdin --merge /dev/stdin", 1,
+       "cannot read /dev/stdin (--merge): it is also the input part /dev/stdin, a pipe that gives its bytes only once"},
+      {"@", fifo + " --merge " + fifo, 1,
+       "cannot read " + fifo + " (--merge): it is also the input part " + fifo +
+           ", a pipe that gives its bytes only once"},
+      {"@", sample + " --merge " + fifo + " --modes " + fifo, 1,
+       "cannot read " + fifo + " (--modes): it is also the --merge source " + fifo +
+           ", a pipe that gives its bytes only once"},
+      {"true | ", "/dev/stdin", 1, "/dev/stdin: the file is empty"},
+      {"true | ", sample + " --merge " + source + " --modes /dev/stdin", 1, "/dev/stdin (--modes): the file is empty"},
+      {"true | ", sample + " --merge /dev/stdin", 1, "/dev/stdin (--merge): the file is empty"},
+      {"", sample + " --output=", 2, "--output: an empty file name (see --help)"},
+      {"", sample + " --journal= --log " + scratch("log"), 2, "--journal: an empty file name (see --help)"},
+      {"", sample + " --merge " + source + " --modes " + twice, 1,
+       twice + " (--modes): import mode layer_mode given twice"},
+      {"", sample + " --merge " + source + " --modes " + again, 1, again + " (--modes): import mode layer given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string feed = c.feed;
+    if (feed == "@") {
+      ::unlink(fifo.c_str());
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      feed = "(timeout 60 sh -c 'cat " + sample + " > " + fifo + "' &); ";
+    }
+    const std::string log = c.args.find("--log") == std::string::npos ? " --log " + scratch("log") : "";
+    const Outcome r = convert(c.args + log, "", feed + "timeout 60 ");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "varnel-convert: " + c.line + "\n");
+    EXPECT_EQ(r.out, "");
+    // A FIFO the run did not open still has its writer waiting: it goes.
+    if (c.feed == "@") {
+      EXPECT_EQ(std::system(("timeout 60 cat " + fifo + " >/dev/null").c_str()), 0);
+    }
+  }
+  // -o '' and --output= say one thing.
+  EXPECT_EQ(convert(sample + " -o ''").err, convert(sample + " --output=").err);
+
+  // Standard output, where the part does not go, takes the log.
+  const std::string part = scratch("part.json"), log = scratch("log");
+  const Outcome r = convert(sample + " -o " + part + " --log /dev/stdout");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(part), convert(sample + " --log " + log).out);
+  EXPECT_EQ(r.out, slurp(log));
+}
+
 // --help lists every option with its meaning, the options that need another and the
 // exit statuses; --version names the current part-file version.
 TEST(VarnelConvert, HelpAndVersion) {
@@ -278,18 +356,27 @@ TEST(VarnelConvert, HelpAndVersion) {
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
                            "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
-                           "shipped sample, samples/sample-v9.prt", "  2  a bad option, also an empty file name\n",
+                           "  2  a bad option, also an empty file name\n",
                            "an empty FILE sets", "a name without a slash is looked up in the",
                            "  3  the conversion, the merge or the migration failed\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
-  // Every line fits 100 columns; an option's name stands alone in its column; no path
-  // of the machine that built the tool shows.
+  // The defaults are named by the paths the tool takes, from whatever folder it runs in.
+  const std::string sample = std::string(VARNEL_SAMPLES) + "/sample-v9.prt";
+  for (const std::string& path : {sample, std::string(VARNEL_LIBRARY_PATH)})
+    EXPECT_NE(r.out.find(path + ")"), std::string::npos) << path << "\n" << r.out;
+  const Outcome elsewhere = convert("--log " + scratch("log"), "", "cd / && ");
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_NE(elsewhere.out.find("\n \"file_name\": \"" + sample + "\",\n"), std::string::npos)
+      << elsewhere.out.substr(0, 300);
+  // Every line fits 100 columns (but for a path longer than that); an option's name
+  // stands alone in its column.
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_LE(line.size(), 100u) << line;
+    if (line.find(sample) == std::string::npos && line.find(VARNEL_LIBRARY_PATH) == std::string::npos) {
+      EXPECT_LE(line.size(), 100u) << line;
+    }
     EXPECT_EQ(line.find("Needs:"), std::string::npos) << line;
   }
-  EXPECT_EQ(r.out.find(VARNEL_SAMPLES), std::string::npos) << r.out;
   r = convert("--version");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("varnel-convert ", 0), 0u) << r.out;
@@ -581,7 +668,7 @@ TEST(VarnelConvert, TheFemSampleShowsNewElementTypesLoadSetsNodeRecordsAndGfemLo
 }
 
 TEST(VarnelConvert, TheSimulationSamplesJournalShowsEachStepsFrame) {
-  const std::string journal = testing::TempDir() + "/simulation-journal.txt";
+  const std::string journal = scratch("simulation-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/simulation-v32.json --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   std::ifstream in(journal);
@@ -612,7 +699,7 @@ TEST(VarnelConvert, TheDraftingSampleLosesItsOldRecordsAndConvertsEachEntityOnce
                            "entity 5 -> 5 type 26 subtype 15\n  annotation: + {\"converted_v16\": true}\n  record #108 removed\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-  const std::string journal = testing::TempDir() + "/drafting-journal.txt";
+  const std::string journal = scratch("drafting-journal.txt");
   r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v35.json --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   std::ifstream in(journal);
@@ -809,7 +896,7 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
 // arrowed leaders and a text group): the ladder's two weld steps replace it by one
 // weld symbol, and the old groups and their members are gone.
 TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
-  const std::string journal = testing::TempDir() + "/weld-journal.txt";
+  const std::string journal = scratch("weld-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/weld-v37.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"entity 12 -> deleted type 15 subtype 0\n  state: - 3\n  entity attribute \"SG_symbol_type\": - \"ws\"\n"
@@ -980,7 +1067,7 @@ TEST(VarnelConvert, TheV45CamSampleShowsTheQj6AndQj70Steps) {
 // The shipped version-35 CAM part: the V16 step rebuilds its operations as CAM objects
 // (each converting itself in path), and the old operations are gone.
 TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
-  const std::string journal = testing::TempDir() + "/cam-v35-journal.txt";
+  const std::string journal = scratch("cam-v35-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v35.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"  class: + \"Orv::PMOP_pm\"\n", "  class: + \"Orv::SCOPR\"\n", "  class: + \"Orv::OLDOPR\"\n",
@@ -1003,7 +1090,7 @@ TEST(VarnelConvert, TheV35CamSampleBecomesCamObjects) {
 // the grid with too few surfaces stays empty. Each set gets a new NCM entity and the
 // custom-release attribute goes.
 TEST(VarnelConvert, TheV33CamSampleTurnsPlmIntoSurfaceContours) {
-  const std::string journal = testing::TempDir() + "/cam-v33-journal.txt";
+  const std::string journal = scratch("cam-v33-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v33.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line :
@@ -1324,7 +1411,7 @@ TEST(VarnelConvert, TheDraftingV31FixtureShowsTheReleaseStep) {
   EXPECT_NE(r.err.find("NOTE varnel/no/ind/draft_convert:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Section line has no parent view. Delete section view to clean up the part."), std::string::npos);
 
-  const std::string journal = testing::TempDir() + "/drafting-v31-journal.txt";
+  const std::string journal = scratch("drafting-v31-journal.txt");
   r = convert(std::string(VARNEL_FIXTURES) + "/drafting-v31.json --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   std::ifstream in(journal);
@@ -1425,7 +1512,7 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
 // once, marked), and group 81 hands the PLM operation on; the version-16 fix rewrites
 // the contour items without re-orienting them and writes the PLM block back.
 TEST(VarnelConvert, TheV14AndV16CamSamplesShowTheDriveGeometrySteps) {
-  const std::string journal = testing::TempDir() + "/cam-v14-journal.txt";
+  const std::string journal = scratch("cam-v14-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v14.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"13, 210, 1, 2, 3, 9, 0, 0, 0, 0, 0, 0]}\n", "3, 210, 1, 2, 3, 9, 0, 0, 0, 1, 0, 0]}\n",
@@ -1435,7 +1522,7 @@ TEST(VarnelConvert, TheV14AndV16CamSamplesShowTheDriveGeometrySteps) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_NE(slurp(journal).find("OPER_id_set_edited_record_to_op("), std::string::npos);
 
-  const std::string journal16 = testing::TempDir() + "/cam-v16-journal.txt";
+  const std::string journal16 = scratch("cam-v16-journal.txt");
   r = convert(std::string(VARNEL_FIXTURES) + "/cam-v16.json --diff --journal " + journal16);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("13, 210, 1, 5, 3, 9, 0, 0, 0, 1, 1, 0]}\n"), std::string::npos) << r.out;

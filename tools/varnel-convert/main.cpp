@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -199,9 +200,10 @@ void describe_options(CLI::App& app, Options& o) {
   app.formatter(std::make_shared<HelpFormatter>());
   app.set_help_flag("-h,--help", "print this help and exit");
   app.add_flag("--version", "print the tool's version and the current part-file version and exit");
+  // The defaults by the whole paths the tool takes, whatever folder it runs in.
   app.add_option("PART", o.input,
                  "the old part: a pre-V10 binary part file or a part in the text form (JSON) (default: the "
-                 "shipped sample, samples/sample-v9.prt)")
+                 "shipped sample " VARNEL_DEFAULT_SAMPLE ")")
       ->type_name("");
   app.add_option("-o,--output", o.output,
                  "write the converted part to OUT; an existing OUT is replaced only by a whole part "
@@ -218,8 +220,8 @@ void describe_options(CLI::App& app, Options& o) {
                "(default: the whole part)");
   app.add_option("--library", o.library,
                  "the conversion plug-in to load; a name without a slash is looked up in the system's library "
-                 "path, not in the current folder (./NAME for one there) (default: the libvarnel.so built with this "
-                 "tool)")
+                 "path, not in the current folder (./NAME for one there) (default: the plug-in built with this "
+                 "tool, " VARNEL_DEFAULT_LIBRARY ")")
       ->type_name("SO");
 
   const std::string merge_group = "Merge (--scale and --modes need --merge)";
@@ -278,10 +280,10 @@ void describe_options(CLI::App& app, Options& o) {
   app.footer(
       "Exit status:\n"
       "  0  the part was converted and written\n"
-      "  1  bad input: a file that cannot be read or written, an output that is a file the run reads or another "
-      "output, a part or JSON that is not valid, the defaults, a "
-      "library that is no conversion plug-in, a package that is not XML, a merge source that is not a part in the text "
-      "form or that the reader refuses\n"
+      "  1  bad input: a file that cannot be read or written, an output that is a file the run reads, another "
+      "output or the standard output the part goes to, a pipe named as two inputs, a part or JSON that is not "
+      "valid, the defaults, a library that is no conversion plug-in, a package that is not XML, a merge source that "
+      "is not a part in the text form or that the reader refuses\n"
       "  2  a bad option, also an empty file name\n"
       "  3  the conversion, the merge or the migration failed\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong.");
@@ -289,12 +291,35 @@ void describe_options(CLI::App& app, Options& o) {
 
 enum class Parsed { run, help, version };
 
+// The options that name a file, with what each names.
+std::vector<std::pair<const char*, const std::string*>> file_options(const Options& o) {
+  return {{"PART", &o.input},           {"--output", &o.output},           {"--log", &o.log},
+          {"--journal", &o.journal},    {"--defaults", &o.defaults},       {"--library", &o.library},
+          {"--merge", &o.merge.source}, {"--modes", &o.merge.modes_file},  {"--migrate", &o.migrate.package},
+          {"--options", &o.migrate.options}, {"--report", &o.migrate.report}};
+}
+
+// The one message of an empty file name, however it was given.
+[[noreturn]] void fail_empty_name(const std::string& option) {
+  fail(kBadOption, option + ": an empty file name (see --help)");
+}
+
 // Parses the options; a bad option fails with kBadOption.
 Parsed parse(int argc, char** argv, Options& o, std::string* help) {
   CLI::App app;
   describe_options(app, o);
   // Unknown options and a second part are told in the tool's own words below.
   app.allow_extras();
+  // "--output=" gives an empty file name as "-o ''" does (the parser would take it
+  // for an option without its value).
+  for (int k = 1; k < argc && std::string(argv[k]) != "--"; ++k) {
+    const std::string arg = argv[k];
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.find('=') != arg.size() - 1) continue;
+    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, arg.size() - 1));
+    if (option == nullptr) continue;
+    for (const auto& [name, value] : file_options(o))
+      if (option->get_name() == name) fail_empty_name(name);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -318,14 +343,8 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
   }
   // An empty file name names no file: it would quietly mean the option's default.
-  const std::pair<const char*, const std::string*> named[] = {
-      {"PART", &o.input},           {"--output", &o.output},           {"--log", &o.log},
-      {"--journal", &o.journal},    {"--defaults", &o.defaults},       {"--library", &o.library},
-      {"--merge", &o.merge.source}, {"--modes", &o.merge.modes_file},  {"--migrate", &o.migrate.package},
-      {"--options", &o.migrate.options}, {"--report", &o.migrate.report}};
-  for (const auto& [name, value] : named)
-    if (app.get_option(name)->count() != 0 && value->empty())
-      fail(kBadOption, std::string(name) + ": an empty file name (see --help)");
+  for (const auto& [name, value] : file_options(o))
+    if (app.get_option(name)->count() != 0 && value->empty()) fail_empty_name(name);
   if (app.count("--version") != 0) return Parsed::version;
   return Parsed::run;
 }
@@ -492,27 +511,63 @@ FileIdentity identity(std::string path, bool may_be_new) {
   return {true, st.st_dev, st.st_ino, last};
 }
 
+// Whether `path` names the standard output: by a name of it, or as the same file,
+// pipe or socket (a terminal or /dev/null, shared by many, only by a name of it).
+bool is_standard_output(const std::string& path) {
+  std::error_code error;
+  const std::string whole = std::filesystem::absolute(path, error).lexically_normal().string();
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+    if (whole == name) return true;
+  struct stat out {}, st {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode)) return false;
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
 // No run writes over a file it reads, nor writes one file twice: an output that is
-// (by any name) the part, a file another option reads or another output is refused
-// before anything runs, and nothing is written.
-void refuse_overwrites(const Options& opt) {
+// (by any name) the part, a file another option reads, another output or the
+// standard output while the part goes there is refused before anything runs, and
+// nothing is written. A pipe or FIFO gives its bytes once: one named as two inputs is
+// refused too (known by stat, which does not wait for a writer as opening would).
+void refuse_clashes(const Options& opt) {
   struct Named {
     std::string what;
     std::string path;
     FileIdentity id;
   };
   std::vector<Named> taken;
-  const std::pair<std::string, std::string> read[] = {{"the input part", opt.input},
-                                                      {"the --merge source", opt.merge.source},
-                                                      {"the --modes file", opt.merge.modes_file},
-                                                      {"the --options file", opt.migrate.options},
-                                                      {"the --defaults file", opt.defaults},
-                                                      {"the --migrate package", opt.migrate.package},
-                                                      // (a bare name is looked up elsewhere)
-                                                      {"the --library plug-in",
-                                                       opt.library.find('/') == std::string::npos ? "" : opt.library}};
-  for (const auto& [what, path] : read)
-    if (!path.empty()) taken.push_back({what, path, identity(path, false)});
+  struct Read {
+    const char* option;
+    std::string what;
+    std::string path;
+  };
+  const Read read[] = {{"PART", "the input part", opt.input},
+                       {"--merge", "the --merge source", opt.merge.source},
+                       {"--modes", "the --modes file", opt.merge.modes_file},
+                       {"--options", "the --options file", opt.migrate.options},
+                       {"--defaults", "the --defaults file", opt.defaults},
+                       {"--migrate", "the --migrate package", opt.migrate.package},
+                       // (a bare name is looked up elsewhere)
+                       {"--library", "the --library plug-in",
+                        opt.library.find('/') == std::string::npos ? "" : opt.library}};
+  struct Pipe {
+    std::string what, path;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Pipe> pipes;
+  for (const auto& [option, what, path] : read) {
+    if (path.empty()) continue;
+    taken.push_back({what, path, identity(path, false)});
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) continue;
+    for (const Pipe& other : pipes)
+      if (other.device == st.st_dev && other.inode == st.st_ino)
+        fail(kBadInput, "cannot read " + path + " (" + option + "): it is also " + other.what + " " + other.path +
+                            ", a pipe that gives its bytes only once");
+    pipes.push_back({what, path, st.st_dev, st.st_ino});
+  }
+  // What goes to standard output: the part (or the diff) when no -o is given.
+  std::string on_standard_output = opt.output.empty() ? (opt.diff ? "the diff" : "the converted part") : "";
   for (const auto& [option, path] : written_files(opt)) {
     if (path.empty()) continue;
     const FileIdentity id = identity(path, true);
@@ -520,6 +575,11 @@ void refuse_overwrites(const Options& opt) {
       if (id.same_as(other.id))
         fail(kBadInput, "cannot write " + path + " (" + option + "): it is " + other.what + " " + other.path);
     taken.push_back({std::string("also the ") + option + " file", path, id});
+    if (!is_standard_output(path)) continue;
+    if (!on_standard_output.empty())
+      fail(kBadInput, "cannot write " + path + " (" + option + "): it is the standard output, where " +
+                          on_standard_output + " goes");
+    on_standard_output = std::string("the ") + option + " file";
   }
 }
 
@@ -691,7 +751,7 @@ int main(int argc, char** argv) {
   }
   // Refused before the log and the journal would be written on the way out.
   try {
-    refuse_overwrites(opt);
+    refuse_clashes(opt);
   } catch (const Failure& f) {
     std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
     return f.status;

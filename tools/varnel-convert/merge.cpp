@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "varnel/migration.h"
 #include "zjhost/system.h"
@@ -21,19 +23,38 @@ namespace {
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  // (Nothing to copy sets the copy's failure: a pipe that gives no bytes.)
+  if (!in || (!(text << in.rdbuf()) && in.bad())) {
     *error = "cannot read " + path + " (--modes)";
     return false;
   }
+  if (text.str().empty()) {
+    *error = path + " (--modes): the file is empty";
+    return false;
+  }
+  // A member given twice has no one meaning: the parser would keep the later value.
+  std::set<std::string> seen;
+  std::string twice;
+  const nlohmann::json::parser_callback_t note_twice = [&](int depth, nlohmann::json::parse_event_t event,
+                                                           nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::key && depth == 1 && twice.empty() &&
+        !seen.insert(parsed.get<std::string>()).second)
+      twice = parsed.get<std::string>();
+    return true;
+  };
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text.str());
+    j = nlohmann::json::parse(text.str(), note_twice);
   } catch (const nlohmann::json::parse_error&) {
     *error = path + " (--modes): " + zjhost::text_form::json_fault(text.str());
     return false;
   }
   if (!j.is_object()) {
     *error = path + " (--modes): not a JSON object";
+    return false;
+  }
+  if (!twice.empty()) {
+    *error = path + " (--modes): import mode " + twice + " given twice";
     return false;
   }
   for (auto item = j.begin(); item != j.end(); ++item) {
@@ -115,9 +136,11 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
     failure = request.source + " (--merge): merge failed: " + e.what();
-    // A source the part reader refused is bad input, told with the reader's reason.
+    // A source the part reader refused is bad input, told with the reader's reason; a
+    // pipe that gave no bytes is told as an empty file is (before the run).
     if (std::string why = refusal(request.source, logged); !why.empty()) {
       failure += ": " + why;
+      if (why == zjhost::text_form::json_fault("")) failure = request.source + " (--merge): the file is empty";
       *bad_input = true;
     }
     std::string where;
