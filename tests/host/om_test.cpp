@@ -196,7 +196,8 @@ TEST(OmObjects, CppMemoryBlocksGoBackOnceAndObjectsKeepTheirTags) {
   std::vector<Object*> made;
   for (int i = 0; i < 3000; ++i) made.push_back(OM_create_object(WidgetClassId));
   for (std::size_t i = 0; i < made.size(); i += 2) OM_delete_object(made[i]);
-  for (std::size_t i = 0; i < made.size(); i += 2) made[i] = OM_create_object(WidgetClassId);  // in the freed places
+  // In the freed places (in the checking build, which lets a freed place wait, in new ones).
+  for (std::size_t i = 0; i < made.size(); i += 2) made[i] = OM_create_object(WidgetClassId);
   for (Object* o : made) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(zjhost::tag_of_pointer(o), o->GetTag());
