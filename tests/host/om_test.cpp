@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "zjhost/om.h"
+#include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
+
+// The checking build: AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define OM_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OM_TEST_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -185,7 +196,8 @@ TEST(OmObjects, CppMemoryBlocksGoBackOnceAndObjectsKeepTheirTags) {
   std::vector<Object*> made;
   for (int i = 0; i < 3000; ++i) made.push_back(OM_create_object(WidgetClassId));
   for (std::size_t i = 0; i < made.size(); i += 2) OM_delete_object(made[i]);
-  for (std::size_t i = 0; i < made.size(); i += 2) made[i] = OM_create_object(WidgetClassId);  // in the freed places
+  // In the freed places (in the checking build, which lets a freed place wait, in new ones).
+  for (std::size_t i = 0; i < made.size(); i += 2) made[i] = OM_create_object(WidgetClassId);
   for (Object* o : made) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(zjhost::tag_of_pointer(o), o->GetTag());
@@ -197,6 +209,42 @@ TEST(OmObjects, CppMemoryBlocksGoBackOnceAndObjectsKeepTheirTags) {
   EXPECT_EQ(zjhost::tag_of_pointer(gone), NULL_TAG);
   EXPECT_EQ(StrictCode([&] { Orv::Memory::CppMemory::free(gone); }), zjhost::kStrictUnknownPointer);
 }
+
+// In the checking build a freed place waits before it is taken again: a use of a
+// freed block, the tag of a deleted object and a second deletion of it are reported
+// even after blocks and objects of its size (C++ memory and the record manager's
+// entities alike) were made since.
+TEST(OmObjectsDeathTest, UseOfAFreedPlaceIsReportedAfterPlacesOfItsSizeAreTaken) {
+#ifndef OM_TEST_SANITIZED
+  GTEST_SKIP() << "a use after free is reported by the sanitizer build only";
+#else
+  void* const block = Orv::Memory::CppMemory::allocate(40);
+  Orv::Memory::CppMemory::free(block);
+  void* taken = Orv::Memory::CppMemory::allocate(40);
+  EXPECT_NE(taken, block);
+  auto* freed = static_cast<volatile unsigned char*>(block);
+  EXPECT_DEATH(freed[0] = 1, "use-after-poison");
+  EXPECT_DEATH((void)freed[39], "use-after-poison");
+
+  Object* gone = OM_create_object(WidgetClassId);
+  OM_delete_object(gone);
+  Object* made = OM_create_object(WidgetClassId);
+  EXPECT_NE(made, gone);
+  EXPECT_EQ(zjhost::tag_of_pointer(gone), NULL_TAG);
+  EXPECT_DEATH(OM_ask_object_tag(gone), "use-after-poison");
+  EXPECT_DEATH(OM_delete_object(gone), "use-after-poison");
+  EXPECT_EQ(OM_ask_object_tag(made), made->GetTag());
+
+  zjhost::testing::PartBuilder part;
+  const tag_t entity = part.entity(233).last();
+  Object* gone_entity = TAG_ask_pointer_of_tag(entity);
+  zjhost::rm::delete_entity(entity);
+  part.entity(233);
+  EXPECT_DEATH(OM_ask_object_tag(gone_entity), "use-after-poison");
+  Orv::Memory::CppMemory::free(taken);
+#endif
+}
+
 TEST(OmObjects, StubsAreObjectsNotLoaded) {
   tag_t stub = zjhost::make_stub("/parts/other.prt");
   Object* holder = OM_create_object(WidgetClassId);

@@ -1,6 +1,8 @@
 // The table of the place pools' blocks by address, which the object manager asks for
-// the tag of a pooled object.
+// the tag of a pooled object, and the quarantine of freed places.
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "flat_map.h"
@@ -29,5 +31,21 @@ void add_pool_block(PoolBlock* block) {
   b.blocks.push_back(block);
   b.by_address.set(reinterpret_cast<std::uintptr_t>(block->base) >> kPoolBlockBits,
                    static_cast<std::uint32_t>(b.blocks.size()));
+}
+
+void quarantine(void* place, std::size_t bytes) {
+  struct Waiting {
+    std::deque<std::pair<void*, std::size_t>> places;  // oldest first
+    std::size_t bytes = 0;
+  };
+  static auto* waiting = new Waiting;  // never destroyed, like the pools
+  waiting->places.emplace_back(place, bytes);
+  waiting->bytes += bytes;
+  while (waiting->bytes > kQuarantineBytes) {
+    const auto [oldest, size] = waiting->places.front();
+    waiting->places.pop_front();
+    waiting->bytes -= size;
+    pool_block_of(oldest)->pool->reuse(oldest);
+  }
 }
 }  // namespace zjhost::detail

@@ -1,10 +1,13 @@
 // Places of one size in aligned blocks, one after another in the order they were
 // taken (a freed place is taken again first), so that objects made one after another
-// lie together instead of scattered over the heap. Each block keeps, per place, the
-// tag the object manager gave the object there: the tag of a pooled object's address
-// is found from the block (one probe in a small table of blocks and an indexed load)
-// instead of a table of every object. Pools and blocks are never destroyed: what
-// they hold may go during static destruction.
+// lie together instead of scattered over the heap. Under AddressSanitizer a freed
+// place stays poisoned and waits in a quarantine shared by every pool until
+// kQuarantineBytes of places were freed after it, as the sanitizer's own heap does:
+// a use of it after places of its size were taken again is still reported. Each
+// block keeps, per place, the tag the object manager gave the object there: the tag
+// of a pooled object's address is found from the block (one probe in a small table
+// of blocks and an indexed load) instead of a table of every object. Pools and
+// blocks are never destroyed: what they hold may go during static destruction.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +53,11 @@ constexpr std::size_t kPoolBlockBytes = std::size_t{1} << kPoolBlockBits;
 PoolBlock* pool_block_of(const void* address);
 // Registers a new block (pools call it).
 void add_pool_block(PoolBlock* block);
+// Under AddressSanitizer: the bytes of freed places that wait before they are taken
+// again, and the wait (pools call it with each place they give back; the oldest
+// places that no longer fit go back to their pools' free places).
+constexpr std::size_t kQuarantineBytes = std::size_t{32} << 20;
+void quarantine(void* place, std::size_t bytes);
 
 // The tag slot of a pooled object at exactly `address` (a place's start), null when
 // the address is no place of a pool.
@@ -95,8 +103,14 @@ class PlacePool {
   void give_back(void* place) {
     if (keeps_taken_) mark(place, 0);
     ZJHOST_POOL_HIDE(place, place_);
+#ifdef ZJHOST_POOL_POISON
+    quarantine(place, place_);
+#else
     free_.push_back(place);
+#endif
   }
+  // A freed place out of the quarantine, free to be taken again.
+  void reuse(void* place) { free_.push_back(place); }
   // Whether `address` is the start of a place of this pool that is taken (a pool
   // that keeps which are).
   bool taken(const void* address) const {
