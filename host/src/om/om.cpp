@@ -498,8 +498,14 @@ void reindex(Object* object) {
     } else if (auto* p = std::get_if<void*>(&v)) {
       if (*p != nullptr) keys.push_back(pointer_key(*p));
     } else if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) {
-      for (tag_t t : *ts)
-        if (t != NULL_TAG) keys.push_back(tag_key(t));
+      for (tag_t& t : const_cast<std::vector<tag_t>&>(*ts)) {
+        if (t == NULL_TAG) continue;
+        if (lookup(t) == nullptr && t < world().slots.size()) {
+          t = NULL_TAG;  // its object was deleted while the holder waited to be indexed
+          continue;
+        }
+        keys.push_back(tag_key(t));
+      }
     }
   }
   std::sort(keys.begin(), keys.end());
@@ -656,14 +662,48 @@ bool many_entries(const Object* holder) {
   return n >= 64;
 }
 
+// Brings the index up to date for the objects listed as written, but for those of many
+// list entries: reading those again at each deletion would cost a long list's length
+// each time. They stay listed (at the front of the list), and are answered for
+// separately.
+void index_all_but_long_holders() {
+  ReferenceIndex& index = reference_index();
+  std::size_t kept = 0;
+  for (Object* o : index.written) {
+    if (o == nullptr) continue;
+    if (many_entries(o)) {
+      o->attributes_.written_at_ = static_cast<int>(kept);
+      index.written[kept++] = o;
+    } else {
+      reindex(o);
+    }
+  }
+  index.written.resize(kept);
+}
+
+// Sets a cell of the holder that names the object to name nothing.
+void clear_cell(const Object* holder, int id, const Object* object, tag_t tag, bool lists) {
+  AttributeValue& value = cell_in_place(holder, id);
+  if (auto* t = std::get_if<tag_t>(&value)) {
+    if (*t == tag) *t = NULL_TAG;
+  } else if (auto* p = std::get_if<void*>(&value)) {
+    if (*p == static_cast<const void*>(object)) *p = nullptr;
+  } else if (auto* ts = std::get_if<std::vector<tag_t>>(&value)) {
+    if (lists) std::replace(ts->begin(), ts->end(), tag, NULL_TAG);
+  }
+}
+
 // The cells of other objects that hold the object going, by its tag or its address,
 // alone or in a tag list, are set to name nothing (a list entry keeps its place): a
 // pointer to a deleted object must not name whatever is made later at its address,
-// and its tag names nothing either way. The holders stay indexed, less the object.
+// and its tag names nothing either way. The holders stay indexed, less the object. A
+// holder of many list entries written since it was last indexed has its cells that
+// hold one value cleared now, and its lists when it is next indexed (its entries
+// naming the deleted object's tag, which no object takes again, name nothing meanwhile).
 void clear_references_to(const Object* object, tag_t tag) {
   ReferenceIndex& index = reference_index();
   if (index.holders.empty() && index.written.empty()) return;
-  bring_index_up_to_date();
+  index_all_but_long_holders();
   const std::uint64_t by_tag = tag_key(tag), by_pointer = pointer_key(object);
   static auto& holders = *new std::vector<Object*>;  // reused: a deletion allocates nothing
   holders.clear();
@@ -671,32 +711,19 @@ void clear_references_to(const Object* object, tag_t tag) {
     auto it = index.holders.find(key);
     if (it != index.holders.end())
       it->second.each([&](Object* h) {
-        if (h != object) holders.push_back(h);
+        if (h != object && h->attributes_.written_at_ < 0) holders.push_back(h);
       });
   }
+  for (const Object* listed : index.written)
+    if (listed != object)
+      for (const auto& cell : listed->attributes_) clear_cell(listed, cell.first, object, tag, false);
   if (holders.empty()) return;
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
   for (Object* holder : holders) {
     const bool few = places().count(holder) == 0 && !many_entries(holder);
-    if (few) {
-      for (const auto& cell : static_cast<const Object*>(holder)->attributes_) {
-        AttributeValue& value = cell_in_place(holder, cell.first);
-        if (auto* t = std::get_if<tag_t>(&value)) {
-          if (*t == tag) *t = NULL_TAG;
-        } else if (auto* ts = std::get_if<std::vector<tag_t>>(&value)) {
-          std::replace(ts->begin(), ts->end(), tag, NULL_TAG);
-        }
-      }
-    } else {
-      clear_entries(holder, places_of(holder), tag, 0);
-    }
-    // Pointer cells hold one value each: the holder's cells are few.
     for (const auto& cell : static_cast<const Object*>(holder)->attributes_)
-      if (std::holds_alternative<void*>(cell.second)) {
-        void*& p = std::get<void*>(cell_in_place(holder, cell.first));
-        if (p == static_cast<const void*>(object)) p = nullptr;
-      }
+      clear_cell(holder, cell.first, object, tag, few);
     if (few) {
       std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
       for (std::uint64_t key : {by_tag, by_pointer}) {
@@ -707,6 +734,7 @@ void clear_references_to(const Object* object, tag_t tag) {
       }
     } else {
       Places& p = places_of(holder);
+      clear_entries(holder, p, tag, 0);
       for (std::uint64_t key : {by_tag, by_pointer}) drop_key(holder, p, key);
     }
   }
@@ -1468,8 +1496,15 @@ std::vector<tag_t> objects_named(const std::string& name) {
 
 std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(tag_t tag) {
   std::vector<std::pair<const AttributeInfo*, AttributeValue>> out;
-  const Object* object = lookup(tag);
-  if (object != nullptr) settle(object);
+  Object* object = lookup(tag);
+  if (object != nullptr) {
+    settle(object);
+    // Its lists as they stand after the deletions since it was written.
+    if (object->attributes_.written_at_ >= 0) {
+      reference_index().written[static_cast<std::size_t>(object->attributes_.written_at_)] = nullptr;
+      reindex(object);
+    }
+  }
   if (object != nullptr)
     for (const auto& [id, value] : object->attributes_) out.emplace_back(attribute_info(id), value);
   return out;
