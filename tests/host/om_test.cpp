@@ -551,6 +551,51 @@ TEST(OmTagSets, ReferencingObjectsFollowWritesAndDeletions) {
   EXPECT_TRUE(Referring(fresh).empty());
 }
 
+// Deleting an object sets every cell of another object that held it, by its tag or
+// its address, alone or in a tag or pointer list, to name nothing: an object made
+// next, maybe in the deleted one's place, is named by none of them. A list keeps its length
+// and each entry its place, the holder's other entries stay indexed, and the same
+// holds for a holder of a few entries and of many, whether or not a question brought
+// the index up to date before the deletion.
+TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
+  const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
+  for (int entries : {4, 200})
+    for (bool asked : {false, true}) {
+      SCOPED_TRACE(std::to_string(entries) + " entries, " + (asked ? "asked before" : "not asked before"));
+      zjhost::reset_all();
+      Object* gone = OM_create_object(WidgetClassId);
+      Object* other = OM_create_object(WidgetClassId);
+      Object* holder = OM_create_object(WidgetClassId);
+      Object* by_pointer = OM_create_object(GadgetClassId);
+      std::vector<Object*> list(static_cast<std::size_t>(entries), other);
+      list[1] = list[3] = gone;
+      OM_set_pointers(holder, kLinks, 0, entries, list.data());
+      OM_set_tag(holder, kLink, gone->GetTag());
+      OM_set_pointer(holder, kOwner, gone);
+      OM_set_tag(holder, kNote, other->GetTag());
+      OM_set_pointer(by_pointer, kOwner, gone);
+      if (asked) EXPECT_EQ(Referring(gone), (std::vector<tag_t>{holder->GetTag(), by_pointer->GetTag()}));
+
+      OM_delete_object(gone);
+      Object* next = OM_create_object(WidgetClassId);  // in the deleted one's place, where places are reused at once
+
+      EXPECT_EQ(OM_ask_tag(holder, kLink), NULL_TAG);
+      EXPECT_EQ(OM_ask_pointer(holder, kOwner), nullptr);
+      EXPECT_EQ(OM_ask_pointer(by_pointer, kOwner), nullptr);
+      EXPECT_EQ(OM_ask_tag(holder, kNote), other->GetTag());
+      ASSERT_EQ(OM_ask_array_length(holder, kLinks), entries);
+      std::vector<Object*> read(static_cast<std::size_t>(entries), nullptr);
+      OM_ask_pointers(holder, kLinks, 0, entries, read.data());
+      list[1] = list[3] = nullptr;
+      EXPECT_EQ(read, list);
+      EXPECT_TRUE(Referring(next).empty());
+      EXPECT_EQ(Referring(other), std::vector<tag_t>{holder->GetTag()});
+      // Written again, the holder is indexed as its cells stand.
+      OM_set_tag(holder, kLink, next->GetTag());
+      EXPECT_EQ(Referring(next), std::vector<tag_t>{holder->GetTag()});
+    }
+}
+
 TEST(OmClassChecks, OnlyAboveLevelZeroAndStampedWithFileAndLine) {
   Object* w = OM_create_object(WidgetClassId);
   const tag_t t = w->GetTag();

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "zjhost/expressions.h"
 #include "zjhost/om.h"
@@ -153,12 +156,13 @@ TEST_F(HostSimulation, DeletedConstraintsAndRemovedDesignVariablesLeaveTheirMast
 }
 
 // Deleting the constraints and removing the design variables of a master one by one
-// costs time linear in their number; the master's other entries stay, and what refers
-// to what is answered as before: the entries left name the master as their holder, a
-// variable the master also holds in another list keeps it until it leaves that list,
-// and a list the master is given afterwards is found.
+// costs time linear in their number; the master's other entries stay in their order
+// (a null entry among them too), the lists read midway hold what is left, and what
+// refers to what is answered as before: the entries left name the master as their
+// holder, a variable the master also holds in another list keeps it until it leaves
+// that list, and a list the master is given afterwards is found.
 TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinearTime) {
-  constexpr int kMany = 6000;
+  constexpr int kMany = 60000;
   const Orv::OM::AttributeId variables = zjhost::attribute_id("Orv::SFEM_object", "design_variables");
   const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
   zjhost::sim::set_master(part_, master);
@@ -170,9 +174,12 @@ TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinear
     design.push_back(OM_create_object(Orv::SFEM_des_varClassId)->GetTag());
   }
   Object* kept = OM_create_object(Orv::SFEM_constraintClassId);
-  constraints.push_back(kept);
-  OM_set_array_length(m, Orv::ATT_constraints__SFEM6874, kMany + 1, nullptr, nullptr);
-  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, kMany + 1, constraints.data());
+  constraints.insert(constraints.begin() + kMany / 2, kept);
+  constraints.insert(constraints.begin() + kMany / 3, nullptr);
+  OM_set_array_length(m, Orv::ATT_constraints__SFEM6874, kMany + 2, nullptr, nullptr);
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, kMany + 2, constraints.data());
+  constraints.erase(std::remove(constraints.begin(), constraints.end(), nullptr), constraints.end());
+  constraints.erase(std::remove(constraints.begin(), constraints.end(), kept), constraints.end());
   const tag_t twice = OM_create_object(Orv::SFEM_des_varClassId)->GetTag();
   design.push_back(twice);
   zjhost::sim::set_design_variables(master, design);
@@ -191,11 +198,20 @@ TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinear
   for (int i = 0; i < kMany; ++i) {
     SFOM_delete_dc(constraints[static_cast<std::size_t>(i)]->GetTag());
     SFOM_remove_des_var(design[static_cast<std::size_t>(i)]);
+    if (i == kMany / 2) {
+      EXPECT_EQ(holders(constraints[static_cast<std::size_t>(i) + 1]->GetTag()), std::vector<tag_t>{master});
+      EXPECT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), kMany - i + 1);
+      EXPECT_EQ(OM_ask_array_length(m, variables), kMany - i);
+    }
   }
-  // Under the sanitizers indexing the whole master again at each deletion takes minutes.
+  // Under the sanitizers closing the list up at each deletion takes minutes.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 
-  EXPECT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), 1);
+  ASSERT_EQ(OM_ask_array_length(m, Orv::ATT_constraints__SFEM6874), 2);
+  tag_t left[2] = {};
+  OM_ask_tags(m, Orv::ATT_constraints__SFEM6874, 0, 2, left);
+  EXPECT_EQ(left[0], NULL_TAG);
+  EXPECT_EQ(left[1], kept->GetTag());
   EXPECT_EQ(OM_ask_array_length(m, variables), 1);
   EXPECT_EQ(holders(kept->GetTag()), std::vector<tag_t>{master});
   EXPECT_EQ(holders(twice), std::vector<tag_t>{master});
@@ -204,7 +220,8 @@ TEST_F(HostSimulation, ManyConstraintsAndDesignVariablesLeaveTheirMasterInLinear
   OM_set_tag(m, Orv::ATT_language__SFEM3544, NULL_TAG);
   EXPECT_TRUE(holders(twice).empty());
   Object* later = OM_create_object(Orv::SFEM_constraintClassId);
-  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 1, &later);
+  Object* last[] = {later, nullptr};
+  OM_set_pointers(m, Orv::ATT_constraints__SFEM6874, 0, 2, last);
   EXPECT_EQ(holders(later->GetTag()), std::vector<tag_t>{master});
   EXPECT_TRUE(holders(kept->GetTag()).empty());
 }
@@ -382,36 +399,79 @@ bool has_null_list_entry(const std::string& written) {
   return false;
 }
 
+// The values that the objects of class `cls` of the written part give in `member`.
+std::vector<nlohmann::json> members_of(const std::string& written, const std::string& cls, const std::string& member) {
+  std::vector<nlohmann::json> out;
+  const nlohmann::json part = nlohmann::json::parse(written, nullptr, false);
+  if (part.is_discarded() || !part.contains("objects")) return out;
+  for (const nlohmann::json& o : part["objects"])
+    if (o.value("class", "") == cls && o.contains("attributes") && o["attributes"].contains(member))
+      out.push_back(o["attributes"][member]);
+  return out;
+}
+
 // Constraints the V16 step deletes and design variables it removes leave the master
 // of a part read back, and a constraint its master lists twice is deleted once: the
-// conversion runs clean and no list of the written part keeps a null entry.
+// conversion runs clean and no list of the written part keeps a null entry. A pointer
+// to a constraint or design variable the step deleted names nothing afterwards: the
+// step reads it as none (also when it comes to it later in the same pass), and it is
+// written as null, never as an object made later in the deleted one's place.
 TEST(HostSimulationParts, DeletedConstraintsAndDesignVariablesLeaveTheMaster) {
   struct Case {
     const char* what;
     std::vector<Edit> edits;
     const char* list;  // the master's list as written
+    std::size_t listed;
+    const char* cls;     // when not null, the objects of the class left
+    const char* member;  // give a null pointer in this member
   };
   const Edit code_46 = {R"("SFEM::dc": 3)", R"("SFEM::dc": 46)"};
+  const Edit variables = {R"("SFEM::constraints": {"tags": [25]})",
+                          R"("SFEM::constraints": {"tags": [25]}, "Orv::SFEM_object::design_variables": {"tags": [27, 28]})"};
+  const char* const d1 =
+      R"({"id": 27, "class": "Orv::SFEM_des_var", "attributes": {"SFEM::attached_mesh_rec": {"pointer": 2}, )"
+      R"("SFEM::des_var_name": "D1"}},
+  {"id": 26,)";
+  const char* const d1_and_d2 =
+      R"({"id": 27, "class": "Orv::SFEM_des_var", "attributes": {"SFEM::attached_mesh_rec": {"pointer": 2}, )"
+      R"("SFEM::des_var_name": "D1"}},
+  {"id": 28, "class": "Orv::SFEM_des_var", "attributes": {"SFEM::attached_mesh_rec": {"pointer": 27}, )"
+      R"("SFEM::des_var_name": "D2"}},
+  {"id": 26,)";
+  const char* const constraint_30 =
+      R"({"id": 30, "class": "Orv::SFEM_constraint", "attributes": {"SFEM::dc": 3, "SFEM::dc_type": 0, )"
+      R"("SFEM::category": 0, "SFEM::geometry": {"pointer": 25}}},
+  {"id": 26,)";
   const Case cases[] = {
-      {"a constraint of code 46", {code_46}, "\"SFEM::constraints\": {\n     \"tags\": []"},
+      {"a constraint of code 46", {code_46}, "SFEM::constraints", 0, nullptr, nullptr},
       {"a constraint of code 46 listed twice",
        {code_46, {R"("SFEM::constraints": {"tags": [25]})", R"("SFEM::constraints": {"tags": [25, 25]})"}},
-       "\"SFEM::constraints\": {\n     \"tags\": []"},
+       "SFEM::constraints", 0, nullptr, nullptr},
       {"a design variable on a recipe without sections",
-       {{R"("SFEM::constraints": {"tags": [25]})",
-         R"("SFEM::constraints": {"tags": [25]}, "Orv::SFEM_object::design_variables": {"tags": [27]})"},
-        {R"({"id": 26,)",
-         R"({"id": 27, "class": "Orv::SFEM_des_var", "attributes": {"SFEM::attached_mesh_rec": {"pointer": 2}, )"
-         R"("SFEM::des_var_name": "D1"}},
-  {"id": 26,)"}},
-       "\"Orv::SFEM_object::design_variables\": {\n     \"tags\": []"},
+       {{variables.before, R"("SFEM::constraints": {"tags": [25]}, "Orv::SFEM_object::design_variables": {"tags": [27]})"},
+        {R"({"id": 26,)", d1}},
+       "Orv::SFEM_object::design_variables", 0, nullptr, nullptr},
+      {"a constraint in no list naming a deleted one", {code_46, {R"({"id": 26,)", constraint_30}},
+       "SFEM::constraints", 0, "Orv::SFEM_constraint", "SFEM::geometry"},
+      {"a listed constraint naming one deleted before it",
+       {code_46, {R"({"id": 26,)", constraint_30},
+        {R"("SFEM::constraints": {"tags": [25]})", R"("SFEM::constraints": {"tags": [25, 30]})"}},
+       "SFEM::constraints", 2, "Orv::SFEM_constraint", "SFEM::geometry"},  // with the twin a later step makes
+      {"a design variable naming one removed before it", {variables, {R"({"id": 26,)", d1_and_d2}},
+       "Orv::SFEM_object::design_variables", 1, "Orv::SFEM_des_var", "SFEM::attached_mesh_rec"},
   };
+  const std::vector<nlohmann::json> null_pointer = {nlohmann::json{{"pointer", 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Converted got = convert_edited("simulation-v32.json", c.edits);
-    EXPECT_EQ(got.log.find("host misuse"), std::string::npos) << got.log;
+    EXPECT_EQ(got.log, "");
     EXPECT_FALSE(has_null_list_entry(got.out));
-    EXPECT_NE(got.out.find(c.list), std::string::npos);
+    const std::vector<nlohmann::json> list = members_of(got.out, "Orv::SFEM_main", c.list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["tags"].size(), c.listed);
+    if (c.cls != nullptr) {
+      EXPECT_EQ(members_of(got.out, c.cls, c.member), null_pointer);
+    }
   }
 }
 

@@ -125,7 +125,8 @@ TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
     const tag_t d5 = design_variable("anything", bare);
     const tag_t d6 = design_variable("B1(b )", NULL_TAG);
     const tag_t d7 = design_variable("B1(b )" + std::string(140, 'x'), beam);
-    zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7});
+    const tag_t d8 = design_variable("B1(b )", d5);  // names one removed before it: as no recipe
+    zjhost::sim::set_design_variables(master_, {d1, d2, d3, d4, d5, d6, d7, d8});
     const int tables = zjhost::live_hash_tables();
     const std::size_t blocks = zjhost::live_blocks();
 
@@ -140,15 +141,17 @@ TEST_F(V16, DesignVariablesAttachToTheDimensionTheirNameNames) {
     EXPECT_FALSE(alive(d5));
     EXPECT_EQ(attached(d6), NULL_TAG);
     EXPECT_EQ(attached(d7), dimension(b1, -61));
-    EXPECT_EQ(OM_ask_pointer(obj(d1), Orv::ATT_attached_mesh_rec__SFEM7365), nullptr);
-    EXPECT_EQ(variables(), (std::vector<tag_t>{d1, d3, d4, d6, d7}));
+    EXPECT_EQ(attached(d8), NULL_TAG);
+    for (tag_t d : {d1, d8}) EXPECT_EQ(OM_ask_pointer(obj(d), Orv::ATT_attached_mesh_rec__SFEM7365), nullptr);
+    EXPECT_EQ(variables(), (std::vector<tag_t>{d1, d3, d4, d6, d7, d8}));
     EXPECT_EQ(zjhost::live_hash_tables(), tables);
   }
 }
 
 // Deleted constraints leave the master's list, whether its builder registered the
 // master or the part was read back; a constraint listed twice is visited until it
-// goes, at every checking level.
+// goes, and one whose geometry names a constraint deleted before it goes on as one
+// without geometry, at every checking level.
 TEST_F(V16, ConstraintsAreRecodedOrDeleted) {
   for (bool registered : {true, false})
     for (int level : {0, 1}) {
@@ -162,6 +165,7 @@ TEST_F(V16, ConstraintsAreRecodedOrDeleted) {
       const tag_t c6 = constraint(6, nullptr);
       const tag_t c30 = constraint(30, nullptr);
       const tag_t c72 = constraint(72, nullptr);
+      const tag_t on_46 = constraint(4, obj(c46));
       for (tag_t twice : {c46, c3}) {
         const int end = OM_ask_array_length(obj(master_), Orv::ATT_constraints__SFEM6874);
         OM_set_pointer_elem(obj(master_), Orv::ATT_constraints__SFEM6874, obj(twice), 1, &end);
@@ -173,8 +177,11 @@ TEST_F(V16, ConstraintsAreRecodedOrDeleted) {
       EXPECT_EQ(ask_tags(c3, Orv::ATT_geometry_array__SFEM232), (std::vector<tag_t>{geometry->GetTag()}));
       EXPECT_EQ(ask_int(c30, Orv::ATT_dc_type__SFEM6486), 9);
       EXPECT_EQ(OM_ask_array_length(obj(c30), Orv::ATT_geometry_array__SFEM232), 0);
+      EXPECT_EQ(ask_int(on_46, Orv::ATT_dc_type__SFEM6486), 3);
+      EXPECT_EQ(OM_ask_pointer(obj(on_46), Orv::ATT_geometry__SFEM3830), nullptr);
+      EXPECT_EQ(OM_ask_array_length(obj(on_46), Orv::ATT_geometry_array__SFEM232), 0);
       for (tag_t gone : {c46, c6, c72}) EXPECT_FALSE(alive(gone));
-      EXPECT_EQ(ask_tags(master_, Orv::ATT_constraints__SFEM6874), (std::vector<tag_t>{c3, c30, c3}));
+      EXPECT_EQ(ask_tags(master_, Orv::ATT_constraints__SFEM6874), (std::vector<tag_t>{c3, c30, on_46, c3}));
     }
 }
 

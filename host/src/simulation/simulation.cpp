@@ -365,6 +365,7 @@ Object* object(const char* fn, tag_t tag) {
 bool has(const Object* o, const AttributeId& att) { return o->attributes_.count(att.id) != 0; }
 
 std::vector<tag_t> tags_of(const Object* o, const AttributeId& att) {
+  zjhost::om::settle_cells(o);  // a list entries were taken out of closes up
   auto it = o->attributes_.find(att.id);
   if (it == o->attributes_.end()) return {};
   if (auto* t = std::get_if<std::vector<tag_t>>(&it->second)) return *t;
@@ -408,17 +409,13 @@ void delete_object(tag_t tag) {
     zjhost::destroy_object(tag);
 }
 
+// Takes the tag out of a list of the holder. Many entries taken out of one long list
+// one by one cost what the list holds (the object manager closes the list up once).
 void remove_from_list(tag_t holder, const AttributeId& att, tag_t tag) {
   Object* o = zjhost::object_of_tag(holder);
-  if (o == nullptr) return;
-  const Object& read = *o;
-  auto it = read.attributes_.find(att.id);
-  if (it == read.attributes_.end()) return;
-  if (const auto* t = std::get_if<std::vector<tag_t>>(&it->second)) {
-    if (std::find(t->begin(), t->end(), tag) == t->end()) return;
-    if ((o->stateFlags & Object::kLogged) == 0) OM__log(o);
-    zjhost::om::remove_from_tag_list(o, att.id, tag);
-  }
+  if (o == nullptr || !zjhost::om::tag_list_holds(o, att.id, tag)) return;
+  if ((o->stateFlags & Object::kLogged) == 0) OM__log(o);
+  zjhost::om::remove_from_tag_list(o, att.id, tag);
 }
 
 // Takes an object out of a list member of every master that holds it, whether the
