@@ -574,7 +574,9 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       OM_set_pointer(holder, kOwner, gone);
       OM_set_tag(holder, kNote, other->GetTag());
       OM_set_pointer(by_pointer, kOwner, gone);
-      if (asked) EXPECT_EQ(Referring(gone), (std::vector<tag_t>{holder->GetTag(), by_pointer->GetTag()}));
+      if (asked) {
+        EXPECT_EQ(Referring(gone), (std::vector<tag_t>{holder->GetTag(), by_pointer->GetTag()}));
+      }
 
       OM_delete_object(gone);
       Object* next = OM_create_object(WidgetClassId);  // in the deleted one's place, where places are reused at once
