@@ -1,6 +1,7 @@
 // What the object manager's sources share: objects by tag, attribute cells by id and
 // the hooks and kinds the families declare for attributes.
 #pragma once
+#include <cstddef>
 #include <unordered_map>
 
 #include "zjhost/om.h"
@@ -12,6 +13,9 @@ namespace zjhost::om::detail {
 Orv::OM::Object* lookup(tag_t tag);
 // The object's tag, NULL_TAG for no object.
 tag_t tag_of(const Orv::OM::Object* object);
+// How many tags were given since the last reset (a tag below it that names no object
+// named one that was deleted).
+std::size_t tags_given();
 // The attribute of a cell id, or of its class and member (registered when new); null,
 // a misuse, when the cell gives neither.
 const zjhost::AttributeInfo* resolve(const Orv::OM::AttributeId& att);
