@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,18 @@ inline std::string scratch(const std::string& name) {
   static const bool removed = (::testing::UnitTest::GetInstance()->listeners().Append(new RemoveScratchFiles), true);
   (void)removed;
   return ::testing::TempDir() + scratch_prefix(*::testing::UnitTest::GetInstance()->current_test_info()) + name;
+}
+
+// A scratch file of the running test holding `text`.
+inline std::string temp_file(const std::string& name, const std::string& text) {
+  std::string path = scratch(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// The lines of a run's output.
+inline int line_count(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // Runs varnel-convert with `args`; `env` (NAME=value settings), when given, is added

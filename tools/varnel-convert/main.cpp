@@ -53,6 +53,8 @@ constexpr int kConversionFailed = 3;
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
   std::string output, log, journal, defaults;
+  // The name of -o as the user gave it, for the messages.
+  std::string output_option = "-o";
   std::string library = VARNEL_DEFAULT_LIBRARY;
   bool diff = false;
   varnel_convert::MergeRequest merge;
@@ -304,7 +306,22 @@ std::vector<std::pair<const char*, const std::string*>> file_options(const Optio
   fail(kBadOption, option + ": an empty file name (see --help)");
 }
 
-// Parses the options; a bad option fails with kBadOption.
+// The name the user gave `option` by, the last time (before "--"): a long name alone
+// or as "--name=value", a short one alone or with its value attached; `fallback` when
+// it was not given by a name.
+std::string given_name(int argc, char** argv, const CLI::Option& option, const std::string& fallback) {
+  std::string given = fallback;
+  for (int k = 1; k < argc && std::string(argv[k]) != "--"; ++k) {
+    const std::string arg = argv[k];
+    for (const std::string& name : option.get_lnames())
+      if (arg == "--" + name || arg.rfind("--" + name + "=", 0) == 0) given = "--" + name;
+    for (const std::string& name : option.get_snames())
+      if (arg.size() > 1 && arg[1] != '-' && arg.rfind("-" + name, 0) == 0) given = "-" + name;
+  }
+  return given;
+}
+
+// Parses the options; a bad option fails with kBadOption, named as the user gave it.
 Parsed parse(int argc, char** argv, Options& o, std::string* help) {
   CLI::App app;
   describe_options(app, o);
@@ -318,7 +335,7 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     const CLI::Option* option = app.get_option_no_throw(arg.substr(0, arg.size() - 1));
     if (option == nullptr) continue;
     for (const auto& [name, value] : file_options(o))
-      if (option->get_name() == name) fail_empty_name(name);
+      if (option->get_name() == name) fail_empty_name(arg.substr(0, arg.size() - 1));
   }
   try {
     app.parse(argc, argv);
@@ -330,21 +347,24 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     std::string last = argc > 1 ? argv[argc - 1] : "";
     last = last.substr(0, last.find('='));
     if (const CLI::Option* option = app.get_option_no_throw(last); option != nullptr)
-      fail(kBadOption, option->get_name() + ": no " + option->get_type_name() + " given (see --help)");
+      fail(kBadOption, last + ": no " + option->get_type_name() + " given (see --help)");
     fail(kBadOption, std::string(e.what()) + " (see --help)");
   } catch (const CLI::ParseError& e) {
     fail(kBadOption, std::string(e.what()) + " (see --help)");
   }
   for (const CLI::Option* option : app.get_options())
     if (option->count() > 1)
-      fail(kBadOption, option->get_name() + ": given more than once (see --help)");
+      fail(kBadOption,
+           given_name(argc, argv, *option, option->get_name()) + ": given more than once (see --help)");
   for (const std::string& extra : app.remaining()) {
     if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
   }
   // An empty file name names no file: it would quietly mean the option's default.
+  o.output_option = given_name(argc, argv, *app.get_option("--output"), "-o");
   for (const auto& [name, value] : file_options(o))
-    if (app.get_option(name)->count() != 0 && value->empty()) fail_empty_name(name);
+    if (app.get_option(name)->count() != 0 && value->empty())
+      fail_empty_name(given_name(argc, argv, *app.get_option(name), name));
   if (app.count("--version") != 0) return Parsed::version;
   return Parsed::run;
 }
@@ -360,9 +380,35 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// The folder of a file name ("." for a bare name).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that writing to `path` writes: the end of its chain of symbolic links (a
+// relative target is read from its link's folder; the last one may name no file
+// yet), or `path` itself when it is no link. Empty when the chain does not end.
+std::string link_target(std::string path) {
+  // The system's own bound on the links one name may pass through.
+  constexpr int kMostLinks = 40;
+  struct stat st {};
+  for (int links = 0; links <= kMostLinks; ++links) {
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    // (A link gone or changed since: the name is used as it is, and opening it tells.)
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
+  }
+  return {};
+}
+
 // Writes the whole text to a new file beside `path` and renames it over `path`, so
-// that `path` holds either what it held before or the whole text. Returns an empty
-// string, or what went wrong.
+// that `path` holds either what it held before or the whole text. A symbolic link
+// stays: the file it leads to is written so, the new file beside that one. Returns
+// an empty string, or what went wrong.
 std::string write_atomically(const std::string& path, const std::string& text) {
   // A device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
   struct stat existing {};
@@ -371,13 +417,15 @@ std::string write_atomically(const std::string& path, const std::string& text) {
     if (!out || !(out << text) || !out.flush()) return "cannot write " + path + ": " + errno_text();
     return {};
   }
-  std::string temp = path + ".XXXXXX";
+  const std::string file = link_target(path);
+  if (file.empty()) return "cannot write " + path + ": a loop of symbolic links";
+  std::string temp = file + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return "cannot write " + path + ": " + errno_text();
   // The mode a new file would get; an existing file keeps its own.
   struct stat st {};
   mode_t mode = 0;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(file.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -395,44 +443,43 @@ std::string write_atomically(const std::string& path, const std::string& text) {
   if (error.empty() && ::fchmod(fd, mode) != 0) error = "cannot write " + path + ": " + errno_text();
   if (error.empty() && ::fsync(fd) != 0) error = "cannot write " + path + ": " + errno_text();
   if (::close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + errno_text();
-  if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) error = "cannot write " + path + ": " + errno_text();
+  if (error.empty() && std::rename(temp.c_str(), file.c_str()) != 0) error = "cannot write " + path + ": " + errno_text();
   if (!error.empty()) ::unlink(temp.c_str());
   return error;
 }
 
-// The log and the journal: plain files, written on every path.
+// The log and the journal: plain files, written on every path, in place (through a
+// symbolic link, the file it leads to).
 std::string write_record(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   if (!out || !(out << text) || !out.flush()) return "cannot write " + path + ": " + errno_text();
   return {};
 }
 
-// The folder of a file name ("." for a bare name).
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Whether `path` can be written, before anything runs: an existing file is opened
 // for writing (and left as it is), a new one is tried as a scratch file in its
-// folder that goes again at once. Empty, or what is wrong.
+// folder that goes again at once. A symbolic link is checked by the file it leads
+// to. Empty, or what is wrong.
 std::string check_writable(const std::string& option, const std::string& path) {
-  const std::string head = "cannot write " + path + " (" + option + "): ";
+  std::string head = "cannot write " + path + " (" + option + "): ";
+  const std::string file = link_target(path);
+  if (file.empty()) return head + "a loop of symbolic links";
+  if (file != path) head += "a link to " + file + ": ";
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return head + "a directory";
     // A device or a pipe is written when the run ends, as it is.
     if (!S_ISREG(st.st_mode)) return {};
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return head + errno_text();
     ::close(fd);
     return {};
   }
   if (errno != ENOENT) return head + errno_text();
-  const std::string folder = folder_of(path);
+  const std::string folder = folder_of(file);
   if (::stat(folder.c_str(), &st) != 0) return head + "no folder " + folder + ": " + errno_text();
   if (!S_ISDIR(st.st_mode)) return head + folder + " is not a folder";
-  std::string probe = path + ".XXXXXX";
+  std::string probe = file + ".XXXXXX";
   const int fd = ::mkstemp(probe.data());
   if (fd < 0) return head + errno_text();
   ::close(fd);
@@ -460,8 +507,8 @@ void log_to_stderr(const char* text) { std::fputs(printable(text, true).c_str(),
 
 // The files the run writes, by option: the converted part, the log, the journal and
 // the migration report.
-std::vector<std::pair<const char*, std::string>> written_files(const Options& opt) {
-  return {{"-o", opt.output},
+std::vector<std::pair<std::string, std::string>> written_files(const Options& opt) {
+  return {{opt.output_option, opt.output},
           {"--log", opt.log},
           {"--journal", opt.journal},
           // The migration reads a report location with backslashes as a native file name.
@@ -490,19 +537,13 @@ struct FileIdentity {
 FileIdentity identity(std::string path, bool may_be_new) {
   FileIdentity id;
   struct stat st {};
-  for (int links = 0; links < 40; ++links) {
-    if (::stat(path.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode)) id = {true, st.st_dev, st.st_ino, {}};
-      return id;
-    }
-    if (errno != ENOENT || !may_be_new) return id;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return id;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) id = {true, st.st_dev, st.st_ino, {}};
+    return id;
   }
+  if (errno != ENOENT || !may_be_new) return id;
+  path = link_target(path);
+  if (path.empty()) return id;
   const std::size_t slash = path.find_last_of('/');
   const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   if (last.empty() || last == "." || last == ".." || ::stat(folder_of(path).c_str(), &st) != 0 ||
