@@ -104,12 +104,19 @@ TEST(SxFixSectionMemberDependencies, CurvesWithoutAViewFollowTheirLineOrSection)
   b.entity(3).as("free").state(RM_STATE_CONDEMNED);
   b.entity(3).as("placed");
   b.entity(3).as("edge_curve");
+  b.entity(3).as("viewless_line_curve").state(RM_STATE_CONDEMNED);
+  b.entity(3).as("viewless_edge_curve").state(RM_STATE_CONDEMNED);
   b.entity(200).as("segment").link(rtc(1356), 0, "free");
   b.entity(200).as("segment2").link(rtc(1356), 0, "placed");
   b.entity(200).as("no_curve");
   b.entity(202).as("line").link(rtc(1358), 0, "segment").link(rtc(1358), 0, "segment2").link(rtc(1358), 0, "no_curve");
   b.entity(199).as("edge").link(rtc(1356), 0, "edge_curve");
   b.entity(198).as("section").link(rtc(1474), 0, "edge");
+  // A line and a section that depend on no view.
+  b.entity(200).as("viewless_segment").link(rtc(1356), 0, "viewless_line_curve");
+  b.entity(202).as("viewless_line").link(rtc(1358), 0, "viewless_segment");
+  b.entity(199).as("viewless_edge").link(rtc(1356), 0, "viewless_edge_curve");
+  b.entity(198).as("viewless_section").link(rtc(1474), 0, "viewless_edge");
   b.build();
   ES_VDG_make_dependent(b.tag("line"), b.tag("view"));
   ES_VDG_make_dependent(b.tag("section"), b.tag("view"));
@@ -117,15 +124,30 @@ TEST(SxFixSectionMemberDependencies, CurvesWithoutAViewFollowTheirLineOrSection)
 
   SX_fix_section_member_dependencies();
 
-  tag_t free = b.tag("free");
-  EXPECT_EQ(ES_VDG_ask_first_view(free), b.tag("view"));
-  int word = 5;
-  int value = 0;
-  rmrdsp(&free, &word, &value);
-  EXPECT_EQ(value, 1);
-  EXPECT_EQ(RM_ask_entity_state(free), RM_STATE_ALIVE);
-  EXPECT_EQ(ES_VDG_ask_first_view(b.tag("placed")), b.tag("other_view"));
-  EXPECT_EQ(ES_VDG_ask_first_view(b.tag("edge_curve")), b.tag("view"));
+  struct Row {
+    const char* curve;
+    const char* view;  // null: none
+    int word5;
+    bool dependent;  // an owner without a view gives no dependence
+  };
+  const Row rows[] = {
+      {"free", "view", 1, true},
+      {"placed", "other_view", 0, true},
+      {"edge_curve", "view", 1, true},
+      {"viewless_line_curve", nullptr, 1, false},
+      {"viewless_edge_curve", nullptr, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.curve);
+    tag_t curve = b.tag(row.curve);
+    EXPECT_EQ(ES_VDG_ask_first_view(curve), row.view == nullptr ? NULL_TAG : b.tag(row.view));
+    EXPECT_EQ(ES_VDG_is_dependent(curve) != 0, row.dependent);
+    int word = 5;
+    int value = 0;
+    rmrdsp(&curve, &word, &value);
+    EXPECT_EQ(value, row.word5);
+    EXPECT_EQ(RM_ask_entity_state(curve), RM_STATE_ALIVE);
+  }
 }
 
 TEST(SxCopySxlineFieldsV29, OldVectorsMoveToTheirNewFieldsBelowVersion30) {
@@ -300,6 +322,7 @@ PartBuilder build_edge_part(int solid_colour, bool with_view_link = true) {
   b.entity(198).as("section").link(rtc(1462), 0, "solid").link(rtc(1474), 0, "bare");
   for (const char* c : {"c1", "c2", "c3", "c4"}) b.link(rtc(1474), 0, std::string("e_") + c);
   b.entity(198).as("no_solid");
+  b.entity(198).as("null_solid").linkTag(rtc(1462), 0, NULL_TAG);
   b.build();
   zjhost::views::vde(b.tag("c1"), b.tag("view")).edits = {ES_VDE_edit_s{{1, 2, 3, 4, 5, 6, 7, 1}},
                                                           ES_VDE_edit_s{{9, 9, 9, 9, 9, 9, 9, 0}}};
@@ -324,6 +347,7 @@ TEST(SxConvertSectionEdgeDisplay, EdgeCurvesTakeTheSolidColourAndKeepTheirOwnInT
   SX_convert_section_edge_display();
 
   EXPECT_EQ(note_texts(), (std::vector<std::string>{"Section edge has no associated curve.",
+                                                    "Section entity has no associated solid.",
                                                     "Section entity has no associated solid."}));
   EXPECT_EQ(colour_of(b.tag("c1")), 7);
   const zjhost::views::SectionDisplay& d = zjhost::views::vde(b.tag("c1"), view);

@@ -121,10 +121,13 @@ void number_legs(tag_t line) {
   }
 }
 
-// Makes the curve dependent on the view when it depends on none.
+// A curve that depends on no view is made dependent on the view of its line or
+// section, shown as view dependent and brought back to life when condemned. An owner
+// without a view gives no dependence (it would name no view), but the curve is still
+// marked and revived.
 void make_curve_dependent(tag_t curve, tag_t view) {
-  if (curve == NULL_TAG || view == NULL_TAG || ES_VDG_ask_first_view(curve) != NULL_TAG) return;
-  ES_VDG_make_dependent(curve, view);
+  if (curve == NULL_TAG || ES_VDG_ask_first_view(curve) != NULL_TAG) return;
+  if (view != NULL_TAG) ES_VDG_make_dependent(curve, view);
   int word = kViewDependentWord;
   int on = 1;
   rmwdsp(&curve, &word, &on);
@@ -348,11 +351,11 @@ void recolour_edge_curve(tag_t curve, tag_t view, int solid_colour) {
 }
 
 void convert_section_edges(tag_t section) {
-  if (count_of(section, kSectionSolid) == 0) {
+  const tag_t solid = count_of(section, kSectionSolid) == 0 ? NULL_TAG : link_of(section, kSectionSolid, 1);
+  if (solid == NULL_TAG) {
     ERROR_note(kSourceFile, __LINE__, "Section entity has no associated solid.");
     return;
   }
-  tag_t solid = link_of(section, kSectionSolid, 1);
   RM_display_data_t data{};
   RM_ask_display_data(solid, false, &data);
   const int solid_colour = data.values[3];
