@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -601,6 +603,47 @@ TEST_F(Qj5, VariableStepoversCountFinishPassesAsLengths) {
   EXPECT_EQ(pm->AskInt(931), 6);
   EXPECT_DOUBLE_EQ(pm->AskLength(5767), 3.0);
   EXPECT_NE(pm->AskLengthUnit(5767), Orv::PARAM_UNIT_PERCENT);
+}
+
+// A range or stepover of any value a part can hold gives a count an int holds: a count
+// beyond it is held to the largest, the pass limit still applies, and a range or step
+// that is no number counts one pass.
+TEST_F(Qj5, FinishPassesOfUnboundedRangesAndStepsHoldToAnInt) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double l217, l265, step;
+    int option_230, limit, passes;
+  };
+  const Case cases[] = {
+      {"a depth beyond any count", 0.0, -1e300, 3.0, 0, 0, INT_MAX},
+      {"an infinite range", inf, 0.0, 3.0, 1, 0, INT_MAX},
+      {"a quotient that overflows", 1e300, 0.0, 1e-9, 1, 0, INT_MAX},
+      {"the pass limit of a huge range", 0.0, -1e300, 3.0, 1, 5, 5},
+      {"a range that is no number", nan, 0.0, 3.0, 2, 0, 1},
+      {"a stepover that is no number", 10.0, 0.0, nan, 1, 0, 1},
+      {"an infinite stepover", 10.0, 0.0, inf, 1, 0, 1},
+  };
+  std::vector<Orv::PARAM*> ops;
+  for (const Case& c : cases) {
+    Orv::PARAM* o = op(Orv::PMOP_cvClassId);
+    cam->intValue(o, 300, 4).intValue(o, 230, c.option_230);
+    cam->lengthValue(o, 217, c.l217, 0).lengthValue(o, 265, c.l265, 0);
+    if (c.limit > 0) {
+      cam->intValue(o, 270, 3);
+      cam->value(o, 275, Orv::ParamValue{Orv::ParamKind::IntList, 0, {}, {c.limit}, {}, {}});
+      cam->value(o, 274, Orv::ParamValue{Orv::ParamKind::RealList, 0, {c.step}, {}, {}, {}});
+    } else {
+      cam->intValue(o, 270, 1).lengthValue(o, 272, c.step, 0);
+    }
+    ops.push_back(o);
+  }
+  convert();
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(ops[i]->AskInt(931), cases[i].passes);
+  }
 }
 
 // A rapid retract of feed 0 switches integer 70 on only for a variable whose value is a

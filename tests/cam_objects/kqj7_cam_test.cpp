@@ -176,6 +176,41 @@ TEST_F(Qj75, FlowCutItemsChangeOnlyWhenOneOfTheTwoIsMissing) {
   }
 }
 
+// A list that cannot be read for lack of storage is no empty list: both flow-cut fixes
+// stop with an error at either allocation of the reader, and the list stays whole.
+TEST_F(Qj75, AFlowCutWhoseListCannotBeReadKeepsItAndTheFixFails) {
+  struct Fix {
+    const char* step;
+    void (*convert)(Orv::PARAM*);
+  } fixes[] = {{"QJ7.5", varnel::cam::KQJ7_cam_convert_flow_cut_ref_tool},
+               {"QJ7.0", varnel::cam::KQJ70_cam_convert_flow_cut_ref_tool}};
+  for (const Fix& fix : fixes) {
+    for (int nth : {1, 2}) {
+      SCOPED_TRACE(std::string(fix.step) + ", allocation " + std::to_string(nth));
+      Orv::PARAM* fc = object(Orv::SCOPRClassId);
+      fc->type_code_ = 210;
+      Orv::PARAM* data = object(Orv::SCOPR_dataClassId);
+      OM_set_pointer(fc, Orv::OPR::oper_dataAttId, data);
+      OM_set_pointer(data, Orv::SCOPR_data::fcutAttId, object(Orv::FCUTClassId));
+      cam->intValue(fc, 373, 10).intValue(fc, zjhost::cam::kTrueRefToolIndex, 1);
+      cam->items(fc, {{1001, "FLOW_CUT"}, {78, ""}, {5, ""}});
+      zjhost::faults().status("CMEM_private_alloc_in_pool", 1, nth);
+      EXPECT_EQ(zjhost::testing::error_code([&] { fix.convert(fc); }), ERROR_INTERNAL_RAISED);
+      zjhost::faults().clear();
+      int count = 0;
+      CAM_item_id_s* items = nullptr;
+      OPER_read_dialog_custom_data(fc->GetTag(), &count, &items);
+      ASSERT_EQ(count, 3);
+      EXPECT_EQ(items[0].code, 1001);
+      EXPECT_STREQ(items[0].text, "FLOW_CUT");
+      EXPECT_EQ(items[1].code, 78);
+      EXPECT_EQ(items[2].code, 5);
+      SM_free(items);
+      EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+    }
+  }
+}
+
 TEST_F(Qj75, AFlowCutWithoutItsOwnDiameterTakesTheReferenceTools) {
   Orv::PARAM* fc = object(Orv::SCOPRClassId);
   fc->type_code_ = 210;

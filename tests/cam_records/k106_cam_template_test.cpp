@@ -1,6 +1,7 @@
 // Task and operation template sets of V10.6 parts, and the reference-set lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,11 @@ TEST(TemplateSaves, WhatAnOperationTemplateSetGets) {
        {{"op1", {"x", "y"}}, {"y", {"x"}}, {"x", {"w"}}},
        {},
        {"op1", "y"}},
+      {"an entity followed before a line joined the set is followed again when met, and now leads on through it",
+       {{"op1", 100}, {"p", 125}, {"y", 125}, {"x", RM_TYPE_LINE}, {"w", 125}},
+       {{"op1", {"p", "y"}}, {"p", {"x"}}, {"y", {"p"}}, {"x", {"w"}}},
+       {{"y", {"x"}}},
+       {"op1", "p", "y", "x", "w"}},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,11 +186,16 @@ TEST(TemplateSaves, WhatAnOperationTemplateSetGets) {
   }
 }
 
-TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
-  PartBuilder b;
+// The record-manager part of an empty work part.
+tag_t empty_rm_part(PartBuilder& b) {
   b.workPart();
   b.build();
-  tag_t rm = zjhost::rm_part_of(b.part());
+  return zjhost::rm_part_of(b.part());
+}
+
+TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
+  PartBuilder b;
+  tag_t rm = empty_rm_part(b);
   const int n = 50000;
   std::vector<tag_t> chain;
   for (int i = 0; i < n; ++i) chain.push_back(zjhost::rm::create_entity(rm, 125, 40));
@@ -194,6 +205,41 @@ TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
   K106_cam_save_to_template(chain[0], set);
 
   EXPECT_EQ(zjhost::occ::members(set), chain);
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
+// Every entity leads to every other and to a line that joins the set only with the next
+// entity: each line that joins sends the walk round the entities met before once more,
+// and no more than that.
+TEST(TemplateChains, ADenseGraphWhoseSetGrowsIsWalkedABoundedNumberOfTimes) {
+  PartBuilder b;
+  tag_t rm = empty_rm_part(b);
+  const int n = 40;
+  std::vector<tag_t> entities, lines;
+  for (int i = 0; i < n; ++i) {
+    entities.push_back(zjhost::rm::create_entity(rm, 125, 40));
+    lines.push_back(zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0));
+  }
+  for (int i = 0; i < n; ++i) {
+    std::vector<tag_t> to{lines[i]};
+    for (int j = 0; j < n; ++j)
+      if (j != i) to.push_back(entities[j]);
+    add_relationship(entities[i], zjhost::testing::rtc(592), 2, 1, to);
+    if (i > 0) zjhost::occ::set_sub_entities(entities[i], {lines[i - 1]});
+  }
+  tag_t set = zjhost::occ::create_reference_set(b.part(), 3);
+  zjhost::faults().count_calls(true);
+
+  K106_cam_save_to_template(entities[0], set);
+
+  const auto& counts = zjhost::faults().call_counts();
+  const auto cycles = counts.find("RM_init_relationship_cycle");
+  ASSERT_NE(cycles, counts.end());
+  EXPECT_LE(cycles->second, 2 * n * (n + 1));
+  zjhost::faults().clear();
+  std::vector<tag_t> saved = zjhost::occ::members(set);
+  EXPECT_EQ(saved.size(), static_cast<std::size_t>(2 * n - 1));  // the last line never joins
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), lines[n - 1]), 0);
   EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
 }
 

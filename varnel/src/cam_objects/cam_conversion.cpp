@@ -46,7 +46,8 @@ void cam_read_dialog_custom_data(tag_t entity, void* pool, int* count, CAM_item_
   if (n <= 0) return;  // no list
   auto* list = static_cast<CAM_item_id_s*>(CMEM_private_alloc_in_pool(pool, n, sizeof(CAM_item_id_s)));
   auto* codes = static_cast<int*>(CMEM_private_alloc_in_pool(pool, n, sizeof(int)));
-  if (list == nullptr || codes == nullptr) return;  // no storage: read as no list
+  // A list that cannot be read is no empty list: written back as one, it would be lost.
+  if (list == nullptr || codes == nullptr) ERROR_raise_internal(kSource, __LINE__, "no storage for %d dialog items", n);
   int first = 1;
   rm402(&entity, &codes_code, &first, &n, codes);
 

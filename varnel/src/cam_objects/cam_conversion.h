@@ -82,7 +82,7 @@ extern const ItemCodeSet kV18TextCarryingItems;
 void cam_cycle_live_entities(tag_t part, int type, tag_t* cursor);
 
 // Reads the entity's dialog item list into a new array in the pool: count 0 and no
-// array when the entity has no list.
+// array when the entity has no list. No storage for a list is an internal error.
 void cam_read_dialog_custom_data(tag_t entity, void* pool, int* count, CAM_item_id_s** items,
                                  const ItemCodeSet& text_carrying = kTextCarryingItems);
 // Replaces the entity's list records by the list (always in the full layout); with a

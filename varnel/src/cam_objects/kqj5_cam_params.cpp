@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "cam_objects/kqj5_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/smart_objects.h"
@@ -201,7 +202,8 @@ void KQJ5_cam_convert_finish_passes(PARAM* op) {
     } else if (R > kZero) {
       n = 1;
       if (R > step - kZero && step > kZero && !too_big) {
-        n = static_cast<int>(std::floor(R / step)) + 1;
+        // A count beyond an int is held to the largest an int holds.
+        n = varnel::saturating_int(std::floor(R / step) + 1.0);
         if (b > 0 && b <= n) n = b;
       }
     }

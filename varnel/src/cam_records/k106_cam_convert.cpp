@@ -71,6 +71,9 @@ varnel::cam::TagSet& cached_members(tag_t set);
 // Drops what the cache holds of a set the run asks no more about.
 void forget_members(tag_t set);
 
+// The add with sub-entities, telling the entities it brought into the set (when asked).
+void add_to_set(tag_t set, tag_t entity, std::vector<tag_t>* added);
+
 // "<source>(<line>): <text>" to standard output and the system log.
 void trace(int line, const std::string& text) {
   std::string out = std::string(kSource) + "(" + std::to_string(line) + "): " + text;
@@ -123,22 +126,38 @@ struct SaveStack {
 }  // namespace
 
 // Saves the entity and every CAM entity it depends on to an operation template set,
-// depth first in relationship order. The relationships of each entity are followed
-// once per saved operation, so relationships that lead back end there; an entity
-// passed over while outside the set is looked at again when met later, since it may
-// have joined the set meanwhile as a sub-entity of another. The walk keeps its own
-// stack, so a long chain of relationships needs no deeper call stack.
+// depth first in relationship order, following an entity each time it is met. An
+// entity met while outside the set and of no template type is passed over; it may join
+// the set later as a sub-entity of another, and then the entities followed before it
+// joined lead on through it when met again. So an entity is followed again only when a
+// passed-over entity has joined the set since its last following began: anything else
+// would walk the same way again and save nothing new. That ends relationships that lead
+// back, and an entity is followed at most once more per passed-over entity that joins.
+// The walk keeps its own stack, so a long chain of relationships needs no deeper call
+// stack.
 void K106_cam_save_to_template(tag_t root, tag_t set) {
   MembershipScope membership;
-  varnel::cam::TagSet followed_from;
+  // Entities passed over and still outside the set; how many of them have joined it.
+  varnel::cam::TagSet passed_over;
+  std::size_t joined = 0;
+  // Each entity followed, with the joined count when its last following began.
+  std::unordered_map<tag_t, std::size_t> followed_at;
+  std::vector<tag_t> added;
   SaveStack stack;
   auto begin = [&](tag_t entity) {
-    if (followed_from.contains(entity)) return;
+    const auto at = followed_at.find(entity);
+    if (at != followed_at.end() && at->second == joined) return;
     if (!K106_cam_is_in_set(set, entity)) {
-      if (!K106_cam_is_template_entity(entity)) return;
-      K106_cam_add_to_set(set, entity);
+      if (!K106_cam_is_template_entity(entity)) {
+        passed_over.insert(entity);
+        return;
+      }
+      added.clear();
+      add_to_set(set, entity, &added);
+      for (tag_t e : added)
+        if (passed_over.erase(e)) ++joined;
     }
-    followed_from.insert(entity);
+    followed_at[entity] = joined;
     stack.frames.emplace_back();
     stack.frames.back().entity = entity;
     RM_init_relationship_cycle(entity, &stack.frames.back().cycle);
@@ -245,37 +264,50 @@ bool K106_cam_is_template_entity(tag_t entity) {
   return std::find(std::begin(kTemplateTypes), std::end(kTemplateTypes), type) != std::end(kTemplateTypes);
 }
 
-void K106_cam_add_member(tag_t set, tag_t entity) {
+namespace {
+
+// Adds one entity; true when it joined the set.
+bool add_member(tag_t set, tag_t entity) {
   if (TAG_ask_pointer_of_tag(entity) == nullptr) {
     // An entity that resolves to nothing cannot be a member.
     ERROR_internal(kSource, __LINE__, "Tag %u resolve to NULL", entity);
-    return;
+    return false;
   }
-  if (K106_cam_is_in_set(set, entity) || type_of(entity) == kGroup) return;
+  if (K106_cam_is_in_set(set, entity) || type_of(entity) == kGroup) return false;
   Orv::AddMember(refset_pointer_of_tag(set), entity);
   if (g_membership != nullptr) cached_members(set).insert(entity);
+  return true;
 }
+
+void add_to_set(tag_t set, tag_t entity, std::vector<tag_t>* added) {
+  varnel::StorageMark mark;
+  bool outermost = !g_adding_subs;
+  auto add = [set, added](tag_t e) {
+    if (add_member(set, e) && added != nullptr) added->push_back(e);
+  };
+  try {
+    if (!outermost) {
+      add(entity);
+      return;
+    }
+    g_adding_subs = true;
+    varnel::ModeGuard flag([] { g_adding_subs = false; });
+    for (tag_t e : with_subs(entity)) add(e);
+  } catch (...) {
+    varnel::stamp_and_rethrow(kSource, __LINE__);
+  }
+}
+
+}  // namespace
+
+void K106_cam_add_member(tag_t set, tag_t entity) { add_member(set, entity); }
 
 void K106_cam_remove_member(tag_t set, tag_t entity) {
   Orv::RemoveMember(refset_pointer_of_tag(set), entity);
   if (g_membership != nullptr) cached_members(set).erase(entity);
 }
 
-void K106_cam_add_to_set(tag_t set, tag_t entity) {
-  varnel::StorageMark mark;
-  bool outermost = !g_adding_subs;
-  try {
-    if (!outermost) {
-      K106_cam_add_member(set, entity);
-      return;
-    }
-    g_adding_subs = true;
-    varnel::ModeGuard flag([] { g_adding_subs = false; });
-    for (tag_t e : with_subs(entity)) K106_cam_add_member(set, e);
-  } catch (...) {
-    varnel::stamp_and_rethrow(kSource, __LINE__);
-  }
-}
+void K106_cam_add_to_set(tag_t set, tag_t entity) { add_to_set(set, entity, nullptr); }
 
 void K106_cam_remove_with_subs(tag_t set, tag_t entity) {
   varnel::StorageMark mark;
