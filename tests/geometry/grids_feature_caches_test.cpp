@@ -150,17 +150,30 @@ TEST(Grids, Qj1GridObjectsGetTheirContextsOrAreDeleted) {
 }
 
 TEST(Grids, PreQj1GridInAQj1PartIsNotedAndConverted) {
-  zjhost::testing::PartBuilder b;
-  b.workPart();
-  b.entity(52, 1).as("old");
-  b.build();
-  MACH__checking_level = 1;
-  SKELETON_convert_v20(39);
-  MACH__checking_level = 0;
-  EXPECT_EQ(grid_objects().size(), 3u);
-  ASSERT_FALSE(zjhost::notes().empty());
-  EXPECT_EQ(zjhost::notes().back().text, "SKELETON conversion of pre-QJ1 grid object.");
-  EXPECT_EQ(zjhost::notes().back().file, "varnel/no/ind/skeleton_conversion");
+  for (const bool with_grid_objects : {false, true}) {
+    SCOPED_TRACE(with_grid_objects ? "grid objects after the old grid" : "the old grid alone");
+    zjhost::reset_all();
+    zjhost::testing::PartBuilder b;
+    b.workPart();
+    b.entity(52, 1).as("old");
+    b.build();
+    if (with_grid_objects) SKELETON_create_grid_objects(PART_ask_rm_part_of_part(CONTEXT_ask_work_part()));
+    const std::vector<tag_t> before = grid_objects();
+    MACH__checking_level = 1;
+    SKELETON_convert_v20(39);
+    MACH__checking_level = 0;
+    // The old grid and the grid objects beside it are condemned; three grid objects are made anew.
+    EXPECT_EQ(RM_ask_entity_state(b.tag("old")) & 3, 2);
+    for (tag_t g : before) EXPECT_EQ(RM_ask_entity_state(g) & 3, 2) << g;
+    std::vector<tag_t> live;
+    for (tag_t g : grid_objects())
+      if ((RM_ask_entity_state(g) & 3) == 3) live.push_back(g);
+    EXPECT_EQ(live.size(), 3u);
+    for (tag_t g : live) EXPECT_EQ(std::count(before.begin(), before.end(), g), 0) << g;
+    ASSERT_FALSE(zjhost::notes().empty());
+    EXPECT_EQ(zjhost::notes().back().text, "SKELETON conversion of pre-QJ1 grid object.");
+    EXPECT_EQ(zjhost::notes().back().file, "varnel/no/ind/skeleton_conversion");
+  }
 }
 
 TEST(Grids, TransientMarkClearedWhenAHostCallRaises) {

@@ -2,6 +2,7 @@
 // their NASTRAN counterparts, with the report in the listing window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,29 @@ TEST_F(Languages, AnAxisymmetricTargetRegistersItsAxisValidatesAndUnlinksAnisotr
                    "Axisymmetric plane is absolute X-Z for positive X", " ",
                    "Unlink the following anisotropic material which is not allowed in this environment", "CFRP",
                    kSeparator, "Summary of deleted objects:", "Force: checked"}));
+}
+
+TEST_F(Languages, AnAnisotropicMaterialWhoseOnlyUserWentAsAnOrphanIsNotReported) {
+  const tag_t old = language("ZJ/FEA/Linear Statics/Axisymmetric", "ZJ/FEA", true);
+  const tag_t target = language("NASTRAN/Linear Statics/Axisymmetric", "NASTRAN", false, 2);
+  const tag_t orphan = make(Orv::SFEM_bndcondClassId);
+  zjhost::sim::add_descriptor(old, 2, "Gap", {orphan});  // no match: its users are deleted
+  const tag_t live = make(Orv::SFEM_bndcondClassId);
+  material(true, "ANISO1", {orphan});
+  const tag_t still_used = material(true, "CFRP", {orphan, live});
+
+  sfem_convert_solver_languages_v17();
+
+  EXPECT_EQ(current(), target);
+  EXPECT_EQ(zjhost::object_of_tag(orphan), nullptr);
+  EXPECT_EQ(std::count(listing().begin(), listing().end(), "ANISO1"), 0);
+  EXPECT_EQ(std::count(listing().begin(), listing().end(),
+                       "Unlink the following anisotropic material which is not allowed in this environment"),
+            1);
+  EXPECT_EQ(std::count(listing().begin(), listing().end(), "CFRP"), 1);
+  const std::vector<tag_t> left = zjhost::sim::material_users(still_used);
+  EXPECT_EQ(std::count(left.begin(), left.end(), live), 0);
+  EXPECT_EQ(zjhost::system_log().find("host misuse"), std::string::npos);
 }
 
 TEST_F(Languages, WithoutASwitchTheHostSolversLanguagesStillGo) {

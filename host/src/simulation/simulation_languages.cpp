@@ -349,7 +349,17 @@ void PHYS_MAT_ask_material_props(tag_t material, char** name, int* type) {
 void PHYS_MAT_list_objects(tag_t material, int* count, tag_t** objects) {
   zjhost::detail::hand_out<tag_t>({}, count, objects);
   if (zjhost::enter("PHYS_MAT_list_objects", material)) return;
-  zjhost::detail::hand_out(tags_of(zjhost::object_of_tag(material), kUsers), count, objects);
+  const Object* m = zjhost::object_of_tag(material);
+  if (m == nullptr) {
+    zjhost::misuse(zjhost::kStrictUnknownTag, "PHYS_MAT_list_objects: tag %u names no object", material);
+    return;
+  }
+  // A user deleted since it was linked left a null entry: it uses the material no more.
+  std::vector<tag_t> users = tags_of(m, kUsers);
+  users.erase(std::remove_if(users.begin(), users.end(),
+                             [](tag_t user) { return zjhost::object_of_tag(user) == nullptr; }),
+              users.end());
+  zjhost::detail::hand_out(users, count, objects);
 }
 
 void PHYS_MAT_unlink_object(tag_t material, tag_t object) {

@@ -132,10 +132,12 @@ void SKELETON_convert_v19(int /*version*/) {
   const tag_t part = CONTEXT_ask_work_part();
   if (part == NULL_TAG) return;
   GridSet grids;
-  // Old grid entities: of none of the grid classes.
+  // Every grid entity still in the part, whatever its class: in a part whose grid is
+  // still of the old form, grid objects beside it are old data too. They are condemned
+  // with it and the host makes the grid objects anew; the grid parameters are kept per
+  // context, not in the objects, so nothing of them goes.
   for (tag_t t = NULL_TAG; ES_cycle_entities_by_subtype(part, kGridType, kGridSubtype, &t) != NULL_TAG;) {
-    std::int16_t context = 0;
-    if (UPDATE_is_entity_logged_to_delete(t) || is_grid_object(t, &context)) continue;
+    if (UPDATE_is_entity_logged_to_delete(t)) continue;
     if (grids.set == nullptr) grids.set = OM_create_tag_set(TAG_ask_pointer_of_tag(t));
     OM_insert_into_tag_set(grids.set, t);
   }
