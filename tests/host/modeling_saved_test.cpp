@@ -8,10 +8,14 @@
 // its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "refusal.h"
 #include "zjhost/expressions.h"
@@ -265,6 +269,84 @@ TEST(ModelingSaved, AValueTheReaderCannotTakeIsRefusedWithItsPlace) {
     const std::string why = refusal(std::string(R"({"version": 48, )") + body + "}");
     EXPECT_NE(why.find(message), std::string::npos) << why;
   }
+}
+
+// A feature record kept as the global one, or as the one a registration made, is
+// answered while it lives: once deleted it is none, even after feature records were
+// made since (in its place, where places are taken again at once).
+TEST(ModelingFeatureRecords, ARecordKeptAsTheGlobalOrCreatedOneIsNoneOnceDeleted) {
+  const Orv::OM::ClassId cls = zjhost::class_id("Orv::FEATURE_RECORD");
+  auto* global = dynamic_cast<Orv::FEATURE_RECORD*>(OM_create_object(cls));
+  auto* created = dynamic_cast<Orv::FEATURE_RECORD*>(OM_create_object(cls));
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(created, nullptr);
+  FREC_set_global_feature_record(global);
+  zjhost::modeling::set_created_frec(created);
+  EXPECT_EQ(FREC_ask_global_feature_record(), global);
+  EXPECT_EQ(CM_GBL_ask_created_frec(), created);
+  OM_delete_object(global);
+  OM_delete_object(created);
+  for (int i = 0; i < 64; ++i) OM_create_object(cls);
+  EXPECT_EQ(FREC_ask_global_feature_record(), nullptr);
+  EXPECT_EQ(CM_GBL_ask_created_frec(), nullptr);
+  FREC_set_global_feature_record(nullptr);
+}
+
+// A deleted object leaves every group (type 15) that held it, wherever it stood and
+// however often it was added; the groups keep their other members in order. A group
+// read after the deletion, written in the text form, or asked for by a member answers
+// the live members only; a deleted group holds nothing. Deleting every member of a
+// large group one by one costs what the group holds.
+TEST(ModelingGroups, ADeletedMemberLeavesEveryGroupThatHeldIt) {
+  const tag_t part = zjhost::text_form::read(R"({"version": 48, "entities": [
+    {"id": 13, "type": 3, "name": "L1"}, {"id": 14, "type": 3, "name": "L2"}, {"id": 16, "type": 3, "name": "L4"},
+    {"id": 30, "type": 15, "name": "CASE", "members": [{"tag": 13}, {"tag": 16}]}]})");
+  const tag_t first = named("L1"), second = named("L2"), live = named("L4"), read_group = named("CASE");
+  const tag_t made = ES_create_group(part);
+  GROUP_add_member_without_refresh(made, second);
+  GROUP_add_member_without_refresh(made, first);
+  GROUP_add_member_without_refresh(made, live);
+  GROUP_add_member_without_refresh(made, first);
+  tag_t holder = NULL_TAG;
+  es6312(&first, &holder);
+  EXPECT_EQ(holder, std::min(made, read_group));
+
+  zjhost::rm::delete_entity(first);
+  EXPECT_EQ(ES_count_group_members(read_group), 1);
+  EXPECT_EQ(ES_read_group_member(read_group, 1), live);
+  EXPECT_EQ(zjhost::modeling::group_members(made), (std::vector<tag_t>{second, live}));
+  es6312(&first, &holder);
+  EXPECT_EQ(holder, NULL_TAG);
+  const nlohmann::json written = nlohmann::json::parse(zjhost::text_form::write(part));
+  std::size_t listed = 0;
+  for (const nlohmann::json& e : written["entities"])
+    for (const nlohmann::json& m : e.value("members", nlohmann::json::array())) {
+      ++listed;
+      EXPECT_TRUE(m.is_object() && m.contains("tag") && m["tag"].is_number_integer() && m["tag"] != 0) << e;
+    }
+  EXPECT_EQ(listed, 3u);  // the part's group holds one, the group made two
+
+  // A deleted group holds nothing, and its members know only the groups left.
+  zjhost::rm::delete_entity(made);
+  EXPECT_TRUE(zjhost::modeling::group_members(made).empty());
+  es6312(&second, &holder);
+  EXPECT_EQ(holder, NULL_TAG);
+  es6312(&live, &holder);
+  EXPECT_EQ(holder, read_group);
+
+  constexpr int kMany = 20000;
+  const tag_t large = ES_create_group(part);
+  std::vector<tag_t> members;
+  for (int i = 0; i < kMany; ++i) {
+    members.push_back(zjhost::rm::create_entity(zjhost::rm_part_of(part), 3, 0));
+    GROUP_add_member_without_refresh(large, members.back());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMany; i += 2) zjhost::rm::delete_entity(members[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(ES_count_group_members(large), kMany / 2);
+  for (int i = 1; i < kMany; i += 2) zjhost::rm::delete_entity(members[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(ES_count_group_members(large), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -596,6 +597,56 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       OM_set_tag(holder, kLink, next->GetTag());
       EXPECT_EQ(Referring(next), std::vector<tag_t>{holder->GetTag()});
     }
+}
+
+// Many holders of long lists, written one after another and then deleted one by one
+// with no question of the index between, cost each deletion what the holders of the
+// object going hold, not every holder written since the last question. The cells of
+// one value naming a deleted object read as none at once; a list keeps its length and
+// its entries their places, and the entries naming a deleted object read as none.
+TEST(OmDeletion, HoldersOfLongListsWrittenBeforeManyDeletionsGoInLinearTime) {
+  constexpr int kHolders = 20000, kEntries = 64;
+  const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
+  zjhost::reset_all();
+  Object* stays = OM_create_object(WidgetClassId);
+  std::vector<Object*> holders, gone;
+  for (int i = 0; i < kHolders; ++i) {
+    gone.push_back(OM_create_object(WidgetClassId));
+    holders.push_back(OM_create_object(WidgetClassId));
+    std::vector<Object*> list(kEntries, stays);
+    list[5] = gone.back();
+    OM_set_pointers(holders.back(), kLinks, 0, kEntries, list.data());
+    OM_set_pointer(holders.back(), kOwner, gone.back());
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kHolders; ++i) {
+    OM_delete_object(gone[static_cast<std::size_t>(i)]);
+    if (i % 1000 == 0) {
+      // Written again between deletions, a holder is read again at the next only.
+      OM_set_pointer(holders[static_cast<std::size_t>(i) + 1], kOwner, gone[static_cast<std::size_t>(i) + 1]);
+    }
+  }
+  // Under the sanitizers reading every holder at each deletion takes minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+  for (int i : {0, 1, 1001, kHolders - 1}) {
+    SCOPED_TRACE(i);
+    Object* holder = holders[static_cast<std::size_t>(i)];
+    EXPECT_EQ(OM_ask_pointer(holder, kOwner), nullptr);
+    ASSERT_EQ(OM_ask_array_length(holder, kLinks), kEntries);
+    std::vector<Object*> read(kEntries, nullptr);
+    OM_ask_pointers(holder, kLinks, 0, kEntries, read.data());
+    std::vector<Object*> expected(kEntries, stays);
+    expected[5] = nullptr;
+    EXPECT_EQ(read, expected);
+  }
+  const std::vector<tag_t> referring = Referring(stays);
+  EXPECT_EQ(referring.size(), static_cast<std::size_t>(kHolders));
+  // Indexed whole at the question, the lists hold no deleted object's tag.
+  std::vector<tag_t> tags(kEntries, NULL_TAG);
+  OM_ask_tags(holders.back(), kLinks, 0, kEntries, tags.data());
+  EXPECT_EQ(tags[5], NULL_TAG);
 }
 
 TEST(OmClassChecks, OnlyAboveLevelZeroAndStampedWithFileAndLine) {

@@ -98,6 +98,11 @@ TEST(RmAreas, DeletingAnAreaDeletesItsRecordsAndRelinksTheChain) {
   Orv::RM_record_area* after = one->next();
   RM__delete_record_area_object(one);
   EXPECT_EQ(first->next(), after);
+  // An area deleted as an object leaves the chain all the same.
+  ASSERT_NE(after, nullptr);
+  Orv::RM_record_area* later = after->next();
+  OM_delete_object(after);
+  EXPECT_EQ(first->next(), later);
   int n = -1;
   rm503(&f.e, &kOneLink, &n);
   EXPECT_EQ(n, 0);

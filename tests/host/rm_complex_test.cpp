@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/text_form.h"
 
 namespace {
 
@@ -81,6 +84,55 @@ TEST(RmComplex, EntryGivesTheOffsetOfTheLinkMember) {
   Orv::RM_complex_record probe;
   EXPECT_EQ(reinterpret_cast<char*>(&probe) + entry[5], reinterpret_cast<char*>(&probe.link));
   EXPECT_EQ(ErrorCode([&] { RM__lookup_entry_by_ftn_offset(kLinkCode, 1); }), zjhost::kStrictBadArgument);
+}
+
+// A complex record's link to an object deleted names nothing afterwards, as a pointer
+// cell does, also once objects of the deleted one's class were made (in its place,
+// where places are taken again at once): the record holds a null link, rm506 answers
+// none and the text form writes none. This holds for a link given when the record was
+// made and for one written through the record handed out again after a deletion; a
+// link to an object that stays is kept.
+TEST(RmComplex, ALinkToADeletedObjectNamesNothing) {
+  const Orv::OM::ClassId cls = zjhost::register_host_class("Test::LinkedByComplex", "Orv::OM::TaggedObject");
+  Orv::OM::Object* first = OM_create_object(cls);
+  Orv::OM::Object* stays = OM_create_object(cls);
+  PartBuilder b;
+  b.entity(233).complex(kComplexA, 0, 1, first->GetTag()).complex(kComplexA, 0, 2, stays->GetTag());
+  tag_t e = b.last();
+  b.build();
+  const auto link_of = [&](int position) {
+    tag_t link = NULL_TAG;
+    rm506(&e, &kComplexA, &position, &link);
+    return link;
+  };
+  const auto delete_and_make_more = [&](Orv::OM::Object* gone) {
+    OM_delete_object(gone);
+    for (int i = 0; i < 64; ++i) OM_create_object(cls);
+  };
+  EXPECT_EQ(link_of(1), first->GetTag());
+  delete_and_make_more(first);
+  EXPECT_EQ(RM_ask_complex_record(e, kComplexA, 1, 0, 1)->link, nullptr);
+  EXPECT_EQ(link_of(1), NULL_TAG);
+  EXPECT_EQ(link_of(2), stays->GetTag());
+
+  Orv::OM::Object* second = OM_create_object(cls);
+  RM_ask_complex_record(e, kComplexA, 1, 0, 1)->link = second;
+  EXPECT_EQ(link_of(1), second->GetTag());
+  delete_and_make_more(second);
+  EXPECT_EQ(zjhost::rm::complex_record(e, kComplexA, 1)->link, nullptr);
+  EXPECT_EQ(link_of(1), NULL_TAG);
+  EXPECT_EQ(zjhost::rm::complex_record(e, kComplexA, 2)->link, stays);
+
+  const nlohmann::json part = nlohmann::json::parse(zjhost::text_form::write(b.part()));
+  std::vector<nlohmann::json> links;
+  for (const nlohmann::json& entity : part["entities"])
+    for (const nlohmann::json& code : entity.value("records", nlohmann::json::array()))
+      for (const nlohmann::json& record : code["records"])
+        if (record.is_object() && record.contains("complex"))
+          links.push_back(record["complex"].value("link", nlohmann::json()));
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_TRUE(links[0].is_null()) << links[0];
+  EXPECT_NE(links[1].value("tag", 0), 0) << links[1];
 }
 
 // ---------------------------------------------------------------------------

@@ -148,10 +148,101 @@ void set_vertex_geometry(tag_t vertex, std::vector<tag_t> geometry) {
 // ---------------------------------------------------------------------------
 #include <map>
 
+#include "om/family_services.h"
 #include "zjhost/part.h"
 
 namespace {
 using zjhost::recorded_answer;
+
+// The members of groups (type 15) in the order added, and for each member the groups
+// holding it (each once). A deleted object leaves every group that held it at the cost
+// of those groups: it is noted as gone there, and a group closes up over the members
+// gone, in one pass, when it is next read or changed.
+class GroupMembers {
+ public:
+  void make(tag_t group) { groups_[group]; }
+  // The group's members as they stand; null for a group never made nor given members.
+  const std::vector<tag_t>* find(tag_t group) {
+    auto it = groups_.find(group);
+    return it == groups_.end() ? nullptr : &settled(it->second);
+  }
+  bool holds(tag_t group, tag_t member) {
+    const std::vector<tag_t>* list = find(group);
+    return list != nullptr && std::find(list->begin(), list->end(), member) != list->end();
+  }
+  void add(tag_t group, tag_t member) {
+    settled(groups_[group]).push_back(member);
+    std::vector<tag_t>& in = of_member_[member];
+    if (std::find(in.begin(), in.end(), group) == in.end()) in.push_back(group);
+  }
+  // Takes the member's first entry out of the group.
+  void remove_first(tag_t group, tag_t member) {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return;
+    std::vector<tag_t>& list = settled(it->second);
+    auto at = std::find(list.begin(), list.end(), member);
+    if (at == list.end()) return;
+    list.erase(at);
+    if (std::find(list.begin(), list.end(), member) == list.end()) leave(member, group);
+  }
+  // Takes the member out of every group that holds it.
+  void remove_everywhere(tag_t member) {
+    auto in = of_member_.find(member);
+    if (in == of_member_.end()) return;
+    for (tag_t group : in->second) {
+      std::vector<tag_t>& list = settled(groups_[group]);
+      list.erase(std::remove(list.begin(), list.end(), member), list.end());
+    }
+    of_member_.erase(in);
+  }
+  // The first group (lowest tag) that holds the member, 0 when none.
+  tag_t first_group_of(tag_t member) const {
+    auto in = of_member_.find(member);
+    if (in == of_member_.end() || in->second.empty()) return NULL_TAG;
+    return *std::min_element(in->second.begin(), in->second.end());
+  }
+  void clear(tag_t group) {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return;
+    for (tag_t member : settled(it->second)) leave(member, group);
+    groups_.erase(it);
+  }
+  // An object was deleted: it leaves the groups that held it, and a group deleted
+  // holds nothing.
+  void deleted(tag_t tag) {
+    auto in = of_member_.find(tag);
+    if (in != of_member_.end()) {
+      for (tag_t group : in->second) groups_[group].gone.push_back(tag);
+      of_member_.erase(in);
+    }
+    if (groups_.count(tag) != 0) clear(tag);
+  }
+
+ private:
+  struct Group {
+    std::vector<tag_t> list;
+    std::vector<tag_t> gone;  // members deleted since the group was last read or changed
+  };
+  std::vector<tag_t>& settled(Group& g) {
+    if (g.gone.empty()) return g.list;
+    std::sort(g.gone.begin(), g.gone.end());
+    g.list.erase(std::remove_if(g.list.begin(), g.list.end(),
+                                [&](tag_t t) { return std::binary_search(g.gone.begin(), g.gone.end(), t); }),
+                 g.list.end());
+    g.gone.clear();
+    return g.list;
+  }
+  // The group no longer holds the member.
+  void leave(tag_t member, tag_t group) {
+    auto in = of_member_.find(member);
+    if (in == of_member_.end()) return;
+    in->second.erase(std::remove(in->second.begin(), in->second.end(), group), in->second.end());
+    if (in->second.empty()) of_member_.erase(in);
+  }
+  std::map<tag_t, Group> groups_;
+  std::unordered_map<tag_t, std::vector<tag_t>> of_member_;
+};
+
 struct CmPart {
   bool no_history = false;
   bool rebuild = false;
@@ -162,7 +253,7 @@ struct MergeModeling {
   std::map<tag_t, tag_t> cm_of_part;
   std::map<tag_t, CmPart> cm_parts;
   tag_t current_cm = NULL_TAG;
-  std::map<tag_t, std::vector<tag_t>> group_members;
+  GroupMembers groups;
   std::map<tag_t, int> sketch_types;
 };
 MergeModeling& mm() {
@@ -170,7 +261,8 @@ MergeModeling& mm() {
   return *m;
 }
 [[maybe_unused]] const bool kMergeModelingRegistered =
-    (zjhost::register_reset_hook("modeling merge", [] { mm() = MergeModeling{}; }), true);
+    (zjhost::register_reset_hook("modeling merge", [] { mm() = MergeModeling{}; }),
+     zjhost::om::add_deletion_listener([](tag_t deleted) { mm().groups.deleted(deleted); }), true);
 Orv::OM::ClassId cm_part_class() {
   static Orv::OM::ClassId id = zjhost::register_host_class("Orv::CM_part", "Orv::OM::TaggedObject");
   return id;
@@ -306,44 +398,38 @@ void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketches) {
 tag_t ES_create_group(tag_t part) {
   if (zjhost::enter_j("ES_create_group", part)) return NULL_TAG;
   tag_t g = zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_GROUP, 0);
-  mm().group_members[g];
+  mm().groups.make(g);
   return g;
 }
 void GROUP_add_member_without_refresh(tag_t group, tag_t member) {
   if (zjhost::enter("GROUP_add_member_without_refresh", group, member)) return;
-  mm().group_members[group].push_back(member);
+  mm().groups.add(group, member);
 }
 void es1501(tag_t group, tag_t member) {
   if (zjhost::enter("es1501", group, member)) return;
-  auto& list = mm().group_members[group];
-  if (std::find(list.begin(), list.end(), member) == list.end()) list.push_back(member);
+  if (!mm().groups.holds(group, member)) mm().groups.add(group, member);
 }
 int GROUP_add_member_to_group(tag_t group, tag_t member) {
   if (auto st = zjhost::enter("GROUP_add_member_to_group", group, member)) return *st;
-  auto& list = mm().group_members[group];
-  if (std::find(list.begin(), list.end(), member) != list.end()) return 1;
-  list.push_back(member);
+  if (mm().groups.holds(group, member)) return 1;
+  mm().groups.add(group, member);
   return 0;
 }
 int ES_count_group_members(tag_t group) {
   if (auto st = zjhost::enter("ES_count_group_members", group)) return *st;
-  auto it = mm().group_members.find(group);
-  return it == mm().group_members.end() ? 0 : static_cast<int>(it->second.size());
+  const std::vector<tag_t>* list = mm().groups.find(group);
+  return list == nullptr ? 0 : static_cast<int>(list->size());
 }
 tag_t ES_read_group_member(tag_t group, int n) {
   if (zjhost::enter("ES_read_group_member", group, n)) return NULL_TAG;
-  auto it = mm().group_members.find(group);
-  if (it == mm().group_members.end() || n < 1 || n > static_cast<int>(it->second.size())) return NULL_TAG;
-  return it->second[static_cast<std::size_t>(n - 1)];
+  const std::vector<tag_t>* list = mm().groups.find(group);
+  if (list == nullptr || n < 1 || n > static_cast<int>(list->size())) return NULL_TAG;
+  return (*list)[static_cast<std::size_t>(n - 1)];
 }
 void es1503_(const tag_t* group, const tag_t* member) {
   if (zjhost::enter("es1503_", group == nullptr ? NULL_TAG : *group, member == nullptr ? NULL_TAG : *member)) return;
   if (group == nullptr || member == nullptr) return;
-  auto it = mm().group_members.find(*group);
-  if (it == mm().group_members.end()) return;
-  auto& list = it->second;
-  auto at = std::find(list.begin(), list.end(), *member);
-  if (at != list.end()) list.erase(at);
+  mm().groups.remove_first(*group, *member);
 }
 char* ES_ask_entity_name(tag_t entity) {
   if (zjhost::enter("ES_ask_entity_name", entity)) return nullptr;
@@ -355,34 +441,29 @@ tag_t GROUP_create(int count, const tag_t* members) {
   tag_t part = CONTEXT_ask_work_part();
   if (part == NULL_TAG) return NULL_TAG;
   tag_t g = zjhost::rm::create_entity(zjhost::rm_part_of(part), RM_TYPE_GROUP, 0);
-  auto& list = mm().group_members[g];
-  for (int i = 0; i < count && members != nullptr; ++i) list.push_back(members[i]);
+  mm().groups.make(g);
+  for (int i = 0; i < count && members != nullptr; ++i) mm().groups.add(g, members[i]);
   return g;
 }
 int GROUP_add_member(tag_t group, tag_t member) {
   if (auto st = zjhost::enter_j("GROUP_add_member", group, member)) return *st;
-  auto& list = mm().group_members[group];
-  if (std::find(list.begin(), list.end(), member) != list.end()) return 1;
-  list.push_back(member);
+  if (mm().groups.holds(group, member)) return 1;
+  mm().groups.add(group, member);
   return 0;
 }
 void es6312(const tag_t* entity, tag_t* group) {
   *group = NULL_TAG;
   if (zjhost::enter("es6312", entity)) return;
-  for (const auto& [g, members] : mm().group_members)
-    if (std::find(members.begin(), members.end(), *entity) != members.end()) {
-      *group = g;
-      return;
-    }
+  *group = mm().groups.first_group_of(*entity);
 }
 void es6313(const tag_t* entity) {
   if (zjhost::enter("es6313", entity)) return;
-  for (auto& [g, members] : mm().group_members) members.erase(std::remove(members.begin(), members.end(), *entity), members.end());
+  mm().groups.remove_everywhere(*entity);
 }
 void es6368(const tag_t* entity) { zjhost::enter_j("es6368", entity); }
 void es6301(const tag_t* group, const tag_t* entity) {
   if (zjhost::enter("es6301", group, entity)) return;
-  mm().group_members[*group].push_back(*entity);
+  mm().groups.add(*group, *entity);
 }
 void GROUP_refresh_group_and_owner_in_partnav(tag_t group) {
   zjhost::enter_j("GROUP_refresh_group_and_owner_in_partnav", group);
@@ -394,8 +475,8 @@ namespace zjhost::modeling {
 void add_feature_record(tag_t part, tag_t frec) { mm().cm_parts[CM_ask_cm_part(part)].frecs.push_back(frec); }
 void add_boundary_reference(tag_t part, tag_t bref) { mm().cm_parts[CM_ask_cm_part(part)].brefs.push_back(bref); }
 std::vector<tag_t> group_members(tag_t group) {
-  auto it = mm().group_members.find(group);
-  return it == mm().group_members.end() ? std::vector<tag_t>{} : it->second;
+  const std::vector<tag_t>* list = mm().groups.find(group);
+  return list == nullptr ? std::vector<tag_t>{} : *list;
 }
 void set_sketch_type(tag_t sketch, int type) { mm().sketch_types[sketch] = type; }
 }  // namespace zjhost::modeling
@@ -647,10 +728,10 @@ Orv::OM::Object* CM_create_object(Orv::CM_part* cm_part, const char* class_name)
   return raw;
 }
 
-Orv::FEATURE_RECORD*& global_feature_record_cell();
+void set_global_feature_record(Orv::FEATURE_RECORD* frec);
 void FREC_set_global_feature_record(Orv::FEATURE_RECORD* frec) {
   zjhost::enter_j("FREC_set_global_feature_record", frec ? frec->tag_ : 0u);
-  global_feature_record_cell() = frec;
+  set_global_feature_record(frec);
 }
 
 int FREC_ask_tool_body(Orv::FEATURE_RECORD* frec) {
@@ -885,8 +966,17 @@ int CM_misc_ask_link_fref_list() {
   if (auto st = zjhost::enter("CM_misc_ask_link_fref_list")) return *st;
   return static_cast<int>(zjhost::answers().pop_int("CM_misc_ask_link_fref_list", steps().link_list));
 }
-Orv::FEATURE_RECORD*& global_feature_record_cell() { return steps().global_frec; }
-Orv::FEATURE_RECORD* FREC_ask_global_feature_record() { return steps().global_frec; }
+void set_global_feature_record(Orv::FEATURE_RECORD* frec) {
+  steps().global_frec = frec;
+  steps().global_frec_tag = frec == nullptr ? NULL_TAG : frec->tag_;
+}
+// The record set, while its tag still names it: a record deleted since is none, even
+// when another object took its place.
+Orv::FEATURE_RECORD* FREC_ask_global_feature_record() {
+  const StepStore& s = steps();
+  if (s.global_frec == nullptr || zjhost::object_of_tag(s.global_frec_tag) != s.global_frec) return nullptr;
+  return s.global_frec;
+}
 void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error) {
   *error = static_cast<int>(zjhost::recorded_answer("create_transform", 0, frec ? frec->tag_ : 0u, kind));
 }
@@ -1133,7 +1223,7 @@ tag_t CM_find_cm_part(tag_t part) {
 }
 
 namespace zjhost::modeling {
-void clear_group_members(tag_t group) { mm().group_members.erase(group); }
+void clear_group_members(tag_t group) { mm().groups.clear(group); }
 }  // namespace zjhost::modeling
 
 logical ZF_AIMS_is_convert_registered() {

@@ -7,12 +7,18 @@
 #include "zjhost/system.h"
 
 namespace {
-Orv::FEATURE_RECORD*& created() {
-  static Orv::FEATURE_RECORD* frec = nullptr;
-  return frec;
+// The record a test set, and its tag: a record deleted since is none, even when
+// another object took its place.
+struct Created {
+  Orv::FEATURE_RECORD* frec = nullptr;
+  tag_t tag = NULL_TAG;
+};
+Created& created() {
+  static Created c;
+  return c;
 }
 [[maybe_unused]] const bool kReset =
-    (zjhost::register_reset_hook("created feature record", [] { created() = nullptr; }), true);
+    (zjhost::register_reset_hook("created feature record", [] { created() = Created{}; }), true);
 
 std::string tags(int n, const tag_t* list) {
   std::string out;
@@ -29,7 +35,8 @@ tag_t tag_of(Orv::OM::Object* o) { return o == nullptr ? NULL_TAG : o->GetTag();
 
 Orv::FEATURE_RECORD* CM_GBL_ask_created_frec() {
   if (zjhost::enter("CM_GBL_ask_created_frec")) return nullptr;
-  return created();
+  const Created& c = created();
+  return c.frec != nullptr && zjhost::object_of_tag(c.tag) == c.frec ? c.frec : nullptr;
 }
 
 void set_ssmesh_data(Orv::OM::Object* parms, int body, int n_u, const tag_t* u_curves, int n_v,
@@ -43,5 +50,5 @@ void set_ssoffset_data(Orv::OM::Object* parms, int body, tag_t face, Orv::OM::Ob
 }
 
 namespace zjhost::modeling {
-void set_created_frec(Orv::FEATURE_RECORD* frec) { created() = frec; }
+void set_created_frec(Orv::FEATURE_RECORD* frec) { created() = {frec, tag_of(frec)}; }
 }  // namespace zjhost::modeling

@@ -1,6 +1,7 @@
 // What the object manager offers the host's other families beside the public
 // services: edits of an object's tag lists that bring the index of referring objects
-// up to date themselves, and the objects of a class without a walk of every object.
+// up to date themselves, pointers kept outside cells and deletions that reach what a
+// family keeps, and the objects of a class without a walk of every object.
 #pragma once
 #include <vector>
 
@@ -26,6 +27,21 @@ bool tag_list_holds(const Orv::OM::Object* holder, int att, tag_t tag);
 
 // Closes up the holder's lists that entries were taken out of (see above).
 void settle_cells(const Orv::OM::Object* holder);
+
+// The holder keeps a pointer to an object outside its attribute cells, at `slot` (a
+// member its users write directly: a complex record's link). Deleting the object the
+// slot names sets it to null, as for a pointer cell. The slot is read whenever the
+// holder is listed as written: when this is called, on any non-const access to its
+// cells, and whenever the holder is handed out (`TAG_ask_pointer_of_tag`; a family
+// handing it out its own way calls `note_written` on its cells). A write through a
+// pointer to the holder kept across a deletion, without handing it out again, is not
+// seen. The slot is forgotten when the holder goes.
+void keep_pointer_outside_cells(Orv::OM::Object* holder, Orv::OM::Object** slot);
+
+// Calls `listener` with the tag of every object deleted (`OM_delete_object`,
+// `zjhost::destroy_object`), while it still names the object, so that a family takes
+// the tag out of what it keeps beside the cells. Registrations last for the process.
+void add_deletion_listener(void (*listener)(tag_t deleted));
 
 // The objects of the class or of a class under it, in tag order: the cost is what the
 // classes concerned hold, not the number of objects of the session.

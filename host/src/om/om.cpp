@@ -733,7 +733,9 @@ Object* TAG_ask_pointer_of_tag(tag_t tag) {
   if (zjhost::enter("TAG_ask_pointer_of_tag", tag)) return nullptr;
   if (tag == NULL_TAG) return nullptr;
   // A tag that names no object (never given, or its object deleted) answers null.
-  return lookup(tag);
+  Object* object = lookup(tag);
+  note_handed_out(object);  // its holder may write the pointer it keeps outside its cells
+  return object;
 }
 
 Object* CSO_ask_object_of_tag(tag_t tag) {
@@ -1141,11 +1143,7 @@ std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(t
   Object* object = lookup(tag);
   if (object != nullptr) {
     settle(object);
-    // Its lists as they stand after the deletions since it was written.
-    if (object->attributes_.written_at_ >= 0) {
-      reference_index().written[static_cast<std::size_t>(object->attributes_.written_at_)] = nullptr;
-      reindex(object);
-    }
+    index_as_it_stands(object);  // its lists as they stand after the deletions since it was written
   }
   if (object != nullptr)
     for (const auto& [id, value] : object->attributes_) out.emplace_back(attribute_info(id), value);

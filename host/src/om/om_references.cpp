@@ -33,29 +33,61 @@ static void drop_holder(std::uint64_t key, Object* object) {
   if (it->second.empty()) holders.erase(it);
 }
 
+// The object is no longer indexed in part: the keys of its cells of one value indexed
+// beyond `indexed_` leave the index.
+static void forget_partial(Object* object) {
+  auto& partial = reference_index().partial;
+  if (partial.empty()) return;
+  auto it = partial.find(object);
+  if (it == partial.end()) return;
+  for (std::uint64_t key : it->second) drop_holder(key, object);
+  partial.erase(it);
+}
+
 void unindex(Object* object) {
+  forget_partial(object);
   for (std::uint64_t key : object->attributes_.indexed_) drop_holder(key, object);
   object->attributes_.indexed_.clear();
+}
+
+// The pointer slot the object keeps outside its cells, null when it keeps none.
+static Object** outside_slot(const Object* object) {
+  const auto& outside = reference_index().outside;
+  if (outside.empty()) return nullptr;
+  auto it = outside.find(object);
+  return it == outside.end() ? nullptr : it->second;
+}
+
+// Adds the keys of the object's cells of one value, and of the pointer it keeps
+// outside its cells.
+static void single_value_keys(const Object* object, std::vector<std::uint64_t>& keys) {
+  for (const auto& cell : object->attributes_) {
+    const AttributeValue& v = cell.second;
+    if (auto* t = std::get_if<tag_t>(&v)) {
+      if (*t != NULL_TAG) keys.push_back(tag_key(*t));
+    } else if (auto* p = std::get_if<void*>(&v)) {
+      if (*p != nullptr) keys.push_back(pointer_key(*p));
+    }
+  }
+  if (Object** slot = outside_slot(object))
+    if (*slot != nullptr) keys.push_back(outside_key(*slot));
 }
 
 // Indexes the object's references again. Most writes change no reference: only the
 // keys it gained or lost touch the index, which a large session holds far apart.
 void reindex(Object* object) {
   object->attributes_.written_at_ = -1;
+  forget_partial(object);
   if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) {  // not (or no longer) enrolled
     unindex(object);
     return;
   }
   static auto& keys = *new std::vector<std::uint64_t>;  // reused: indexing allocates nothing
   keys.clear();
+  single_value_keys(object, keys);
   const Orv::OM::AttributeCells& cells = object->attributes_;
   for (const auto& cell : cells) {
-    const AttributeValue& v = cell.second;
-    if (auto* t = std::get_if<tag_t>(&v)) {
-      if (*t != NULL_TAG) keys.push_back(tag_key(*t));
-    } else if (auto* p = std::get_if<void*>(&v)) {
-      if (*p != nullptr) keys.push_back(pointer_key(*p));
-    } else if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) {
+    if (auto* ts = std::get_if<std::vector<tag_t>>(&cell.second)) {
       for (tag_t& t : const_cast<std::vector<tag_t>&>(*ts)) {
         if (t == NULL_TAG) continue;
         if (lookup(t) == nullptr && t < tags_given()) {
@@ -92,6 +124,23 @@ void bring_index_up_to_date() {
   for (Object* object : index.written)
     if (object != nullptr) reindex(object);
   index.written.clear();
+  while (!index.partial.empty()) reindex(index.partial.begin()->first);  // each leaves the list
+}
+
+void index_as_it_stands(Object* object) {
+  ReferenceIndex& index = reference_index();
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  if (cells.written_at_ >= 0) {
+    index.written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
+    reindex(object);
+  } else if (!index.partial.empty() && index.partial.count(object) != 0) {
+    reindex(object);
+  }
+}
+
+void note_handed_out(Object* object) {
+  if (object == nullptr || object->attributes_.written_at_ >= 0) return;
+  if (outside_slot(object) != nullptr) object->attributes_.note_written();
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +179,8 @@ static AttributeValue& cell_in_place(const Object* holder, int id) {
 
 void forget_places(const Object* holder) {
   if (!places().empty()) places().erase(holder);
+  auto& outside = reference_index().outside;
+  if (!outside.empty()) outside.erase(holder);
 }
 
 // Closes up the holder's lists and forgets its entries by tag.
@@ -164,8 +215,9 @@ void settle(const Object* holder) {
   all.erase(it);
 }
 
-// The holder's entries by tag, listed now when they are not. The holder must be
-// indexed as its cells stand.
+// The holder's entries by tag, listed now when they are not. The holder must not be
+// listed as written (its index entries are those of its cells as they stand, or of its
+// lists as they stood when it is indexed in part).
 static Places& places_of(const Object* holder) {
   auto [it, made] = places().try_emplace(holder);
   if (!made) return it->second;
@@ -224,23 +276,42 @@ static bool many_entries(const Object* holder) {
   return n >= 64;
 }
 
-// Brings the index up to date for the objects listed as written, but for those of many
-// list entries: reading those again at each deletion would cost a long list's length
-// each time. They stay listed (at the front of the list), and are answered for
-// separately.
-static void index_all_but_long_holders() {
+// Indexes the cells of one value of a holder of many list entries listed as written,
+// and the pointer it keeps outside its cells, and no longer lists it: its lists stay
+// indexed as they stood (until the next question, or until it is read whole). A
+// deletion thus reads a long list only when the list holds the object going.
+static void index_single_values(Object* holder) {
+  holder->attributes_.written_at_ = -1;
+  static auto& keys = *new std::vector<std::uint64_t>;  // reused: a deletion allocates nothing
+  keys.clear();
+  single_value_keys(holder, keys);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  const std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
+  keys.erase(std::remove_if(keys.begin(), keys.end(),
+                            [&](std::uint64_t k) { return std::binary_search(indexed.begin(), indexed.end(), k); }),
+             keys.end());
   ReferenceIndex& index = reference_index();
-  std::size_t kept = 0;
+  std::vector<std::uint64_t>& beyond = index.partial[holder];
+  for (std::uint64_t key : beyond)
+    if (!std::binary_search(keys.begin(), keys.end(), key)) drop_holder(key, holder);
+  for (std::uint64_t key : keys) index.holders[key].insert(holder);
+  beyond.assign(keys.begin(), keys.end());
+}
+
+// Indexes the objects listed as written before a deletion: a holder of a few entries
+// whole, one of many its cells of one value only. Each is then no longer listed, so a
+// deletion reads an object once per time it was written, not at every deletion.
+static void index_written_for_deletion() {
+  ReferenceIndex& index = reference_index();
   for (Object* o : index.written) {
     if (o == nullptr) continue;
-    if (many_entries(o)) {
-      o->attributes_.written_at_ = static_cast<int>(kept);
-      index.written[kept++] = o;
-    } else {
+    if (many_entries(o))
+      index_single_values(o);
+    else
       reindex(o);
-    }
   }
-  index.written.resize(kept);
+  index.written.clear();
 }
 
 // Sets a cell of the holder that names the object to name nothing.
@@ -255,49 +326,65 @@ static void clear_cell(const Object* holder, int id, const Object* object, tag_t
   }
 }
 
+static std::vector<void (*)(tag_t)>& deletion_listeners() {
+  static auto* listeners = new std::vector<void (*)(tag_t)>;  // registrations last for the process
+  return *listeners;
+}
+
 // The cells of other objects that hold the object going, by its tag or its address,
-// alone or in a tag list, are set to name nothing (a list entry keeps its place): a
-// pointer to a deleted object must not name whatever is made later at its address,
-// and its tag names nothing either way. The holders stay indexed, less the object. A
-// holder of many list entries written since it was last indexed has its cells that
-// hold one value cleared now, and its lists when it is next indexed (its entries
-// naming the deleted object's tag, which no object takes again, name nothing meanwhile).
+// alone or in a tag list, and the pointers objects keep outside their cells, are set
+// to name nothing (a list entry keeps its place): a pointer to a deleted object must
+// not name whatever is made later at its address, and its tag names nothing either
+// way. The holders stay indexed, less the object. A holder of many list entries
+// written since it was last indexed whole has its cells of one value cleared now, and
+// its list entries when it is next indexed whole (its entries naming the deleted
+// object's tag, which no object takes again, name nothing meanwhile).
 void clear_references_to(const Object* object, tag_t tag) {
+  for (auto* listener : deletion_listeners()) listener(tag);
   ReferenceIndex& index = reference_index();
   if (index.holders.empty() && index.written.empty()) return;
-  index_all_but_long_holders();
-  const std::uint64_t by_tag = tag_key(tag), by_pointer = pointer_key(object);
+  index_written_for_deletion();
+  const std::uint64_t keys[] = {tag_key(tag), pointer_key(object), outside_key(object)};
   static auto& holders = *new std::vector<Object*>;  // reused: a deletion allocates nothing
   holders.clear();
-  for (std::uint64_t key : {by_tag, by_pointer}) {
+  for (std::uint64_t key : keys) {
     auto it = index.holders.find(key);
     if (it != index.holders.end())
       it->second.each([&](Object* h) {
-        if (h != object && h->attributes_.written_at_ < 0) holders.push_back(h);
+        if (h != object) holders.push_back(h);
       });
   }
-  for (const Object* listed : index.written)
-    if (listed != object)
-      for (const auto& cell : listed->attributes_) clear_cell(listed, cell.first, object, tag, false);
   if (holders.empty()) return;
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
   for (Object* holder : holders) {
-    const bool few = places().count(holder) == 0 && !many_entries(holder);
+    auto part = index.partial.find(holder);
+    const bool few = places().count(holder) == 0 && part == index.partial.end() && !many_entries(holder);
     for (const auto& cell : static_cast<const Object*>(holder)->attributes_)
       clear_cell(holder, cell.first, object, tag, few);
+    if (Object** slot = outside_slot(holder))
+      if (*slot == object) *slot = nullptr;
     if (few) {
       std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
-      for (std::uint64_t key : {by_tag, by_pointer}) {
+      for (std::uint64_t key : keys) {
         auto pos = std::lower_bound(indexed.begin(), indexed.end(), key);
         if (pos == indexed.end() || *pos != key) continue;
         indexed.erase(pos);
         drop_holder(key, holder);
       }
-    } else {
-      Places& p = places_of(holder);
-      clear_entries(holder, p, tag, 0);
-      for (std::uint64_t key : {by_tag, by_pointer}) drop_key(holder, p, key);
+      continue;
+    }
+    Places& p = places_of(holder);
+    clear_entries(holder, p, tag, 0);
+    for (std::uint64_t key : keys) drop_key(holder, p, key);
+    if (part != index.partial.end()) {
+      std::vector<std::uint64_t>& beyond = part->second;
+      for (std::uint64_t key : keys) {
+        auto pos = std::find(beyond.begin(), beyond.end(), key);
+        if (pos == beyond.end()) continue;
+        beyond.erase(pos);
+        drop_holder(key, holder);
+      }
     }
   }
 }
@@ -309,7 +396,7 @@ using namespace detail;  // NOLINT
 
 bool tag_list_holds(const Object* holder, int att, tag_t tag) {
   if (tag == NULL_TAG || holder == nullptr) return false;
-  if (holder->attributes_.written_at_ < 0) {  // indexed as its cells stand: its entries by tag serve
+  if (holder->attributes_.written_at_ < 0) {  // not written since indexed: its entries by tag serve
     const Places& p = places_of(holder);
     auto range = std::equal_range(p.by_tag.begin(), p.by_tag.end(), TagPlace{tag, 0, 0}, tag_before);
     return std::any_of(range.first, range.second, [&](const TagPlace& e) { return e.cell == att && e.place != kAlone; });
@@ -336,6 +423,17 @@ bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
 
 void settle_cells(const Object* holder) {
   if (holder != nullptr) settle(holder);
+}
+
+void keep_pointer_outside_cells(Object* holder, Object** slot) {
+  if (holder == nullptr || slot == nullptr) return;
+  reference_index().outside[holder] = slot;
+  holder->attributes_.note_written();
+}
+
+void add_deletion_listener(void (*listener)(tag_t deleted)) {
+  auto& listeners = deletion_listeners();
+  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
 }
 
 }  // namespace zjhost::om

@@ -14,10 +14,14 @@ namespace zjhost::om::detail {
 
 using Orv::OM::Object;
 
-// Keys of the index: a tag, or an object's address (pointers stay below the tag bit).
+// Keys of the index: a tag, an object's address held in a cell, or an object's address
+// held outside the cells (pointers stay below both bits). Questions of who refers to
+// what read the first two only.
 constexpr std::uint64_t kTagKey = std::uint64_t{1} << 63;
+constexpr std::uint64_t kOutsideKey = std::uint64_t{1} << 62;
 inline std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
 inline std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+inline std::uint64_t outside_key(const void* pointer) { return kOutsideKey | pointer_key(pointer); }
 
 // The objects holding one key. Most keys have a single holder, kept in place: a
 // large session then allocates no set per key.
@@ -59,6 +63,12 @@ class Holders {
 struct ReferenceIndex {
   std::unordered_map<std::uint64_t, Holders> holders;
   std::vector<Object*> written;  // null where a listed object went away
+  // Holders of many list entries whose lists are indexed as they stood before their
+  // last write, and their cells of one value as they stand: the keys of those indexed
+  // beyond the holder's `indexed_` (never one of its keys there).
+  std::unordered_map<Object*, std::vector<std::uint64_t>> partial;
+  // The pointer slot an object keeps outside its cells (a complex record's link).
+  std::unordered_map<const Object*, Object**> outside;
 };
 
 ReferenceIndex& reference_index();
@@ -66,13 +76,20 @@ ReferenceIndex& reference_index();
 void unindex(Object* object);
 // Indexes the object's references again.
 void reindex(Object* object);
-// Indexes again the objects listed as written.
+// Indexes again the objects listed as written and those indexed in part.
 void bring_index_up_to_date();
+// Indexes the object as its cells stand now when it is listed as written or indexed
+// in part (its lists then lose the entries naming objects deleted since).
+void index_as_it_stands(Object* object);
+// Lists an object that keeps a pointer outside its cells as written: it is handed out,
+// and its holder may write the pointer.
+void note_handed_out(Object* object);
 // Closes up the holder's lists that entries left, and forgets its entries by tag.
 void settle(const Object* holder);
-// Forgets the entries by tag of an object going.
+// Forgets the entries by tag and the pointer kept outside the cells of an object going.
 void forget_places(const Object* holder);
-// Sets the cells of other objects that name the object going to name nothing.
+// Sets the cells (and pointers kept outside cells) of other objects that name the
+// object going to name nothing, and tells the families' deletion listeners.
 void clear_references_to(const Object* object, tag_t tag);
 
 }  // namespace zjhost::om::detail

@@ -256,6 +256,10 @@ RM_record_area::~RM_record_area() {
       areas.erase(it);
       break;
     }
+  // However the area goes, the area before it in the chain no longer names it.
+  for (const auto& [code, t] : areas)
+    if (auto* other = dynamic_cast<RM_record_area*>(zjhost::object_of_tag(t)))
+      if (other->next_ == this) other->next_ = next_;
 }
 
 int RM_record_area::count() const {

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "om/family_services.h"
 #include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -136,9 +137,13 @@ std::map<int, ComplexView>& complex_views() {
   static auto* m = new std::map<int, ComplexView>;
   return *m;
 }
-// Brings the object view of a complex record up to its record's items.
+// Brings the object view of a complex record up to its record's items. The record is
+// handed out: its holder may write its link, which the object manager reads again
+// before the next deletion.
 Orv::RM_complex_record* viewed(Orv::RM_complex_record* c, int code, const Record& r) {
-  if (c == nullptr || complex_views().empty()) return c;
+  if (c == nullptr) return c;
+  if (c->attributes_.written_at_ < 0) c->attributes_.note_written();
+  if (complex_views().empty()) return c;
   auto view = complex_views().find(code);
   if (view != complex_views().end()) view->second(c, r);
   return c;
@@ -152,8 +157,11 @@ Orv::RM_complex_record* complex_record(tag_t entity, int code, int record) {
   if (e == nullptr) return nullptr;
   CodeRecords* a = area_of(*e, code);
   if (a == nullptr || record < 1 || static_cast<std::size_t>(record) > a->records.size()) return nullptr;
-  tag_t t = a->records[static_cast<std::size_t>(record - 1)].complex;
-  return t == NULL_TAG ? nullptr : dynamic_cast<Orv::RM_complex_record*>(object_of_tag(t));
+  const Record& r = a->records[static_cast<std::size_t>(record - 1)];
+  if (r.complex == NULL_TAG) return nullptr;
+  auto* c = dynamic_cast<Orv::RM_complex_record*>(object_of_tag(r.complex));
+  if (c != nullptr && c->attributes_.written_at_ < 0) c->attributes_.note_written();  // handed out
+  return c;
 }
 
 }  // namespace zjhost::rm
@@ -203,6 +211,8 @@ Orv::RM_complex_record* RM_ask_complex_record(tag_t entity, int code, int index,
   c->code_ = code;
   tag_t t = zjhost::adopt_object(std::move(owned), object_class);
   if (t == NULL_TAG) return nullptr;
+  // Deleting the object the link names sets it to null, as for a pointer cell.
+  zjhost::om::keep_pointer_outside_cells(c, &c->link);
   // Adoption cannot move records, but look the record up again all the same.
   r = need_record("RM_ask_complex_record", *e, code, index);
   if (r == nullptr) {
