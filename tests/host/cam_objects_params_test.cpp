@@ -181,4 +181,23 @@ TEST(CamParams, AConvertedOldToolKeepsItsToolBlock) {
   EXPECT_EQ(zjhost::text_form::write(again), text);
 }
 
+// An operation's associated object is answered while it lives: once deleted it is
+// none, and its test answers no object made since in its place.
+TEST(CamParams, AnAssociatedObjectIsNoneOnceDeleted) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId,
+                                 cam.group(Orv::MILL_mthdClassId, cam.root(Orv::CAM_GROUP_METHOD)));
+  Orv::PARAM* associated = cam.object(Orv::OPR_dataClassId);
+  zjhost::cam::set_associated_object(op->GetTag(), associated, true);
+  EXPECT_EQ(PMOP_ask_associated_object(op), associated);
+  EXPECT_TRUE(PMOP_test_associated_object(associated));
+  OM_delete_object(associated);
+  std::vector<Orv::PARAM*> made;
+  for (int i = 0; i < 64; ++i) made.push_back(cam.object(Orv::OPR_dataClassId));
+  EXPECT_EQ(PMOP_ask_associated_object(op), nullptr);
+  for (Orv::PARAM* m : made) EXPECT_FALSE(PMOP_test_associated_object(m));
+}
+
 }  // namespace

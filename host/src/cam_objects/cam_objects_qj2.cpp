@@ -21,8 +21,21 @@ struct Qj2State {
   std::set<tag_t> library_tools;
   double origin[3] = {0, 0, 0};
   double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  std::map<tag_t, std::pair<OM::Object*, bool>> associated;
+  // By operation: the associated object, named by its tag while it lives, and the
+  // answer of its test.
+  struct Associated {
+    OM::Object* object = nullptr;
+    tag_t tag = NULL_TAG;
+    bool test = false;
+  };
+  std::map<tag_t, Associated> associated;
 };
+
+// The associated object while it lives; a deleted one names nothing (its place may
+// hold a newer object by now).
+OM::Object* live(const Qj2State::Associated& a) {
+  return a.object != nullptr && zjhost::object_of_tag(a.tag) == a.object ? a.object : nullptr;
+}
 Qj2State& state() {
   static Qj2State s;
   return s;
@@ -158,14 +171,14 @@ Orv::OM::Object* PMOP_ask_associated_object(const Orv::PARAM* operation) {
   if (zjhost::enter("PMOP_ask_associated_object", operation != nullptr ? operation->GetTag() : NULL_TAG)) return nullptr;
   if (operation == nullptr) return nullptr;
   auto it = Orv::state().associated.find(operation->GetTag());
-  return it != Orv::state().associated.end() ? it->second.first : nullptr;
+  return it != Orv::state().associated.end() ? Orv::live(it->second) : nullptr;
 }
 
 logical PMOP_test_associated_object(const Orv::OM::Object* object) {
   if (auto st = zjhost::enter("PMOP_test_associated_object", object != nullptr ? object->GetTag() : NULL_TAG))
     return *st != 0;
   for (const auto& [op, entry] : Orv::state().associated)
-    if (entry.first == object) return entry.second;
+    if (object != nullptr && Orv::live(entry) == object) return entry.test;
   return false;
 }
 
@@ -194,7 +207,7 @@ void set_spindle_cs(const double origin[3], const double x[3], const double y[3]
 }
 
 void set_associated_object(tag_t operation, Orv::OM::Object* object, bool test) {
-  Orv::state().associated[operation] = {object, test};
+  Orv::state().associated[operation] = {object, object != nullptr ? object->GetTag() : NULL_TAG, test};
 }
 
 }  // namespace zjhost::cam
