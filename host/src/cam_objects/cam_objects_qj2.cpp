@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cam_objects/cam_objects_classes.h"
+#include "om/family_services.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -23,19 +24,8 @@ struct Qj2State {
   double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   // By operation: the associated object, named by its tag while it lives, and the
   // answer of its test.
-  struct Associated {
-    OM::Object* object = nullptr;
-    tag_t tag = NULL_TAG;
-    bool test = false;
-  };
-  std::map<tag_t, Associated> associated;
+  std::map<tag_t, std::pair<zjhost::om::KeptObject<OM::Object>, bool>> associated;
 };
-
-// The associated object while it lives; a deleted one names nothing (its place may
-// hold a newer object by now).
-OM::Object* live(const Qj2State::Associated& a) {
-  return a.object != nullptr && zjhost::object_of_tag(a.tag) == a.object ? a.object : nullptr;
-}
 Qj2State& state() {
   static Qj2State s;
   return s;
@@ -171,14 +161,14 @@ Orv::OM::Object* PMOP_ask_associated_object(const Orv::PARAM* operation) {
   if (zjhost::enter("PMOP_ask_associated_object", operation != nullptr ? operation->GetTag() : NULL_TAG)) return nullptr;
   if (operation == nullptr) return nullptr;
   auto it = Orv::state().associated.find(operation->GetTag());
-  return it != Orv::state().associated.end() ? Orv::live(it->second) : nullptr;
+  return it != Orv::state().associated.end() ? it->second.first.live() : nullptr;
 }
 
 logical PMOP_test_associated_object(const Orv::OM::Object* object) {
   if (auto st = zjhost::enter("PMOP_test_associated_object", object != nullptr ? object->GetTag() : NULL_TAG))
     return *st != 0;
   for (const auto& [op, entry] : Orv::state().associated)
-    if (object != nullptr && Orv::live(entry) == object) return entry.test;
+    if (object != nullptr && entry.first.live() == object) return entry.second;
   return false;
 }
 
@@ -207,7 +197,7 @@ void set_spindle_cs(const double origin[3], const double x[3], const double y[3]
 }
 
 void set_associated_object(tag_t operation, Orv::OM::Object* object, bool test) {
-  Orv::state().associated[operation] = {object, object != nullptr ? object->GetTag() : NULL_TAG, test};
+  Orv::state().associated[operation] = {zjhost::om::KeptObject(object), test};
 }
 
 }  // namespace zjhost::cam

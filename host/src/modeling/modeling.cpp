@@ -966,17 +966,9 @@ int CM_misc_ask_link_fref_list() {
   if (auto st = zjhost::enter("CM_misc_ask_link_fref_list")) return *st;
   return static_cast<int>(zjhost::answers().pop_int("CM_misc_ask_link_fref_list", steps().link_list));
 }
-void set_global_feature_record(Orv::FEATURE_RECORD* frec) {
-  steps().global_frec = frec;
-  steps().global_frec_tag = frec == nullptr ? NULL_TAG : frec->tag_;
-}
-// The record set, while its tag still names it: a record deleted since is none, even
-// when another object took its place.
-Orv::FEATURE_RECORD* FREC_ask_global_feature_record() {
-  const StepStore& s = steps();
-  if (s.global_frec == nullptr || zjhost::object_of_tag(s.global_frec_tag) != s.global_frec) return nullptr;
-  return s.global_frec;
-}
+void set_global_feature_record(Orv::FEATURE_RECORD* frec) { steps().global_frec = zjhost::om::KeptObject(frec); }
+// The record set, while it lives.
+Orv::FEATURE_RECORD* FREC_ask_global_feature_record() { return steps().global_frec.live(); }
 void create_transform(Orv::FEATURE_RECORD* frec, int kind, int* error) {
   *error = static_cast<int>(zjhost::recorded_answer("create_transform", 0, frec ? frec->tag_ : 0u, kind));
 }

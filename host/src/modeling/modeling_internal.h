@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zjhost/modeling.h"
+#include "om/family_services.h"
 #include "zjhost/om.h"
 
 namespace zjhost::modeling::detail {
@@ -40,8 +41,7 @@ struct StepStore {
   std::map<tag_t, std::vector<Orv::CM_tag_pair>> tag_pairs;
   std::map<int, std::pair<tag_t, bool>> brefs_of_targets;
   int link_list = 0;
-  Orv::FEATURE_RECORD* global_frec = nullptr;  // named by global_frec_tag while it lives
-  tag_t global_frec_tag = NULL_TAG;
+  zjhost::om::KeptObject<Orv::FEATURE_RECORD> global_frec;
 };
 StepStore& steps();
 

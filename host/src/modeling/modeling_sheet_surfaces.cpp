@@ -2,23 +2,19 @@
 // the fills of its parameter object.
 #include <string>
 
+#include "om/family_services.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
 
 namespace {
-// The record a test set, and its tag: a record deleted since is none, even when
-// another object took its place.
-struct Created {
-  Orv::FEATURE_RECORD* frec = nullptr;
-  tag_t tag = NULL_TAG;
-};
-Created& created() {
-  static Created c;
+// The record a test set, while it lives.
+zjhost::om::KeptObject<Orv::FEATURE_RECORD>& created() {
+  static zjhost::om::KeptObject<Orv::FEATURE_RECORD> c;
   return c;
 }
 [[maybe_unused]] const bool kReset =
-    (zjhost::register_reset_hook("created feature record", [] { created() = Created{}; }), true);
+    (zjhost::register_reset_hook("created feature record", [] { created() = {}; }), true);
 
 std::string tags(int n, const tag_t* list) {
   std::string out;
@@ -35,8 +31,7 @@ tag_t tag_of(Orv::OM::Object* o) { return o == nullptr ? NULL_TAG : o->GetTag();
 
 Orv::FEATURE_RECORD* CM_GBL_ask_created_frec() {
   if (zjhost::enter("CM_GBL_ask_created_frec")) return nullptr;
-  const Created& c = created();
-  return c.frec != nullptr && zjhost::object_of_tag(c.tag) == c.frec ? c.frec : nullptr;
+  return created().live();
 }
 
 void set_ssmesh_data(Orv::OM::Object* parms, int body, int n_u, const tag_t* u_curves, int n_v,
@@ -50,5 +45,5 @@ void set_ssoffset_data(Orv::OM::Object* parms, int body, tag_t face, Orv::OM::Ob
 }
 
 namespace zjhost::modeling {
-void set_created_frec(Orv::FEATURE_RECORD* frec) { created() = {frec, tag_of(frec)}; }
+void set_created_frec(Orv::FEATURE_RECORD* frec) { created() = zjhost::om::KeptObject(frec); }
 }  // namespace zjhost::modeling

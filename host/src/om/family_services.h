@@ -38,6 +38,18 @@ void settle_cells(const Orv::OM::Object* holder);
 // seen. The slot is forgotten when the holder goes.
 void keep_pointer_outside_cells(Orv::OM::Object* holder, Orv::OM::Object** slot);
 
+// A pointer a family keeps to an object outside any holder, with the object's tag: it
+// names the object while the object lives, and nothing once it is deleted (even when
+// a newer object took its place).
+template <class T>
+struct KeptObject {
+  T* object = nullptr;
+  tag_t tag = NULL_TAG;
+  KeptObject() = default;
+  explicit KeptObject(T* kept) : object(kept), tag(kept != nullptr ? kept->GetTag() : NULL_TAG) {}
+  T* live() const { return object != nullptr && zjhost::object_of_tag(tag) == object ? object : nullptr; }
+};
+
 // Calls `listener` with the tag of every object deleted (`OM_delete_object`,
 // `zjhost::destroy_object`), while it still names the object, so that a family takes
 // the tag out of what it keeps beside the cells. Registrations last for the process.
