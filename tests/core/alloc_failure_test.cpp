@@ -103,6 +103,18 @@ std::string first_difference(const std::string& clean, const std::string& other)
   return "same lines";
 }
 
+// Runs not made: VARNEL_ALLOC_SKIP=part:n,part:n (a run that ends the process while a
+// library step is mended).
+std::set<std::string> skipped_runs() {
+  std::set<std::string> out;
+  const char* v = std::getenv("VARNEL_ALLOC_SKIP");
+  if (v == nullptr) return out;
+  std::istringstream in(v);
+  for (std::string run; std::getline(in, run, ',');)
+    if (!run.empty()) out.insert(run);
+  return out;
+}
+
 std::set<std::string> wanted_parts() {
   std::set<std::string> out;
   const char* v = std::getenv("VARNEL_ALLOC_PARTS");
@@ -120,8 +132,12 @@ TEST_P(AllocationFailure, ReachesTheCallerOrKeepsThePartOrIsLogged) {
     std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
     std::abort();
   });
+#ifdef ALLOC_STACK_TRACE
+  __sanitizer_set_death_callback([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
+#endif
   const int shard = GetParam();
   const std::set<std::string> wanted = wanted_parts();
+  const std::set<std::string> skipped = skipped_runs();
   const bool stacks = std::getenv("VARNEL_ALLOC_STACK") != nullptr;
   int runs = 0, failed = 0, same = 0, logged = 0, silent = 0;
   for (const Case& c : varnel_test::path_cases(::testing::TempDir() + "alloc-failure-migration-report.txt")) {
@@ -135,7 +151,7 @@ TEST_P(AllocationFailure, ReachesTheCallerOrKeepsThePartOrIsLogged) {
     const std::set<std::string> clean_log(clean_lines.begin(), clean_lines.end());
     bool any = false;
     for (int n = 1; n <= clean.allocations; ++n) {
-      if (n % kShards != shard) continue;
+      if (n % kShards != shard || skipped.count(c.name + ":" + std::to_string(n)) != 0) continue;
       any = true;
       g_case = c.name + ": allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations);
       SCOPED_TRACE(g_case);

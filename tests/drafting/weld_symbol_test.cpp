@@ -426,8 +426,9 @@ TEST(WeldSymbols, TheCollectorListsEachTopGroupOnceAndCatchesHostErrors) {
 }
 
 // Each allocation of the step fails in turn: the tail-text list raises the host's
-// out-of-memory error and the collector hands out nothing; the step never writes
-// through a null list, and the state and the storage are as they were.
+// out-of-memory error, a host service that cannot hand out its answer its storage
+// error, and the collector hands out nothing; the step never writes through a null
+// list, and the state and the storage are as they were.
 TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
   int out_of_memory = 0;
   for (int nth = 1; nth <= 40; ++nth) {
@@ -441,7 +442,7 @@ TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
     try {
       ann_convert_weld_symbols();
     } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 900001);
+      EXPECT_TRUE(e.askCode() == 900001 || e.askCode() == SM_ERROR_NO_MEMORY) << e.askCode();
       ++out_of_memory;
     }
     zjhost::faults().clear();
