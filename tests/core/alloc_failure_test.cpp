@@ -103,25 +103,16 @@ std::string first_difference(const std::string& clean, const std::string& other)
   return "same lines";
 }
 
-// Runs not made: VARNEL_ALLOC_SKIP=part:n,part:n (a run that ends the process while a
-// library step is mended).
-std::set<std::string> skipped_runs() {
+// The comma-separated names of an environment variable: VARNEL_ALLOC_PARTS (the parts
+// to run) and VARNEL_ALLOC_SKIP=part:n,part:n (runs not made: a run that ends the
+// process while a library step is mended).
+std::set<std::string> env_list(const char* name) {
   std::set<std::string> out;
-  const char* v = std::getenv("VARNEL_ALLOC_SKIP");
+  const char* v = std::getenv(name);
   if (v == nullptr) return out;
   std::istringstream in(v);
-  for (std::string run; std::getline(in, run, ',');)
-    if (!run.empty()) out.insert(run);
-  return out;
-}
-
-std::set<std::string> wanted_parts() {
-  std::set<std::string> out;
-  const char* v = std::getenv("VARNEL_ALLOC_PARTS");
-  if (v == nullptr) return out;
-  std::istringstream in(v);
-  for (std::string name; std::getline(in, name, ',');)
-    if (!name.empty()) out.insert(name);
+  for (std::string item; std::getline(in, item, ',');)
+    if (!item.empty()) out.insert(item);
   return out;
 }
 
@@ -136,8 +127,8 @@ TEST_P(AllocationFailure, ReachesTheCallerOrKeepsThePartOrIsLogged) {
   __sanitizer_set_death_callback([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
 #endif
   const int shard = GetParam();
-  const std::set<std::string> wanted = wanted_parts();
-  const std::set<std::string> skipped = skipped_runs();
+  const std::set<std::string> wanted = env_list("VARNEL_ALLOC_PARTS");
+  const std::set<std::string> skipped = env_list("VARNEL_ALLOC_SKIP");
   const bool stacks = std::getenv("VARNEL_ALLOC_STACK") != nullptr;
   int runs = 0, failed = 0, same = 0, logged = 0, silent = 0;
   for (const Case& c : varnel_test::path_cases(::testing::TempDir() + "alloc-failure-migration-report.txt")) {
