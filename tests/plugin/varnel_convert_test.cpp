@@ -558,12 +558,14 @@ TEST(VarnelConvert, AnOutputIsCheckedWhereItIsWritten) {
   ASSERT_EQ(::chmod(rodir.c_str(), 0555), 0);
   ::unlink(link.c_str());
   ASSERT_EQ(::symlink(existing.c_str(), link.c_str()), 0);
-  // (Root writes any folder: the runs are made by an unprivileged user.)
+  // (Root writes any folder: the runs are made by an unprivileged user, who must be
+  // able to run the tool on the sample.)
   std::string as_user;
   if (::geteuid() == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0)
-      GTEST_SKIP() << "no setpriv to run as an unprivileged user";
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((as_user + VARNEL_CONVERT_PATH + " " + sample + " -o /dev/null --log /dev/null >/dev/null 2>&1")
+                        .c_str()) != 0)
+      GTEST_SKIP() << "no unprivileged user can run the tool here (setpriv, or the tree's permissions)";
   }
   struct Case {
     std::string args;

@@ -766,9 +766,11 @@ void check_before_the_run(const Options& opt) {
                                          "source must be");
   }
   // (-o is replaced by a new file beside it; the others are written in place.)
-  for (const auto& [option, path] : written_files(opt))
-    if (!path.empty())
-      if (std::string why = check_writable(option, path, option == opt.output_option); !why.empty()) fail(kBadInput, why);
+  for (const auto& [option, path] : written_files(opt)) {
+    if (path.empty()) continue;
+    if (std::string why = check_writable(option, path, option == opt.output_option); !why.empty())
+      fail(kBadInput, why);
+  }
   if (!opt.migrate.package.empty())
     if (std::string why = varnel_convert::check_package(opt.migrate.package); !why.empty()) fail(kBadInput, why);
 }
