@@ -249,6 +249,7 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {sample_json + " --log -o x.json", 2, {"--log: no FILE given: -o is an option"}},
       {sample_json + " --output --journal=j.txt", 2, {"--output: no OUT given: --journal=j.txt is an option"}},
       {sample_json + " -o --", 2, {"-o: no OUT given (see --help)"}},
+      {sample_json + " --merge " + sample_json + " --scale --diff", 2, {"--scale: no S given: --diff is an option (see"}},
       {"-- " + sample_json + " -o x.json", 2, {"more than one part given: -o"}},
   };
   for (const Case& c : cases) {

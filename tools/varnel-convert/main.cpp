@@ -359,9 +359,13 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     const std::string next = argv[++k];
     const std::string next_name = next.substr(0, next.find('='));
     if (next == "--") fail(kBadOption, arg + ": no " + option->get_type_name() + " given (see --help)");
-    if (next_name.size() > 1 && next_name[0] == '-' && app.get_option_no_throw(next_name) != nullptr)
-      fail(kBadOption, arg + ": no " + option->get_type_name() + " given: " + next +
-                           " is an option (a file of that name is given as ./" + next + ") (see --help)");
+    if (next_name.size() > 1 && next_name[0] == '-' && app.get_option_no_throw(next_name) != nullptr) {
+      const auto files = file_options(o);
+      const bool names_a_file = std::any_of(files.begin(), files.end(),
+                                            [&](const auto& file) { return option->get_name() == file.first; });
+      fail(kBadOption, arg + ": no " + option->get_type_name() + " given: " + next + " is an option" +
+                           (names_a_file ? " (a file of that name is given as ./" + next + ")" : "") + " (see --help)");
+    }
   }
   try {
     app.parse(argc, argv);
