@@ -133,8 +133,8 @@ bool holds_text(tag_t record, int column) { return read_field(record, column).v.
 void append_field(tag_t list, tag_t record, int* appended, Field& f, bool to_text) {
   TBL_field_s& v = f.v;
   if (to_text && v.type == kDouble) {
-    HostArray<char> text(SM_sprintf("%f", v.d));
-    TBL_append_string(record, text.get() == nullptr ? "" : text.get());
+    HostArray<char> text(varnel::storage_or_raise(SM_sprintf("%f", v.d), kRouteFile, __LINE__, "a field text"));
+    TBL_append_string(record, text.get());
     ++*appended;
     return;
   }

@@ -579,7 +579,8 @@ void K150__add_grid_item(SGRID_list_s* grid, RING_node_s* node) {
   SGRID_cell_s* cell = SGRID_ask_cell(grid, node);
   if (cell == nullptr) return;
   if (cell->surface_data == nullptr)
-    cell->surface_data = CMEM_private_alloc_in_pool(grid->geometry.pool, 1, kSurfaceDataBytes);
+    cell->surface_data = varnel::storage_or_raise(CMEM_private_alloc_in_pool(grid->geometry.pool, 1, kSurfaceDataBytes),
+                                                  kSource, __LINE__, "the surface data of a grid item");
   cell->remapped = REMAP_needed(cell->cutapp.surface, grid->geometry.pool, 0);
   const int column = cell->cutapp.position[0], row = cell->cutapp.position[1];
   if (column == 0 || row == 0) return;

@@ -1,6 +1,8 @@
 #include "support/support.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -33,6 +35,19 @@ void note_failed_clean_up(const char* what) noexcept {
   } catch (...) {
     // Recording is best effort: the error the caller carries matters more.
   }
+}
+
+void no_storage(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  va_list again;
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, format, ap);
+  va_end(ap);
+  std::string what(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(what.data(), what.size() + 1, format, again);
+  va_end(again);
+  ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what.c_str());
 }
 
 void stamp_and_rethrow(const char* file, int line) {
