@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "support/support.h"
+#include "zjhost/om.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/text_form.h"
@@ -219,7 +221,24 @@ REFUSED_STORAGE_WRAP(void*, CMEM_private_alloc_persistent, (int count, int size)
 REFUSED_STORAGE_WRAP(RING_list_s*, RING_create_in_pool_private, (int kind, void* pool), "iPv", (kind, pool))
 REFUSED_STORAGE_WRAP(RING_node_s*, RING_insert_after, (RING_list_s* list, RING_node_s* node, void* element),
                      "P11RING_list_sP11RING_node_sPv", (list, node, element))
+REFUSED_STORAGE_WRAP(Orv::OM::Object*, OM_create_object, (Orv::OM::ClassId cls), "i", (cls))
 #undef REFUSED_STORAGE_WRAP
+// A formatted text: formatted here, handed to the host's own as it stands.
+char* SM_sprintf(const char* format, ...) {
+  static const auto next = refused_storage::next_of<char* (*)(const char*, ...)>("SM_sprintf", "PKcz");
+  va_list ap;
+  va_start(ap, format);
+  va_list again;
+  va_copy(again, ap);
+  const int n = std::vsnprintf(nullptr, 0, format, ap);
+  va_end(ap);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  char* out = next("%s", text.c_str());
+  if (out == nullptr) refused_storage::note_refusal(__builtin_return_address(0));
+  return out;
+}
 // Copies of texts: a null text has a null copy, which is no refusal.
 #define REFUSED_STORAGE_WRAP_TEXT(name)                                                       \
   char* name(const char* text) {                                                              \

@@ -292,7 +292,7 @@ Orv::OPR* K160_cam_create_opr(int type_code, bool with_data) {
   }
   tag_t part = CONTEXT_ask_work_part();
   auto* operation = dynamic_cast<Orv::OPR*>(OM_create_object(*cls->operation));
-  if (operation == nullptr) return nullptr;
+  if (operation == nullptr) no_storage(kSource, __LINE__, "an operation");
   RM_init_entity_with_subtype(operation, part, cls->subtype);
   if (with_data) {
     if (Orv::OPR_data* data = K160_cam_create_opr_data(type_code)) {

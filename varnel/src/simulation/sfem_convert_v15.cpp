@@ -358,7 +358,7 @@ void sfem_create_iso_material_v15(const char* name, const char* category, const 
   if (set == NULL_TAG) return;
   Orv::OM::Object* set_object = TAG_ask_pointer_of_tag(set);
   Orv::OM::Object* iso = OM_create_object(Orv::SFMAT_material_isoClassId);
-  if (iso == nullptr) return;
+  if (iso == nullptr) varnel::no_storage(kStampV15, __LINE__, "an isotropic material");
   OM_init_tagged_object(iso, set_object);
   OM_set_pointer(set_object, Orv::ATT_material_link__SFEM8110, iso);
   if (Orv::OM::Object* master =
@@ -371,7 +371,7 @@ void sfem_create_iso_material_v15(const char* name, const char* category, const 
   OM_set_logical(iso, Orv::ATT_library_material__SFMAT9427, library);
   for (int k = 0; k < 7; ++k) {
     Orv::OM::Object* value = OM_create_object(Orv::SFMAT_property_expClassId);
-    if (value == nullptr) continue;
+    if (value == nullptr) varnel::no_storage(kStampV15, __LINE__, "a material property");
     OM_set_pointer(iso, *kIsoMembers[k], value);
     OM_set_tag(value, Orv::ATT_expression__SFEM6296, expressions[k]);
   }

@@ -300,7 +300,8 @@ void sfem_convert_materials_v16() {
     if (material == nullptr) continue;
     if (OM_IsSubClass(material->GetClassId(), Orv::SFMAT_material_isoClassId)) {
       Orv::OM::Object* strain = OM_create_object(Orv::SFMAT_property_expClassId);
-      if (strain != nullptr) {
+      if (strain == nullptr) varnel::no_storage(kStampV16, __LINE__, "a strain property");
+      {
         OM_set_tag(strain, Orv::ATT_expression__SFEM6296, NULL_TAG);
         OM_set_pointer(material, Orv::ATT_plastic_strain_r__SFMAT1204, strain);
       }
