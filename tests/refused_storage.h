@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "support/formatted.h"
 #include "support/support.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -228,13 +229,8 @@ char* SM_sprintf(const char* format, ...) {
   static const auto next = refused_storage::next_of<char* (*)(const char*, ...)>("SM_sprintf", "PKcz");
   va_list ap;
   va_start(ap, format);
-  va_list again;
-  va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, format, ap);
+  const std::string text = varnel::formatted(format, ap);
   va_end(ap);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
   char* out = next("%s", text.c_str());
   if (out == nullptr) refused_storage::note_refusal(__builtin_return_address(0));
   return out;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/formatted.h"
+
 namespace varnel {
 
 namespace {
@@ -37,16 +39,21 @@ void note_failed_clean_up(const char* what) noexcept {
   }
 }
 
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
 void no_storage(const char* file, int line, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list again;
-  va_copy(again, ap);
-  const int n = std::vsnprintf(nullptr, 0, format, ap);
+  const std::string what = formatted(format, ap);
   va_end(ap);
-  std::string what(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(what.data(), what.size() + 1, format, again);
-  va_end(again);
   ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what.c_str());
 }
 
