@@ -232,7 +232,7 @@ TEST(PmiProductDefinitions, AFailedAllocationRestoresTheUpdateLock) {
     try {
       pmi_convert_product_definition(occurrence);
     } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 900001);
+      EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
       ++out_of_memory;
     }
     zjhost::faults().clear();

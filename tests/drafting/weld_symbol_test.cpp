@@ -441,7 +441,7 @@ TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
     try {
       ann_convert_weld_symbols();
     } catch (const Orv::Error::Exception& e) {
-      EXPECT_EQ(e.askCode(), 900001);
+      EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
       ++out_of_memory;
     }
     zjhost::faults().clear();
@@ -460,7 +460,7 @@ TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
     const int code = WELD_collect_old_weld_symbols(w.part, &count, &groups);
     zjhost::faults().clear();
     EXPECT_EQ(count > 0, groups != nullptr) << nth;
-    refused = code == 900001 && count == 0;
+    refused = code == SM_ERROR_NO_MEMORY && count == 0;
     if (groups != nullptr) SM_free(groups);
   }
   EXPECT_TRUE(refused);

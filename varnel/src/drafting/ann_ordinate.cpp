@@ -25,7 +25,6 @@
 namespace {
 
 constexpr const char* kSourceFile = "varnel/no/ind/ann_ordinate";
-constexpr int kNoTableStorage = 9993401;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
@@ -131,7 +130,7 @@ int append_entry() {
     const int grown = t.capacity == 0 ? 1 : 2 * t.capacity;
     const std::size_t bytes = sizeof(OriginEntry) * static_cast<std::size_t>(grown);
     void* p = t.entries == nullptr ? SM_alloc(bytes) : SM_realloc(t.entries, bytes);
-    if (p == nullptr) ERROR_raise(kSourceFile, __LINE__, kNoTableStorage, "no storage for %d ordinate origins", grown);
+    if (p == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%d ordinate origins", grown);
     t.entries = static_cast<OriginEntry*>(p);
     t.capacity = grown;
   }

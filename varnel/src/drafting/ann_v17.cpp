@@ -71,7 +71,7 @@ tag_t text_object_tag(tag_t entity, int block) {
 
 Orv::OM::Object* create(Orv::OM::ClassId cls) {
   Orv::OM::Object* o = OM_create_object(cls);
-  if (o == nullptr) throw Orv::Error::Exception(ERROR_INTERNAL_RAISED, "cannot create an annotation object");
+  if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "an annotation object");
   return o;
 }
 

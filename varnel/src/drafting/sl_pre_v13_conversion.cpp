@@ -135,7 +135,7 @@ tag_t make_conic(const OldGroup& g) {
 // and pole-count poles, never more than the old records hold.
 tag_t make_bcurve(const OldGroup& g) {
   Orv::OM::Object* o = OM_create_object(Orv::BCURVEClassId);
-  if (o == nullptr) return NULL_TAG;
+  if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette curve");
   RM_init_entity_with_subtype(o, g.part, 0);
   const tag_t curve = o->GetTag();
   int header[2] = {0, 0};
@@ -231,7 +231,7 @@ bool convert_v9_group(tag_t entity, tag_t part) {
     es0012(&body, &font);
     es0011(&body, &width);
     Orv::OM::Object* o = OM_create_object(SL_groupClassId);
-    if (o == nullptr) return true;
+    if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette group");
     const tag_t group = RM_init_entity(o, part);
     int curve_type = 0;
     int type = 0;
@@ -329,7 +329,7 @@ void convert_to_parms(tag_t silhouette, tag_t rm_part, DEDGE_set_t set) {
   tag_t group = OM_lookup_in_set(set, s.view, body);
   if (group == NULL_TAG) {
     Orv::OM::Object* o = OM_create_object(SL_groupClassId);
-    if (o == nullptr) return;
+    if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette group");
     group = RM_init_entity(o, rm_part);
     OM__log(o);
     OM_set_tag(o, DEDGE_group::solidAttId, body);

@@ -171,7 +171,7 @@ void WELD__read_tail_texts(tag_t member, int* count, char*** texts) {
   if (kept.empty() && read_allocated(member, "f3_text", &f[2]) && f[2].get()[0] != '\0') kept.push_back(f[2].get());
   if (kept.empty()) return;
   char** list = static_cast<char**>(SM_alloc(kept.size() * sizeof(char*)));
-  if (list == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
+  if (list == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%zu weld symbol texts", kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     for (HostText& t : f)
       if (t.get() == kept[i]) list[i] = t.release();
@@ -434,7 +434,9 @@ void convert_weld_symbols() {
   varnel::TransientModBracket mark(part);
   varnel::ModeGuard free_tails([&data] { WELD__free_tail_texts(&data); });
   varnel::HostArray<tag_t> groups;
-  WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out());
+  // Storage refused for the collected groups is no part without weld symbols.
+  if (WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out()) == SM_ERROR_NO_MEMORY)
+    varnel::no_storage(kSourceFile, __LINE__, "the weld symbol groups");
   for (int i = 0; i < groups.count() && groups.get() != nullptr; ++i) {
     tag_t g = groups[i];
     if (OCC_is_occurrence(g) || UPDATE_is_entity_logged_to_delete(g)) continue;

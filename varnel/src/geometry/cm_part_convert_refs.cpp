@@ -459,9 +459,11 @@ void cm_link_fref_usedby_lists(Orv::CM_part* cm) {
       set_ptr(labelled, "usedby_fref_list", list);
     }
   } catch (const Orv::Error::Exception& e) {
-    // The step ends; the error, given this place, goes no further.
+    // The step ends; the error, given this place, goes no further, unless it is storage
+    // the host could not give: that ends the run rather than leave the lists unlinked.
     Orv::Error::Exception dropped = e;
     dropped.AddFileAndLine(kStamp, __LINE__);
+    if (dropped.askCode() == SM_ERROR_NO_MEMORY) dropped.reThrow();
   }
 }
 

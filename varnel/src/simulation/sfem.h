@@ -24,9 +24,6 @@ constexpr const char* kStampV19 = "varnel/no/ind/sfem_convert_v19";
 constexpr const char* kStampSolverControls = "varnel/no/ind/sfem_solver_controls_convertv19";
 constexpr const char* kStampQJ2 = "varnel/no/ind/sfem_convert_qj2";
 
-// Host error of a step whose storage request the storage manager refused.
-constexpr int kNoStorage = 9991101;
-
 // Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
 // set). A host error it raises is recorded in the system log and goes no further,
 // so an error that is already on its way out passes on unchanged. Answers whether
