@@ -22,6 +22,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/ann_v9_convert";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_or_null;
 using varnel::drafting::link_of;
 
 enum : int { kLinkRecords = 6, kFaent = 38, kArcObjects = 34, kLineObjects = 44, kArrowObjects = 1116,
@@ -228,6 +229,7 @@ void ann_fix_v9_dimension_links(tag_t dimension, int subtype) {
   for (int r = 1; r <= 2; ++r) {
     tag_t linked = NULL_TAG;
     rm424(&dimension, &c, &r, &linked);
+    linked = entity_or_null(linked);
     if (linked == NULL_TAG || RM_ask_entity_type(linked) != RM_TYPE_DRAFTING_AID ||
         RM_ask_entity_subtype(linked) != 13)
       continue;
