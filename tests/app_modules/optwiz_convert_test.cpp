@@ -156,13 +156,16 @@ TEST_F(OptWiz, AFailingKnowledgeStartIsLoggedAtLevel0AndRaisedAtLevel1) {
   MACH__checking_level = 1;
   kbl::set_init_status(part_, 5);
   int code = 0;
+  std::string place;
   try {
     OPTWIZ_convert_qj5(part_);
   } catch (const Orv::Error::Exception& e) {
     code = e.askCode();
+    if (!e.Locations().empty()) place = e.Locations()[0].first;
   }
   MACH__checking_level = 0;
   EXPECT_EQ(code, 5);
+  EXPECT_EQ(place, "varnel/no/ind/optwiz_convert_qj5");
   EXPECT_TRUE(rule_names().empty());
 }
 
@@ -170,13 +173,16 @@ TEST_F(OptWiz, AtCheckingLevel1ThePartTagMustNameAPart) {
   MACH__checking_level = 1;
   const tag_t other = kbl::add_instance(part_, "Root:z:", "zj_other");
   int code = 0;
+  std::string place;
   try {
     OPTWIZ_convert_qj5(other);
   } catch (const Orv::Error::Exception& e) {
     code = e.askCode();
+    if (!e.Locations().empty()) place = e.Locations()[0].first;
   }
   MACH__checking_level = 0;
   EXPECT_EQ(code, OM_ERROR_WRONG_CLASS);
+  EXPECT_EQ(place, "varnel/no/ind/optwiz_convert_qj5");
 }
 
 }  // namespace

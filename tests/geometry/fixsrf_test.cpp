@@ -623,6 +623,43 @@ TEST(BoundedPlaneV5, LoopMembersGoToTheEdgesAndThePlaneIsReplaced) {
   }
 }
 
+// A surface or bounded plane that the host makes no replacement for raises an
+// internal error placed at the file's stamp.
+TEST(SurfaceFixups, AReplacementTheHostDoesNotMakeRaisesAtTheStamp) {
+  const std::vector<std::pair<const char*, std::function<void()>>> runs = {
+      {"surface",
+       [] {
+         OldSurface o(17, 4, {3});
+         box(o.s, 0, 1, 0, 2);
+         int current = 47, revision = 3;
+         fixsrf_convert_surfaces(&current, &revision);
+       }},
+      {"bounded plane", [] {
+         PartBuilder b;
+         b.workPart().entity(22).as("p").simpleInts(67648, {6});
+         b.build();
+         int version = 5;
+         tag_t n = NULL_TAG;
+         bplane_convert_v5_to_v7(b.tag("p"), NULL_TAG, &version, &n);
+       }}};
+  for (const auto& [what, run] : runs) {
+    SCOPED_TRACE(what);
+    zjhost::reset_all();
+    zjhost::faults().status("es7100", 5);
+    int code = 0;
+    std::string place;
+    try {
+      run();
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+      if (!e.Locations().empty()) place = e.Locations()[0].first;
+    }
+    zjhost::faults().clear();
+    EXPECT_EQ(code, ERROR_INTERNAL_RAISED);
+    EXPECT_EQ(place, "varnel/no/ind/fixsrf");
+  }
+}
+
 // Whichever host call fails, the error reaches the caller and the rebuild flag is
 // what it was: each member kind, the spline closing, the bounded plane and the
 // unsharing.
