@@ -274,6 +274,30 @@ TEST_F(V15Materials, ManySetsAreAllCollected) {
   EXPECT_EQ(collected, nullptr);
 }
 
+// A value the host refuses an expression for fails the step with the host's status:
+// the set keeps the value's property and gets no material without it.
+TEST_F(V15Materials, ARefusedExpressionFailsAndTheValueStays) {
+  const tag_t set = old_set("Steel");
+  zjhost::sim::add_property(set, nullptr, -44, SFOM_FEM_VALUE_SCALAR, 210000);
+  zjhost::faults().status("EXP_create_system_exp_tag", 7);
+  int code = 0;
+  std::string place;
+  try {
+    run();
+  } catch (const Orv::Error::Exception& e) {
+    code = e.askCode();
+    if (!e.Locations().empty()) place = e.Locations()[0].first;
+  }
+  zjhost::faults().clear();
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(place, varnel::sim::kStampV15);
+  SFOM_prop_key_t young{nullptr, -44, 0};
+  double value = 0.0;
+  EXPECT_NE(SFOM_locate_property(set, &young, nullptr, &value, nullptr, nullptr, nullptr), NULL_TAG);
+  EXPECT_EQ(value, 210000.0);
+  EXPECT_EQ(material_of(set), nullptr);
+}
+
 TEST_F(V15Materials, AFailingHostCallLeavesNoMarkAndNoStorage) {
   simtest::fail_each_host_call(
       [this] {
