@@ -646,17 +646,10 @@ TEST(SurfaceFixups, AReplacementTheHostDoesNotMakeRaisesAtTheStamp) {
     SCOPED_TRACE(what);
     zjhost::reset_all();
     zjhost::faults().status("es7100", 5);
-    int code = 0;
-    std::string place;
-    try {
-      run();
-    } catch (const Orv::Error::Exception& e) {
-      code = e.askCode();
-      if (!e.Locations().empty()) place = e.Locations()[0].first;
-    }
+    const zjhost::testing::RaisedError raised = zjhost::testing::raised_error(run);
     zjhost::faults().clear();
-    EXPECT_EQ(code, ERROR_INTERNAL_RAISED);
-    EXPECT_EQ(place, "varnel/no/ind/fixsrf");
+    EXPECT_EQ(raised.code, ERROR_INTERNAL_RAISED);
+    EXPECT_EQ(raised.place, "varnel/no/ind/fixsrf");
   }
 }
 

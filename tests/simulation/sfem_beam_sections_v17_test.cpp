@@ -9,6 +9,7 @@
 #include "simulation/sfem.h"
 #include "varnel/simulation.h"
 #include "zjhost/expressions.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
@@ -185,17 +186,11 @@ TEST_F(Sections, AnIntegerDimensionKeepsItsValueAndARefusedExpressionFails) {
     const tag_t refused = section("Q", 6.0);
     zjhost::sim::add_property(refused, "b - Dimension", -123, type, 3.0);
     zjhost::faults().status("EXP_create_system_exp_tag", 7);
-    int code = 0;
-    std::string place;
-    try {
-      sfem_convert_beam_section_v17(refused, nullptr);
-    } catch (const Orv::Error::Exception& e) {
-      code = e.askCode();
-      if (!e.Locations().empty()) place = e.Locations()[0].first;
-    }
+    const zjhost::testing::RaisedError raised =
+        zjhost::testing::raised_error([refused] { sfem_convert_beam_section_v17(refused, nullptr); });
     zjhost::faults().clear();
-    EXPECT_EQ(code, 7);
-    EXPECT_EQ(place, varnel::sim::kStampV17);
+    EXPECT_EQ(raised.code, 7);
+    EXPECT_EQ(raised.place, varnel::sim::kStampV17);
     EXPECT_TRUE(has_property(refused, -123, "b - Dimension"));
   }
 }

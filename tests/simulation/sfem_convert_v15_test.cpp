@@ -9,6 +9,7 @@
 #include "simulation/sfem.h"
 #include "varnel/simulation.h"
 #include "zjhost/expressions.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
@@ -280,17 +281,10 @@ TEST_F(V15Materials, ARefusedExpressionFailsAndTheValueStays) {
   const tag_t set = old_set("Steel");
   zjhost::sim::add_property(set, nullptr, -44, SFOM_FEM_VALUE_SCALAR, 210000);
   zjhost::faults().status("EXP_create_system_exp_tag", 7);
-  int code = 0;
-  std::string place;
-  try {
-    run();
-  } catch (const Orv::Error::Exception& e) {
-    code = e.askCode();
-    if (!e.Locations().empty()) place = e.Locations()[0].first;
-  }
+  const zjhost::testing::RaisedError raised = zjhost::testing::raised_error([this] { run(); });
   zjhost::faults().clear();
-  EXPECT_EQ(code, 7);
-  EXPECT_EQ(place, varnel::sim::kStampV15);
+  EXPECT_EQ(raised.code, 7);
+  EXPECT_EQ(raised.place, varnel::sim::kStampV15);
   SFOM_prop_key_t young{nullptr, -44, 0};
   double value = 0.0;
   EXPECT_NE(SFOM_locate_property(set, &young, nullptr, &value, nullptr, nullptr, nullptr), NULL_TAG);
