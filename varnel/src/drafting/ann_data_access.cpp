@@ -548,7 +548,7 @@ void ann_ask_line_segment_count(const tag_t* tag, const int* line, int* count) {
 
 void ann_ask_line_segment(const tag_t* tag, const int* line, const int* segment, double points[4]) {
   Source src = Source::occ(*tag);
-  tag_t sub = entity_link_of(src.entity(), kLine, *line);
+  tag_t sub = link_of(src.entity(), kLine, *line);
   read_layout(src, sub, kSegmentLayout, *segment, nullptr, points);
 }
 
@@ -563,7 +563,7 @@ void ann_ask_arc_center(const tag_t* tag, const int* arc, double centre[2]) {
 }
 
 void ann_ask_arc_segment(const tag_t* tag, const int* arc, const int* segment, double angles[2]) {
-  tag_t sub = entity_link_of(ES__find_prototype_of_occ(*tag), kArc, *arc);
+  tag_t sub = link_of(ES__find_prototype_of_occ(*tag), kArc, *arc);
   read_reals(sub, kArcSegment, *segment, 1, 2, angles);
 }
 
@@ -582,7 +582,7 @@ void ann_ask_text_just(const tag_t* tag, const int* text, int* justification) {
 
 void ann_ask_text_line(const tag_t* tag, const int* text, const int* line, int* word, int* length,
                        char chars[ANN_TEXT_LINE_MAX + 1]) {
-  tag_t sub = entity_link_of(ES__find_prototype_of_occ(*tag), kText, *text);
+  tag_t sub = link_of(ES__find_prototype_of_occ(*tag), kText, *text);
   text_line_of(sub, *line, word, length, chars);
 }
 
@@ -780,7 +780,7 @@ void ann_ask_parms_1372(const tag_t* tag, double doubles[4], int* count) {
 // ---------------------------------------------------------------------------
 void ann_set_line_segment(const tag_t* tag, const int* line, const int* segment, const double points[4]) {
   ES__reject_occurrence(*tag);
-  write_layout(entity_link_of(*tag, kLine, *line), kSegmentLayout, *segment, nullptr, points);
+  write_layout(link_of(*tag, kLine, *line), kSegmentLayout, *segment, nullptr, points);
 }
 
 void ann_set_arc_center(const tag_t* tag, const int* arc, const double centre[2]) {
