@@ -346,6 +346,22 @@ TEST(WeldSymbols, ATextOnlyGroupTakesItsLeadersAndAGroupWithoutLeadersIsDeleted)
   }
 }
 
+// Members logged for deletion before the step (as the drafting fix-up logs invalid
+// aids) leave their groups at its first update: the sub-groups it so empties go with
+// the old structure; a sub-group that was empty before the step is not the step's.
+TEST(WeldSymbols, SubGroupsEmptiedByTheFirstUpdateAreDeletedAndAnEmptyOneStays) {
+  Weld w = make_weld();
+  tag_t empty = group(w.part, {}, nullptr);
+  GROUP_add_member_without_refresh(w.top, empty);
+  for (tag_t m : {w.leaders[0], w.leaders[1], w.text}) UPDATE_log_entity_to_delete(m);
+  ann_convert_weld_symbols();
+  ASSERT_EQ(zjhost::weld::symbols().size(), 1u);
+  EXPECT_STREQ(zjhost::weld::symbols()[0].data.dimension_text[0], "3 (5)");
+  for (tag_t gone : {w.top, w.ref_group, w.text_group, w.leaders[0], w.leaders[1], w.text})
+    EXPECT_FALSE(alive(gone)) << gone;
+  EXPECT_TRUE(alive(empty));
+}
+
 TEST(WeldSymbols, AFailedCreationKeepsTheOldGroupAndIsLoggedOnceThroughTheLadder) {
   struct Case {
     int code;

@@ -28,6 +28,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/ann_ordinate";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 enum : int { kPointData = 2, kViewLink = 25, kFaent = 38, kBasePoints = 40, kDimensionData = 42, kLineObjects = 44,
@@ -188,7 +189,7 @@ int pass_mode() { return dimspc().get_int(kSpcMode); }
 // ---------------------------------------------------------------------------
 // Record helpers
 // ---------------------------------------------------------------------------
-tag_t first_link(tag_t entity, int index) { return count_of(entity, index) > 0 ? link_of(entity, index, 1) : NULL_TAG; }
+tag_t first_link(tag_t entity, int index) { return count_of(entity, index) > 0 ? entity_link_of(entity, index, 1) : NULL_TAG; }
 
 void remove_all(tag_t entity, int index) {
   int c = code(index);

@@ -320,15 +320,20 @@ void WELD__apply_text_parms(tag_t symbol, const ANN_line_arrow_prefs_s* prefs, c
   }
 }
 
+// The old structure goes: the group, and each sub-group that holds members when the
+// routine starts, even when the first update has emptied it (a member logged for
+// deletion before leaves its groups); a sub-group empty from the start stays.
 void WELD__delete_old_group(tag_t group) {
   std::vector<tag_t> members = members_of(group);
   if (members.empty()) return;
+  std::vector<tag_t> sub_groups;
+  for (tag_t m : members)
+    if (is_group(m) && !members_of(m).empty()) sub_groups.push_back(m);
   es1521(group);
   UPDATE_do_update_no_message();
-  for (tag_t m : members) {
-    if (!is_group(m)) continue;
+  for (tag_t m : sub_groups) {
+    if (!RM_is_entity(m)) continue;  // deleted by the update
     std::vector<tag_t> own = members_of(m);
-    if (own.empty()) continue;
     es1521(m);
     UPDATE_do_update_no_message();
     for (tag_t s : own) UPDATE_log_entity_to_delete(s);

@@ -259,10 +259,8 @@ void convert_set(tag_t part, tag_t set) {
       tag_t expression = NULL_TAG;
       const tag_t property = SFOM_locate_property(set, &key, nullptr, &value, nullptr, nullptr, &expression);
       if (property == NULL_TAG) continue;
-      if (expression == NULL_TAG && value != kUndefined) {
-        Owned<char> text(EXP_format_value(value));
-        if (text.get() != nullptr) EXP_create_system_exp_tag(part, text.get(), &expression);
-      }
+      if (expression == NULL_TAG && value != kUndefined)
+        expression = varnel::sim::system_expression(part, value, kStampV15, __LINE__, "a material value");
       if (v.member >= 0) expressions[v.member] = expression;
       SFOM_remove_property(property);
     }

@@ -815,6 +815,7 @@ constexpr std::size_t kSectionTextSize = 136;  // with the terminator
 constexpr std::size_t kDesignVariableNameSize = 134;
 constexpr int kNoDimensions = 2;
 constexpr int kRealValue = 2;
+constexpr int kIntegerValue = 1;
 
 struct Dimension {
   const char* key_name;
@@ -940,13 +941,11 @@ logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
     if (entry.get() == nullptr)
       varnel::no_storage(kStampV17, __LINE__, "a section dimension");
     const tag_t property = SFEM_AE_locate_property(section_property, nullptr, entry.get());
-    if (entry.get()->value_kind == kRealValue && entry.get()->expression == NULL_TAG) {
-      Owned<char> formatted(EXP_format_value(entry.get()->value));
-      tag_t expression = NULL_TAG;
-      const int status = EXP_create_system_exp_tag(CONTEXT_ask_work_part(), formatted.get(), &expression);
-      if (status != 0) ERROR_raise(kStampV17, __LINE__, status, "no expression for a section dimension");
-      entry.get()->expression = expression;
-    }
+    // A number, real or integer, without expression gets one of its value.
+    const int kind = entry.get()->value_kind;
+    if ((kind == kRealValue || kind == kIntegerValue) && entry.get()->expression == NULL_TAG)
+      entry.get()->expression = varnel::sim::system_expression(CONTEXT_ask_work_part(), entry.get()->value, kStampV17,
+                                                               __LINE__, "a section dimension");
     OM_set_tag(section, *dimension.attribute, entry.get()->expression);
     entry.reset();
     if (property == NULL_TAG) continue;
