@@ -351,6 +351,7 @@ void cm_convert_v104_sweep_tapers(Orv::CM_part* cm) {
     const tag_t part = CONTEXT_ask_work_part();
     for (int i = 0; i < 6; ++i) {
       const varnel::HostArray<char> text(EXP_format_value(i < 3 ? np[i] : nd[i - 3]));
+      if (text.get() == nullptr) varnel::no_storage(kStamp, __LINE__, "the text of a taper expression");
       Object* e = nullptr;
       const int status = EXP_create_const(part, text.get(), &e);
       if (status != 0) ERROR_raise(kStamp, __LINE__, status, "Cannot create a taper expression");

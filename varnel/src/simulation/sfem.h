@@ -102,10 +102,10 @@ class TagSetOwner {
 
 // A new system expression of the value in the part. A value that gets no expression
 // is not passed over (it would be lost with its property): an unformatted value
-// raises kNoStorage, and the host's refusal raises the host's status, with `what`.
+// raises the storage error, and the host's refusal raises the host's status, with `what`.
 inline tag_t system_expression(tag_t part, double value, const char* stamp, int line, const char* what) {
   Owned<char> text(EXP_format_value(value));
-  if (text.get() == nullptr) ERROR_raise(stamp, line, kNoStorage, "no storage for %s", what);
+  if (text.get() == nullptr) varnel::no_storage(stamp, line, "%s", what);
   tag_t expression = NULL_TAG;
   const int status = EXP_create_system_exp_tag(part, text.get(), &expression);
   if (status != 0) ERROR_raise(stamp, line, status, "no expression for %s", what);
