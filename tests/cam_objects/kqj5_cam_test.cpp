@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -314,6 +315,49 @@ TEST_F(Qj5, SwingAnglesAreReducedUnlessTheRightHandRuleIsSet) {
     EXPECT_EQ(e->AskInt(6100), 121);
     EXPECT_NEAR(e->AskReal(6105), c.angle, 1e-9) << (c.env ? c.env : "unset");
     EXPECT_EQ(e->AskInt(6128), c.rule);
+  }
+}
+
+// The reduced angle of a swing (method 10, sub-method 40) and of a helical engage
+// (method 21): any real angle, however large, and one that is no number.
+TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
+  constexpr double kDeg = 57.29577951308235;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A count of half turns of 2^53 or more is even: the remainder stands.
+  const double huge = std::fmod(1e300 * kDeg, 180.0);
+  struct Case {
+    double r0;
+    double angle;  // NaN: not a number
+    Orv::PARAM* swing = nullptr;
+    Orv::PARAM* helix = nullptr;
+  };
+  Case cases[] = {{400.0 / kDeg, 40.0},  {200.0 / kDeg, 160.0}, {-200.0 / kDeg, 160.0}, {180.0 / kDeg, 180.0},
+                  {360.0 / kDeg, 0.0},   {540.0 / kDeg, 180.0}, {0.0, 0.0},             {1e300, huge},
+                  {-1e300, huge},        {1e20, std::fmod(1e20 * kDeg, 180.0)},         {inf, nan},
+                  {-inf, nan},           {nan, nan}};
+  for (Case& c : cases) {
+    c.swing = scopr();
+    c.helix = scopr();
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cam->moveRecord({20, 0, 10, 40}, {c.r0}), 100};
+    cam->oldNcm(cam->data_of(c.swing), elements);
+    elements[8] = {cam->moveRecord({20, 0, 21, 40}, {c.r0}), 100};
+    cam->oldNcm(cam->data_of(c.helix), elements);
+  }
+  convert();
+  for (const Case& c : cases) {
+    for (Orv::PARAM* sc : {c.swing, c.helix}) {
+      Orv::PARAM* e = OPR_ask_ncm(sc, 0)->GetEngage();
+      EXPECT_EQ(type(e), sc == c.swing ? 121 : 421) << c.r0;
+      const double angle = e->AskReal(6105);
+      if (std::isnan(c.angle)) {
+        EXPECT_TRUE(std::isnan(angle)) << c.r0 << " gives " << angle;
+      } else {
+        EXPECT_NEAR(angle, c.angle, 1e-9) << c.r0;
+        EXPECT_TRUE(angle >= 0.0 && angle <= 180.0) << c.r0;
+      }
+    }
   }
 }
 
