@@ -383,6 +383,38 @@ TEST_F(Qj5, ApproachChainWithEqualStepsGivesATraverseFromTheClearance) {
   EXPECT_EQ(clearance_class(s0->GetApproach()), Orv::Cam::ClrgeomPlaneClassId);
 }
 
+// A direct approach (method 20) by sub-method: 10, 15 or a null vector give a length,
+// 20 with a vector goes along it; any other sub-method with a vector has no rule and
+// the approach keeps its default.
+TEST_F(Qj5, DirectApproachBySubMethod) {
+  struct Case {
+    int i3;
+    double z;  // the vector (0, 0, z)
+    int type;
+    int index;
+    double length;
+    int unit;
+    Orv::PARAM* sc = nullptr;
+  };
+  const int abs = Orv::PARAM_UNIT_ABSOLUTE, pct = Orv::PARAM_UNIT_PERCENT;
+  Case cases[] = {{10, 1.0, 111, 6102, 4.0, abs}, {15, 1.0, 111, 6102, 4.0, abs}, {20, 0.0, 111, 6102, 4.0, abs},
+                  {0, 0.0, 111, 6102, 4.0, abs},  {20, 1.0, 110, 6101, 4.0, abs}, {0, 1.0, 111, 6102, 200.0, pct},
+                  {30, 1.0, 111, 6102, 200.0, pct}};
+  for (Case& c : cases) {
+    c.sc = scopr();
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[17] = {cam->moveRecord({20, 20, 0, c.i3}, {0.0, 0.0, c.z, 4.0}), 100};
+    cam->oldNcm(cam->data_of(c.sc), elements);
+  }
+  convert();
+  for (const Case& c : cases) {
+    Orv::PARAM* p = OPR_ask_ncm(c.sc, 0)->GetApproach();
+    EXPECT_EQ(type(p), c.type) << c.i3 << " " << c.z;
+    EXPECT_DOUBLE_EQ(p->AskLength(c.index), c.length) << c.i3 << " " << c.z;
+    EXPECT_EQ(p->AskLengthUnit(c.index), c.unit) << c.i3 << " " << c.z;
+  }
+}
+
 TEST_F(Qj5, StartPointsOfPlanarMills) {
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
   const tag_t geometry = cam->oldEntity(111, 4);

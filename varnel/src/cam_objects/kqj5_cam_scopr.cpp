@@ -443,11 +443,12 @@ void approach_rule(Scopr& c, PARAM* m, const Kqj5MoveRecord& r, bool* flag, int*
       }
       break;
     case 20:
+      // Another sub-method along a vector has no direct move: the defaults stay.
       if (i3 == 20 && !null_vector) {
         type_of(m, 110);
         vector_of(c, m, v, false);
         kqj5_length(m, 6101, r.r[3], kAbsolute);
-      } else {
+      } else if (i3 == 10 || i3 == 15 || null_vector) {
         type_of(m, 111);
         kqj5_length_twice(m, 6102, r.r[3], kAbsolute);
       }
