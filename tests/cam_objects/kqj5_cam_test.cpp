@@ -874,9 +874,23 @@ TEST_F(Qj5, SurfaceContourMoveFlagOfEveryKindButNone) {
     elements[8] = {cam->moveRecord({c.i0, 0, 0, 0, c.i4}, {}), 100};
     cam->oldNcm(cam->data_of(c.sc), elements);
   }
+  // Without usable old moves (no record, a short list, two records) set 0 has no flag of
+  // its own.
+  Orv::PARAM* none = scopr();
+  Orv::PARAM* short_list = scopr();
+  cam->oldNcm(cam->data_of(short_list), std::vector<std::pair<tag_t, int>>(18, {NULL_TAG, 0}));
+  Orv::PARAM* two = scopr();
+  cam->oldNcm(cam->data_of(two), std::vector<std::pair<tag_t, int>>(19, {NULL_TAG, 0}));
+  cam->oldNcm(cam->data_of(two), std::vector<std::pair<tag_t, int>>(19, {NULL_TAG, 0}));
   convert();
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(OPR_ask_ncm(c.sc, 0)->AskLogical(5550), c.w) << "i0=" << c.i0 << " i4=" << c.i4;
+    EXPECT_EQ(writes(OPR_ask_ncm(c.sc, 0), 5550).size(), 2u) << "i0=" << c.i0 << " i4=" << c.i4;
+  }
+  for (Orv::PARAM* sc : {none, short_list, two}) {
+    EXPECT_TRUE(writes(OPR_ask_ncm(sc, 0), 5550).empty());
+    EXPECT_NE(OPR_ask_ncm(sc, 0)->AskState(5550), Orv::PARAM_STATE_OWN);
+  }
 }
 
 // A retract length of method 6 at or below zero is degenerate; with a degenerate engage

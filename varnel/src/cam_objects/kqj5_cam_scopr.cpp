@@ -659,9 +659,8 @@ void KQJ5_cam_convert_scopr_ncm(PARAM* op, tag_t data) {
   }
   kqj5_set_scopr_engage_defaults(engage_of(s0));
   if (records >= 2 || c.old == NULL_TAG || kqj5_element_count(c.old) < 19) {
+    // The move flag is the old moves' and there are none: set 0 leaves it unwritten.
     KQJ5_cam_set_scopr_defaults(s0);
-    s0->SetLogical(5550, true);
-    s0->SetLogical(5550, false);
     KQJ5_cam_link_scopr_ncm(op);
     return;
   }
