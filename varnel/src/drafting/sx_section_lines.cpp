@@ -70,7 +70,7 @@ Orv::OM::ClassId class_of(tag_t entity) {
 int line_kind(tag_t line) {
   varnel::HostArray<double> values;
   SX_ask_sxline_field(line, 0, values.count_out(), values.out());
-  return values.count() > 0 ? static_cast<int>(values[0]) : 0;
+  return values.count() > 0 ? varnel::saturating_int(values[0]) : 0;
 }
 
 void log_once_for_deletion(tag_t entity) {

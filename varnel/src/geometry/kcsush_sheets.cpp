@@ -438,7 +438,7 @@ void kc_set_body_hatching(tag_t old_face, tag_t body) {
   es7033(&body, &kFaceClass, &new_face);
   double hatch[9];
   es7141(&old_face, hatch);
-  int counts[2] = {static_cast<int>(hatch[0]), static_cast<int>(hatch[1])};
+  int counts[2] = {varnel::saturating_int(hatch[0]), varnel::saturating_int(hatch[1])};
   if (counts[0] <= 0 && counts[1] <= 0) {
     ES_remove_hatching(new_face);
     return;
@@ -447,8 +447,8 @@ void kc_set_body_hatching(tag_t old_face, tag_t body) {
   const int type = es0001(&surface);
   if (type == kMeshType && es7149(&old_face) != 0) {
     const int nu = es2430(&surface), nv = es2431(&surface);
-    const int first = nv + (nv - 1) * counts[0] - 2;
-    const int second = nu + (nu - 1) * counts[1] - 2;
+    const int first = varnel::saturating_int(nv + (nv - 1.0) * counts[0] - 2.0);
+    const int second = varnel::saturating_int(nu + (nu - 1.0) * counts[1] - 2.0);
     counts[0] = first;
     counts[1] = second;
   } else if (type == 17 || type == 18) {
