@@ -4,8 +4,6 @@
 // deleted, even when a newer object took its address.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/plugin.h"
@@ -25,15 +23,6 @@ class KeptPointers : public ::testing::Test {
     zjhost::set_strict(true);
   }
 };
-
-int StrictCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Orv::Error::Exception& e) {
-    return e.askCode();
-  }
-  return 0;
-}
 
 // Objects of the class are made after each deletion: where freed places are taken
 // again at once (builds without AddressSanitizer), one lies at the deleted one's address.
@@ -77,7 +66,7 @@ TEST_F(KeptPointers, ADeletedConversionRootNamesNothing) {
 
   // A root the object manager did not make has no tag to be kept by: refused.
   Orv::OM::TaggedObject loose;
-  EXPECT_EQ(StrictCode([&] { Orv::Part::RegisterConversionRoot(&loose); }), zjhost::kStrictBadArgument);
+  EXPECT_EQ(zjhost::testing::error_code([&] { Orv::Part::RegisterConversionRoot(&loose); }), zjhost::kStrictBadArgument);
   EXPECT_EQ(zjhost::conversion_root(), nullptr);
 }
 
@@ -99,7 +88,7 @@ TEST_F(KeptPointers, ADeletedApplicationOrPrototypeIsNeitherCountedNorAnswered) 
   EXPECT_EQ(apps->Nth(0), a1);
   EXPECT_EQ(a1->IteratePrototypes(nullptr), q2);
   EXPECT_EQ(a1->IteratePrototypes(q2), nullptr);
-  EXPECT_EQ(StrictCode([&] { apps->Nth(1); }), zjhost::kStrictBadArgument);
+  EXPECT_EQ(zjhost::testing::error_code([&] { apps->Nth(1); }), zjhost::kStrictBadArgument);
 }
 
 TEST_F(KeptPointers, ADeletedViewCacheIsNotFoundInItsLayoutsCache) {
