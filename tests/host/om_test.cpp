@@ -571,6 +571,7 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       Object* other = OM_create_object(WidgetClassId);
       Object* holder = OM_create_object(WidgetClassId);
       Object* by_pointer = OM_create_object(GadgetClassId);
+      Object* late = OM_create_object(WidgetClassId);
       std::vector<Object*> list(static_cast<std::size_t>(entries), other);
       list[1] = list[3] = gone;
       OM_set_pointers(holder, kLinks, 0, entries, list.data());
@@ -582,14 +583,15 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
         EXPECT_EQ(Referring(gone), (std::vector<tag_t>{holder->GetTag(), by_pointer->GetTag()}));
       }
       if (before == kAskedThenWritten) {
-        // The list names the object at a place the index has not read yet.
+        // The list names an object it did not name when it was last indexed.
         int last = entries - 1;
-        OM_set_pointer_elem(holder, kLinks, gone, 1, &last);
-        list[static_cast<std::size_t>(entries) - 1] = gone;
+        OM_set_pointer_elem(holder, kLinks, late, 1, &last);
+        list[static_cast<std::size_t>(entries) - 1] = late;
         OM_set_int(holder, kCount, 7);
       }
 
       OM_delete_object(gone);
+      OM_delete_object(late);
       Object* next = OM_create_object(WidgetClassId);  // in the deleted one's place, where places are reused at once
 
       EXPECT_EQ(OM_ask_tag(holder, kLink), NULL_TAG);
@@ -600,6 +602,7 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       std::vector<Object*> read(static_cast<std::size_t>(entries), nullptr);
       OM_ask_pointers(holder, kLinks, 0, entries, read.data());
       std::replace(list.begin(), list.end(), gone, static_cast<Object*>(nullptr));
+      std::replace(list.begin(), list.end(), late, static_cast<Object*>(nullptr));
       EXPECT_EQ(read, list);
       std::vector<tag_t> expected_tags;
       for (Object* o : list) expected_tags.push_back(o == nullptr ? NULL_TAG : o->GetTag());
@@ -618,9 +621,10 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
 }
 
 // The objects of one long list deleted one by one, with a write to the holder between
-// each (to a cell naming no object, or naming the next to go): a deletion reads the
-// cell written and the entries of the object going, not the list, so ten times the
-// objects take about ten times as long (reading the list at each would take a hundred).
+// each (to a cell naming no object, to one naming the next to go, or to the next's
+// entry of the list): a deletion reads what was written and the entries of the object
+// going, not the list, so ten times the objects take about ten times as long (reading
+// the list at each would take a hundred).
 TEST(OmDeletion, DeletionsFromOneLongListWithWritesBetweenGrowLinearly) {
   const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
   auto run = [&](int n) {
@@ -634,10 +638,15 @@ TEST(OmDeletion, DeletionsFromOneLongListWithWritesBetweenGrowLinearly) {
     EXPECT_EQ(Referring(objects.front()), std::vector<tag_t>{holder->GetTag()});
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < objects.size(); ++i) {
-      if (i % 2 == 0)
+      const std::size_t next = std::min(i + 1, objects.size() - 1);
+      if (i % 3 == 0) {
         OM_set_int(holder, kCount, static_cast<int>(i));
-      else
-        OM_set_pointer(holder, kOwner, objects[std::min(i + 1, objects.size() - 1)]);
+      } else if (i % 3 == 1) {
+        OM_set_pointer(holder, kOwner, objects[next]);
+      } else {
+        const int place = static_cast<int>(next);
+        OM_set_pointer_elem(holder, kLinks, objects[next], 1, &place);
+      }
       OM_delete_object(objects[i]);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

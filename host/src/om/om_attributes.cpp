@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "om_internal.h"
+#include "om_references.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
 
@@ -271,6 +272,14 @@ void write_tags(const char* fn, Object* object, const AttributeId& att, int firs
     zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
     return;
   }
+  if (!check_object(fn, object)) return;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  // Entries written within a list the index has read are taken into it one by one: a
+  // write to a few entries of a long list costs those entries.
+  if (write_list_in_place(object, info->id, static_cast<std::size_t>(first), static_cast<std::size_t>(count), values))
+    return;
   std::vector<tag_t>* tags = tag_array(fn, array_for_write(fn, object, att), att);
   if (tags == nullptr) return;
   std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);

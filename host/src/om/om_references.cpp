@@ -130,6 +130,29 @@ static void unlink_place(PlacesByTag& p, tag_t tag, std::uint32_t place) {
   p.next[place] = kNone;
 }
 
+// The tag written into a list: an object deleted before it was written there is none.
+static tag_t live_or_null(tag_t t) { return t != NULL_TAG && t < tags_given() && lookup(t) == nullptr ? NULL_TAG : t; }
+
+// The entry at `place` of the list as read becomes `t`: the index, and the list's
+// places by tag when they are made, follow.
+static void set_entry(Object* object, ListSeen& list, std::size_t place, tag_t t) {
+  const tag_t old = list.seen[place];
+  if (old == t) return;
+  if (t != NULL_TAG) hold(tag_key(t), object);
+  if (old != NULL_TAG) release(tag_key(old), object);
+  if (list.by_tag) {
+    PlacesByTag& p = *list.by_tag;
+    const auto at = static_cast<std::uint32_t>(place);
+    if (old != NULL_TAG) unlink_place(p, old, at);
+    if (t != NULL_TAG) {
+      constexpr std::uint32_t kNone = ~std::uint32_t{0};
+      p.next[at] = p.first.find(t, kNone);
+      p.first.set(t, at);
+    }
+  }
+  list.seen[place] = t;
+}
+
 // Reads the tag list of cell `id` again against what was read of it: the entries the
 // same at its start and its end are passed over, so a write to a few entries touches
 // the index for those only. An entry naming an object deleted before it was written
@@ -149,31 +172,17 @@ static void read_list(Object* object, Indexed& ix, int id, std::vector<tag_t>& l
   std::size_t end_old = n_old, end_new = n_new;
   while (end_old > lo && end_new > lo && seen[end_old - 1] == list[end_new - 1]) --end_old, --end_new;
   if (lo == end_old && lo == end_new) return;  // unchanged
-  const std::size_t given = tags_given();
-  for (std::size_t i = lo; i < end_new; ++i)
-    if (list[i] != NULL_TAG && list[i] < given && lookup(list[i]) == nullptr) list[i] = NULL_TAG;
-  const bool in_place = n_old == n_new;
-  for (std::size_t i = lo; i < end_new; ++i)
-    if (list[i] != NULL_TAG && !(in_place && seen[i] == list[i])) hold(tag_key(list[i]), object);
-  for (std::size_t i = lo; i < end_old; ++i)
-    if (seen[i] != NULL_TAG && !(in_place && seen[i] == list[i])) release(tag_key(seen[i]), object);
-  if (in_place && seen_list->by_tag) {
-    PlacesByTag& p = *seen_list->by_tag;
-    for (std::size_t i = lo; i < end_new; ++i) {
-      if (seen[i] == list[i]) continue;
-      const auto place = static_cast<std::uint32_t>(i);
-      if (seen[i] != NULL_TAG) unlink_place(p, seen[i], place);
-      if (list[i] != NULL_TAG) {
-        constexpr std::uint32_t kNone = ~std::uint32_t{0};
-        p.next[place] = p.first.find(list[i], kNone);
-        p.first.set(list[i], place);
-      }
-      seen[i] = list[i];
-    }
-  } else {
-    seen_list->by_tag.reset();  // places moved: made again at the next need
-    seen.assign(list.begin(), list.end());
+  if (n_old == n_new) {  // written in place: each entry changed is taken alone
+    for (std::size_t i = lo; i < end_new; ++i) set_entry(object, *seen_list, i, list[i] = live_or_null(list[i]));
+    return;
   }
+  for (std::size_t i = lo; i < end_new; ++i) list[i] = live_or_null(list[i]);
+  for (std::size_t i = lo; i < end_new; ++i)
+    if (list[i] != NULL_TAG) hold(tag_key(list[i]), object);
+  for (std::size_t i = lo; i < end_old; ++i)
+    if (seen[i] != NULL_TAG) release(tag_key(seen[i]), object);
+  seen_list->by_tag.reset();  // places moved: made again at the next need
+  seen.assign(list.begin(), list.end());
   if (seen.empty()) ix.lists.erase(ix.lists.begin() + (seen_list - ix.lists.data()));
 }
 
@@ -403,6 +412,25 @@ void clear_references_to(const Object* object, tag_t tag) {
       ix->outside = 0;
     }
   }
+}
+
+bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t count, const tag_t* values) {
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  Indexed* ix = cells.indexed_;
+  if (ix == nullptr || cells.all_written_ || object->tag_ == NULL_TAG) return false;
+  if (std::find(cells.written_cells_.begin(), cells.written_cells_.end(), id) != cells.written_cells_.end()) return false;
+  settle(object);
+  ListSeen* list = list_seen(*ix, id);
+  if (list == nullptr || first + count > list->seen.size()) return false;
+  AttributeValue* value = cell_in_place(object, id);
+  auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+  if (cell == nullptr || cell->size() != list->seen.size()) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const tag_t t = live_or_null(values[k]);
+    (*cell)[first + k] = t;
+    set_entry(object, *list, first + k, t);
+  }
+  return true;
 }
 
 }  // namespace zjhost::om::detail

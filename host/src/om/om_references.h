@@ -123,6 +123,11 @@ void index_as_it_stands(Object* object);
 void note_handed_out(Object* object);
 // Closes up the holder's lists that entries were taken out of.
 void settle(const Object* holder);
+// Writes `count` entries from `first` into the tag list of cell `id` of the object,
+// within the list as the index read it, and takes them into the index at once (the
+// cell is not listed as written). False (nothing written) when the list is not read
+// as it stands, or the entries reach beyond it.
+bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t count, const tag_t* values);
 // Forgets the pointer kept outside the cells of an object going.
 void forget_places(const Object* holder);
 // Sets the cells (and pointers kept outside cells) of other objects that name the
