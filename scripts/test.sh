@@ -5,8 +5,9 @@
 # (LeakSanitizer on): the library and the stand-in are compiled once, with the coverage
 # instrumentation the fuzz targets need, and serve the test programs, the fuzz targets
 # and the benchmarks. ctest runs the test programs and each benchmark once at its
-# smallest size. Arguments go to ctest (e.g. -R VarnelConvert, the tests of
-# varnel-convert: -R matches test names case-sensitively).
+# smallest size. Arguments go to ctest (e.g. -R VarnelConvert, every test of
+# varnel-convert in tests/plugin, ShippedParts/VarnelConvertTwice.* included: -R
+# matches test names case-sensitively).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

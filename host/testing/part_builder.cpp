@@ -19,6 +19,15 @@ int error_code(const std::function<void()>& call) {
   return 0;
 }
 
+RaisedError raised_error(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Orv::Error::Exception& e) {
+    return {e.askCode(), e.Locations().empty() ? std::string() : e.Locations()[0].first};
+  }
+  return {};
+}
+
 int register_layout(int code, std::initializer_list<int> layout) {
   zjhost::rm::CodeSpec spec;
   int k = 0;

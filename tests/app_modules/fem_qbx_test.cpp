@@ -2,8 +2,10 @@
 // error; with a test header the statuses, chains, page cache and descriptors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,25 @@ TEST_F(Qbx, LoadDescriptorsSpanTheLoadKindsAndExchangeEdgeAndFace) {
   EXPECT_EQ(available, 0);
   EXPECT_EQ(application, 0);
   EXPECT_EQ(zjhost::system_log(), "");
+}
+
+// The load's availability compares attribute 2 with option 200 + 1 truncated; an option
+// beyond the ints or no number matches nothing.
+TEST_F(Qbx, TheAvailabilityOptionMayBeAnyReal) {
+  load_sample();
+  struct Case {
+    double option;
+    int available;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{0.0, 1}, Case{0.75, 1}, Case{-0.5, 1}, Case{1.0, -1}, Case{2147483647.0, -1},
+                        Case{1e300, -1}, Case{-1e300, -1}, Case{inf, -1}, Case{std::nan(""), -1}}) {
+    zjhost::fem::set_option(200, c.option);
+    int p = 1, available = 9, application = 9;
+    QBX_load_application(&p, &available, &application);
+    EXPECT_EQ(available, c.available) << c.option;
+    EXPECT_EQ(application, 4) << c.option;
+  }
 }
 
 TEST_F(Qbx, ALoadKindWhoseChainEndsEarlyGoesOnWithTheNextKind) {

@@ -11,6 +11,7 @@
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
+#include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
 
 namespace {
@@ -155,28 +156,20 @@ TEST_F(OptWiz, AFailingKnowledgeStartIsLoggedAtLevel0AndRaisedAtLevel1) {
 
   MACH__checking_level = 1;
   kbl::set_init_status(part_, 5);
-  int code = 0;
-  try {
-    OPTWIZ_convert_qj5(part_);
-  } catch (const Orv::Error::Exception& e) {
-    code = e.askCode();
-  }
+  const zjhost::testing::RaisedError raised = zjhost::testing::raised_error([this] { OPTWIZ_convert_qj5(part_); });
   MACH__checking_level = 0;
-  EXPECT_EQ(code, 5);
+  EXPECT_EQ(raised.code, 5);
+  EXPECT_EQ(raised.place, "varnel/no/ind/optwiz_convert_qj5");
   EXPECT_TRUE(rule_names().empty());
 }
 
 TEST_F(OptWiz, AtCheckingLevel1ThePartTagMustNameAPart) {
   MACH__checking_level = 1;
   const tag_t other = kbl::add_instance(part_, "Root:z:", "zj_other");
-  int code = 0;
-  try {
-    OPTWIZ_convert_qj5(other);
-  } catch (const Orv::Error::Exception& e) {
-    code = e.askCode();
-  }
+  const zjhost::testing::RaisedError raised = zjhost::testing::raised_error([other] { OPTWIZ_convert_qj5(other); });
   MACH__checking_level = 0;
-  EXPECT_EQ(code, OM_ERROR_WRONG_CLASS);
+  EXPECT_EQ(raised.code, OM_ERROR_WRONG_CLASS);
+  EXPECT_EQ(raised.place, "varnel/no/ind/optwiz_convert_qj5");
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ TEST(CamDialogItems, AWriterWithoutStorageLeavesTheListWhole) {
   tag_t op = entity_with({{1001, 1010}, {"A", "B"}});
   zjhost::faults().status("CMEM_private_alloc_persistent", 0);
   CAM_item_id_s item{1001, "NEW"};
-  EXPECT_EQ(zjhost::testing::error_code([&] { cam_write_dialog_custom_data(op, 1, &item); }), ERROR_INTERNAL_RAISED);
+  EXPECT_EQ(zjhost::testing::error_code([&] { cam_write_dialog_custom_data(op, 1, &item); }), SM_ERROR_NO_MEMORY);
   EXPECT_EQ(read(op), (std::vector<Item>{{1001, "A"}, {1010, "B"}}));
 }
 

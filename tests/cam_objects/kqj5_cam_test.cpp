@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -317,6 +318,49 @@ TEST_F(Qj5, SwingAnglesAreReducedUnlessTheRightHandRuleIsSet) {
   }
 }
 
+// The reduced angle of a swing (method 10, sub-method 40) and of a helical engage
+// (method 21): any real angle, however large, and one that is no number.
+TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
+  constexpr double kDeg = 57.29577951308235;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A count of half turns of 2^53 or more is even: the remainder stands.
+  const double huge = std::fmod(1e300 * kDeg, 180.0);
+  struct Case {
+    double r0;
+    double angle;  // NaN: not a number
+    Orv::PARAM* swing = nullptr;
+    Orv::PARAM* helix = nullptr;
+  };
+  Case cases[] = {{400.0 / kDeg, 40.0},  {200.0 / kDeg, 160.0}, {-200.0 / kDeg, 160.0}, {180.0 / kDeg, 180.0},
+                  {360.0 / kDeg, 0.0},   {540.0 / kDeg, 180.0}, {0.0, 0.0},             {1e300, huge},
+                  {-1e300, huge},        {1e20, std::fmod(1e20 * kDeg, 180.0)},         {inf, nan},
+                  {-inf, nan},           {nan, nan}};
+  for (Case& c : cases) {
+    c.swing = scopr();
+    c.helix = scopr();
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cam->moveRecord({20, 0, 10, 40}, {c.r0}), 100};
+    cam->oldNcm(cam->data_of(c.swing), elements);
+    elements[8] = {cam->moveRecord({20, 0, 21, 40}, {c.r0}), 100};
+    cam->oldNcm(cam->data_of(c.helix), elements);
+  }
+  convert();
+  for (const Case& c : cases) {
+    for (Orv::PARAM* sc : {c.swing, c.helix}) {
+      Orv::PARAM* e = OPR_ask_ncm(sc, 0)->GetEngage();
+      EXPECT_EQ(type(e), sc == c.swing ? 121 : 421) << c.r0;
+      const double angle = e->AskReal(6105);
+      if (std::isnan(c.angle)) {
+        EXPECT_TRUE(std::isnan(angle)) << c.r0 << " gives " << angle;
+      } else {
+        EXPECT_NEAR(angle, c.angle, 1e-9) << c.r0;
+        EXPECT_TRUE(angle >= 0.0 && angle <= 180.0) << c.r0;
+      }
+    }
+  }
+}
+
 TEST_F(Qj5, ApproachChainWithEqualStepsGivesATraverseFromTheClearance) {
   Orv::PARAM* sc = scopr();
   const tag_t first = cam->moveRecord({10}, {1, 2, 3});
@@ -337,6 +381,38 @@ TEST_F(Qj5, ApproachChainWithEqualStepsGivesATraverseFromTheClearance) {
   EXPECT_EQ(type(s0->GetTraverse()), 710);
   EXPECT_EQ(clearance_class(s0->GetTraverse()), Orv::Cam::ClrgeomPlaneClassId);  // two steps: the plane
   EXPECT_EQ(clearance_class(s0->GetApproach()), Orv::Cam::ClrgeomPlaneClassId);
+}
+
+// A direct approach (method 20) by sub-method: 10, 15 or a null vector give a length,
+// 20 with a vector goes along it; any other sub-method with a vector has no rule and
+// the approach keeps its default.
+TEST_F(Qj5, DirectApproachBySubMethod) {
+  struct Case {
+    int i3;
+    double z;  // the vector (0, 0, z)
+    int type;
+    int index;
+    double length;
+    int unit;
+    Orv::PARAM* sc = nullptr;
+  };
+  const int abs = Orv::PARAM_UNIT_ABSOLUTE, pct = Orv::PARAM_UNIT_PERCENT;
+  Case cases[] = {{10, 1.0, 111, 6102, 4.0, abs}, {15, 1.0, 111, 6102, 4.0, abs}, {20, 0.0, 111, 6102, 4.0, abs},
+                  {0, 0.0, 111, 6102, 4.0, abs},  {20, 1.0, 110, 6101, 4.0, abs}, {0, 1.0, 111, 6102, 200.0, pct},
+                  {30, 1.0, 111, 6102, 200.0, pct}};
+  for (Case& c : cases) {
+    c.sc = scopr();
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[17] = {cam->moveRecord({20, 20, 0, c.i3}, {0.0, 0.0, c.z, 4.0}), 100};
+    cam->oldNcm(cam->data_of(c.sc), elements);
+  }
+  convert();
+  for (const Case& c : cases) {
+    Orv::PARAM* p = OPR_ask_ncm(c.sc, 0)->GetApproach();
+    EXPECT_EQ(type(p), c.type) << c.i3 << " " << c.z;
+    EXPECT_DOUBLE_EQ(p->AskLength(c.index), c.length) << c.i3 << " " << c.z;
+    EXPECT_EQ(p->AskLengthUnit(c.index), c.unit) << c.i3 << " " << c.z;
+  }
 }
 
 TEST_F(Qj5, StartPointsOfPlanarMills) {
@@ -798,9 +874,23 @@ TEST_F(Qj5, SurfaceContourMoveFlagOfEveryKindButNone) {
     elements[8] = {cam->moveRecord({c.i0, 0, 0, 0, c.i4}, {}), 100};
     cam->oldNcm(cam->data_of(c.sc), elements);
   }
+  // Without usable old moves (no record, a short list, two records) set 0 has no flag of
+  // its own.
+  Orv::PARAM* none = scopr();
+  Orv::PARAM* short_list = scopr();
+  cam->oldNcm(cam->data_of(short_list), std::vector<std::pair<tag_t, int>>(18, {NULL_TAG, 0}));
+  Orv::PARAM* two = scopr();
+  cam->oldNcm(cam->data_of(two), std::vector<std::pair<tag_t, int>>(19, {NULL_TAG, 0}));
+  cam->oldNcm(cam->data_of(two), std::vector<std::pair<tag_t, int>>(19, {NULL_TAG, 0}));
   convert();
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(OPR_ask_ncm(c.sc, 0)->AskLogical(5550), c.w) << "i0=" << c.i0 << " i4=" << c.i4;
+    EXPECT_EQ(writes(OPR_ask_ncm(c.sc, 0), 5550).size(), 2u) << "i0=" << c.i0 << " i4=" << c.i4;
+  }
+  for (Orv::PARAM* sc : {none, short_list, two}) {
+    EXPECT_TRUE(writes(OPR_ask_ncm(sc, 0), 5550).empty());
+    EXPECT_NE(OPR_ask_ncm(sc, 0)->AskState(5550), Orv::PARAM_STATE_OWN);
+  }
 }
 
 // A retract length of method 6 at or below zero is degenerate; with a degenerate engage

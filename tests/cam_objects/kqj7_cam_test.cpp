@@ -195,7 +195,7 @@ TEST_F(Qj75, AFlowCutWhoseListCannotBeReadKeepsItAndTheFixFails) {
       cam->intValue(fc, 373, 10).intValue(fc, zjhost::cam::kTrueRefToolIndex, 1);
       cam->items(fc, {{1001, "FLOW_CUT"}, {78, ""}, {5, ""}});
       zjhost::faults().status("CMEM_private_alloc_in_pool", 1, nth);
-      EXPECT_EQ(zjhost::testing::error_code([&] { fix.convert(fc); }), ERROR_INTERNAL_RAISED);
+      EXPECT_EQ(zjhost::testing::error_code([&] { fix.convert(fc); }), SM_ERROR_NO_MEMORY);
       zjhost::faults().clear();
       int count = 0;
       CAM_item_id_s* items = nullptr;

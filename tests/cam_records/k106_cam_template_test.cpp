@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -209,12 +210,11 @@ TEST(TemplateChains, ALongChainOfRelationshipsIsSavedWhole) {
 }
 
 // Every entity leads to every other and to a line that joins the set only with the next
-// entity: each line that joins sends the walk round the entities met before once more,
-// and no more than that.
+// entity: each entity, and each line once it joined, is followed once.
 TEST(TemplateChains, ADenseGraphWhoseSetGrowsIsWalkedABoundedNumberOfTimes) {
   PartBuilder b;
   tag_t rm = empty_rm_part(b);
-  const int n = 40;
+  const int n = 400;
   std::vector<tag_t> entities, lines;
   for (int i = 0; i < n; ++i) {
     entities.push_back(zjhost::rm::create_entity(rm, 125, 40));
@@ -235,12 +235,65 @@ TEST(TemplateChains, ADenseGraphWhoseSetGrowsIsWalkedABoundedNumberOfTimes) {
   const auto& counts = zjhost::faults().call_counts();
   const auto cycles = counts.find("RM_init_relationship_cycle");
   ASSERT_NE(cycles, counts.end());
-  EXPECT_LE(cycles->second, 2 * n * (n + 1));
+  EXPECT_LE(cycles->second, 2 * n);
   zjhost::faults().clear();
   std::vector<tag_t> saved = zjhost::occ::members(set);
   EXPECT_EQ(saved.size(), static_cast<std::size_t>(2 * n - 1));  // the last line never joins
   EXPECT_EQ(std::count(saved.begin(), saved.end(), lines[n - 1]), 0);
   EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+}
+
+// A chain of n template entities, each leading back to the one before, to its line and
+// to the next one; each line joins the set with the next entity. The followings (the
+// relationship cycles begun) and the time the save takes.
+struct ChainSave {
+  int followings = 0;
+  double seconds = 0.0;
+};
+ChainSave save_chain(int n) {
+  zjhost::testing::reset();
+  PartBuilder b;
+  tag_t rm = empty_rm_part(b);
+  std::vector<tag_t> entities, lines;
+  for (int i = 0; i < n; ++i) {
+    entities.push_back(zjhost::rm::create_entity(rm, 125, 40));
+    lines.push_back(zjhost::rm::create_entity(rm, RM_TYPE_LINE, 0));
+  }
+  for (int i = 0; i < n; ++i) {
+    std::vector<tag_t> to;
+    if (i > 0) to.push_back(entities[i - 1]);
+    to.push_back(lines[i]);
+    if (i + 1 < n) to.push_back(entities[i + 1]);
+    add_relationship(entities[i], zjhost::testing::rtc(592), 2, 1, to);
+    if (i > 0) zjhost::occ::set_sub_entities(entities[i], {lines[i - 1]});
+  }
+  tag_t set = zjhost::occ::create_reference_set(b.part(), 3);
+  zjhost::faults().count_calls(true);
+  const auto start = std::chrono::steady_clock::now();
+
+  K106_cam_save_to_template(entities[0], set);
+
+  ChainSave out;
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto& counts = zjhost::faults().call_counts();
+  const auto cycles = counts.find("RM_init_relationship_cycle");
+  out.followings = cycles == counts.end() ? 0 : cycles->second;
+  zjhost::faults().clear();
+  EXPECT_EQ(zjhost::occ::members(set).size(), static_cast<std::size_t>(2 * n - 1)) << n;  // the last line stays out
+  EXPECT_EQ(zjhost::rm::open_relationship_cycles(), 0);
+  zjhost::testing::reset();
+  return out;
+}
+
+// Each entity of the chain, and each line once it joined, is followed once: ten times
+// the chain costs ten times the followings and about ten times the time.
+TEST(TemplateChains, AChainWhoseLinesJoinOneByOneIsWalkedOnce) {
+  const ChainSave small = save_chain(1000);
+  const ChainSave large = save_chain(10000);
+  EXPECT_LE(small.followings, 2 * 1000);
+  EXPECT_LE(large.followings, 2 * 10000);
+  // A generous ratio: the sanitizers and a busy machine slow a run, not its order.
+  EXPECT_LT(large.seconds, 40.0 * std::max(small.seconds, 0.005)) << small.seconds << " s, " << large.seconds << " s";
 }
 
 TEST(RefsetPointerOfTag, TheSetObjectNullOrTheClassError) {

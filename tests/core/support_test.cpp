@@ -1,6 +1,10 @@
 // The library's helpers restore the host's state on every path, exceptions included.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include "support/support.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -138,3 +142,26 @@ TEST(Support, CachesReadOnceAndAreForgottenByTheTestReset) {
 }
 
 }  // namespace
+
+// A real of old data cut to an int: toward zero, held to the ends of the range, and 0
+// for no number.
+TEST(Support, SaturatingIntTakesAnyReal) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double real;
+    int expected;
+  } cases[] = {{3.9, 3},
+               {-3.9, -3},
+               {-0.5, 0},
+               {2147483646.9, 2147483646},
+               {2147483647.0, INT_MAX},
+               {2147483648.0, INT_MAX},
+               {-2147483648.0, INT_MIN},
+               {-2147483649.5, INT_MIN},
+               {1e300, INT_MAX},
+               {-1e300, INT_MIN},
+               {inf, INT_MAX},
+               {-inf, INT_MIN},
+               {std::nan(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(varnel::saturating_int(c.real), c.expected) << c.real;
+}

@@ -151,6 +151,53 @@ TEST(AnnConvertV9DraftingAid, ArcTypesAndFlags) {
   EXPECT_EQ(item(b.tag("a8"), 738018, 2), 0);
 }
 
+// A draft point gets value 0 at position 1 and value 1 at position 2 of its code-65600
+// elements; a position it does not hold is appended as a record. A point with an old
+// dimension link or an associativity is left alone.
+TEST(AnnConvertV9DraftingAid, DraftPointsGetTheirTwoPositions) {
+  using Records = std::vector<std::vector<int>>;
+  struct Case {
+    const char* what;
+    Records before, after;
+  };
+  const Case cases[] = {
+      {"one record", {{7}}, {{0}, {1}}},
+      {"none", {}, {{0}, {1}}},
+      {"three records", {{7}, {8}, {9}}, {{0}, {1}, {9}}},
+      {"one record of two", {{7, 8}}, {{0, 1}}},
+      {"an empty record", {{}}, {{0}, {1}}},
+  };
+  auto read = [](tag_t e) {
+    Records out;
+    for (const zjhost::rm::Record& r : zjhost::rm::records(e, 65600)) {
+      out.emplace_back();
+      for (const Element& x : r.elements) out.back().push_back(x.as_int());
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::testing::reset();
+    PartBuilder b;
+    b.workPart().version(14);
+    b.entity(25, 37).as("point");
+    for (const std::vector<int>& r : c.before) {
+      std::vector<Element> elements;
+      for (int v : r) elements.push_back(Element::Int(v));
+      b.record(65600, elements);
+    }
+    b.entity(25, 37).as("linked").simpleInts(65600, {7}).link(0x4030263, 0, "point");
+    b.build();
+    for (const char* name : {"point", "linked"}) {
+      tag_t e = b.tag(name);
+      RM_change_entity_class(e, Orv::Annot::DraftPointClassId, -1, nullptr);
+      ann_convert_v9_drafting_aid(&e, 37);
+    }
+    EXPECT_EQ(read(b.tag("point")), c.after);
+    EXPECT_EQ(read(b.tag("linked")), (Records{{7}}));
+  }
+}
+
 TEST(AnnConvertDraftingV9ToV10, DimensionsAndTheParameterEntity) {
   zjhost::testing::reset();
   PartBuilder b;

@@ -215,9 +215,8 @@ TEST(PmiProductDefinitions, AnOccurrenceTakesItsPrototypesDefinitions) {
 }
 
 // Each allocation of an occurrence's conversion fails in turn: the list of converted
-// definitions it cannot hand out raises out of memory, a host service that cannot hand
-// out its answer raises the host's storage error, never a write through null, and the
-// update lock and the storage are as they were.
+// definitions it cannot hand out raises out of memory, never a write through null, and
+// the update lock and the storage are as they were.
 TEST(PmiProductDefinitions, AFailedAllocationRestoresTheUpdateLock) {
   int out_of_memory = 0;
   for (int nth = 1; nth <= 30; ++nth) {
@@ -233,7 +232,7 @@ TEST(PmiProductDefinitions, AFailedAllocationRestoresTheUpdateLock) {
     try {
       pmi_convert_product_definition(occurrence);
     } catch (const Orv::Error::Exception& e) {
-      EXPECT_TRUE(e.askCode() == 900001 || e.askCode() == SM_ERROR_NO_MEMORY) << e.askCode();
+      EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
       ++out_of_memory;
     }
     zjhost::faults().clear();

@@ -379,6 +379,33 @@ TEST(SxConvertSectionEdgeDisplay, ColourZeroOrNoViewLinkLeavesTheCurvesAlone) {
   }
 }
 
+// A link that names no entity (a tag of a damaged part) is no solid and no curve: the
+// section is noted as without a solid, the edge as without a curve, and a section-line
+// segment whose curve link names nothing is passed over; the host is asked nothing
+// about the missing entities (strict mode raises on such a call).
+TEST(SxConvertSectionEdgeDisplay, LinksThatNameNoEntityAreNoSolidAndNoCurve) {
+  constexpr tag_t kNoEntity = 99991;
+  zjhost::testing::reset();
+  PartBuilder b;
+  b.workPart().version(30);
+  b.entity(60, 6).as("view");
+  b.entity(70).as("solid").display(4, 7);
+  b.entity(199).as("edge").linkTag(rtc(1356), 0, kNoEntity);
+  b.entity(198).as("section").link(rtc(1462), 0, "solid").link(rtc(1474), 0, "edge");
+  b.entity(198).as("dangling_solid").linkTag(rtc(1462), 0, kNoEntity);
+  b.entity(200).as("segment").linkTag(rtc(1356), 0, kNoEntity);
+  b.entity(202).as("line").link(rtc(1358), 0, "segment");
+  b.build();
+  ES_VDG_make_dependent(b.tag("line"), b.tag("view"));
+  ASSERT_FALSE(RM_is_entity(kNoEntity));
+
+  SX_convert_section_edge_display();
+  SX_fix_section_member_dependencies();
+
+  EXPECT_EQ(note_texts(), (std::vector<std::string>{"Section edge has no associated curve.",
+                                                    "Section entity has no associated solid."}));
+}
+
 TEST(SxConvertSectionEdgeDisplay, AHostErrorAtAnyCallReachesTheCallerCleanly) {
   drafting_test::sweep_host_errors([] { build_edge_part(7); }, [] { SX_convert_section_edge_display(); });
 }

@@ -3,6 +3,7 @@
 // old fields, break lines and pictorial lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,29 @@ TEST(SxConvertSectionLines, LinesAndSegmentsTakeTheirClassesAndAssociativePoints
     OM_ask_reals(RM_ask_entity_of_tag(b.tag(l)), SX_line::realsAttId, 0, SX_LINE_REALS, reals);
     EXPECT_EQ(notes[1], b.tag("note")) << l;
     EXPECT_EQ(reals[9], 10.0) << l;
+  }
+}
+
+// A kind that is a real beyond the ints, or no number, is an invalid kind like any other.
+TEST(SxConvertSectionLines, AKindBeyondTheIntsIsInvalid) {
+  struct Case {
+    double kind;
+    const char* error;
+  };
+  for (const Case& c : {Case{1e300, "Invalid section line subtype: 2147483647"},
+                        Case{std::nan(""), "Invalid section line subtype: 0"},
+                        Case{1.75, nullptr}}) {
+    zjhost::testing::reset();
+    PartBuilder b = build_lines_part();
+    set_kind(b.tag("odd"), c.kind);
+    SX_convert_section_lines(b.rmPart());
+    ASSERT_EQ(zjhost::internal_errors().size(), c.error != nullptr ? 1u : 0u) << c.kind;
+    if (c.error != nullptr) {
+      EXPECT_EQ(zjhost::internal_errors()[0].text, c.error);
+      EXPECT_EQ(class_of(b.tag("odd")), Orv::RM_entityClassId);
+    } else {
+      EXPECT_EQ(class_of(b.tag("odd")), SX_simple_lineClassId);  // truncated to 1
+    }
   }
 }
 

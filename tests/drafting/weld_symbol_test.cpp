@@ -346,6 +346,22 @@ TEST(WeldSymbols, ATextOnlyGroupTakesItsLeadersAndAGroupWithoutLeadersIsDeleted)
   }
 }
 
+// Members logged for deletion before the step (as the drafting fix-up logs invalid
+// aids) leave their groups at its first update: the sub-groups it so empties go with
+// the old structure; a sub-group that was empty before the step is not the step's.
+TEST(WeldSymbols, SubGroupsEmptiedByTheFirstUpdateAreDeletedAndAnEmptyOneStays) {
+  Weld w = make_weld();
+  tag_t empty = group(w.part, {}, nullptr);
+  GROUP_add_member_without_refresh(w.top, empty);
+  for (tag_t m : {w.leaders[0], w.leaders[1], w.text}) UPDATE_log_entity_to_delete(m);
+  ann_convert_weld_symbols();
+  ASSERT_EQ(zjhost::weld::symbols().size(), 1u);
+  EXPECT_STREQ(zjhost::weld::symbols()[0].data.dimension_text[0], "3 (5)");
+  for (tag_t gone : {w.top, w.ref_group, w.text_group, w.leaders[0], w.leaders[1], w.text})
+    EXPECT_FALSE(alive(gone)) << gone;
+  EXPECT_TRUE(alive(empty));
+}
+
 TEST(WeldSymbols, AFailedCreationKeepsTheOldGroupAndIsLoggedOnceThroughTheLadder) {
   struct Case {
     int code;
@@ -426,9 +442,8 @@ TEST(WeldSymbols, TheCollectorListsEachTopGroupOnceAndCatchesHostErrors) {
 }
 
 // Each allocation of the step fails in turn: the tail-text list raises the host's
-// out-of-memory error, a host service that cannot hand out its answer its storage
-// error, and the collector hands out nothing; the step never writes through a null
-// list, and the state and the storage are as they were.
+// out-of-memory error and the collector hands out nothing; the step never writes
+// through a null list, and the state and the storage are as they were.
 TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
   int out_of_memory = 0;
   for (int nth = 1; nth <= 40; ++nth) {
@@ -442,7 +457,7 @@ TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
     try {
       ann_convert_weld_symbols();
     } catch (const Orv::Error::Exception& e) {
-      EXPECT_TRUE(e.askCode() == 900001 || e.askCode() == SM_ERROR_NO_MEMORY) << e.askCode();
+      EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
       ++out_of_memory;
     }
     zjhost::faults().clear();
@@ -461,7 +476,7 @@ TEST(WeldSymbols, AFailedAllocationAtAnyPointLeavesTheStateAsFound) {
     const int code = WELD_collect_old_weld_symbols(w.part, &count, &groups);
     zjhost::faults().clear();
     EXPECT_EQ(count > 0, groups != nullptr) << nth;
-    refused = code == 900001 && count == 0;
+    refused = code == SM_ERROR_NO_MEMORY && count == 0;
     if (groups != nullptr) SM_free(groups);
   }
   EXPECT_TRUE(refused);

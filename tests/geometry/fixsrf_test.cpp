@@ -623,6 +623,36 @@ TEST(BoundedPlaneV5, LoopMembersGoToTheEdgesAndThePlaneIsReplaced) {
   }
 }
 
+// A surface or bounded plane that the host makes no replacement for raises an
+// internal error placed at the file's stamp.
+TEST(SurfaceFixups, AReplacementTheHostDoesNotMakeRaisesAtTheStamp) {
+  const std::vector<std::pair<const char*, std::function<void()>>> runs = {
+      {"surface",
+       [] {
+         OldSurface o(17, 4, {3});
+         box(o.s, 0, 1, 0, 2);
+         int current = 47, revision = 3;
+         fixsrf_convert_surfaces(&current, &revision);
+       }},
+      {"bounded plane", [] {
+         PartBuilder b;
+         b.workPart().entity(22).as("p").simpleInts(67648, {6});
+         b.build();
+         int version = 5;
+         tag_t n = NULL_TAG;
+         bplane_convert_v5_to_v7(b.tag("p"), NULL_TAG, &version, &n);
+       }}};
+  for (const auto& [what, run] : runs) {
+    SCOPED_TRACE(what);
+    zjhost::reset_all();
+    zjhost::faults().status("es7100", 5);
+    const zjhost::testing::RaisedError raised = zjhost::testing::raised_error(run);
+    zjhost::faults().clear();
+    EXPECT_EQ(raised.code, ERROR_INTERNAL_RAISED);
+    EXPECT_EQ(raised.place, "varnel/no/ind/fixsrf");
+  }
+}
+
 // Whichever host call fails, the error reaches the caller and the rebuild flag is
 // what it was: each member kind, the spline closing, the bounded plane and the
 // unsharing.

@@ -3,6 +3,7 @@
 // every setting and kernel list given back when a host call fails.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,7 +20,9 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
+#include "zjhost/testing/reset.h"
 #include "zjhost/ui.h"
+#include "zjhost/views.h"
 
 namespace {
 constexpr char kPlaceholderValue[] = "UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER";
@@ -491,6 +494,46 @@ TEST(ShiftInnerLoops, OnlyALoopFoundInsideIsShifted) {
     EXPECT_EQ(entry[1], r.shifted_u);
     EXPECT_EQ(entry[3], r.shifted_u);
     EXPECT_EQ(entry[2], 2.0);
+  }
+}
+
+// The hatch counts of an old face are reals: one beyond the ints, or no number, is held
+// to the range, and so is the count a mesh surface's curves give it.
+TEST(KcBodyHatching, CountsBeyondTheIntsAreHeldToTheRange) {
+  struct Case {
+    int surface_type;
+    double u, v;
+    std::vector<std::string> counts;  // empty: the hatching is removed
+  };
+  const Case cases[] = {{22, 1e300, 2.0, {"2147483647", "2"}},
+                        {22, 3.0, std::nan(""), {"3", "0"}},
+                        {22, -1e300, std::nan(""), {}},
+                        {24, 2.0, 1e300, {"5", "2147483647"}}};  // 3 curves each way: 3 + 2 * 2 - 2
+  for (const Case& c : cases) {
+    zjhost::testing::reset();
+    OldFace f(c.surface_type, c.surface_type);
+    if (c.surface_type == 24) {
+      zjhost::geo::OldEntity mesh;
+      mesh.u_curves.assign(3, NULL_TAG);
+      mesh.v_curves.assign(3, NULL_TAG);
+      zjhost::geo::set_old_entity(f.surface, mesh);
+    }
+    const double origin[3] = {0.0, 0.0, 0.0};
+    const double values[9] = {c.u, c.v, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    zjhost::views::set_csys(f.face, origin, values);
+    zjhost::journal().clear();
+
+    kc_set_body_hatching(f.face, NULL_TAG);
+
+    const auto written = zjhost::journal().calls_of("ES_write_grid_counts");
+    const auto removed = zjhost::journal().calls_of("ES_remove_hatching");
+    if (c.counts.empty()) {
+      EXPECT_TRUE(written.empty()) << c.u;
+      EXPECT_EQ(removed.size(), 1u) << c.u;
+      continue;
+    }
+    ASSERT_EQ(written.size(), 1u) << c.u;
+    EXPECT_EQ(std::vector<std::string>(written[0].args.begin() + 1, written[0].args.end()), c.counts) << c.u;
   }
 }
 

@@ -229,3 +229,32 @@ TEST_F(Bulletin, HostErrorsLeaveNoKernelListsOrArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Storage refused at each allocation of the bulletin board's copies: the board is not
+// read as empty, the update fails with the storage error and no host entity is touched.
+TEST_F(Bulletin, StorageRefusedForTheCopiesFailsTheUpdate) {
+  const int knew = kn::add_entity(kbody, KI_CLASS_EDGE);
+  const std::vector<BoardEvent> events = {BoardEvent{kn::KI_EVENT_CHANGED, {{kface, KI_CLASS_FACE}}},
+                                          BoardEvent{kn::KI_EVENT_CREATED, {{knew, KI_CLASS_EDGE}}}};
+  int refused = 0;
+  for (int nth = 1; nth <= 3; ++nth) {
+    SCOPED_TRACE(nth);
+    kn::queue_board_events(events);
+    zjhost::journal().clear();
+    zjhost::journal().watch("UPDATE_log_entity_to_update");
+    zjhost::faults().count_calls(true);
+    zjhost::faults().fail_allocation(nth);
+    const int code = zjhost::testing::error_code([] { px_process_bulletin_board(); });
+    zjhost::faults().clear();
+    if (code == 0) continue;  // the refusal met the kernel's lists, not the copies
+    ++refused;
+    EXPECT_EQ(code, SM_ERROR_NO_MEMORY);
+    EXPECT_EQ(zjhost::journal().count("UPDATE_log_entity_to_update"), 0u);
+    EXPECT_EQ(pxlook(knew), NULL_TAG);
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace

@@ -557,17 +557,21 @@ TEST(OmTagSets, ReferencingObjectsFollowWritesAndDeletions) {
 // next, maybe in the deleted one's place, is named by none of them. A list keeps its length
 // and each entry its place, the holder's other entries stay indexed, and the same
 // holds for a holder of a few entries and of many, whether or not a question brought
-// the index up to date before the deletion.
+// the index up to date before the deletion, and whether or not the list was written
+// again since: its tags read as none (OM_ask_tags, OM_ask_array_data) at once.
 TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
   const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
-  for (int entries : {4, 200})
-    for (bool asked : {false, true}) {
-      SCOPED_TRACE(std::to_string(entries) + " entries, " + (asked ? "asked before" : "not asked before"));
+  enum Before { kNotAsked, kAsked, kAskedThenWritten };
+  for (int entries : {4, 63, 64, 200})
+    for (Before before : {kNotAsked, kAsked, kAskedThenWritten}) {
+      SCOPED_TRACE(std::to_string(entries) + " entries, " +
+                   (before == kNotAsked ? "not asked before" : before == kAsked ? "asked before" : "asked, then written"));
       zjhost::reset_all();
       Object* gone = OM_create_object(WidgetClassId);
       Object* other = OM_create_object(WidgetClassId);
       Object* holder = OM_create_object(WidgetClassId);
       Object* by_pointer = OM_create_object(GadgetClassId);
+      Object* late = OM_create_object(WidgetClassId);
       std::vector<Object*> list(static_cast<std::size_t>(entries), other);
       list[1] = list[3] = gone;
       OM_set_pointers(holder, kLinks, 0, entries, list.data());
@@ -575,11 +579,19 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       OM_set_pointer(holder, kOwner, gone);
       OM_set_tag(holder, kNote, other->GetTag());
       OM_set_pointer(by_pointer, kOwner, gone);
-      if (asked) {
+      if (before != kNotAsked) {
         EXPECT_EQ(Referring(gone), (std::vector<tag_t>{holder->GetTag(), by_pointer->GetTag()}));
+      }
+      if (before == kAskedThenWritten) {
+        // The list names an object it did not name when it was last indexed.
+        int last = entries - 1;
+        OM_set_pointer_elem(holder, kLinks, late, 1, &last);
+        list[static_cast<std::size_t>(entries) - 1] = late;
+        OM_set_int(holder, kCount, 7);
       }
 
       OM_delete_object(gone);
+      OM_delete_object(late);
       Object* next = OM_create_object(WidgetClassId);  // in the deleted one's place, where places are reused at once
 
       EXPECT_EQ(OM_ask_tag(holder, kLink), NULL_TAG);
@@ -589,14 +601,67 @@ TEST(OmDeletion, CellsNamingADeletedObjectNameNothing) {
       ASSERT_EQ(OM_ask_array_length(holder, kLinks), entries);
       std::vector<Object*> read(static_cast<std::size_t>(entries), nullptr);
       OM_ask_pointers(holder, kLinks, 0, entries, read.data());
-      list[1] = list[3] = nullptr;
+      std::replace(list.begin(), list.end(), gone, static_cast<Object*>(nullptr));
+      std::replace(list.begin(), list.end(), late, static_cast<Object*>(nullptr));
       EXPECT_EQ(read, list);
+      std::vector<tag_t> expected_tags;
+      for (Object* o : list) expected_tags.push_back(o == nullptr ? NULL_TAG : o->GetTag());
+      std::vector<tag_t> tags(static_cast<std::size_t>(entries), 99);
+      OM_ask_tags(holder, kLinks, 0, entries, tags.data());
+      EXPECT_EQ(tags, expected_tags);
+      const auto* data = static_cast<const tag_t*>(OM_ask_array_data(holder, kLinks));
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(std::vector<tag_t>(data, data + entries), expected_tags);
       EXPECT_TRUE(Referring(next).empty());
       EXPECT_EQ(Referring(other), std::vector<tag_t>{holder->GetTag()});
       // Written again, the holder is indexed as its cells stand.
       OM_set_tag(holder, kLink, next->GetTag());
       EXPECT_EQ(Referring(next), std::vector<tag_t>{holder->GetTag()});
     }
+}
+
+// The objects of one long list deleted one by one, with a write to the holder between
+// each (to a cell naming no object, to one naming the next to go, or to the next's
+// entry of the list): a deletion reads what was written and the entries of the object
+// going, not the list, so ten times the objects take about ten times as long (reading
+// the list at each would take a hundred).
+TEST(OmDeletion, DeletionsFromOneLongListWithWritesBetweenGrowLinearly) {
+  const Orv::OM::AttributeId kLinks = zjhost::attribute_id("Test::Widget", "links");
+  auto run = [&](int n) {
+    zjhost::reset_all();
+    Object* holder = OM_create_object(WidgetClassId);
+    Object* stays = OM_create_object(WidgetClassId);
+    std::vector<Object*> objects;
+    for (int i = 0; i < n; ++i) objects.push_back(OM_create_object(WidgetClassId));
+    OM_set_pointers(holder, kLinks, 0, n, objects.data());
+    OM_set_tag(holder, kLink, stays->GetTag());
+    EXPECT_EQ(Referring(objects.front()), std::vector<tag_t>{holder->GetTag()});
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      const std::size_t next = std::min(i + 1, objects.size() - 1);
+      if (i % 3 == 0) {
+        OM_set_int(holder, kCount, static_cast<int>(i));
+      } else if (i % 3 == 1) {
+        OM_set_pointer(holder, kOwner, objects[next]);
+      } else {
+        const int place = static_cast<int>(next);
+        OM_set_pointer_elem(holder, kLinks, objects[next], 1, &place);
+      }
+      OM_delete_object(objects[i]);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(OM_ask_pointer(holder, kOwner), nullptr);
+    EXPECT_EQ(OM_ask_tag(holder, kLink), stays->GetTag());
+    std::vector<tag_t> tags(static_cast<std::size_t>(n), 99);
+    OM_ask_tags(holder, kLinks, 0, n, tags.data());
+    EXPECT_EQ(tags, std::vector<tag_t>(static_cast<std::size_t>(n), NULL_TAG));
+    EXPECT_EQ(Referring(stays), std::vector<tag_t>{holder->GetTag()});
+    return took.count();
+  };
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 3; ++round) small = std::min(small, run(2000));
+  for (int round = 0; round < 2; ++round) large = std::min(large, run(20000));
+  EXPECT_LT(large, 35 * small + 0.05) << "2,000: " << small << " s, 20,000: " << large << " s";
 }
 
 // Many holders of long lists, written one after another and then deleted one by one

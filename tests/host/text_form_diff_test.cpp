@@ -3,6 +3,9 @@
 // block an entity gains or loses, as added or removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <sstream>
 #include <string>
 
 #include "zjhost/cam_records.h"
@@ -70,6 +73,47 @@ TEST(TextFormDiff, BlocksOfAnEntityGoneOrMadeShowRemovedOrAdded) {
             "  state: - 3\n"
             "  block millgp 408: - 000000000000f03f\n"
             "  block millgp 1096: - 010000000000000000000000000000000100000000000000\n");
+}
+
+// A record of many elements shows on lines of at most 200 characters, each broken
+// after a ", " outside a text, and costs as much as its length: ten times the
+// elements take about ten times as long, not a hundred.
+TEST(TextFormDiff, ALongRecordIsBrokenAtTheCostOfItsLength) {
+  // The listing of an entity whose one record holds `elements` elements (a text with
+  // ", " in it every seventh) deleted, and the least time it took of three.
+  auto listing = [](std::size_t elements, double* seconds, std::string* record) {
+    std::string list;
+    for (std::size_t k = 0; k < elements; ++k)
+      list += (k == 0 ? "" : ", ") + (k % 7 == 0 ? std::string("\"a, b\"") : std::to_string(k));
+    *record = "    - [" + list + "]";
+    const tag_t part = zjhost::text_form::read(R"({"version": 48, "entities": [{"id": 1, "type": 3,
+        "records": [{"code": 1590, "records": [[)" + list + "]]}]}]}");
+    const zjhost::text_form::Snapshot before = zjhost::text_form::snapshot(part);
+    zjhost::rm::delete_entity(zjhost::rm::entities_of_type(zjhost::rm_part_of(part), 3).at(0));
+    const zjhost::text_form::Snapshot after = zjhost::text_form::snapshot(part);
+    std::string text;
+    *seconds = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      text = zjhost::text_form::diff(before, after);
+      *seconds = std::min(*seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return text;
+  };
+  double small = 0, large = 0;
+  std::string record;
+  listing(12'000, &small, &record);
+  const std::string text = listing(120'000, &large, &record);
+  EXPECT_LT(large, 30 * small) << "12,000 elements: " << small << " s, 120,000: " << large << " s";
+  // The pieces, their indent dropped, give the record's line back.
+  std::istringstream lines(text);
+  std::string line, joined;
+  while (std::getline(lines, line)) {
+    ASSERT_LE(line.size(), 200u) << line;
+    if (line.rfind("    - [", 0) == 0) joined = line;
+    else if (!joined.empty() && line.rfind("        ", 0) == 0) joined += " " + line.substr(8);
+  }
+  EXPECT_TRUE(joined == record) << joined.size() << " " << record.size();
 }
 
 }  // namespace

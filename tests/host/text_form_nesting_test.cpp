@@ -85,9 +85,9 @@ TEST(TextFormNesting, AListOfManyObjectsIsReadInOnePass) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// An object's members keep the order given, and a member named twice keeps its first
-// place and takes the value given last, in a small object as in one of many members,
-// whose members are found by name without a search: 200,000 members took minutes.
+// An object's members keep the order given, and a member named twice is refused, naming
+// it, in a small object as in one of many members, whose members are found by name
+// without a search: 200,000 members took minutes.
 TEST(TextFormNesting, AnObjectOfManyMembersKeepsTheirOrderAndReadsInOnePass) {
   // The part's annotation settings: `count` members "s<i>": 0, those at a place of `at`
   // given there instead.
@@ -110,14 +110,16 @@ TEST(TextFormNesting, AnObjectOfManyMembersKeepsTheirOrderAndReadsInOnePass) {
       {"the members keep their order", 40, {{25, R"("b": "no")"}, {30, R"("a": "no")"}},
        "annotation_settings: setting b is no number"},
       {"twice, first among the first few", 40, {{3, R"("x": 0)"}, {25, R"("b": "no")"}, {35, R"("x": "no")"}},
-       "annotation_settings: setting x is no number"},
+       "annotation_settings: member \"x\" given twice"},
       {"twice, first further on", 40, {{20, R"("x": 0)"}, {25, R"("b": "no")"}, {35, R"("x": "no")"}},
-       "annotation_settings: setting x is no number"},
+       "annotation_settings: member \"x\" given twice"},
       {"twice, the last value sound", 40, {{20, R"("b": "no")"}, {30, R"("b": 1)"}, {35, R"("c": "no")"}},
-       "annotation_settings: setting c is no number"},
+       "annotation_settings: member \"b\" given twice"},
       {"many members", 200000, {{150000, R"("b": "no")"}, {190000, R"("a": "no")"}, {199999, R"("s5": "no")"}},
-       "annotation_settings: setting s5 is no number"},
-      {"many members read", 200000, {{199999, R"("s7": 2.5)"}}, ""},
+       "annotation_settings: member \"s5\" given twice"},
+      {"many members, one wrong", 200000, {{150000, R"("b": "no")"}, {190000, R"("a": "no")"}},
+       "annotation_settings: setting b is no number"},
+      {"many members read", 200000, {{7, R"("s7": 2.5)"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +129,7 @@ TEST(TextFormNesting, AnObjectOfManyMembersKeepsTheirOrderAndReadsInOnePass) {
       const tag_t read = zjhost::text_form::read(text);
       EXPECT_EQ(c.message, "") << "accepted";
       const auto& settings = zjhost::annot::settings(read);
-      EXPECT_EQ(settings.size(), c.count - 1);
+      EXPECT_EQ(settings.size(), c.count);
       EXPECT_EQ(settings.count("s7") == 1 ? settings.at("s7") : 0.0, 2.5);
     } catch (const zjhost::text_form::Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -126,17 +126,29 @@ TEST(ImportSylvaDwg, FailuresDeleteTheWorkFolderAndFiles) {
     EXPECT_EQ(inst.files(), std::vector<std::string>{"drawings/broken.dwg"});
   }
   {
-    // A work folder the import must not delete: the file names are built in it all the
-    // same, and the folder stays (the package build fails before it writes anything).
-    for (const char* folder : {"/", "\\", "relative\\work", "C:\\"}) {
+    // A work folder the import must not delete (a root, a relative path, or one that
+    // names a folder through "." or "..", which the host resolves after symbolic links):
+    // the file names are built in it all the same, and the folder is not asked for
+    // deletion (the package build fails before it writes anything). Other absolute
+    // folders are asked for (none of these lies in the temporary folder, so the host
+    // deletes nothing).
+    const std::pair<const char*, std::size_t> folders[] = {
+        {"/", 0},           {"\\", 0},           {"relative\\work", 0}, {"C:\\", 0},
+        {"C:/", 0},         {"C:", 0},            {"//", 0},              {"\\\\server\\share", 0},
+        {"//server/share/", 0}, {"/..", 0},       {"/.", 0},              {"/tmp/..", 0},
+        {"/a/b/../..", 0},  {"/tmp/./x", 0},      {"C:\\..", 0},          {"C:\\work\\..\\", 0},
+        {"\\\\server\\..\\x", 0}, {"/varnel-none/x", 1}, {"C:\\work", 1},     {"\\\\server\\share\\work", 1},
+        {"/varnel-none//x/", 1}, {"/varnel-none/..x/.y", 1},
+    };
+    for (const auto& [folder, deletions] : folders) {
       zjhost::testing::reset();
       Installation inst;
       zjhost::mig::set_gateway_work_folder(folder);
       zjhost::faults().raise("SYLVA_ask_pvtbl[76]", 777002);
       EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }), 777002)
           << folder;
-      EXPECT_EQ(build_args().at(2), "\"" + std::string(folder) + "\\a.b.xpk\"");
-      EXPECT_EQ(zjhost::journal().count("CFI_delete_directory_recursively"), 0u);
+      EXPECT_EQ(build_args().at(2), "\"" + std::string(folder) + "\\a.b.xpk\"") << folder;
+      EXPECT_EQ(zjhost::journal().count("CFI_delete_directory_recursively"), deletions) << folder;
     }
   }
 }

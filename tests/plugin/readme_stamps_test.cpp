@@ -1,7 +1,8 @@
 // The README's list of the library's source files whose stamp (the name a host error
 // gives for its source file, "varnel/no/ind/<name>") is not their own name, against
 // the stamps the sources use: a stamp written in the file itself, or a constant of a
-// header the file includes and names.
+// header the file includes and names; and no source names its place by the compiler's
+// file name instead of a stamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +148,21 @@ TEST(ReadmeStamps, TheListNamesEveryFileWhoseStampIsNotItsOwnName) {
   std::set<std::string> expected;
   for (const auto& [file, stamps] : others) expected.insert(file);
   EXPECT_EQ(listed, expected);
+}
+
+// A host error names its source file by its stamp: no source of the library passes the
+// compiler's file name (its path on the build machine) in its place.
+TEST(ReadmeStamps, NoSourcePassesItsBuildPathAsItsPlace) {
+  std::vector<std::string> offenders;
+  for (const char* folder : {"src", "include"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root() / "varnel" / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = read(entry.path());
+      if (text.find("__FILE__") != std::string::npos) offenders.push_back(entry.path().generic_string());
+    }
+  }
+  EXPECT_EQ(offenders, std::vector<std::string>{});
 }
 
 }  // namespace

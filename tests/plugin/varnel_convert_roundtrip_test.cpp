@@ -1,7 +1,8 @@
 // Every shipped part the tool reads (binary part files and the text form, in
-// samples/ and tests/fixtures/) converted three times: the first conversion writes the
-// part at the current part-file version, so the second one finds nothing left to
-// convert and writes the same bytes, and so does the third.
+// samples/ and tests/fixtures/), and the shipped parts merged as the README shows,
+// converted three times: the first conversion writes the part at the current part-file
+// version, so the second one finds nothing left to convert and writes the same bytes,
+// and so does the third.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,16 +35,30 @@ const std::map<std::string, std::string> kChangedOnce = {
     {"sections-v26.json", "entity 2 -> 2 type 25 subtype 19\n  class: + \"Orv::Annot::CylinderCenterline\"\n"},
 };
 
-// The shipped parts, by path; packages (.xpk) and options files (.xml) are no parts.
-std::vector<std::string> shipped_parts() {
-  std::vector<std::string> parts;
+// A first conversion: its name (a part's file name) and its arguments (the part, and
+// a merge into it).
+struct First {
+  std::string name;
+  std::string args;
+};
+
+void PrintTo(const First& first, std::ostream* out) { *out << first.args; }
+
+// The shipped parts, by path (packages (.xpk) and options files (.xml) are no parts),
+// then the shipped merges: a merge brings the source as its own conversion leaves it.
+std::vector<First> shipped_parts() {
+  std::vector<First> parts;
   for (const char* folder : {VARNEL_SAMPLES, VARNEL_FIXTURES})
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string extension = entry.path().extension().string();
       if (entry.is_regular_file() && (extension == ".json" || extension == ".prt"))
-        parts.push_back(entry.path().string());
+        parts.push_back({entry.path().filename().string(), entry.path().string()});
     }
-  std::sort(parts.begin(), parts.end());
+  std::sort(parts.begin(), parts.end(), [](const First& a, const First& b) { return a.args < b.args; });
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  parts.push_back({"sample.json merged merge-source.json", samples + "sample.json --merge " + samples +
+                                                               "merge-source.json"});
+  parts.push_back({"sample-v9.prt merged sample.json", samples + "sample-v9.prt --merge " + samples + "sample.json"});
   return parts;
 }
 
@@ -53,11 +69,11 @@ std::string converted(const std::string& from, const std::string& to) {
   return r.status == 0 ? slurp(to) : std::string();
 }
 
-class ConvertTwice : public ::testing::TestWithParam<std::string> {};
+class VarnelConvertTwice : public ::testing::TestWithParam<First> {};
 
-TEST_P(ConvertTwice, TheSecondAndThirdConversionsChangeNothing) {
-  const std::string part = GetParam();
-  const std::string name = std::filesystem::path(part).filename().string();
+TEST_P(VarnelConvertTwice, TheSecondAndThirdConversionsChangeNothing) {
+  const std::string part = GetParam().args;
+  const std::string& name = GetParam().name;
   const std::string first = scratch("first.json"), second = scratch("second.json"), third = scratch("third.json");
   const std::string written = converted(part, first);
   ASSERT_FALSE(written.empty());
@@ -74,9 +90,9 @@ TEST_P(ConvertTwice, TheSecondAndThirdConversionsChangeNothing) {
   EXPECT_EQ(converted(second, third), again) << convert(second + " --diff --log " + scratch("diff.log")).out;
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedParts, ConvertTwice, ::testing::ValuesIn(shipped_parts()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = std::filesystem::path(info.param).filename().string();
+INSTANTIATE_TEST_SUITE_P(ShippedParts, VarnelConvertTwice, ::testing::ValuesIn(shipped_parts()),
+                         [](const ::testing::TestParamInfo<First>& info) {
+                           std::string name = info.param.name;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
@@ -86,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(ShippedParts, ConvertTwice, ::testing::ValuesIn(shipped
 // the record and the object it holds are one thing in the text form, so converting
 // the part again and again neither adds objects nor changes a byte, and the diff of a
 // conversion lists nothing.
-TEST(ConvertAgain, APartsListRecordStaysOneObject) {
+TEST(VarnelConvertAgain, APartsListRecordStaysOneObject) {
   const std::string part = scratch("mode.json");
   std::ofstream(part) << R"({"version": 48, "units": 1, "entities": [
   {"id": 1, "type": 48, "subtype": 0, "state": 3,

@@ -398,17 +398,21 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
 
 // A version-37 part holding one old weld symbol (a reference-line group with two arrowed leaders and a text group):
 // one weld symbol replaces it. Its members, invalid aids the fix-up logs, go with the top group at the weld step's
-// first update and leave their groups; the step keeps the two sub-groups, empty (it deletes a group with members).
+// first update and leave their groups; the two sub-groups so emptied go too: no group is left.
 TEST(VarnelConvert, TheWeldFixtureBecomesOneWeldSymbol) {
   const std::string journal = scratch("weld-journal.txt");
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/weld-v37.json --diff --journal " + journal);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* line : {"entity 12 -> deleted type 15 subtype 0\n  state: - 3\n  entity attribute \"SG_symbol_type\": - \"ws\"\n"
                            "  members: - [{\"tag\": 10}, {\"tag\": 11}]\n",
-                           "entity 10 -> 1 type 15 subtype 0\n  members: - [{\"tag\": 3}, {\"tag\": 4}]\n",
-                           "entity 11 -> 2 type 15 subtype 0\n  members: - [{\"tag\": 5}]\n",
-                           "entity 4 -> deleted type 25 subtype 7\n", "entity created -> 3 type 25 subtype 18\n"})
+                           "entity 10 -> deleted type 15 subtype 0\n  state: - 3\n"
+                           "  entity attribute \"SG_symbol_type\": - \"ws_ref_line\"\n",
+                           "entity 11 -> deleted type 15 subtype 0\n  state: - 3\n"
+                           "  entity attribute \"SG_symbol_type\": - \"ws_text\"\n",
+                           "entity 4 -> deleted type 25 subtype 7\n", "entity created -> 1 type 25 subtype 18\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find(" -> 1 type 15"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" -> 2 type 15"), std::string::npos) << r.out;
   const std::string calls = slurp(journal);
   std::size_t at = calls.find("WELD_SYM_create_weld_symbol(0, \"ISO\", 19, \"3 (5)\")\n");
   ASSERT_NE(at, std::string::npos) << calls;

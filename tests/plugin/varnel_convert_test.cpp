@@ -49,6 +49,13 @@ TEST(VarnelConvert, WritesOutputLogAndDefaultsFromFiles) {
   const std::string empty = temp_file("empty.txt", "");
   r = convert(part + " --defaults " + empty + " -o " + out);
   EXPECT_EQ(r.status, 0) << r.err;
+  // After "--" a word is the part, whatever it starts with.
+  const std::string folder = scratch("dashes");
+  ::mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/-p.json") << slurp(part);
+  r = convert("-o " + out + " --log " + log + " -- -p.json", "", "cd " + folder + " && ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(out).find("\"type\": 60"), std::string::npos);
 }
 
 // The last line of a run's standard error.
@@ -56,6 +63,15 @@ std::string last_line(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   const std::size_t start = text.rfind('\n');
   return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Everything but the file name the part was read from.
+std::string without_file_name(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find("\"file_name\"") == std::string::npos) out += line + "\n";
+  return out;
 }
 
 TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
@@ -90,6 +106,12 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string whole = slurp(sample_prt);
   std::string truncated = temp_file("truncated.prt", whole.substr(0, 37));
   std::string no_item = temp_file("no-item.xpk", "<Package document=\"D\" instance=\"I\"><Other/></Package>");
+  // The sample cut in its index tables, its header whole.
+  std::string cut_body = temp_file("cut-body.prt", whole.substr(0, whole.size() / 2));
+  // A member given twice, of the part and of an entity.
+  std::string twice = temp_file("twice.json", R"({"version": 40, "version": 30, "entities": []})");
+  std::string twice_entity = temp_file("twice-entity.json", R"({"version": 30, "entities": [{"id": 1, "type": 3},
+      {"id": 2, "type": 3, "subtype": 0, "type": 4}]})");
   // An output that is a file the run reads, named as it is and by a symbolic or a hard
   // link to the same file; and an output that another output names too.
   std::string same = temp_file("same.json", slurp(sample_json));
@@ -138,6 +160,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {wide, 1, {"revision 32767"}},
       {"--defaults " + bad_defaults, 1, {bad_defaults + " (--defaults): customer defaults line 1: expected name=value"}},
       {truncated, 1, {truncated, "truncated"}},
+      {cut_body, 1, {cut_body + ": the file ends early: Pre-V10 part file is incomplete or corrupt"}},
+      {twice, 1, {twice + ": part: member \"version\" given twice"}},
+      {twice_entity, 1, {twice_entity + ": entity 2: member \"type\" given twice"}},
       // What the run reads is checked before the conversion, named with its option and the reason.
       {sample_json + failing + " --defaults " + dir, 1, {"cannot read", dir, "(--defaults)", "a directory"}},
       {sample_json + failing + " --merge " + dir, 1, {"cannot read", dir, "(--merge)", "a directory"}},
@@ -219,6 +244,13 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {"--options " + bad_defaults, 2, {"--options requires --migrate"}},
       {"--report " + scratch("report.txt"), 2, {"--report requires --migrate"}},
       {"--merge x --scale 0", 2, {"--scale", "positive number"}},
+      // A value that is one of the tool's options is no file name; "--" ends the options.
+      {sample_json + " -o --diff", 2, {"-o: no OUT given: --diff is an option (a file of that name is given as ./--diff)"}},
+      {sample_json + " --log -o x.json", 2, {"--log: no FILE given: -o is an option"}},
+      {sample_json + " --output --journal=j.txt", 2, {"--output: no OUT given: --journal=j.txt is an option"}},
+      {sample_json + " -o --", 2, {"-o: no OUT given (see --help)"}},
+      {sample_json + " --merge " + sample_json + " --scale --diff", 2, {"--scale: no S given: --diff is an option (see"}},
+      {"-- " + sample_json + " -o x.json", 2, {"more than one part given: -o"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -381,6 +413,8 @@ TEST(VarnelConvert, StandardOutputPipesAndNamesAreCheckedBeforeTheRun) {
 TEST(VarnelConvert, HelpAndVersion) {
   Outcome r = convert("--help");
   EXPECT_EQ(r.status, 0) << r.err;
+  // The usage line first, as command-line tools print it.
+  EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out.substr(0, 300);
   for (const char* text : {"PART", "-o,--output OUT", "--log FILE", "--journal FILE", "--defaults FILE", "--diff",
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
@@ -427,7 +461,9 @@ TEST(VarnelConvert, ControlBytesOfANameAreEscaped) {
   EXPECT_NE(line.find("\\x1b[2J\\x1b[H\\x07"), std::string::npos) << r.err;
 }
 
-TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal) {
+// A part that cannot be read is refused before the conversion: the output stays as it
+// was, and no log or journal is written (a failed conversion writes them, below).
+TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndARefusedOneWritesNoFile) {
   std::string out = temp_file("out.json", "earlier\n");
   std::string log = scratch("log"), journal = scratch("journal");
   std::string broken = scratch("broken.prt");
@@ -436,9 +472,16 @@ TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal)
   b.truncate(600).write(broken);
   Outcome r = convert(broken + " -o " + out + " --log " + log + " --journal " + journal);
   EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(": Pre-V10 part file is incomplete or corrupt"), std::string::npos) << r.err;
   EXPECT_EQ(slurp(out), "earlier\n");
-  EXPECT_NE(slurp(log).find("Pre-V10 part read ended"), std::string::npos) << slurp(log);
-  EXPECT_TRUE(std::ifstream(journal).good());
+  for (const std::string& args : {broken, scratch("missing.json"), std::string(VARNEL_SAMPLES) + "/sample.json -o " +
+                                                                       scratch("no/folder/out.json")}) {
+    SCOPED_TRACE(args);
+    r = convert(args + " --log " + log + " --journal " + journal);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(std::ifstream(log).good());
+    EXPECT_FALSE(std::ifstream(journal).good());
+  }
 
   // A device is written, not replaced.
   r = convert("-o /dev/null");
@@ -501,6 +544,171 @@ TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndStillWritesLogAndJournal)
   }
 }
 
+// The outputs are checked where they are written: -o, which is replaced by a new file
+// beside it, also by its folder (and so the file at the end of its link), before the
+// run; a write that fails after the run names its option as given.
+TEST(VarnelConvert, AnOutputIsCheckedWhereItIsWritten) {
+  const std::string sample = std::string(VARNEL_SAMPLES) + "/sample.json";
+  const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
+  const std::string log = scratch("log"), journal = scratch("journal");
+  // A folder the user cannot write holding a file the user can.
+  const std::string rodir = scratch("rodir"), existing = rodir + "/existing.json", link = scratch("link.json");
+  ::mkdir(rodir.c_str(), 0755);
+  std::ofstream(existing) << "earlier\n";
+  ASSERT_EQ(::chmod(existing.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(rodir.c_str(), 0555), 0);
+  ::unlink(link.c_str());
+  ASSERT_EQ(::symlink(existing.c_str(), link.c_str()), 0);
+  // (Root writes any folder: the runs are made by an unprivileged user, who must be
+  // able to run the tool on the sample.)
+  std::string as_user;
+  if (::geteuid() == 0) {
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((as_user + VARNEL_CONVERT_PATH + " " + sample + " -o /dev/null --log /dev/null >/dev/null 2>&1")
+                        .c_str()) != 0)
+      GTEST_SKIP() << "no unprivileged user can run the tool here (setpriv, or the tree's permissions)";
+  }
+  struct Case {
+    std::string args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {sample + failing + " -o " + existing,
+       "cannot write " + existing + " (-o): no new file can be made in its folder " + rodir + ": Permission denied"},
+      {sample + failing + " --output " + link, "cannot write " + link + " (--output): a link to " + existing +
+                                                   ": no new file can be made in its folder " + rodir +
+                                                   ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = convert(c.args + " --log " + log + " --journal " + journal, "", as_user);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varnel-convert: " + c.line + "\n");
+    EXPECT_FALSE(std::ifstream(log).good());
+    EXPECT_FALSE(std::ifstream(journal).good());
+  }
+  EXPECT_EQ(slurp(existing), "earlier\n");
+  // A log, journal or report is written in place: the file is enough.
+  const Outcome in_place = convert(sample + " --log " + existing + " --journal " + journal, "", as_user);
+  EXPECT_EQ(in_place.status, 0) << in_place.err;
+  ::chmod(rodir.c_str(), 0755);
+
+  // Written after the run, on a device that takes no byte.
+  const Case after[] = {
+      {sample + " -o /dev/full --log " + log, "cannot write /dev/full (-o): No space left on device"},
+      {sample + " --output /dev/full --log " + log, "cannot write /dev/full (--output): No space left on device"},
+      {sample + " --journal /dev/full --log " + log, "cannot write /dev/full (--journal): No space left on device"},
+  };
+  for (const Case& c : after) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = convert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("varnel-convert: " + c.line, 0), 0u) << r.err;
+    EXPECT_EQ(line_count(r.err), 1) << r.err;
+  }
+
+  // A name as long as the system takes: the new file beside it keeps within the limit.
+  const std::string folder = scratch("long");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string longest = folder + "/" + std::string(250, 'n') + ".json";
+  Outcome r = convert(sample + " -o " + longest + " --log " + log);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(longest).find("\"version\": 48"), std::string::npos);
+  r = convert(sample + " -o " + longest + " --log " + log);  // and replaced
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string listing = scratch("listing");
+  std::system(("ls -A " + folder + " >" + listing).c_str());
+  EXPECT_EQ(slurp(listing), std::string(250, 'n') + ".json\n");
+
+  // A symbolic link to the standard output is a name of it, whatever the standard output
+  // is (/dev/null, a terminal).
+  const std::string to_stdout = scratch("to-stdout"), err = scratch("err");
+  ::unlink(to_stdout.c_str());
+  ASSERT_EQ(::symlink("/dev/stdout", to_stdout.c_str()), 0);
+  const int rc = std::system((std::string(VARNEL_CONVERT_PATH) + " " + sample + failing + " --log " + to_stdout +
+                              " >/dev/null 2>" + err)
+                                 .c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1);
+  EXPECT_EQ(slurp(err), "varnel-convert: cannot write " + to_stdout +
+                            " (--log): it is the standard output, where the converted part goes\n");
+}
+
+// A file replaced keeps its owner and group, as it keeps its mode (only root may give a
+// file to another user).
+TEST(VarnelConvert, AReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  const std::string out = temp_file("theirs.json", "earlier\n");
+  ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+  const Outcome r = convert("-o " + out + " --log " + scratch("log"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(slurp(out).find("\"version\": 48"), std::string::npos);
+}
+
+// The link -o names is followed again just before the part replaces its file: changed
+// during the run (here while the merge reads its source from a FIFO), it leads the
+// part to where it leads now, but never over a file the run read.
+TEST(VarnelConvert, ALinkChangedDuringTheRunIsFollowedAgain) {
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  const std::string input = temp_file("input.json", slurp(samples + "sample.json"));
+  const std::string link = scratch("out-link.json"), first = scratch("first.json"), second = scratch("second.json");
+  const std::string fifo = scratch("fifo");
+  struct Case {
+    std::string retarget;  // what the link leads to once the run is under way
+    int status;
+    std::string line;  // the one line of a refusal
+  };
+  const Case cases[] = {
+      {second, 0, ""},
+      {input, 1, "cannot write " + link + " (-o): it is the input part " + input},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retarget);
+    for (const std::string& file : {link, first, second, fifo}) ::unlink(file.c_str());
+    ASSERT_EQ(::symlink(first.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The FIFO opens for writing once the merge opens it, after the conversion.
+    const std::string feed = "(timeout 60 sh -c 'exec 3>" + fifo + "; ln -sfn " + c.retarget + " " + link +
+                             "; cat " + samples + "merge-source.json >&3' &); timeout 60 ";
+    const Outcome r = convert(input + " --merge " + fifo + " -o " + link + " --log " + scratch("log"), "", feed);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_FALSE(std::ifstream(first).good());
+    if (c.status == 0) {
+      EXPECT_NE(slurp(second).find("\"version\": 48"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err.substr(r.err.rfind("varnel-convert: ")), "varnel-convert: " + c.line + "\n");
+    }
+    EXPECT_EQ(slurp(input), slurp(samples + "sample.json"));
+  }
+}
+
+// A part, a merge source and import modes written with a UTF-8 byte-order mark before
+// them (as some editors write) read as without it.
+TEST(VarnelConvert, AByteOrderMarkIsPassedOver) {
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  const std::string mark = "\xef\xbb\xbf";
+  const std::string part = temp_file("bom.json", mark + slurp(samples + "sample.json"));
+  const std::string source = temp_file("bom-source.json", mark + slurp(samples + "merge-source.json"));
+  const std::string modes = temp_file("bom-modes.json", mark + R"({"layer": 4})");
+  const std::string log = " --log " + scratch("log");
+  Outcome marked = convert(part + log), plain = convert(samples + "sample.json" + log);
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(without_file_name(marked.out), without_file_name(plain.out));
+  marked = convert(samples + "sample.json --merge " + source + " --modes " + modes + " --diff" + log);
+  plain = convert(samples + "sample.json --merge " + samples + "merge-source.json --modes " + modes + " --diff" + log);
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, plain.out);
+  // A part that does not read tells its place as an editor shows it.
+  const std::string bad = temp_file("bom-bad.json", mark + "{\"version\": }");
+  EXPECT_EQ(convert(bad + log).err, "varnel-convert: " + bad + ": not valid JSON at line 1, column 13: a value is "
+                                                             "missing\n");
+}
+
 TEST(VarnelConvert, AFailedConversionExitsWith3AndKeepsLogAndJournal) {
   std::string out = temp_file("out.json", "earlier\n");
   std::string log = scratch("log"), journal = scratch("journal");
@@ -555,15 +763,6 @@ TEST(VarnelConvert, NamesAndTextsInOldEncodingsConvert) {
   ASSERT_EQ(r.status, 0) << r.err;
   // Written at the current version, the part reads back and converts to the same text.
   EXPECT_EQ(slurp(again), first);
-}
-
-// Everything but the file name the part was read from.
-std::string without_file_name(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.find("\"file_name\"") == std::string::npos) out += line + "\n";
-  return out;
 }
 
 TEST(VarnelConvert, APreV10FileAndItsBigEndianCopyConvertAlike) {

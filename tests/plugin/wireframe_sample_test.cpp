@@ -49,7 +49,7 @@ TEST(WireframeSample, WriteShippedSample) {
 // rebuilt on a new plane that takes its place (the old one condemned, without its old
 // records), and both type-8 curves give way
 // to new curves (the one of no length to a point B-curve) and are deleted.
-TEST(WireframeSample, TheWireframeSampleShowsTheBoundedPlaneAndType8Steps) {
+TEST(VarnelConvert, TheWireframeSampleShowsTheBoundedPlaneAndType8Steps) {
   const std::string shipped = std::string(VARNEL_FIXTURES) + "/wireframe-r3.prt";
   const std::string again = scratch("wireframe-r3.prt");
   write_wireframe_sample(again);

@@ -9,6 +9,7 @@
 #include "simulation/sfem.h"
 #include "varnel/simulation.h"
 #include "zjhost/expressions.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
@@ -164,6 +165,34 @@ TEST_F(Sections, ExpressionsTextsAndMissingPieces) {
   EXPECT_EQ(dimension_value(rect, Orv::ATT_height__SFSEC6595), 4.0);
   // "%s(%s)" within 134 bytes: the name is cut at 133 characters.
   EXPECT_EQ(ask_string(hv, Orv::ATT_des_var_name__SFEM624), (std::string(135, 'y') + "(h - Center)").substr(0, 133));
+}
+
+// An integer dimension gets an expression of its value like a real one; an expression
+// the host refuses fails the step with the host's status, and the dimension keeps its
+// property (its value is not lost).
+TEST_F(Sections, AnIntegerDimensionKeepsItsValueAndARefusedExpressionFails) {
+  const tag_t s = section("R", 6.0);
+  zjhost::sim::add_property(s, "b - Dimension", -123, SFOM_FEM_VALUE_INT, 4.0);
+  dimension(s, -124, 2.5, "h - Dimension");
+  sfem_convert_beam_section_v17(s, nullptr);
+  ASSERT_NE(section_object(s), nullptr);
+  EXPECT_NE(OM_ask_tag(section_object(s), Orv::ATT_breath__SFSEC9092), NULL_TAG);
+  EXPECT_EQ(dimension_value(s, Orv::ATT_breath__SFSEC9092), 4.0);
+  EXPECT_EQ(dimension_value(s, Orv::ATT_height__SFSEC6595), 2.5);
+  EXPECT_FALSE(has_property(s, -123, "b - Dimension"));
+
+  for (const int type : {SFOM_FEM_VALUE_INT, SFOM_FEM_VALUE_SCALAR}) {
+    SCOPED_TRACE(type);
+    const tag_t refused = section("Q", 6.0);
+    zjhost::sim::add_property(refused, "b - Dimension", -123, type, 3.0);
+    zjhost::faults().status("EXP_create_system_exp_tag", 7);
+    const zjhost::testing::RaisedError raised =
+        zjhost::testing::raised_error([refused] { sfem_convert_beam_section_v17(refused, nullptr); });
+    zjhost::faults().clear();
+    EXPECT_EQ(raised.code, 7);
+    EXPECT_EQ(raised.place, varnel::sim::kStampV17);
+    EXPECT_TRUE(has_property(refused, -123, "b - Dimension"));
+  }
 }
 
 TEST_F(Sections, SectionPropertiesThatShareAValueObjectEachEndWithATextValueOfTheirOwn) {

@@ -9,6 +9,7 @@
 #include "simulation/sfem.h"
 #include "varnel/simulation.h"
 #include "zjhost/expressions.h"
+#include "zjhost/testing/part_builder.h"
 
 namespace {
 
@@ -272,6 +273,23 @@ TEST_F(V15Materials, ManySetsAreAllCollected) {
   sfem_collect_material_property_sets_v15(&count, &collected);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(collected, nullptr);
+}
+
+// A value the host refuses an expression for fails the step with the host's status:
+// the set keeps the value's property and gets no material without it.
+TEST_F(V15Materials, ARefusedExpressionFailsAndTheValueStays) {
+  const tag_t set = old_set("Steel");
+  zjhost::sim::add_property(set, nullptr, -44, SFOM_FEM_VALUE_SCALAR, 210000);
+  zjhost::faults().status("EXP_create_system_exp_tag", 7);
+  const zjhost::testing::RaisedError raised = zjhost::testing::raised_error([this] { run(); });
+  zjhost::faults().clear();
+  EXPECT_EQ(raised.code, 7);
+  EXPECT_EQ(raised.place, varnel::sim::kStampV15);
+  SFOM_prop_key_t young{nullptr, -44, 0};
+  double value = 0.0;
+  EXPECT_NE(SFOM_locate_property(set, &young, nullptr, &value, nullptr, nullptr, nullptr), NULL_TAG);
+  EXPECT_EQ(value, 210000.0);
+  EXPECT_EQ(material_of(set), nullptr);
 }
 
 TEST_F(V15Materials, AFailingHostCallLeavesNoMarkAndNoStorage) {

@@ -9,8 +9,9 @@
 // exit status: 1 bad input (a file, the JSON, the defaults, the library, the
 // package), 2 a bad option, 3 the conversion failed. What the run will write and the
 // files it needs later are checked before the conversion runs; no file the run reads
-// is written. The log and the journal are written whatever happened after that; the
-// output file is replaced only by a whole part.
+// is written. A run refused before the conversion writes no file; once the conversion
+// ran, the log and the journal are written whatever happened after; the output file
+// is replaced only by a whole part.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -49,6 +52,9 @@ namespace {
 constexpr int kBadInput = 1;
 constexpr int kBadOption = 2;
 constexpr int kConversionFailed = 3;
+
+// The UTF-8 byte-order mark some editors write before a text.
+constexpr const char* kByteOrderMark = "\xef\xbb\xbf";
 
 struct Options {
   std::string input = VARNEL_DEFAULT_SAMPLE;
@@ -188,6 +194,13 @@ class HelpFormatter : public CLI::Formatter {
   }
 
   std::string make_footer(const CLI::App* app) const override { return wrap(app->get_footer(), kHelpWidth) + "\n"; }
+
+  // The usage line first, then what the tool does, the options and the exit statuses.
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    if (mode == CLI::AppFormatMode::Sub) return CLI::Formatter::make_help(app, name, mode);
+    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
+           "\n" + make_footer(app);
+  }
 };
 
 // The option parser: every option with its meaning and default, the options that
@@ -337,6 +350,23 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     for (const auto& [name, value] : file_options(o))
       if (option->get_name() == name) fail_empty_name(arg.substr(0, arg.size() - 1));
   }
+  // A value that is one of the tool's options is no file name: "-o --diff" lacks its
+  // file (a file of that name is given as ./--diff); "--" ends the options.
+  for (int k = 1; k + 1 < argc && std::string(argv[k]) != "--"; ++k) {
+    const std::string arg = argv[k];
+    const CLI::Option* option = arg.size() > 1 && arg[0] == '-' ? app.get_option_no_throw(arg) : nullptr;
+    if (option == nullptr || option->get_expected_max() == 0) continue;  // (a flag takes no value)
+    const std::string next = argv[++k];
+    const std::string next_name = next.substr(0, next.find('='));
+    if (next == "--") fail(kBadOption, arg + ": no " + option->get_type_name() + " given (see --help)");
+    if (next_name.size() > 1 && next_name[0] == '-' && app.get_option_no_throw(next_name) != nullptr) {
+      const auto files = file_options(o);
+      const bool names_a_file = std::any_of(files.begin(), files.end(),
+                                            [&](const auto& file) { return option->get_name() == file.first; });
+      fail(kBadOption, arg + ": no " + option->get_type_name() + " given: " + next + " is an option" +
+                           (names_a_file ? " (a file of that name is given as ./" + next + ")" : "") + " (see --help)");
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -356,8 +386,17 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
     if (option->count() > 1)
       fail(kBadOption,
            given_name(argc, argv, *option, option->get_name()) + ": given more than once (see --help)");
+  // (After "--" every word is a part, whatever it starts with.)
+  const int options_end = static_cast<int>(std::find(argv + 1, argv + argc, std::string("--")) - argv);
+  bool separator_seen = false;  // (the parser passes the first "--" on as it is)
   for (const std::string& extra : app.remaining()) {
-    if (!extra.empty() && extra[0] == '-') fail(kBadOption, "unknown option " + extra + " (see --help)");
+    if (extra == "--" && !separator_seen) {
+      separator_seen = true;
+      continue;
+    }
+    const int at = static_cast<int>(std::find(argv + 1, argv + argc, extra) - argv);
+    if (!extra.empty() && extra[0] == '-' && at < options_end)
+      fail(kBadOption, "unknown option " + extra + " (see --help)");
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
   }
   // An empty file name names no file: it would quietly mean the option's default.
@@ -386,81 +425,124 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that writing to `path` writes: the end of its chain of symbolic links (a
-// relative target is read from its link's folder; the last one may name no file
-// yet), or `path` itself when it is no link. Empty when the chain does not end.
-std::string link_target(std::string path) {
+// The names writing to `path` passes: `path`, then the target of each symbolic link of
+// its chain (a relative one read from its link's folder; the last may name no file
+// yet). Empty when the chain does not end.
+std::vector<std::string> link_chain(std::string path) {
   // The system's own bound on the links one name may pass through.
   constexpr int kMostLinks = 40;
+  std::vector<std::string> chain;
   struct stat st {};
   for (int links = 0; links <= kMostLinks; ++links) {
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    chain.push_back(path);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return chain;
     std::string target(4096, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     // (A link gone or changed since: the name is used as it is, and opening it tells.)
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return chain;
     target.resize(static_cast<std::size_t>(n));
     path = target[0] == '/' ? target : folder_of(path) + "/" + target;
   }
   return {};
 }
 
+// The file that writing to `path` writes: the end of its chain of symbolic links, or
+// `path` itself when it is no link. Empty when the chain does not end.
+std::string link_target(const std::string& path) {
+  const std::vector<std::string> chain = link_chain(path);
+  return chain.empty() ? std::string() : chain.back();
+}
+
+// A new file's name beside `file`, for mkstemp: its name and ".XXXXXX", the name cut
+// short enough that the whole stays within the folder's limit on a name's length.
+std::string temp_name(const std::string& file) {
+  const std::size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  std::string last = file.substr(folder.size());
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = most > 7 ? static_cast<std::size_t>(most) : NAME_MAX;
+  if (last.size() + 7 > limit) last.resize(limit - 7);
+  return folder + last + ".XXXXXX";
+}
+
 // Writes the whole text to a new file beside `path` and renames it over `path`, so
 // that `path` holds either what it held before or the whole text. A symbolic link
-// stays: the file it leads to is written so, the new file beside that one. Returns
-// an empty string, or what went wrong.
-std::string write_atomically(const std::string& path, const std::string& text) {
+// stays: the file it leads to is written so, the new file beside that one, and the
+// chain is followed again just before the rename: a link changed during the run leads
+// the part where it leads now, and one that now leads to a file the run read (`clash`
+// tells which, or nothing) is refused. A file replaced keeps its mode, and its owner
+// and group where the system lets the user give them. Returns an empty string, or
+// what went wrong, naming `option` as it was given.
+std::string write_atomically(const std::string& path, const std::string& text, const std::string& option,
+                             const std::function<std::string(const std::string&)>& clash) {
+  const std::string head = "cannot write " + path + " (" + option + "): ";
   // A device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
     std::ofstream out(path, std::ios::binary);
-    if (!out || !(out << text) || !out.flush()) return "cannot write " + path + ": " + errno_text();
+    if (!out || !(out << text) || !out.flush()) return head + errno_text();
     return {};
   }
-  const std::string file = link_target(path);
-  if (file.empty()) return "cannot write " + path + ": a loop of symbolic links";
-  std::string temp = file + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot write " + path + ": " + errno_text();
-  // The mode a new file would get; an existing file keeps its own.
-  struct stat st {};
-  mode_t mode = 0;
-  if (::stat(file.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  // (A link retargeted again and again while the part is written is given up.)
+  constexpr int kMostTries = 3;
+  for (int tries = 0; tries < kMostTries; ++tries) {
+    const std::string file = link_target(path);
+    if (file.empty()) return head + "a loop of symbolic links";
+    std::string temp = temp_name(file);
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return head + errno_text();
+    // The mode a new file would get; an existing file keeps its own, and its owner.
+    struct stat st {};
+    mode_t mode = 0;
+    const bool replaces = ::stat(file.c_str(), &st) == 0;
+    if (replaces) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    std::string error;
+    std::size_t done = 0;
+    while (error.empty() && done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = head + errno_text();
+      else done += static_cast<std::size_t>(n);
+    }
+    // (The owner first: a change of owner may clear the mode's set-id bits. A user who
+    // may not give the file its owner gives it its group if allowed, else keeps both.)
+    if (error.empty() && replaces && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)))
+      error = head + errno_text();
+    if (error.empty() && ::fchmod(fd, mode) != 0) error = head + errno_text();
+    if (error.empty() && ::fsync(fd) != 0) error = head + errno_text();
+    if (::close(fd) != 0 && error.empty()) error = head + errno_text();
+    const std::string now = error.empty() ? link_target(path) : file;
+    if (error.empty() && now == file) {
+      if (std::string why = clash(file); !why.empty()) error = head + why;
+    }
+    if (error.empty() && now == file && std::rename(temp.c_str(), file.c_str()) != 0) error = head + errno_text();
+    if (!error.empty() || now != file) ::unlink(temp.c_str());
+    if (!error.empty() || now == file) return error;
   }
-  std::string error;
-  std::size_t done = 0;
-  while (error.empty() && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = "cannot write " + path + ": " + errno_text();
-    else done += static_cast<std::size_t>(n);
-  }
-  if (error.empty() && ::fchmod(fd, mode) != 0) error = "cannot write " + path + ": " + errno_text();
-  if (error.empty() && ::fsync(fd) != 0) error = "cannot write " + path + ": " + errno_text();
-  if (::close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + errno_text();
-  if (error.empty() && std::rename(temp.c_str(), file.c_str()) != 0) error = "cannot write " + path + ": " + errno_text();
-  if (!error.empty()) ::unlink(temp.c_str());
-  return error;
+  return head + "its symbolic link changed again and again while the part was written";
 }
 
-// The log and the journal: plain files, written on every path, in place (through a
-// symbolic link, the file it leads to).
-std::string write_record(const std::string& path, const std::string& text) {
+// The log and the journal: plain files, written in place (through a symbolic link,
+// the file it leads to).
+std::string write_record(const std::string& option, const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
-  if (!out || !(out << text) || !out.flush()) return "cannot write " + path + ": " + errno_text();
+  if (!out || !(out << text) || !out.flush()) return "cannot write " + path + " (" + option + "): " + errno_text();
   return {};
 }
 
 // Whether `path` can be written, before anything runs: an existing file is opened
 // for writing (and left as it is), a new one is tried as a scratch file in its
-// folder that goes again at once. A symbolic link is checked by the file it leads
-// to. Empty, or what is wrong.
-std::string check_writable(const std::string& option, const std::string& path) {
+// folder that goes again at once; so is an existing one the run `replaces` by a new
+// file beside it. A symbolic link is checked by the file it leads to. Empty, or what
+// is wrong.
+std::string check_writable(const std::string& option, const std::string& path, bool replaces) {
   std::string head = "cannot write " + path + " (" + option + "): ";
   const std::string file = link_target(path);
   if (file.empty()) return head + "a loop of symbolic links";
@@ -473,15 +555,16 @@ std::string check_writable(const std::string& option, const std::string& path) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return head + errno_text();
     ::close(fd);
-    return {};
+    if (!replaces) return {};
+  } else if (errno != ENOENT) {
+    return head + errno_text();
   }
-  if (errno != ENOENT) return head + errno_text();
   const std::string folder = folder_of(file);
   if (::stat(folder.c_str(), &st) != 0) return head + "no folder " + folder + ": " + errno_text();
   if (!S_ISDIR(st.st_mode)) return head + folder + " is not a folder";
-  std::string probe = file + ".XXXXXX";
+  std::string probe = temp_name(file);
   const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return head + errno_text();
+  if (fd < 0) return head + "no new file can be made in its folder " + folder + ": " + errno_text();
   ::close(fd);
   ::unlink(probe.c_str());
   return {};
@@ -554,14 +637,44 @@ FileIdentity identity(std::string path, bool may_be_new) {
 
 // Whether `path` names the standard output: by a name of it, or as the same file,
 // pipe or socket (a terminal or /dev/null, shared by many, only by a name of it).
+// A symbolic link to one of those names is a name of it too.
 bool is_standard_output(const std::string& path) {
-  std::error_code error;
-  const std::string whole = std::filesystem::absolute(path, error).lexically_normal().string();
-  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
-    if (whole == name) return true;
+  for (const std::string& step : link_chain(path)) {
+    std::error_code error;
+    const std::string whole = std::filesystem::absolute(step, error).lexically_normal().string();
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+      if (whole == name) return true;
+  }
   struct stat out {}, st {};
   if (::fstat(STDOUT_FILENO, &out) != 0 || S_ISCHR(out.st_mode)) return false;
   return ::stat(path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+}
+
+// The files the run reads, by option, each with what it is to the run.
+struct ReadFile {
+  const char* option;
+  std::string what;
+  std::string path;  // empty when not given
+};
+
+std::vector<ReadFile> read_files(const Options& opt) {
+  return {{"PART", "the input part", opt.input},
+          {"--merge", "the --merge source", opt.merge.source},
+          {"--modes", "the --modes file", opt.merge.modes_file},
+          {"--options", "the --options file", opt.migrate.options},
+          {"--defaults", "the --defaults file", opt.defaults},
+          {"--migrate", "the --migrate package", opt.migrate.package},
+          // (a bare name is looked up elsewhere)
+          {"--library", "the --library plug-in", opt.library.find('/') == std::string::npos ? "" : opt.library}};
+}
+
+// Which file the run reads `file` is, by any name ("it is the input part <path>");
+// empty when it is none of them.
+std::string read_by_the_run(const Options& opt, const std::string& file) {
+  const FileIdentity id = identity(file, true);
+  for (const ReadFile& read : read_files(opt))
+    if (!read.path.empty() && id.same_as(identity(read.path, false))) return "it is " + read.what + " " + read.path;
+  return {};
 }
 
 // No run writes over a file it reads, nor writes one file twice: an output that is
@@ -576,20 +689,7 @@ void refuse_clashes(const Options& opt) {
     FileIdentity id;
   };
   std::vector<Named> taken;
-  struct Read {
-    const char* option;
-    std::string what;
-    std::string path;
-  };
-  const Read read[] = {{"PART", "the input part", opt.input},
-                       {"--merge", "the --merge source", opt.merge.source},
-                       {"--modes", "the --modes file", opt.merge.modes_file},
-                       {"--options", "the --options file", opt.migrate.options},
-                       {"--defaults", "the --defaults file", opt.defaults},
-                       {"--migrate", "the --migrate package", opt.migrate.package},
-                       // (a bare name is looked up elsewhere)
-                       {"--library", "the --library plug-in",
-                        opt.library.find('/') == std::string::npos ? "" : opt.library}};
+  const std::vector<ReadFile> read = read_files(opt);
   struct Pipe {
     std::string what, path;
     dev_t device;
@@ -658,14 +758,23 @@ void check_before_the_run(const Options& opt) {
   }
   if (!opt.merge.source.empty() && regular_file(opt.merge.source)) {
     std::ifstream source(opt.merge.source, std::ios::binary);
+    std::string start(3, '\0');
+    source.read(start.data(), 3);
+    if (start != kByteOrderMark) {
+      source.clear();
+      source.seekg(0);
+    }
     source >> std::ws;
     if (source.peek() != '{')
       fail(kBadInput, opt.merge.source + " (--merge): not a part in the text form (a JSON object), which a merge "
                                          "source must be");
   }
-  for (const auto& [option, path] : written_files(opt))
-    if (!path.empty())
-      if (std::string why = check_writable(option, path); !why.empty()) fail(kBadInput, why);
+  // (-o is replaced by a new file beside it; the others are written in place.)
+  for (const auto& [option, path] : written_files(opt)) {
+    if (path.empty()) continue;
+    if (std::string why = check_writable(option, path, option == opt.output_option); !why.empty())
+      fail(kBadInput, why);
+  }
   if (!opt.migrate.package.empty())
     if (std::string why = varnel_convert::check_package(opt.migrate.package); !why.empty()) fail(kBadInput, why);
 }
@@ -676,7 +785,8 @@ void check_before_the_run(const Options& opt) {
 tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
   const std::string text = read_file(opt.input);
   if (text.empty()) fail(kBadInput, opt.input + ": the file is empty");
-  const auto first = text.find_first_not_of(" \t\r\n");
+  // (The text form's reader passes over a byte-order mark an editor wrote first.)
+  const auto first = text.find_first_not_of(" \t\r\n", text.rfind(kByteOrderMark, 0) == 0 ? 3 : 0);
   if (first == std::string::npos) fail(kBadInput, opt.input + ": the file holds only white space");
   if (text[first] != '{') {
     const nlohmann::json other = nlohmann::json::parse(text, nullptr, false);
@@ -699,12 +809,18 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
     if (e.askCode() == FM_STATUS_BAD_HEADER)
       fail(kBadInput, opt.input + ": not a part file: neither a part in the text form (a JSON object) nor an old "
                                   "part file (it has no part file header)");
+    // The end of the file met after its first blocks, within the header or the index
+    // tables that follow it (the open tells an end met before in its own words).
+    if (e.askCode() == FM_STATUS_EOF && std::string(e.what()).rfind("cannot open", 0) != 0)
+      fail(kBadInput, opt.input + ": the file ends early: Pre-V10 part file is incomplete or corrupt (it ends within "
+                                  "its header or index tables)");
     fail(kBadInput, opt.input + ": " + reason(e));
   }
 }
 
-// The run after the options: `phase` is the exit status an error raised now gets.
-void run(const Options& opt, int& phase) {
+// The run after the options: `phase` is the exit status an error raised now gets;
+// `converted` is set once the conversion starts.
+void run(const Options& opt, int& phase, bool& converted) {
   phase = kBadInput;
   check_before_the_run(opt);
   if (!opt.defaults.empty()) {
@@ -729,6 +845,7 @@ void run(const Options& opt, int& phase) {
   if (opt.diff) before = zjhost::text_form::snapshot(part);
 
   phase = kConversionFailed;
+  converted = true;
   try {
     varnel_convert::convert_on_load(entry, part);
   } catch (const Orv::Error::Exception& e) {
@@ -763,7 +880,9 @@ void run(const Options& opt, int& phase) {
   if (opt.output.empty()) {
     std::cout << result << std::flush;
     if (!std::cout) fail(kBadInput, "cannot write the standard output");
-  } else if (std::string why = write_atomically(opt.output, result); !why.empty()) {
+  } else if (std::string why = write_atomically(opt.output, result, opt.output_option,
+                                               [&opt](const std::string& file) { return read_by_the_run(opt, file); });
+             !why.empty()) {
     fail(kBadInput, why);
   }
 }
@@ -800,8 +919,9 @@ int main(int argc, char** argv) {
   if (opt.log.empty()) zjhost::set_system_log_sink(&log_to_stderr);
 
   int phase = kBadInput;
+  bool converted = false;
   try {
-    run(opt, phase);
+    run(opt, phase, converted);
   } catch (const Failure& f) {
     failure = f;
   } catch (const Orv::Error::Exception& e) {
@@ -817,14 +937,15 @@ int main(int argc, char** argv) {
   for (const std::string& line : zjhost::listing_window_lines())
     std::cerr << "listing window: " << printable(line, false) << "\n";
 
-  // What the log and the journal held up to here, also after a failure.
+  // What the log and the journal held up to here, also after a failure, once the
+  // conversion ran: a run refused before it writes no file.
   std::string record_error;
   try {
-    if (!opt.log.empty()) record_error = write_record(opt.log, zjhost::system_log());
-    if (!opt.journal.empty()) {
+    if (converted && !opt.log.empty()) record_error = write_record("--log", opt.log, zjhost::system_log());
+    if (converted && !opt.journal.empty()) {
       std::string lines;
       for (const auto& l : zjhost::journal().lines()) lines += l + "\n";
-      std::string why = write_record(opt.journal, lines);
+      std::string why = write_record("--journal", opt.journal, lines);
       if (record_error.empty()) record_error = why;
     }
   } catch (const std::exception& e) {

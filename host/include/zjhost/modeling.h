@@ -903,16 +903,18 @@ class ZJHOST_API TemplateProto : public OM::TaggedObject {
 class ZJHOST_API TemplateApp : public OM::TaggedObject {
  public:
   ~TemplateApp() override;
-  // The prototype after `previous` (null: the first); null at the end.
+  // The prototype after `previous` (null: the first); null at the end. A deleted
+  // prototype is no longer met.
   TemplateProto* IteratePrototypes(TemplateProto* previous);
-  std::vector<TemplateProto*> prototypes_;
+  std::vector<tag_t> prototypes_;  // by tag: a deleted one names nothing
 };
-// The applications of a template head: a map with a count and an n-th accessor.
+// The applications of a template head: a map with a count and an n-th accessor, of
+// the applications that live (a deleted one is neither counted nor answered).
 class ZJHOST_API TemplateAppMap {
  public:
-  int Count() const { return static_cast<int>(apps_.size()); }
+  int Count() const;
   TemplateApp* Nth(int i) const;  // 0-based; null outside
-  std::vector<TemplateApp*> apps_;
+  std::vector<tag_t> apps_;  // by tag
 };
 class ZJHOST_API TemplateHead : public OM::TaggedObject {
  public:

@@ -32,10 +32,19 @@ using AttributeValue = std::variant<int, double, tag_t, void*, std::vector<int>,
 
 class Object;
 
+}  // namespace Orv::OM
+
+namespace zjhost::om::detail {
+struct Indexed;  // what the object manager's index holds of an object's cells
+}  // namespace zjhost::om::detail
+
+namespace Orv::OM {
+
 // The attribute cells of an object: attribute id -> value, in id order. Every access
-// that could write a cell (anything but a const access) marks the cells written, so
-// the object manager brings its index of referring objects up to date for this
-// object before it next answers who refers to what.
+// that could write a cell (anything but a const access) marks that cell written (an
+// access to all of them, `begin` or `clear`, marks them all), so the object manager
+// brings its index of referring objects up to date for the cells written before it
+// next answers who refers to what or deletes an object.
 class ZJHOST_API AttributeCells {
  public:
   using Map = std::map<int, AttributeValue>;
@@ -55,27 +64,38 @@ class ZJHOST_API AttributeCells {
   std::size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
 
-  iterator begin() { return written().begin(); }
-  iterator end() { return written().end(); }
-  iterator find(int id) { return written().find(id); }
-  AttributeValue& at(int id) { return written().at(id); }
-  AttributeValue& operator[](int id) { return written()[id]; }
-  iterator erase(const_iterator it) { return written().erase(it); }
-  iterator erase(iterator it) { return written().erase(it); }
-  std::size_t erase(int id) { return written().erase(id); }
-  void clear() { written().clear(); }
+  iterator begin() { return written_all().begin(); }
+  // The end names no cell: it marks nothing.
+  iterator end() { return cells_.end(); }
+  iterator find(int id) { return written(id).find(id); }
+  AttributeValue& at(int id) { return written(id).at(id); }
+  AttributeValue& operator[](int id) { return written(id)[id]; }
+  iterator erase(const_iterator it) { return written(it->first).erase(it); }
+  iterator erase(iterator it) { return written(it->first).erase(it); }
+  std::size_t erase(int id) { return written(id).erase(id); }
+  void clear() { written_all().clear(); }
 
-  // Lists the cells as written (the object manager reads them again).
+  // Lists every cell as written (the object manager reads them again).
   void note_written();
+  // Lists the cell `id` as written.
+  void note_written(int id);
 
-  // Object-manager bookkeeping: the object's position in the list of written cells
-  // (-1: not listed) and the keys under which its references are indexed.
+  // Object-manager bookkeeping: the object's position in the list of written objects
+  // (-1: not listed), the cells written since it was indexed (all of them when
+  // `all_written_`), and what the index holds of its cells.
   int written_at_ = -1;
-  std::vector<std::uint64_t> indexed_;
+  bool all_written_ = false;
+  std::vector<int> written_cells_;
+  zjhost::om::detail::Indexed* indexed_ = nullptr;
 
  private:
-  Map& written() {
-    if (written_at_ < 0) note_written();
+  Map& written(int id) {
+    if (written_at_ < 0 || (!all_written_ && (written_cells_.empty() || written_cells_.back() != id)))
+      note_written(id);
+    return cells_;
+  }
+  Map& written_all() {
+    if (written_at_ < 0 || !all_written_) note_written();
     return cells_;
   }
   Object* owner_;

@@ -9,6 +9,8 @@
 namespace Orv::Part {
 // Hands the plug-in's conversion root object to the part library, which keeps it and
 // reaches the plug-in's conversion services through its virtual methods from then on.
+// The root is an object of the object manager (one without a tag is refused, a
+// misuse); the library keeps it with its tag, so a deleted root names nothing.
 ZJHOST_API void RegisterConversionRoot(Orv::OM::Object* root);
 }  // namespace Orv::Part
 
@@ -29,8 +31,9 @@ ZJHOST_API int DisableThreadLibraryCalls(void* module);
 // ---------------------------------------------------------------------------
 namespace zjhost {
 
-// The root object the part library was last given (null before; cleared by the reset,
-// which destroys every object).
+// The root object the part library was last given while it lives (null before, once
+// it is deleted even when another object took its address, and after a reset, which
+// destroys every object).
 ZJHOST_API Orv::OM::Object* conversion_root();
 // The libraries whose thread notifications were switched off, in call order. This is
 // loader state: it outlives the resets of the host, as loaded libraries do.

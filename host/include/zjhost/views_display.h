@@ -74,11 +74,12 @@ class ZJHOST_API LAYOUT_view_cache : public OM::TaggedObject {
   static OM::AttributeId layer_maskAttId;           // int array
   static OM::AttributeId perspectiveAttId;          // optional, three reals
 };
-// A layout's cache: its view caches keyed by view tag.
+// A layout's cache: the tags of its view caches keyed by view tag (a deleted view cache
+// names nothing).
 class ZJHOST_API LAYOUT_cache : public OM::TaggedObject {
  public:
   ~LAYOUT_cache() override;
-  std::map<tag_t, LAYOUT_view_cache*> views;
+  std::map<tag_t, tag_t> views;
 };
 // A relative perspective setting of a view cache, set through its own setters.
 class ZJHOST_API VIEW_perspective_relative : public OM::TaggedObject {

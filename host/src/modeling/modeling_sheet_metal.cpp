@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "om/family_services.h"
 #include "zjhost/modeling.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -26,10 +27,18 @@ const Orv::OM::ClassId kAppClass =
 const Orv::OM::ClassId kProtoClass =
     zjhost::register_host_class("Orv::SheetMetal::AutoPopulate::TemplateProto", "Orv::OM::TaggedObject");
 
+// What a test set for a feature record: its class and its parameters object. The
+// record is kept with its tag, so a record made later at a deleted one's address has
+// none of it.
+struct Feature {
+  zjhost::om::KeptObject<Orv::FEATURE_RECORD> record;
+  Orv::OM::ClassId cls = 0;
+  tag_t parms = NULL_TAG;
+};
 struct SheetMetal {
-  std::vector<tag_t> prefs;          // in creation order
-  std::map<tag_t, tag_t> heads;      // part -> template head
-  std::map<const Orv::FEATURE_RECORD*, std::pair<Orv::OM::ClassId, tag_t>> features;
+  std::vector<tag_t> prefs;      // in creation order
+  std::map<tag_t, tag_t> heads;  // part -> template head
+  std::map<const Orv::FEATURE_RECORD*, Feature> features;
 };
 SheetMetal& state() {
   static auto* s = new SheetMetal;
@@ -48,6 +57,26 @@ T* make(Orv::OM::ClassId cls) {
 template <class T>
 T* object_of(tag_t tag) {
   return tag == NULL_TAG ? nullptr : dynamic_cast<T*>(TAG_ask_pointer_of_tag(tag));
+}
+// The live objects of a list held by tag (a deleted one names nothing).
+template <class T>
+std::vector<T*> live_objects(const std::vector<tag_t>& tags) {
+  std::vector<T*> live;
+  for (tag_t t : tags)
+    if (T* o = dynamic_cast<T*>(zjhost::object_of_tag(t))) live.push_back(o);
+  return live;
+}
+// What was set for the feature record while it lives; null for a record deleted since
+// (its entry goes) and for one never set.
+const Feature* feature_of(const Orv::FEATURE_RECORD* frec) {
+  auto& features = state().features;
+  auto it = features.find(frec);
+  if (it == features.end()) return nullptr;
+  if (it->second.record.live() != frec) {
+    features.erase(it);
+    return nullptr;
+  }
+  return &it->second;
 }
 }  // namespace
 
@@ -77,17 +106,20 @@ void AP::TemplateProto::ConvertTypesList(TemplateApp* app) {
 AP::TemplateApp::~TemplateApp() = default;
 AP::TemplateProto* AP::TemplateApp::IteratePrototypes(TemplateProto* previous) {
   if (zjhost::enter("TemplateApp::IteratePrototypes", GetTag())) return nullptr;
-  if (previous == nullptr) return prototypes_.empty() ? nullptr : prototypes_.front();
-  for (std::size_t i = 0; i + 1 < prototypes_.size(); ++i)
-    if (prototypes_[i] == previous) return prototypes_[i + 1];
+  const std::vector<TemplateProto*> live = live_objects<TemplateProto>(prototypes_);
+  if (previous == nullptr) return live.empty() ? nullptr : live.front();
+  for (std::size_t i = 0; i + 1 < live.size(); ++i)
+    if (live[i] == previous) return live[i + 1];
   return nullptr;
 }
+int AP::TemplateAppMap::Count() const { return static_cast<int>(live_objects<TemplateApp>(apps_).size()); }
 AP::TemplateApp* AP::TemplateAppMap::Nth(int i) const {
-  if (i < 0 || i >= Count()) {
+  const std::vector<TemplateApp*> live = live_objects<TemplateApp>(apps_);
+  if (i < 0 || static_cast<std::size_t>(i) >= live.size()) {
     zjhost::misuse(zjhost::kStrictBadArgument, "TemplateAppMap::Nth: no application %d", i);
     return nullptr;
   }
-  return apps_[static_cast<std::size_t>(i)];
+  return live[static_cast<std::size_t>(i)];
 }
 AP::TemplateHead::~TemplateHead() = default;
 AP::TemplateHead* AP::TemplateHead::FindTemplateHead(tag_t part) {
@@ -108,14 +140,13 @@ void Orv::SheetMetal::FlatPattern::PartConvertFPData() {
 
 Orv::OM::ClassId FEAT_ask_class_of_feature(Orv::FEATURE_RECORD* frec) {
   if (zjhost::enter("FEAT_ask_class_of_feature")) return 0;
-  auto it = state().features.find(frec);
-  return it == state().features.end() ? 0 : it->second.first;
+  const Feature* feature = feature_of(frec);
+  return feature == nullptr ? 0 : feature->cls;
 }
 Orv::OM::Object* FREC_ask_parms(Orv::FEATURE_RECORD* frec) {
   if (zjhost::enter("FREC_ask_parms")) return nullptr;
-  auto it = state().features.find(frec);
-  return it == state().features.end() || it->second.second == NULL_TAG ? nullptr
-                                                                        : TAG_ask_pointer_of_tag(it->second.second);
+  const Feature* feature = feature_of(frec);
+  return feature == nullptr || feature->parms == NULL_TAG ? nullptr : TAG_ask_pointer_of_tag(feature->parms);
 }
 
 namespace zjhost::modeling {
@@ -133,18 +164,18 @@ AP::TemplateHead* make_template_head(tag_t part) {
 }
 AP::TemplateApp* make_template_app(AP::TemplateHead* head) {
   auto* app = make<AP::TemplateApp>(kAppClass);
-  head->applications_.apps_.push_back(app);
+  head->applications_.apps_.push_back(app->GetTag());
   return app;
 }
 AP::TemplateProto* make_template_proto(AP::TemplateApp* app) {
   auto* proto = make<AP::TemplateProto>(kProtoClass);
-  app->prototypes_.push_back(proto);
+  app->prototypes_.push_back(proto->GetTag());
   return proto;
 }
 Orv::SheetMetal::FlatPattern* make_flat_pattern() {
   return make<Orv::SheetMetal::FlatPattern>(Orv::SheetMetal::FlatPatternClassId);
 }
 void set_feature(Orv::FEATURE_RECORD* frec, Orv::OM::ClassId cls, Orv::OM::Object* parms) {
-  state().features[frec] = {cls, parms == nullptr ? NULL_TAG : parms->GetTag()};
+  state().features[frec] = Feature{zjhost::om::KeptObject(frec), cls, parms == nullptr ? NULL_TAG : parms->GetTag()};
 }
 }  // namespace zjhost::modeling

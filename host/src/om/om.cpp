@@ -502,10 +502,21 @@ Object::~Object() = default;
 
 void AttributeCells::note_written() {
   settle(owner_);
-  if (written_at_ >= 0) return;
-  auto& written = reference_index().written;
-  written_at_ = static_cast<int>(written.size());
-  written.push_back(owner_);
+  list_as_written(owner_);
+  all_written_ = true;
+  written_cells_.clear();
+}
+
+void AttributeCells::note_written(int id) {
+  settle(owner_);
+  list_as_written(owner_);
+  if (all_written_ || std::find(written_cells_.begin(), written_cells_.end(), id) != written_cells_.end()) return;
+  if (written_cells_.size() >= kWrittenCellsListed) {  // so many are read again whole
+    all_written_ = true;
+    written_cells_.clear();
+    return;
+  }
+  written_cells_.push_back(id);
 }
 
 AttributeCells::~AttributeCells() {

@@ -9,6 +9,7 @@
 
 #include "system/hand_out.h"
 #include "om_internal.h"
+#include "om_references.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
 
@@ -272,6 +273,14 @@ void write_tags(const char* fn, Object* object, const AttributeId& att, int firs
     zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
     return;
   }
+  if (!check_object(fn, object)) return;
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info == nullptr) return;
+  if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
+  // Entries written within a list the index has read are taken into it one by one: a
+  // write to a few entries of a long list costs those entries.
+  if (write_list_in_place(object, info->id, static_cast<std::size_t>(first), static_cast<std::size_t>(count), values))
+    return;
   std::vector<tag_t>* tags = tag_array(fn, array_for_write(fn, object, att), att);
   if (tags == nullptr) return;
   std::size_t end = static_cast<std::size_t>(first) + static_cast<std::size_t>(count);
@@ -359,7 +368,7 @@ namespace {
 void remove_elems(const char* fn, Object* object, const AttributeId& att, int first, int count) {
   if (!check_object(fn, object)) return;
   auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
-  object->attributes_.note_written();
+  if (const zjhost::AttributeInfo* info = resolve(att)) object->attributes_.note_written(info->id);
   std::size_t size = v == nullptr ? 0 : array_size(*v);
   if (first < 0 || count < 0 || static_cast<std::size_t>(first) + static_cast<std::size_t>(count) > size) {
     zjhost::misuse(zjhost::kStrictNoRecord, "%s: elements %d..%d of %zu", fn, first, first + count - 1, size);
@@ -385,7 +394,7 @@ void* OM_ask_array_data(Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_ask_array_data", tag_of(object), att.member)) return nullptr;
   auto* v = const_cast<AttributeValue*>(stored("OM_ask_array_data", object, att));
   if (v == nullptr || array_size(*v) == 0) return nullptr;
-  object->attributes_.note_written();  // the caller writes the elements in place
+  object->attributes_.note_written(resolve(att)->id);  // the caller writes the elements in place
   void* data = nullptr;
   visit_array(*v, [&](auto& a) { data = static_cast<void*>(&a[0]); });
   return data;

@@ -1,9 +1,9 @@
-// The object manager's index of referring objects, the entries of long tag lists kept
-// by tag, and the clearing of the cells that name a deleted object.
+// The object manager's index of referring objects, read again cell by cell as cells
+// are written, the places of each tag in long tag lists, and the clearing of the cells
+// that name a deleted object.
 #include "om_references.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "family_services.h"
@@ -15,39 +15,56 @@ namespace zjhost::om::detail {
 
 // ---------------------------------------------------------------------------
 // Index of referring objects: for each tag and each object pointer that an attribute
-// cell holds (alone or in a tag array), the objects holding it. Objects whose cells
-// may have been written are listed and indexed again before the next question, so
-// the index costs nothing per write and a question costs what its answer holds.
+// cell holds (alone or in a tag array), the objects holding it, with the number of
+// their entries holding it. The index keeps what it read of each object's cells (the
+// key of a cell of one value, a copy of each tag list), so a cell written is read
+// again alone, and only the entries that changed touch the index: a write to one cell
+// of an object holding a long list costs that cell, not the list.
 // ---------------------------------------------------------------------------
 ReferenceIndex& reference_index() {
   static auto* index = new ReferenceIndex;  // outlives every object
   return *index;
 }
 
-// The object no longer holds the key; a key nobody holds leaves the index.
-static void drop_holder(std::uint64_t key, Object* object) {
+static void hold(std::uint64_t key, Object* object) { reference_index().holders[key].add(object); }
+
+// One entry of the object holds the key no more; a key nobody holds leaves the index.
+static void release(std::uint64_t key, Object* object) {
   auto& holders = reference_index().holders;
   auto it = holders.find(key);
   if (it == holders.end()) return;
-  it->second.erase(object);
+  it->second.remove(object);
   if (it->second.empty()) holders.erase(it);
 }
 
-// The object is no longer indexed in part: the keys of its cells of one value indexed
-// beyond `indexed_` leave the index.
-static void forget_partial(Object* object) {
-  auto& partial = reference_index().partial;
-  if (partial.empty()) return;
-  auto it = partial.find(object);
-  if (it == partial.end()) return;
-  for (std::uint64_t key : it->second) drop_holder(key, object);
-  partial.erase(it);
+void list_as_written(Object* object) {
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  if (cells.written_at_ >= 0) return;
+  auto& written = reference_index().written;
+  cells.written_at_ = static_cast<int>(written.size());
+  written.push_back(object);
+}
+
+// No longer listed as written (the caller reads it now).
+static void unlist(Object* object) {
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  if (cells.written_at_ >= 0) reference_index().written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
+  cells.written_at_ = -1;
 }
 
 void unindex(Object* object) {
-  forget_partial(object);
-  for (std::uint64_t key : object->attributes_.indexed_) drop_holder(key, object);
-  object->attributes_.indexed_.clear();
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  cells.all_written_ = false;
+  cells.written_cells_.clear();
+  Indexed* ix = cells.indexed_;
+  if (ix == nullptr) return;
+  for (const auto& single : ix->singles) release(single.second, object);
+  for (const ListSeen& list : ix->lists)
+    for (tag_t t : list.seen)
+      if (t != NULL_TAG) release(tag_key(t), object);
+  if (ix->outside != 0) release(ix->outside, object);
+  delete ix;
+  cells.indexed_ = nullptr;
 }
 
 // The pointer slot the object keeps outside its cells, null when it keeps none.
@@ -58,272 +75,287 @@ static Object** outside_slot(const Object* object) {
   return it == outside.end() ? nullptr : it->second;
 }
 
-// Adds the keys of the object's cells of one value, and of the pointer it keeps
-// outside its cells.
-static void single_value_keys(const Object* object, std::vector<std::uint64_t>& keys) {
-  for (const auto& cell : object->attributes_) {
-    const AttributeValue& v = cell.second;
-    if (auto* t = std::get_if<tag_t>(&v)) {
-      if (*t != NULL_TAG) keys.push_back(tag_key(*t));
-    } else if (auto* p = std::get_if<void*>(&v)) {
-      if (*p != nullptr) keys.push_back(pointer_key(*p));
-    }
-  }
-  if (Object** slot = outside_slot(object))
-    if (*slot != nullptr) keys.push_back(outside_key(*slot));
+static ListSeen* list_seen(Indexed& ix, int id) {
+  auto it = std::lower_bound(ix.lists.begin(), ix.lists.end(), id, [](const ListSeen& l, int i) { return l.id < i; });
+  return it != ix.lists.end() && it->id == id ? &*it : nullptr;
 }
 
-// Indexes the object's references again. Most writes change no reference: only the
-// keys it gained or lost touch the index, which a large session holds far apart.
+// The key the cell of one value `id` was read holding (0: none) becomes `key`.
+static void read_single(Object* object, Indexed& ix, int id, std::uint64_t key) {
+  auto& singles = ix.singles;
+  auto it = std::lower_bound(singles.begin(), singles.end(), id,
+                             [](const std::pair<int, std::uint64_t>& s, int i) { return s.first < i; });
+  const bool found = it != singles.end() && it->first == id;
+  const std::uint64_t old = found ? it->second : 0;
+  if (old == key) return;
+  if (key != 0) hold(key, object);
+  if (old != 0) release(old, object);
+  if (key == 0)
+    singles.erase(it);
+  else if (found)
+    it->second = key;
+  else
+    singles.insert(it, {id, key});
+}
+
+// The places of each tag in a long list, made from its entries as read.
+static PlacesByTag& places_by_tag(ListSeen& list) {
+  if (list.by_tag) return *list.by_tag;
+  list.by_tag = std::make_unique<PlacesByTag>();
+  PlacesByTag& p = *list.by_tag;
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  p.next.assign(list.seen.size(), kNone);
+  for (std::size_t i = list.seen.size(); i-- > 0;) {
+    const tag_t t = list.seen[i];
+    if (t == NULL_TAG) continue;
+    p.next[i] = p.first.find(t, kNone);
+    p.first.set(t, static_cast<std::uint32_t>(i));
+  }
+  return p;
+}
+
+// The entry at `place` of a list whose places by tag are made no longer holds `tag`.
+static void unlink_place(PlacesByTag& p, tag_t tag, std::uint32_t place) {
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::uint32_t at = p.first.find(tag, kNone);
+  if (at == place) {
+    if (p.next[place] == kNone)
+      p.first.erase(tag);
+    else
+      p.first.set(tag, p.next[place]);
+  } else {
+    while (at != kNone && p.next[at] != place) at = p.next[at];
+    if (at != kNone) p.next[at] = p.next[place];
+  }
+  p.next[place] = kNone;
+}
+
+// The tag written into a list: an object deleted before it was written there is none.
+static tag_t live_or_null(tag_t t) { return t != NULL_TAG && t < tags_given() && lookup(t) == nullptr ? NULL_TAG : t; }
+
+// The entry at `place` of the list as read becomes `t`: the index, and the list's
+// places by tag when they are made, follow.
+static void set_entry(Object* object, ListSeen& list, std::size_t place, tag_t t) {
+  const tag_t old = list.seen[place];
+  if (old == t) return;
+  if (t != NULL_TAG) hold(tag_key(t), object);
+  if (old != NULL_TAG) release(tag_key(old), object);
+  if (list.by_tag) {
+    PlacesByTag& p = *list.by_tag;
+    const auto at = static_cast<std::uint32_t>(place);
+    if (old != NULL_TAG) unlink_place(p, old, at);
+    if (t != NULL_TAG) {
+      constexpr std::uint32_t kNone = ~std::uint32_t{0};
+      p.next[at] = p.first.find(t, kNone);
+      p.first.set(t, at);
+    }
+  }
+  list.seen[place] = t;
+}
+
+// Reads the tag list of cell `id` again against what was read of it: the entries the
+// same at its start and its end are passed over, so a write to a few entries touches
+// the index for those only. An entry naming an object deleted before it was written
+// there is set to name nothing.
+static void read_list(Object* object, Indexed& ix, int id, std::vector<tag_t>& list) {
+  ListSeen* seen_list = list_seen(ix, id);
+  if (seen_list == nullptr) {
+    if (list.empty()) return;
+    auto at = std::lower_bound(ix.lists.begin(), ix.lists.end(), id, [](const ListSeen& l, int i) { return l.id < i; });
+    seen_list = &*ix.lists.insert(at, ListSeen{});
+    seen_list->id = id;
+  }
+  std::vector<tag_t>& seen = seen_list->seen;
+  const std::size_t n_old = seen.size(), n_new = list.size();
+  std::size_t lo = 0;
+  while (lo < n_old && lo < n_new && seen[lo] == list[lo]) ++lo;
+  std::size_t end_old = n_old, end_new = n_new;
+  while (end_old > lo && end_new > lo && seen[end_old - 1] == list[end_new - 1]) --end_old, --end_new;
+  if (lo == end_old && lo == end_new) return;  // unchanged
+  if (n_old == n_new) {  // written in place: each entry changed is taken alone
+    for (std::size_t i = lo; i < end_new; ++i) set_entry(object, *seen_list, i, list[i] = live_or_null(list[i]));
+    return;
+  }
+  for (std::size_t i = lo; i < end_new; ++i) list[i] = live_or_null(list[i]);
+  for (std::size_t i = lo; i < end_new; ++i)
+    if (list[i] != NULL_TAG) hold(tag_key(list[i]), object);
+  for (std::size_t i = lo; i < end_old; ++i)
+    if (seen[i] != NULL_TAG) release(tag_key(seen[i]), object);
+  seen_list->by_tag.reset();  // places moved: made again at the next need
+  seen.assign(list.begin(), list.end());
+  if (seen.empty()) ix.lists.erase(ix.lists.begin() + (seen_list - ix.lists.data()));
+}
+
+// The cell `id` is no tag list (any more).
+static void drop_list(Object* object, Indexed& ix, int id) {
+  ListSeen* seen_list = list_seen(ix, id);
+  if (seen_list == nullptr) return;
+  for (tag_t t : seen_list->seen)
+    if (t != NULL_TAG) release(tag_key(t), object);
+  ix.lists.erase(ix.lists.begin() + (seen_list - ix.lists.data()));
+}
+
+// Reads the cell `id` of the object again.
+static void read_cell(Object* object, Indexed& ix, int id) {
+  const Orv::OM::AttributeCells& cells = object->attributes_;
+  auto it = cells.find(id);
+  std::uint64_t key = 0;
+  std::vector<tag_t>* list = nullptr;
+  if (it != cells.end()) {
+    const AttributeValue& v = it->second;
+    if (const auto* t = std::get_if<tag_t>(&v)) {
+      if (*t != NULL_TAG) key = tag_key(*t);
+    } else if (auto* p = std::get_if<void*>(&v)) {
+      if (*p != nullptr) key = pointer_key(*p);
+    } else if (const auto* l = std::get_if<std::vector<tag_t>>(&v)) {
+      list = const_cast<std::vector<tag_t>*>(l);  // entries naming deleted objects are cleared in place
+    }
+  }
+  read_single(object, ix, id, key);
+  if (list != nullptr)
+    read_list(object, ix, id, *list);
+  else
+    drop_list(object, ix, id);
+}
+
 void reindex(Object* object) {
-  object->attributes_.written_at_ = -1;
-  forget_partial(object);
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  unlist(object);
   if (object->tag_ == NULL_TAG || lookup(object->tag_) != object) {  // not (or no longer) enrolled
     unindex(object);
     return;
   }
-  static auto& keys = *new std::vector<std::uint64_t>;  // reused: indexing allocates nothing
-  keys.clear();
-  single_value_keys(object, keys);
-  const Orv::OM::AttributeCells& cells = object->attributes_;
-  for (const auto& cell : cells) {
-    if (auto* ts = std::get_if<std::vector<tag_t>>(&cell.second)) {
-      for (tag_t& t : const_cast<std::vector<tag_t>&>(*ts)) {
-        if (t == NULL_TAG) continue;
-        if (lookup(t) == nullptr && t < tags_given()) {
-          t = NULL_TAG;  // its object was deleted while the holder waited to be indexed
-          continue;
-        }
-        keys.push_back(tag_key(t));
-      }
-    }
+  if (cells.indexed_ == nullptr) cells.indexed_ = new Indexed;
+  Indexed& ix = *cells.indexed_;
+  if (cells.all_written_) {
+    static auto& ids = *new std::vector<int>;  // reused: indexing allocates nothing
+    ids.clear();
+    const Orv::OM::AttributeCells& read = cells;
+    for (const auto& cell : read) ids.push_back(cell.first);
+    for (const auto& single : ix.singles) ids.push_back(single.first);
+    for (const ListSeen& list : ix.lists) ids.push_back(list.id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (int id : ids) read_cell(object, ix, id);
+  } else {
+    for (int id : cells.written_cells_) read_cell(object, ix, id);
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<std::uint64_t>& indexed = object->attributes_.indexed_;
-  if (keys == indexed) return;
-  // Both sorted: a key only in the old list is lost, one only in the new gained.
-  auto& holders = reference_index().holders;
-  std::size_t i = 0, j = 0;
-  while (i < indexed.size() || j < keys.size()) {
-    if (j == keys.size() || (i < indexed.size() && indexed[i] < keys[j])) {
-      drop_holder(indexed[i++], object);
-    } else if (i == indexed.size() || keys[j] < indexed[i]) {
-      holders[keys[j++]].insert(object);
-    } else {
-      ++i;
-      ++j;
-    }
+  cells.all_written_ = false;
+  cells.written_cells_.clear();
+  std::uint64_t outside = 0;
+  if (Object** slot = outside_slot(object))
+    if (*slot != nullptr) outside = outside_key(*slot);
+  if (outside != ix.outside) {
+    if (outside != 0) hold(outside, object);
+    if (ix.outside != 0) release(ix.outside, object);
+    ix.outside = outside;
   }
-  indexed.assign(keys.begin(), keys.end());
+  if (ix.singles.empty() && ix.lists.empty() && ix.outside == 0) {
+    delete cells.indexed_;
+    cells.indexed_ = nullptr;
+  }
 }
 
 void bring_index_up_to_date() {
   ReferenceIndex& index = reference_index();
   // Indexing reads the cells only, so it lists nothing new while it runs.
-  for (Object* object : index.written)
-    if (object != nullptr) reindex(object);
+  for (std::size_t i = 0; i < index.written.size(); ++i)
+    if (Object* object = index.written[i]) reindex(object);
   index.written.clear();
-  while (!index.partial.empty()) reindex(index.partial.begin()->first);  // each leaves the list
 }
 
 void index_as_it_stands(Object* object) {
-  ReferenceIndex& index = reference_index();
-  Orv::OM::AttributeCells& cells = object->attributes_;
-  if (cells.written_at_ >= 0) {
-    index.written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
-    reindex(object);
-  } else if (!index.partial.empty() && index.partial.count(object) != 0) {
-    reindex(object);
-  }
+  if (object->attributes_.written_at_ >= 0) reindex(object);
 }
 
 void note_handed_out(Object* object) {
   if (object == nullptr || object->attributes_.written_at_ >= 0) return;
-  if (outside_slot(object) != nullptr) object->attributes_.note_written();
+  if (outside_slot(object) != nullptr) list_as_written(object);  // the pointer is read again, not the cells
 }
 
 // ---------------------------------------------------------------------------
-// Entries of a holder's tag cells by tag. A family taking entries out of a long tag
-// list one by one (zjhost::om::remove_from_tag_list), and the deletion of objects a
-// long list names, find each entry from the holder's entries kept by tag, so that
-// each costs what the entries of the tag hold, not the list. An entry taken out keeps
-// its place (NULL_TAG) until the holder's cells are next read or written through the
-// object manager: then its lists close up, one pass each. Meanwhile the holder stays
-// indexed, less each key none of its cells holds any more.
+// Clearing the entries of one tag. A family taking entries out of a long tag list one
+// by one (zjhost::om::remove_from_tag_list), and the deletion of objects a long list
+// names, find each entry from the list's places by tag, so that each costs what the
+// entries of the tag hold, not the list. An entry taken out keeps its place (NULL_TAG)
+// until the holder's cells are next read or written through the object manager: then
+// its lists close up, one pass each. Meanwhile the holder stays indexed, less each
+// entry taken out.
 // ---------------------------------------------------------------------------
-struct TagPlace {
-  tag_t tag = NULL_TAG;
-  int cell = 0;             // 0: no longer there
-  std::uint32_t place = 0;  // kAlone for a cell holding one tag
-};
-constexpr std::uint32_t kAlone = ~std::uint32_t{0};
-static bool tag_before(const TagPlace& a, const TagPlace& b) { return a.tag < b.tag; }
-
-struct Places {
-  std::vector<TagPlace> by_tag;                     // sorted by tag
-  std::map<int, std::vector<std::uint32_t>> holes;  // list cell -> places taken out
-  std::vector<std::uint64_t> dropped;               // keys left since (still in indexed_)
-};
-
-static std::unordered_map<const Object*, Places>& places() {
-  static auto* p = new std::unordered_map<const Object*, Places>;  // outlives every object
-  return *p;
-}
 
 // The holder's cell, changed in place: the holder is not listed as written, and the
-// caller keeps its index entries.
-static AttributeValue& cell_in_place(const Object* holder, int id) {
-  return const_cast<AttributeValue&>(holder->attributes_.find(id)->second);
+// caller keeps the index.
+static AttributeValue* cell_in_place(const Object* holder, int id) {
+  auto it = holder->attributes_.find(id);
+  return it == holder->attributes_.end() ? nullptr : const_cast<AttributeValue*>(&it->second);
+}
+
+// Sets the entries of `tag` in the list to NULL_TAG, in the cell and as read, and
+// records their places as taken out when `take_out`. Answers how many were set.
+static std::size_t clear_in_list(Object* holder, ListSeen& list, tag_t tag, bool take_out) {
+  AttributeValue* value = cell_in_place(holder, list.id);
+  auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+  std::vector<tag_t>& seen = list.seen;
+  std::size_t cleared = 0;
+  auto clear_at = [&](std::size_t place) {
+    seen[place] = NULL_TAG;
+    // The cell stands as read unless it was written through a reference kept across.
+    if (cell != nullptr && place < cell->size() && (*cell)[place] == tag) (*cell)[place] = NULL_TAG;
+    if (take_out) list.holes.push_back(static_cast<std::uint32_t>(place));
+    release(tag_key(tag), holder);
+    ++cleared;
+  };
+  if (seen.size() < kLongList) {
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == tag) clear_at(i);
+    return cleared;
+  }
+  PlacesByTag& p = places_by_tag(list);
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  for (std::uint32_t at = p.first.find(tag, kNone); at != kNone;) {
+    const std::uint32_t next = p.next[at];
+    p.next[at] = kNone;
+    clear_at(at);
+    at = next;
+  }
+  p.first.erase(tag);
+  return cleared;
 }
 
 void forget_places(const Object* holder) {
-  if (!places().empty()) places().erase(holder);
   auto& outside = reference_index().outside;
   if (!outside.empty()) outside.erase(holder);
 }
 
-// Closes up the holder's lists and forgets its entries by tag.
 void settle(const Object* holder) {
-  auto& all = places();
-  if (all.empty()) return;
-  auto it = all.find(holder);
-  if (it == all.end()) return;
-  Places& p = it->second;
-  for (auto& [id, holes] : p.holes) {
-    if (holder->attributes_.find(id) == holder->attributes_.end()) continue;
-    auto* list = std::get_if<std::vector<tag_t>>(&cell_in_place(holder, id));
-    if (list == nullptr) continue;
+  Indexed* ix = holder->attributes_.indexed_;
+  if (ix == nullptr || !ix->holes) return;
+  ix->holes = false;
+  for (ListSeen& list : ix->lists) {
+    if (list.holes.empty()) continue;
+    std::vector<std::uint32_t>& holes = list.holes;
     std::sort(holes.begin(), holes.end());
+    holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
+    AttributeValue* value = cell_in_place(holder, list.id);
+    auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+    if (cell != nullptr && cell->size() != list.seen.size()) cell = nullptr;  // written through a kept reference
     std::size_t kept = 0, next = 0;
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    for (std::size_t i = 0; i < list.seen.size(); ++i) {
       if (next < holes.size() && holes[next] == i) {
         ++next;
         continue;
       }
-      (*list)[kept++] = (*list)[i];
+      list.seen[kept] = list.seen[i];
+      if (cell != nullptr) (*cell)[kept] = (*cell)[i];
+      ++kept;
     }
-    list->resize(kept);
+    list.seen.resize(kept);
+    if (cell != nullptr) cell->resize(kept);
+    holes.clear();
+    list.by_tag.reset();  // places moved: made again at the next need
   }
-  if (!p.dropped.empty()) {
-    std::sort(p.dropped.begin(), p.dropped.end());
-    std::vector<std::uint64_t>& indexed = const_cast<Object*>(holder)->attributes_.indexed_;
-    indexed.erase(std::remove_if(indexed.begin(), indexed.end(),
-                                 [&](std::uint64_t k) { return std::binary_search(p.dropped.begin(), p.dropped.end(), k); }),
-                  indexed.end());
-  }
-  all.erase(it);
-}
-
-// The holder's entries by tag, listed now when they are not. The holder must not be
-// listed as written (its index entries are those of its cells as they stand, or of its
-// lists as they stood when it is indexed in part).
-static Places& places_of(const Object* holder) {
-  auto [it, made] = places().try_emplace(holder);
-  if (!made) return it->second;
-  std::vector<TagPlace>& by_tag = it->second.by_tag;
-  for (const auto& [id, value] : holder->attributes_) {
-    if (const auto* one = std::get_if<tag_t>(&value)) {
-      if (*one != NULL_TAG) by_tag.push_back({*one, id, kAlone});
-    } else if (const auto* many = std::get_if<std::vector<tag_t>>(&value)) {
-      for (std::size_t i = 0; i < many->size(); ++i)
-        if ((*many)[i] != NULL_TAG) by_tag.push_back({(*many)[i], id, static_cast<std::uint32_t>(i)});
-    }
-  }
-  std::stable_sort(by_tag.begin(), by_tag.end(), tag_before);
-  return it->second;
-}
-
-// Sets the entries of the tag to NULL_TAG: those of list `list` only (and records
-// their places as taken out), or all of them when `list` is 0. Answers whether one
-// was set, and whether another cell still holds the tag.
-static std::pair<bool, bool> clear_entries(const Object* holder, Places& p, tag_t tag, int list) {
-  auto range = std::equal_range(p.by_tag.begin(), p.by_tag.end(), TagPlace{tag, 0, 0}, tag_before);
-  bool cleared = false, held = false;
-  for (auto e = range.first; e != range.second; ++e) {
-    if (e->cell == 0) continue;
-    if (list != 0 && (e->cell != list || e->place == kAlone)) {
-      held = true;
-      continue;
-    }
-    AttributeValue& value = cell_in_place(holder, e->cell);
-    if (e->place == kAlone)
-      std::get<tag_t>(value) = NULL_TAG;
-    else
-      std::get<std::vector<tag_t>>(value)[e->place] = NULL_TAG;
-    if (list != 0) p.holes[list].push_back(e->place);
-    e->cell = 0;
-    cleared = true;
-  }
-  return {cleared, held};
-}
-
-// The holder holds the key no more: it leaves the key's holders at once, and its own
-// list of keys when it settles.
-static void drop_key(const Object* holder, Places& p, std::uint64_t key) {
-  const std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
-  if (!std::binary_search(indexed.begin(), indexed.end(), key)) return;
-  p.dropped.push_back(key);
-  drop_holder(key, const_cast<Object*>(holder));
-}
-
-// Whether the holder's entries are worth keeping by tag: a holder of a few is read
-// whole each time.
-static bool many_entries(const Object* holder) {
-  std::size_t n = 0;
-  for (const auto& cell : holder->attributes_)
-    if (const auto* many = std::get_if<std::vector<tag_t>>(&cell.second)) n += many->size();
-  return n >= 64;
-}
-
-// Indexes the cells of one value of a holder of many list entries listed as written,
-// and the pointer it keeps outside its cells, and no longer lists it: its lists stay
-// indexed as they stood (until the next question, or until it is read whole). A
-// deletion thus reads a long list only when the list holds the object going.
-static void index_single_values(Object* holder) {
-  holder->attributes_.written_at_ = -1;
-  static auto& keys = *new std::vector<std::uint64_t>;  // reused: a deletion allocates nothing
-  keys.clear();
-  single_value_keys(holder, keys);
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  const std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
-  keys.erase(std::remove_if(keys.begin(), keys.end(),
-                            [&](std::uint64_t k) { return std::binary_search(indexed.begin(), indexed.end(), k); }),
-             keys.end());
-  ReferenceIndex& index = reference_index();
-  std::vector<std::uint64_t>& beyond = index.partial[holder];
-  for (std::uint64_t key : beyond)
-    if (!std::binary_search(keys.begin(), keys.end(), key)) drop_holder(key, holder);
-  for (std::uint64_t key : keys) index.holders[key].insert(holder);
-  beyond.assign(keys.begin(), keys.end());
-}
-
-// Indexes the objects listed as written before a deletion: a holder of a few entries
-// whole, one of many its cells of one value only. Each is then no longer listed, so a
-// deletion reads an object once per time it was written, not at every deletion.
-static void index_written_for_deletion() {
-  ReferenceIndex& index = reference_index();
-  for (Object* o : index.written) {
-    if (o == nullptr) continue;
-    if (many_entries(o))
-      index_single_values(o);
-    else
-      reindex(o);
-  }
-  index.written.clear();
-}
-
-// Sets a cell of the holder that names the object to name nothing.
-static void clear_cell(const Object* holder, int id, const Object* object, tag_t tag, bool lists) {
-  AttributeValue& value = cell_in_place(holder, id);
-  if (auto* t = std::get_if<tag_t>(&value)) {
-    if (*t == tag) *t = NULL_TAG;
-  } else if (auto* p = std::get_if<void*>(&value)) {
-    if (*p == static_cast<const void*>(object)) *p = nullptr;
-  } else if (auto* ts = std::get_if<std::vector<tag_t>>(&value)) {
-    if (lists) std::replace(ts->begin(), ts->end(), tag, NULL_TAG);
-  }
+  ix->lists.erase(std::remove_if(ix->lists.begin(), ix->lists.end(), [](const ListSeen& l) { return l.seen.empty(); }),
+                  ix->lists.end());
 }
 
 static std::vector<void (*)(tag_t)>& deletion_listeners() {
@@ -335,19 +367,18 @@ static std::vector<void (*)(tag_t)>& deletion_listeners() {
 // alone or in a tag list, and the pointers objects keep outside their cells, are set
 // to name nothing (a list entry keeps its place): a pointer to a deleted object must
 // not name whatever is made later at its address, and its tag names nothing either
-// way. The holders stay indexed, less the object. A holder of many list entries
-// written since it was last indexed whole has its cells of one value cleared now, and
-// its list entries when it is next indexed whole (its entries naming the deleted
-// object's tag, which no object takes again, name nothing meanwhile).
+// way. The cells written since they were last read are read first (each costs what it
+// holds), then each holder's cells of one value, its short lists whole and its long
+// lists at the places of the tag: the holders stay indexed, less the object.
 void clear_references_to(const Object* object, tag_t tag) {
   for (auto* listener : deletion_listeners()) listener(tag);
   ReferenceIndex& index = reference_index();
   if (index.holders.empty() && index.written.empty()) return;
-  index_written_for_deletion();
-  const std::uint64_t keys[] = {tag_key(tag), pointer_key(object), outside_key(object)};
+  bring_index_up_to_date();
+  const std::uint64_t by_tag = tag_key(tag), by_pointer = pointer_key(object), by_outside = outside_key(object);
   static auto& holders = *new std::vector<Object*>;  // reused: a deletion allocates nothing
   holders.clear();
-  for (std::uint64_t key : keys) {
+  for (std::uint64_t key : {by_tag, by_pointer, by_outside}) {
     auto it = index.holders.find(key);
     if (it != index.holders.end())
       it->second.each([&](Object* h) {
@@ -358,35 +389,48 @@ void clear_references_to(const Object* object, tag_t tag) {
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
   for (Object* holder : holders) {
-    auto part = index.partial.find(holder);
-    const bool few = places().count(holder) == 0 && part == index.partial.end() && !many_entries(holder);
-    for (const auto& cell : static_cast<const Object*>(holder)->attributes_)
-      clear_cell(holder, cell.first, object, tag, few);
-    if (Object** slot = outside_slot(holder))
-      if (*slot == object) *slot = nullptr;
-    if (few) {
-      std::vector<std::uint64_t>& indexed = holder->attributes_.indexed_;
-      for (std::uint64_t key : keys) {
-        auto pos = std::lower_bound(indexed.begin(), indexed.end(), key);
-        if (pos == indexed.end() || *pos != key) continue;
-        indexed.erase(pos);
-        drop_holder(key, holder);
+    Indexed* ix = holder->attributes_.indexed_;
+    if (ix == nullptr) continue;
+    auto& singles = ix->singles;
+    for (auto it = singles.begin(); it != singles.end();) {
+      if (it->second != by_tag && it->second != by_pointer) {
+        ++it;
+        continue;
       }
-      continue;
+      if (AttributeValue* value = cell_in_place(holder, it->first)) {
+        if (auto* t = std::get_if<tag_t>(value); t != nullptr && *t == tag) *t = NULL_TAG;
+        if (auto* p = std::get_if<void*>(value); p != nullptr && *p == static_cast<const void*>(object)) *p = nullptr;
+      }
+      release(it->second, holder);
+      it = singles.erase(it);
     }
-    Places& p = places_of(holder);
-    clear_entries(holder, p, tag, 0);
-    for (std::uint64_t key : keys) drop_key(holder, p, key);
-    if (part != index.partial.end()) {
-      std::vector<std::uint64_t>& beyond = part->second;
-      for (std::uint64_t key : keys) {
-        auto pos = std::find(beyond.begin(), beyond.end(), key);
-        if (pos == beyond.end()) continue;
-        beyond.erase(pos);
-        drop_holder(key, holder);
-      }
+    for (ListSeen& list : ix->lists) clear_in_list(holder, list, tag, false);
+    if (ix->outside == by_outside) {
+      if (Object** slot = outside_slot(holder))
+        if (*slot == object) *slot = nullptr;
+      release(by_outside, holder);
+      ix->outside = 0;
     }
   }
+}
+
+bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t count, const tag_t* values) {
+  Orv::OM::AttributeCells& cells = object->attributes_;
+  Indexed* ix = cells.indexed_;
+  if (ix == nullptr || cells.all_written_ || object->tag_ == NULL_TAG) return false;
+  if (std::find(cells.written_cells_.begin(), cells.written_cells_.end(), id) != cells.written_cells_.end()) return false;
+  settle(object);
+  ListSeen* list = list_seen(*ix, id);
+  if (list == nullptr || first + count > list->seen.size()) return false;
+  AttributeValue* value = cell_in_place(object, id);
+  auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+  if (cell == nullptr || cell->size() != list->seen.size()) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const tag_t t = live_or_null(values[k]);
+    (*cell)[first + k] = t;
+    set_entry(object, *list, first + k, t);
+  }
+  return true;
 }
 
 }  // namespace zjhost::om::detail
@@ -396,10 +440,13 @@ using namespace detail;  // NOLINT
 
 bool tag_list_holds(const Object* holder, int att, tag_t tag) {
   if (tag == NULL_TAG || holder == nullptr) return false;
-  if (holder->attributes_.written_at_ < 0) {  // not written since indexed: its entries by tag serve
-    const Places& p = places_of(holder);
-    auto range = std::equal_range(p.by_tag.begin(), p.by_tag.end(), TagPlace{tag, 0, 0}, tag_before);
-    return std::any_of(range.first, range.second, [&](const TagPlace& e) { return e.cell == att && e.place != kAlone; });
+  Indexed* ix = holder->attributes_.indexed_;
+  if (holder->attributes_.written_at_ < 0) {  // not written since indexed: the list as read serves
+    ListSeen* list = ix == nullptr ? nullptr : list_seen(*ix, att);
+    if (list == nullptr) return false;
+    if (list->seen.size() < kLongList) return std::find(list->seen.begin(), list->seen.end(), tag) != list->seen.end();
+    constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    return places_by_tag(*list).first.find(tag, kNone) != kNone;
   }
   auto cell = holder->attributes_.find(att);
   if (cell == holder->attributes_.end()) return false;
@@ -409,16 +456,13 @@ bool tag_list_holds(const Object* holder, int att, tag_t tag) {
 
 bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
   if (tag == NULL_TAG || holder == nullptr) return false;
-  Orv::OM::AttributeCells& cells = holder->attributes_;
-  if (cells.written_at_ >= 0) {
-    // Indexed now, so that its entries by tag and its index entries agree from here.
-    reference_index().written[static_cast<std::size_t>(cells.written_at_)] = nullptr;
-    reindex(holder);
-  }
-  Places& p = places_of(holder);
-  const auto [taken, held] = clear_entries(holder, p, tag, att);
-  if (taken && !held) drop_key(holder, p, tag_key(tag));
-  return taken;
+  // Read now, so that its lists as read and its cells agree from here.
+  if (holder->attributes_.written_at_ >= 0) reindex(holder);
+  Indexed* ix = holder->attributes_.indexed_;
+  ListSeen* list = ix == nullptr ? nullptr : list_seen(*ix, att);
+  if (list == nullptr || clear_in_list(holder, *list, tag, true) == 0) return false;
+  ix->holes = true;
+  return true;
 }
 
 void settle_cells(const Object* holder) {
@@ -428,7 +472,7 @@ void settle_cells(const Object* holder) {
 void keep_pointer_outside_cells(Object* holder, Object** slot) {
   if (holder == nullptr || slot == nullptr) return;
   reference_index().outside[holder] = slot;
-  holder->attributes_.note_written();
+  list_as_written(holder);
 }
 
 void add_deletion_listener(void (*listener)(tag_t deleted)) {

@@ -1,12 +1,14 @@
 // The object manager's index of referring objects, and what a deletion does to the
 // cells that name the object going (om_references.cpp).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "flat_map.h"
 #include "zjhost/om.h"
 #include "zjhost/types.h"
 
@@ -23,33 +25,45 @@ inline std::uint64_t tag_key(tag_t tag) { return kTagKey | tag; }
 inline std::uint64_t pointer_key(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
 inline std::uint64_t outside_key(const void* pointer) { return kOutsideKey | pointer_key(pointer); }
 
-// The objects holding one key. Most keys have a single holder, kept in place: a
-// large session then allocates no set per key.
+// Cells listed one by one as written before the object is read again whole.
+constexpr std::size_t kWrittenCellsListed = 16;
+// A list of this many entries or more finds the places of a tag from its entries by
+// tag; a shorter one is read through.
+constexpr std::size_t kLongList = 64;
+
+// The objects holding one key, each with the number of its entries holding it. Most
+// keys have a single holder, kept in place: a large session then allocates nothing
+// per key.
 class Holders {
  public:
-  void insert(Object* o) {
+  void add(Object* o) {
     if (many_) {
-      many_->insert(o);
+      ++(*many_)[o];
     } else if (one_ == nullptr || one_ == o) {
       one_ = o;
+      ++one_count_;
     } else {
-      many_ = std::make_unique<std::unordered_set<Object*>>();
-      many_->insert(one_);
-      many_->insert(o);
+      many_ = std::make_unique<std::unordered_map<Object*, std::uint32_t>>();
+      many_->emplace(one_, one_count_);
+      many_->emplace(o, 1);
       one_ = nullptr;
+      one_count_ = 0;
     }
   }
-  void erase(Object* o) {
-    if (many_)
-      many_->erase(o);
-    else if (one_ == o)
+  // One entry of `o` holds the key no more.
+  void remove(Object* o) {
+    if (many_) {
+      auto it = many_->find(o);
+      if (it != many_->end() && --it->second == 0) many_->erase(it);
+    } else if (one_ == o && --one_count_ == 0) {
       one_ = nullptr;
+    }
   }
   bool empty() const { return many_ ? many_->empty() : one_ == nullptr; }
   template <class F>
   void each(F f) const {
     if (many_) {
-      for (Object* o : *many_) f(o);
+      for (const auto& [o, n] : *many_) f(o);
     } else if (one_ != nullptr) {
       f(one_);
     }
@@ -57,36 +71,64 @@ class Holders {
 
  private:
   Object* one_ = nullptr;
-  std::unique_ptr<std::unordered_set<Object*>> many_;
+  std::uint32_t one_count_ = 0;
+  std::unique_ptr<std::unordered_map<Object*, std::uint32_t>> many_;
+};
+
+// A long list's places of each tag: the first in `first`, each next in `next`.
+struct PlacesByTag {
+  zjhost::detail::FlatMap first;
+  std::vector<std::uint32_t> next;
+};
+
+// A tag list cell as the index last read it.
+struct ListSeen {
+  int id = 0;
+  std::vector<tag_t> seen;           // its entries (null where cleared or taken out)
+  std::vector<std::uint32_t> holes;  // places taken out, closed up when the holder settles
+  std::unique_ptr<PlacesByTag> by_tag;  // a long list's, made at first need
+};
+
+// What the index holds of an object's cells: the key of each cell of one value, each
+// tag list as read, and the key of the pointer kept outside the cells.
+struct Indexed {
+  std::vector<std::pair<int, std::uint64_t>> singles;  // by cell id
+  std::vector<ListSeen> lists;                          // by cell id
+  std::uint64_t outside = 0;
+  bool holes = false;  // a list has places taken out
 };
 
 struct ReferenceIndex {
   std::unordered_map<std::uint64_t, Holders> holders;
   std::vector<Object*> written;  // null where a listed object went away
-  // Holders of many list entries whose lists are indexed as they stood before their
-  // last write, and their cells of one value as they stand: the keys of those indexed
-  // beyond the holder's `indexed_` (never one of its keys there).
-  std::unordered_map<Object*, std::vector<std::uint64_t>> partial;
   // The pointer slot an object keeps outside its cells (a complex record's link).
   std::unordered_map<const Object*, Object**> outside;
 };
 
 ReferenceIndex& reference_index();
+// Lists the object as written (its cells written since, and the pointer it keeps
+// outside them, are read again).
+void list_as_written(Object* object);
 // The object leaves the index.
 void unindex(Object* object);
-// Indexes the object's references again.
+// Reads again the cells of the object written since it was indexed.
 void reindex(Object* object);
-// Indexes again the objects listed as written and those indexed in part.
+// Reads again the cells written of every object listed as written.
 void bring_index_up_to_date();
-// Indexes the object as its cells stand now when it is listed as written or indexed
-// in part (its lists then lose the entries naming objects deleted since).
+// Reads the object's cells written now when it is listed as written (its lists then
+// lose the entries naming objects deleted before they were written there).
 void index_as_it_stands(Object* object);
 // Lists an object that keeps a pointer outside its cells as written: it is handed out,
 // and its holder may write the pointer.
 void note_handed_out(Object* object);
-// Closes up the holder's lists that entries left, and forgets its entries by tag.
+// Closes up the holder's lists that entries were taken out of.
 void settle(const Object* holder);
-// Forgets the entries by tag and the pointer kept outside the cells of an object going.
+// Writes `count` entries from `first` into the tag list of cell `id` of the object,
+// within the list as the index read it, and takes them into the index at once (the
+// cell is not listed as written). False (nothing written) when the list is not read
+// as it stands, or the entries reach beyond it.
+bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t count, const tag_t* values);
+// Forgets the pointer kept outside the cells of an object going.
 void forget_places(const Object* holder);
 // Sets the cells (and pointers kept outside cells) of other objects that name the
 // object going to name nothing, and tells the families' deletion listeners.

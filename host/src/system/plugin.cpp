@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "om/family_services.h"
 #include "zjhost/system.h"
 
 namespace {
 
 struct PluginState {
-  Orv::OM::Object* root = nullptr;
+  // Kept with its tag: once the root is deleted it names nothing, not the object made
+  // in its place.
+  zjhost::om::KeptObject<Orv::OM::Object> root;
   std::vector<const void*> quiet_modules;
 };
 
@@ -20,7 +23,7 @@ PluginState& state() {
 // Objects do not outlive a reset, so neither does the part library's root.
 struct RegisterReset {
   RegisterReset() {
-    zjhost::register_reset_hook("plugin", [] { state().root = nullptr; });
+    zjhost::register_reset_hook("plugin", [] { state().root = {}; });
   }
 } register_reset;
 
@@ -34,7 +37,11 @@ void RegisterConversionRoot(Orv::OM::Object* root) {
     zjhost::misuse(zjhost::kStrictBadArgument, "Orv::Part::RegisterConversionRoot given a null object");
     return;
   }
-  state().root = root;
+  if (root->GetTag() == NULL_TAG || zjhost::object_of_tag(root->GetTag()) != root) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "Orv::Part::RegisterConversionRoot given no object of the object manager");
+    return;
+  }
+  state().root = zjhost::om::KeptObject(root);
 }
 
 }  // namespace Orv::Part
@@ -47,7 +54,7 @@ int DisableThreadLibraryCalls(void* module) {
 
 namespace zjhost {
 
-Orv::OM::Object* conversion_root() { return state().root; }
+Orv::OM::Object* conversion_root() { return state().root.live(); }
 
 const std::vector<const void*>& thread_calls_disabled_modules() { return state().quiet_modules; }
 
@@ -72,7 +79,7 @@ std::size_t first_own_slot() {
 }  // namespace
 
 bool call_conversion_service(int own_slot, void* object, unsigned old_tag) {
-  Orv::OM::Object* root = state().root;
+  Orv::OM::Object* root = state().root.live();
   if (root == nullptr || own_slot < 0) return false;
   static const std::size_t first = first_own_slot();
   using Service = void (*)(Orv::OM::Object*, void*, unsigned);

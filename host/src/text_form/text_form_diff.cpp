@@ -1,6 +1,7 @@
 // What changed in a part between two moments of it: entities and objects paired by
 // their host tags, and per entity only the members, values and records that changed.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -207,9 +208,18 @@ class Listing {
 
   // Writes a line; one longer than kLongestLine is broken after a ", " outside a text
   // (or, lacking one, between two characters), its further pieces indented four more.
+  // The line is scanned once: the places where it may be broken are known before the
+  // first piece, so a long line costs as much as its length.
   void put(const std::string& line) {
     const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
     const std::string pad(indent + 4, ' ');
+    // The ", " outside a text, by the place of the comma.
+    std::vector<std::size_t> commas;
+    if (line.size() > kLongestLine) {
+      detail::JsonScan scan;
+      for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (scan.outside(line[i]) && line[i] == ',' && line[i + 1] == ' ') commas.push_back(i);
+    }
     std::size_t start = 0;
     for (bool first = true;; first = false) {
       const std::size_t room = kLongestLine - (first ? 0 : pad.size());
@@ -218,19 +228,18 @@ class Listing {
         out_ << line.substr(start) << '\n';
         return;
       }
-      // The last ", " outside a text within the room; the text state runs from the
-      // start of the line.
+      // The last ", " outside a text within the room.
       std::size_t cut = std::string::npos;
-      detail::JsonScan scan;
-      for (std::size_t i = 0; i + 1 < start + room; ++i)
-        if (scan.outside(line[i]) && line[i] == ',' && line[i + 1] == ' ' && i >= start) cut = i + 1;
+      const auto after = std::lower_bound(commas.begin(), commas.end(), start + room - 1);
+      if (after != commas.begin() && *std::prev(after) >= start) cut = *std::prev(after) + 1;
       std::size_t next = cut + 1;
       if (cut == std::string::npos || cut <= start + room / 4) {
         cut = start + room;
         while (cut > start + 1 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
         next = cut;
       }
-      out_ << line.substr(start, cut - start) << '\n';
+      out_.write(line.data() + start, static_cast<std::streamsize>(cut - start));
+      out_ << '\n';
       start = next;
     }
   }

@@ -219,7 +219,9 @@ class Builder {
  public:
   using string_t = json::string_t;
 
-  Builder(json& root, std::size_t deepest) : root_(root), deepest_(deepest) {}
+  // With `refuse_twice`, a member named twice in one object stops the parse (twice()).
+  Builder(json& root, std::size_t deepest, bool refuse_twice = false)
+      : root_(root), deepest_(deepest), refuse_twice_(refuse_twice) {}
 
   bool null() { return put(nullptr); }
   bool boolean(bool value) { return put(value); }
@@ -230,22 +232,31 @@ class Builder {
   bool binary(json::binary_t& value) { return put(json::binary(std::move(value))); }
   bool start_object(std::size_t) { return open(json::object()); }
   bool start_array(std::size_t) { return open(json::array()); }
-  // A member named twice keeps its first place and takes the value given last. An
-  // object's members are found by name through an index of their places once it holds
-  // more than a few, so that an object of many members reads in time linear in them.
+  // A member named twice has no one meaning: refused, or else it keeps its first place
+  // and takes the value given last. An object's members are found by name through an
+  // index of their places once it holds more than a few, so that an object of many
+  // members reads in time linear in them.
   bool key(string_t& name) {
     Open& holder = open_.back();
     json::object_t& members = holder.value->get_ref<json::object_t&>();
+    bool added = true;
     if (members.size() < kIndexFrom) {
-      slot_ = &members[name];
-      return true;
+      added = members.find(name) == members.end();
+      if (added || !refuse_twice_) slot_ = &members[name];
+    } else {
+      json::object_t::Container& in_order = members;
+      if (holder.places.empty())
+        for (std::size_t i = 0; i < in_order.size(); ++i) holder.places.emplace(in_order[i].first, i);
+      const auto at = holder.places.emplace(name, in_order.size());
+      added = at.second;
+      if (added) in_order.emplace_back(name, nullptr);
+      slot_ = &in_order[at.first->second].second;
     }
-    json::object_t::Container& in_order = members;
-    if (holder.places.empty())
-      for (std::size_t i = 0; i < in_order.size(); ++i) holder.places.emplace(in_order[i].first, i);
-    const auto [at, added] = holder.places.emplace(name, in_order.size());
-    if (added) in_order.emplace_back(std::move(name), nullptr);
-    slot_ = &in_order[at->second].second;
+    if (!added && refuse_twice_) {
+      twice_ = holder.where + ": member \"" + printable(name) + "\" given twice";
+      return false;
+    }
+    last_key_ = std::move(name);
     return true;
   }
   bool end_object() { return close(); }
@@ -260,9 +271,12 @@ class Builder {
     int id;
     std::string what;
   };
-  // The parser's fault; none when the text nests too deep or is valid.
+  // The parser's fault; none when the text nests too deep, names a member twice or is valid.
   const std::optional<Fault>& fault() const { return fault_; }
   bool too_deep() const { return too_deep_; }
+  // Where a member was named twice and which ("entity 3: member \"type\" given twice"),
+  // or empty.
+  const std::string& twice() const { return twice_; }
 
  private:
   json* place(json&& value) {
@@ -287,8 +301,20 @@ class Builder {
       too_deep_ = true;
       return false;
     }
+    // Where it lies, as the reader's errors name it: "part", a member of the part by
+    // its name ("annotation_settings"), an entity or object of the part by its place
+    // from 1 ("entity 3"), and what lies within one of those by that one.
+    std::string where = "part";
+    if (!open_.empty()) {
+      const Open& holder = open_.back();
+      where = holder.where;
+      if (holder.value->is_object() && where == "part")
+        where = last_key_;
+      else if (holder.value->is_array() && (where == "entities" || where == "objects"))
+        where = (where == "entities" ? "entity " : "object ") + std::to_string(holder.value->size() + 1);
+    }
     json* opened = place(std::move(value));
-    open_.push_back(Open{opened, {}});
+    open_.push_back(Open{opened, {}, std::move(where)});
     return true;
   }
   bool close() {
@@ -301,13 +327,17 @@ class Builder {
   struct Open {
     json* value;
     std::unordered_map<std::string, std::size_t> places;  // an object's members by name, once it is large
+    std::string where;
   };
 
   json& root_;
   const std::size_t deepest_;
+  const bool refuse_twice_;
   std::vector<Open> open_;  // the lists and objects open, the outermost first
   json* slot_ = nullptr;     // the value of the member named last
   bool too_deep_ = false;
+  std::string last_key_;  // the member named last
+  std::string twice_;
   std::optional<Fault> fault_;
 };
 
@@ -318,20 +348,29 @@ std::string not_valid(const std::string& text, const Builder::Fault& fault) {
 }
 
 // The JSON of the text, refused when it nests deeper than kDeepest (checked while it is
-// parsed, so that no value deeper is ever made) or is no valid JSON.
+// parsed, so that no value deeper is ever made), names a member twice in one object or
+// is no valid JSON.
 json parse(const std::string& text) {
   json doc;
-  Builder builder(doc, kDeepest);
+  Builder builder(doc, kDeepest, true);
   if (json::sax_parse(text, &builder)) return doc;
+  if (!builder.twice().empty()) throw Error(builder.twice());
   if (builder.too_deep())
     fail("part", "nested deeper than " + std::to_string(kDeepest) + " levels at " +
                      position(text, deeper_than(text, kDeepest)));
   throw Error(not_valid(text, *builder.fault()));
 }
 
+// The text without the UTF-8 byte-order mark an editor may write before it (the
+// places of its faults are then those the editor shows).
+std::string without_mark(const std::string& text) {
+  return text.rfind("\xef\xbb\xbf", 0) == 0 ? text.substr(3) : text;
+}
+
 }  // namespace
 
-std::string json_fault(const std::string& text) {
+std::string json_fault(const std::string& marked) {
+  const std::string text = without_mark(marked);
   json doc;
   Builder builder(doc, SIZE_MAX);
   return json::sax_parse(text, &builder) ? std::string() : not_valid(text, *builder.fault());
@@ -1312,7 +1351,7 @@ class Reader {
 tag_t read(const std::string& text) {
   Reader reader;
   try {
-    return reader.run(text);
+    return reader.run(without_mark(text));
   } catch (const Error&) {
     reader.discard();
     throw;

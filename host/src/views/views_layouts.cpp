@@ -119,14 +119,14 @@ Orv::LAYOUT_view_cache* LAYOUT__create_view_cache(tag_t layout, tag_t view) {
   Orv::LAYOUT_cache* cache = LAYOUT_ask_cache(layout);
   if (cache == nullptr) cache = LAYOUT_create_cache(layout);
   auto* vc = make<Orv::LAYOUT_view_cache>(kViewCacheClass);
-  cache->views[view] = vc;
+  cache->views[view] = vc->GetTag();
   zjhost::views::layout(layout).cache[view] = zjhost::views::LayoutCacheEntry{};
   return vc;
 }
 Orv::OM::Object* OM_lookup_in_set(Orv::LAYOUT_cache* cache, tag_t key) {
   if (zjhost::enter("OM_lookup_in_set", key) || cache == nullptr) return nullptr;
   auto it = cache->views.find(key);
-  return it == cache->views.end() ? nullptr : it->second;
+  return it == cache->views.end() ? nullptr : zjhost::object_of_tag(it->second);
 }
 void LAYOUT_ask_num_cached_views(tag_t layout, int* count, tag_t** views) {
   *count = 0;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "app_modules/fem_legacy.h"
+#include "support/support.h"
 #include "zjhost/fem.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -44,7 +45,8 @@ void es3170(const int* first, const int* old_integer, const int* cells, const in
     ERROR_internal("varnel/no/ind/es3170", 108, "Invalid GFEM load subtype: %u", static_cast<unsigned>(*subtype));
     return;
   }
-  Orv::OM::Object* object = OM_create_object(cls);
+  Orv::OM::Object* object =
+      varnel::storage_or_raise(OM_create_object(cls), "varnel/no/ind/es3170", __LINE__, "a load");
   tag_t load = RM_init_entity(object, varnel::fem::current_part());
   RM_display_data_t display{};
   RM_set_display_data(load, &display);

@@ -1,6 +1,7 @@
 // GFEM local coordinate system factory: a new local coordinate system of a subtype
 // with its frame and identifier number.
 #include "app_modules/fem_legacy.h"
+#include "support/support.h"
 #include "zjhost/fem.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -29,7 +30,8 @@ void es8000(const int* subtype, const double* origin, const double* x_direction,
     ERROR_internal("varnel/no/ind/es8000", 94, "Invalid gfem local csys subtype: %u", static_cast<unsigned>(*subtype));
     return;
   }
-  Orv::OM::Object* object = OM_create_object(cls);
+  Orv::OM::Object* object =
+      varnel::storage_or_raise(OM_create_object(cls), "varnel/no/ind/es8000", __LINE__, "a local coordinate system");
   tag_t csys = RM_init_entity(object, varnel::fem::current_part());
   RM_display_data_t display{};
   RM_set_display_data(csys, &display);

@@ -15,6 +15,7 @@
 //   enabled code, the vector, real and integer counts, then k, f and g of the
 //   component flags.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -419,7 +420,8 @@ void QBX_load_application(const int* p, int* available, int* application) {
     return;
   }
   const int option = 200, mode = 1;
-  *available = attributes[1] == static_cast<int>(fe012(&option, &mode)) + 1 ? 1 : -1;
+  // Compared as reals: an option beyond the ints (or no number) matches no attribute.
+  *available = static_cast<double>(attributes[1]) == std::trunc(fe012(&option, &mode)) + 1.0 ? 1 : -1;
   *application = application_of(ints[0]);
 }
 

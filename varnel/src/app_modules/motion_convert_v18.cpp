@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_modules/motion_records.h"
+#include "support/support.h"
 #include "varnel/app_modules.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
@@ -13,6 +14,8 @@
 #include "zjhost/smart_objects.h"
 
 namespace {
+
+constexpr const char* kMotionV18File = "varnel/no/ind/motion_convert_v18";
 
 using namespace varnel::motion;
 
@@ -176,6 +179,7 @@ void origin_of(tag_t entity, double origin[3]) {
 
 KMC_link_init_vel* new_velocity() {
   auto* v = dynamic_cast<KMC_link_init_vel*>(OM_create_object(KMC_link_init_velClassId));
+  if (v == nullptr) varnel::no_storage(kMotionV18File, __LINE__, "an initial link velocity");
   return v;
 }
 
@@ -254,7 +258,7 @@ void convert_tolerances(tag_t part) {
 // A new motion curve on the curve tag.
 KMC_motion_curve* new_motion_curve(tag_t curve) {
   auto* c = dynamic_cast<KMC_motion_curve*>(OM_create_object(KMC_motion_curveClassId));
-  if (c == nullptr) return nullptr;
+  if (c == nullptr) varnel::no_storage(kMotionV18File, __LINE__, "a motion curve");
   c->SetCurve(curve);
   c->SetFlag(1);
   return c;

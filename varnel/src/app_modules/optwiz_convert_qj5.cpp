@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr const char* kSourceFile = "varnel/no/ind/optwiz_convert_qj5";
 constexpr const char* kRoot = "Root:";
 constexpr const char* kObjectiveClass = "zj_objective";
 constexpr const char* kDesignVariableClass = "zj_design_variable";
@@ -213,7 +214,7 @@ bool init_knowledge(tag_t part) {
   KBL_init_part(0, part, &status);
   if (status <= 0) return true;
   const char* text = ERROR_decode(status);
-  if (MACH__checking_level >= 1) ERROR_raise(__FILE__, __LINE__, status, "%s", text != nullptr ? text : "");
+  if (MACH__checking_level >= 1) ERROR_raise(kSourceFile, __LINE__, status, "%s", text != nullptr ? text : "");
   ERROR_lprintf("OPTWIZ_convert_qj5: %s\n",
                 "Failed to initialize KBL, so we are unable to convert preQJ5 Optimization Wizard data.");
   if (text != nullptr)
@@ -226,7 +227,7 @@ bool init_knowledge(tag_t part) {
 }  // namespace
 
 void OPTWIZ_convert_qj5(tag_t part) {
-  if (MACH__checking_level > 0) OM_check_tag_class(__FILE__, __LINE__, part, Orv::PART_partClassId);
+  if (MACH__checking_level > 0) OM_check_tag_class(kSourceFile, __LINE__, part, Orv::PART_partClassId);
   if (!KLINK_does_rules_exist_in_part(part)) return;
   if (!init_knowledge(part)) return;
 

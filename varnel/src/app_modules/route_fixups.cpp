@@ -310,10 +310,12 @@ void ROUTE_convert_fixed_length_scalars(tag_t rm_part) {
     OM_ask_referencing_top_objects(TAG_ask_pointer_of_tag(scalar), Orv::BCURVE_fixed_length_parmsClassId,
                                    users.count_out(), users.out());
     if (users.count() <= 1) continue;
+    // A length with no text keeps its shared scalar rather than becoming 0.
     HostArray<char> text(EXP_format_value(SCALAR_ask_double(scalar)));
+    if (text.get() == nullptr) continue;
     tag_t expression = NULL_TAG;
     tag_t part = PART_ask_part_of_object(curve);
-    if (EXP_create_system_exp_tag(part, text.get() == nullptr ? "0" : text.get(), &expression) != 0) continue;
+    if (EXP_create_system_exp_tag(part, text.get(), &expression) != 0) continue;
     fl->SetLengthScalar(SCALAR_create_exp(curve, 1, expression, 1));
   }
 }

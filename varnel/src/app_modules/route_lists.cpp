@@ -73,7 +73,8 @@ void insert_by_columns(tag_t record, int col1, int col2, Orv::OM::StringObjectMa
 }
 
 Orv::OM::StringObjectMap* new_component_table(Orv::RLIST* l, const Orv::OM::AttributeId& att) {
-  auto* table = static_cast<Orv::OM::StringObjectMap*>(OM_create_object(OM_string_object_map_cClassId));
+  auto* table = static_cast<Orv::OM::StringObjectMap*>(
+      varnel::storage_or_raise(OM_create_object(OM_string_object_map_cClassId), kRouteFile, __LINE__, "a lookup table"));
   OM_init_tagged_object(table, l);
   OM_set_pointer(l, att, table);
   return table;
@@ -83,7 +84,8 @@ void route_build_rlist_hash_tables(tag_t list) {
   if (subtype_of(list) != kConvertedSubtype) return;
   Orv::RLIST* l = list_object(list);
   if (OM_ask_pointer(l, ATT_field_table__RLIST9229) != nullptr) return;
-  auto* fields = static_cast<Orv::OM::IntMap*>(OM_create_object(OM_int_map_cClassId));
+  auto* fields = static_cast<Orv::OM::IntMap*>(
+      varnel::storage_or_raise(OM_create_object(OM_int_map_cClassId), kRouteFile, __LINE__, "a field table"));
   OM_init_tagged_object(fields, l);
   OM_set_pointer(l, ATT_field_table__RLIST9229, fields);
 
@@ -133,8 +135,8 @@ bool holds_text(tag_t record, int column) { return read_field(record, column).v.
 void append_field(tag_t list, tag_t record, int* appended, Field& f, bool to_text) {
   TBL_field_s& v = f.v;
   if (to_text && v.type == kDouble) {
-    HostArray<char> text(SM_sprintf("%f", v.d));
-    TBL_append_string(record, text.get() == nullptr ? "" : text.get());
+    HostArray<char> text(varnel::storage_or_raise(SM_sprintf("%f", v.d), kRouteFile, __LINE__, "a field text"));
+    TBL_append_string(record, text.get());
     ++*appended;
     return;
   }

@@ -107,7 +107,7 @@ Orv::ROUTE_pos_parms* take_parms(Object* o, tag_t t, ClassId cls, int method) {
     OM_delete_object(existing);
   }
   Object* made = OM_create_object(cls);
-  if (made == nullptr) ERROR_raise_internal(kRouteFile, __LINE__, "no storage for the parameters of object %u", t);
+  if (made == nullptr) varnel::no_storage(kRouteFile, __LINE__, "the parameters of object %u", t);
   OM_set_tag(o, Orv::ROUTE_position::parmsAttId, made->GetTag());
   OM_set_int(made, Orv::ROUTE_pos_parms::derive_methodAttId, method);
   return static_cast<Orv::ROUTE_pos_parms*>(made);

@@ -493,7 +493,7 @@ void ROUTE_convert_segment(tag_t segment) {
                                           : Orv::Routing::LineSegmentParmsClassId;
   auto* parms = static_cast<SegmentParms*>(OM_create_object(cls));
   if (parms == nullptr)
-    ERROR_raise_internal(kRouteFile, __LINE__, "no storage for the parameters of segment %u", segment);
+    varnel::no_storage(kRouteFile, __LINE__, "the parameters of segment %u", segment);
   OM_set_tags(parms, SegmentParms::m_endRCPsAttId, 0, 2, ends);
   parms->SetStartPoint(p0);
   parms->SetEndPoint(p1);

@@ -47,7 +47,7 @@ void cam_read_dialog_custom_data(tag_t entity, void* pool, int* count, CAM_item_
   auto* list = static_cast<CAM_item_id_s*>(CMEM_private_alloc_in_pool(pool, n, sizeof(CAM_item_id_s)));
   auto* codes = static_cast<int*>(CMEM_private_alloc_in_pool(pool, n, sizeof(int)));
   // A list that cannot be read is no empty list: written back as one, it would be lost.
-  if (list == nullptr || codes == nullptr) ERROR_raise_internal(kSource, __LINE__, "no storage for %d dialog items", n);
+  if (list == nullptr || codes == nullptr) no_storage(kSource, __LINE__, "%d dialog items", n);
   int first = 1;
   rm402(&entity, &codes_code, &first, &n, codes);
 
@@ -90,7 +90,7 @@ void cam_write_dialog_custom_data(tag_t entity, int count, const CAM_item_id_s* 
   }
   // The storage is taken before the old list goes, so that a failure leaves it whole.
   auto* codes = static_cast<int*>(CMEM_private_alloc_persistent(count, sizeof(int)));
-  if (codes == nullptr) ERROR_raise_internal(kSource, __LINE__, "no storage for %d dialog item codes", count);
+  if (codes == nullptr) no_storage(kSource, __LINE__, "%d dialog item codes", count);
   try {
     rm221(&entity, &codes_code);
     rm221(&entity, &texts_code);

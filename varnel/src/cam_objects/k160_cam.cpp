@@ -292,7 +292,7 @@ Orv::OPR* K160_cam_create_opr(int type_code, bool with_data) {
   }
   tag_t part = CONTEXT_ask_work_part();
   auto* operation = dynamic_cast<Orv::OPR*>(OM_create_object(*cls->operation));
-  if (operation == nullptr) return nullptr;
+  if (operation == nullptr) no_storage(kSource, __LINE__, "an operation");
   RM_init_entity_with_subtype(operation, part, cls->subtype);
   if (with_data) {
     if (Orv::OPR_data* data = K160_cam_create_opr_data(type_code)) {
@@ -653,7 +653,8 @@ void K160_cam_convert() {
   } guard{CMEM_private_create_pool("Tool conversion pool", 8)};
   void* pool = guard.pool;
   std::unordered_set<tag_t> old_tools;  // the list's tools, for the membership test
-  RING_list_s* list = RING_create_in_pool_private(0, pool);
+  RING_list_s* list =
+      varnel::storage_or_raise(RING_create_in_pool_private(0, pool), kSource, __LINE__, "the list of old tools");
   CamStepFrame frame(FrameOrder::MappingThenUpdate);
   frame.adopt_pool(pool);
   guard.pool = nullptr;
@@ -663,9 +664,9 @@ void K160_cam_convert() {
   RING_node_s* last = nullptr;
   for (cam_cycle_live_entities(part, kTypeTool, &tool); tool != NULL_TAG; cam_cycle_live_entities(part, kTypeTool, &tool)) {
     old_tools.insert(tool);
-    if (list != nullptr)
-      if (RING_node_s* node = RING_insert_after(list, last, reinterpret_cast<void*>(static_cast<std::uintptr_t>(tool))))
-        last = node;
+    last = varnel::storage_or_raise(
+        RING_insert_after(list, last, reinterpret_cast<void*>(static_cast<std::uintptr_t>(tool))), kSource, __LINE__,
+        "the list of old tools");
   }
 
   // 3. Nothing to convert.

@@ -123,7 +123,8 @@ void convert_display(Orv::PARAM* data, const ClassIndexes& indexes, tag_t old) {
   const int word = ints[0];
   auto make = [&](Orv::OM::ClassId cls, int index) -> Orv::CPARAM_display* {
     if (!indexes.has(index)) return nullptr;
-    auto* d = dynamic_cast<Orv::CPARAM_display*>(OM_create_object(cls));
+    auto* d = dynamic_cast<Orv::CPARAM_display*>(
+        varnel::storage_or_raise(OM_create_object(cls), kSource, __LINE__, "a display parameter"));
     if (d != nullptr) data->SetObject(index, d);
     return d;
   };
@@ -161,7 +162,8 @@ void convert_items(tag_t data, tag_t old) {
   HostArray<CAM_item_id_s> items;
   OPER_read_dialog_custom_data(old, items.count_out(), items.out());
   const int n = items.count();
-  if (n <= 0 || items.get() == nullptr) return;
+  if (n <= 0) return;
+  if (items.get() == nullptr) no_storage(kSource, __LINE__, "%d dialog items", n);
   const CAM_item_id_s* a = items.get();
   std::vector<CAM_item_id_s> out;
   out.reserve(static_cast<std::size_t>(n) + 2);
@@ -415,7 +417,8 @@ void K160_cam_convert_opr(Orv::OPR* opr, unsigned old_operation) {
   int error = 0;
   et0146(&old, matrix, &error);
   if (error == 0) {
-    Orv::OM::Object* m = OM_create_object(Orv::OPR_matrixClassId);
+    Orv::OM::Object* m =
+        varnel::storage_or_raise(OM_create_object(Orv::OPR_matrixClassId), kSource, __LINE__, "an operation matrix");
     if (m != nullptr) OM_set_reals(m, Orv::OPR_matrix::elementsAttId, 0, 16, matrix);
     OM_set_pointer(opr, Orv::OPR::transformationAttId, m);
   } else {

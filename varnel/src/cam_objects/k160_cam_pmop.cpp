@@ -21,6 +21,8 @@
 
 namespace varnel::cam {
 
+constexpr const char* kSource = "varnel/no/ind/k160_cam_pmop";
+
 // ---------------------------------------------------------------------------
 // Old block descriptors
 // ---------------------------------------------------------------------------
@@ -172,7 +174,8 @@ void K160_cam_convert_pmop_items(Orv::PARAM* data) {
   HostArray<CAM_item_id_s> items;
   OPER_read_dialog_custom_data(self, items.count_out(), items.out());
   const int n = items.count();
-  if (n <= 0 || items.get() == nullptr) return;
+  if (n <= 0) return;
+  if (items.get() == nullptr) no_storage(kSource, __LINE__, "%d dialog items", n);
   CAM_item_id_s* a = items.get();
   const bool planar = Orv::OM::IsSubClass(data->GetClassId(), Orv::PMOP_pm_dataClassId);
   const bool contour = Orv::OM::IsSubClass(data->GetClassId(), Orv::PMOP_cv_dataClassId);

@@ -68,7 +68,8 @@ void K160_cam_convert_ptpop_items(Orv::PARAM* data) {
   HostArray<CAM_item_id_s> items;
   OPER_read_dialog_custom_data(self, items.count_out(), items.out());
   const int n = items.count();
-  if (n <= 0 || items.get() == nullptr) return;
+  if (n <= 0) return;
+  if (items.get() == nullptr) no_storage(kSource, __LINE__, "%d dialog items", n);
   const CAM_item_id_s* a = items.get();
   bool has[3] = {false, false, false};  // 2, 4, 5
   for (int i = 0; i < n; ++i) {

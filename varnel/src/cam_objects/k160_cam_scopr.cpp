@@ -296,7 +296,8 @@ void K160_cam_convert_scopr_items(Orv::PARAM* data) {
   HostArray<CAM_item_id_s> items;
   OPER_read_dialog_custom_data(self, items.count_out(), items.out());
   const int n = items.count();
-  if (n <= 0 || items.get() == nullptr) return;
+  if (n <= 0) return;
+  if (items.get() == nullptr) no_storage(kSource, __LINE__, "%d dialog items", n);
   const CAM_item_id_s* a = items.get();
   std::vector<CAM_item_id_s> out;
   out.reserve(static_cast<std::size_t>(n) + 16);

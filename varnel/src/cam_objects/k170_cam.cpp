@@ -226,9 +226,10 @@ void clean_event_heads(tag_t part) {
   for (ES_cycle_entities_by_type(part, kTypeEvents, &cursor); cursor != NULL_TAG;
        ES_cycle_entities_by_type(part, kTypeEvents, &cursor))
     ++count;
-  if (count == 0 || pool.get() == nullptr) return;
-  auto* heads = static_cast<tag_t*>(CMEM_private_alloc_in_pool(pool.get(), count, sizeof(tag_t)));
-  if (heads == nullptr) return;
+  if (count == 0) return;
+  void* in = varnel::storage_or_raise(pool.get(), kSource, __LINE__, "the pool of the post set clean up");
+  auto* heads = varnel::storage_or_raise(static_cast<tag_t*>(CMEM_private_alloc_in_pool(in, count, sizeof(tag_t))),
+                                         kSource, __LINE__, "the event lists of the part");
   int n = 0;
   for (ES_cycle_entities_by_type(part, kTypeEvents, &cursor); cursor != NULL_TAG && n < count;
        ES_cycle_entities_by_type(part, kTypeEvents, &cursor)) {

@@ -591,8 +591,9 @@ void K190_cam_fix_teachmode_subop(Orv::PARAM* operation, Orv::PARAM* subop, cons
       list = TTMOPR_profile__get_prev_geom_list(subop, 0, subop->AskInt(3250), pool.get());
       break;
     case 2:
-      list = RING_create_in_pool_private(0, pool.get());
-      if (list != nullptr) TTMOPR_profile__read_bnd_geometry(subop, list);
+      list = varnel::storage_or_raise(RING_create_in_pool_private(0, pool.get()), kSource, __LINE__,
+                                      "the boundary geometry of a teach-mode profile");
+      TTMOPR_profile__read_bnd_geometry(subop, list);
       break;
     default:
       return;

@@ -20,6 +20,7 @@
 namespace varnel::cam {
 namespace {
 
+constexpr char kSource[] = "varnel/no/ind/kqj2_cam";
 constexpr const char* kGeneratedOn = "GENERATED ON";
 constexpr const char* kEarlyQj2Builds[] = {"Velkor QJ 2.0.0", "Velkor QJ 2.0.1", "Velkor QJ 2.0.2",
                                            "Velkor QJ 2.0.3"};
@@ -276,9 +277,9 @@ void KQJ2_cam_convert_fbm_geometry(tag_t part) {
          m = geometry->AskNextMember(m))
       members.push_back(m);
     if (members.empty()) continue;
-    HostArray<Orv::OM::Object*> stored(
-        static_cast<Orv::OM::Object**>(SM_alloc(members.size() * sizeof(Orv::OM::Object*))));
-    if (stored.get() == nullptr) continue;
+    HostArray<Orv::OM::Object*> stored(storage_or_raise(
+        static_cast<Orv::OM::Object**>(SM_alloc(members.size() * sizeof(Orv::OM::Object*))), kSource, __LINE__,
+        "the members of a feature geometry"));
     std::copy(members.begin(), members.end(), stored.get());
     geometry->SetMembers(0, static_cast<int>(members.size()), stored.get());
   }

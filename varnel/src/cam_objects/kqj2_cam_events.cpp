@@ -16,6 +16,7 @@
 namespace varnel::cam {
 namespace {
 
+constexpr char kSource[] = "varnel/no/ind/kqj2_cam";
 using Orv::PARAM;
 using Orv::PATH_event;
 using Orv::PATH_ud_entity;
@@ -82,8 +83,8 @@ bool is_tool_change(const std::string& name) { return name == "mill_tool_change"
 bool toggled_off(const PATH_ude_param& p) { return p.toggle == 0; }
 
 std::string upper(const std::string& text) {
-  HostArray<char> copy(STR_copy_uc(text.c_str()));
-  return copy.get() != nullptr ? std::string(copy.get()) : std::string();
+  HostArray<char> copy(storage_or_raise(STR_copy_uc(text.c_str()), kSource, __LINE__, "an event name"));
+  return std::string(copy.get());
 }
 
 // The event list a tag parameter of the operation names (null when none).

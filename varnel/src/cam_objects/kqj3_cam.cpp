@@ -22,6 +22,7 @@
 namespace varnel::cam {
 namespace {
 
+constexpr char kSource[] = "varnel/no/ind/kqj3_cam";
 using Orv::PARAM;
 using Object = Orv::OM::Object;
 constexpr int kOwn = Orv::PARAM_STATE_OWN;
@@ -343,9 +344,10 @@ void KQJ3_cam_convert_regions(PARAM* op) {
                      : nullptr;
   const int count = OM_ask_array_length(op, Orv::PMOP::region_listAttId);
   if (count < 1) return;
-  HostArray<Object*> regions(static_cast<Object**>(SM_alloc(static_cast<std::size_t>(count) * sizeof(Object*))),
-                             count);
-  if (regions.get() == nullptr) return;
+  HostArray<Object*> regions(
+      storage_or_raise(static_cast<Object**>(SM_alloc(static_cast<std::size_t>(count) * sizeof(Object*))), kSource,
+                       __LINE__, "the regions of an operation"),
+      count);
   OM_ask_pointers(op, Orv::PMOP::region_listAttId, 0, count, regions.get());
   for (int i = 0; i < count; ++i)
     if (regions[i] != nullptr) convert_region(op, regions[i]);

@@ -21,6 +21,7 @@ namespace varnel::cam {
 
 namespace {
 
+constexpr char kSource[] = "varnel/no/ind/kqj4_cam";
 using Orv::PARAM;
 using Orv::OM::Object;
 constexpr int kTypeEventMap = 103;
@@ -288,8 +289,8 @@ void KQJ4_cam_convert_ttmopr_machine_data(PARAM* op) {
   if (op == nullptr) return;
   KqjPool pool("QJ3->QJ4 TTMOPR Part Conversion");
   PoolOfOperation in_use(op, pool.get());
-  RING_list_s* ring = RING_create_in_pool_private(0, pool.get());
-  if (ring == nullptr) return;
+  RING_list_s* ring = storage_or_raise(RING_create_in_pool_private(0, pool.get()), kSource, __LINE__,
+                                       "the boundary geometry of a profile");
   HostArray<PARAM*> subops;
   TTMOPR__retrieve_subops(op, subops.out(), subops.count_out());
   bool earlier = false;  // a stock or a feed rate on the boundary of an earlier profile

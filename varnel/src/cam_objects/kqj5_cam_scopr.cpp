@@ -95,11 +95,15 @@ bool env_right_hand_rule() {
   return kEnvSwingAngleRightHandRule.defined() && !kEnvSwingAngleRightHandRule.equals("0");
 }
 
+// |r0| in degrees modulo 180, mirrored when the whole number of half turns is odd. The
+// parity is taken on the real count, which no integer need hold (a count of 2^53 or more
+// is even, as every such real is); an angle that is no finite number has no remainder
+// and stays not a number.
 double reduced_angle(double r0) {
   const double degrees = std::fabs(r0) * kDegrees;
   const double a = std::fmod(degrees, 180.0);
-  const auto turns = static_cast<long long>(std::floor(degrees / 180.0));
-  return turns % 2 != 0 ? 180.0 - a : a;
+  const double turns = std::floor(degrees / 180.0);
+  return std::fmod(turns, 2.0) != 0.0 ? 180.0 - a : a;
 }
 
 void type_of(PARAM* m, int type) { m->SetInt(6100, type); }
@@ -372,7 +376,7 @@ void convert_feed(Scopr& c, int index, const Kqj5MoveRecord& r) {
   if (feed == nullptr) {
     CAM_add_attr(op->ask_tag(), 2101);
     auto* created = dynamic_cast<PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
-    if (created == nullptr) return;
+    if (created == nullptr) varnel::no_storage("varnel/no/ind/kqj5_cam", __LINE__, "a feed value");
     CPARAM_feed_value_set(created, value, unit);
     op->SetObject(index, created);
     return;
@@ -383,7 +387,7 @@ void convert_feed(Scopr& c, int index, const Kqj5MoveRecord& r) {
   if (!(value > kZero && (old == 0.0 || old > value))) return;
   if (op->AskState(index) == Orv::PARAM_STATE_SUPPLIED) {
     auto* created = dynamic_cast<PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
-    if (created == nullptr) return;
+    if (created == nullptr) varnel::no_storage("varnel/no/ind/kqj5_cam", __LINE__, "a feed value");
     CPARAM_feed_value_set(created, value, unit);
     op->SetObject(index, created);
   } else {
@@ -439,11 +443,12 @@ void approach_rule(Scopr& c, PARAM* m, const Kqj5MoveRecord& r, bool* flag, int*
       }
       break;
     case 20:
+      // Another sub-method along a vector has no direct move: the defaults stay.
       if (i3 == 20 && !null_vector) {
         type_of(m, 110);
         vector_of(c, m, v, false);
         kqj5_length(m, 6101, r.r[3], kAbsolute);
-      } else {
+      } else if (i3 == 10 || i3 == 15 || null_vector) {
         type_of(m, 111);
         kqj5_length_twice(m, 6102, r.r[3], kAbsolute);
       }
@@ -654,9 +659,8 @@ void KQJ5_cam_convert_scopr_ncm(PARAM* op, tag_t data) {
   }
   kqj5_set_scopr_engage_defaults(engage_of(s0));
   if (records >= 2 || c.old == NULL_TAG || kqj5_element_count(c.old) < 19) {
+    // The move flag is the old moves' and there are none: set 0 leaves it unwritten.
     KQJ5_cam_set_scopr_defaults(s0);
-    s0->SetLogical(5550, true);
-    s0->SetLogical(5550, false);
     KQJ5_cam_link_scopr_ncm(op);
     return;
   }

@@ -143,8 +143,9 @@ class ChainBuilder {
     const int count = old_->ring->count;
     // The curves of one chain: at most every old item and a link line.
     capacity_ = count + 1;
-    chain_ = static_cast<ChainCurve*>(CMEM_private_alloc_in_pool(pool.get(), capacity_, sizeof(ChainCurve)));
-    if (chain_ == nullptr) return;
+    chain_ = varnel::storage_or_raise(
+        static_cast<ChainCurve*>(CMEM_private_alloc_in_pool(pool.get(), capacity_, sizeof(ChainCurve))), kFile,
+        __LINE__, "the curves of a drive chain");
     RING_node_s* node = old_->ring->head;
     int guard = 0;
     while (node != nullptr && guard++ <= count) node = build_chain(node);

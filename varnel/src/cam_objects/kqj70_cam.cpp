@@ -279,8 +279,9 @@ void convert2DIpw(CARR_array_t operations) {
   KqjPool pool("QJ7 2DIpw conversion.");
   try {
     // The in-process lengths as the operations had them before the walk.
-    auto* lengths = static_cast<double*>(CMEM_private_alloc_in_pool(pool.get(), count, sizeof(double)));
-    if (lengths == nullptr) return;
+    auto* lengths = varnel::storage_or_raise(
+        static_cast<double*>(CMEM_private_alloc_in_pool(pool.get(), count, sizeof(double))), kSource, __LINE__,
+        "the lengths of the operations");
     for (int i = 0; i < count; ++i) {
       const Orv::PARAM* op = operation_at(operations, i);
       lengths[i] = kqj_is_exactly(op, Orv::PMOP_pmClassId) ? op->AskLength(326) : 0.0;

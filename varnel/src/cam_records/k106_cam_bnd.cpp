@@ -299,7 +299,7 @@ void K106_cam_sample_side(tag_t holder, tag_t first, State* s) {
     } catch (Orv::Error::Exception& e) {
       // Sampling failures never stop the conversion: reported, the side keeps its value.
       e.AddFileAndLine(kSource, __LINE__);
-      ERROR_note(kSource, __LINE__, "Boundary sampling failed with error %d", e.askCode());
+      ERROR_note(kSource, __LINE__, "Boundary sampling failed with error %d: %s", e.askCode(), e.askText().c_str());
     } catch (...) {
       ERROR_note(kSource, __LINE__, "Boundary sampling failed");
     }

@@ -106,9 +106,12 @@ std::vector<tag_t> followed(tag_t entity, int code, int k1, int k2, int count) {
 }
 
 // One entity being saved: its relationship cycle and the entities of the current
-// relationship still to save.
+// relationship still to save. A frame not yet begun stands for an entity that joined
+// the set after it was passed over; it is followed when it comes to the top, unless it
+// was followed by then.
 struct SaveFrame {
   tag_t entity = NULL_TAG;
+  bool begun = false;
   RM_relationship_cycle_t cycle = nullptr;
   std::vector<tag_t> pending;
   std::size_t next = 0;
@@ -126,27 +129,27 @@ struct SaveStack {
 }  // namespace
 
 // Saves the entity and every CAM entity it depends on to an operation template set,
-// depth first in relationship order, following an entity each time it is met. An
-// entity met while outside the set and of no template type is passed over; it may join
-// the set later as a sub-entity of another, and then the entities followed before it
-// joined lead on through it when met again. So an entity is followed again only when a
-// passed-over entity has joined the set since its last following began: anything else
-// would walk the same way again and save nothing new. That ends relationships that lead
-// back, and an entity is followed at most once more per passed-over entity that joins.
-// The walk keeps its own stack, so a long chain of relationships needs no deeper call
-// stack.
+// depth first in relationship order. An entity met while outside the set and of no
+// template type is passed over; it may join the set later as a sub-entity of another,
+// and then the entities that met it lead on through it: it is followed then. Every
+// other entity in the set is followed when first met; following it again would walk
+// the same way and save nothing new, so each entity is followed once, and relationships
+// that lead back end. The walk keeps its own stack, so a long chain of relationships
+// needs no deeper call stack.
 void K106_cam_save_to_template(tag_t root, tag_t set) {
   MembershipScope membership;
-  // Entities passed over and still outside the set; how many of them have joined it.
+  // Entities passed over and still outside the set, and the entities followed.
   varnel::cam::TagSet passed_over;
-  std::size_t joined = 0;
-  // Each entity followed, with the joined count when its last following began.
-  std::unordered_map<tag_t, std::size_t> followed_at;
-  std::vector<tag_t> added;
+  varnel::cam::TagSet followed_once;
+  std::vector<tag_t> added, joined;
   SaveStack stack;
+  auto follow = [&](SaveFrame& f) {
+    f.begun = true;
+    RM_init_relationship_cycle(f.entity, &f.cycle);
+  };
   auto begin = [&](tag_t entity) {
-    const auto at = followed_at.find(entity);
-    if (at != followed_at.end() && at->second == joined) return;
+    if (followed_once.contains(entity)) return;
+    joined.clear();
     if (!K106_cam_is_in_set(set, entity)) {
       if (!K106_cam_is_template_entity(entity)) {
         passed_over.insert(entity);
@@ -155,17 +158,29 @@ void K106_cam_save_to_template(tag_t root, tag_t set) {
       added.clear();
       add_to_set(set, entity, &added);
       for (tag_t e : added)
-        if (passed_over.erase(e)) ++joined;
+        if (passed_over.erase(e)) joined.push_back(e);
     }
-    followed_at[entity] = joined;
+    // The entities that joined are followed after this one, the first of them first.
+    for (auto e = joined.rbegin(); e != joined.rend(); ++e) {
+      stack.frames.emplace_back();
+      stack.frames.back().entity = *e;
+    }
+    followed_once.insert(entity);
     stack.frames.emplace_back();
     stack.frames.back().entity = entity;
-    RM_init_relationship_cycle(entity, &stack.frames.back().cycle);
+    follow(stack.frames.back());
   };
   begin(root);
   try {
     while (!stack.frames.empty()) {
       SaveFrame& f = stack.frames.back();
+      if (!f.begun) {
+        if (!followed_once.insert(f.entity)) {
+          stack.frames.pop_back();
+          continue;
+        }
+        follow(f);
+      }
       if (f.next < f.pending.size()) {
         begin(f.pending[f.next++]);
         continue;

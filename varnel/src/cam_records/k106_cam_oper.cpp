@@ -261,7 +261,7 @@ void K106_cam_copy_drive_curves(tag_t operation, tag_t old_geometry) {
 
 tag_t K106_cam_create_item(tag_t group, tag_t member, int a, int b, double f) {
   Orv::OM::Object* object = OM_create_object(Orv::CAMGM_itemClassId);
-  if (object == nullptr) return NULL_TAG;
+  if (object == nullptr) varnel::no_storage(kSource, __LINE__, "a geometry item");
   RM_init_entity_with_subtype(object, CONTEXT_ask_work_part(), 9);
   tag_t item = object->GetTag();
   et0121(&group, &item);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cam_records/k106.h"
+#include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -309,7 +310,7 @@ tag_t K106_cam_create_dp_object(tag_t pset, int subtype) {
     return NULL_TAG;
   }
   Orv::OM::Object* dp = OM_create_object(*cls);
-  if (dp == nullptr) return NULL_TAG;
+  if (dp == nullptr) varnel::no_storage(kSource, __LINE__, "a drive method");
   RM_init_entity(dp, CONTEXT_ask_work_part());
   zjhost::GlobalBlock& m = blk("millgp");
   zjhost::GlobalBlock& c = blk("contup");

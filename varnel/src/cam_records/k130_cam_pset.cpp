@@ -335,7 +335,7 @@ tag_t K130__replace_point_drive(tag_t pset, tag_t old_drive) {
   rm310(&pset, &code, &one);
 
   Orv::OM::Object* object = OM_create_object(Orv::DPCV_omClassId);
-  if (object == nullptr) return NULL_TAG;
+  if (object == nullptr) varnel::no_storage(kSource, __LINE__, "a drive method");
   RM_init_entity(object, CONTEXT_ask_work_part());
   const tag_t n = object->GetTag();
   int record = 0;
@@ -377,7 +377,8 @@ tag_t K130__replace_point_drive(tag_t pset, tag_t old_drive) {
 
   if (g != NULL_TAG) {
     Orv::OM::Object* list_object = OM_create_object(Orv::CAMGM_listClassId);
-    if (list_object != nullptr) {
+    if (list_object == nullptr) varnel::no_storage(kSource, __LINE__, "a geometry list");
+    {
       RM_init_entity_with_subtype(list_object, CONTEXT_ask_work_part(), 9);
       const tag_t list = list_object->GetTag();
       // A geometry without point list gives an empty list.
@@ -390,7 +391,7 @@ tag_t K130__replace_point_drive(tag_t pset, tag_t old_drive) {
         et1134(&x, &i, entry, &perror);
         const tag_t point = ES_create_point(entry);
         Orv::OM::Object* item_object = OM_create_object(Orv::CAMGM_itemClassId);
-        if (item_object == nullptr) continue;
+        if (item_object == nullptr) varnel::no_storage(kSource, __LINE__, "a geometry item");
         RM_init_entity_with_subtype(item_object, CONTEXT_ask_work_part(), 9);
         const tag_t item = item_object->GetTag();
         add_link(list, kListItem, true, item, &record);

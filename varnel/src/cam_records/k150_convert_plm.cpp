@@ -338,7 +338,8 @@ void add_link(tag_t from, int index, tag_t to) {
 
 void note_discarded(Orv::Error::Exception& e, int line, const char* what) {
   e.AddFileAndLine(kSource, line);
-  ERROR_note(kSource, line, "%s failed with error %d", what, e.askCode());
+  // The note says what failed (storage refused names what it was for), as the step goes on.
+  ERROR_note(kSource, line, "%s failed with error %d: %s", what, e.askCode(), e.askText().c_str());
 }
 
 }  // namespace
@@ -400,7 +401,8 @@ void K150_convert_plm_to_scopr(tag_t operation, int* header) {
   int a[2] = {0, 0}, b[2] = {0, 0};
   K150__stdir_directions(blocks.plmp->get_int(kStdirWord), a, b);
 
-  Orv::OM::Object* drive = OM_create_object(Orv::DPSA_omClassId);
+  Orv::OM::Object* drive =
+      varnel::storage_or_raise(OM_create_object(Orv::DPSA_omClassId), kSource, __LINE__, "a surface-area drive");
   RM_init_entity(drive, CONTEXT_ask_work_part());
   const tag_t drive_tag = drive->GetTag();
 
@@ -579,7 +581,8 @@ void K150__add_grid_item(SGRID_list_s* grid, RING_node_s* node) {
   SGRID_cell_s* cell = SGRID_ask_cell(grid, node);
   if (cell == nullptr) return;
   if (cell->surface_data == nullptr)
-    cell->surface_data = CMEM_private_alloc_in_pool(grid->geometry.pool, 1, kSurfaceDataBytes);
+    cell->surface_data = varnel::storage_or_raise(CMEM_private_alloc_in_pool(grid->geometry.pool, 1, kSurfaceDataBytes),
+                                                  kSource, __LINE__, "the surface data of a grid item");
   cell->remapped = REMAP_needed(cell->cutapp.surface, grid->geometry.pool, 0);
   const int column = cell->cutapp.position[0], row = cell->cutapp.position[1];
   if (column == 0 || row == 0) return;

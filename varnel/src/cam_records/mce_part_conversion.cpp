@@ -252,7 +252,7 @@ MCE_PC_s* MCE_PC_create(void* pool, int kind) {
   }
   auto* pc = static_cast<MCE_PC_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(MCE_PC_s)));
   auto* image = static_cast<unsigned char*>(CMEM_private_alloc_in_pool(pool, kMceImageBytes, 1));
-  if (pc == nullptr || image == nullptr) return nullptr;
+  if (pc == nullptr || image == nullptr) varnel::no_storage(kSource, __LINE__, "a post command of kind %d", kind);
   pc->kind = kind;
   pc->image = image;
   MCE_PC_load_blocks(pc);
@@ -483,7 +483,7 @@ void MCE__convert_pprints(tag_t source, tag_t pset) {
   if (n <= 0) return;
   varnel::HostArray<int> numbers(static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(n))), n);
   varnel::HostArray<int> found(static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(n))), n);
-  if (numbers.get() == nullptr || found.get() == nullptr) return;
+  if (numbers.get() == nullptr || found.get() == nullptr) varnel::no_storage(kSource, __LINE__, "%d post print titles", n);
   try {
     // Titles "PPRINT<n>" of 6 to 8 characters with a positive n; two titles of one
     // number both count, each as a (number, attribute) pair. Any title of that length

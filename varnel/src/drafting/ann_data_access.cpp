@@ -51,6 +51,7 @@ constexpr int kOrdinateMarginType = 135;
 using varnel::drafting::code;
 using varnel::drafting::count_of;
 using varnel::drafting::elements_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 void read_ints(tag_t entity, int index, int record, int first, int count, int* out) {
@@ -253,7 +254,7 @@ void text_line_of(tag_t sub, int line, int* word, int* length, char* chars) {
 
 void symbol_count_of(const tag_t* tag, int index, int object, tag_t* sub, int* count) {
   Source src = Source::occ(*tag);
-  *sub = link_of(src.entity(), index, object);
+  *sub = entity_link_of(src.entity(), index, object);
   *count = *sub == NULL_TAG ? 0 : count_of(*sub, kSymbol);
   if (src.occurrence() != NULL_TAG && *sub != NULL_TAG) *sub = OCC_establish_occurrence(src.occurrence(), *sub);
 }
@@ -401,7 +402,7 @@ void ann_obj_ask_arc(const int* handle, const int cursor[3], double centre[2], d
   tag_t entity = current_entity();
   ann_ask_arc_center(&entity, &cursor[1], centre);
   ann_ask_arc_radius(&entity, &cursor[1], radius);
-  tag_t sub = link_of(ES__find_prototype_of_occ(entity), kArc, cursor[1]);
+  tag_t sub = entity_link_of(ES__find_prototype_of_occ(entity), kArc, cursor[1]);
   int n = sub == NULL_TAG ? 0 : count_of(sub, kArcSegment);
   *start = 0.0;
   *end = 0.0;
@@ -541,7 +542,7 @@ void ann_ask_object_count(const tag_t* tag, const int* kind, int* count) {
 }
 
 void ann_ask_line_segment_count(const tag_t* tag, const int* line, int* count) {
-  tag_t sub = link_of(ES__find_prototype_of_occ(*tag), kLine, *line);
+  tag_t sub = entity_link_of(ES__find_prototype_of_occ(*tag), kLine, *line);
   *count = sub == NULL_TAG ? 0 : count_of(sub, kLineSegment);
 }
 
@@ -552,7 +553,7 @@ void ann_ask_line_segment(const tag_t* tag, const int* line, const int* segment,
 }
 
 void ann_ask_arc_segment_count(const tag_t* tag, const int* arc, int* count) {
-  tag_t sub = link_of(ES__find_prototype_of_occ(*tag), kArc, *arc);
+  tag_t sub = entity_link_of(ES__find_prototype_of_occ(*tag), kArc, *arc);
   *count = sub == NULL_TAG ? 0 : count_of(sub, kArcSegment);
 }
 
@@ -586,7 +587,7 @@ void ann_ask_text_line(const tag_t* tag, const int* text, const int* line, int* 
 }
 
 void ann_ask_text_line_count(const tag_t* tag, const int* text, int* count) {
-  tag_t sub = link_of(ES__find_prototype_of_occ(*tag), kText, *text);
+  tag_t sub = entity_link_of(ES__find_prototype_of_occ(*tag), kText, *text);
   *count = sub == NULL_TAG ? 0 : count_of(sub, kTextLine);
 }
 

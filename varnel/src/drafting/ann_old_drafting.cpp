@@ -436,6 +436,7 @@ void set_pre_v13_draft_point_flag(tag_t point) {
   int links = kOldLinks;
   tag_t curve = NULL_TAG;
   rm424(&point, &links, &one, &curve);
+  if (varnel::drafting::entity_or_null(curve) == NULL_TAG) return;  // no curve to evaluate
   double range[2];
   double ends[6];
   int error = 0;

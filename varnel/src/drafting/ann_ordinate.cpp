@@ -25,10 +25,10 @@
 namespace {
 
 constexpr const char* kSourceFile = "varnel/no/ind/ann_ordinate";
-constexpr int kNoTableStorage = 9993401;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 enum : int { kPointData = 2, kViewLink = 25, kFaent = 38, kBasePoints = 40, kDimensionData = 42, kLineObjects = 44,
@@ -131,7 +131,7 @@ int append_entry() {
     const int grown = t.capacity == 0 ? 1 : 2 * t.capacity;
     const std::size_t bytes = sizeof(OriginEntry) * static_cast<std::size_t>(grown);
     void* p = t.entries == nullptr ? SM_alloc(bytes) : SM_realloc(t.entries, bytes);
-    if (p == nullptr) ERROR_raise(kSourceFile, __LINE__, kNoTableStorage, "no storage for %d ordinate origins", grown);
+    if (p == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%d ordinate origins", grown);
     t.entries = static_cast<OriginEntry*>(p);
     t.capacity = grown;
   }
@@ -189,7 +189,7 @@ int pass_mode() { return dimspc().get_int(kSpcMode); }
 // ---------------------------------------------------------------------------
 // Record helpers
 // ---------------------------------------------------------------------------
-tag_t first_link(tag_t entity, int index) { return count_of(entity, index) > 0 ? link_of(entity, index, 1) : NULL_TAG; }
+tag_t first_link(tag_t entity, int index) { return count_of(entity, index) > 0 ? entity_link_of(entity, index, 1) : NULL_TAG; }
 
 void remove_all(tag_t entity, int index) {
   int c = code(index);

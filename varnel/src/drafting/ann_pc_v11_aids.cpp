@@ -47,6 +47,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 using LineValues = std::array<double, kLineValues>;
 
@@ -88,7 +89,7 @@ bool renumber_line(tag_t aid, int i) {
 // [100] record (zeros for a missing line entity or record).
 LineValues line_values(tag_t aid, int i) {
   LineValues values{};
-  tag_t line = link_of(aid, kLines, i);
+  tag_t line = entity_link_of(aid, kLines, i);
   if (line == NULL_TAG || count_of(line, kLineParms) == 0) return values;
   int c = code(kLineParms);
   int first = 1;
@@ -119,7 +120,7 @@ std::vector<tag_t> back_linked_angular_dimensions(tag_t aid) {
   std::vector<tag_t> out;
   const int n = count_of(aid, kBackLinks);
   for (int k = 1; k <= n; ++k) {
-    tag_t e = link_of(aid, kBackLinks, k);
+    tag_t e = entity_link_of(aid, kBackLinks, k);
     if (is_angular_dimension(e)) out.push_back(e);
   }
   return out;
@@ -175,7 +176,7 @@ void ann_pc_v11_fix_draft_point(tag_t point) {
   rm402(&point, &c, &first, &count, states.data());
   const int left = count_of(point, kLinks);
   if (left > 0 && n >= 2) {
-    tag_t linked = link_of(point, kLinks, 1);
+    tag_t linked = entity_link_of(point, kLinks, 1);
     if (linked != NULL_TAG && RM_ask_entity_type(linked) == kSolidType &&
         RM_ask_entity_subtype(linked) == kFaceSubtype) {
       states[1] = kSolidFaceState;
@@ -373,7 +374,7 @@ void ann_pick_nearer_assoc(const tag_t* annotation, const double point[3], tag_t
     }
     objects[p - 1] = object;
     if (object == NULL_TAG) continue;
-    tag_t view = own_views && count_of(*annotation, kViews) >= p ? link_of(*annotation, kViews, p) : NULL_TAG;
+    tag_t view = own_views && count_of(*annotation, kViews) >= p ? entity_link_of(*annotation, kViews, p) : NULL_TAG;
     double at[3];
     if (subtype == 12) {
       double nearest[3];

@@ -40,6 +40,7 @@ constexpr int kRetainSubtype = 40;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 using varnel::drafting::TagSetOwner;
 
@@ -102,7 +103,7 @@ void ann_pc_v11_convert_links(tag_t owner, int owner_type, int owner_subtype, in
   int back = code(kAssocBack);
   const bool can_break = n > 0 && ann_link_can_break(owner, owner_type, owner_subtype);
   for (int e = 1; e <= n; ++e) {
-    tag_t t = link_of(owner, old_index, e);
+    tag_t t = entity_link_of(owner, old_index, e);
     int words[2] = {0, 0};
     int first = 2;
     int two = 2;
@@ -122,7 +123,7 @@ void ann_pc_v11_wake_entity(tag_t entity) {
   int n = count_of(entity, kAssoc);
   int c = code(kAssoc);
   for (int i = 1; i <= n; ++i) {
-    tag_t linked = link_of(entity, kAssoc, i);
+    tag_t linked = entity_link_of(entity, kAssoc, i);
     if (linked == NULL_TAG || !RM_ask_sleep_state(linked)) continue;
     int item = 5;
     int one = 1;
@@ -139,7 +140,7 @@ void ann_pc_v11_convert_dim_links(tag_t dimension) {
     if (count_of(dimension, kLinks) == 3) {
       int old_code = code(kLinks);
       int second = 2;
-      tag_t t = link_of(dimension, kLinks, second);
+      tag_t t = entity_link_of(dimension, kLinks, second);
       int words[2] = {0, 0};
       int first = 2;
       int two = 2;
@@ -195,7 +196,7 @@ void ann_pc_v11_clear_shared_draft_points(int count, const tag_t* points) {
   for (int p = 0; p < count; ++p) {
     tag_t d = points[p];
     if (count_of(d, kAssocBack) == 0) continue;
-    tag_t o = link_of(d, kAssocBack, 1);
+    tag_t o = entity_link_of(d, kAssocBack, 1);
     if (o == NULL_TAG) continue;
     int type = 0;
     int subtype = 0;
@@ -260,7 +261,7 @@ void ann_pc_v11_convert_section_line_links(tag_t line) {
   int n = count_of(line, kSegments);
   std::vector<tag_t> segments;
   segments.reserve(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) segments.push_back(link_of(line, kSegments, i));
+  for (int i = 1; i <= n; ++i) segments.push_back(entity_link_of(line, kSegments, i));
   for (tag_t segment : segments)
     if (segment != NULL_TAG) ann_pc_v11_convert_links(segment, 200, 0, kLinks);
 }

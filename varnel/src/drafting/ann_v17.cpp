@@ -60,6 +60,7 @@ const Placement kPlacements[] = {
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 bool skipped(tag_t entity) { return OCC_is_occurrence(entity) || UPDATE_is_entity_logged_to_delete(entity); }
@@ -71,7 +72,7 @@ tag_t text_object_tag(tag_t entity, int block) {
 
 Orv::OM::Object* create(Orv::OM::ClassId cls) {
   Orv::OM::Object* o = OM_create_object(cls);
-  if (o == nullptr) throw Orv::Error::Exception(ERROR_INTERNAL_RAISED, "cannot create an annotation object");
+  if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "an annotation object");
   return o;
 }
 
@@ -328,7 +329,7 @@ void ann_relate_notes_to_views_v17(int version) {
     int c = code(kNoteView);
     for (tag_t note = NULL_TAG; (note = ES_cycle_entities_by_subtype(part, RM_TYPE_DRAFTING_AID, kNoteSubtype, note)) != NULL_TAG;) {
       if (count_of(note, kNoteView) != 1) continue;
-      tag_t view = link_of(note, kNoteView, 1);
+      tag_t view = entity_link_of(note, kNoteView, 1);
       int first = 1;
       rm310(&note, &c, &first);
       if (view == NULL_TAG) continue;

@@ -1,6 +1,7 @@
 // V9 drafting conversion driver: every drafting aid and dimension of a part of
 // version 14 or below rewritten into the V10 record layout, subtype by subtype, the
 // part's drafting-parameter entity applied and its ordinate dimensions converted.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/ann_v9_convert";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_or_null;
 using varnel::drafting::link_of;
 
 enum : int { kLinkRecords = 6, kFaent = 38, kArcObjects = 34, kLineObjects = 44, kArrowObjects = 1116,
@@ -169,11 +171,19 @@ void ann_reset_v9_draft_point(tag_t point) {
       ANN_ASSOC_ask_num_assoc(point) != 0)
     return;
   int c = kDraftPointData;
-  const int present = literal_count(point, c);
+  // Positions count the code's elements over its records (an empty record is one open
+  // element). A position the point does not hold yet is appended as a record of its
+  // own: the record manager takes no write past the end of the elements.
+  const int records = literal_count(point, c);
+  int present = 0;
+  for (int r = 1; r <= records; ++r) present += std::max(1, RM_ask_record_length(point, c, r));
   int one = 1;
-  for (int position = 1; position <= 2 && position <= present; ++position) {
-    int value = position - 1;
-    rm412(&point, &c, &position, &one, &value);
+  for (int position = 1; position <= 2; ++position) {
+    const int value = position - 1;
+    if (position <= present)
+      rm412(&point, &c, &position, &one, &value);
+    else
+      rm202(&point, &c, &one, &value);
   }
 }
 
@@ -228,6 +238,7 @@ void ann_fix_v9_dimension_links(tag_t dimension, int subtype) {
   for (int r = 1; r <= 2; ++r) {
     tag_t linked = NULL_TAG;
     rm424(&dimension, &c, &r, &linked);
+    linked = entity_or_null(linked);
     if (linked == NULL_TAG || RM_ask_entity_type(linked) != RM_TYPE_DRAFTING_AID ||
         RM_ask_entity_subtype(linked) != 13)
       continue;

@@ -22,7 +22,7 @@ constexpr const char* kSourceFile = "varnel/no/ind/ann_v9_links";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
-using varnel::drafting::link_of;
+using varnel::drafting::entity_link_of;
 
 enum : int { kFaent = 38, kFaentBack = 39, kLines = 44, kSegments = 100 };
 constexpr int kSolidType = 70;
@@ -121,7 +121,7 @@ void ann_convert_v9_centerline(const tag_t* entity) {
 
   tag_t made = NULL_TAG;
   ANN_SUBENT_line_create(e, kind, 0, 1, &made);
-  tag_t old_sub = link_of(e, kLines, 1);
+  tag_t old_sub = entity_link_of(e, kLines, 1);
   std::vector<int> copied;
   if (old_sub != NULL_TAG) {
     const int n = count_of(old_sub, kSegments);
@@ -175,14 +175,14 @@ void mark_solid_links() {
       if (ANN_DRFPT_is_draft_point(e)) continue;
       const int n = count_of(e, kFaent);
       for (int k = 1; k <= n; ++k) {
-        const tag_t link = link_of(e, kFaent, k);
+        const tag_t link = entity_link_of(e, kFaent, k);
         if (link == NULL_TAG) continue;
         if (!ANN_DRFPT_is_draft_point(link)) {
           ann_mark_v9_solid_link(&e, k, link);
           continue;
         }
         const int m = count_of(link, kFaent);
-        for (int j = 1; j <= m; ++j) ann_mark_v9_solid_link(&link, j, link_of(link, kFaent, j));
+        for (int j = 1; j <= m; ++j) ann_mark_v9_solid_link(&link, j, entity_link_of(link, kFaent, j));
       }
     }
   }

@@ -186,6 +186,7 @@ void ann_set_v9_line_sides(const tag_t* entity) {
   for (int k = 1; k <= n; ++k) {
     tag_t sub = NULL_TAG;
     rm424(&tag, &c, &index, &sub);
+    sub = varnel::drafting::entity_or_null(sub);
     std::array<int, 2> items{};
     int item = 2;
     int two = 2;

@@ -18,7 +18,7 @@ namespace {
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
-using varnel::drafting::link_of;
+using varnel::drafting::entity_link_of;
 
 constexpr int kOldTextLink = 0x4c2d45e3;
 constexpr int kNewTextLink = 0x4c2e4b23;
@@ -441,7 +441,7 @@ void kc252d(unsigned* entity) {
     int block = zjhost::block("eddba")->get_int(8);
     // A block without its text link has no text entity to write.
     if (block < 1 || block > count_of(e, kTextBlocks)) continue;
-    tag_t sub = link_of(e, kTextBlocks, block);
+    tag_t sub = entity_link_of(e, kTextBlocks, block);
     if (sub == NULL_TAG) continue;
     const int n = ANN_TEXT_ask_line_count(e, block);
     int lines_code = code(kBlockLines);

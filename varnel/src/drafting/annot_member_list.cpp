@@ -39,7 +39,7 @@ void annot_change_member_list_class(Orv::OM::Object* container, int list_class) 
   // The new list is made and filled before the old one is emptied, so a failure on
   // the way leaves the container with its members.
   Orv::OM::Object* new_list = OM_create_object(list_class);
-  if (new_list == nullptr) throw Orv::Error::Exception(ERROR_INTERNAL_RAISED, "cannot create a member list");
+  if (new_list == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a member list");
   if (count > 0) OM_set_tags(new_list, ANNOT_base_member_list::membersAttId, 0, count, members.data());
   OM_set_function(new_list, ANNOT_member_list::m_ask_member_methodsAttId, &methods);
   OM_set_pointer(container, ANNOT_container::listAttId, new_list);

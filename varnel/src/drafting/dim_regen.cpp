@@ -48,7 +48,9 @@ struct Loaded {
 // reaches the caller unless another error is already on its way.
 class TempData {
  public:
-  TempData() : p_(ANN_TMP_allocate_temp_data()) {}
+  TempData()
+      : p_(varnel::storage_or_raise(ANN_TMP_allocate_temp_data(), kSourceFile, __LINE__,
+                                    "the temporary data of the dimensions")) {}
   ~TempData() {
     if (p_ == nullptr) return;
     try {
@@ -284,7 +286,6 @@ void ann_regen_dimension_assoc_data() {
   varnel::StorageMark mark;
   try {
     TempData temp;
-    if (temp.get() == nullptr) return;
     int type = RM_TYPE_DIMENSION;
     for (tag_t dim = NULL_TAG; es0064(&type, &dim) != NULL_TAG;)
       if (has_associativity_to_rebuild(dim) && parameter_count_allows(dim)) dim_rebuild_regen_data(temp.get(), dim);
@@ -298,7 +299,6 @@ void ann_regen_sketch_angular_dims() {
   varnel::StorageMark mark;
   try {
     TempData temp;
-    if (temp.get() == nullptr) return;
     int type = RM_TYPE_DIMENSION;
     for (tag_t dim = NULL_TAG; es0064(&type, &dim) != NULL_TAG;) {
       const int subtype = RM_ask_entity_subtype(dim);

@@ -68,6 +68,7 @@ int count_code(tag_t entity, int c) {
 using varnel::drafting::code;
 using varnel::drafting::count_of;
 using varnel::drafting::elements_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 void delete_record(tag_t entity, int index, int record) {
@@ -134,7 +135,7 @@ void trim_to_seven(int, tag_t aid) {
   int lines = count_of(aid, kLines);
   int keep = lines > leaders ? kMaxRecords + 1 : kMaxRecords;
   for (int r = lines; r > keep; --r) {
-    tag_t named = link_of(aid, kLines, r);
+    tag_t named = entity_link_of(aid, kLines, r);
     delete_record(aid, kLines, r);
     if (named != NULL_TAG) UPDATE_log_entity_to_delete(named);
   }
@@ -162,7 +163,7 @@ void fix_crosshatch(int, tag_t aid) {
     }
   }
   if (count_of(aid, kHatchSections) == 0 && count_of(aid, kCrosshatchAssoc) > 0) {
-    tag_t boundary = link_of(aid, kCrosshatchAssoc, 1);
+    tag_t boundary = entity_link_of(aid, kCrosshatchAssoc, 1);
     if (boundary != NULL_TAG && count_of(boundary, kHatchBoundary) == 0) UPDATE_log_entity_to_delete(aid);
   }
 }
@@ -171,7 +172,7 @@ void fix_crosshatch(int, tag_t aid) {
 void fix_group_points(int, tag_t aid) {
   int n = count_of(aid, kAidAssoc);
   for (int r = 1; r <= n; ++r) {
-    tag_t member = link_of(aid, kAidAssoc, r);
+    tag_t member = entity_link_of(aid, kAidAssoc, r);
     if (member == NULL_TAG) continue;
     int type = 0;
     int subtype = 0;
@@ -216,8 +217,8 @@ void repair_intersection_links(tag_t dim) {
     int three = 3;
     rm402(&point, &c4, &first, &three, words);
     int links = count_of(point, kLinks);
-    tag_t a = links >= 1 ? link_of(point, kLinks, 1) : NULL_TAG;
-    tag_t b = links == 2 ? link_of(point, kLinks, 2) : NULL_TAG;
+    tag_t a = links >= 1 ? entity_link_of(point, kLinks, 1) : NULL_TAG;
+    tag_t b = links == 2 ? entity_link_of(point, kLinks, 2) : NULL_TAG;
     if (words[1] != kIntersectionKind || b == NULL_TAG) continue;
     int want_modifier = (words[2] >> 8) & 0xFF;
     int want_type = words[2] & 0xFF;
@@ -231,7 +232,7 @@ void repair_intersection_links(tag_t dim) {
       int bm = 0;
       ann_ask_nth_assoc(&b, &j, &object, &bt, &bm);
       if (object == a && bm == want_modifier && ((bt >> 4) & 0xF) == want_type && b_links >= j)
-        found = link_of(b, kIntersection, j);
+        found = entity_link_of(b, kIntersection, j);
     }
     if (found == NULL_TAG || found == link_of(dim, kIntersection, i)) continue;
     int c = code(kIntersection);

@@ -315,9 +315,9 @@ void fix_drawing(Pass& p, tag_t drawing) {
     Orv::OM::UserObjectName::Set(view, name + "@0");
     count(p.counters.views);
   } else if (links == 1) {
-    tag_t view = link_of(drawing, 178, 1);
+    tag_t view = entity_link_of(drawing, 178, 1);
     if (view == NULL_TAG || count_of(view, 179) != 1) return;
-    tag_t other = link_of(view, 179, 1);
+    tag_t other = entity_link_of(view, 179, 1);
     if (other == NULL_TAG || other == drawing || count_of(other, 178) != 1 || link_of(other, 178, 1) != view) return;
     const int c = code(178), one = 1;
     rm312(&drawing, &c, &one);

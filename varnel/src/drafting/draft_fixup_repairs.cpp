@@ -210,7 +210,7 @@ void fixup_sketch_links(tag_t entity, bool sketch_test) {
 void fixup_assoc_view_links(tag_t entity) {
   const int n = count_of(entity, 1815);
   for (int r = 1; r <= n; ++r) {
-    tag_t linked = link_of(entity, 1815, r);
+    tag_t linked = entity_link_of(entity, 1815, r);
     if (linked != NULL_TAG) ES_VDG_remove(linked, NULL_TAG);
   }
 }
@@ -251,7 +251,7 @@ void fixup_duplicate_symbols(tag_t entity) {
   for (int index : {44, 34}) {
     const int n = count_of(entity, index);
     for (int r = 1; r <= n; ++r) {
-      tag_t sub = link_of(entity, index, r);
+      tag_t sub = entity_link_of(entity, index, r);
       if (sub == NULL_TAG) continue;
       const int symbols = count_of(sub, kSymbolRecords);
       if (symbols <= 1) continue;
@@ -333,7 +333,11 @@ void fixup_draft_point_parameter(tag_t point) {
   if (point == NULL_TAG || !ANN_DRFPT_is_draft_point(point) || UPDATE_is_entity_logged_to_delete(point) ||
       Orv::Annot::Utils::HasIntAttrOfTitle(point, marker))
     return;
-  tag_t owner = ANN_ASSOC_ask_num_ann_obj(point) > 0 ? ANN_ASSOC_ask_ann_obj(point, 1) : link_of(point, 1565, 1);
+  // The owner: the first associated object, else the link of its [1565] record (a point
+  // without one has none).
+  tag_t owner = ANN_ASSOC_ask_num_ann_obj(point) > 0 ? ANN_ASSOC_ask_ann_obj(point, 1)
+                : count_of(point, 1565) > 0          ? link_of(point, 1565, 1)
+                                                     : NULL_TAG;
   if (!DIM_is_dimension(owner)) return;
   if (elements_of(point, 4) < 2 || elements_of(point, 2) < 7) return;
   int word = 0;

@@ -20,6 +20,7 @@
 namespace varnel::drafting {
 namespace {
 
+constexpr const char* kSourceFile = "varnel/no/ind/draft_fixup";
 constexpr int kTextLine = 104;
 constexpr int kDimensionData = 1576;
 constexpr int kLineWordItem = 7;
@@ -73,8 +74,8 @@ const std::array<bool, kTextFixFlags>& process_flags() {
   std::array<bool, kTextFixFlags> fresh{};
   for (int f = 0; f < kTextFixFlags; ++f) fresh[f] = kFlagRules[f].on_by_default;
   if (defined) {
-    HostArray<char> lower(STR_copy_lc(value.c_str()));
-    std::string copy = lower.get() == nullptr ? std::string() : std::string(lower.get());
+    HostArray<char> lower(storage_or_raise(STR_copy_lc(value.c_str()), kSourceFile, __LINE__, "the annotation fixes"));
+    std::string copy(lower.get());
     for (int f = 0; f < kTextFixFlags; ++f)
       if (kFlagRules[f].word != nullptr && holds_word(copy, kFlagRules[f].word)) fresh[f] = true;
   }

@@ -71,7 +71,7 @@ bool kanji_conversion_off() {
 
 void* alloc_or_raise(std::size_t bytes) {
   void* p = SM_alloc(bytes);
-  if (p == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
+  if (p == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%zu bytes of Kanji text", bytes);
   return p;
 }
 
@@ -111,7 +111,7 @@ class KanjiLines {
 class NoteData {
  public:
   NoteData() : data_(ANN_NOTE_init_creation_defaults()) {
-    if (data_ == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
+    if (data_ == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the data of a note");
   }
   ~NoteData() {
     if (ANN_NOTE_data_s* d = std::exchange(data_, nullptr))

@@ -29,7 +29,7 @@ namespace pb = varnel::drafting::param_blocks;
 using varnel::drafting::code;
 using varnel::drafting::count_of;
 using varnel::drafting::count_of_code;
-using varnel::drafting::link_of;
+using varnel::drafting::entity_link_of;
 
 namespace {
 
@@ -308,7 +308,8 @@ void kc6068_transfer_members(tag_t dimension, tag_t source_view, tag_t member_vi
   const double tolerance = EQ_ask_length_tolerance();
   const int members = count_of(dimension, kMembers);
   for (int i = 1; i <= members; ++i) {
-    const tag_t member = link_of(dimension, kMembers, i);
+    const tag_t member = entity_link_of(dimension, kMembers, i);
+    if (member == NULL_TAG) continue;  // a member link that names no entity
     double m[9] = {};
     orientation_of(member, m);
     double d2 = 0.0;
@@ -322,7 +323,8 @@ void kc6068_transfer_members(tag_t dimension, tag_t source_view, tag_t member_vi
     }
   }
   for (int i = 1; i <= members; ++i) {
-    const tag_t member = link_of(dimension, kMembers, i);
+    const tag_t member = entity_link_of(dimension, kMembers, i);
+    if (member == NULL_TAG) continue;
     if (through_kc6068b)
       kc6068b(member, member_view, drawing, false);
     else

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drafting/record_access.h"
 #include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
@@ -38,10 +39,11 @@ int record_count(tag_t entity, int code) {
   return count;
 }
 
+// The entity the link of a record names (the null tag when it names none).
 tag_t link_of(tag_t entity, int code, int record) {
   tag_t link = NULL_TAG;
   rm424(&entity, &code, &record, &link);
-  return link;
+  return varnel::drafting::entity_or_null(link);
 }
 
 // FAENT link `n` (1 or 2) of a dimension; 0 when it has none.
@@ -120,6 +122,7 @@ void kc_margin_to_line(tag_t part, tag_t margin, int* counter, int n) {
   const int faent = code_of(38), partner = code_of(39);
   for (int i = n; i >= 1; --i) {
     tag_t dimension = link_of(margin, partner, i);
+    if (dimension == NULL_TAG) continue;
     int type = 0, subtype = 0;
     RM_ask_entity_type_and_subtype(dimension, &type, &subtype);
     if (type != RM_TYPE_DIMENSION || subtype != kMarginDimensionSubtype) continue;
@@ -148,13 +151,16 @@ void kc_margin_convert(tag_t part, tag_t margin, int* counter) {
   if (std::fabs(offset) > 1e-10) {
     for (int c = 1; c <= walk; ++c) {
       tag_t dimension = link_of(margin, partner, c);
-      if (RM_ask_entity_subtype(dimension) == kMarginDimensionSubtype) kc_margin_set_dimension_flag(dimension, 1);
+      if (dimension != NULL_TAG && RM_ask_entity_subtype(dimension) == kMarginDimensionSubtype)
+        kc_margin_set_dimension_flag(dimension, 1);
     }
     return;
   }
   bool dimension_found = false;
-  for (int c = 1; c <= walk && !dimension_found; ++c)
-    dimension_found = RM_ask_entity_subtype(link_of(margin, partner, c)) == kMarginDimensionSubtype;
+  for (int c = 1; c <= walk && !dimension_found; ++c) {
+    const tag_t dimension = link_of(margin, partner, c);
+    dimension_found = dimension != NULL_TAG && RM_ask_entity_subtype(dimension) == kMarginDimensionSubtype;
+  }
   if (!dimension_found) return;
   kc_margin_to_line(part, margin, counter, walk);
   if (others == 0 && record_count(margin, partner) == 0) UPDATE_log_entity_to_delete(margin);

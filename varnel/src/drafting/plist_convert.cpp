@@ -48,7 +48,7 @@ constexpr const char* kCallout = "CALLOUT";
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
-using varnel::drafting::link_of;
+using varnel::drafting::entity_link_of;
 
 // The messages of one kind of text when it is too long: the log line at checking
 // level 0, the internal error above it.
@@ -183,7 +183,7 @@ int plist_ask_idsym_shape(tag_t symbol) {
 bool plist_ask_symbol_style_of_records(tag_t entity, int index, int* style) {
   int n = count_of(entity, index);
   for (int i = 1; i <= n; ++i) {
-    tag_t aid = link_of(entity, index, i);
+    tag_t aid = entity_link_of(entity, index, i);
     if (aid == NULL_TAG) continue;
     int type = 0;
     int subtype = 0;
@@ -334,7 +334,7 @@ void plist_convert_callout_style() {
     if (members > 0) {
       style = 0;
       for (int i = 1; i <= members && style == 0; ++i) {
-        tag_t member = link_of(plist, kMembers, i);
+        tag_t member = entity_link_of(plist, kMembers, i);
         if (member != NULL_TAG) style = plist_ask_member_symbol_style(member);
       }
       if (style == 0) style = 7;
@@ -350,7 +350,7 @@ void plist_offset_callout_symbol() {
   try {
     tag_t plist = first_parts_list();
     if (plist == NULL_TAG || count_of(plist, kCalloutNote) == 0) return;
-    tag_t note = link_of(plist, kCalloutNote, 1);
+    tag_t note = entity_link_of(plist, kCalloutNote, 1);
     if (note == NULL_TAG) return;
     int type = 0;
     int subtype = 0;

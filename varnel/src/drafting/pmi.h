@@ -1,11 +1,13 @@
 // Product manufacturing information conversion: routines shared with other
 // drafting conversions and those the tests reach.
 #pragma once
+#include "zjhost/system.h"
 #include "zjhost/types.h"
 
 namespace varnel {
-// Code of the host error a step raises when storage it must hand out cannot be had.
-constexpr int kOutOfMemory = 900001;
+// The status a step answers when storage it must hand out cannot be had: the host's
+// storage error.
+constexpr int kOutOfMemory = SM_ERROR_NO_MEMORY;
 }  // namespace varnel
 
 // Whether `key` is among the first `count` tags.

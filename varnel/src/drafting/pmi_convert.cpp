@@ -151,7 +151,7 @@ bool pmi_ask_occurrence_pds(tag_t model, tag_t* part_occurrence, tag_t* prototyp
   }
   if (!made.empty()) {
     *pds = static_cast<tag_t*>(SM_alloc(made.size() * sizeof(tag_t)));
-    if (*pds == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
+    if (*pds == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%zu product definitions", made.size());
     std::copy(made.begin(), made.end(), *pds);
     *count = static_cast<int>(made.size());
   }

@@ -31,11 +31,21 @@ inline int elements_of(tag_t entity, int index) {
   return total;
 }
 
+// The entity a link names, or the null tag when it names none: a link of a damaged
+// part may hold a tag that names no entity, and such a link is no link.
+inline tag_t entity_or_null(tag_t link) { return link != NULL_TAG && RM_is_entity(link) ? link : NULL_TAG; }
+
+// The tag the link of a record holds, as it stands (it may name no entity).
 inline tag_t link_of(tag_t entity, int index, int record) {
   int c = code(index);
   tag_t link = NULL_TAG;
   rm424(&entity, &c, &record, &link);
   return link;
+}
+
+// The entity the link of a record names: the null tag when it names none.
+inline tag_t entity_link_of(tag_t entity, int index, int record) {
+  return entity_or_null(link_of(entity, index, record));
 }
 
 }  // namespace varnel::drafting

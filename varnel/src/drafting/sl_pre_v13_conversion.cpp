@@ -52,10 +52,11 @@ constexpr int kStyleLimit = 10003;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 tag_t first_link_if_any(tag_t entity, int index) {
-  return count_of(entity, index) > 0 ? link_of(entity, index, 1) : NULL_TAG;
+  return count_of(entity, index) > 0 ? entity_link_of(entity, index, 1) : NULL_TAG;
 }
 
 void log_once_for_deletion(tag_t entity) {
@@ -135,7 +136,7 @@ tag_t make_conic(const OldGroup& g) {
 // and pole-count poles, never more than the old records hold.
 tag_t make_bcurve(const OldGroup& g) {
   Orv::OM::Object* o = OM_create_object(Orv::BCURVEClassId);
-  if (o == nullptr) return NULL_TAG;
+  if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette curve");
   RM_init_entity_with_subtype(o, g.part, 0);
   const tag_t curve = o->GetTag();
   int header[2] = {0, 0};
@@ -182,9 +183,9 @@ tag_t view_of_v9_group(tag_t group) {
   if (view != NULL_TAG) return view;
   const int members = count_of(group, kMembers);
   if (members == 0) return NULL_TAG;
-  view = ES_VDG_ask_first_view(link_of(group, kMembers, 1));
+  view = ES_VDG_ask_first_view(entity_link_of(group, kMembers, 1));
   for (int i = 2; i <= members; ++i) {
-    tag_t other = ES_VDG_ask_first_view(link_of(group, kMembers, i));
+    tag_t other = ES_VDG_ask_first_view(entity_link_of(group, kMembers, i));
     if (other != NULL_TAG && other != view) return NULL_TAG;
   }
   return view;
@@ -204,7 +205,8 @@ void move_members(tag_t old_group, tag_t curve) {
   const int back = code(kMemberBack);
   const int members = code(kMembers);
   while (count_of(old_group, kMembers) > 0) {
-    tag_t member = link_of(old_group, kMembers, 1);
+    tag_t member = entity_link_of(old_group, kMembers, 1);
+    if (member == NULL_TAG) break;  // a member record that names no entity stays
     bool moved = false;
     for (int r = count_of(member, kMemberBack); r >= 1; --r) {
       if (link_of(member, kMemberBack, r) != old_group) continue;
@@ -231,7 +233,7 @@ bool convert_v9_group(tag_t entity, tag_t part) {
     es0012(&body, &font);
     es0011(&body, &width);
     Orv::OM::Object* o = OM_create_object(SL_groupClassId);
-    if (o == nullptr) return true;
+    if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette group");
     const tag_t group = RM_init_entity(o, part);
     int curve_type = 0;
     int type = 0;
@@ -304,7 +306,7 @@ void convert_to_parms(tag_t silhouette, tag_t rm_part, DEDGE_set_t set) {
   SilhouetteLinks s;
   if (count_of(silhouette, kCurve) > 0) {
     s.has_curve_link = true;
-    s.curve = link_of(silhouette, kCurve, 1);
+    s.curve = entity_link_of(silhouette, kCurve, 1);
     int curve_type = 0;
     SL__ask_old_data(silhouette, &curve_type, &s.type, &s.style, &s.extra1, &s.extra2);
     to_current_type_and_style(&s.type, &s.style);
@@ -313,8 +315,8 @@ void convert_to_parms(tag_t silhouette, tag_t rm_part, DEDGE_set_t set) {
   }
   const bool has_face = count_of(silhouette, kFace) > 0;
   const bool has_body = count_of(silhouette, kBody) > 0;
-  const tag_t face = has_face ? link_of(silhouette, kFace, 1) : NULL_TAG;
-  const tag_t body = has_body ? link_of(silhouette, kBody, 1) : NULL_TAG;
+  const tag_t face = has_face ? entity_link_of(silhouette, kFace, 1) : NULL_TAG;
+  const tag_t body = has_body ? entity_link_of(silhouette, kBody, 1) : NULL_TAG;
   const bool rejected = !s.has_curve_link || s.curve == NULL_TAG || s.view == NULL_TAG ||
                         (!has_face && RM_ask_entity_state(silhouette) != RM_STATE_ALIVE) ||
                         (RM_ask_entity_state(s.curve) & RM_STATE_SLEEPING) != 0 || !has_body || body == NULL_TAG;
@@ -329,7 +331,7 @@ void convert_to_parms(tag_t silhouette, tag_t rm_part, DEDGE_set_t set) {
   tag_t group = OM_lookup_in_set(set, s.view, body);
   if (group == NULL_TAG) {
     Orv::OM::Object* o = OM_create_object(SL_groupClassId);
-    if (o == nullptr) return;
+    if (o == nullptr) varnel::no_storage(kSourceFile, __LINE__, "a silhouette group");
     group = RM_init_entity(o, rm_part);
     OM__log(o);
     OM_set_tag(o, DEDGE_group::solidAttId, body);
@@ -402,7 +404,7 @@ void SL_delete_modeling_view_silhouettes() {
     const tag_t work = CONTEXT_ask_work_part();
     for (tag_t s = NULL_TAG; ES_cycle_entities_by_type(work, kSilhouetteType, &s) != NULL_TAG;) {
       if (UPDATE_is_entity_logged_to_delete(s) || count_of(s, kCurve) == 0) continue;
-      const tag_t view = ES_VDG_ask_first_view(link_of(s, kCurve, 1));
+      const tag_t view = ES_VDG_ask_first_view(entity_link_of(s, kCurve, 1));
       if (view == NULL_TAG || VIEW_ask_type(view) != kModelingView) continue;
       delete_first_record(s, kCurve);
       UPDATE_log_entity_to_delete(s);

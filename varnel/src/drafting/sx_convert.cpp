@@ -57,7 +57,8 @@ constexpr int kViewDependentWord = 5;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
-using varnel::drafting::link_of;
+using varnel::drafting::entity_or_null;
+using varnel::drafting::entity_link_of;
 
 int count_code(tag_t entity, int c) {
   int n = 0;
@@ -113,6 +114,7 @@ void number_legs(tag_t line) {
   for (int d = 1; d <= segments; ++d) {
     tag_t segment = NULL_TAG;
     rm407(&line, &list, &d, &one, &segment);
+    segment = entity_or_null(segment);
     if (segment == NULL_TAG || count_code(segment, kSegmentRecord) == 0) continue;
     int leg = last_of_first != 0 && last_of_first < d ? 2 : 1;
     int leg_item = 2;
@@ -138,10 +140,10 @@ void make_members_dependent(tag_t owner, int members_index) {
   tag_t view = ES_VDG_ask_first_view(owner);
   int n = count_of(owner, members_index);
   std::vector<tag_t> members;
-  for (int i = 1; i <= n; ++i) members.push_back(link_of(owner, members_index, i));
+  for (int i = 1; i <= n; ++i) members.push_back(entity_link_of(owner, members_index, i));
   for (tag_t member : members)
     if (member != NULL_TAG && count_of(member, kSegmentCurve) > 0)
-      make_curve_dependent(link_of(member, kSegmentCurve, 1), view);
+      make_curve_dependent(entity_link_of(member, kSegmentCurve, 1), view);
 }
 
 // Copies section-line field `from` into field `to`; a field never set stays unset.
@@ -262,7 +264,7 @@ void attach_section_members(tag_t crosshatch) {
   if (view_type != 6 && view_type != 0) return;
   const int boundaries = count_of(crosshatch, kBoundaries);
   for (int b = 1; b <= boundaries; ++b) {
-    tag_t boundary = link_of(crosshatch, kBoundaries, b);
+    tag_t boundary = entity_link_of(crosshatch, kBoundaries, b);
     if (boundary == NULL_TAG) continue;
     int members = 0;
     es1420(&boundary, &members);
@@ -270,7 +272,7 @@ void attach_section_members(tag_t crosshatch) {
       tag_t member = NULL_TAG;
       es1414(&boundary, &k, &member);
       if (member == NULL_TAG || count_of(member, kMemberSource) == 0) continue;
-      tag_t source = link_of(member, kMemberSource, 1);
+      tag_t source = entity_link_of(member, kMemberSource, 1);
       if (source == NULL_TAG || RM_ask_entity_type(source) != kSectionEdgeSourceType) continue;
       if (ES_VDG_ask_first_view(member) == view) continue;
       ES_VDG_make_dependent(member, view);
@@ -351,7 +353,7 @@ void recolour_edge_curve(tag_t curve, tag_t view, int solid_colour) {
 }
 
 void convert_section_edges(tag_t section) {
-  const tag_t solid = count_of(section, kSectionSolid) == 0 ? NULL_TAG : link_of(section, kSectionSolid, 1);
+  const tag_t solid = count_of(section, kSectionSolid) == 0 ? NULL_TAG : entity_link_of(section, kSectionSolid, 1);
   if (solid == NULL_TAG) {
     ERROR_note(kSourceFile, __LINE__, "Section entity has no associated solid.");
     return;
@@ -365,17 +367,17 @@ void convert_section_edges(tag_t section) {
   tag_t view = NULL_TAG;
   const int edges = count_of(section, kSectionEdges);
   for (int i = 1; i <= edges; ++i) {
-    tag_t edge = link_of(section, kSectionEdges, i);
+    tag_t edge = entity_link_of(section, kSectionEdges, i);
     if (edge == NULL_TAG || count_of(edge, kSegmentCurve) == 0) {
       ERROR_note(kSourceFile, __LINE__, "Section edge has no associated curve.");
       continue;
     }
-    tag_t curve = link_of(edge, kSegmentCurve, 1);
+    tag_t curve = entity_link_of(edge, kSegmentCurve, 1);
     if (curve == NULL_TAG) {
       ERROR_note(kSourceFile, __LINE__, "Section edge has no associated curve.");
       continue;
     }
-    if (view == NULL_TAG && count_of(curve, kViewLink) > 0) view = link_of(curve, kViewLink, 1);
+    if (view == NULL_TAG && count_of(curve, kViewLink) > 0) view = entity_link_of(curve, kViewLink, 1);
     curves.push_back(curve);
   }
   if (curves.empty()) return;
@@ -503,9 +505,9 @@ void settle_crosshatch_layer(tag_t crosshatch, tag_t view, const int current_mas
   int atts[2];
   ES_ask_display_atts(crosshatch, atts);
   if (atts[1] != 0) return;
-  tag_t section = link_of(crosshatch, kXhatchSection, 1);
+  tag_t section = entity_link_of(crosshatch, kXhatchSection, 1);
   if (section == NULL_TAG || count_of(section, kSectionSolid) == 0) return;
-  tag_t solid = link_of(section, kSectionSolid, 1);
+  tag_t solid = entity_link_of(section, kSectionSolid, 1);
   if (solid == NULL_TAG || UPDATE_is_entity_logged_to_delete(solid)) return;
   int solid_atts[2];
   ES_ask_display_atts(solid, solid_atts);
@@ -517,7 +519,7 @@ void convert_crosshatch(tag_t crosshatch, const int current_mask[LAYER_MASK_WORD
   tag_t drawing = NULL_TAG;
   const int views = count_of(crosshatch, kCrosshatchViews);
   if (views > 0) {
-    view = link_of(crosshatch, kCrosshatchViews, views);
+    view = entity_link_of(crosshatch, kCrosshatchViews, views);
     if (view == NULL_TAG) {
       ERROR_internal(kSourceFile, __LINE__, "Section view not found for the xhatch on drawing.");
     } else if (count_of(crosshatch, kViewLink) == 0) {

@@ -42,6 +42,7 @@ constexpr int kAlignedKind = 3;
 
 using varnel::drafting::code;
 using varnel::drafting::count_of;
+using varnel::drafting::entity_link_of;
 using varnel::drafting::link_of;
 
 // The class of a line kind (1 simple ... 7 folded) and of a segment kind (1 arrow,
@@ -69,7 +70,7 @@ Orv::OM::ClassId class_of(tag_t entity) {
 int line_kind(tag_t line) {
   varnel::HostArray<double> values;
   SX_ask_sxline_field(line, 0, values.count_out(), values.out());
-  return values.count() > 0 ? static_cast<int>(values[0]) : 0;
+  return values.count() > 0 ? varnel::saturating_int(values[0]) : 0;
 }
 
 void log_once_for_deletion(tag_t entity) {
@@ -90,7 +91,7 @@ void set_pointer_member(tag_t entity, const Orv::OM::AttributeId& att, void* val
 
 // The parent view of a line: its [1457] record 1, else the host's answer.
 tag_t parent_view_of(tag_t line) {
-  tag_t view = count_of(line, kParentView) > 0 ? link_of(line, kParentView, 1) : SX_ask_parent_view_of_sxline(line);
+  tag_t view = count_of(line, kParentView) > 0 ? entity_link_of(line, kParentView, 1) : SX_ask_parent_view_of_sxline(line);
   if (view == NULL_TAG && MACH__checking_level > 0)
     ERROR_assertion_failed(kSourceFile, __LINE__, "parent_view != NULL_TAG");
   return view;
@@ -127,7 +128,7 @@ void SX__convert_aligned_section(tag_t view, tag_t section) {
   const double tolerance = EQ_ask_number_tolerance();
   const int boundaries = count_of(crosshatch, kAssoc);
   for (int i = 1; i <= boundaries; ++i) {
-    tag_t boundary = link_of(crosshatch, kAssoc, i);
+    tag_t boundary = entity_link_of(crosshatch, kAssoc, i);
     if (boundary == NULL_TAG) continue;
     varnel::HostArray<BOUND_boundary_data_s> data;
     BOUND_ask_boundary_data(boundary, data.out());
@@ -274,17 +275,19 @@ bool SX_convert_section_segment(tag_t segment, tag_t line) {
   else
     ERROR_internal(kSourceFile, __LINE__, "Invalid section segment subtype: %u", static_cast<unsigned>(data.values[0]));
   RM_change_entity_class(segment, cls, -1, nullptr);
-  tag_t curve = link_of(segment, kSegmentCurve, 1);
+  // A segment without a curve (no record, or a link that names no entity) has no
+  // display to take over.
+  tag_t curve = count_of(segment, kSegmentCurve) > 0 ? entity_link_of(segment, kSegmentCurve, 1) : NULL_TAG;
   int retained[3];
   ANN_RETAIN_ask_gbl_cfw(PART_ask_part_of_object(segment), retained);
   RM_display_data_t display{};
-  RM_ask_display_data(curve, false, &display);
+  if (curve != NULL_TAG) RM_ask_display_data(curve, false, &display);
   RM_set_out_of_date_state(segment, RM_ask_out_of_date_state(point) != 0);
   if (data.values[3] != 0) {
     data.values[3] = 0;
     SX_set_sxseg_data(segment, &data);
   }
-  if (display.values[2] == retained[0]) {
+  if (curve != NULL_TAG && display.values[2] == retained[0]) {
     int word = 2;
     int colour = ES_ask_entity_true_color(line);
     rmwdsp(&curve, &word, &colour);
@@ -369,7 +372,7 @@ void convert_section_line(tag_t line) {
   if (kind == kAlignedKind) SX_convert_aligned_rotation_point(line);
   std::vector<tag_t> segments;
   const int n = count_of(line, kSegments);
-  for (int i = 1; i <= n; ++i) segments.push_back(link_of(line, kSegments, i));
+  for (int i = 1; i <= n; ++i) segments.push_back(entity_link_of(line, kSegments, i));
   for (tag_t segment : segments)
     if (segment != NULL_TAG) SX_convert_section_segment(segment, line);
   parent_view_of(line);
@@ -403,7 +406,7 @@ void SX_convert_parent_view_links(tag_t rm_part) {
   try {
     for_each_of_type(rm_part, kSectionLineType, [](tag_t line) {
       if (count_of(line, kParentView) == 0) return;
-      tag_t view = link_of(line, kParentView, 1);
+      tag_t view = entity_link_of(line, kParentView, 1);
       int c = code(kParentView);
       int first = 1;
       rm310(&line, &c, &first);
@@ -450,7 +453,7 @@ void SX_sleep_invisible_sections(tag_t rm_part, int version) {
       if (crosshatch != NULL_TAG) {
         const int boundaries = count_of(crosshatch, kAssoc);
         for (int i = 1; i <= boundaries; ++i) {
-          tag_t boundary = link_of(crosshatch, kAssoc, i);
+          tag_t boundary = entity_link_of(crosshatch, kAssoc, i);
           if (boundary != NULL_TAG && !is_stub(boundary)) RM_set_sleep_state(boundary, true);
         }
         RM_set_sleep_state(crosshatch, true);
@@ -467,7 +470,7 @@ void SX_sleep_invisible_sections(tag_t rm_part, int version) {
         bool source_awake = false;
         const int sources = count_of(edge, kBoundaryMembersBack);
         for (int k = 1; k <= sources && !source_awake; ++k) {
-          tag_t source = link_of(edge, kBoundaryMembersBack, k);
+          tag_t source = entity_link_of(edge, kBoundaryMembersBack, k);
           source_awake = source != NULL_TAG && !is_stub(source) && !RM_ask_sleep_state(source);
         }
         if (!source_awake) RM_set_sleep_state(edge, true);

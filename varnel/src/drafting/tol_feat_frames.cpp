@@ -34,7 +34,7 @@ Orv::OM::Object* object_of(tag_t tag) {
 
 void* zeroed_block(std::size_t size) {
   void* p = SM_alloc(size);
-  if (p == nullptr) throw Orv::Error::Exception(ERROR_INTERNAL_RAISED, "no storage for frame data");
+  if (p == nullptr) varnel::no_storage(kSourceFile, __LINE__, "frame data");
   std::memset(p, 0, size);
   return p;
 }

@@ -171,7 +171,7 @@ void WELD__read_tail_texts(tag_t member, int* count, char*** texts) {
   if (kept.empty() && read_allocated(member, "f3_text", &f[2]) && f[2].get()[0] != '\0') kept.push_back(f[2].get());
   if (kept.empty()) return;
   char** list = static_cast<char**>(SM_alloc(kept.size() * sizeof(char*)));
-  if (list == nullptr) ERROR_raise(kSourceFile, __LINE__, varnel::kOutOfMemory, "out of memory");
+  if (list == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%zu weld symbol texts", kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
     for (HostText& t : f)
       if (t.get() == kept[i]) list[i] = t.release();
@@ -320,15 +320,20 @@ void WELD__apply_text_parms(tag_t symbol, const ANN_line_arrow_prefs_s* prefs, c
   }
 }
 
+// The old structure goes: the group, and each sub-group that holds members when the
+// routine starts, even when the first update has emptied it (a member logged for
+// deletion before leaves its groups); a sub-group empty from the start stays.
 void WELD__delete_old_group(tag_t group) {
   std::vector<tag_t> members = members_of(group);
   if (members.empty()) return;
+  std::vector<tag_t> sub_groups;
+  for (tag_t m : members)
+    if (is_group(m) && !members_of(m).empty()) sub_groups.push_back(m);
   es1521(group);
   UPDATE_do_update_no_message();
-  for (tag_t m : members) {
-    if (!is_group(m)) continue;
+  for (tag_t m : sub_groups) {
+    if (!RM_is_entity(m)) continue;  // deleted by the update
     std::vector<tag_t> own = members_of(m);
-    if (own.empty()) continue;
     es1521(m);
     UPDATE_do_update_no_message();
     for (tag_t s : own) UPDATE_log_entity_to_delete(s);
@@ -434,7 +439,9 @@ void convert_weld_symbols() {
   varnel::TransientModBracket mark(part);
   varnel::ModeGuard free_tails([&data] { WELD__free_tail_texts(&data); });
   varnel::HostArray<tag_t> groups;
-  WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out());
+  // Storage refused for the collected groups is no part without weld symbols.
+  if (WELD_collect_old_weld_symbols(part, groups.count_out(), groups.out()) == SM_ERROR_NO_MEMORY)
+    varnel::no_storage(kSourceFile, __LINE__, "the weld symbol groups");
   for (int i = 0; i < groups.count() && groups.get() != nullptr; ++i) {
     tag_t g = groups[i];
     if (OCC_is_occurrence(g) || UPDATE_is_entity_logged_to_delete(g)) continue;

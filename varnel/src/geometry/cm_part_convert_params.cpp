@@ -316,6 +316,7 @@ void cm_convert_v9_tool_bodies(int* error) {
       if (parms == nullptr) continue;
       OM_set_int(frec, att(frec, "subtype"), 2);
       const varnel::HostArray<char> text(EXP_format_value(0.0));
+      if (failed(text.get() == nullptr ? SM_ERROR_NO_MEMORY : 0, error)) return;
       Object* theta = nullptr;
       const int status = EXP_create_const(CONTEXT_ask_work_part(), text.get(), &theta);
       set_ptr(parms, "theta", theta);

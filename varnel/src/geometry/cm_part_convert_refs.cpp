@@ -351,6 +351,7 @@ void cm_convert_v104_sweep_tapers(Orv::CM_part* cm) {
     const tag_t part = CONTEXT_ask_work_part();
     for (int i = 0; i < 6; ++i) {
       const varnel::HostArray<char> text(EXP_format_value(i < 3 ? np[i] : nd[i - 3]));
+      if (text.get() == nullptr) varnel::no_storage(kStamp, __LINE__, "the text of a taper expression");
       Object* e = nullptr;
       const int status = EXP_create_const(part, text.get(), &e);
       if (status != 0) ERROR_raise(kStamp, __LINE__, status, "Cannot create a taper expression");
@@ -459,9 +460,11 @@ void cm_link_fref_usedby_lists(Orv::CM_part* cm) {
       set_ptr(labelled, "usedby_fref_list", list);
     }
   } catch (const Orv::Error::Exception& e) {
-    // The step ends; the error, given this place, goes no further.
+    // The step ends; the error, given this place, goes no further, unless it is storage
+    // the host could not give: that ends the run rather than leave the lists unlinked.
     Orv::Error::Exception dropped = e;
     dropped.AddFileAndLine(kStamp, __LINE__);
+    if (dropped.askCode() == SM_ERROR_NO_MEMORY) dropped.reThrow();
   }
 }
 

@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr const char* kSourceFile = "varnel/no/ind/fixsrf";
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
@@ -199,7 +201,7 @@ class SurfaceFixup {
     tag_t created = NULL_TAG;
     es7100(&surface_, &row_.type, box, nullptr, &sense_, &value_, &flags, &kOne, &kZero, &created);
     if (created == NULL_TAG)
-      ERROR_raise(__FILE__, __LINE__, ERROR_INTERNAL_RAISED, "no replacement made for surface %u", surface_);
+      ERROR_raise(kSourceFile, __LINE__, ERROR_INTERNAL_RAISED, "no replacement made for surface %u", surface_);
     return created;
   }
   static void periodicity(tag_t created, int u_kind, double u_period, int v_kind, double v_period) {
@@ -653,7 +655,7 @@ void bplane_convert_v5_to_v7(tag_t plane, tag_t unused, int* version, tag_t* new
   tag_t created = NULL_TAG;
   es7100(&plane, &kBplaneType, box, matrix, &kOne, &value, &flags, &translucency, &face_int, &created);
   if (created == NULL_TAG)
-    ERROR_raise(__FILE__, __LINE__, ERROR_INTERNAL_RAISED, "no replacement made for bounded plane %u", plane);
+    ERROR_raise(kSourceFile, __LINE__, ERROR_INTERNAL_RAISED, "no replacement made for bounded plane %u", plane);
   for (int code : {kBplaneValue, varnel::geo::kFaceFlagsCode, kBplaneMarks}) rm221(&plane, &code);
   const int rounds = es_count_bplane_loops(&plane);
   for (int round = 1; round <= rounds; ++round) {

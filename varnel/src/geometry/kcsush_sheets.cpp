@@ -21,6 +21,7 @@
 #include "zjhost/views.h"
 
 namespace {
+constexpr const char* kTrimCurvesSource = "varnel/no/ind/kcsush";
 constexpr int kForeignSurfaceType = 66;
 constexpr int kRevolutionType = 19;
 constexpr int kMeshType = 24;
@@ -221,8 +222,9 @@ void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves
   for (int loop : kc_list_items(loops))
     for (int curve : kc_list_items(loop)) all.push_back(curve);
   if (all.empty()) return;
-  int* made = static_cast<int*>(SM_alloc(all.size() * sizeof(int)));
-  if (made == nullptr) return;
+  // Storage refused is no error of the curves: the step fails rather than trim nothing.
+  int* made = varnel::storage_or_raise(static_cast<int*>(SM_alloc(all.size() * sizeof(int))), kTrimCurvesSource,
+                                       __LINE__, "the trimmed curves of a face");
   int n = 0;
   // Any error but a curve that is not trimmed undoes what was made.
   auto undo = [&] {
@@ -248,7 +250,7 @@ void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves
       varnel::HostArray<double> knot_values(static_cast<double*>(SM_alloc(knot_count * sizeof(double))));
       if (pole_values.get() == nullptr || knot_values.get() == nullptr) {
         undo();
-        return;
+        varnel::no_storage(kTrimCurvesSource, __LINE__, "the spline data of a trim curve");
       }
       ouspcu(&basis, &dimension, &poles, &order, &periodic, pole_values.get(), knot_values.get(), &ifail);
       int spline = 0, trimmed = 0;
@@ -436,7 +438,7 @@ void kc_set_body_hatching(tag_t old_face, tag_t body) {
   es7033(&body, &kFaceClass, &new_face);
   double hatch[9];
   es7141(&old_face, hatch);
-  int counts[2] = {static_cast<int>(hatch[0]), static_cast<int>(hatch[1])};
+  int counts[2] = {varnel::saturating_int(hatch[0]), varnel::saturating_int(hatch[1])};
   if (counts[0] <= 0 && counts[1] <= 0) {
     ES_remove_hatching(new_face);
     return;
@@ -445,8 +447,8 @@ void kc_set_body_hatching(tag_t old_face, tag_t body) {
   const int type = es0001(&surface);
   if (type == kMeshType && es7149(&old_face) != 0) {
     const int nu = es2430(&surface), nv = es2431(&surface);
-    const int first = nv + (nv - 1) * counts[0] - 2;
-    const int second = nu + (nu - 1) * counts[1] - 2;
+    const int first = varnel::saturating_int(nv + (nv - 1.0) * counts[0] - 2.0);
+    const int second = varnel::saturating_int(nu + (nu - 1.0) * counts[1] - 2.0);
     counts[0] = first;
     counts[1] = second;
   } else if (type == 17 || type == 18) {

@@ -287,6 +287,7 @@ int make_constants(int n, const double* values, Orv::OM::Object** out) {
   const tag_t part = CONTEXT_ask_work_part();
   for (int i = 0; i < n; ++i) {
     const varnel::HostArray<char> text(EXP_format_value(values[i]));
+    if (text.get() == nullptr) return SM_ERROR_NO_MEMORY;
     const int status = EXP_create_const(part, text.get(), &out[i]);
     if (status != 0) return status;
   }

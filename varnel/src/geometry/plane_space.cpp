@@ -477,7 +477,7 @@ void bplane_map_type8_curve(const tag_t* curve, const double transform[9], const
     double work[kMaxInflections + 1] = {};
     savcrv_load_bezier_span(4, poles, transform, origin, work);
     std::vector<double> inflections;
-    const int found = std::min(static_cast<int>(work[0]), 4);
+    const int found = std::min(varnel::saturating_int(work[0]), 4);
     for (int j = 1; j <= found; ++j) inflections.push_back((1.0 - work[j]) * a.t + work[j] * b.t);
     const int steps = bezier_step_count(4, poles, *tolerance);
     if (steps > kMaxPlaneSpans - list.size()) return;
@@ -507,7 +507,7 @@ void bplane_map_bcurve(const tag_t* curve, const double transform[9], const doub
   const int capacity = kMaxInflections;
   e0915(file.id(), transform, origin, &capacity, work);
   std::vector<double> inflections;
-  const int found = std::min(std::max(static_cast<int>(work[0]), 0), kMaxInflections);
+  const int found = std::min(std::max(varnel::saturating_int(work[0]), 0), kMaxInflections);
   for (int j = 1; j <= found; ++j) inflections.push_back(work[j]);
   const Evaluator at = [&](double t) {
     double p[3], d[3];

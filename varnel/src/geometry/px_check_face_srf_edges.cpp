@@ -26,6 +26,7 @@
 using varnel::geo::CodePair;
 
 namespace {
+constexpr const char* kSource = "varnel/no/ind/px_check_face_srf_edges";
 constexpr int kFeatureType = 73;
 // A feature's record naming its user entity is the back-reference of the user's
 // record naming the feature.
@@ -221,7 +222,7 @@ void px_process_bulletin_board() {
   {
     // The event kinds, entry tags and classes copied out of the kernel lists.
     varnel::HostArray<int> kind(static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(count))), count);
-    if (kind.get() == nullptr) return;
+    if (kind.get() == nullptr) varnel::no_storage(kSource, __LINE__, "%d bulletin board events", count);
     int wanted = 0;
     for (int i = 1; i <= count; ++i) {
       gttgli(kinds.get(), &i, &kind[i - 1], &ifail);
@@ -232,7 +233,8 @@ void px_process_bulletin_board() {
     const auto bytes = sizeof(int) * static_cast<std::size_t>(wanted > 0 ? wanted : 1);
     varnel::HostArray<int> tag(static_cast<int*>(SM_alloc(bytes)), wanted);
     varnel::HostArray<int> cls(static_cast<int*>(SM_alloc(bytes)), wanted);
-    if (tag.get() == nullptr || cls.get() == nullptr) return;
+    if (tag.get() == nullptr || cls.get() == nullptr)
+      varnel::no_storage(kSource, __LINE__, "%d bulletin board entries", wanted);
     int have = 0;
     for (int i = 1; i <= wanted; ++i) {
       int f1 = 0, f2 = 0;
@@ -356,7 +358,6 @@ void convert_pre_v11_features() {
 // Trim curves of old faces and the checks of new kernel surfaces
 // ---------------------------------------------------------------------------
 namespace {
-constexpr const char* kTrimSource = "varnel/no/ind/px_check_face_srf_edges";
 constexpr int kOptionSelfIntersection = 10;
 constexpr int kCheckOption = 16602;
 constexpr int kFaultSelfIntersection = 13805;
@@ -492,7 +493,7 @@ int px_check_srf_iso_curves(int kernel_surface, double* point) {
     return 0;
   } catch (...) {
     Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
-    e.AddFileAndLine(kTrimSource, __LINE__);
+    e.AddFileAndLine(kSource, __LINE__);
     if (e.askCode() >= kSurfaceErrorFirst && e.askCode() <= kSurfaceErrorLast) return 0;
     e.reThrow();
   }

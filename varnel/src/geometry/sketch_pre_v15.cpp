@@ -533,7 +533,7 @@ tag_t new_equation(int kind, tag_t dimension, const std::vector<tag_t>& curves, 
                    const std::vector<int>& values, const std::vector<double>& reals) {
   if (std::find(tags.begin(), tags.end(), NULL_TAG) != tags.end() || dimension == NULL_TAG) return NULL_TAG;
   Orv::OM::Object* o = OM_create_object(Orv::SKETCH_geo_equClassId);
-  if (o == nullptr) return NULL_TAG;
+  if (o == nullptr) varnel::no_storage("varnel/no/ind/sketch_pre_v15", __LINE__, "a sketch equation");
   const tag_t e = RM_init_entity(o, CONTEXT_ask_work_part());
   if (e == NULL_TAG) return NULL_TAG;
   RM_display_data_t none{};

@@ -38,22 +38,37 @@ struct SylvaDwgImporter {
   std::string input_file;
 };
 
-// A folder the import may delete: an absolute path that is no filesystem root.
+// A folder the import may delete: an absolute path that is no filesystem root. The
+// host resolves "." and ".." after symbolic links, so a path folded here by its text
+// alone may name another folder than the one deleted ("/tmp/link/.." is "/" when the
+// link leads to "/"): a path holding either component is refused, as is a root
+// ("/", a drive "C:\", a share "\\server\share" or "//").
 bool deletable_folder(const char* folder) {
   if (folder == nullptr || folder[0] == '\0') return false;
-  std::string f = folder;
+  const std::string f = folder;
   auto separator = [](char c) { return c == '/' || c == '\\'; };
   std::size_t rest = 0;
-  if (separator(f[0])) {
+  std::size_t root_components = 0;  // leading components that are part of the root
+  if (f.size() >= 2 && separator(f[0]) && separator(f[1])) {
+    rest = 2;
+    root_components = 2;  // a share: its server and its name
+  } else if (separator(f[0])) {
     rest = 1;
   } else if (f.size() >= 3 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':' && separator(f[2])) {
     rest = 3;  // a drive
   } else {
     return false;  // relative
   }
-  for (std::size_t i = rest; i < f.size(); ++i)
-    if (!separator(f[i])) return true;
-  return false;
+  std::size_t components = 0;
+  for (std::size_t i = rest; i < f.size();) {
+    std::size_t end = i;
+    while (end < f.size() && !separator(f[end])) ++end;
+    const std::string component = f.substr(i, end - i);
+    if (component == "." || component == "..") return false;
+    if (!component.empty()) ++components;
+    i = end + 1;
+  }
+  return components > root_components;
 }
 
 const char* work_folder() {

@@ -533,13 +533,13 @@ ScaleDecision decide_scale(double scale, bool units_differ, bool source_inch, bo
 void PART__merge_collect_transformable(tag_t entity) {
   if (g_transformable == nullptr) {
     g_transformable = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * kTransformableStep));
-    if (g_transformable == nullptr) ERROR_raise(kPartMergeSourceFile, __LINE__, 900001, "out of memory");
+    if (g_transformable == nullptr) varnel::no_storage(kPartMergeSourceFile, __LINE__, "the transformable entities");
     g_transformable_capacity = kTransformableStep;
     g_transformable_count = 0;
   } else if (g_transformable_count == g_transformable_capacity) {
     const int capacity = g_transformable_capacity + kTransformableStep;
     auto* grown = static_cast<tag_t*>(SM_realloc(g_transformable, sizeof(tag_t) * static_cast<std::size_t>(capacity)));
-    if (grown == nullptr) ERROR_raise(kPartMergeSourceFile, __LINE__, 900001, "out of memory");
+    if (grown == nullptr) varnel::no_storage(kPartMergeSourceFile, __LINE__, "%d transformable entities", capacity);
     g_transformable = grown;
     g_transformable_capacity = capacity;
   }

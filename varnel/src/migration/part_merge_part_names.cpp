@@ -216,7 +216,7 @@ void PART__merge_process_views(tag_t first_new_view, int import_views, bool impo
   std::vector<tag_t> new_views;
   for (tag_t v = first_new_view; v != NULL_TAG; v = ES_cycle_entities_by_type(part, RM_TYPE_VIEW, v)) new_views.push_back(v);
   *pairs = static_cast<PART__merge_pair_s*>(SM_alloc(sizeof(PART__merge_pair_s) * new_views.size()));
-  if (*pairs == nullptr) ERROR_raise(kPartMergeSourceFile, __LINE__, 900001, "out of memory");
+  if (*pairs == nullptr) varnel::no_storage(kPartMergeSourceFile, __LINE__, "%zu view name pairs", new_views.size());
   std::vector<tag_t> demoted;
   for (tag_t v : new_views) {
     const bool member = VIEW_is_drafting_member(v) != 0;

@@ -164,21 +164,21 @@ class FidelityCheck {
   void add_failure(const char* check, const char* caption, const std::string& detail) {
     auto* grown = static_cast<SYLVA_MIG_failure_item_s*>(
         SM_realloc(check_.items, sizeof(SYLVA_MIG_failure_item_s) * static_cast<std::size_t>(check_.n_items + 1)));
-    if (grown == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "%s", "Unable to grow the failure items");
+    if (grown == nullptr) varnel::no_storage(kSourceFile, __LINE__, "%d failure items", check_.n_items + 1);
     check_.items = grown;
     SYLVA_MIG_failure_item_s* item = &check_.items[check_.n_items];
     *item = {};
     ++check_.n_items;
     varnel::mig::support<SYLVA_MIG_failure_item_fn>(SYLVA_MIG_INIT_FAILURE_ITEM)(item);
-    item->check = SM_string_copy(nat110(check));
-    item->caption = SM_string_copy(nat110(caption));
-    item->detail = SM_string_copy(detail.c_str());
+    item->check = varnel::mig::report_text_copy(nat110(check));
+    item->caption = varnel::mig::report_text_copy(nat110(caption));
+    item->detail = varnel::mig::report_text_copy(detail.c_str());
   }
   // Describes the check, gives it its state (by default failed when it holds failure
   // items) and adds it to the sub-section with the message.
   void add_to(SYLVA_MIG_section* sub, ReportMessage& message, const char* description,
               std::optional<int> state = std::nullopt) {
-    check_.description = SM_string_copy(description);
+    check_.description = varnel::mig::report_text_copy(description);
     check_.state = state ? *state : (check_.n_items > 0 ? kFailed : kPassed);
     varnel::mig::support<SYLVA_MIG_add_fidelity_check_fn>(SYLVA_MIG_ADD_FIDELITY_CHECK)(sub, message.get(), &check_);
   }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "migration/sylva.h"
+#include "support/support.h"
 #include "zjhost/files.h"
 #include "zjhost/migration.h"
 #include "zjhost/system.h"
@@ -205,22 +206,24 @@ void parse_item_map(const char* key, const char* value, void* member) {
 }
 
 // ---- formatters --------------------------------------------------------------------
-char* format_integer(const char*, const void* m) { return SM_sprintf("%d", *static_cast<const int*>(m)); }
-char* format_real(const char*, const void* m) { return SM_sprintf("%.15g", *static_cast<const double*>(m)); }
+// A formatted value from the storage manager: refused storage is no missing value.
+char* value_text(char* text) { return varnel::storage_or_raise(text, kSourceFile, __LINE__, "an option value"); }
+char* format_integer(const char*, const void* m) { return value_text(SM_sprintf("%d", *static_cast<const int*>(m))); }
+char* format_real(const char*, const void* m) { return value_text(SM_sprintf("%.15g", *static_cast<const double*>(m))); }
 char* format_true_false(const char*, const void* m) {
-  return SM_string_copy(*static_cast<const bool*>(m) ? "true" : "false");
+  return value_text(SM_string_copy(*static_cast<const bool*>(m) ? "true" : "false"));
 }
 char* format_always(const char*, const void* m) {
-  return SM_string_copy(*static_cast<const bool*>(m) ? "Always" : "OnFeatureFailure");
+  return value_text(SM_string_copy(*static_cast<const bool*>(m) ? "Always" : "OnFeatureFailure"));
 }
 char* format_stop_after(const char*, const void* m) {
-  return SM_string_copy(*static_cast<const bool*>(m) ? "StopAfter" : "NeverStop");
+  return value_text(SM_string_copy(*static_cast<const bool*>(m) ? "StopAfter" : "NeverStop"));
 }
 char* format_inverted(const char*, const void* m) {
-  return SM_string_copy(*static_cast<const int*>(m) == 0 ? "true" : "false");
+  return value_text(SM_string_copy(*static_cast<const int*>(m) == 0 ? "true" : "false"));
 }
 char* format_units(const char*, const void* m) {
-  return SM_string_copy(*static_cast<const int*>(m) == 1 ? "Millimeters" : "Inches");
+  return value_text(SM_string_copy(*static_cast<const int*>(m) == 1 ? "Millimeters" : "Inches"));
 }
 char* format_colour(const char*, const void* m) {
   return COLOR_ask_color_label(*static_cast<const int*>(m), kColourLabelKind);
@@ -228,7 +231,7 @@ char* format_colour(const char*, const void* m) {
 template <std::size_t N>
 char* format_choice(const void* m, const char* const (&names)[N], const char* warning) {
   int v = *static_cast<const int*>(m);
-  if (v >= 0 && static_cast<std::size_t>(v) < N) return SM_string_copy(names[v]);
+  if (v >= 0 && static_cast<std::size_t>(v) < N) return value_text(SM_string_copy(names[v]));
   if (warning != nullptr) ERROR_note(kSourceFile, __LINE__, "%s", warning);
   return nullptr;
 }
@@ -250,7 +253,7 @@ char* format_criteria(const char*, const void* m) {
   return format_choice(m, kCriteria, "\n***WARNING*** Unsupported drawing evaluation criteria was encountered\n\n");
 }
 char* format_flag(const char* key, const void* m) {
-  return SM_string_copy((*static_cast<const int*>(m) & flag_bit(key)) != 0 ? "true" : "false");
+  return value_text(SM_string_copy((*static_cast<const int*>(m) & flag_bit(key)) != 0 ? "true" : "false"));
 }
 template <std::size_t N>
 char* format_text(const char*, const void* m) {
@@ -258,7 +261,7 @@ char* format_text(const char*, const void* m) {
   std::size_t n = strnlen(text, N);
   if (n == 0) return nullptr;
   std::string copy(text, n);
-  return SM_string_copy(copy.c_str());
+  return value_text(SM_string_copy(copy.c_str()));
 }
 
 // ---- keyword tables ----------------------------------------------------------------
@@ -378,8 +381,8 @@ const KeySpec kToolKeys[] = {
 void free_entry(void* entry) { SM_free(entry); }
 
 bool insert(RT_HASH_table_t table, const char* key, void* member, Parser parse, Formatter format) {
-  auto* entry = static_cast<OptionEntry*>(SM_alloc_persistent(sizeof(OptionEntry)));
-  if (entry == nullptr) return false;
+  auto* entry = varnel::storage_or_raise(static_cast<OptionEntry*>(SM_alloc_persistent(sizeof(OptionEntry))),
+                                         kSourceFile, __LINE__, "an option entry");
   *entry = {member, parse, format};
   // The entry is the table's once inserted; until then it goes back on every path.
   std::unique_ptr<OptionEntry, SmFree> owned(entry);

@@ -114,7 +114,9 @@ class FirstError {
   std::exception_ptr first_;
 };
 
-char* text_copy(const char* text) { return text == nullptr ? nullptr : SM_string_copy(text); }
+char* text_copy(const char* text) {
+  return text == nullptr ? nullptr : varnel::storage_or_raise(SM_string_copy(text), kSourceFile, __LINE__, "a text");
+}
 
 HostText get_attribute(tag_t part, const char* title) {
   return HostText(PART_sylva_ask_part_attribute_value_utf8(part, title));
@@ -385,12 +387,12 @@ void PART__sylva_migrate_init_handler_data(char* expanded, ZF_SYLVA_migration_op
   ZF_SYLVA_migration_session_options_internal_s* session = prefs != nullptr ? prefs->AskSessionOptions() : nullptr;
   if (session == nullptr) {
     session = varnel::mig::new_default_session_options();
-    if (session == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "Unable to allocate the session options");
+    if (session == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the session options");
     if (prefs != nullptr) varnel::mig::hand_over_session_options(prefs, session);
   }
   data.session_options = session;
   data.assembly_data = static_cast<OCC_update_migrate_assy_data_s*>(SM_alloc_persistent(sizeof(OCC_update_migrate_assy_data_s)));
-  if (data.assembly_data == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "Unable to allocate the assembly data");
+  if (data.assembly_data == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the assembly data");
   // Empty before the host fills it: released whatever happens next.
   std::memset(static_cast<void*>(data.assembly_data), 0, sizeof(OCC_update_migrate_assy_data_s));
   OCC_update_init_assy_data(data.assembly_data);
@@ -601,8 +603,10 @@ int PART_sylva_migrate(tag_t part, const char* package_file, ZF_SYLVA_migration_
   ZF_SYLVA_migration_error_s* record = nullptr;
   int result = 0;
   try {
-    record = static_cast<ZF_SYLVA_migration_error_s*>(SM_alloc_persistent(sizeof(ZF_SYLVA_migration_error_s)));
-    if (record != nullptr) *record = {};
+    record = varnel::storage_or_raise(
+        static_cast<ZF_SYLVA_migration_error_s*>(SM_alloc_persistent(sizeof(ZF_SYLVA_migration_error_s))), kSourceFile,
+        __LINE__, "the error record of a migration");
+    *record = {};
     if (error_out != nullptr) *error_out = record;
     result = PART__sylva_migrate_item(part, package_file, options, record);
   } catch (zjhost::StructuredException& e) {
@@ -685,8 +689,11 @@ bool PART_sylva_migrate_ask_migration_info(tag_t part, ZF_SYLVA_migration_info_s
     if (n <= 0 || ids.get() == nullptr) {
       ERROR_note(kSourceFile, __LINE__, "%s", "Part attribute indicates that there are pending tasks but none were found");
     } else {
-      info->tasks = static_cast<ZF_SYLVA_migration_task_s*>(SM_alloc(sizeof(ZF_SYLVA_migration_task_s) * static_cast<std::size_t>(n)));
-      if (info->tasks != nullptr) {
+      // Storage refused ends the listing with a note that names it.
+      info->tasks = varnel::storage_or_raise(
+          static_cast<ZF_SYLVA_migration_task_s*>(SM_alloc(sizeof(ZF_SYLVA_migration_task_s) * static_cast<std::size_t>(n))),
+          kSourceFile, __LINE__, "the pending tasks");
+      {
         auto texts = varnel::mig::support<SYLVA_MIG_task_texts_fn>(SYLVA_MIG_TASK_TEXTS);
         for (int i = 0; i < n; ++i) {
           ZF_SYLVA_migration_task_s& t = info->tasks[i];
@@ -937,7 +944,7 @@ void PART_sylva_migrate_set_session_options(ZF_SYLVA_migration_session_options_i
   ZF_SYLVA_migration_session_options_internal_s* stored = prefs->AskSessionOptions();
   if (stored == nullptr) {
     stored = varnel::mig::new_default_session_options();
-    if (stored == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "Unable to allocate the session options");
+    if (stored == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the session options");
     varnel::mig::hand_over_session_options(prefs, stored);
   }
   if (stored != record) std::memcpy(stored, record, sizeof *stored);

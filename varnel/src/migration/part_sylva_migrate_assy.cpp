@@ -497,7 +497,7 @@ void PART__sylva_migrate_count_assembly_data(OCC_update_migrate_assy_data_s* ass
       free_motion_names(assy);
       if (motions.count() > 0) {
         auto** names = static_cast<char**>(SM_alloc(sizeof(char*) * static_cast<std::size_t>(motions.count())));
-        if (names == nullptr) ERROR_raise_internal(kSourceFile, __LINE__, "Unable to allocate the motion names");
+        if (names == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the motion names");
         std::memset(names, 0, sizeof(char*) * static_cast<std::size_t>(motions.count()));
         assy->motion_names = names;
         assy->n_motions = motions.count();

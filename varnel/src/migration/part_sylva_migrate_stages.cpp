@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "migration/sylva.h"
+#include "support/support.h"
 #include "zjhost/migration.h"
 #include "zjhost/motion.h"
 #include "zjhost/part.h"
@@ -16,6 +17,7 @@ using varnel::mig::kStageSlots;
 using varnel::mig::StageHandler;
 
 constexpr int kNoCode = -1;
+constexpr const char* kSourceFile = "varnel/no/ind/part_sylva_migrate";
 
 // The slots as registered: stage handler, the error-record code it records a failure
 // under (kNoCode when it records none itself), delete handler.
@@ -82,8 +84,9 @@ void reset_stage_tables() { tables() = Tables{}; }
 
 void append_code(ZF_SYLVA_migration_error_s* errors, int code) {
   if (errors == nullptr) return;
+  // A code that cannot be recorded would report the failure as success.
   auto* grown = static_cast<int*>(grow_persistent(errors->codes, sizeof(int) * static_cast<std::size_t>(errors->n_codes + 1)));
-  if (grown == nullptr) return;
+  if (grown == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the error code %d of a migration", code);
   errors->codes = grown;
   errors->codes[errors->n_codes++] = code;
 }
@@ -91,15 +94,15 @@ void append_code(ZF_SYLVA_migration_error_s* errors, int code) {
 void append_message(ZF_SYLVA_migration_error_s* errors, const char* text) {
   if (errors == nullptr || text == nullptr) return;
   std::size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(SM_alloc_persistent(n + 1));
-  if (copy == nullptr) return;
+  auto* copy = varnel::storage_or_raise(static_cast<char*>(SM_alloc_persistent(n + 1)), kSourceFile, __LINE__,
+                                        "a message of a migration");
   std::memcpy(copy, text, n + 1);
   auto* grown =
       static_cast<char**>(
       grow_persistent(errors->messages, sizeof(char*) * static_cast<std::size_t>(errors->n_messages + 1)));
   if (grown == nullptr) {
     SM_free(copy);
-    return;
+    varnel::no_storage(kSourceFile, __LINE__, "the messages of a migration");
   }
   errors->messages = grown;
   errors->messages[errors->n_messages++] = copy;

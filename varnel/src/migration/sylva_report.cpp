@@ -11,18 +11,23 @@ namespace varnel::mig {
 
 namespace {
 
+constexpr const char* kSourceFile = "varnel/no/ind/sylva_report";
+
 // Appends a storage-manager copy of `text` to a text array of the migration support.
 void append_text(char**& texts, int& count, const std::string& text) {
   auto* grown = static_cast<char**>(texts == nullptr ? SM_alloc(sizeof(char*))
                                                      : SM_realloc(texts, sizeof(char*) * static_cast<std::size_t>(count + 1)));
-  if (grown == nullptr) return;
+  if (grown == nullptr) no_storage(kSourceFile, __LINE__, "%d report texts", count + 1);
   texts = grown;
-  char* copy = SM_string_copy(text.c_str());
-  if (copy == nullptr) return;
-  texts[count++] = copy;
+  texts[count] = report_text_copy(text.c_str());
+  ++count;
 }
 
 }  // namespace
+
+char* report_text_copy(const char* text) {
+  return text == nullptr ? nullptr : storage_or_raise(SM_string_copy(text), kSourceFile, __LINE__, "a report text");
+}
 
 HostText element_attribute(koraxml60::Element* element, const char* name) {
   return HostText(koraxml<ZJKORAXML_ask_attribute_fn>(ZJKORAXML_ASK_ATTRIBUTE)(element, name));
@@ -74,8 +79,8 @@ void ReportMessage::add(const std::string& text) { append_text(message_.texts, m
 DetailEntry::DetailEntry(const char* name, const char* category, int kind, tag_t entity) {
   support<SYLVA_MIG_detail_entry_fn>(SYLVA_MIG_INIT_DETAIL_ENTRY)(&entry_);
   try {
-    entry_.name = SM_string_copy(name);
-    entry_.category = SM_string_copy(category);
+    entry_.name = report_text_copy(name);
+    entry_.category = report_text_copy(category);
   } catch (...) {
     clean_up("releasing a detail entry",
              [this] { support<SYLVA_MIG_detail_entry_fn>(SYLVA_MIG_RELEASE_DETAIL_ENTRY)(&entry_); });

@@ -19,6 +19,10 @@ struct SmFree {
 // A text of the storage manager, freed on every path.
 using HostText = std::unique_ptr<char, SmFree>;
 
+// A storage-manager copy of a text for the report (null for null); refused storage
+// raises the storage error rather than leave the text out.
+char* report_text_copy(const char* text);
+
 // An attribute's text (null when the element has none), the first child of a name
 // (null for a null element or none) and the children of a name.
 HostText element_attribute(koraxml60::Element* element, const char* name);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "support/support.h"
+#include "zjhost/expressions.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -23,9 +24,6 @@ constexpr const char* kStampV18 = "varnel/no/ind/sfem_convert_v18";
 constexpr const char* kStampV19 = "varnel/no/ind/sfem_convert_v19";
 constexpr const char* kStampSolverControls = "varnel/no/ind/sfem_solver_controls_convertv19";
 constexpr const char* kStampQJ2 = "varnel/no/ind/sfem_convert_qj2";
-
-// Host error of a step whose storage request the storage manager refused.
-constexpr int kNoStorage = 9991101;
 
 // Runs a clean-up call (clearing the transient mark, freeing storage, deleting a
 // set). A host error it raises is recorded in the system log and goes no further,
@@ -101,6 +99,18 @@ class TagSetOwner {
  private:
   Orv::OM::TagSet* set_;
 };
+
+// A new system expression of the value in the part. A value that gets no expression
+// is not passed over (it would be lost with its property): an unformatted value
+// raises the storage error, and the host's refusal raises the host's status, with `what`.
+inline tag_t system_expression(tag_t part, double value, const char* stamp, int line, const char* what) {
+  Owned<char> text(EXP_format_value(value));
+  if (text.get() == nullptr) varnel::no_storage(stamp, line, "%s", what);
+  tag_t expression = NULL_TAG;
+  const int status = EXP_create_system_exp_tag(part, text.get(), &expression);
+  if (status != 0) ERROR_raise(stamp, line, status, "no expression for %s", what);
+  return expression;
+}
 
 // Runs `work` in the step frame: on the work part, when it is of application type 1
 // and holds scenario entities, with the part marked transiently modified (the mark

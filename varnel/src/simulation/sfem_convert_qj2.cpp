@@ -160,7 +160,7 @@ bool qj2_material_delete_mark = false;
 
 Object* new_empty_property() {
   Object* p = OM_create_object(Orv::SFMAT_property_expClassId);
-  if (p == nullptr) ERROR_raise(kStampQJ2, __LINE__, varnel::sim::kNoStorage, "no storage for a material property");
+  if (p == nullptr) varnel::no_storage(kStampQJ2, __LINE__, "a material property");
   OM_set_tag(p, Orv::ATT_expression__SFEM6296, NULL_TAG);
   return p;
 }
@@ -230,7 +230,7 @@ logical sfem_move_bc_mesh_geom_info(tag_t bc, void*) { return move_mesh_geom_inf
 Object* sfem_create_mesh_geom_handler() {
   Object* handler = OM_create_object(Orv::SFEM_mesh_geom_handlerClassId);
   if (handler == nullptr)
-    ERROR_raise(kStampQJ2, __LINE__, varnel::sim::kNoStorage, "no storage for a mesh-geometry handler");
+    varnel::no_storage(kStampQJ2, __LINE__, "a mesh-geometry handler");
   OM_init_tagged_object(handler, TAG_ask_pointer_of_tag(PART_ask_rm_part_of_part(CONTEXT_ask_work_part())));
   return handler;
 }
@@ -248,7 +248,7 @@ int sfem_copy_mesh_geom_info(Object* owner, Object*** list) {
   if (n <= 0) return 0;
   auto* copy = static_cast<Object**>(SM_alloc(static_cast<std::size_t>(n) * sizeof(Object*)));
   if (copy == nullptr)
-    ERROR_raise(kStampQJ2, __LINE__, varnel::sim::kNoStorage, "no storage for %d mesh-geometry information objects",
+    varnel::no_storage(kStampQJ2, __LINE__, "%d mesh-geometry information objects",
                 n);
   *list = copy;
   OM_ask_pointers(owner, Orv::ATT_mesh_geom_info__SFEM3247, 0, n, copy);
@@ -443,7 +443,7 @@ void sfem_add_material_properties_qj2(tag_t material) {
       add_specific_heat(property_object);
       if (OM_ask_pointer(m, Orv::ATT_fatigue__PHYS_material411) != nullptr) return;
       Object* fatigue = OM_create_object(Orv::SFMAT_material_fatigueClassId);
-      if (fatigue == nullptr) ERROR_raise(kStampQJ2, __LINE__, varnel::sim::kNoStorage, "no storage for fatigue data");
+      if (fatigue == nullptr) varnel::no_storage(kStampQJ2, __LINE__, "fatigue data");
       OM_init_tagged_object(fatigue, m);
       OM_set_pointer(m, Orv::ATT_fatigue__PHYS_material411, fatigue);
       for (const Orv::OM::AttributeId* att :

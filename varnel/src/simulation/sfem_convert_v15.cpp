@@ -215,7 +215,7 @@ constexpr ValueKey kValueKeys[] = {{-44, 0}, {-45, 1}, {-46, 3}, {-47, 4}, {-48,
 Owned<char> copy_text(const char* text, std::size_t room) {
   const std::size_t length = std::strlen(text);
   Owned<char> copy(static_cast<char*>(SM_alloc(std::max(room, length + 1))));
-  if (copy.get() == nullptr) return copy;
+  if (copy.get() == nullptr) varnel::no_storage(kStampV15, __LINE__, "a text of %zu bytes", std::max(room, length + 1));
   std::memcpy(copy.get(), text, length + 1);
   return copy;
 }
@@ -259,10 +259,8 @@ void convert_set(tag_t part, tag_t set) {
       tag_t expression = NULL_TAG;
       const tag_t property = SFOM_locate_property(set, &key, nullptr, &value, nullptr, nullptr, &expression);
       if (property == NULL_TAG) continue;
-      if (expression == NULL_TAG && value != kUndefined) {
-        Owned<char> text(EXP_format_value(value));
-        if (text.get() != nullptr) EXP_create_system_exp_tag(part, text.get(), &expression);
-      }
+      if (expression == NULL_TAG && value != kUndefined)
+        expression = varnel::sim::system_expression(part, value, kStampV15, __LINE__, "a material value");
       if (v.member >= 0) expressions[v.member] = expression;
       SFOM_remove_property(property);
     }
@@ -284,7 +282,7 @@ void convert_set(tag_t part, tag_t set) {
   rm503(&set, &code(kUsers), &count);
   if (count == 0) return;
   Owned<tag_t> users(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t))), count);
-  if (users.get() == nullptr) return;
+  if (users.get() == nullptr) varnel::no_storage(kStampV15, __LINE__, "%d users of a material property set", count);
   const int first = 1;
   rm407(&set, &code(kUsers), &first, &count, users.get());
   // Deleted from the highest number down, so each number as read still names its item.
@@ -310,7 +308,7 @@ void sfem_collect_material_property_sets_v15(int* count, tag_t** sets) {
   const tag_t part = CONTEXT_ask_work_part();
   int room = kSetRoom;
   auto* found = static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(room) * sizeof(tag_t)));
-  if (found == nullptr) return;
+  if (found == nullptr) varnel::no_storage(kStampV15, __LINE__, "%d material property sets", room);
   int n = 0;
   try {
     tag_t set = NULL_TAG;
@@ -319,7 +317,7 @@ void sfem_collect_material_property_sets_v15(int* count, tag_t** sets) {
         room += kSetRoom;
         void* grown = SM_realloc(found, static_cast<std::size_t>(room) * sizeof(tag_t));
         if (grown == nullptr)
-          ERROR_raise(kStampV15, __LINE__, varnel::sim::kNoStorage, "no storage for %d material property sets", room);
+          varnel::no_storage(kStampV15, __LINE__, "%d material property sets", room);
         found = static_cast<tag_t*>(grown);
       }
       found[n++] = set;
@@ -358,7 +356,7 @@ void sfem_create_iso_material_v15(const char* name, const char* category, const 
   if (set == NULL_TAG) return;
   Orv::OM::Object* set_object = TAG_ask_pointer_of_tag(set);
   Orv::OM::Object* iso = OM_create_object(Orv::SFMAT_material_isoClassId);
-  if (iso == nullptr) return;
+  if (iso == nullptr) varnel::no_storage(kStampV15, __LINE__, "an isotropic material");
   OM_init_tagged_object(iso, set_object);
   OM_set_pointer(set_object, Orv::ATT_material_link__SFEM8110, iso);
   if (Orv::OM::Object* master =
@@ -371,7 +369,7 @@ void sfem_create_iso_material_v15(const char* name, const char* category, const 
   OM_set_logical(iso, Orv::ATT_library_material__SFMAT9427, library);
   for (int k = 0; k < 7; ++k) {
     Orv::OM::Object* value = OM_create_object(Orv::SFMAT_property_expClassId);
-    if (value == nullptr) continue;
+    if (value == nullptr) varnel::no_storage(kStampV15, __LINE__, "a material property");
     OM_set_pointer(iso, *kIsoMembers[k], value);
     OM_set_tag(value, Orv::ATT_expression__SFEM6296, expressions[k]);
   }

@@ -189,7 +189,7 @@ char* sfem_ask_design_variable_name_v16(tag_t variable) {
   if (object == nullptr) return nullptr;
   auto* name = static_cast<char*>(SM_alloc(kDesignVariableNameBytes));
   if (name == nullptr)
-    ERROR_raise(kStampV16, __LINE__, varnel::sim::kNoStorage, "no storage for a design-variable name");
+    varnel::no_storage(kStampV16, __LINE__, "a design-variable name");
   // At most 132 characters are kept, whatever the host holds.
   try {
     std::strncpy(name, OM_ask_string(object, Orv::ATT_des_var_name__SFEM624), kDesignVariableNameBytes - 1);
@@ -216,7 +216,7 @@ void sfem_ask_section_dimension_properties_v16(tag_t section, int* count, tag_t*
   if (keys.count() == 0) return;
   auto* found = static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(keys.count()) * sizeof(tag_t)));
   if (found == nullptr)
-    ERROR_raise(kStampV16, __LINE__, varnel::sim::kNoStorage, "no storage for %d dimension properties", keys.count());
+    varnel::no_storage(kStampV16, __LINE__, "%d dimension properties", keys.count());
   try {
     for (int i = 0; i < keys.count(); ++i)
       found[i] = SFOM_locate_property(section, &keys[i], nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -300,7 +300,8 @@ void sfem_convert_materials_v16() {
     if (material == nullptr) continue;
     if (OM_IsSubClass(material->GetClassId(), Orv::SFMAT_material_isoClassId)) {
       Orv::OM::Object* strain = OM_create_object(Orv::SFMAT_property_expClassId);
-      if (strain != nullptr) {
+      if (strain == nullptr) varnel::no_storage(kStampV16, __LINE__, "a strain property");
+      {
         OM_set_tag(strain, Orv::ATT_expression__SFEM6296, NULL_TAG);
         OM_set_pointer(material, Orv::ATT_plastic_strain_r__SFMAT1204, strain);
       }
@@ -308,7 +309,7 @@ void sfem_convert_materials_v16() {
     }
     Orv::OM::Object* physical = OM_create_object(Orv::PHYS_materialClassId);
     if (physical == nullptr)
-      ERROR_raise(kStampV16, __LINE__, varnel::sim::kNoStorage, "no storage for a material entity");
+      varnel::no_storage(kStampV16, __LINE__, "a material entity");
     const tag_t entity = RM_init_entity(physical, part);
     OM_set_pointer(physical, Orv::ATT_material__PHYS_material9343, material);
     const std::string name = OM_ask_string(material, Orv::ATT_name__SFEM8887);

@@ -43,7 +43,7 @@ Owned<tag_t> read_links(tag_t entity, int index) {
   if (count <= 0) return Owned<tag_t>();
   Owned<tag_t> links(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(count) * sizeof(tag_t))), count);
   if (links.get() == nullptr)
-    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for %d links of a mesh geometry", count);
+    varnel::no_storage(kStampV17, __LINE__, "%d links of a mesh geometry", count);
   const int first = 1;
   rm407(&entity, &code(index), &first, &count, links.get());
   return links;
@@ -752,11 +752,11 @@ tag_t sfem_convert_recipe_property_v17(tag_t property, Orv::OM::Object* name) {
   const double value = !row->reads_old || old_value_is_one(property) ? row->when_one : row->otherwise;
   Orv::OM::Object* replacement = OM_create_object(Orv::SFEM_generic_propertyClassId);
   if (replacement == nullptr)
-    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a recipe property");
+    varnel::no_storage(kStampV17, __LINE__, "a recipe property");
   const tag_t replacement_tag = RM_init_entity(replacement, CONTEXT_ask_work_part());
   const bool scalar = row->value_type == SFOM_FEM_VALUE_SCALAR;
   Orv::OM::Object* holder = OM_create_object(scalar ? Orv::SFEM_scalar_valueClassId : Orv::SFEM_int_valueClassId);
-  if (holder == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a value");
+  if (holder == nullptr) varnel::no_storage(kStampV17, __LINE__, "a value");
   OM_set_pointer(holder, Orv::ATT_definition__SFEM9975, nullptr);
   OM_set_pointer(replacement, Orv::ATT_value__SFEM1281, holder);
   if (scalar)
@@ -815,6 +815,7 @@ constexpr std::size_t kSectionTextSize = 136;  // with the terminator
 constexpr std::size_t kDesignVariableNameSize = 134;
 constexpr int kNoDimensions = 2;
 constexpr int kRealValue = 2;
+constexpr int kIntegerValue = 1;
 
 struct Dimension {
   const char* key_name;
@@ -914,7 +915,7 @@ logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
   }
   if (value == nullptr) {
     value = OM_create_object(Orv::SFEM_text_valueClassId);
-    if (value == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a text value");
+    if (value == nullptr) varnel::no_storage(kStampV17, __LINE__, "a text value");
     OM_set_pointer(s, Orv::ATT_value__SFEM1281, value);
   }
   OM_set_string(value, Orv::ATT_value__SFEM1281, text);
@@ -938,15 +939,13 @@ logical sfem_convert_beam_section_v17(tag_t section_property, void*) {
     Owned<SFEM_AE_entry_t> entry(
         SFEM_AE_make_table(kRealValue, &keys[i], 0.0, kind_text.get(), kind_text2.get(), kind_last));
     if (entry.get() == nullptr)
-      ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a section dimension");
+      varnel::no_storage(kStampV17, __LINE__, "a section dimension");
     const tag_t property = SFEM_AE_locate_property(section_property, nullptr, entry.get());
-    if (entry.get()->value_kind == kRealValue && entry.get()->expression == NULL_TAG) {
-      Owned<char> formatted(EXP_format_value(entry.get()->value));
-      tag_t expression = NULL_TAG;
-      const int status = EXP_create_system_exp_tag(CONTEXT_ask_work_part(), formatted.get(), &expression);
-      if (status != 0) ERROR_raise(kStampV17, __LINE__, status, "no expression for a section dimension");
-      entry.get()->expression = expression;
-    }
+    // A number, real or integer, without expression gets one of its value.
+    const int kind = entry.get()->value_kind;
+    if ((kind == kRealValue || kind == kIntegerValue) && entry.get()->expression == NULL_TAG)
+      entry.get()->expression = varnel::sim::system_expression(CONTEXT_ask_work_part(), entry.get()->value, kStampV17,
+                                                               __LINE__, "a section dimension");
     OM_set_tag(section, *dimension.attribute, entry.get()->expression);
     entry.reset();
     if (property == NULL_TAG) continue;
@@ -962,7 +961,7 @@ int sfem_section_dimension_keys_v17(int kind, int* count, SFOM_prop_key_t** keys
   const SectionKind* table = section_kind(kind);
   if (table == nullptr || table->count == 0) return kNoDimensions;
   auto* out = static_cast<SFOM_prop_key_t*>(SM_alloc(static_cast<std::size_t>(table->count) * sizeof(SFOM_prop_key_t)));
-  if (out == nullptr) ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for section keys");
+  if (out == nullptr) varnel::no_storage(kStampV17, __LINE__, "section keys");
   for (int i = 0; i < table->count; ++i)
     out[i] = SFOM_prop_key_t{table->dimensions[i].key_name, table->dimensions[i].id, 0};
   *keys = out;
@@ -974,7 +973,7 @@ Orv::OM::Object* sfem_create_section_object_v17(int kind, Orv::OM::Object* secti
   const SectionKind* table = section_kind(kind);
   Orv::OM::Object* section = table == nullptr ? nullptr : OM_create_object(*table->cls);
   if (table != nullptr && section == nullptr)
-    ERROR_raise(kStampV17, __LINE__, varnel::sim::kNoStorage, "no storage for a section object");
+    varnel::no_storage(kStampV17, __LINE__, "a section object");
   OM_set_pointer(section_property, Orv::ATT_properties__SFEM1695, section);
   return section;
 }

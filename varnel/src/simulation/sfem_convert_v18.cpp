@@ -174,7 +174,7 @@ logical convert_geometry_list(tag_t owner_tag, Orv::OM::ClassId owner_class, int
   if (n <= 0) return false;
   Owned<tag_t> geometries(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(n) * sizeof(tag_t))), n);
   if (geometries.get() == nullptr)
-    ERROR_raise(kStampV18, __LINE__, varnel::sim::kNoStorage, "no storage for %d meshed geometries", n);
+    varnel::no_storage(kStampV18, __LINE__, "%d meshed geometries", n);
   // Each record holds its geometry in item 1 (a recipe's records carry the item's
   // fields behind it), so the tags are read record by record.
   for (int i = 1; i <= n; ++i) rm424(&owner_tag, &code(list), &i, &geometries[i - 1]);
@@ -197,7 +197,7 @@ logical convert_geometry_list(tag_t owner_tag, Orv::OM::ClassId owner_class, int
       const tag_t mesh_geometry = SFOM__get_mesh_geometry(g, owner_tag);
       OM_set_array_length(owner, Orv::ATT_mesh_geom_info__SFEM3247, k + 1, nullptr, nullptr);
       info = OM_create_object(info_class);
-      if (info == nullptr) ERROR_raise(kStampV18, __LINE__, varnel::sim::kNoStorage, "no mesh-geometry information");
+      if (info == nullptr) varnel::no_storage(kStampV18, __LINE__, "mesh-geometry information");
       OM_init_tagged_object(info, owner);
       OM_set_pointers(owner, Orv::ATT_mesh_geom_info__SFEM3247, k, 1, &info);
       OM_set_pointer(info, Orv::ATT_geometry__RM_complex3830, TAG_ask_pointer_of_tag(mesh_geometry));
@@ -360,7 +360,7 @@ void sfem_convert_constraints_v18() {
     OM_set_int(c, Orv::ATT_limit_type__SFEM3666, 0);
 
     Orv::OM::Object* twin = OM_create_object(Orv::SFEM_constraintClassId);
-    if (twin == nullptr) ERROR_raise(kStampV18, __LINE__, varnel::sim::kNoStorage, "no storage for a constraint");
+    if (twin == nullptr) varnel::no_storage(kStampV18, __LINE__, "a constraint");
     OM_init_tagged_object(twin, master);
     const int ng = static_cast<int>(geometry.size());
     OM_set_array_length(twin, Orv::ATT_geometry_array__SFEM232, ng, nullptr, nullptr);

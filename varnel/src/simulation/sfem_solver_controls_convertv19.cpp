@@ -58,7 +58,7 @@ constexpr int kModeChoice = 0;
 // A new object of the class, class-checked as a tagged object and made one of the owner.
 Object* new_tagged(Orv::OM::ClassId cls, Object* owner) {
   Object* o = OM_create_object(cls);
-  if (o == nullptr) ERROR_raise(kStampSolverControls, __LINE__, varnel::sim::kNoStorage, "no storage for solver controls");
+  if (o == nullptr) varnel::no_storage(kStampSolverControls, __LINE__, "solver controls");
   o = varnel::sim::checked(kStampSolverControls, __LINE__, o, OM_tagged_objectClassId);
   OM_init_tagged_object(o, owner);
   return o;
@@ -132,7 +132,7 @@ void sfem_collect_lbc_case_groups(int* count, tag_t** groups) {
   if (n == 0) return;
   Owned<tag_t> list(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(n) * sizeof(tag_t))));
   if (list.get() == nullptr)
-    ERROR_raise(kStampSolverControls, __LINE__, varnel::sim::kNoStorage, "no storage for %d groups", n);
+    varnel::no_storage(kStampSolverControls, __LINE__, "%d groups", n);
   int kept = 0;
   for (tag_t g = NULL_TAG; ES_cycle_entities_by_type(part, RM_TYPE_GROUP, &g) != NULL_TAG && kept < n;) {
     const bool keep = ES_count_group_members(g) > 0 ? is_lbc(ES_read_group_member(g, 1)) : named_default_case(g);
@@ -151,7 +151,7 @@ void sfem_read_group_members(tag_t group, int* count, tag_t** members) {
   if (n <= 0) return;
   Owned<tag_t> list(static_cast<tag_t*>(SM_alloc(static_cast<std::size_t>(n) * sizeof(tag_t))));
   if (list.get() == nullptr)
-    ERROR_raise(kStampSolverControls, __LINE__, varnel::sim::kNoStorage, "no storage for %d group members", n);
+    varnel::no_storage(kStampSolverControls, __LINE__, "%d group members", n);
   for (int i = 1; i <= n; ++i) list[i - 1] = ES_read_group_member(group, i);
   *count = n;
   *members = list.release();

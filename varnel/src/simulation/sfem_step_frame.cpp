@@ -68,12 +68,12 @@ void sfem_create_generic_property(tag_t owner, SFOM_prop_key_t key, int type, do
   const Orv::OM::ClassId value_class =
       type == SFOM_FEM_VALUE_SCALAR ? Orv::SFEM_scalar_valueClassId : Orv::SFEM_int_valueClassId;
   Orv::OM::Object* property = OM_create_object(Orv::SFEM_generic_propertyClassId);
-  if (property == nullptr) return;
+  if (property == nullptr) varnel::no_storage(varnel::sim::kStampFrame, __LINE__, "a generic property");
   const tag_t property_tag = RM_init_entity(property, owner);
   Orv::OM::Object* holder = OM_create_object(value_class);
   if (holder == nullptr) {
     OM_delete_object(property);
-    return;
+    varnel::no_storage(varnel::sim::kStampFrame, __LINE__, "the value of a generic property");
   }
   OM_set_pointer(holder, Orv::ATT_definition__SFEM9975, nullptr);
   OM_set_pointer(property, Orv::ATT_value__SFEM1281, holder);

@@ -1,9 +1,13 @@
 #include "support/support.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
+
+#include "support/formatted.h"
 
 namespace varnel {
 
@@ -33,6 +37,24 @@ void note_failed_clean_up(const char* what) noexcept {
   } catch (...) {
     // Recording is best effort: the error the caller carries matters more.
   }
+}
+
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+void no_storage(const char* file, int line, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const std::string what = formatted(format, ap);
+  va_end(ap);
+  ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what.c_str());
 }
 
 void stamp_and_rethrow(const char* file, int line) {

@@ -138,6 +138,19 @@ class ModeGuard {
   std::function<void()> restore_;
 };
 
+// Storage the host could not hand out fails the step: raises the host's storage error
+// (SM_ERROR_NO_MEMORY) with the text "no storage for <what>", stamped with the step's
+// source file and line. A step never goes on as if the part held nothing.
+[[noreturn]] void no_storage(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// The block a host allocation handed out; the storage error above when it handed out none.
+template <class T>
+T* storage_or_raise(T* block, const char* file, int line, const char* what) {
+  if (block == nullptr) no_storage(file, line, "%s", what);
+  return block;
+}
+
 // Called inside a catch block: turns a foreign exception into a host one, adds the
 // source file and line, and throws it on.
 [[noreturn]] void stamp_and_rethrow(const char* file, int line);

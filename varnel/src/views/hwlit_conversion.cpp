@@ -72,11 +72,11 @@ void append_name(HWLIT_light_list* list, const UString& name) {
   // The array is persistent from its first block on; growing it keeps it so.
   const std::size_t size = static_cast<std::size_t>(list->count + 1) * sizeof(char*);
   auto* grown = static_cast<char**>(list->names == nullptr ? SM_alloc_persistent(size) : SM_realloc_persistent(list->names, size));
-  if (grown == nullptr) ERROR_raise_internal(kFile, __LINE__, "no storage for the light list of view %u", list->view);
+  if (grown == nullptr) varnel::no_storage(kFile, __LINE__, "the light list of view %u", list->view);
   list->names = grown;
   list->names[list->count] = nullptr;
   auto* buffer = static_cast<char*>(SM_alloc_persistent(kNameLength));
-  if (buffer == nullptr) ERROR_raise_internal(kFile, __LINE__, "no storage for the light list of view %u", list->view);
+  if (buffer == nullptr) varnel::no_storage(kFile, __LINE__, "the light list of view %u", list->view);
   TemporaryNameString::Write(name.utf8(), buffer, kNameLength);
   list->names[list->count++] = buffer;
 }

@@ -52,10 +52,6 @@ bool& type4_flag() {
 [[maybe_unused]] const bool kType4Reset =
     (zjhost::register_reset_hook("varnel material type-4 flag", [] { type4_flag() = false; }), true);
 
-[[noreturn]] void no_storage(int line, const char* what) {
-  ERROR_raise(kFile, line, SM_ERROR_NO_MEMORY, "no storage for %s", what);
-}
-
 tag_t work_rm_part() { return PART_ask_rm_part_of_part(CONTEXT_ask_work_part()); }
 
 std::vector<tag_t> entities_of(tag_t rm_part, int type) {
@@ -109,14 +105,14 @@ varnel::HostArray<tag_t> read_objects(int type, tag_t mattex) {
     ES_read_material_objects(mattex, 1, objects.count_out(), objects.out());
   else
     ES_read_texture_objects(mattex, 1, objects.count_out(), objects.out());
-  if (objects.count() > 0 && objects.get() == nullptr) no_storage(__LINE__, "the objects of a material");
+  if (objects.count() > 0 && objects.get() == nullptr) varnel::no_storage(kFile, __LINE__, "the objects of a material");
   return objects;
 }
 
 varnel::HostArray<tag_t> object_textures(tag_t object) {
   varnel::HostArray<tag_t> textures;
   ES_read_object_texture(object, textures.count_out(), textures.out());
-  if (textures.count() > 0 && textures.get() == nullptr) no_storage(__LINE__, "the textures of an object");
+  if (textures.count() > 0 && textures.get() == nullptr) varnel::no_storage(kFile, __LINE__, "the textures of an object");
   return textures;
 }
 
@@ -135,7 +131,7 @@ void delete_old_links(tag_t object, int index) {
 // A copy of a material or texture under the combined name.
 tag_t copy_under_name(tag_t source, const char* name) {
   const tag_t copy = ES_copy_material_object(source);
-  if (copy == NULL_TAG) no_storage(__LINE__, "a copy of a material");
+  if (copy == NULL_TAG) varnel::no_storage(kFile, __LINE__, "a copy of a material");
   ES_remove_entity_name(copy);
   Orv::OM::UserObjectName::Set(copy, name);
   return copy;
@@ -155,7 +151,7 @@ class DistinctTags {
     for (int i = 0; i < area_.count; ++i)
       if (at(i) == tag) return;
     if (ARRAY_chg_siz_area(&area_, area_.count + 1, kTagSize, kTagGrowth) != 0)
-      no_storage(__LINE__, "the textures of an object");
+      varnel::no_storage(kFile, __LINE__, "the textures of an object");
     static_cast<tag_t*>(area_.data)[area_.count - 1] = tag;
   }
   int count() const { return area_.count; }
@@ -203,7 +199,7 @@ bool moved_link_from_shadow_to_real_occ(int type, tag_t mattex, tag_t shadow, ta
 
 void MATTEX__fix_shadow_occurrence_links(int type, tag_t mattex, varnel::HostArray<tag_t>* objects) {
   varnel::drafting::TagSetOwner set;
-  if (set.get() == nullptr) no_storage(__LINE__, "a tag set");
+  if (set.get() == nullptr) varnel::no_storage(kFile, __LINE__, "a tag set");
   for (int i = 0; i < objects->count(); ++i) {
     const tag_t object = (*objects)[i];
     Orv::OM::Object* o = TAG_ask_pointer_of_tag(object);
@@ -223,7 +219,7 @@ void MATTEX__fix_shadow_occurrence_links(int type, tag_t mattex, varnel::HostArr
     }
   }
   varnel::HostArray<tag_t> kept = set.flatten_and_delete();
-  if (kept.count() > 0 && kept.get() == nullptr) no_storage(__LINE__, "the objects of a material");
+  if (kept.count() > 0 && kept.get() == nullptr) varnel::no_storage(kFile, __LINE__, "the objects of a material");
   *objects = std::move(kept);
 }
 
@@ -259,7 +255,7 @@ void convert_an_assigned_mattex(int type, tag_t old, int count, const tag_t* obj
       delete_old_links(object, kOldMaterialLink);
     } else {
       new_material = SH_MATTEX_create_new_material(combined);
-      if (new_material == NULL_TAG) no_storage(__LINE__, "a new material");
+      if (new_material == NULL_TAG) varnel::no_storage(kFile, __LINE__, "a new material");
     }
     ES_link_material(object, new_material);
 
@@ -268,7 +264,7 @@ void convert_an_assigned_mattex(int type, tag_t old, int count, const tag_t* obj
       delete_old_links(object, kOldTextureLink);
     } else if (!has_texture) {
       new_texture = SH_MATTEX_create_new_texture(combined);
-      if (new_texture == NULL_TAG) no_storage(__LINE__, "a new texture");
+      if (new_texture == NULL_TAG) varnel::no_storage(kFile, __LINE__, "a new texture");
     } else {
       new_texture = copy_under_name(texture_to_copy, combined);
       delete_old_links(object, kOldTextureLink);

@@ -25,6 +25,13 @@ inline int rtc(int index) { return zjhost::rm::rtc(index); }
 
 // The host error code a call raises, 0 when it raises none.
 int error_code(const std::function<void()>& call);
+// The host error a call raises: its code and the first place it names (the source file
+// given where it was raised); code 0 and no place when it raises none.
+struct RaisedError {
+  int code = 0;
+  std::string place;
+};
+RaisedError raised_error(const std::function<void()>& call);
 
 // Registers a code with its rm507 layout (kind, leading-integer flag, number type,
 // text count, halfwords per item); returns the code.
