@@ -13,48 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-// LeakSanitizer comes with AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-#define ANOMALY_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ANOMALY_LEAK_CHECK 1
-#endif
-#endif
-#ifdef ANOMALY_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
-#include "whole_path.h"
-#include "zjhost/evaluators.h"
-#include "zjhost/files.h"
-#include "zjhost/kernel.h"
-#include "zjhost/migration.h"
-#include "zjhost/motion.h"
-#include "zjhost/om.h"
-#include "zjhost/part.h"
-#include "zjhost/release_steps.h"
-#include "zjhost/routing.h"
-#include "zjhost/rm.h"
-#include "zjhost/system.h"
-#include "zjhost/testing/reset.h"
-#include "zjhost/views.h"
-#include "zjhost/views_sections.h"
-#include "zjhost/text_form.h"
+#include "path_cases.h"
 
 namespace {
 
@@ -64,65 +32,9 @@ constexpr int kSampledCalls = 12;
 // One service in this many is sampled.
 constexpr std::uint32_t kSampledShare = 6;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Case = varnel_test::PathCase;
 
-// A run of the tool's path: its name, what it does first without a fault (a part
-// whose conversion another case covers), and what it does with the faults.
-struct Case {
-  std::string name;
-  std::function<tag_t()> prepare;
-  std::function<void(tag_t)> run;
-};
-
-// Reads and converts the part in `path` as varnel-convert does.
-Case part_case(const std::string& path) {
-  const std::string text = slurp(path);
-  return {std::filesystem::path(path).filename().string(), [] { return NULL_TAG; },
-          [path, text](tag_t) { varnel_test::convert_part(path, text); }};
-}
-
-std::vector<Case> cases() {
-  const std::string samples = VARNEL_SAMPLES;
-  std::vector<Case> out;
-  for (const char* name : {"sample-v9.prt", "sample-v9-big-endian.prt", "sample.json"})
-    out.push_back(part_case(samples + "/" + name));
-  std::vector<std::string> fixtures;
-  for (const auto& entry : std::filesystem::directory_iterator(VARNEL_FIXTURES)) {
-    const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".json" || ext == ".prt")) fixtures.push_back(entry.path().string());
-  }
-  std::sort(fixtures.begin(), fixtures.end());
-  for (const std::string& path : fixtures) out.push_back(part_case(path));
-
-  // The merge and the migration run on a part converted as its own case converts it.
-  const std::string target = samples + "/sample.json", target_text = slurp(target);
-  out.push_back({"--merge merge-source.json", [=] { return varnel_test::read_and_convert(target, target_text); },
-                 [=](tag_t part) {
-                   varnel_test::merge_part(part, samples + "/merge-source.json");
-                   zjhost::text_form::write(part);
-                 }});
-  const std::string old = samples + "/sample-v9.prt", old_text = slurp(old);
-  const std::string report = ::testing::TempDir() + "anomaly-migration-report.txt";
-  out.push_back({"--migrate sylva-item.xpk", [=] { return varnel_test::read_and_convert(old, old_text); },
-                 [=](tag_t part) {
-                   varnel_test::migrate_part(part, samples + "/sylva-item.xpk", samples + "/sylva-options.xml",
-                                             report);
-                   zjhost::text_form::write(part);
-                 }});
-  const std::string fixtures_dir = VARNEL_FIXTURES;
-  out.push_back({"--migrate sylva-assembly.xpk", [=] { return varnel_test::read_and_convert(old, old_text); },
-                 [=](tag_t part) {
-                   varnel_test::migrate_part(part, fixtures_dir + "/sylva-assembly.xpk",
-                                             fixtures_dir + "/sylva-assembly-options.xml", report);
-                   zjhost::text_form::write(part);
-                 }});
-  return out;
-}
+std::vector<Case> cases() { return varnel_test::path_cases(::testing::TempDir() + "anomaly-migration-report.txt"); }
 
 // The case being run, for the message of a process end.
 std::string g_case;
@@ -133,91 +45,18 @@ struct Outcome {
   std::vector<std::string> faults;  // what the run left behind
 };
 
-// The representations the number conversion reads from and writes to.
-using MachineSettings = std::array<int, 2>;
-MachineSettings machine_settings() {
-  MachineSettings m{};
-  mach_ftn_get_source(&m[0]);
-  mach_ftn_get_dest(&m[1]);
-  return m;
-}
-
-// What the host holds for a caller that must give it back, by what it is.
-using Held = std::vector<std::pair<const char*, long long>>;
-Held held() {
-  return {{"storage", static_cast<long long>(zjhost::live_blocks())},
-          {"texts", zjhost::rm::live_texts()},
-          {"host arrays", zjhost::carr_live_arrays()},
-          {"hash tables", zjhost::live_hash_tables()},
-          {"timers", zjhost::live_timers()},
-          {"documents", zjhost::mig::live_documents()},
-          {"knowledge lists", zjhost::kbl::live_lists()},
-          {"rule values", zjhost::kbl::live_values()},
-          {"migrators", zjhost::motion::live_migrators()},
-          {"memory pools", zjhost::cmem_live_pools()},
-          {"memory-pool objects", zjhost::cmem_live_objects()},
-          {"tag maps", zjhost::live_tag_int_maps()},
-          {"kernel lists", zjhost::kernel::live_lists()},
-          {"curve evaluators", zjhost::evc::live_evaluators()},
-          {"evaluator blocks", zjhost::ev::live_blocks()},
-          {"banded matrices", zjhost::ev::live_banded()},
-          {"surface evaluator records", zjhost::ev::live_surface_records()},
-          {"old curve evaluators", zjhost::ev::live_curve_evaluators()},
-          {"spline structures", zjhost::spline::live_structures()},
-          {"save-history lists", zjhost::live_history_lists()},
-          {"routing path arrays", zjhost::routing::live_path_arrays()},
-          {"done lists", zjhost::views::live_done_lists()},
-          {"edge sets", zjhost::views::live_sets()}};
-}
-
-void compare(const Held& before, const Held& after, std::vector<std::string>& faults) {
-  for (std::size_t i = 0; i < before.size(); ++i)
-    if (after[i].second != before[i].second)
-      faults.push_back(std::string(before[i].first) + " taken and not given back (" +
-                       std::to_string(after[i].second - before[i].second) + ")");
-}
-
-// Memory no longer reachable after a case, found by LeakSanitizer where the build has
-// it (otherwise it only looks at each program's exit, after every case).
-bool leaked() {
-#ifdef ANOMALY_LEAK_CHECK
-  return __lsan_do_recoverable_leak_check() != 0;
-#else
-  return false;
-#endif
-}
-
 Outcome run_once(const Case& c, const char* service, int nth) {
   zjhost::testing::reset();
   zjhost::set_strict(false);  // as varnel-convert runs
-  const Held held_before = held();
-  const MachineSettings mach_before = machine_settings();
+  const varnel_test::HostState before;
   const tag_t part = c.prepare();
   if (service != nullptr) zjhost::faults().raise(service, kInjected, nth);
-  Outcome out;
-  try {
-    c.run(part);
-  } catch (const Orv::Error::Exception&) {
-    out.raised = true;
-  } catch (const zjhost::text_form::Error&) {
-    out.raised = true;  // the text form's reader reports a host error as its own
-  } catch (const zjhost::StructuredException&) {
-    out.raised = true;
-  } catch (const std::exception& e) {
-    out.other = e.what();
-  } catch (...) {
-    out.other = "an exception of no known type";
-  }
+  const varnel_test::Ending end = varnel_test::run_catching([&] { c.run(part); });
   zjhost::faults().clear();
-  if (zjhost::files::open_file_count() != 0) out.faults.push_back("a file left open");
-  if (zjhost::files::live_stream_count() != 0) out.faults.push_back("a part-file stream left alive");
-  if (zjhost::rm::load_state()) out.faults.push_back("the load state left on");
-  if (zjhost::rm::bit16_flag()) out.faults.push_back("the 16-bit flag left on");
-  if (!ZJMGR_is_QJ6_plist_enabled()) out.faults.push_back("the parts-list mode left off");
-  for (tag_t part : zjhost::all_parts())
-    if (zjhost::part_transient(part)) out.faults.push_back("a part left transiently modified");
-  if (machine_settings() != mach_before) out.faults.push_back("the machine-representation settings changed");
-  compare(held_before, held(), out.faults);
+  Outcome out;
+  out.raised = end.raised;
+  out.other = end.other;
+  out.faults = varnel_test::left_behind(before);
   return out;
 }
 
@@ -297,7 +136,7 @@ TEST_P(Anomaly, AHostErrorAtAnyCallReachesTheCallerOrIsHandled) {
     }
     if (own) {
       zjhost::testing::reset();  // the host gives back what the parts held
-      EXPECT_FALSE(leaked()) << c.name << ": memory leaked (LeakSanitizer's report is on standard error)";
+      EXPECT_FALSE(varnel_test::leaked()) << c.name << ": memory leaked (LeakSanitizer's report is on standard error)";
     }
   }
   std::printf("host errors injected: %d (seed %u, shard %d of %d)\n", injections, seed, shard, kShards);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "zjhost/om.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 
@@ -122,6 +123,52 @@ TEST(Faults, AllocationFailureAndAnswers) {
   EXPECT_EQ(zjhost::answers().pop_int("KI_count", 0), 3);
   EXPECT_EQ(zjhost::answers().pop_int("KI_count", -1), -1);
   EXPECT_EQ(zjhost::answers().pop_text("KI_oulerr", ""), "ENBXEN");
+}
+
+// A clean run counts its allocations where a failure would be injected, pool storage
+// included, so that a test can fail each of them in turn.
+TEST(Faults, AllocationsAreCountedWhereTheyCanFail) {
+  void* pool = CMEM_private_create_pool("counted", 8);
+  zjhost::faults().count_calls(true);
+  void* a = SM_alloc(8);
+  EXPECT_NE(CMEM_private_alloc_in_pool(pool, 2, 8), nullptr);
+  a = SM_realloc(a, 16);
+  EXPECT_EQ(zjhost::faults().allocation_count(), 3);
+  zjhost::faults().clear();
+  EXPECT_EQ(zjhost::faults().allocation_count(), 0);
+  // Armed alone, the failure reaches the pool's storage as well.
+  zjhost::faults().fail_allocation(2);
+  EXPECT_NE(SM_alloc(4), nullptr);
+  EXPECT_EQ(CMEM_private_alloc_in_pool(pool, 1, 8), nullptr);
+  EXPECT_NE(CMEM_private_alloc_in_pool(pool, 1, 8), nullptr);
+  zjhost::faults().clear();
+  SM_free(a);
+  CMEM_private_delete_pool(pool);
+}
+
+// A service that cannot take the storage for its answer raises the storage error
+// naming what it could not take, its outputs empty, and takes nothing.
+TEST(Storage, NoStorageForAnAnswerIsTheStorageErrorNotAnEmptyList) {
+  Orv::OM::TagSet* set = OM_create_tag_set(nullptr);
+  ASSERT_NE(set, nullptr);
+  OM_insert_into_tag_set(set, 9);
+  OM_insert_into_tag_set(set, 4);
+  const std::size_t blocks = zjhost::live_blocks();
+  int n = -1;
+  tag_t* tags = reinterpret_cast<tag_t*>(&n);
+  zjhost::faults().fail_allocation(1);
+  try {
+    OM_flatten_tag_set(set, &n, &tags);
+    ADD_FAILURE() << "no error";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
+    EXPECT_EQ(e.askText(), "no storage for the 2 elements of a tag list");
+  }
+  zjhost::faults().clear();
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(tags, nullptr);
+  EXPECT_EQ(zjhost::live_blocks(), blocks);
+  OM_delete_object(set);
 }
 
 TEST(Storage, MarksFreeWhatWasTakenAfterThemButNotPersistentBlocks) {

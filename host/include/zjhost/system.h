@@ -364,24 +364,36 @@ class ZJHOST_API Faults {
   // The n-th call of `name` raises a structured exception (zjhost::StructuredException)
   // with `code`.
   void structured(const std::string& name, unsigned code, int nth = 1);
-  // The n-th allocation (SM_alloc, SM_realloc, SM_realloc_persistent, CppMemory) from now fails.
+  // The n-th allocation from now fails: a block of the storage manager (SM_alloc,
+  // SM_alloc_persistent, SM_realloc, SM_realloc_persistent and the texts it copies), an
+  // object's storage (CppMemory), pool storage (CMEM_private_alloc_in_pool and
+  // CMEM_private_alloc_persistent, one each; a ring or ring node), and the evaluators'
+  // own blocks (evallo, a banded matrix, a spline's defining data).
   void fail_allocation(int nth = 1);
   void clear();
-  // Counts the calls of every service from now on, so that a test can list the
-  // services a run makes (clear() stops it and forgets the counts).
+  // Counts the calls of every service and the allocations from now on, so that a test
+  // can list the services a run makes and fail each of its allocations in turn (clear()
+  // stops it and forgets the counts).
   void count_calls(bool on);
   const std::map<std::string, int, std::less<>>& call_counts() const { return counts_; }
+  int allocation_count() const { return allocations_; }
+  // Called where the allocation that fail_allocation names fails (a test prints the
+  // place with it); clear() forgets it.
+  void on_failed_allocation(void (*hook)()) { failed_hook_ = hook; }
 
   // Used by services: counts the call; throws or returns an injected status.
   std::optional<int> check(const char* name);
+  // Used at every allocation listed at fail_allocation: counts it and says whether it fails.
   bool allocation_fails();
-  bool armed() const { return !faults_.empty() || counting_; }
+  bool armed() const { return !faults_.empty() || counting_ || alloc_remaining_ > 0; }
 
  private:
   struct Fault { std::string name; int remaining; bool raise; int value; bool structured = false; };
   std::vector<Fault> faults_;
   int alloc_remaining_ = 0;
   bool counting_ = false;
+  int allocations_ = 0;
+  void (*failed_hook_)() = nullptr;
   std::map<std::string, int, std::less<>> counts_;
 };
 ZJHOST_API Faults& faults();

@@ -170,8 +170,8 @@ MergeAnnotation& ma() {
 
 PLIST_prefs_s* PLIST_ask_prefs(tag_t plist) {
   if (zjhost::enter_j("PLIST_ask_prefs", plist)) return nullptr;
-  auto* p = static_cast<PLIST_prefs_s*>(SM_alloc(sizeof(PLIST_prefs_s)));
-  if (p != nullptr) *p = ma().plists[plist].prefs;
+  auto* p = zjhost::detail::take_or_raise<PLIST_prefs_s>(1, "a parts list's preferences");
+  *p = ma().plists[plist].prefs;
   return p;
 }
 void PLIST_set_prefs(tag_t plist, const PLIST_prefs_s* prefs) {
@@ -183,8 +183,7 @@ void PLIST_free_prefs(PLIST_prefs_s* prefs) {
 }
 PLIST_prefs_s* PLIST_ask_section_prefs(tag_t plist, int section) {
   if (zjhost::enter_j("PLIST_ask_section_prefs", plist, section)) return nullptr;
-  auto* p = static_cast<PLIST_prefs_s*>(SM_alloc(sizeof(PLIST_prefs_s)));
-  if (p == nullptr) return nullptr;
+  auto* p = zjhost::detail::take_or_raise<PLIST_prefs_s>(1, "a parts-list section's preferences");
   *p = PLIST_prefs_s{};
   const std::map<int, PLIST_prefs_s>& sections = ma().plists[plist].section_prefs;
   if (auto it = sections.find(section); it != sections.end()) *p = it->second;
@@ -252,8 +251,8 @@ void ZJFONT_add_merged_fonts(tag_t new_table, tag_t target_table, logical* chang
   long long c = recorded_answer("ZJFONT_add_merged_fonts", 0, new_table, target_table);
   if (changed != nullptr) *changed = c != 0;
   if (map != nullptr) {
-    *map = static_cast<int*>(SM_alloc(sizeof(int) * 4));
-    if (*map != nullptr) std::fill_n(*map, 4, 0);
+    *map = zjhost::detail::take_or_raise<int>(4, "a font map");
+    std::fill_n(*map, 4, 0);
   }
 }
 void ZJFONT_map_entity(tag_t entity, const int*) { zjhost::enter_j("ZJFONT_map_entity", entity); }
@@ -449,8 +448,8 @@ void ANN_TEXT_ask_text_data(tag_t annotation, int block, int line, tag_t* text_b
     misuse(zjhost::kStrictBadArgument, "ANN_TEXT_ask_text_data: block %d has no line %d", block, line);
     return;
   }
+  *text = zjhost::detail::copy_text_or_raise(line_text(sub, line));
   *text_block = sub;
-  *text = SM_string_copy(line_text(sub, line).c_str());
 }
 
 logical ANN_TEXT_has_displayable_text(tag_t annotation) {

@@ -34,11 +34,7 @@ Hatches& hatches() {
 [[maybe_unused]] const bool kHatchesReset =
     (zjhost::register_reset_hook("annotation crosshatch", [] { hatches() = Hatches{}; }), true);
 
-char* copy_text(const std::string& s) {
-  auto* out = static_cast<char*>(SM_alloc(s.size() + 1));
-  if (out != nullptr) std::memcpy(out, s.c_str(), s.size() + 1);
-  return out;
-}
+char* copy_text(const std::string& s) { return zjhost::detail::copy_text_or_raise(s); }
 
 }  // namespace
 
@@ -60,11 +56,7 @@ void DRF_split_drafting_text(const char* text, int limit, int* count, char*** pi
     rest = rest.substr(cut);
   }
   parts.push_back(rest);
-  auto** out = static_cast<char**>(SM_alloc(parts.size() * sizeof(char*)));
-  if (out == nullptr) return;
-  for (std::size_t i = 0; i < parts.size(); ++i) out[i] = copy_text(parts[i]);
-  *pieces = out;
-  *count = static_cast<int>(parts.size());
+  zjhost::detail::hand_out_texts(parts, count, pieces);
 }
 
 ANN_HATCH::~ANN_HATCH() = default;
@@ -115,13 +107,10 @@ void ANN_TEXT_ask_text(tag_t note, int* line_count, char*** lines) {
   *lines = nullptr;
   if (zjhost::enter("ANN_TEXT_ask_text", note)) return;
   std::vector<zjhost::rm::Record> rs = zjhost::rm::records(note, zjhost::rm::rtc(104));
-  if (rs.empty()) return;
-  auto** out = static_cast<char**>(SM_alloc(rs.size() * sizeof(char*)));
-  if (out == nullptr) return;
-  for (std::size_t i = 0; i < rs.size(); ++i)
-    out[i] = copy_text(rs[i].elements.empty() ? std::string() : rs[i].elements[0].as_chars());
-  *lines = out;
-  *line_count = static_cast<int>(rs.size());
+  std::vector<std::string> texts;
+  texts.reserve(rs.size());
+  for (const zjhost::rm::Record& r : rs) texts.push_back(r.elements.empty() ? std::string() : r.elements[0].as_chars());
+  zjhost::detail::hand_out_texts(texts, line_count, lines);
 }
 void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles) {
   *count = 0;
@@ -136,12 +125,7 @@ void ANN_TEXT_ask_referenced_attrs(tag_t note, int* count, char*** titles) {
       found.push_back(line.substr(at + 3, end - at - 3));
     }
   }
-  if (found.empty()) return;
-  auto** out = static_cast<char**>(SM_alloc(found.size() * sizeof(char*)));
-  if (out == nullptr) return;
-  for (std::size_t i = 0; i < found.size(); ++i) out[i] = copy_text(found[i]);
-  *titles = out;
-  *count = static_cast<int>(found.size());
+  zjhost::detail::hand_out_texts(found, count, titles);
 }
 char* PMTEXT_make_attr_ref_string(tag_t entity, const char* title, int kind) {
   if (zjhost::enter("PMTEXT_make_attr_ref_string", entity, title, kind)) return nullptr;

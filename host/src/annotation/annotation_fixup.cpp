@@ -158,9 +158,7 @@ char* ANN_LABEL_ask_label_text(tag_t label) {
         if (e.kind() == zjhost::rm::Kind::Chars) text += e.as_chars();
     }
   }
-  char* out = static_cast<char*>(SM_alloc(text.size() + 1));
-  if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
+  return zjhost::detail::copy_text_or_raise(text);
 }
 
 logical RPO_is_rpo_dim(tag_t dimension) {

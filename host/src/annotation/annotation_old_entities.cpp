@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -252,15 +253,14 @@ void ZJFONT_ask_font_header(tag_t font_table, int font, double header[9]) {
 
 ANN_NOTE_data_s* ANN_NOTE_init_creation_defaults() {
   if (zjhost::enter("ANN_NOTE_init_creation_defaults")) return nullptr;
-  auto* data = static_cast<ANN_NOTE_data_s*>(SM_alloc(sizeof(ANN_NOTE_data_s)));
-  if (data == nullptr) return nullptr;
+  auto* data = zjhost::detail::take_or_raise<ANN_NOTE_data_s>(1, "a note's creation defaults");
   *data = ANN_NOTE_data_s{};
   data->colour = data->font = data->width = 1;
   data->char_height = data->char_width_factor = data->real_72 = data->line_spacing = 1.0;
   data->orientation = static_cast<int*>(SM_alloc(sizeof(int)));
   if (data->orientation == nullptr) {
     SM_free(data);
-    return nullptr;
+    zjhost::detail::raise_no_storage("a note's orientation");
   }
   *data->orientation = 1;
   return data;

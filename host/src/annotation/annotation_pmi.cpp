@@ -228,8 +228,7 @@ void SMSP_PD_ask_next_name(tag_t part, char name[64]) {
 }
 SMSP_ATT_data_s* SMSP_ATT_ask_data(tag_t attribute) {
   if (zjhost::enter("SMSP_ATT_ask_data", attribute)) return nullptr;
-  auto* d = static_cast<SMSP_ATT_data_s*>(SM_alloc(sizeof(SMSP_ATT_data_s)));
-  if (d == nullptr) return nullptr;
+  auto* d = zjhost::detail::take_or_raise<SMSP_ATT_data_s>(1, "a special attribute's data");
   d->kind = 0;
   d->value = 0.0;
   return d;

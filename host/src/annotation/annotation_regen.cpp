@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -165,8 +166,7 @@ void ANN_GBL_set_arrowhead_angle(double degrees) {
 
 ANN_TMP_data_s* ANN_TMP_allocate_temp_data() {
   if (zjhost::enter("ANN_TMP_allocate_temp_data")) return nullptr;
-  void* p = SM_alloc(sizeof(ANN_TMP_data_s));
-  if (p == nullptr) ERROR_raise(__FILE__, __LINE__, 9990100, "ANN_TMP_allocate_temp_data: no storage");
+  void* p = zjhost::detail::take_or_raise<ANN_TMP_data_s>(1, "an annotation's temporary data");
   std::memset(p, 0, sizeof(ANN_TMP_data_s));
   return static_cast<ANN_TMP_data_s*>(p);
 }

@@ -72,8 +72,8 @@ void PLIST_set_routing_setting(tag_t plist, int setting, int value) {
 
 PLIST_prefs_s* PLIST_routing_bom_ask_default_prefs() {
   if (zjhost::enter("PLIST_routing_bom_ask_default_prefs")) return nullptr;
-  auto* prefs = static_cast<PLIST_prefs_s*>(SM_alloc(sizeof(PLIST_prefs_s)));
-  if (prefs != nullptr) *prefs = PLIST_prefs_s{1, 7};
+  auto* prefs = zjhost::detail::take_or_raise<PLIST_prefs_s>(1, "a parts list's default preferences");
+  *prefs = PLIST_prefs_s{1, 7};
   return prefs;
 }
 
@@ -93,7 +93,7 @@ char* PLIST_ask_cell_text(tag_t row, tag_t column) {
   if (zjhost::enter("PLIST_ask_cell_text", row, column)) return nullptr;
   const Row& r = lists().row_data[row];
   auto it = r.cells.find(column);
-  return it == r.cells.end() ? nullptr : SM_string_copy(it->second.c_str());
+  return it == r.cells.end() ? nullptr : zjhost::detail::copy_text_or_raise(it->second);
 }
 
 namespace Orv::Routing {
@@ -118,7 +118,7 @@ char* PMTEXT_get_attribute_from_string(const char* text) {
   if (at == std::string::npos && s.find('$') == std::string::npos) return nullptr;
   std::size_t end = s.find('>', begin);
   std::string name = s.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-  return name.empty() ? nullptr : SM_string_copy(name.c_str());
+  return name.empty() ? nullptr : zjhost::detail::copy_text_or_raise(name);
 }
 
 namespace zjhost::annotation {

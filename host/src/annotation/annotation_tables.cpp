@@ -211,9 +211,7 @@ char* TABNOT_cell_ask_text(tag_t cell) {
   if (zjhost::enter("TABNOT_cell_ask_text", cell)) return nullptr;
   auto it = ts().texts.find(cell);
   const std::string t = it == ts().texts.end() ? std::string() : it->second;
-  char* out = static_cast<char*>(SM_alloc(t.size() + 1));
-  if (out != nullptr) std::memcpy(out, t.c_str(), t.size() + 1);
-  return out;
+  return zjhost::detail::copy_text_or_raise(t);
 }
 void TABNOT_cell_set_text(tag_t cell, const char* text) {
   if (zjhost::enter_j("TABNOT_cell_set_text", cell, text)) return;

@@ -67,8 +67,7 @@ void TOL_FEAT__for_all_instances(tag_t feature, void (*fn)(tag_t, void*), void* 
 void TOL_FEAT_ask_feature_spec(tag_t feature, TOL_FEAT_feature_spec_s** spec) {
   *spec = nullptr;
   if (zjhost::enter("TOL_FEAT_ask_feature_spec", feature)) return;
-  auto* s = static_cast<TOL_FEAT_feature_spec_s*>(SM_alloc(sizeof(TOL_FEAT_feature_spec_s)));
-  if (s == nullptr) return;
+  auto* s = zjhost::detail::take_or_raise<TOL_FEAT_feature_spec_s>(1, "a tolerance feature's specification");
   s->face_ref_count = view(feature).face_ref_count;
   s->output_count = 3;
   *spec = s;
@@ -77,8 +76,14 @@ int TOL_FEAT__validate_feat_spec(TOL_FEAT_feature_spec_s* spec, tag_t feature, v
   *key = nullptr;
   zjhost::detail::hand_out(std::vector<tag_t>{}, count, set);
   if (auto st = zjhost::enter_j("TOL_FEAT__validate_feat_spec", feature, spec ? spec->output_count : -1)) return *st;
-  *key = SM_alloc(8);
-  zjhost::detail::hand_out(view(feature).validation_set, count, set);
+  void* taken = zjhost::detail::take_or_raise<char>(8, "a validation key");
+  try {
+    zjhost::detail::hand_out(view(feature).validation_set, count, set);
+  } catch (...) {
+    SM_free(taken);  // the caller never saw the key
+    throw;
+  }
+  *key = taken;
   return static_cast<int>(zjhost::answers().pop_int("TOL_FEAT__validate_feat_spec", 0));
 }
 void TOL_FEAT__edit_feature(tag_t feature, const TOL_FEAT_feature_spec_s* /*spec*/) {
@@ -171,8 +176,7 @@ void TOL_FEAT_delete_size_usr_attr(tag_t feature) {
 void TOL_FEAT_ask_datum_type(tag_t feature, TOL_FEAT_datum_type_s** data) {
   *data = nullptr;
   if (zjhost::enter("TOL_FEAT_ask_datum_type", feature)) return;
-  auto* d = static_cast<TOL_FEAT_datum_type_s*>(SM_alloc(sizeof(TOL_FEAT_datum_type_s)));
-  if (d == nullptr) return;
+  auto* d = zjhost::detail::take_or_raise<TOL_FEAT_datum_type_s>(1, "a datum feature's type");
   *d = TOL_FEAT_datum_type_s{};
   const auto& bodies = view(feature).datum_bodies;
   d->count = static_cast<int>(std::min<std::size_t>(bodies.size(), 8));
@@ -185,8 +189,7 @@ void TOL_FEAT_free_datum_type_data(TOL_FEAT_datum_type_s* data) {
 void TOL_FEAT_ask_geom_def(tag_t feature, TOL_FEAT_geom_def_s** definition) {
   *definition = nullptr;
   if (zjhost::enter("TOL_FEAT_ask_geom_def", feature)) return;
-  auto* d = static_cast<TOL_FEAT_geom_def_s*>(SM_alloc(sizeof(TOL_FEAT_geom_def_s)));
-  if (d == nullptr) return;
+  auto* d = zjhost::detail::take_or_raise<TOL_FEAT_geom_def_s>(1, "a tolerance feature's geometry definition");
   d->type = view(feature).geom_def_type;
   d->bodies[0] = view(feature).geom_bodies[0];
   d->bodies[1] = view(feature).geom_bodies[1];

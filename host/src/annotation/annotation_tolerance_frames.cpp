@@ -107,8 +107,7 @@ int TOL_ask_part_units(tag_t top) {
 void FCF_ask_data(tag_t fcf, FCF_callout_data_s** data) {
   *data = nullptr;
   if (zjhost::enter("FCF_ask_data", fcf)) return;
-  auto* d = static_cast<FCF_callout_data_s*>(SM_alloc(sizeof(FCF_callout_data_s)));
-  if (d == nullptr) return;
+  auto* d = zjhost::detail::take_or_raise<FCF_callout_data_s>(1, "a feature control frame's data");
   *d = FCF_callout_data_s{};
   const auto& zones = view(fcf).zones;
   d->zone_count = static_cast<int>(std::min<std::size_t>(zones.size(), 2));

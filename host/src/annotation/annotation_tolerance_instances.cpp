@@ -136,8 +136,7 @@ int TOL_FEAT_infer_value_type(tag_t feature, logical has_design) {
 void TOL_FEAT_ask_dimension_spec(tag_t feature, TOL_FEAT_dimension_spec_s** spec) {
   *spec = nullptr;
   if (zjhost::enter("TOL_FEAT_ask_dimension_spec", feature)) return;
-  auto* s = static_cast<TOL_FEAT_dimension_spec_s*>(SM_alloc(sizeof(TOL_FEAT_dimension_spec_s)));
-  if (s == nullptr) return;
+  auto* s = zjhost::detail::take_or_raise<TOL_FEAT_dimension_spec_s>(1, "a tolerance feature's dimension specification");
   s->kind = view(feature).spec_kind;
   s->value_type = view(feature).spec_value_type;
   *spec = s;

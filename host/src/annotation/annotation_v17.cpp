@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -152,9 +153,16 @@ tag_t ANN_TEXT_ask_text_of_type(tag_t annotation, int type, int* line_count, cha
     int n = ANN_TEXT_ask_line_count(annotation, b);
     tag_t text = NULL_TAG;
     if (n > 0) {
-      *lines = static_cast<char**>(SM_alloc(sizeof(char*) * static_cast<std::size_t>(n)));
-      if (*lines == nullptr) return NULL_TAG;
-      for (int l = 1; l <= n; ++l) ANN_TEXT_ask_text_data(annotation, b, l, &text, &(*lines)[l - 1]);
+      // Every line or none: what was taken goes back when a line cannot be had.
+      char** taken = zjhost::detail::take_or_raise<char*>(static_cast<std::size_t>(n), "the lines of a text");
+      int got = 0;
+      try {
+        for (; got < n; ++got) ANN_TEXT_ask_text_data(annotation, b, got + 1, &text, &taken[got]);
+      } catch (...) {
+        zjhost::detail::free_text_array(got, taken);
+        throw;
+      }
+      *lines = taken;
     }
     *line_count = n;
     params->block = b;

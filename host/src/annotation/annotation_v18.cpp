@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/annotation.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -96,8 +97,7 @@ void ANNOT_annotation_set_stack_preference(Orv::OM::Object* a, int preference) {
 
 ANN_dimension_prefs_s* ANN_ask_object_dimension_preferences(tag_t d) {
   if (zjhost::enter("ANN_ask_object_dimension_preferences", d)) return nullptr;
-  auto* prefs = static_cast<ANN_dimension_prefs_s*>(SM_alloc(sizeof(ANN_dimension_prefs_s)));
-  if (prefs == nullptr) return nullptr;
+  auto* prefs = zjhost::detail::take_or_raise<ANN_dimension_prefs_s>(1, "a dimension's preferences");
   *prefs = ANN_dimension_prefs_s{};
   auto it = store().dimension_prefs.find(d);
   if (it != store().dimension_prefs.end()) prefs->values[0] = it->second;

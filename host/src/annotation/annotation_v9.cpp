@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "rm/rm_internal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/om.h"
@@ -88,7 +89,7 @@ void es2633(const tag_t* entity, const int* block, const int* line, char** chars
   *chars = nullptr;
   *length = 0;
   if (zjhost::enter("es2633", *entity, *block, *line)) return;
-  char* buffer = static_cast<char*>(SM_alloc(kLineBuffer));
+  char* buffer = zjhost::detail::take_or_raise<char>(kLineBuffer, "a text line's buffer");
   std::memset(buffer, 0, kLineBuffer);
   *chars = buffer;
   tag_t e = *entity;
@@ -111,7 +112,7 @@ void es2633(const tag_t* entity, const int* block, const int* line, char** chars
 void k262b(char** chars, int* length) {
   if (zjhost::enter("k262b", *length)) return;
   if (*chars == nullptr) {
-    *chars = static_cast<char*>(SM_alloc(kLineBuffer));
+    *chars = zjhost::detail::take_or_raise<char>(kLineBuffer, "a text line's buffer");
     std::memset(*chars, 0, kLineBuffer);
     *length = 0;
   }

@@ -101,10 +101,7 @@ void ATTR_read_value(tag_t entity, const char* title, int type, ATTR_value_s* va
           std::memcpy(buffer, a.text.data(), n);
           buffer[n] = '\0';
         } else if (type == ATTR_STRING_ALLOCATED) {
-          // A failed allocation leaves the text null: an empty answer.
-          char* t = static_cast<char*>(SM_alloc(a.text.size() + 1));
-          if (t != nullptr) std::memcpy(t, a.text.c_str(), a.text.size() + 1);
-          value->text = t;
+          value->text = zjhost::detail::copy_text_or_raise(a.text);
         }
         break;
     }

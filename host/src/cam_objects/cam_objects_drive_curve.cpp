@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "cam_objects_internal.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
@@ -67,7 +68,7 @@ void set_range(CAMGEOM_item_s* item) {
 }
 
 CAMGEOM_item_s* new_item(void* pool) {
-  auto* item = static_cast<CAMGEOM_item_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CAMGEOM_item_s)));
+  auto* item = zjhost::detail::take_in_pool<CAMGEOM_item_s>(pool, 1, "a geometry item");
   if (item != nullptr) item->scale = 1.0;
   return item;
 }
@@ -108,13 +109,12 @@ const ListIndex& index_of(const CAMGEOM_list_s* list) {
 
 CAMGEOM_list_s* CAMGEOM_create_list_in_pool(void* pool) {
   if (zjhost::enter("CAMGEOM_create_list_in_pool")) return nullptr;
-  auto* list = static_cast<CAMGEOM_list_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CAMGEOM_list_s)));
+  auto* list = zjhost::detail::take_in_pool<CAMGEOM_list_s>(pool, 1, "a geometry list");
   if (list == nullptr) return nullptr;
   list->pool = pool;
   // A list made where an ended one lay starts with no index.
   store().indexes.erase(list);
-  list->ring = RING_create_in_pool_private(0, pool);
-  if (list->ring == nullptr) return nullptr;
+  list->ring = zjhost::detail::ring_in_pool(0, pool);
   ++store().live;
   return list;
 }
@@ -135,8 +135,7 @@ int CAMGEOM_read(tag_t stored, CAMGEOM_list_s* list, CAMGEOM_list_cb_t list_cb, 
     item->entity = store().items[stored_item].entity;
     item->scale = store().items[stored_item].scale;
     set_range(item);
-    RING_node_s* node = RING_insert_after(list->ring, list->ring->tail, item);
-    if (node == nullptr) return 1;
+    RING_node_s* node = zjhost::detail::ring_insert(list->ring, list->ring->tail, item);
     own(list, item);
     if (item_cb != nullptr) item_cb(list, node, stored_item, data);
     double intol = 0.0, outtol = 0.0;
@@ -170,7 +169,7 @@ RING_node_s* CAMGEOM_create_item(CAMGEOM_list_s* list) {
   if (zjhost::enter("CAMGEOM_create_item")) return nullptr;
   if (list == nullptr || list->ring == nullptr) return nullptr;
   CAMGEOM_item_s* item = new_item(list->pool);
-  RING_node_s* node = item != nullptr ? RING_insert_after(list->ring, list->ring->tail, item) : nullptr;
+  RING_node_s* node = item != nullptr ? zjhost::detail::ring_insert(list->ring, list->ring->tail, item) : nullptr;
   if (node != nullptr) own(list, item);
   return node;
 }
@@ -247,7 +246,7 @@ void RING_put_node_app_data(RING_node_s* node, int key, void* data) {
 
 CUTAPP_data_s* CUTAPP_create_data_pool(void* pool) {
   if (zjhost::enter("CUTAPP_create_data_pool")) return nullptr;
-  return static_cast<CUTAPP_data_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CUTAPP_data_s)));
+  return zjhost::detail::take_in_pool<CUTAPP_data_s>(pool, 1, "a cut's approach data");
 }
 
 tag_t DPM_ask_cam_geom_tag(const Orv::PARAM* dpm) {

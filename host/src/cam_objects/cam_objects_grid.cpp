@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "system/hand_out.h"
 #include "cam_objects_internal.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/rm.h"
@@ -52,13 +53,12 @@ int zjhost::cam::read_item_group(tag_t group, CAMGEOM_list_s* list, CAMGEOM_list
     tag_t member = NULL_TAG;
     rm407(&group, &code, &i, &one, &member);
     if (member == NULL_TAG || !RM_is_rm_entity(member)) continue;
-    auto* item = static_cast<CAMGEOM_item_s*>(CMEM_private_alloc_in_pool(list->pool, 1, sizeof(CAMGEOM_item_s)));
+    auto* item = zjhost::detail::take_in_pool<CAMGEOM_item_s>(list->pool, 1, "a geometry item");
     if (item == nullptr) return 1;
     item->stored = member;
     item->entity = first_link(member, kItemLink);
     item->scale = 1.0;
-    RING_node_s* node = RING_insert_after(list->ring, list->ring->tail, item);
-    if (node == nullptr) return 1;
+    RING_node_s* node = zjhost::detail::ring_insert(list->ring, list->ring->tail, item);
     if (item_cb != nullptr) item_cb(list, node, member, data);
     double intol = 0.0, outtol = 0.0;
     if (toler_cb != nullptr) toler_cb(list, node, member, data, &intol, &outtol);
@@ -69,10 +69,10 @@ int zjhost::cam::read_item_group(tag_t group, CAMGEOM_list_s* list, CAMGEOM_list
 
 SGRID_list_s* SGRID_create_init_list(void* pool) {
   if (zjhost::enter("SGRID_create_init_list")) return nullptr;
-  auto* grid = static_cast<SGRID_list_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(SGRID_list_s)));
+  auto* grid = zjhost::detail::take_in_pool<SGRID_list_s>(pool, 1, "a grid list");
   if (grid == nullptr) return nullptr;
   grid->geometry.pool = pool;
-  grid->geometry.ring = RING_create_in_pool_private(0, pool);
+  grid->geometry.ring = zjhost::detail::ring_in_pool(0, pool);
   return grid->geometry.ring != nullptr ? grid : nullptr;
 }
 
@@ -89,7 +89,7 @@ void CAMGEOM_init_item_cutapp(SGRID_list_s* grid, RING_node_s* node, tag_t surfa
   if (grid == nullptr || node == nullptr) return;
   SGRID_cell_s* cell = SGRID_ask_cell(grid, node);
   if (cell == nullptr) {
-    cell = static_cast<SGRID_cell_s*>(CMEM_private_alloc_in_pool(grid->geometry.pool, 1, sizeof(SGRID_cell_s)));
+    cell = zjhost::detail::take_in_pool<SGRID_cell_s>(grid->geometry.pool, 1, "a grid cell");
     if (cell == nullptr) return;
     cell->node = node;
     cell->next = grid->cells;

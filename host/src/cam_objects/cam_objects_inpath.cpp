@@ -532,7 +532,7 @@ void MCE_read_commands(tag_t events, void* pool, int* count, int** commands) {
   if (!RM_is_rm_entity(events)) return;
   int n = rm503(&events, &code, nullptr);
   if (n <= 0) return;
-  auto* out = static_cast<int*>(CMEM_private_alloc_in_pool(pool, n, sizeof(int)));
+  auto* out = zjhost::detail::take_in_pool<int>(pool, n, "a path's commands");
   if (out == nullptr) return;
   int first = 1;
   rm402(&events, &code, &first, &n, out);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "cam_objects_internal.h"
 #include "zjhost/system.h"
 
@@ -22,14 +23,14 @@ State& state() {
     (zjhost::register_reset_hook("cam.part_geometry", [] { state() = State{}; }), true);
 
 template <class T>
-T* alloc_in(void* pool) {
-  return static_cast<T*>(CMEM_private_alloc_in_pool(pool, 1, static_cast<int>(sizeof(T))));
+T* alloc_in(void* pool, const char* what, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  return zjhost::detail::take_in_pool<T>(pool, 1, what, file, line);
 }
 
 BND_boundary_s* new_boundary(void* pool, tag_t entity) {
-  auto* b = alloc_in<BND_boundary_s>(pool);
+  auto* b = alloc_in<BND_boundary_s>(pool, "a boundary");
   if (b == nullptr) return nullptr;
-  b->members = RING_create_in_pool_private(0, pool);
+  b->members = zjhost::detail::ring_in_pool(0, pool);
   if (b->members == nullptr) return nullptr;
   b->entity = entity;
   b->type = 1;
@@ -38,10 +39,10 @@ BND_boundary_s* new_boundary(void* pool, tag_t entity) {
 
 BND_member_s* add_member(void* pool, BND_boundary_s* boundary, tag_t entity) {
   if (boundary == nullptr || boundary->members == nullptr) return nullptr;
-  auto* m = alloc_in<BND_member_s>(pool);
+  auto* m = alloc_in<BND_member_s>(pool, "a boundary's member");
   if (m == nullptr) return nullptr;
   m->entity = entity;
-  if (RING_insert_after(boundary->members, boundary->members->tail, m) == nullptr) return nullptr;
+  if (zjhost::detail::ring_insert(boundary->members, boundary->members->tail, m) == nullptr) return nullptr;
   return m;
 }
 
@@ -60,11 +61,11 @@ bool open_part_geometry() {
   if (pool == nullptr) return false;
   BND_part_geom_s* g = nullptr;
   try {
-    g = alloc_in<BND_part_geom_s>(pool);
+    g = alloc_in<BND_part_geom_s>(pool, "a part geometry");
     if (g != nullptr) {
       g->pool = pool;
-      g->boundaries = RING_create_in_pool_private(kBndPartGeometryRing, pool);
-      g->face_loops = RING_create_in_pool_private(0, pool);
+      g->boundaries = zjhost::detail::ring_in_pool(kBndPartGeometryRing, pool);
+      g->face_loops = zjhost::detail::ring_in_pool(0, pool);
     }
   } catch (...) {
     CMEM_private_delete_pool(pool);
@@ -138,13 +139,13 @@ void BNDCreateInitBoundaryAppData(BND_boundary_s* boundary) {
 void BNDConnectBoundaryToPartGeom(BND_part_geom_s* geometry, BND_boundary_s* boundary) {
   if (zjhost::enter("BNDConnectBoundaryToPartGeom")) return;
   if (geometry == nullptr || boundary == nullptr) return;
-  RING_insert_after(geometry->boundaries, geometry->boundaries->tail, boundary);
+  zjhost::detail::ring_insert(geometry->boundaries, geometry->boundaries->tail, boundary);
 }
 
 void BNDAddLoopsOnFaceToPartGeom(BND_part_geom_s* geometry, BND_boundary_s* boundary) {
   if (zjhost::enter("BNDAddLoopsOnFaceToPartGeom")) return;
   if (geometry == nullptr || boundary == nullptr) return;
-  RING_insert_after(geometry->face_loops, geometry->face_loops->tail, boundary);
+  zjhost::detail::ring_insert(geometry->face_loops, geometry->face_loops->tail, boundary);
 }
 
 int BNDConvertFaceLoopsToBnds(BND_part_geom_s* geometry) {
@@ -166,8 +167,7 @@ int BNDConvertFaceLoopsToBnds(BND_part_geom_s* geometry) {
       first = false;
       for (tag_t e : loop)
         if (add_member(geometry->pool, b, e) == nullptr) return 1;
-      after = RING_insert_after(geometry->boundaries, after, b);
-      if (after == nullptr) return 1;
+      after = zjhost::detail::ring_insert(geometry->boundaries, after, b);
     }
     if (at != nullptr) {  // the face's own ring gives way to its loops
       (at->prev != nullptr ? at->prev->next : geometry->boundaries->head) = at->next;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "cam_objects/cam_objects_classes.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
@@ -97,8 +98,8 @@ double ask_real(const char* fn, const Orv::PARAM* op, int index) {
 template <class T>
 T* copy_out(const std::vector<T>& values) {
   if (values.empty()) return nullptr;
-  auto* out = static_cast<T*>(SM_alloc(values.size() * sizeof(T)));
-  if (out != nullptr) std::copy(values.begin(), values.end(), out);
+  T* out = nullptr;
+  zjhost::detail::hand_out(values, nullptr, &out);
   return out;
 }
 
@@ -193,9 +194,8 @@ void PMOP_ask_stpsz(const Orv::PARAM* op, int* count, double** values, int** cou
   ask_list("PMOP_ask_stpsz", op, zjhost::cam::kPmopStpszCounts, &n, counts, &Orv::PARAM::AskIntList);
   if (n < *count && *count > 0) {  // counts missing: zeros
     SM_free(*counts);
-    *counts = static_cast<int*>(SM_alloc(static_cast<std::size_t>(*count) * sizeof(int)));
-    if (*counts != nullptr)
-      for (int i = 0; i < *count; ++i) (*counts)[i] = 0;
+    *counts = nullptr;
+    zjhost::detail::hand_out(std::vector<int>(static_cast<std::size_t>(*count), 0), nullptr, counts);
   }
 }
 void PMOP_ask_vstep(const Orv::PARAM* op, int* count, double** values) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "cam_objects/cam_objects_classes.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/annotation.h"
@@ -411,17 +412,16 @@ RING_list_s* RING_ask_node_subring(const RING_list_s* ring, const RING_node_s* n
   // A boundary of the boundary work's part geometry carries its member ring.
   if (ring->kind == kBndPartGeometryRing) return static_cast<const BND_boundary_s*>(node->element)->members;
   tag_t boundary = *static_cast<const tag_t*>(node->element);
-  RING_list_s* sub = RING_create_in_pool_private(0, ring->pool);
+  RING_list_s* sub = zjhost::detail::ring_in_pool(0, ring->pool);
   if (sub == nullptr || !RM_is_rm_entity(boundary)) return sub;
   const int n = OPER_ask_count_geom_list_recs(boundary);
   for (int i = 1; i <= n; ++i) {
     int flag = 0, kind = 0;
     tag_t member = NULL_TAG;
     OPER_read_geom_list_record(boundary, i, &flag, &kind, &member);
-    auto* slot = static_cast<tag_t*>(CMEM_private_alloc_in_pool(ring->pool, 1, sizeof(tag_t)));
-    if (slot == nullptr) break;
+    auto* slot = zjhost::detail::take_in_pool<tag_t>(ring->pool, 1, "a boundary's member");
     *slot = member;
-    if (RING_insert_after(sub, sub->tail, slot) == nullptr) break;
+    zjhost::detail::ring_insert(sub, sub->tail, slot);
   }
   return sub;
 }

@@ -384,8 +384,7 @@ void PATH_ud_ask_cevent_list(const Orv::PATH_ud_entity* list, void* pool, int* c
        e = static_cast<Orv::PATH_event*>(OM_ask_pointer(e, Orv::PATH_event::nextAttId)))
     out.push_back(e);
   if (out.empty()) return;
-  auto** array = static_cast<Orv::PATH_event**>(
-      CMEM_private_alloc_in_pool(pool, static_cast<int>(out.size()), static_cast<int>(sizeof(Orv::PATH_event*))));
+  auto** array = zjhost::detail::take_in_pool<Orv::PATH_event*>(pool, static_cast<int>(out.size()), "a path's events");
   if (array == nullptr) return;
   std::copy(out.begin(), out.end(), array);
   *count = static_cast<int>(out.size());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "cam_objects/cam_objects_classes.h"
 #include "cam_objects/cam_objects_internal.h"
 #include "zjhost/cam_objects.h"
@@ -96,8 +97,7 @@ CUTTER_shape_s* CUTTER_resize(tag_t tool, double diameter, void* pool, Orv::PARA
   if (zjhost::enter_j("CUTTER_resize", tool, diameter)) return nullptr;
   const Orv::PARAM* old = param_at(tool);
   if (old == nullptr || pool == nullptr) return nullptr;
-  auto* shape = static_cast<CUTTER_shape_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CUTTER_shape_s)));
-  if (shape == nullptr) return nullptr;
+  auto* shape = zjhost::detail::take_in_pool<CUTTER_shape_s>(pool, 1, "a tool's shape");
   Orv::PARAM* made = zjhost::cam::create_object(CONTEXT_ask_work_part(), old->GetClassId(), CUTTER_ask_type(tool));
   if (made != nullptr) {
     zjhost::cam::put_value(made, 1000, Orv::ParamValue{Orv::ParamKind::Length, 0, {diameter}, {}, {}, {}});

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/system.h"
@@ -48,12 +49,7 @@ std::vector<tag_t>& rebuilt() {
 void give_tags(const std::vector<tag_t>& tags, int* count, tag_t** out) {
   *count = 0;
   *out = nullptr;
-  if (tags.empty()) return;
-  auto* array = static_cast<tag_t*>(SM_alloc(tags.size() * sizeof(tag_t)));
-  if (array == nullptr) return;
-  std::memcpy(array, tags.data(), tags.size() * sizeof(tag_t));
-  *count = static_cast<int>(tags.size());
-  *out = array;
+  zjhost::detail::hand_out(tags, count, out);
 }
 
 const Orv::OM::AttributeId& engage_mark_att() {

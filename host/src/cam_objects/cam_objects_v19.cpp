@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "system/hand_out.h"
 #include "cam_objects/cam_objects_classes.h"
 #include "rm/rm_internal.h"
 #include "zjhost/cam_objects.h"
@@ -86,12 +87,15 @@ void append_tags(const Orv::PARAM* subop, int index, RING_list_s* ring) {
   tag_t* tags = nullptr;
   subop->AskTagList(index, &count, &tags);
   RING_node_s* after = ring->tail;
-  for (int i = 0; i < count; ++i) {
-    auto* copy = static_cast<tag_t*>(CMEM_private_alloc_in_pool(ring->pool, 1, sizeof(tag_t)));
-    if (copy == nullptr) break;
-    *copy = tags[i];
-    after = RING_insert_after(ring, after, copy);
-    if (after == nullptr) break;
+  try {
+    for (int i = 0; i < count; ++i) {
+      auto* copy = zjhost::detail::take_in_pool<tag_t>(ring->pool, 1, "a tag of a geometry ring");
+      *copy = tags[i];
+      after = zjhost::detail::ring_insert(ring, after, copy);
+    }
+  } catch (...) {
+    SM_free(tags);
+    throw;
   }
   SM_free(tags);
 }
@@ -126,7 +130,7 @@ void OPR_ask_tool_axis(const Orv::PARAM* operation, double axis[3]) {
 
 CUTTER_shape_s* CUTTER_create_mill_tool_shape(tag_t tool, void* pool) {
   if (zjhost::enter("CUTTER_create_mill_tool_shape", tool)) return nullptr;
-  auto* shape = static_cast<CUTTER_shape_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(CUTTER_shape_s)));
+  auto* shape = zjhost::detail::take_in_pool<CUTTER_shape_s>(pool, 1, "a tool's shape");
   if (shape == nullptr) return nullptr;
   shape->tool = tool;
   const Orv::PARAM* t = param_at(tool);
@@ -152,7 +156,7 @@ RING_list_s* TTMOPR_profile__get_prev_geom_list(const Orv::PARAM* subop, int mod
   if (zjhost::enter("TTMOPR_profile__get_prev_geom_list", tag_of(subop), mode, which)) return nullptr;
   const int index = which == 0 ? 9120 : 9121;
   if (subop == nullptr || subop->AskState(index) == Orv::PARAM_STATE_NONE) return nullptr;
-  RING_list_s* ring = RING_create_in_pool_private(0, pool);
+  RING_list_s* ring = zjhost::detail::ring_in_pool(0, pool);
   append_tags(subop, index, ring);
   return ring;
 }
@@ -167,11 +171,11 @@ RING_list_s* TURN_dbi_sample_geometry(const RING_list_s* list, int mode, const d
   (void)matrix;
   (void)origin;
   if (zjhost::enter("TURN_dbi_sample_geometry", list != nullptr ? list->count : 0, mode)) return nullptr;
-  RING_list_s* sampled = RING_create_in_pool_private(0, pool);
+  RING_list_s* sampled = zjhost::detail::ring_in_pool(0, pool);
   if (sampled == nullptr || list == nullptr) return sampled;
   int guard = list->count;
   for (RING_node_s* n = list->head; n != nullptr && guard-- > 0; n = n->next)
-    if (RING_insert_after(sampled, sampled->tail, n->element) == nullptr) return sampled;
+    zjhost::detail::ring_insert(sampled, sampled->tail, n->element);
   if (sampled->head != nullptr) {
     const tag_t first = *static_cast<const tag_t*>(sampled->head->element);
     if (facts().closed_profiles.count(first) != 0) {

@@ -1,5 +1,6 @@
 // Machine-control events of the host stand-in: event lists kept in memory pools, the
 // event makers, and the event lists of post-command entities and parameter sets.
+#include "system/hand_out.h"
 #include "zjhost/cam_events.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ bool within(const MCE_event_s* node, const MCE_event_s* e) {
 }
 
 MCE_event_s* new_event(void* pool, int kind, int value, const char* text) {
-  auto* e = static_cast<MCE_event_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(MCE_event_s)));
+  auto* e = zjhost::detail::take_in_pool<MCE_event_s>(pool, 1, "a machine-control event");
   if (e == nullptr) return nullptr;
   e->kind = kind;
   e->value = value;
@@ -189,8 +190,8 @@ tag_t linked_list_entity(tag_t pset, int kind) {
 
 MCE_list_s* MCE_create_list(void* pool) {
   if (zjhost::enter("MCE_create_list") || pool == nullptr) return nullptr;
-  auto* list = static_cast<MCE_list_s*>(CMEM_private_alloc_in_pool(pool, 1, sizeof(MCE_list_s)));
-  if (list != nullptr) list->pool = pool;
+  auto* list = zjhost::detail::take_in_pool<MCE_list_s>(pool, 1, "a machine-control event list");
+  list->pool = pool;
   return list;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
@@ -189,7 +190,7 @@ void MCE_read_parm_entity(tag_t pset, void* pool, int counts[2], int* lists[2], 
     if (n < 1) continue;
     read_ints(pset, role, 1, 1, 1, &extras[k]);
     if (n < 2) continue;
-    auto* out = static_cast<int*>(CMEM_private_alloc_in_pool(pool, n - 1, sizeof(int)));
+    auto* out = zjhost::detail::take_in_pool<int>(pool, n - 1, "the events of a machine-control parameter set");
     if (out == nullptr) continue;
     for (int r = 2; r <= n; ++r) read_ints(pset, role, r, 1, 1, &out[r - 2]);
     counts[k] = n - 1;

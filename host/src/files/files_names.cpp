@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "system/hand_out.h"
 #include "zjhost/files.h"
 #include "zjhost/system.h"
 
@@ -22,7 +23,7 @@ char* CFI_expand_filename(const char* name, int file_type) {
     full = std::string(cwd) + "/" + full;
   }
   if (full.size() >= 4096) return nullptr;
-  return SM_string_copy(full.c_str());
+  return zjhost::detail::copied_or_raise(SM_string_copy(full.c_str()));
 }
 
 bool CFI_is_file(const char* name) {
@@ -65,7 +66,7 @@ int CFI_get_simple_name(const char* path, int file_type, char** name) {
   for (const char* p = path; *p != '\0'; ++p)
     if (*p == '/' || *p == '\\') simple = p + 1;
   if (*simple == '\0') return CFI_ERR_NAME;
-  *name = SM_string_copy(simple);
+  *name = zjhost::detail::copied_or_raise(SM_string_copy(simple));
   return *name != nullptr ? 0 : CFI_ERR_GENERIC;
 }
 

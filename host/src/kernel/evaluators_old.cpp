@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/system.h"
 #include "old_geometry_internal.h"
@@ -611,7 +612,7 @@ void em0771(const SPCURVE* curve, const int* sense, int* n_poles, int* order, in
   if (p == nullptr || k == nullptr) {
     SM_free(p);
     SM_free(k);
-    return;
+    zjhost::detail::raise_no_storage("the poles and knots of a curve");
   }
   const double t0 = e[0], t1 = e[5 * (n - 1)];
   for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -220,8 +221,9 @@ double* BCDF_return_slope_array(BCDF_s* df) {
 
 int* BCDF_create_slope_pos_array(const BCDF_s* df) {
   if (zjhost::enter("BCDF_create_slope_pos_array")) return nullptr;
-  auto* out = static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(std::max(df->num_slopes, 1))));
-  if (out != nullptr) std::copy(df->slope_points, df->slope_points + df->num_slopes, out);
+  auto* out = zjhost::detail::take_or_raise<int>(static_cast<std::size_t>(std::max(df->num_slopes, 1)),
+                                                "the slope positions of a spline");
+  std::copy(df->slope_points, df->slope_points + df->num_slopes, out);
   return out;
 }
 

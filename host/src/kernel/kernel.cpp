@@ -1,4 +1,5 @@
 // Kernel-interface routines of the host stand-in.
+#include "system/hand_out.h"
 #include "zjhost/kernel.h"
 #include "kernel_internal.h"
 #include "files/files_internal.h"
@@ -288,10 +289,7 @@ void KI_idcoen(const int* entity, const int* class_token, int* count, int** enti
   }
   *ifail = 0;
   if (out.empty()) return;
-  *entities = static_cast<int*>(SM_alloc(out.size() * sizeof(int)));
-  if (*entities == nullptr) { *ifail = 1; return; }
-  std::copy(out.begin(), out.end(), *entities);
-  *count = static_cast<int>(out.size());
+  zjhost::detail::hand_out(std::vector<int>(out.begin(), out.end()), count, entities);
 }
 
 void KI_gttgli(const int* list, const int* count, const int* index, int* item, int* ifail) {

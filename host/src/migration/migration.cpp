@@ -1,5 +1,6 @@
 // Migration support of the host: gateway, migration module and report, translators,
 // Kora XML documents (pugixml DOMs) and the preference object.
+#include "system/hand_out.h"
 #include "zjhost/migration.h"
 
 #include <stdlib.h>
@@ -154,7 +155,7 @@ DocumentBase* gw_load(const char* file) {
 }
 char* attr_copy(pugi::xml_node node, const char* name) {
   pugi::xml_attribute a = node.attribute(name);
-  return a ? SM_string_copy(a.value()) : nullptr;
+  return a ? zjhost::detail::copied_or_raise(SM_string_copy(a.value())) : nullptr;
 }
 void gw_item_data(const char* package, DocumentBase* doc, char** name, char** number, char** t1, char** t2,
                   void** block, char** id, char** vid) {
@@ -167,9 +168,19 @@ void gw_item_data(const char* package, DocumentBase* doc, char** name, char** nu
   pugi::xml_node item = doc->doc.document_element().child("Item");
   if (!item) return;
   const char* keys[] = {"name", "number", "text1", "text2", "id", "versionId"};
-  for (int i = 0; i < 6; ++i)
-    if (outs[i] != nullptr) *outs[i] = attr_copy(item, keys[i]);
-  if (block != nullptr) *block = SM_alloc(16);
+  // Every text and the block, or none: what was taken goes back when one cannot be had.
+  try {
+    for (int i = 0; i < 6; ++i)
+      if (outs[i] != nullptr) *outs[i] = attr_copy(item, keys[i]);
+    if (block != nullptr) *block = zjhost::detail::take_or_raise<char>(16, "an item's data block");
+  } catch (...) {
+    for (char** o : outs)
+      if (o != nullptr) {
+        SM_free(*o);
+        *o = nullptr;
+      }
+    throw;
+  }
 }
 void gw_identity(DocumentBase* doc, char** first, char** second) {
   if (first != nullptr) *first = nullptr;
@@ -177,8 +188,14 @@ void gw_identity(DocumentBase* doc, char** first, char** second) {
   if (zjhost::enter("SYLVA_ask_pvtbl[16]")) return;
   if (doc == nullptr) return;
   pugi::xml_node root = doc->doc.document_element();
-  if (first != nullptr) *first = attr_copy(root, "document");
-  if (second != nullptr) *second = attr_copy(root, "instance");
+  char* document = first != nullptr ? attr_copy(root, "document") : nullptr;
+  try {
+    if (second != nullptr) *second = attr_copy(root, "instance");
+  } catch (...) {
+    SM_free(document);  // not handed out yet
+    throw;
+  }
+  if (first != nullptr) *first = document;
 }
 bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag_t** entities) {
   if (count != nullptr) *count = 0;
@@ -188,9 +205,7 @@ bool gw_reference_entities(const KORAXML_reference_s* reference, int* count, tag
   auto it = st().reference_entities.find(reference->text);
   if (it == st().reference_entities.end()) return false;
   if (!it->second.empty()) {
-    *entities = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
-    if (*entities == nullptr) return false;
-    std::memcpy(*entities, it->second.data(), sizeof(tag_t) * it->second.size());
+    zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), nullptr, entities);
   }
   *count = static_cast<int>(it->second.size());
   return true;
@@ -445,24 +460,20 @@ int mig_task_texts(int task, char*** pairs, int flags) {
   if (auto s = zjhost::enter("SYLVA_MIG_ask_pvtbl[33]", task, flags)) return 0;
   auto it = st().task_texts.find(task);
   if (it == st().task_texts.end() || it->second.empty() || pairs == nullptr) return 0;
-  int n = static_cast<int>(it->second.size());
-  auto** out = static_cast<char**>(SM_alloc(sizeof(char*) * 2 * static_cast<std::size_t>(n)));
-  if (out == nullptr) return 0;
-  for (int i = 0; i < n; ++i) {
-    out[2 * i] = SM_string_copy(it->second[static_cast<std::size_t>(i)].first.c_str());
-    out[2 * i + 1] = SM_string_copy(it->second[static_cast<std::size_t>(i)].second.c_str());
+  std::vector<std::string> texts;
+  for (const auto& [first, second] : it->second) {
+    texts.push_back(first);
+    texts.push_back(second);
   }
-  *pairs = out;
-  return n;
+  zjhost::detail::hand_out_texts(texts, nullptr, pairs);
+  return static_cast<int>(it->second.size());
 }
 int mig_pending_tasks(int** ids) {
   if (ids != nullptr) *ids = nullptr;
   if (auto s = zjhost::enter("SYLVA_MIG_ask_pvtbl[35]", static_cast<const void*>(ids))) return *s;
   int n = static_cast<int>(st().tasks.size());
   if (ids != nullptr && n > 0) {
-    *ids = static_cast<int*>(SM_alloc(sizeof(int) * static_cast<std::size_t>(n)));
-    if (*ids == nullptr) return 0;
-    for (int i = 0; i < n; ++i) (*ids)[i] = st().tasks[static_cast<std::size_t>(i)];
+    zjhost::detail::hand_out(std::vector<int>(st().tasks.begin(), st().tasks.end()), nullptr, ids);
   }
   return n;
 }
@@ -491,10 +502,7 @@ void cgeom_curves(tag_t part, int* count, tag_t** curves) {
   if (zjhost::enter("ZJKORAXML_CGEOM_ask_pvtbl[7]", part)) return;
   auto it = st().curves.find(part);
   if (it == st().curves.end() || it->second.empty() || count == nullptr || curves == nullptr) return;
-  *curves = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
-  if (*curves == nullptr) return;
-  std::memcpy(*curves, it->second.data(), sizeof(tag_t) * it->second.size());
-  *count = static_cast<int>(it->second.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, curves);
 }
 void cgeom_remove(tag_t part) { zjhost::enter_j("ZJKORAXML_CGEOM_ask_pvtbl[11]", part); }
 int ann3d_migrate(DocumentBase*) { return translator("ZJKORAXML_ANN3D_ask_pvtbl[2]"); }
@@ -518,7 +526,7 @@ char* kx_attribute(Element* e, const char* name) {
 char* kx_name(Element* e) {
   if (zjhost::enter("ZJKORAXML_ask_pvtbl[23]")) return nullptr;
   if (e == nullptr) return nullptr;
-  return SM_string_copy(to_node(e).name());
+  return zjhost::detail::copied_or_raise(SM_string_copy(to_node(e).name()));
 }
 int kx_children(Element* e, const char* name, Element*** children) {
   if (children != nullptr) *children = nullptr;
@@ -527,9 +535,7 @@ int kx_children(Element* e, const char* name, Element*** children) {
   std::vector<Element*> found;
   for (pugi::xml_node c : to_node(e).children(name)) found.push_back(to_element(c));
   if (found.empty()) return 0;
-  *children = static_cast<Element**>(SM_alloc(sizeof(Element*) * found.size()));
-  if (*children == nullptr) return 0;
-  std::memcpy(*children, found.data(), sizeof(Element*) * found.size());
+  zjhost::detail::hand_out(found, nullptr, children);
   return static_cast<int>(found.size());
 }
 void visit(pugi::xml_node node, KORAXML_visitor_fn visitor, void* context) {
@@ -617,16 +623,15 @@ void kx_parse_number_list(const char* text, int flags, KORAXML_number_list_s** l
     values.push_back(v);
   }
   if (words == 0) return;
-  auto* l = static_cast<KORAXML_number_list_s*>(SM_alloc(sizeof(KORAXML_number_list_s)));
-  if (l == nullptr) return;
+  auto* l = zjhost::detail::take_or_raise<KORAXML_number_list_s>(1, "a number list");
   *l = {};
   l->count = words;
   l->kind = numbers ? 3 : 1;
   if (numbers) {
     l->values = static_cast<double*>(SM_alloc(sizeof(double) * values.size()));
     if (l->values == nullptr) {
-      SM_free(l);
-      return;
+      SM_free(l);  // not handed out yet: the caller could not give it back
+      zjhost::detail::raise_no_storage("the values of a number list");
     }
     std::memcpy(l->values, values.data(), sizeof(double) * values.size());
   }
@@ -664,11 +669,10 @@ bool kx_resolve_attribute(Element* e, const char* name, KORAXML_reference_s** re
     r.kind = it->second.kind;
     r.object = it->second.object;
   }
-  auto* out = static_cast<KORAXML_reference_s*>(SM_alloc(sizeof(KORAXML_reference_s)));
-  if (out == nullptr) return false;
+  auto* out = zjhost::detail::take_or_raise<KORAXML_reference_s>(1, "a reference");
   *out = r;
   try {
-    out->text = SM_string_copy(value);
+    out->text = zjhost::detail::copied_or_raise(SM_string_copy(value));
   } catch (...) {
     SM_free(out);  // not handed out yet: the caller could not give it back
     throw;
@@ -690,7 +694,7 @@ bool kx_has_attribute(Element* e, const char* name) {
 }
 char* kx_part_uri(tag_t part, int flag1, int flag2) {
   if (zjhost::enter("ZJKORAXML_ask_pvtbl[67]", part, flag1, flag2)) return nullptr;
-  return SM_sprintf("part:%s", PART_ask_filename_of_part(part));
+  return zjhost::detail::copied_or_raise(SM_sprintf("part:%s", PART_ask_filename_of_part(part)));
 }
 
 // ---- tables -------------------------------------------------------------
@@ -894,12 +898,13 @@ RT_HASH_table_t PART_sylva_ask_attr_map_table() {
   RT_HASH_table_t table = RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_POINTER, free_entry);
   if (table == nullptr) return nullptr;
   for (const auto& row : st().attribute_map) {
-    auto* e = static_cast<PART_sylva_attr_map_entry_s*>(SM_alloc(sizeof(PART_sylva_attr_map_entry_s)));
-    if (e == nullptr) continue;
-    e->part_title = SM_string_copy(row[1].c_str());
-    e->action = SM_string_copy(row[2].c_str());
+    PART_sylva_attr_map_entry_s* e = nullptr;
     bool kept = false;
     try {
+      e = zjhost::detail::take_or_raise<PART_sylva_attr_map_entry_s>(1, "an attribute map's entry");
+      *e = {};
+      e->part_title = zjhost::detail::copied_or_raise(SM_string_copy(row[1].c_str()));
+      e->action = zjhost::detail::copied_or_raise(SM_string_copy(row[2].c_str()));
       kept = RT_HASH_insert(table, row[0].c_str(), e);
     } catch (...) {
       free_entry(e);
@@ -956,10 +961,7 @@ void SYLVA_MIG_module::AskMigratedBodies(int* count, tag_t** bodies) {
   if (bodies != nullptr) *bodies = nullptr;
   if (zjhost::enter("SYLVA_MIG_module::AskMigratedBodies")) return;
   if (count == nullptr || bodies == nullptr || st().bodies.empty()) return;
-  *bodies = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * st().bodies.size()));
-  if (*bodies == nullptr) return;
-  std::memcpy(*bodies, st().bodies.data(), sizeof(tag_t) * st().bodies.size());
-  *count = static_cast<int>(st().bodies.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(st().bodies.begin(), st().bodies.end()), count, bodies);
 }
 void SYLVA_MIG_module::Complete(tag_t part, koraxml60::DocumentBase*) {
   zjhost::enter_j("SYLVA_MIG_module::Complete", part);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/migration.h"
 #include "zjhost/occurrences.h"
 #include "zjhost/om.h"
@@ -113,10 +114,7 @@ void hand_out(const std::vector<tag_t>& tags, int* count, tag_t** out) {
   if (count != nullptr) *count = 0;
   if (out != nullptr) *out = nullptr;
   if (tags.empty() || count == nullptr || out == nullptr) return;
-  *out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * tags.size()));
-  if (*out == nullptr) return;
-  std::memcpy(*out, tags.data(), sizeof(tag_t) * tags.size());
-  *count = static_cast<int>(tags.size());
+  zjhost::detail::hand_out(tags, count, out);
 }
 
 template <class Map>
@@ -595,7 +593,7 @@ const char* OCC_REG_QJPOS_ask_constraint_type_name(int type) {
 char* OCC_ask_name_for_constraint_report(tag_t constraint) {
   if (zjhost::enter("OCC_ask_name_for_constraint_report", constraint)) return nullptr;
   auto* c = find(ms().constraints, constraint);
-  return c != nullptr ? SM_string_copy(c->name.c_str()) : nullptr;
+  return c != nullptr ? zjhost::detail::copied_or_raise(SM_string_copy(c->name.c_str())) : nullptr;
 }
 bool OccRegIsInheritedConstraint(tag_t constraint) {
   if (auto st = zjhost::enter("OccRegIsInheritedConstraint", constraint)) return *st != 0;
@@ -635,7 +633,7 @@ int OCC_ask_mate_type(tag_t constraint) {
 char* OCC_ask_name_of_constraint(tag_t constraint) {
   if (zjhost::enter("OCC_ask_name_of_constraint", constraint)) return nullptr;
   auto* c = find(ms().constraints, constraint);
-  return c != nullptr && !c->name.empty() ? SM_string_copy(c->name.c_str()) : nullptr;
+  return c != nullptr && !c->name.empty() ? zjhost::detail::copied_or_raise(SM_string_copy(c->name.c_str())) : nullptr;
 }
 const char* ASSY_ask_name_of_mate_type(int type) {
   static const char* const kNames[] = {"Mate 0", "Mate 1", "Mate 2", "Mate 3", "Mate 4",  "Mate 5",
@@ -674,7 +672,7 @@ char* OCC_ask_full_name(tag_t occurrence) {
     if (!own.empty()) name = name.empty() ? own : own + "/" + name;
     t = o->parent;
   }
-  return SM_string_copy(name.c_str());
+  return zjhost::detail::copied_or_raise(SM_string_copy(name.c_str()));
 }
 bool CONFG_ask_suppression_state(tag_t arrangement, tag_t component) {
   if (auto st = zjhost::enter("CONFG_ask_suppression_state", arrangement, component)) return *st != 0;

@@ -154,7 +154,7 @@ tag_t add_unit_type(int measure, const std::string& name, double factor) {
 
 char* EXP_format_value(double value) {
   if (zjhost::enter("EXP_format_value", value)) return nullptr;
-  return SM_sprintf("%.15g", value);
+  return zjhost::detail::copied_or_raise(SM_sprintf("%.15g", value));
 }
 
 int EXP_create_system_exp_tag(tag_t part, const char* text, tag_t* expression) {

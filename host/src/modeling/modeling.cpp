@@ -1,5 +1,6 @@
 // Modeling services of the host stand-in: sketches, sketch vertices, user-defined
 // objects, groups and geometry entities.
+#include "system/hand_out.h"
 #include "zjhost/modeling.h"
 
 #include <algorithm>
@@ -83,11 +84,7 @@ void ES_read_sketch_dim_members(tag_t sketch, int* count, tag_t** dimensions) {
   *dimensions = nullptr;
   auto it = store().dimensions.find(sketch);
   if (it == store().dimensions.end() || it->second.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
-  if (out == nullptr) return;
-  std::copy(it->second.begin(), it->second.end(), out);
-  *count = static_cast<int>(it->second.size());
-  *dimensions = out;
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, dimensions);
 }
 
 int CS2_ask_geom_blcount_of_vertex(tag_t vertex) {
@@ -390,9 +387,7 @@ void ES_find_sketch_of_member(tag_t member, int* count, tag_t** sketches) {
   if (zjhost::enter("ES_find_sketch_of_member", member)) return;
   tag_t s = SKET_ask_sketch_of_anything(member);
   if (s == NULL_TAG) return;
-  *sketches = static_cast<tag_t*>(SM_alloc(sizeof(tag_t)));
-  (*sketches)[0] = s;
-  *count = 1;
+  zjhost::detail::hand_out(std::vector<tag_t>{s}, count, sketches);
 }
 
 tag_t ES_create_group(tag_t part) {
@@ -434,7 +429,7 @@ void es1503_(const tag_t* group, const tag_t* member) {
 char* ES_ask_entity_name(tag_t entity) {
   if (zjhost::enter("ES_ask_entity_name", entity)) return nullptr;
   const std::string name = Orv::OM::UserObjectName::Get(entity);
-  return name.empty() ? nullptr : SM_string_copy(name.c_str());
+  return name.empty() ? nullptr : zjhost::detail::copied_or_raise(SM_string_copy(name.c_str()));
 }
 tag_t GROUP_create(int count, const tag_t* members) {
   if (zjhost::enter_j("GROUP_create", count)) return NULL_TAG;
@@ -915,9 +910,7 @@ void FREC_ask_exps_of_frec(Orv::FEATURE_RECORD* frec, int* count, Orv::OM::Objec
   for (tag_t t : steps().frec_exps[frec->tag_])
     if (Orv::OM::Object* o = zjhost::object_of_tag(t)) out.push_back(o);
   if (out.empty()) return;
-  *exps = static_cast<Orv::OM::Object**>(SM_alloc(out.size() * sizeof(Orv::OM::Object*)));
-  std::copy(out.begin(), out.end(), *exps);
-  *count = static_cast<int>(out.size());
+  zjhost::detail::hand_out(out, count, exps);
 }
 void get_face_ref_data(Orv::OM::Object* fref, int* surface_kind, double axis[3], int* status) {
   *surface_kind = 0;
@@ -1230,7 +1223,7 @@ void ZF_AIMS_convert_surface(tag_t face, int key_type, const char* key, int* dat
   *status = static_cast<int>(zjhost::recorded_answer("ZF_AIMS_convert_surface", 0, face, key_type, key));
   if (*status != 0) return;
   const std::string text = zjhost::answers().pop_text("ZF_AIMS_convert_surface", "");
-  *data = SM_string_copy(text.c_str());
+  *data = zjhost::detail::copied_or_raise(SM_string_copy(text.c_str()));
   *data_length = static_cast<int>(text.size());
   *evaluator = static_cast<int>(zjhost::answers().pop_int("ZF_AIMS_convert_surface.evaluator", 1));
 }

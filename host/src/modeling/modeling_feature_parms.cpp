@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "modeling_internal.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
@@ -77,9 +78,7 @@ void BREF_ask_top_brefs_of_frec(Orv::FEATURE_RECORD* frec, int* count, tag_t** b
   if (zjhost::enter("BREF_ask_top_brefs_of_frec", frec ? frec->tag_ : 0u) || frec == nullptr) return;
   const auto& list = params().top_brefs[frec->tag_];
   if (list.empty()) return;
-  *brefs = static_cast<tag_t*>(SM_alloc(list.size() * sizeof(tag_t)));
-  std::copy(list.begin(), list.end(), *brefs);
-  *count = static_cast<int>(list.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(list.begin(), list.end()), count, brefs);
 }
 tag_t FREC_ask_bref(Orv::FEATURE_RECORD* frec) {
   if (auto st = zjhost::enter("FREC_ask_bref", frec ? frec->tag_ : 0u)) return static_cast<tag_t>(*st);

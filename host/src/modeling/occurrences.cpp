@@ -1,4 +1,5 @@
 // Occurrences, occurrence instances and reference sets of the host stand-in.
+#include "system/hand_out.h"
 #include "zjhost/occurrences.h"
 
 #include <algorithm>
@@ -108,11 +109,7 @@ void OCC_ask_occs_of_entity_in_part(tag_t entity, tag_t part, int* count, tag_t*
   *occurrences = nullptr;
   auto it = occs_in_part().find({entity, part});
   if (it == occs_in_part().end() || it->second.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
-  if (out == nullptr) return;
-  std::copy(it->second.begin(), it->second.end(), out);
-  *count = static_cast<int>(it->second.size());
-  *occurrences = out;
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, occurrences);
 }
 
 logical OCC_is_occurrence(tag_t object) {
@@ -152,11 +149,7 @@ void OCC_ask_occurrences_of_entity(tag_t entity, int* count, tag_t** occurrences
     if (prototype == entity) found.push_back(occurrence);
   if (found.empty()) return;
   std::sort(found.begin(), found.end());
-  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * found.size()));
-  if (out == nullptr) return;
-  std::copy(found.begin(), found.end(), out);
-  *count = static_cast<int>(found.size());
-  *occurrences = out;
+  zjhost::detail::hand_out(found, count, occurrences);
 }
 
 tag_t OCC_cycle_instances_of_part(tag_t occ_part, int traversal, tag_t previous) {
@@ -200,11 +193,7 @@ void ES_ask_members_of_reference_set(tag_t set, int* count, tag_t** members) {
   *members = nullptr;
   Orv::ES_base_reference_set* s = need_set("ES_ask_members_of_reference_set", set);
   if (s == nullptr || s->members_.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(s->members_.size() * sizeof(tag_t)));
-  if (out == nullptr) return;
-  std::copy(s->members_.begin(), s->members_.end(), out);
-  *count = static_cast<int>(s->members_.size());
-  *members = out;
+  zjhost::detail::hand_out(std::vector<tag_t>(s->members_.begin(), s->members_.end()), count, members);
 }
 
 tag_t ES__find_prototype_of_occ(tag_t object) {
@@ -625,11 +614,7 @@ void ES_ask_sub_entities(tag_t entity, int* count, tag_t** subs) {
   if (zjhost::enter("ES_ask_sub_entities", entity)) return;
   auto it = template_sets().subs.find(entity);
   if (it == template_sets().subs.end() || it->second.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
-  if (out == nullptr) return;
-  std::copy(it->second.begin(), it->second.end(), out);
-  *count = static_cast<int>(it->second.size());
-  *subs = out;
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, subs);
 }
 
 void v6051(double orientation[9]) {

@@ -1,4 +1,5 @@
 // Smart objects of the host stand-in.
+#include "system/hand_out.h"
 #include "zjhost/smart_objects.h"
 #include "zjhost/evaluators.h"
 
@@ -301,10 +302,7 @@ void SO_ask_children(tag_t smart_object, int mode, int* count, tag_t** children)
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   if (out.empty()) return;
-  *children = static_cast<tag_t*>(SM_alloc(out.size() * sizeof(tag_t)));
-  if (*children == nullptr) return;
-  std::memcpy(*children, out.data(), out.size() * sizeof(tag_t));
-  *count = static_cast<int>(out.size());
+  zjhost::detail::hand_out(out, count, children);
 }
 
 tag_t ES_create_csys(const double origin[3], const double matrix[9]) {
@@ -339,10 +337,7 @@ void SO_ask_parents(tag_t smart_object, int mode, int* count, tag_t** parents) {
   if (zjhost::enter("SO_ask_parents", smart_object, mode)) return;
   auto it = geometry().parents.find({smart_object, mode});
   if (it == geometry().parents.end() || it->second.empty()) return;
-  *parents = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
-  if (*parents == nullptr) return;
-  std::memcpy(*parents, it->second.data(), it->second.size() * sizeof(tag_t));
-  *count = static_cast<int>(it->second.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, parents);
 }
 
 namespace zjhost::so {

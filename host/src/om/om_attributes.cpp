@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "om_internal.h"
 #include "om_references.h"
 #include "zjhost/om.h"
@@ -449,10 +450,7 @@ void OM_ask_all_pointer_references(const Object* object, Orv::OM::ClassId cls, i
     }
   }
   if (found.empty()) return;
-  *objects = static_cast<Object**>(SM_alloc(found.size() * sizeof(Object*)));
-  if (*objects == nullptr) return;
-  std::copy(found.begin(), found.end(), *objects);
-  *count = static_cast<int>(found.size());
+  zjhost::detail::hand_out(found, count, objects);
 }
 
 bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {

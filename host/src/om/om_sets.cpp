@@ -120,9 +120,7 @@ void OM_ask_auto_set_members(Orv::OM::AutoSet* set, int* count, tag_t** members)
   for (tag_t t : set->members)
     if (lookup(t) != nullptr) live.push_back(t);
   if (live.empty()) return;
-  *members = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * live.size()));
-  std::copy(live.begin(), live.end(), *members);
-  *count = static_cast<int>(live.size());
+  zjhost::detail::hand_out(live, count, members);
 }
 bool OM_is_in_tag_set(const Orv::OM::TagSet* set, tag_t tag) { return set != nullptr && set->index.count(tag) != 0; }
 logical OM_is_member_of_tag_set(Orv::OM::TagSet* set, tag_t tag) {

@@ -1,4 +1,5 @@
 // Parts, the work part, part flags, save history and the update log.
+#include "system/hand_out.h"
 #include "zjhost/part.h"
 
 #include <algorithm>
@@ -373,10 +374,10 @@ tag_t PART_ask_part_of_object(tag_t object) {
 char* PART_ask_filename_of_tag(tag_t object) {
   if (zjhost::enter("PART_ask_filename_of_tag", object)) return nullptr;
   const auto file_of = part_hooks().unloaded.file_of;
-  if (const std::string* file = file_of != nullptr ? file_of(object) : nullptr) return SM_sprintf("%s", file->c_str());
+  if (const std::string* file = file_of != nullptr ? file_of(object) : nullptr) return zjhost::detail::copied_or_raise(SM_sprintf("%s", file->c_str()));
   const tag_t part = PART_ask_part_of_object(object);
   const Orv::PART_part* p = zjhost::find_part(part);
-  return p == nullptr ? nullptr : SM_sprintf("%s", p->file_name_.c_str());
+  return p == nullptr ? nullptr : zjhost::detail::copied_or_raise(SM_sprintf("%s", p->file_name_.c_str()));
 }
 
 void PART_ensure_parts_fully_loaded(int options, int count, tag_t* parts, const char* const* file_names,
@@ -873,6 +874,7 @@ int PART_ask_families(tag_t part, int* count, tag_t** families) {
   if (n < 0) return static_cast<int>(-n);  // a queued negative count is a failure code
   if (n > 0) {
     *families = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * static_cast<std::size_t>(n)));
+    if (*families == nullptr) return SM_ERROR_NO_MEMORY;
     for (long long i = 0; i < n; ++i) (*families)[i] = static_cast<tag_t>(900000 + i);
     *count = static_cast<int>(n);
   }
@@ -914,7 +916,7 @@ char* PART_get_stripped_leaf(const char* file_name) {
   if (slash != std::string::npos) s = s.substr(slash + 1);
   std::size_t dot = s.rfind('.');
   if (dot != std::string::npos && dot > 0) s = s.substr(0, dot);
-  return SM_string_copy(s.c_str());
+  return zjhost::detail::copied_or_raise(SM_string_copy(s.c_str()));
 }
 int ZJMGR_patt_part_for_display(const char* name) {
   return static_cast<int>(zjhost::answer("ZJMGR_patt_part_for_display", 0, name));
@@ -923,7 +925,7 @@ void PART_foreign_wipe_jt_association(tag_t entity) { zjhost::enter_j("PART_fore
 void PART_PMI_post_process_merge(tag_t entity) { zjhost::enter_j("PART_PMI_post_process_merge", entity); }
 tag_t PART_create_partition(tag_t part, int kind, char** name) {
   long long file = zjhost::answer("PART_create_partition", 0, part, kind);
-  if (name != nullptr) *name = SM_sprintf("partition_%d", kind);
+  if (name != nullptr) *name = zjhost::detail::copied_or_raise(SM_sprintf("partition_%d", kind));
   return static_cast<tag_t>(file);
 }
 void MASSPR_part_changed(tag_t part) { zjhost::enter_j("MASSPR_part_changed", part); }

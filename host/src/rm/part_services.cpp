@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "system/hand_out.h"
 #include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -101,7 +102,7 @@ char* PART_sylva_ask_part_attribute_value_utf8(tag_t part, const char* title) {
   tag_t e = attribute_entity(part, false);
   if (e == NULL_TAG || title == nullptr) return nullptr;
   for (const auto& a : zjhost::rm::attributes_of(e))
-    if (a.type == ES_ATT_STRING && a.title == title) return SM_string_copy(a.text.c_str());
+    if (a.type == ES_ATT_STRING && a.title == title) return zjhost::detail::copied_or_raise(SM_string_copy(a.text.c_str()));
   return nullptr;
 }
 
@@ -203,7 +204,7 @@ void CONTEXT_set_root_part_quiet(tag_t part) {
 
 char* PART_ask_uri_for_filename(const char* file_name) {
   if (zjhost::enter("PART_ask_uri_for_filename", file_name)) return nullptr;
-  return SM_sprintf("file:%s", file_name == nullptr ? "" : file_name);
+  return zjhost::detail::copied_or_raise(SM_sprintf("file:%s", file_name == nullptr ? "" : file_name));
 }
 char* PART_uri_ask_doc_type(const char* uri) {
   if (zjhost::enter("PART_uri_ask_doc_type", uri)) return nullptr;
@@ -211,8 +212,8 @@ char* PART_uri_ask_doc_type(const char* uri) {
   std::size_t colon = u.find(':');
   std::size_t slash = u.find('/');
   if (colon == std::string::npos || colon == 0 || (slash != std::string::npos && slash < colon))
-    return SM_string_copy("file");
-  return SM_string_copy(u.substr(0, colon).c_str());
+    return zjhost::detail::copied_or_raise(SM_string_copy("file"));
+  return zjhost::detail::copied_or_raise(SM_string_copy(u.substr(0, colon).c_str()));
 }
 bool PART_is_dossiery_doc(const char* doc_type) {
   if (auto st = zjhost::enter("PART_is_dossiery_doc", doc_type)) return *st != 0;

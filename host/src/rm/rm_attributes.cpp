@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/hand_out.h"
 #include "rm_internal.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/system.h"
@@ -182,10 +183,7 @@ int TEXT_remove_ascii_substrings(TEXT_t text, const char* what) {
 char* TEXT_to_locale(TEXT_t text) {
   if (auto st = zjhost::enter("TEXT_to_locale", static_cast<const void*>(text))) return nullptr;
   if (text == nullptr) return nullptr;
-  auto* out = static_cast<char*>(SM_alloc(text->chars.size() + 1));
-  if (out == nullptr) return nullptr;
-  std::memcpy(out, text->chars.c_str(), text->chars.size() + 1);
-  return out;
+  return zjhost::detail::copy_text_or_raise(text->chars);
 }
 
 namespace {

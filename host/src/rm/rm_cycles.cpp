@@ -2,6 +2,7 @@
 // the services that run them) on the part's per-type index.
 #include <vector>
 
+#include "system/hand_out.h"
 #include "rm_internal.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -244,12 +245,7 @@ void RM_ask_all_entities_by_type(tag_t rm_part, int type, int* count, tag_t** en
   }
   if (!valid_type("RM_ask_all_entities_by_type", type)) return;
   std::vector<tag_t> all = entities_of_type(part, type);
-  if (all.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(all.size() * sizeof(tag_t)));
-  if (out == nullptr) return;
-  std::copy(all.begin(), all.end(), out);
-  *count = static_cast<int>(all.size());
-  *entities = out;
+  zjhost::detail::hand_out(all, count, entities);
 }
 
 void rm600(const tag_t* previous, tag_t* next) {

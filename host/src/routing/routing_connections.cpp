@@ -153,7 +153,7 @@ Orv::OM::Object* route_object(const char* fn, tag_t route) {
   return o;
 }
 
-char* copy_text(const std::string& s) { return SM_string_copy(s.c_str()); }
+char* copy_text(const std::string& s) { return zjhost::detail::copied_or_raise(SM_string_copy(s.c_str())); }
 
 }  // namespace
 
@@ -244,14 +244,21 @@ void ROUTE_build_continuous_paths_from_segs(int count, const tag_t* segments, in
     built.push_back(std::move(p));
   }
   if (built.empty()) return;
-  auto* out = static_cast<ROUTE_path_def_s*>(SM_alloc(built.size() * sizeof(ROUTE_path_def_s)));
-  if (out == nullptr) return;
-  for (std::size_t i = 0; i < built.size(); ++i) {
-    out[i].start_rcp = built[i].start;
-    out[i].end_rcp = built[i].end;
-    out[i].n_segments = 0;
-    out[i].segments = nullptr;
-    hand_out(built[i].segments, &out[i].n_segments, &out[i].segments);
+  auto* out = zjhost::detail::take_or_raise<ROUTE_path_def_s>(built.size(), "the paths of a route");
+  std::size_t made = 0;
+  try {
+    for (; made < built.size(); ++made) {
+      out[made].start_rcp = built[made].start;
+      out[made].end_rcp = built[made].end;
+      out[made].n_segments = 0;
+      out[made].segments = nullptr;
+      hand_out(built[made].segments, &out[made].n_segments, &out[made].segments);
+    }
+  } catch (...) {
+    // The paths made so far and the array go back: the caller never saw them.
+    for (std::size_t i = 0; i < made; ++i) SM_free(out[i].segments);
+    SM_free(out);
+    throw;
   }
   *paths = out;
   *n_paths = static_cast<int>(built.size());
@@ -349,7 +356,7 @@ char* ROUTE_run_create_guid() {
   if (zjhost::enter("ROUTE_run_create_guid")) return nullptr;
   char text[40];
   std::snprintf(text, sizeof text, "GUID-%08d", ++facts().guid_counter);
-  return SM_string_copy(text);
+  return zjhost::detail::copied_or_raise(SM_string_copy(text));
 }
 
 tag_t ROUTE_run_find_udo_qj4(tag_t part, const char* guid) {

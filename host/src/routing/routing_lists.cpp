@@ -137,7 +137,7 @@ void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {
   // A copy that fails gives back what was handed out so far, the array too.
   std::size_t made = 0;
   try {
-    for (; made < v.size(); ++made) out[made] = SM_string_copy(v[made].c_str());
+    for (; made < v.size(); ++made) out[made] = zjhost::detail::copied_or_raise(SM_string_copy(v[made].c_str()));
   } catch (...) {
     RLIST_free_string_array(static_cast<int>(made), out);
     throw;
@@ -219,7 +219,7 @@ void TBL_ask_field(tag_t record, int column, TBL_field_s* value) {
   // The copy is made first: a failing copy leaves the answer "nothing", never the
   // record's own text.
   TBL_field_s field = r->fields[static_cast<std::size_t>(column)];
-  if (field.type == 4) field.s = SM_string_copy(field.s == nullptr ? "" : field.s);
+  if (field.type == 4) field.s = zjhost::detail::copied_or_raise(SM_string_copy(field.s == nullptr ? "" : field.s));
   *value = field;
 }
 

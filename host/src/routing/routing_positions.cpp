@@ -330,15 +330,14 @@ void ROUTE_ask_multiport_terminals(tag_t port, int* terminal_count, tag_t** term
   if (it == facts().terminals.end()) return;
   zjhost::detail::hand_out(it->second.first, terminal_count, terminals);
   const auto& n = it->second.second;
-  if (n.empty()) return;
-  auto** a = static_cast<char**>(SM_alloc(n.size() * sizeof(char*)));
-  if (a == nullptr) return;
-  for (std::size_t i = 0; i < n.size(); ++i) {
-    a[i] = static_cast<char*>(SM_alloc(n[i].size() + 1));
-    if (a[i] != nullptr) std::memcpy(a[i], n[i].c_str(), n[i].size() + 1);
+  try {
+    zjhost::detail::hand_out_texts(n, name_count, names);
+  } catch (...) {
+    SM_free(*terminals);  // both lists or neither
+    *terminals = nullptr;
+    *terminal_count = 0;
+    throw;
   }
-  *names = a;
-  *name_count = static_cast<int>(n.size());
 }
 
 bool ROUTE_is_port_stock_port(tag_t port) {

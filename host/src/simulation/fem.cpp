@@ -1,5 +1,6 @@
 // The host's old FEM module as the stand-in keeps it: blocks, part state, FEM
 // options, GFEM classes, the work sets and the paged data files.
+#include "system/hand_out.h"
 #include "files/files_internal.h"
 #include "zjhost/fem.h"
 
@@ -155,11 +156,7 @@ void es3276(const tag_t* entity, int* count, tag_t** entities) {
   std::vector<tag_t> out{*entity};
   auto it = fem_state().deletes_with.find(*entity);
   if (it != fem_state().deletes_with.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-  auto* array = static_cast<tag_t*>(SM_alloc(static_cast<int>(out.size() * sizeof(tag_t))));
-  if (array == nullptr) return;
-  std::memcpy(array, out.data(), out.size() * sizeof(tag_t));
-  *count = static_cast<int>(out.size());
-  *entities = array;
+  zjhost::detail::hand_out(std::vector<tag_t>(out.begin(), out.end()), count, entities);
 }
 
 void a406(const tag_t* entity) { zjhost::enter_j("a406", entity == nullptr ? 0u : *entity); }

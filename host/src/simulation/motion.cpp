@@ -1,4 +1,5 @@
 // Motion and CAE applications of the host stand-in.
+#include "system/hand_out.h"
 #include "zjhost/motion.h"
 
 #include <algorithm>
@@ -393,10 +394,7 @@ void KMC_get_smart_objs_of_joint(tag_t object, int* count, tag_t** smart_objects
   if (zjhost::enter("KMC_get_smart_objs_of_joint", object)) return;
   auto it = motion().joint_smart_objects.find(object);
   if (it == motion().joint_smart_objects.end() || it->second.empty()) return;
-  *smart_objects = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
-  if (*smart_objects == nullptr) return;
-  std::memcpy(*smart_objects, it->second.data(), it->second.size() * sizeof(tag_t));
-  *count = static_cast<int>(it->second.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, smart_objects);
 }
 tag_t KMC_ask_link_geom_in_component(tag_t component) {
   if (zjhost::enter("KMC_ask_link_geom_in_component", component)) return NULL_TAG;

@@ -578,7 +578,7 @@ tag_t SFOM_locate_property(tag_t owner, const SFOM_prop_key_t* key, int* type, d
       if (val != v->attributes_.end()) {
         if (auto* d = std::get_if<double>(&val->second); d && value) *value = *d;
         if (auto* i = std::get_if<int>(&val->second); i && value) *value = *i;
-        if (auto* s = std::get_if<std::string>(&val->second); s && text) *text = SM_string_copy(s->c_str());
+        if (auto* s = std::get_if<std::string>(&val->second); s && text) *text = zjhost::detail::copied_or_raise(SM_string_copy(s->c_str()));
       }
       auto exp = v->attributes_.find(kValueExp.id);
       if (exp != v->attributes_.end() && expression != nullptr) *expression = zjhost::cell_value<tag_t>(exp->second, "SFOM_locate_property", kValueExp.id);
@@ -828,8 +828,7 @@ void SFSEC_get_section_prop_types(int kind, int* count, SFOM_prop_key_t** keys) 
   if (zjhost::enter("SFSEC_get_section_prop_types", kind)) return;
   auto it = state().section_prop_types.find(kind);
   if (it == state().section_prop_types.end() || it->second.empty() || keys == nullptr) return;
-  auto* out = static_cast<SFOM_prop_key_t*>(SM_alloc(it->second.size() * sizeof(SFOM_prop_key_t)));
-  if (out == nullptr) return;
+  auto* out = zjhost::detail::take_or_raise<SFOM_prop_key_t>(it->second.size(), "a section's property keys");
   for (std::size_t i = 0; i < it->second.size(); ++i) out[i] = SFOM_prop_key_t{nullptr, it->second[i], 0};
   *keys = out;
   if (count != nullptr) *count = static_cast<int>(it->second.size());

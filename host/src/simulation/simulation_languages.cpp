@@ -141,7 +141,7 @@ void SFOM_LANG_ask_language_name(tag_t language, char* full_name, char* type_nam
   if (analysis_type != nullptr)
     *analysis_type = value_or<int>(o, zjhost::attribute_id("Orv::SFEM_object", "analysis_type"), 0);
   const std::string s = text_of(o, Orv::ATT_solver__SFEM_lang8883);
-  if (solver != nullptr && !s.empty()) *solver = SM_string_copy(s.c_str());
+  if (solver != nullptr && !s.empty()) *solver = zjhost::detail::copied_or_raise(SM_string_copy(s.c_str()));
 }
 
 void SFOM_LANG_load_languages() {
@@ -288,8 +288,7 @@ void append_line(int* count, char*** lines, const char* line) {
   }
   const std::size_t n = static_cast<std::size_t>(*count);
   // The list stays the caller's, whole, whatever fails.
-  char* copy = SM_string_copy(line != nullptr ? line : "");
-  if (copy == nullptr) return;
+  char* copy = zjhost::detail::copied_or_raise(SM_string_copy(line != nullptr ? line : ""));
   char** grown = nullptr;
   try {
     grown = static_cast<char**>(SM_realloc(*lines, (n + 1) * sizeof(char*)));
@@ -299,7 +298,7 @@ void append_line(int* count, char*** lines, const char* line) {
   }
   if (grown == nullptr) {
     SM_free(copy);
-    return;
+    zjhost::detail::raise_no_storage("a line more of a text list");
   }
   grown[n] = copy;
   *lines = grown;
@@ -334,7 +333,7 @@ void PHYS_MAT_ask_material_props(tag_t material, char** name, int* type) {
     zjhost::misuse(zjhost::kStrictWrongClass, "PHYS_MAT_ask_material_props: %u is no material", material);
     return;
   }
-  if (name != nullptr) *name = SM_string_copy(Orv::OM::UserObjectName::Get(material).c_str());
+  if (name != nullptr) *name = zjhost::detail::copied_or_raise(SM_string_copy(Orv::OM::UserObjectName::Get(material).c_str()));
   if (type == nullptr) return;
   const auto* set = static_cast<const Object*>(value_or<void*>(m, Orv::ATT_material__PHYS_material9343, nullptr));
   if (set == nullptr) return;

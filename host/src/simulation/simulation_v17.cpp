@@ -318,8 +318,7 @@ SFEM_AE_entry_t* SFEM_AE_make_table(int value_kind, const SFOM_prop_key_t* key, 
     zjhost::misuse(zjhost::kStrictBadArgument, "SFEM_AE_make_table: no key");
     return nullptr;
   }
-  auto* record = static_cast<AeRecord*>(SM_alloc(sizeof(AeRecord)));
-  if (record == nullptr) return nullptr;
+  auto* record = zjhost::detail::take_or_raise<AeRecord>(1, "an analysis entry");
   record->entry = SFEM_AE_entry_t{value_kind, 0, value, NULL_TAG};
   record->key = *key;
   return &record->entry;

@@ -196,7 +196,7 @@ void SFOM_locate_element(tag_t mesh, int* count, tag_t** elements) {
 char* SFMOD__ask_display_name(tag_t part) {
   if (zjhost::enter("SFMOD__ask_display_name", part)) return nullptr;
   auto it = state().display_names.find(part);
-  return SM_string_copy(it == state().display_names.end() ? "" : it->second.c_str());
+  return zjhost::detail::copied_or_raise(SM_string_copy(it == state().display_names.end() ? "" : it->second.c_str()));
 }
 
 logical SFMOD__is_halvenor_suite(const char* display_name) {

@@ -1,6 +1,7 @@
 // System services of the stand-in: errors, logs, journal, faults, answers,
 // environment, customer defaults, storage, global blocks and the old routines.
 #include <cmath>
+#include "system/hand_out.h"
 #include "zjhost/system.h"
 
 #include "named_hooks.h"
@@ -655,7 +656,10 @@ void Faults::structured(const std::string& name, unsigned code, int nth) {
   faults_.push_back(Fault{name, nth < 1 ? 1 : nth, true, static_cast<int>(code), true});
   refresh_hooks();
 }
-void Faults::fail_allocation(int nth) { alloc_remaining_ = nth < 1 ? 1 : nth; }
+void Faults::fail_allocation(int nth) {
+  alloc_remaining_ = nth < 1 ? 1 : nth;
+  refresh_hooks();
+}
 void Faults::count_calls(bool on) {
   counting_ = on;
   refresh_hooks();
@@ -664,6 +668,8 @@ void Faults::clear() {
   faults_.clear();
   alloc_remaining_ = 0;
   counting_ = false;
+  allocations_ = 0;
+  failed_hook_ = nullptr;
   counts_.clear();
   refresh_hooks();
 }
@@ -683,8 +689,12 @@ std::optional<int> Faults::check(const char* name) {
   return std::nullopt;
 }
 bool Faults::allocation_fails() {
+  if (counting_) ++allocations_;
   if (alloc_remaining_ <= 0) return false;
-  return --alloc_remaining_ == 0;
+  if (--alloc_remaining_ != 0) return false;
+  refresh_hooks();
+  if (failed_hook_ != nullptr) failed_hook_();
+  return true;
 }
 Faults& faults() {
   static Faults f;

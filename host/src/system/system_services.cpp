@@ -2,6 +2,7 @@
 // structured-exception filter, the version text, debug tokens, message
 // translation, the clock and its timers, and string-keyed hash tables.
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,7 +13,9 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "system/hand_out.h"
 #include "hand_out.h"
 #include "zjhost/system.h"
 
@@ -511,7 +514,7 @@ void ERROR_set_log_file_status(int status) {
 char* to_locale(const char* text) {
   if (zjhost::enter("to_locale", text)) return nullptr;
   if (text == nullptr) return nullptr;
-  return SM_string_copy(text);
+  return zjhost::detail::copied_or_raise(SM_string_copy(text));
 }
 
 int zjhost::log_file_status() { return log_status(); }
@@ -551,5 +554,27 @@ void free_text_array(int count, char** texts) {
     if (texts[i] != nullptr) free_one(texts[i]);
   free_one(texts);
   if (failure) std::rethrow_exception(failure);
+}
+
+void hand_out_texts(const std::vector<std::string>& texts, int* count, char*** array, const char* file, int line) {
+  if (count != nullptr) *count = 0;
+  if (array != nullptr) *array = nullptr;
+  if (texts.empty()) return;
+  if (array != nullptr) {
+    auto** out = static_cast<char**>(SM_alloc(texts.size() * sizeof(char*)));
+    if (out == nullptr)
+      ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for the %zu elements of a text list", texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      out[i] = static_cast<char*>(SM_alloc(texts[i].size() + 1));
+      if (out[i] == nullptr) {
+        free_text_array(static_cast<int>(i), out);
+        ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for a text of %zu characters of a text list",
+                    texts[i].size());
+      }
+      std::memcpy(out[i], texts[i].c_str(), texts[i].size() + 1);
+    }
+    *array = out;
+  }
+  if (count != nullptr) *count = static_cast<int>(texts.size());
 }
 }  // namespace zjhost::detail

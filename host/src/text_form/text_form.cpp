@@ -529,8 +529,11 @@ class Writer {
     CAM_item_id_s* items = nullptr;
     try {
       OPER_read_dialog_custom_data(p.GetTag(), &count, &items);
-    } catch (const Orv::Error::Exception&) {
-      count = 0;  // records that hold no readable list show as none
+    } catch (const Orv::Error::Exception& e) {
+      // Records that hold no readable list show as none; no storage for the list is
+      // a failure of the writing, never a list shown as none.
+      if (e.askCode() == SM_ERROR_NO_MEMORY) throw;
+      count = 0;
       items = nullptr;
     }
     if (count > 0) {

@@ -1008,12 +1008,7 @@ void VIEW_ask_included_objects(tag_t view, int* count, tag_t** objects) {
   *count = static_cast<int>(in.size());
   *objects = nullptr;
   if (in.empty()) return;
-  *objects = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * in.size()));
-  if (*objects == nullptr) {
-    *count = 0;
-    return;
-  }
-  std::copy(in.begin(), in.end(), *objects);
+  zjhost::detail::hand_out(std::vector<tag_t>(in.begin(), in.end()), count, objects);
 }
 void VIEW_set_included_objects(tag_t view, int count, const tag_t* objects) {
   if (zjhost::enter("VIEW_set_included_objects", view, count)) return;
@@ -1269,12 +1264,7 @@ void DWG_ask_views_of_drawing(tag_t drawing, int* count, tag_t** views) {
   *count = static_cast<int>(members.size());
   *views = nullptr;
   if (members.empty()) return;
-  *views = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * members.size()));
-  if (*views == nullptr) {
-    *count = 0;
-    return;
-  }
-  std::copy(members.begin(), members.end(), *views);
+  zjhost::detail::hand_out(std::vector<tag_t>(members.begin(), members.end()), count, views);
 }
 
 namespace zjhost::views {

@@ -143,9 +143,7 @@ char* VIEW_view_label_ask_label(tag_t label) {
   if (zjhost::enter("VIEW_view_label_ask_label", label)) return nullptr;
   auto it = lb().label_texts.find(label);
   if (it == lb().label_texts.end()) return nullptr;
-  auto* out = static_cast<char*>(SM_alloc(it->second.size() + 1));
-  if (out != nullptr) std::memcpy(out, it->second.c_str(), it->second.size() + 1);
-  return out;
+  return zjhost::detail::copy_text_or_raise(it->second);
 }
 void VIEW_set_sx_foreground(tag_t view, logical on) { zjhost::enter_j("VIEW_set_sx_foreground", view, on); }
 void VIEW_set_adjacent_blends(tag_t view, logical on) { zjhost::enter_j("VIEW_set_adjacent_blends", view, on); }
@@ -250,14 +248,7 @@ void DMV_view_label_create_tokens(const char* line, int* count, char*** tokens) 
     out.push_back(rest.substr(0, cut));
     rest = rest.substr(cut);
   }
-  auto** array = static_cast<char**>(SM_alloc(out.size() * sizeof(char*)));
-  if (array == nullptr) return;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    array[i] = static_cast<char*>(SM_alloc(out[i].size() + 1));
-    if (array[i] != nullptr) std::memcpy(array[i], out[i].c_str(), out[i].size() + 1);
-  }
-  *tokens = array;
-  *count = static_cast<int>(out.size());
+  zjhost::detail::hand_out_texts(out, count, tokens);
 }
 void VIEW_set_view_letter_attr(tag_t view, const char* letter) {
   if (zjhost::enter_j("VIEW_set_view_letter_attr", view, letter)) return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/files.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/system.h"
@@ -108,7 +109,7 @@ char* SH_get_leaf_name(const char* name) {
   const char* leaf = name;
   for (const char* p = name; *p != '\0'; ++p)
     if (*p == '/' || *p == '\\') leaf = p + 1;
-  return SM_string_copy(leaf);
+  return zjhost::detail::copied_or_raise(SM_string_copy(leaf));
 }
 
 void SH_get_udf_file_name(const char* leaf, char name[SH_ENV_NAME_SIZE], const char* none) {

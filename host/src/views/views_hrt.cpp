@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/system.h"
 #include "zjhost/views.h"
 
@@ -159,9 +160,7 @@ void DSS_VIEW_ask_list_of_any_vsn(int selector, int* count, int** sequences) {
   if (zjhost::enter("DSS_VIEW_ask_list_of_any_vsn", selector)) return;
   const auto& list = state().vsn_list;
   if (list.empty()) return;
-  *sequences = static_cast<int*>(SM_alloc(list.size() * sizeof(int)));
-  std::copy(list.begin(), list.end(), *sequences);
-  *count = static_cast<int>(list.size());
+  zjhost::detail::hand_out(std::vector<int>(list.begin(), list.end()), count, sequences);
 }
 void dsp801(int* sequence) {
   *sequence = static_cast<int>(zjhost::recorded_answer("dsp801", 0));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "views_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/saved_state.h"
@@ -133,8 +134,9 @@ void LAYOUT_ask_num_cached_views(tag_t layout, int* count, tag_t** views) {
   if (zjhost::enter("LAYOUT_ask_num_cached_views", layout)) return;
   const auto& cache = zjhost::views::layout(layout).cache;
   if (cache.empty()) return;
-  *views = static_cast<tag_t*>(SM_alloc(cache.size() * sizeof(tag_t)));
-  for (const auto& cached : cache) (*views)[(*count)++] = cached.first;
+  std::vector<tag_t> out;
+  for (const auto& cached : cache) out.push_back(cached.first);
+  zjhost::detail::hand_out(out, count, views);
 }
 void LAYOUT_ask_view_perspective(tag_t layout, tag_t view, DSS_perspective_t* perspective) {
   if (zjhost::enter("LAYOUT_ask_view_perspective", layout, view)) return;

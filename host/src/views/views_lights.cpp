@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -68,11 +69,7 @@ void ES_read_view_light_sources(tag_t view, int* count, tag_t** lights) {
   if (zjhost::enter("ES_read_view_light_sources", view)) return;
   auto it = state().links.find(view);
   if (it == state().links.end() || it->second.empty()) return;
-  auto* out = static_cast<tag_t*>(SM_alloc(it->second.size() * sizeof(tag_t)));
-  if (out == nullptr) return;
-  std::memcpy(out, it->second.data(), it->second.size() * sizeof(tag_t));
-  *lights = out;
-  *count = static_cast<int>(it->second.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, lights);
 }
 
 void ES_clear_light_source_links(tag_t view) {

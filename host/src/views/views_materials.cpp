@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -135,18 +136,13 @@ std::vector<tag_t> values(const std::map<std::uint64_t, tag_t>* from) {
       if (TAG_ask_pointer_of_tag(entry.second) != nullptr) out.push_back(entry.second);
   return out;
 }
-// Hands out the tags of a link map as an SM_alloc'ed array (null with the count when
-// the storage fails).
+// Hands out the tags of a link map as an SM_alloc'ed array (the storage error when the
+// storage fails).
 void hand_out(const std::map<std::uint64_t, tag_t>* from, int* count, tag_t** out) {
   *count = 0;
   *out = nullptr;
   const std::vector<tag_t> linked = values(from);
-  if (linked.empty()) return;
-  *count = static_cast<int>(linked.size());
-  auto* tags = static_cast<tag_t*>(SM_alloc(linked.size() * sizeof(tag_t)));
-  if (tags == nullptr) return;
-  std::copy(linked.begin(), linked.end(), tags);
-  *out = tags;
+  zjhost::detail::hand_out(linked, count, out);
 }
 const std::map<std::uint64_t, tag_t>* find(const std::unordered_map<tag_t, std::map<std::uint64_t, tag_t>>& m,
                                            tag_t key) {

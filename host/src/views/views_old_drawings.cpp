@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -162,10 +163,7 @@ void ES_VDE_ask_showvw(tag_t view, int* count, tag_t** objects) {
   if (zjhost::enter("ES_VDE_ask_showvw", view)) return;
   auto it = state().shown.find(view);
   if (it == state().shown.end() || it->second.empty()) return;
-  *objects = static_cast<tag_t*>(SM_alloc(sizeof(tag_t) * it->second.size()));
-  if (*objects == nullptr) return;
-  std::copy(it->second.begin(), it->second.end(), *objects);
-  *count = static_cast<int>(it->second.size());
+  zjhost::detail::hand_out(std::vector<tag_t>(it->second.begin(), it->second.end()), count, objects);
 }
 
 

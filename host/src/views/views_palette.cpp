@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "system/hand_out.h"
 #include "zjhost/part.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/system.h"
@@ -41,8 +42,8 @@ char* COLOR_ask_color_label(int index, int kind) {
   if (zjhost::enter("COLOR_ask_color_label", index, kind)) return nullptr;
   if (index < 1 || index > 216) return nullptr;
   auto it = ps().labels.find(index);
-  if (it != ps().labels.end()) return SM_string_copy(it->second.c_str());
-  return SM_sprintf("Color %d", index);
+  if (it != ps().labels.end()) return zjhost::detail::copied_or_raise(SM_string_copy(it->second.c_str()));
+  return zjhost::detail::copied_or_raise(SM_sprintf("Color %d", index));
 }
 
 static std::array<double, 3> slot_colour(int index) {
@@ -78,9 +79,9 @@ void UICO_ask_color(int index, int kind, char** name, double rgb[3]) {
   if (name == nullptr) return;
   auto it = ps().labels.find(index);
   if (it == ps().labels.end())
-    *name = SM_sprintf("Color %d", index);
+    *name = zjhost::detail::copied_or_raise(SM_sprintf("Color %d", index));
   else if (!it->second.empty())
-    *name = SM_string_copy(it->second.c_str());
+    *name = zjhost::detail::copied_or_raise(SM_string_copy(it->second.c_str()));
 }
 
 void UICO_set_color(int index, int kind, const char* name, const double rgb[3]) {

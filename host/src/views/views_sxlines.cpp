@@ -204,8 +204,7 @@ void VIEW_set_krnx_hatching(tag_t view, int on) { zjhost::enter_j("VIEW_set_krnx
 void BOUND_ask_boundary_data(tag_t boundary, BOUND_boundary_data_s** data) {
   *data = nullptr;
   if (zjhost::enter("BOUND_ask_boundary_data", boundary)) return;
-  auto* d = static_cast<BOUND_boundary_data_s*>(SM_alloc(sizeof(BOUND_boundary_data_s)));
-  if (d == nullptr) return;
+  auto* d = zjhost::detail::take_or_raise<BOUND_boundary_data_s>(1, "a boundary's data");
   std::vector<zjhost::rm::Record> m = zjhost::rm::records(boundary, ES_CSYS_RECORD_CODE);
   d->matrix = m.empty() || m[0].elements.empty() ? NULL_TAG : m[0].elements[0].as_tag();
   d->members = static_cast<int>(zjhost::rm::records(boundary, zjhost::rm::rtc(176)).size());
