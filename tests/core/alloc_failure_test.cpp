@@ -69,6 +69,8 @@ RunResult run_once(const Case& c, int nth, bool stack = false) {
   zjhost::testing::reset();
   zjhost::set_strict(false);  // as varnel-convert runs
   zjhost::clear_system_log();
+  // One clock for every run: a migration stamps its part with the time.
+  zjhost::set_local_time(CLOCK_decoded_time_s{2026, 12, 18, 3, 1, 0});
   const varnel_test::HostState before;
   const tag_t part = c.prepare();
   if (nth > 0) zjhost::faults().fail_allocation(nth);

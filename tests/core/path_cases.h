@@ -73,6 +73,12 @@ inline PathCase part_case(const std::string& path) {
 
 // Every shipped sample, every part of the fixtures (by name), the merge and the two
 // migrations; `report` is where the migrations write their report.
+// A migration that does not succeed fails the run as the tool fails it (exit 3): its
+// result reaches the caller as a host error of that code.
+inline void migrated(int result) {
+  if (result != 0) throw Orv::Error::Exception(result, "the migration failed");
+}
+
 inline std::vector<PathCase> path_cases(const std::string& report) {
   const std::string samples = VARNEL_SAMPLES;
   std::vector<PathCase> out;
@@ -96,14 +102,14 @@ inline std::vector<PathCase> path_cases(const std::string& report) {
   const std::string old = samples + "/sample-v9.prt", old_text = slurp(old);
   out.push_back({"--migrate sylva-item.xpk", [=] { return read_and_convert(old, old_text); },
                  [=](tag_t part) {
-                   migrate_part(part, samples + "/sylva-item.xpk", samples + "/sylva-options.xml", report);
+                   migrated(migrate_part(part, samples + "/sylva-item.xpk", samples + "/sylva-options.xml", report));
                    return zjhost::text_form::write(part);
                  }});
   const std::string fixtures_dir = VARNEL_FIXTURES;
   out.push_back({"--migrate sylva-assembly.xpk", [=] { return read_and_convert(old, old_text); },
                  [=](tag_t part) {
-                   migrate_part(part, fixtures_dir + "/sylva-assembly.xpk",
-                                fixtures_dir + "/sylva-assembly-options.xml", report);
+                   migrated(migrate_part(part, fixtures_dir + "/sylva-assembly.xpk",
+                                         fixtures_dir + "/sylva-assembly-options.xml", report));
                    return zjhost::text_form::write(part);
                  }});
   return out;

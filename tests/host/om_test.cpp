@@ -166,7 +166,12 @@ TEST(OmObjects, CreateTagAndDelete) {
 
 TEST(OmObjects, FailedAllocationLeavesNothingHalfMade) {
   zjhost::faults().fail_allocation();
-  EXPECT_EQ(OM_create_object(WidgetClassId), nullptr);
+  try {
+    OM_create_object(WidgetClassId);
+    ADD_FAILURE() << "an object made without storage";
+  } catch (const Orv::Error::Exception& e) {
+    EXPECT_EQ(e.askCode(), SM_ERROR_NO_MEMORY);
+  }
   EXPECT_TRUE(zjhost::all_object_tags().empty());
   // The tag was not used up.
   EXPECT_EQ(OM_create_object(WidgetClassId)->GetTag(), 1u);

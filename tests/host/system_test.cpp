@@ -138,11 +138,13 @@ TEST(Faults, AllocationsAreCountedWhereTheyCanFail) {
   EXPECT_EQ(zjhost::faults().allocation_count(), 0);
   // Armed alone, the failure reaches the pool's storage as well.
   zjhost::faults().fail_allocation(2);
-  EXPECT_NE(SM_alloc(4), nullptr);
+  void* b = SM_alloc(4);
+  EXPECT_NE(b, nullptr);
   EXPECT_EQ(CMEM_private_alloc_in_pool(pool, 1, 8), nullptr);
   EXPECT_NE(CMEM_private_alloc_in_pool(pool, 1, 8), nullptr);
   zjhost::faults().clear();
   SM_free(a);
+  SM_free(b);
   CMEM_private_delete_pool(pool);
 }
 

@@ -167,6 +167,9 @@ void em4320(const int* n_u, const int* n_v, const double* poles, BSURF_DATA** su
     throw;
   }
   if (data == nullptr) {
+    // With poles of a valid grid, only storage it could not take (for the knots, the
+    // poles or the surface's record) leaves it without data: that is the storage error.
+    *error = SM_ERROR_NO_MEMORY;
     give_back();
     return;
   }

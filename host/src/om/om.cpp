@@ -681,8 +681,10 @@ Object* OM_create_object(ClassId cls) {
     }
     c = info->parent.empty() ? 0 : reg.find(info->parent);
   }
+  // No storage for the object is the storage error, never a null object a caller could
+  // take for "nothing to make".
   void* memory = Orv::Memory::CppMemory::allocate(size);
-  if (memory == nullptr) return nullptr;
+  if (memory == nullptr) zjhost::detail::raise_no_storage("a new object");
   Object* object = nullptr;
   try {
     object = create(memory, cls, nullptr);

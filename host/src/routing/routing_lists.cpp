@@ -133,7 +133,7 @@ void TBL_ask_table_field_names(tag_t list, int* count, char*** names) {
   std::vector<std::string> v = split_names(l);
   if (v.empty()) return;
   auto** out = static_cast<char**>(SM_alloc(v.size() * sizeof(char*)));
-  if (out == nullptr) return;
+  if (out == nullptr) zjhost::detail::raise_no_storage("the field names of a table");
   // A copy that fails gives back what was handed out so far, the array too.
   std::size_t made = 0;
   try {

@@ -409,6 +409,8 @@ void kc_make_placeholder_sheet(tag_t face, int* body) {
   BSURF_DATA* data = nullptr;
   int error = 0;
   em4320(&three, &three, poles, &data, &error);
+  // No storage for the poles is no storage, not a face left without a placeholder.
+  if (error == SM_ERROR_NO_MEMORY) varnel::no_storage(kTrimCurvesSource, __LINE__, "the poles of a placeholder sheet");
   if (error != 0 || data == nullptr) return;
   KcKernelEntity surface;
   try {
