@@ -126,7 +126,7 @@ TEST_F(ConversionRootPlugin, FailedInitialisationLeavesNothingAndCanBeRetried) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"allocation fails", [] { zjhost::faults().fail_allocation(); }, Orv::Part::kConversionRootNotCreated},
+      {"allocation fails", [] { zjhost::faults().fail_allocation(); }, SM_ERROR_NO_MEMORY},
       {"object manager gives no object", [] { zjhost::faults().status("OM_create_object", 0); },
        Orv::Part::kConversionRootNotCreated},
       {"root object raises", [] { zjhost::faults().raise("OM_create_root_object", 580001); }, 580001},
