@@ -166,8 +166,9 @@ inline Tally each_refusal(const std::function<tag_t()>& prepare, const std::func
 inline void fails_or_writes_the_same(const Run& run, const std::string& clean) {
   if (run.origin != Origin::kLibrary) return;
   if (run.code == 0) {
-    if (!run.logged_the_failure())
+    if (!run.logged_the_failure()) {
       EXPECT_EQ(zjhost::text_form::diff(clean, run.part), "") << "went through with another part";
+    }
   } else {
     EXPECT_EQ(run.code, SM_ERROR_NO_MEMORY);
   }
@@ -200,7 +201,9 @@ inline Tally each_fixture_step(const std::vector<FixtureStep>& steps,
 
 // The strict check: a refusal the library met ends the step with the storage error.
 inline void fails_with_the_storage_error(const Run& run, const std::string&) {
-  if (run.origin == Origin::kLibrary) EXPECT_EQ(run.code, SM_ERROR_NO_MEMORY);
+  if (run.origin == Origin::kLibrary) {
+    EXPECT_EQ(run.code, SM_ERROR_NO_MEMORY);
+  }
 }
 
 }  // namespace refused_storage
