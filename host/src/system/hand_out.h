@@ -23,6 +23,13 @@ constexpr const char* list_kind() {
   else return "a list of records";
 }
 
+// Raises the host's storage error for storage a service could not take, e.g.
+// "no storage for the 12 elements of an int list".
+[[noreturn]] inline void raise_no_storage(const char* what, const char* file = __builtin_FILE(),
+                                          int line = __builtin_LINE()) {
+  ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what);
+}
+
 // A block of `count` elements of T from SM_alloc (at least one element's room); when
 // the storage manager gives none, raises the host's storage error SM_ERROR_NO_MEMORY
 // naming `what` ("no storage for <what>") at the caller's place. A failed allocation
@@ -32,7 +39,7 @@ template <class T>
 T* take_or_raise(std::size_t count, const char* what, const char* file = __builtin_FILE(),
                  int line = __builtin_LINE()) {
   void* block = SM_alloc(std::max<std::size_t>(count, 1) * sizeof(T));
-  if (block == nullptr) ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what);
+  if (block == nullptr) raise_no_storage(what, file, line);
   return static_cast<T*>(block);
 }
 
@@ -44,27 +51,20 @@ template <class T>
 T* take_in_pool(void* pool, int count, const char* what, const char* file = __builtin_FILE(),
                 int line = __builtin_LINE()) {
   void* block = CMEM_private_alloc_in_pool(pool, count, static_cast<int>(sizeof(T)));
-  if (block == nullptr && pool != nullptr) ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what);
+  if (block == nullptr && pool != nullptr) raise_no_storage(what, file, line);
   return static_cast<T*>(block);
 }
 inline RING_list_s* ring_in_pool(int kind, void* pool, const char* file = __builtin_FILE(),
                                  int line = __builtin_LINE()) {
   RING_list_s* ring = RING_create_in_pool_private(kind, pool);
-  if (ring == nullptr && pool != nullptr) ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for a ring");
+  if (ring == nullptr && pool != nullptr) raise_no_storage("a ring", file, line);
   return ring;
 }
 inline RING_node_s* ring_insert(RING_list_s* ring, RING_node_s* after, void* element,
                                 const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   RING_node_s* node = RING_insert_after(ring, after, element);
-  if (node == nullptr && ring != nullptr) ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for a ring's node");
+  if (node == nullptr && ring != nullptr) raise_no_storage("a ring's node", file, line);
   return node;
-}
-
-// Raises the host's storage error for storage a service could not take, e.g.
-// "no storage for the 12 elements of an int list".
-[[noreturn]] inline void raise_no_storage(const char* what, const char* file = __builtin_FILE(),
-                                          int line = __builtin_LINE()) {
-  ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for %s", what);
 }
 
 // Hands `values` out: the count and a copy from SM_alloc, or 0 and null when there is
@@ -102,7 +102,7 @@ inline char* copy_text_or_raise(const std::string& text, const char* file = __bu
 // The text a copying service of the storage manager gave (SM_string_copy, SM_sprintf);
 // raises the storage error when it gave none.
 inline char* copied_or_raise(char* text, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  if (text == nullptr) ERROR_raise(file, line, SM_ERROR_NO_MEMORY, "no storage for the copy of a text");
+  if (text == nullptr) raise_no_storage("the copy of a text", file, line);
   return text;
 }
 

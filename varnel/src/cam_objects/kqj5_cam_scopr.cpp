@@ -376,7 +376,7 @@ void convert_feed(Scopr& c, int index, const Kqj5MoveRecord& r) {
   if (feed == nullptr) {
     CAM_add_attr(op->ask_tag(), 2101);
     auto* created = dynamic_cast<PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
-    if (created == nullptr) varnel::no_storage("varnel/no/ind/kqj5_cam", __LINE__, "a feed value");
+    if (created == nullptr) varnel::no_storage(kKqj5File, __LINE__, "a feed value");
     CPARAM_feed_value_set(created, value, unit);
     op->SetObject(index, created);
     return;
@@ -387,7 +387,7 @@ void convert_feed(Scopr& c, int index, const Kqj5MoveRecord& r) {
   if (!(value > kZero && (old == 0.0 || old > value))) return;
   if (op->AskState(index) == Orv::PARAM_STATE_SUPPLIED) {
     auto* created = dynamic_cast<PARAM*>(OM_create_object(Orv::CPARAM_feed_valueClassId));
-    if (created == nullptr) varnel::no_storage("varnel/no/ind/kqj5_cam", __LINE__, "a feed value");
+    if (created == nullptr) varnel::no_storage(kKqj5File, __LINE__, "a feed value");
     CPARAM_feed_value_set(created, value, unit);
     op->SetObject(index, created);
   } else {

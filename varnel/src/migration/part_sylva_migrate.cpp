@@ -387,7 +387,6 @@ void PART__sylva_migrate_init_handler_data(char* expanded, ZF_SYLVA_migration_op
   ZF_SYLVA_migration_session_options_internal_s* session = prefs != nullptr ? prefs->AskSessionOptions() : nullptr;
   if (session == nullptr) {
     session = varnel::mig::new_default_session_options();
-    if (session == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the session options");
     if (prefs != nullptr) varnel::mig::hand_over_session_options(prefs, session);
   }
   data.session_options = session;
@@ -864,9 +863,9 @@ char* PART__sylva_migrate_ask_item_id(tag_t part) {
 namespace varnel::mig {
 
 ZF_SYLVA_migration_session_options_internal_s* new_default_session_options() {
-  auto* record = static_cast<ZF_SYLVA_migration_session_options_internal_s*>(
-      SM_alloc_persistent(sizeof(ZF_SYLVA_migration_session_options_internal_s)));
-  if (record == nullptr) return nullptr;
+  auto* record = varnel::storage_or_raise(static_cast<ZF_SYLVA_migration_session_options_internal_s*>(
+                                              SM_alloc_persistent(sizeof(ZF_SYLVA_migration_session_options_internal_s))),
+                                          kSourceFile, __LINE__, "the session options");
   std::memset(record, 0, sizeof *record);
   PART_sylva_migrate_init_session_options(record);
   return record;
@@ -944,7 +943,6 @@ void PART_sylva_migrate_set_session_options(ZF_SYLVA_migration_session_options_i
   ZF_SYLVA_migration_session_options_internal_s* stored = prefs->AskSessionOptions();
   if (stored == nullptr) {
     stored = varnel::mig::new_default_session_options();
-    if (stored == nullptr) varnel::no_storage(kSourceFile, __LINE__, "the session options");
     varnel::mig::hand_over_session_options(prefs, stored);
   }
   if (stored != record) std::memcpy(stored, record, sizeof *stored);

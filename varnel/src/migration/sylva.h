@@ -51,7 +51,8 @@ QJG_PREF_preferences* preferences();
 
 // Option log of the session record.
 void print_session_options(const ZF_SYLVA_migration_session_options_internal_s* record);
-// A session record from persistent storage, zeroed and set to the defaults.
+// A session record from persistent storage, zeroed and set to the defaults (the storage
+// error when it cannot be had).
 ZF_SYLVA_migration_session_options_internal_s* new_default_session_options();
 // Gives a new session record to the preference object, or frees it when that fails.
 void hand_over_session_options(QJG_PREF_preferences* prefs, ZF_SYLVA_migration_session_options_internal_s* record);
