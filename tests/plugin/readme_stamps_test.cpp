@@ -1,7 +1,8 @@
 // The README's list of the library's source files whose stamp (the name a host error
 // gives for its source file, "varnel/no/ind/<name>") is not their own name, against
-// the stamps the sources use: a stamp written in the file itself, or a constant of a
-// header the file includes and names; and no source names its place by the compiler's
+// the stamps the sources use: a stamp written in the file itself, or a constant that a
+// header the file includes makes known (defines, or declares extern while a source
+// defines it) and the file names; and no source names its place by the compiler's
 // file name instead of a stamp.
 #include <gtest/gtest.h>
 
@@ -34,29 +35,57 @@ std::string read(const fs::path& path) {
 
 using Stamps = std::set<std::string>;
 
+// Whether `text` includes the header of file name `header`.
+bool includes(const std::string& text, const std::string& header) {
+  return text.find("/" + header + "\"") != std::string::npos || text.find("\"" + header + "\"") != std::string::npos;
+}
+
 // The stamps each source file of the library uses, by its path below varnel/src.
 std::map<std::string, Stamps> stamps_by_file() {
   const fs::path src = root() / "varnel" / "src";
   const std::regex literal(R"re("varnel/no/ind/(\w+)")re");
   const std::regex constant(R"re((\w+)\s*(?:\[\])?\s*=\s*"varnel/no/ind/(\w+)")re");
-  // The stamp constants of each header, by the header's file name.
+  const std::regex declared(R"re(\bextern\b[^;=]*?\b(\w+)\s*(?:\[\s*\])?\s*;)re");
+  struct Definition {
+    std::string name, stamp, text;  // text: of the file that defines it
+    bool extern_written = false;
+  };
+  std::vector<Definition> definitions;
+  // The stamp constants each header makes known, by the header's file name.
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> constants;
+  std::map<std::string, std::vector<std::string>> externs;  // by the header's file name
   std::vector<fs::path> sources;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
-    if (entry.path().extension() == ".cpp") sources.push_back(entry.path());
-    if (entry.path().extension() != ".h") continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    if (ext == ".cpp") sources.push_back(entry.path());
     const std::string text = read(entry.path());
-    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m)
-      constants[entry.path().filename().string()].emplace_back((*m)[1], (*m)[2]);
+    const std::string name = entry.path().filename().string();
+    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
+      if (ext == ".h") constants[name].emplace_back((*m)[1], (*m)[2]);
+      const auto at = static_cast<std::size_t>(m->position());
+      const std::size_t line = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
+      definitions.push_back({(*m)[1], (*m)[2], text, text.substr(line, at - line).find("extern") != std::string::npos});
+    }
+    if (ext == ".h")
+      for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m)
+        externs[name].push_back((*m)[1]);
   }
+  // A constant a header declares extern is the one a source defines that sees the
+  // declaration (a const of namespace scope has external linkage only when declared
+  // extern) or says extern itself.
+  for (const auto& [header, names] : externs)
+    for (const std::string& name : names)
+      for (const Definition& d : definitions)
+        if (d.name == name && (d.extern_written || includes(d.text, header)))
+          constants[header].emplace_back(d.name, d.stamp);
   std::map<std::string, Stamps> out;
   for (const fs::path& source : sources) {
     const std::string text = read(source);
     Stamps stamps;
     for (std::sregex_iterator m(text.begin(), text.end(), literal), end; m != end; ++m) stamps.insert((*m)[1]);
     for (const auto& [header, named] : constants) {
-      if (text.find("/" + header + "\"") == std::string::npos && text.find("\"" + header + "\"") == std::string::npos)
-        continue;
+      if (!includes(text, header)) continue;
       for (const auto& [name, stamp] : named)
         if (std::regex_search(text, std::regex("\\b" + name + "\\b"))) stamps.insert(stamp);
     }
