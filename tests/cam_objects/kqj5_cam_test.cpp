@@ -324,8 +324,9 @@ TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
   constexpr double kDeg = 57.29577951308235;
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // A count of half turns of 2^53 or more is even: the remainder stands.
-  const double huge = std::fmod(1e300 * kDeg, 180.0);
+  // Huge angles take the exact parity of their count of half turns, which no integer
+  // holds: 1e17 and 1e20 radians are an odd count (a rounded quotient says even), with
+  // remainders of 172 and 68 degrees; 1e300 an even one, with a remainder of 8.
   struct Case {
     double r0;
     double angle;  // NaN: not a number
@@ -333,8 +334,8 @@ TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
     Orv::PARAM* helix = nullptr;
   };
   Case cases[] = {{400.0 / kDeg, 40.0},  {200.0 / kDeg, 160.0}, {-200.0 / kDeg, 160.0}, {180.0 / kDeg, 180.0},
-                  {360.0 / kDeg, 0.0},   {540.0 / kDeg, 180.0}, {0.0, 0.0},             {1e300, huge},
-                  {-1e300, huge},        {1e20, std::fmod(1e20 * kDeg, 180.0)},         {inf, nan},
+                  {360.0 / kDeg, 0.0},   {540.0 / kDeg, 180.0}, {0.0, 0.0},             {1e300, 8.0},
+                  {-1e300, 8.0},         {1e20, 112.0},         {1e17, 8.0},            {inf, nan},
                   {-inf, nan},           {nan, nan}};
   for (Case& c : cases) {
     c.swing = scopr();

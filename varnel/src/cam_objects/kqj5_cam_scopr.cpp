@@ -95,15 +95,14 @@ bool env_right_hand_rule() {
   return kEnvSwingAngleRightHandRule.defined() && !kEnvSwingAngleRightHandRule.equals("0");
 }
 
-// |r0| in degrees modulo 180, mirrored when the whole number of half turns is odd. The
-// parity is taken on the real count, which no integer need hold (a count of 2^53 or more
-// is even, as every such real is); an angle that is no finite number has no remainder
-// and stays not a number.
+// |r0| in degrees modulo 180, mirrored when the whole number of half turns is odd. Both
+// remainders are exact (fmod rounds nothing), so the parity holds for any finite angle,
+// where a rounded quotient of half turns may land on the next integer and above 2^53 is
+// always even; an angle that is no finite number has no remainder and stays not a number.
 double reduced_angle(double r0) {
   const double degrees = std::fabs(r0) * kDegrees;
   const double a = std::fmod(degrees, 180.0);
-  const double turns = std::floor(degrees / 180.0);
-  return std::fmod(turns, 2.0) != 0.0 ? 180.0 - a : a;
+  return std::fmod(degrees, 360.0) >= 180.0 ? 180.0 - a : a;
 }
 
 void type_of(PARAM* m, int type) { m->SetInt(6100, type); }
