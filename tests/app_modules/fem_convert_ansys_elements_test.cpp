@@ -92,8 +92,10 @@ TEST(FemConvertAnsysElements, StifNumberingRenumbersMapsAndDeletes) {
     }
     const int pcode = kCodeProperty, eight = 8, three = 3;
     int r = 1;
-    const int p1[3] = {0, 2, 1}, p3[3] = {0, 1, 3};
+    const int p1[3] = {0, 2, 1}, p2[3] = {0, 0, 2}, p3[3] = {0, 1, 3};
     rm432(&m, &pcode, &r, &eight, &three, p1);
+    r = 2;
+    rm432(&m, &pcode, &r, &eight, &three, p2);
     r = 3;
     rm432(&m, &pcode, &r, &eight, &three, p3);
   }
@@ -149,11 +151,13 @@ TEST(FemConvertAnsysElements, StifNumberingRenumbersMapsAndDeletes) {
   EXPECT_EQ(record_text(m, kCodeValue, 1), "c:\"Thick   \" i:2 i:0 r:5.5");
   EXPECT_EQ(record_text(m, kCodeValue, 3), "c:\"Tk(I)   \" i:2 i:0 r:7");
   EXPECT_EQ(record_text(m, kCodeValue, 7), "c:\"Efs     \" i:2 i:0 r:0");
-  {
-    int p3[3] = {};
-    const int code = kCodeProperty, record = 3, item = 8, three = 3;
-    rm422(&m, &code, &record, &item, &three, p3);
-    EXPECT_EQ(std::vector<int>(p3, p3 + 3), (std::vector<int>{0, 5, 3}));
+  // Solid45 has no constants: its counts become 0 and its first value record stays.
+  const std::pair<int, std::vector<int>> layouts[] = {{1, {0, 1, 1}}, {2, {0, 0, 2}}, {3, {0, 5, 3}}};
+  for (const auto& [record, items] : layouts) {
+    int got[3] = {};
+    const int code = kCodeProperty, item = 8, three = 3;
+    rm422(&m, &code, &record, &item, &three, got);
+    EXPECT_EQ(std::vector<int>(got, got + 3), items) << "property " << record;
   }
 
   for (int offset : {1584, 1588, 1748, 1752, 1756, 1760, 1816, 1820, 1520, 1528, 1532, 1536, 1540, 1544, 1548, 1560,

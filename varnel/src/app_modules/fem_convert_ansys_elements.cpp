@@ -170,7 +170,9 @@ struct Conversion {
       }
       first = new_first;
     }
-    set_ints(master, kCodeProperty, k, 8, {e.integers, static_cast<int>(e.reals.size()), new_total > 0 ? first : 0});
+    // The counts take the entry's; the first value record changes only where the run
+    // moved (an entry without constants leaves it as it was).
+    set_ints(master, kCodeProperty, k, 8, {e.integers, static_cast<int>(e.reals.size()), first});
   }
 
   void set_property(int r, const std::string& name) {
