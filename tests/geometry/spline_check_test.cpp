@@ -265,4 +265,30 @@ TEST(SplineDefiningData, AHostErrorAtAnyCallFreesTheStructureAndReachesTheCaller
   EXPECT_GT(raised, 5);
 }
 
+// Each allocation of the step refused in turn: the clean run rewrites the slopes, so
+// every refusal is the storage error, never a step that ends as if the spline had no
+// defining data.
+TEST(SplineDefiningData, RefusedStorageIsTheStorageError) {
+  int allocations = 0;
+  {
+    zjhost::testing::reset();
+    Splines s(1);
+    s.set(1, sloped(0.0));
+    zjhost::faults().count_calls(true);
+    convert_spline_defining_data();
+    allocations = zjhost::faults().allocation_count();
+    zjhost::faults().clear();
+  }
+  ASSERT_GT(allocations, 1);
+  for (int nth = 1; nth <= allocations; ++nth) {
+    zjhost::testing::reset();
+    Splines s(1);
+    s.set(1, sloped(0.0));
+    zjhost::faults().fail_allocation(nth);
+    EXPECT_EQ(zjhost::testing::error_code([] { convert_spline_defining_data(); }), SM_ERROR_NO_MEMORY) << nth;
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::spline::live_structures(), 0) << nth;
+  }
+}
+
 }  // namespace

@@ -979,7 +979,8 @@ ZJHOST_API void es0911(const tag_t* spline, int kinds[3]);
 // Appends defining data: `count` entries of one int, three doubles and one more int.
 ZJHOST_API void es0928s(const tag_t* prototype, const int* count, const int* ints, const double* reals,
                         const int* flags);
-// Null when the spline has no defining data (or storage fails).
+// Null when the spline has no defining data; storage it cannot take raises the storage
+// error SM_ERROR_NO_MEMORY.
 ZJHOST_API BCDF_s* BC_read_df_data_internal(tag_t prototype);
 ZJHOST_API void BCDF_free_structure(BCDF_s* df);
 // The slope index of the point's slope, -1 when it has none.

@@ -153,7 +153,9 @@ void es0928s(const tag_t* prototype, const int* count, const int* ints, const do
 BCDF_s* BC_read_df_data_internal(tag_t prototype) {
   if (zjhost::enter("BC_read_df_data_internal", prototype)) return nullptr;
   const zjhost::spline::Spline* s = zjhost::spline::find(prototype);
-  if (s == nullptr || !s->has_defining_data || zjhost::faults().allocation_fails()) return nullptr;
+  if (s == nullptr || !s->has_defining_data) return nullptr;
+  // Null says "no defining data" only: storage it cannot take is the storage error.
+  if (zjhost::faults().allocation_fails()) zjhost::detail::raise_no_storage("the defining data of a spline");
   auto* df = new BCDF_s;
   df->num_points = static_cast<int>(s->points.size() / 3);
   df->num_slopes = static_cast<int>(s->slopes.size() / 3);
