@@ -543,8 +543,9 @@ TEST_F(Qj5, PlanarMillSwingOnTheFirstBoundaryFollowsTheSampleAndIndex306) {
   struct Case {
     int i306, status;
     bool sense;
+    bool refused = false;  // the sampling meets refused storage, which ends the run
   };
-  const Case cases[] = {{1, 3, true}, {2, 3, false}, {2, 1, true}, {1, 1, false}, {0, 3, false}};
+  const Case cases[] = {{1, 3, true}, {2, 3, false}, {2, 1, true}, {1, 1, false}, {0, 3, false}, {1, 3, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "306 = " << c.i306 << ", sample status " << c.status);
     zjhost::testing::reset();
@@ -571,6 +572,11 @@ TEST_F(Qj5, PlanarMillSwingOnTheFirstBoundaryFollowsTheSampleAndIndex306) {
     pm->SetPair(246, angles);
     pb.build();
     zjhost::answers().push_int("MCHN_sample_one_bnd", c.status);
+    if (c.refused) {
+      zjhost::faults().raise("MCHN_sample_one_bnd", SM_ERROR_NO_MEMORY);
+      EXPECT_EQ(zjhost::testing::error_code([] { KQJ5_cam_convert(); }), SM_ERROR_NO_MEMORY);
+      continue;
+    }
     KQJ5_cam_convert();
     EXPECT_DOUBLE_EQ(OPR_ask_ncm(pm, 0)->GetEngage()->AskReal(6105), c.sense ? 30.0 : -30.0);
     EXPECT_TRUE(zjhost::error_table().empty());

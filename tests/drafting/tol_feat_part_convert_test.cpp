@@ -93,6 +93,16 @@ TEST(TolFeatRelease, AnErrorInsideTheNumberIsReportedAndTheNumberNotParsed) {
   EXPECT_EQ(messages[1].rfind("varnel/no/ind/tol_feat_part_convert:", 0), 0u);
 }
 
+TEST(TolFeatRelease, RefusedStorageInsideTheNumberReachesTheCaller) {
+  zjhost::testing::reset();
+  zjhost::faults().raise("TEXT_init_string", SM_ERROR_NO_MEMORY);
+  int out = -1;
+  const std::string text = "18";
+  EXPECT_EQ(zjhost::testing::error_code([&] { TOL_FEAT_parse_release_number(text.data(), text.data() + 2, &out); }),
+            SM_ERROR_NO_MEMORY);
+  EXPECT_TRUE(zjhost::error_table().empty());
+}
+
 using ReleaseTest = bool (*)(tag_t, bool);
 
 tag_t part_with_history(std::vector<std::string> history) {

@@ -352,7 +352,7 @@ TEST(FaceToSheet, ThreeDTrimImprintsAndKeepsTheFaceHit) {
   EXPECT_EQ(zjhost::journal().count("KI_trim_sheet_to_face"), 1u);
   EXPECT_EQ(zjhost::files::open_work_files(), 0);
   // An error the kernel interface raises inside is caught and the sheet restored,
-  // except exhausted memory, which passes on.
+  // except exhausted kernel memory, a kernel error and exhausted storage, which pass on.
   zjhost::faults().raise("KI_rayfir", 77);
   const int before = body;
   kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed);
@@ -360,10 +360,13 @@ TEST(FaceToSheet, ThreeDTrimImprintsAndKeepsTheFaceHit) {
   EXPECT_NE(body, before);  // the backup took its place
   EXPECT_TRUE(zjhost::kernel::exists(body));
   EXPECT_FALSE(zjhost::kernel::exists(before));
-  zjhost::faults().raise("em7105", 820901);
-  EXPECT_THROW(kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed), Orv::Error::Exception);
-  EXPECT_EQ(zjhost::files::open_work_files(), 0);
-  EXPECT_TRUE(zjhost::kernel::exists(body));
+  for (int code : {820901, 903, SM_ERROR_NO_MEMORY}) {
+    zjhost::faults().raise("em7105", code);
+    EXPECT_EQ(zjhost::testing::error_code([&] { kc_trim_sheet_3d(pb.tag("f"), &body, 0.01, &failed); }), code);
+    zjhost::faults().clear();
+    EXPECT_EQ(zjhost::files::open_work_files(), 0);
+    EXPECT_TRUE(zjhost::kernel::exists(body));
+  }
 }
 
 TEST(FaceToSheet, BadLineFontBecomesSolidAndIsAnnouncedWhenChecking) {

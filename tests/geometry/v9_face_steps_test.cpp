@@ -92,6 +92,13 @@ TEST(ForeignSurfaces, NothingWithoutConverterCalledInErrorAndHostErrors) {
   ASSERT_EQ(zjhost::error_table().size(), 2u);
   EXPECT_EQ(zjhost::error_table()[1].messages[0], "Unexpected error in kc7166 ");
   EXPECT_EQ(zjhost::live_blocks(), 0u);
+
+  // Storage refused is not reported and passed over: it ends the run.
+  zjhost::faults().clear();
+  zjhost::answers().push_int("ZF_AIMS_is_convert_registered", 1);
+  zjhost::faults().raise("ZF_AIMS_convert_surface", SM_ERROR_NO_MEMORY);
+  EXPECT_EQ(zjhost::testing::error_code([&] { kc7166(&zero); }), SM_ERROR_NO_MEMORY);
+  EXPECT_EQ(zjhost::error_table().size(), 2u);
 }
 
 TEST(ForeignSurfaces, AKeyLongerThanTheBufferIsCut) {

@@ -103,13 +103,14 @@ TEST(ImportSylvaDwg, FailuresDeleteTheWorkFolderAndFiles) {
     EXPECT_FALSE(fs::exists(zjhost::mig::gateway_work_folder()));
     EXPECT_EQ(zjhost::journal().count("BASE_new_display_part"), 0u);
   }
-  {
-    // The part cannot be made: undone to the creation's mark, which goes.
+  for (const auto& [raised, reported] : {std::pair{777001, 641018}, std::pair{SM_ERROR_NO_MEMORY, SM_ERROR_NO_MEMORY}}) {
+    // The part cannot be made: undone to the creation's mark, which goes; refused
+    // storage is itself the error.
     zjhost::testing::reset();
     Installation inst;
-    zjhost::faults().raise("BASE_new_display_part", 777001);
+    zjhost::faults().raise("BASE_new_display_part", raised);
     zjhost::journal().watch("UNDO_ZJ_undo_to_mark_no_status");
-    EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }), 641018);
+    EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }), reported);
     EXPECT_EQ(zjhost::journal().count("UNDO_ZJ_undo_to_mark_no_status"), 1u);
     EXPECT_TRUE(zjhost::undo_marks().empty());
     EXPECT_FALSE(fs::exists(zjhost::mig::gateway_work_folder()));

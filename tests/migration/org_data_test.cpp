@@ -235,12 +235,17 @@ TEST(OrgData, ColourTable) {
   EXPECT_TRUE(sub("Color Table")->messages.empty());
 }
 
+// Attributes, design groups and a colour table of three colours.
+std::string every_kind_of_data() {
+  return std::string(kAttributes) + kGroups +
+         "<ColourTable><Colour name='Red' colour='1 0 0'/><Colour colour='0.98 0 0'/><Colour colour='1'/></ColourTable>";
+}
+
 // Every host call of the stage on a document with all three kinds of data, failed in
 // turn: the stage ends with 0 or the error's code, and leaves no storage, table or
 // text behind.
 TEST(OrgData, AFailingHostCallLeavesNothingBehind) {
-  const std::string product = std::string(kAttributes) + kGroups + "<ColourTable><Colour name='Red' colour='1 0 0'/>"
-                              "<Colour colour='0.98 0 0'/><Colour colour='1'/></ColourTable>";
+  const std::string product = every_kind_of_data();
   auto prepare = [](OrgFixture& f) {
     zjhost::mig::set_attribute_map("PartNo", "DB_PART_NO", "Map");
     zjhost::mig::set_reference("ref1", 2, NULL_TAG);
@@ -271,6 +276,37 @@ TEST(OrgData, AFailingHostCallLeavesNothingBehind) {
     EXPECT_EQ(zjhost::live_hash_tables(), tables);
     EXPECT_EQ(zjhost::rm::live_texts(), texts);
   }
+}
+
+// Storage refused at any host call: never noted as a failed attribute, group or colour
+// and passed over, but the storage error out of the handler (a call of a clean-up that
+// only gives back is the exception: its failure is recorded and the run goes on).
+TEST(OrgData, RefusedStorageEndsTheHandler) {
+  const std::string product = every_kind_of_data();
+  std::vector<std::pair<std::string, int>> calls;
+  {
+    zjhost::testing::reset();
+    OrgFixture f(product);
+    calls = migtest::host_calls([&] { ASSERT_EQ(f.run(), 0); });
+  }
+  int raised = 0;
+  for (const auto& [name, nth] : calls) {
+    SCOPED_TRACE(name + " #" + std::to_string(nth));
+    zjhost::testing::reset();
+    OrgFixture f(product);
+    zjhost::faults().raise(name, SM_ERROR_NO_MEMORY, nth);
+    int result = -1;
+    const int code = zjhost::testing::error_code([&] { result = f.run(); });
+    zjhost::faults().clear();
+    if (code == SM_ERROR_NO_MEMORY) {
+      ++raised;
+      continue;
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(result, 0);
+    for (const std::string& note : note_texts()) EXPECT_EQ(note.find("rror occurred"), std::string::npos) << note;
+  }
+  EXPECT_GT(raised, 10);
 }
 
 }  // namespace

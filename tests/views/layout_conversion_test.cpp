@@ -286,6 +286,12 @@ TEST_F(LayoutConversion, CachedPerspectivesAndShadeDataWithASwallowedError) {
   zjhost::journal().clear();
   LAYOUT_convert_layouts(46);
   EXPECT_EQ(zjhost::journal().count("VIEW_move_shade_data_to_camera"), 0u);
+
+  // Refused storage is not swallowed: it ends the conversion, the open state restored.
+  zjhost::faults().raise("VIEW_move_shade_data_to_camera", SM_ERROR_NO_MEMORY, 1);
+  EXPECT_EQ(zjhost::testing::error_code([] { LAYOUT_convert_layouts(45); }), SM_ERROR_NO_MEMORY);
+  EXPECT_EQ(zjhost::journal().count("VIEW_move_shade_data_to_camera"), 1u);
+  EXPECT_EQ(DSS_ask_open_state(), 5);
 }
 
 TEST_F(LayoutConversion, CannedAndDrawingLayoutRepairsActAtTheirVersions) {

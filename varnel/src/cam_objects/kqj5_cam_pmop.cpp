@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cam_objects/kqj5_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
@@ -90,6 +91,7 @@ bool boundary_on_tool_position(Pmop& p) {
     }
   } catch (Orv::Error::Exception& e) {
     e.AddFileAndLine(kKqj5File, __LINE__);
+    varnel::pass_on_no_storage(e);
     e.Report();
   }
   return p.tool_position_zero != 0;
@@ -119,6 +121,7 @@ bool flip_swing(Pmop& p) {
     return i306 == 2 && status == 1;
   } catch (Orv::Error::Exception& e) {
     e.AddFileAndLine(kKqj5File, __LINE__);
+    varnel::pass_on_no_storage(e);
     e.Report();
     return false;
   }

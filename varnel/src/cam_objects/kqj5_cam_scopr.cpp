@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cam_objects/kqj5_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -631,6 +632,7 @@ bool KQJ5_cam_has_no_cutcom_event(PARAM* op, int kind) {
     }
   } catch (Orv::Error::Exception& e) {
     e.AddFileAndLine(kKqj5File, __LINE__);
+    varnel::pass_on_no_storage(e);
     e.Report();
   }
   return !found;

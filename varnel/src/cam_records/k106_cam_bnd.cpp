@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cam_records/k106.h"
+#include "support/support.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/evaluators.h"
@@ -297,8 +298,10 @@ void K106_cam_sample_side(tag_t holder, tag_t first, State* s) {
         }
       }
     } catch (Orv::Error::Exception& e) {
-      // Sampling failures never stop the conversion: reported, the side keeps its value.
+      // Sampling failures never stop the conversion (storage refused excepted): reported,
+      // the side keeps its value.
       e.AddFileAndLine(kSource, __LINE__);
+      varnel::pass_on_no_storage(e);
       ERROR_note(kSource, __LINE__, "Boundary sampling failed with error %d: %s", e.askCode(), e.askText().c_str());
     } catch (...) {
       ERROR_note(kSource, __LINE__, "Boundary sampling failed");

@@ -338,7 +338,8 @@ void add_link(tag_t from, int index, tag_t to) {
 
 void note_discarded(Orv::Error::Exception& e, int line, const char* what) {
   e.AddFileAndLine(kSource, line);
-  // The note says what failed (storage refused names what it was for), as the step goes on.
+  // Storage refused ends the run; any other failure is noted, as the step goes on.
+  varnel::pass_on_no_storage(e);
   ERROR_note(kSource, line, "%s failed with error %d: %s", what, e.askCode(), e.askText().c_str());
 }
 

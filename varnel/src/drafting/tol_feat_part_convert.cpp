@@ -274,6 +274,10 @@ bool TOL_FEAT_parse_release_number(const char* first, const char* end, int* out)
   } catch (...) {
     Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
     e.AddFileAndLine(kSourceFile, __LINE__);
+    if (e.askCode() == SM_ERROR_NO_MEMORY) {
+      varnel::clean_up("TEXT_free", [copy] { TEXT_free(copy); });
+      e.reThrow();
+    }
     e.Report();
   }
   varnel::clean_up("TEXT_free", [copy] { TEXT_free(copy); });

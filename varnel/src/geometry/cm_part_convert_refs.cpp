@@ -464,7 +464,7 @@ void cm_link_fref_usedby_lists(Orv::CM_part* cm) {
     // the host could not give: that ends the run rather than leave the lists unlinked.
     Orv::Error::Exception dropped = e;
     dropped.AddFileAndLine(kStamp, __LINE__);
-    if (dropped.askCode() == SM_ERROR_NO_MEMORY) dropped.reThrow();
+    varnel::pass_on_no_storage(dropped);
   }
 }
 

@@ -91,6 +91,7 @@ void kc7166(int* called_in_error) {
   } catch (...) {
     Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
     e.AddFileAndLine(kSource, __LINE__);
+    varnel::pass_on_no_storage(e);
     report("Unexpected error in kc7166 ");
   }
 }

@@ -782,7 +782,8 @@ void kc_trim_sheet_3d(tag_t face, int* body, double tolerance, int* failed) {
     Orv::Error::Exception e = Orv::Error::Severe::Convert(std::current_exception());
     e.AddFileAndLine(kSource, __LINE__);
     undo();
-    if (e.askCode() == kMemoryHostError || e.askCode() == kKernelHostError) e.reThrow();
+    if (e.askCode() == kMemoryHostError || e.askCode() == kKernelHostError || e.askCode() == SM_ERROR_NO_MEMORY)
+      e.reThrow();
     *failed = 1;
   }
 }

@@ -134,6 +134,7 @@ tag_t SylvaDwgImporter_new_part(const char* name, int units) {
       e.AddFileAndLine(kSourceFile, __LINE__);
       part = NULL_TAG;
       UNDO_ZJ_undo_to_mark_no_status(mark);
+      varnel::pass_on_no_storage(e);  // a part storage refused is no part that cannot be made
     }
   } catch (...) {
     error = std::current_exception();

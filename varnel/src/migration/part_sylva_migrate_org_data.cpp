@@ -133,6 +133,7 @@ void PART__sylva_migrate_attributes(DocumentBase* document) {
           PART_sylva_set_part_attribute_value(CONTEXT_ask_work_part(), title.get(), value.get());
         }
       } catch (Orv::Error::Exception& e) {
+        varnel::pass_on_no_storage(e);
         ERROR_note(kSourceFile, __LINE__, "Error occurred while migrating an attribute: %s", decoded(e).c_str());
       }
     }
@@ -191,6 +192,7 @@ int PART__sylva_migrate_create_group(tag_t first, const char* name, const char* 
     }
     return 0;
   } catch (Orv::Error::Exception& e) {
+    varnel::pass_on_no_storage(e);
     ERROR_note(kSourceFile, __LINE__, "Error occurred while migrating a design group: %s", decoded(e).c_str());
     return e.askCode();
   }
@@ -305,6 +307,7 @@ void PART__sylva_migrate_design_groups(DocumentBase* document) {
     try {
       PART__sylva_migrate_design_group(groups[i], &group_status, &severity);
     } catch (Orv::Error::Exception& e) {
+      varnel::pass_on_no_storage(e);
       ERROR_note(kSourceFile, __LINE__, "Error occurred while migrating a design group: %s", decoded(e).c_str());
     }
   }
@@ -375,6 +378,7 @@ void PART__sylva_migrate_colour_table(DocumentBase* document) {
                               : format_text("%s: %s", nat110("Color Table Index"), index ? index.get() : "");
       varnel::mig::add_row(sub, sylva.c_str(), matched.c_str(), false);
     } catch (Orv::Error::Exception& e) {
+      varnel::pass_on_no_storage(e);
       ERROR_note(kSourceFile, __LINE__, "An error occurred while migrating color with RGB value %s and Sylva inx %s : %s",
                  colour ? colour.get() : "", index ? index.get() : "", decoded(e).c_str());
     }
@@ -406,6 +410,7 @@ int PART__sylva_migrate_org_data_handler(PART_sylva_migration_handler_data_s* da
     PART__sylva_migrate_colour_table(data->document);
     return 0;
   } catch (Orv::Error::Exception& e) {
+    varnel::pass_on_no_storage(e);
     ERROR_note(kSourceFile, __LINE__, "Error occurred while migrating organization information: %s",
                decoded(e).c_str());
     return e.askCode();

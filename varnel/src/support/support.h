@@ -155,6 +155,12 @@ T* storage_or_raise(T* block, const char* file, int line, const char* what) {
 // source file and line, and throws it on.
 [[noreturn]] void stamp_and_rethrow(const char* file, int line);
 
+// Called where a step drops a host error and goes on: the storage error is never dropped
+// (storage the host could not give ends the run), so it is thrown on as it stands.
+inline void pass_on_no_storage(const Orv::Error::Exception& e) {
+  if (e.askCode() == SM_ERROR_NO_MEMORY) e.reThrow();
+}
+
 // An environment variable read on first use and cached for the life of the process.
 class OnceEnv {
  public:

@@ -377,6 +377,7 @@ void move_shade_data(tag_t layout, const varnel::HostArray<tag_t>& views) {
   } catch (...) {
     Orv::Error::Exception error = Orv::Error::Severe::Convert(std::current_exception());
     error.AddFileAndLine(kFile, __LINE__);
+    varnel::pass_on_no_storage(error);
     trace("Moving the shade data of layout %u failed (error %d)", layout, error.askCode());
   }
 }
