@@ -140,6 +140,14 @@ TEST(ImportSylvaDwg, FailuresDeleteTheWorkFolderAndFiles) {
         {"/a/b/../..", 0},  {"/tmp/./x", 0},      {"C:\\..", 0},          {"C:\\work\\..\\", 0},
         {"\\\\server\\..\\x", 0}, {"/varnel-none/x", 1}, {"C:\\work", 1},     {"\\\\server\\share\\work", 1},
         {"/varnel-none//x/", 1}, {"/varnel-none/..x/.y", 1},
+        // Names the Windows file API reads as a root: periods and blanks that end a name
+        // are dropped, and the device prefixes name a drive or a share.
+        {"C:\\...", 0},         {"C:\\ ", 0},            {"C:/...", 0},          {"C:\\work\\. .", 0},
+        {"\\\\server\\share\\ ", 0}, {"\\\\?\\UNC\\server\\share", 0}, {"\\\\?\\unc\\server\\share\\", 0},
+        {"\\\\?\\C:\\", 0},      {"//?/c:/", 0},          {"\\\\.\\C:\\", 0},     {"\\\\?\\Volume{1}\\x", 0},
+        {"\\\\?\\C:\\work", 1},  {"\\\\?\\UNC\\server\\share\\work", 1}, {"C:\\work.", 1},
+        // Links the host follows to the root.
+        {"/proc/self/root", 0},  {"/proc/self/root/", 0}, {"/proc/1/root", 0},
     };
     for (const auto& [folder, deletions] : folders) {
       zjhost::testing::reset();
@@ -151,6 +159,31 @@ TEST(ImportSylvaDwg, FailuresDeleteTheWorkFolderAndFiles) {
       EXPECT_EQ(build_args().at(2), "\"" + std::string(folder) + "\\a.b.xpk\"") << folder;
       EXPECT_EQ(zjhost::journal().count("CFI_delete_directory_recursively"), deletions) << folder;
     }
+  }
+  {
+    // A work folder that is a link: judged by the folder it leads to.
+    zjhost::testing::TempDir links;
+    fs::create_directory(links.path() + "/work");
+    fs::create_directory_symlink("/", links.path() + "/root");
+    fs::create_directory_symlink("/proc/self/root", links.path() + "/self");
+    fs::create_directory_symlink(links.path() + "/root", links.path() + "/chain");
+    fs::create_directory_symlink(links.path() + "/loop", links.path() + "/loop");
+    fs::create_directory_symlink(links.path() + "/work", links.path() + "/work-link");
+    const std::pair<std::string, std::size_t> folders[] = {
+        {links.path() + "/root", 0}, {links.path() + "\\root\\", 0}, {links.path() + "/self", 0},
+        {links.path() + "/chain", 0}, {links.path() + "/loop/x", 0}, {links.path() + "/work-link", 1},
+    };
+    for (const auto& [folder, deletions] : folders) {
+      zjhost::testing::reset();
+      Installation inst;
+      zjhost::mig::set_gateway_work_folder(folder.c_str());
+      zjhost::faults().raise("SYLVA_ask_pvtbl[76]", 777002);
+      EXPECT_EQ(zjhost::testing::error_code([&] { ImportSylvaDwg(inst.drawing.c_str(), "p", 0); }), 777002)
+          << folder;
+      EXPECT_EQ(zjhost::journal().count("CFI_delete_directory_recursively"), deletions) << folder;
+    }
+    EXPECT_TRUE(fs::exists("/proc/self/root/proc"));
+    EXPECT_FALSE(fs::exists(links.path() + "/work"));  // the host deleted the folder the link leads to
   }
 }
 

@@ -2,12 +2,15 @@
 // into a package in its work folder, the item migration brings the package into the
 // new part with the gateway's import file as its report, the migration attributes
 // are removed, and the work files and the gateway's work folder are deleted.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "migration/sylva.h"
 #include "migration/sylva_report.h"
@@ -38,37 +41,74 @@ struct SylvaDwgImporter {
   std::string input_file;
 };
 
-// A folder the import may delete: an absolute path that is no filesystem root. The
-// host resolves "." and ".." after symbolic links, so a path folded here by its text
-// alone may name another folder than the one deleted ("/tmp/link/.." is "/" when the
-// link leads to "/"): a path holding either component is refused, as is a root
-// ("/", a drive "C:\", a share "\\server\share" or "//").
+// A folder the import may delete: an absolute path that is no filesystem root, judged
+// both by its text and by the folder it reaches.
+//
+// By its text: the host resolves "." and ".." after symbolic links, so a path folded here
+// by its text alone may name another folder than the one deleted ("/tmp/link/.." is "/"
+// when the link leads to "/"): a path holding either component is refused, and so is one
+// holding a component of periods and blanks only, which the Windows file API, dropping
+// the periods and blanks that end a name, reads as "." or ".." or as nothing. A root is
+// refused: "/", a drive "C:\", a share "\\server\share" or "//", and the same roots
+// behind the device prefixes "\\?\" and "\\.\" ("\\?\C:\", "\\?\UNC\server\share");
+// any other device name is refused too.
+//
+// By the folder it reaches: an absolute path is resolved through its symbolic links, and a
+// folder that resolves to a root ("/tmp/link" with the link leading to "/",
+// "/proc/self/root") or cannot be resolved is refused.
 bool deletable_folder(const char* folder) {
   if (folder == nullptr || folder[0] == '\0') return false;
   const std::string f = folder;
   auto separator = [](char c) { return c == '/' || c == '\\'; };
+  auto component_end = [&](std::size_t from) {
+    while (from < f.size() && !separator(f[from])) ++from;
+    return from;
+  };
+  auto drive = [](const std::string& c) {
+    return c.size() == 2 && std::isalpha(static_cast<unsigned char>(c[0])) && c[1] == ':';
+  };
   std::size_t rest = 0;
   std::size_t root_components = 0;  // leading components that are part of the root
-  if (f.size() >= 2 && separator(f[0]) && separator(f[1])) {
+  if (f.size() >= 4 && separator(f[0]) && separator(f[1]) && (f[2] == '?' || f[2] == '.') && separator(f[3])) {
+    // A device prefix: a drive or a share behind it, or a device of its own.
+    const std::size_t end = component_end(4);
+    std::string first = f.substr(4, end - 4);
+    for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (first == "UNC")
+      root_components = 3;  // "UNC", the server and the share
+    else if (drive(first))
+      root_components = 1;  // the drive
+    else
+      return false;
+    rest = 4;
+  } else if (f.size() >= 2 && separator(f[0]) && separator(f[1])) {
     rest = 2;
     root_components = 2;  // a share: its server and its name
   } else if (separator(f[0])) {
     rest = 1;
-  } else if (f.size() >= 3 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':' && separator(f[2])) {
+  } else if (f.size() >= 3 && drive(f.substr(0, 2)) && separator(f[2])) {
     rest = 3;  // a drive
   } else {
     return false;  // relative
   }
   std::size_t components = 0;
   for (std::size_t i = rest; i < f.size();) {
-    std::size_t end = i;
-    while (end < f.size() && !separator(f[end])) ++end;
+    const std::size_t end = component_end(i);
     const std::string component = f.substr(i, end - i);
-    if (component == "." || component == "..") return false;
+    if (!component.empty() && component.find_first_not_of(". ") == std::string::npos) return false;
     if (!component.empty()) ++components;
     i = end + 1;
   }
-  return components > root_components;
+  if (components <= root_components) return false;
+
+  // The folder the delete reaches, with the host's "\" read as a separator.
+  std::string native = f;
+  if (std::filesystem::path::preferred_separator == '/') std::replace(native.begin(), native.end(), '\\', '/');
+  const std::filesystem::path path(native);
+  if (!path.is_absolute()) return true;  // a drive or share of another system: its text is all there is
+  std::error_code error;
+  const std::filesystem::path reached = std::filesystem::weakly_canonical(path, error);
+  return !error && !reached.relative_path().empty();
 }
 
 const char* work_folder() {
