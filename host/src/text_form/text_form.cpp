@@ -647,11 +647,37 @@ class Writer {
                         {"along", c->along},
                         {"across", c->across}};
     }
+    if (const zjhost::evc::OldCurve* c = zjhost::geo::find_old_curve(t)) {
+      json curve = old_curve(*c);
+      if (!curve.empty()) g["old_curve"] = std::move(curve);
+    }
     if (const std::vector<double>* v = zjhost::ev::find_old_data(t)) {
       const bool implied = o != nullptr && v->size() == 4 && std::equal(v->begin(), v->end(), o->arc);
       if (!implied) g["data"] = *v;
     }
     return g;
+  }
+
+  // The old curve data of a boundary curve: the members that differ from their defaults
+  // (a type-8 curve's defining points are its records, written with them).
+  static json old_curve(const zjhost::evc::OldCurve& c) {
+    const zjhost::evc::OldCurve d;
+    json j = json::object();
+    auto put = [&j](const char* key, const double* v, const double* dv, std::size_t n) {
+      if (!std::equal(v, v + n, dv)) j[key] = std::vector<double>(v, v + n);
+    };
+    put("p0", c.p0, d.p0, 3);
+    put("p1", c.p1, d.p1, 3);
+    put("centre", c.centre, d.centre, 3);
+    put("x", c.x, d.x, 3);
+    put("y", c.y, d.y, 3);
+    if (c.a != d.a) j["a"] = c.a;
+    if (c.b != d.b) j["b"] = c.b;
+    put("range", c.range, d.range, 2);
+    if (c.order != 0) j["order"] = c.order;
+    if (!c.knots.empty()) j["knots"] = c.knots;
+    if (!c.poles.empty()) j["poles"] = c.poles;
+    return j;
   }
 
   // A kernel surface: its class, placement, the radius and half angle of the classes

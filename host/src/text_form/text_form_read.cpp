@@ -939,7 +939,7 @@ class Reader {
   // Old geometry of a V9 entity (see the writer); the old entity data first, as they
   // give an arc its evaluator data.
   void old_geometry(tag_t t, const json& g, const std::string& where) const {
-    only(g, {"entity", "analytic", "conic", "data"}, where);
+    only(g, {"entity", "analytic", "conic", "old_curve", "data"}, where);
     auto one = [&](const json& j, const std::string& at) {
       double v = 0.0;
       reals(json::array({j}), 1, &v, at);
@@ -1022,6 +1022,7 @@ class Reader {
       if (c.contains("across")) d.across = one(c["across"], at + " across");
       zjhost::evc::set_conic(t, d);
     }
+    if (g.contains("old_curve")) old_curve(t, g["old_curve"], where + " old_curve");
     if (g.contains("data")) {
       const json& v = g["data"];
       if (!v.is_array() || v.size() > static_cast<std::size_t>(EU42_REALS))
@@ -1030,6 +1031,36 @@ class Reader {
       if (!data.empty()) reals(v, data.size(), data.data(), where + " data");
       zjhost::ev::set_old_data(t, std::move(data));
     }
+  }
+
+  // A boundary curve's old curve data (see the writer): a B-curve's homogeneous poles
+  // come four reals each, and its knots number the poles plus the order.
+  static void old_curve(tag_t t, const json& c, const std::string& where) {
+    only(c, {"p0", "p1", "centre", "x", "y", "a", "b", "range", "order", "knots", "poles"}, where);
+    zjhost::evc::OldCurve d;
+    if (c.contains("p0")) reals(c["p0"], 3, d.p0, where + " p0");
+    if (c.contains("p1")) reals(c["p1"], 3, d.p1, where + " p1");
+    if (c.contains("centre")) reals(c["centre"], 3, d.centre, where + " centre");
+    if (c.contains("x")) reals(c["x"], 3, d.x, where + " x");
+    if (c.contains("y")) reals(c["y"], 3, d.y, where + " y");
+    if (c.contains("a")) d.a = need_real(c["a"], where + " a");
+    if (c.contains("b")) d.b = need_real(c["b"], where + " b");
+    if (c.contains("range")) reals(c["range"], 2, d.range, where + " range");
+    auto list = [&](const char* key, std::vector<double>& out) {
+      if (!c.contains(key)) return;
+      const json& v = c[key];
+      if (!v.is_array()) fail(where + " " + key, "expected a list of reals");
+      out.resize(v.size());
+      if (!out.empty()) reals(v, out.size(), out.data(), where + " " + key);
+    };
+    list("knots", d.knots);
+    list("poles", d.poles);
+    if (c.contains("order")) d.order = static_cast<int>(need_integer(c["order"], where + " order", 0, 64));
+    if (d.poles.size() % 4 != 0) fail(where, "poles come four reals each");
+    const std::size_t expected =
+        d.poles.empty() && d.order == 0 ? 0 : d.poles.size() / 4 + static_cast<std::size_t>(d.order);
+    if (d.knots.size() != expected) fail(where, "a B-curve has as many knots as poles and its order together");
+    zjhost::evc::set_old_curve(t, d);
   }
 
   // A solid's kernel body: one face per entry, each on a surface of its own over its
