@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convert_runner.h"
 #include "zjhost/testing/hwfile_builder.h"
@@ -1082,5 +1083,91 @@ TEST(VarnelConvert, TheSurfacesFixtureConvertsEveryFaceThroughItsConverter) {
         "entity 15 -> deleted type 71 subtype 18\n", "entity 9 -> deleted type 18 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("PLACEHOLDER"), std::string::npos) << r.out;
+}
+}  // namespace
+
+namespace {
+// How often a text is in another.
+std::size_t times_in(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The shipped bounded planes of versions 4 and 6 (one loop of a line, an arc and a
+// B-curve): either is replaced by a new plane (the old one condemned and given the
+// bounded-plane class, its loop entity condemned and its members taken). The plane
+// of version 4 is framed at its offset and each member becomes a curve in the new
+// plane's space, the box holding the half circle; the one of version 6 makes its new
+// plane of its box, matrix, old record value, flags and face value.
+TEST(VarnelConvert, TheOldestBoundedPlanesAreRebuiltOnTheirLoops) {
+  struct Case {
+    const char* fixture;
+    std::vector<std::string> diff;
+    std::vector<std::pair<std::string, std::size_t>> calls;
+  };
+  const Case cases[] = {
+      {"planes-v04.json",
+       {"entity 5 -> 8 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
+        "entity 4 -> 7 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
+        "entity created -> 9 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [0.0, 2.97",
+        "  record 201591200 removed\n    - [2.5]\n"},
+       {{"es2202(", 1}, {", 0, 0, 2.5, 1)\n", 1}, {", 22, 0, 1, 0, 1, false, 1, 0, 5, 1, 0)\n", 1}, {"es7200(", 3}}},
+      {"planes-v06.json",
+       {"entity 5 -> 5 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
+        "entity 4 -> 4 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
+        "entity created -> 6 type 22 subtype 0\n", "  record 1318466 removed\n    - [0, 0, 5, 3]\n"},
+       {{"es7100(", 1}, {", 22, 0, 2, 0, 2, true, 1, 4, 5, 0, 3)\n", 1}, {"es2202(", 0}, {"es7200(", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string journal = scratch("planes-journal.txt");
+    Outcome r = convert(std::string(VARNEL_FIXTURES) + "/" + c.fixture + " --diff --journal " + journal);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.diff) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    const std::string calls = slurp(journal);
+    for (const auto& [call, times] : c.calls) EXPECT_EQ(times_in(calls, call), times) << call << "\n" << calls;
+  }
+}
+
+// The shipped CAM part of version 43: the surface contour driven by code 120 has its
+// dialog items 129 and 130 renumbered 4199 and 4200; the one driven by code 30 keeps
+// them.
+TEST(VarnelConvert, TheV43CamSampleRenumbersTheItemsOfCode120ContoursOnly) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/cam-v43.json --diff");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  cam items: [[1001, \"CONTOUR_BOUNDARY\"], [129, \"\"], [5, \"\"], [130, \"\"]] -> "
+                       "[[1001, \"CONTOUR_BOUNDARY\"], [4199, \"\"], [5, \"\"], [4200, \"\"]]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("[[1001, \"CONTOUR_AREA\"], [129, \"\"], [5, \"\"], [130, \"\"]] ->"), std::string::npos)
+      << r.out;
+  r = convert(std::string(VARNEL_FIXTURES) + "/cam-v43.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[1001, \"CONTOUR_AREA\"],\n     [129, \"\"],\n     [5, \"\"],\n     [130, \"\"]\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(times_in(r.out, "[4199, \"\"]"), 1u) << r.out;
+}
+
+// The shipped old FEM parts. The ANSYS part of revision 15 in the "Stif" numbering
+// has its element types and property records renamed from the ANSYS table, and the
+// property of "Plane42" laid out with its one constant. The part whose solver has no
+// built-in tables reports that its solver data cannot be read, and its other steps run
+// (the node's coordinates move to the new record).
+TEST(VarnelConvert, TheOldFemSamplesShowTheAnsysAndTheTablelessSolver) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-ansys-v15.json --diff");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"  record 860582 changed\n", "    + [\"Plane42     \", 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0]\n",
+                           "    + [\"Solid45     \", 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0]\n",
+                           "    + [0, \"Plane42     \", 0, 0, 0, 0, 0, 0, 1, 1, 1001]\n",
+                           "  record 855334 added\n    + [\"Thick   \", 2, 0, 0.0]\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+  const std::string log = scratch("fem-moldflow.log");
+  r = convert(std::string(VARNEL_FIXTURES) + "/fem-moldflow-v03.json --diff --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(log).find("TSERR Error Reading QBX File  \n"), std::string::npos) << slurp(log);
+  EXPECT_NE(r.out.find("  record 920642 removed\n    - [1, 0, 4.0, 5.0, 6.0]\n"), std::string::npos) << r.out;
 }
 }  // namespace
