@@ -1171,3 +1171,18 @@ TEST(VarnelConvert, TheOldFemSamplesShowTheAnsysAndTheTablelessSolver) {
   EXPECT_NE(r.out.find("  record 920642 removed\n    - [1, 0, 4.0, 5.0, 6.0]\n"), std::string::npos) << r.out;
 }
 }  // namespace
+
+namespace {
+// The shipped V9 face that CAM geometry refers to: once the face is converted, both
+// items name the new face (entity 23), the box keeps its points (the new plane keeps
+// the old parameters) and the surface-contour item becomes class 212.
+TEST(VarnelConvert, TheV9FaceWithCamGeometryHandsItsItemsToTheNewFace) {
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/faces-cam-v12.json --diff");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"entity 3 -> 24 type 111 subtype 2\n  record #1278 changed\n",
+                           "    + {\"partner\": \"#1279\", \"elements\": [{\"tag\": 23}, 0.1, 0.2, 0.4, 0.6, 0.0,",
+                           "null, 0, 0, 230, 230, 1, 0, 0, 0, 0, 0, 0, 0]}\n",
+                           "null, 0, 212, 1, 0, 2, 0, 1, 1, 0, 0, 0, 0]}\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+}  // namespace
