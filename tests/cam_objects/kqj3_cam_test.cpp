@@ -3,6 +3,7 @@
 // and its behaviour under host errors.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,7 +156,7 @@ TEST_F(Qj3, ZigPatternsMatchOnTheirCutSettingsAndVariableStepovers) {
 }
 
 TEST_F(Qj3, SurfaceContourDriveSettingsFollowTheDriveMethod) {
-  auto contour = [&](int subtype_class_is_sa, int drive_code) {
+  auto contour = [&](int subtype_class_is_sa, int drive_code, int passes = 3, int other_passes = 0) {
     Orv::PARAM* o = op(211, Orv::SCOPRClassId, Orv::SCOPR_dataClassId);
     Object* data = TAG_ask_pointer_of_tag(cam->data_of(o));
     OM_set_pointer(o, Orv::OPR::oper_dataAttId, data);
@@ -164,18 +165,21 @@ TEST_F(Qj3, SurfaceContourDriveSettingsFollowTheDriveMethod) {
     OM_set_pointer(data, Orv::SCOPR_data::dpmAttId, dpm);
     OM_set_int(dpm, Orv::DPMSA::data_typeAttId, 6);
     OM_set_int(dpm, Orv::DPMSA::interpolation_methodAttId, 2);
-    cam->intValue(o, 291, drive_code).intValue(o, 1833, 5).intValue(o, 1834, 3).intValue(o, 1836, 0);
+    cam->intValue(o, 291, drive_code).intValue(o, 1833, 5).intValue(o, 1834, passes).intValue(o, 1836, other_passes);
     return o;
   };
   b.build();
   Orv::PARAM* by30 = contour(1, 30);
   Orv::PARAM* by120 = contour(1, 120);
   Orv::PARAM* cm = contour(0, 30);
+  // A pass count at the bottom of the int range stays there rather than wrapping round.
+  Orv::PARAM* lowest = contour(1, 120, INT_MIN, INT_MAX);
   zjhost::journal().clear();
   KQJ3_cam_convert();
   EXPECT_EQ(sets(by30->ask_tag()), (Strings{"1778=6", "1779=2"}));
   EXPECT_EQ(sets(by120->ask_tag()), (Strings{"1833=1", "1839=1", "1834=2", "1840=1", "1840=0"}));
   EXPECT_EQ(sets(cm->ask_tag()), sets(by120->ask_tag()));
+  EXPECT_EQ(sets(lowest->ask_tag()), (Strings{"1833=1", "1839=1", "1834=-2147483648", "1840=1", "1836=2147483646"}));
   EXPECT_EQ(by120->AskState(1833), Orv::PARAM_STATE_OWN);
 }
 

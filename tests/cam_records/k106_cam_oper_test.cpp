@@ -2,11 +2,13 @@
 // levels of subtype 260 and linked-entity chains.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "cam_records/k106.h"
 #include "zjhost/cam_objects.h"
+#include "zjhost/cam_objects_qj4_qj7.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -146,6 +148,19 @@ TEST_F(Members, MethodFourMakesAThirdGroupForFaceMembers) {
   EXPECT_EQ(cu->get_int(296), 2);
   // Both other groups are empty: no group list, the matrix is logged for deletion.
   EXPECT_TRUE(groups_of_matrix().empty());
+}
+
+TEST_F(Members, AFeedRateIndexAtTheBottomOfTheRangeStaysThere) {
+  zjhost::block("contup")->set_int(260, 4);
+  add_member(t("old"), t("f1"), {{50, 3}, {55, INT_MIN}});
+  tag_t g3 = K106_cam_convert_members(t("op"), 210);
+  ASSERT_NE(g3, NULL_TAG);
+  auto items = tags(g3, 1512);
+  ASSERT_EQ(items.size(), 1u);
+  int index = 0;
+  double value = -1.0;
+  ASSERT_TRUE(MGAP_read_feedrate(items[0], &index, &value));
+  EXPECT_EQ(index, INT_MIN);
 }
 
 TEST(CutLevels, TopAndEachLevelUpToTheBlocksTen) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app_modules/fem.h"
+#include "support/support.h"
 #include "zjhost/fem.h"
 #include "zjhost/system.h"
 
@@ -464,8 +465,8 @@ void QBX_load_component_flags(const int* p, int* flags) {
   }
   int k = std::clamp(v[7], 0, 15);
   for (int t = 0; t < k; ++t) {
-    flags[3 * t] = v[8] - 1;
-    flags[3 * t + 1] = v[9] - 1;
+    flags[3 * t] = varnel::saturating_sub(v[8], 1);
+    flags[3 * t + 1] = varnel::saturating_sub(v[9], 1);
     flags[3 * t + 2] = v[9] == 1 ? 1 : 0;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "cam_objects/kqj_cam.h"
 #include "varnel/cam_objects.h"
+#include "support/support.h"
 #include "zjhost/annotation.h"
 #include "zjhost/kernel.h"
 #include "zjhost/modeling.h"
@@ -307,7 +308,7 @@ void KQJ3_cam_convert_pass_counts(PARAM* op) {
     op->SetInt(pair[1], 1);
     const int count = op->AskInt(pair[0]);
     if (count != 0)
-      op->SetInt(pair[0], count - 1);
+      op->SetInt(pair[0], varnel::saturating_sub(count, 1));
     else
       op->SetInt(pair[1], 0);
   }

@@ -39,7 +39,7 @@ std::vector<tag_t> turning_tracking_list(const PARAM* tool, int type, int subtyp
   const tag_t q = points.size() >= 2 ? points[1] : NULL_TAG;
   if (type == 9) {
     const int state = op->AskState(2685);
-    int f = state == kOwn || state == kSupplied ? op->AskInt(2685) - 1 : 0;
+    int f = state == kOwn || state == kSupplied ? varnel::saturating_sub(op->AskInt(2685), 1) : 0;
     if (f < 0 || f >= static_cast<int>(points.size())) f = 0;  // no such tracking point: the first
     return {points.empty() ? NULL_TAG : points[static_cast<std::size_t>(f)]};
   }
@@ -108,7 +108,7 @@ void KQJ4_cam_convert_tfopr_params(PARAM* op) {
 }
 
 void KQJ4_cam_increment_param_30(PARAM* op) {
-  if (own_or_inherited(op, 30)) op->SetInt(30, op->AskInt(30) + 1);
+  if (own_or_inherited(op, 30)) op->SetInt(30, varnel::saturating_add(op->AskInt(30), 1));
 }
 
 void KQJ4_cam_copy_length_3535(PARAM* op) {

@@ -87,7 +87,7 @@ void write_orientation(const Conversion& c, tag_t item, const Member& m, int kin
   static const int kMoves[][2] = {{1, 4}, {4, 2}, {2, 3}, {3, 1}};
   if (kind == 3 && c.method == 4 && in_pairs(cu.get_int(256), cu.get_int(264), kMoves, 4)) {
     int side = cu.get_int(296);
-    cu.set_int(296, side == 1 ? 2 : side == 3 ? 4 : side - 1);
+    cu.set_int(296, side == 1 ? 2 : side == 3 ? 4 : varnel::saturating_sub(side, 1));
   }
 }
 
@@ -148,7 +148,7 @@ void write_surface_contour(const Conversion& c, tag_t item, const Member& m, int
     MGAP_write_cut_stock(item, stock);
   }
   if ((kind == 1 || kind == 3 || kind == 11 || kind == 13) && m.I(55) != 0)
-    MGAP_write_feedrate(item, m.I(55) - 1, m.R(5));
+    MGAP_write_feedrate(item, varnel::saturating_sub(m.I(55), 1), m.R(5));
   int avoid = avoidance(m, kind);
   if ((kind == 2 || kind == 3 || kind == 12 || kind == 13) && avoid != 0) MGAP_write_avoidance(item, avoid);
   if (kind == 3 || kind == 13) {
@@ -621,7 +621,7 @@ void K106_cam_set_curve_drive(tag_t drive_pattern) {
     OM_set_real(o, step_tolAttId, c.get_real(64));
   } else {
     OM_set_int(o, step_typeAttId, 10);
-    OM_set_int(o, num_segsAttId, c.get_int(272) - 1);
+    OM_set_int(o, num_segsAttId, varnel::saturating_sub(c.get_int(272), 1));
   }
   OM_set_int(o, dirAttId, c.get_int(256) == 1 ? 10 : 20);
   OM_set_real(o, start_percAttId, c.get_real(0) * 100.0);

@@ -102,11 +102,11 @@ void K140__fix_wire_edm_pset(tag_t operation) {
     case 0: ints[9] = ints[10] = 0; break;
     case 1:
       ints[20] = 0;
-      ints[9] = ints[8] - 1;
+      ints[9] = varnel::saturating_sub(ints[8], 1);
       break;
     case 3:
       ints[20] = 0;
-      ints[9] = ints[8] - 1;
+      ints[9] = varnel::saturating_sub(ints[8], 1);
       ints[10] = 0;
       break;
     default: break;

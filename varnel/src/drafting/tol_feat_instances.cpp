@@ -249,7 +249,8 @@ void tol_feat_convert_size_tolerance(tag_t feature) {
   if (index >= 0) {
     TOL_FEAT_set_subfeature_index(tolerance, index);
     Orv::OM::Object* m = TAG_ask_pointer_of_tag(model);
-    if (m != nullptr) OM_set_int(m, TOL_FEAT_model_atts::subtol_indexAttId, OM_ask_int(m, TOL_FEAT_model_atts::subtol_indexAttId) + 1);
+    if (m != nullptr) OM_set_int(m, TOL_FEAT_model_atts::subtol_indexAttId,
+                                 varnel::saturating_add(OM_ask_int(m, TOL_FEAT_model_atts::subtol_indexAttId), 1));
   }
   if (RM_ask_entity_subtype(feature) == 7)
     RM_init_entity_with_subtype(TAG_ask_pointer_of_tag(feature), PART_ask_part_of_object(feature), 4);

@@ -207,6 +207,17 @@ inline int saturating_int(double v) {
   return static_cast<int>(v);
 }
 
+// Integer arithmetic on values read from a part, held to the int range (a plain int
+// operation whose result leaves the range is undefined): for a value that is kept, such
+// as a count or a code stored back into the part.
+inline int saturating_of(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+inline int saturating_add(int a, int b) { return saturating_of(static_cast<long long>(a) + b); }
+inline int saturating_sub(int a, int b) { return saturating_of(static_cast<long long>(a) - b); }
+
 // Characters of a name, and its first n characters (the whole name when it has no
 // more), so that a name is never cut inside a character. A name that is well-formed
 // UTF-8 counts its UTF-8 characters; any other was written in a single-byte encoding
