@@ -182,6 +182,23 @@ TEST(K160CamConvertOprData, EventListsSmartReferencesAndAttributes) {
   EXPECT_EQ(zjhost::notes()[0].text, "Invalid smart object type");
 }
 
+// A member record that holds no link (the boundary work leaves one for each member it
+// appends) is no event list and no ring: nothing reads an element it lacks (a misuse,
+// an error in the tests' strict mode).
+TEST(K160CamConvertOpr, EmptyMemberRecordsAreNoEventListsAndNoRings) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  for (int subtype : {1, 7}) {
+    SCOPED_TRACE(subtype);
+    tag_t geometry = cam.oldEntity(RM_TYPE_CAM_GEOMETRY, subtype);
+    int code = zjhost::rm::rtc(1512), record = 0, first = 1;
+    rm206(&geometry, &code, &record);
+    EXPECT_NO_THROW(varnel::cam::K160_cam_convert_geometry_events(110, geometry));
+    EXPECT_EQ(et0122(&geometry, &first), NULL_TAG);
+  }
+}
+
 TEST(K160CamConvertOpr, WireEdmMainLinksItsSubOperationsInOrder) {
   PartBuilder b;
   b.workPart();

@@ -425,6 +425,8 @@ tag_t et0122(const tag_t* boundary, const int* i) {
   if (zjhost::enter("et0122", *boundary, *i)) return NULL_TAG;
   int code = zjhost::rm::rtc(1512), one = 1;
   if (*i < 1 || *i > rm503(boundary, &code, nullptr)) return NULL_TAG;
+  // A member record that holds no link (such as the one et1103 adds) is no ring.
+  if (RM_ask_record_length(*boundary, code, *i) < 1) return NULL_TAG;
   tag_t tag = NULL_TAG;
   rm407(boundary, &code, i, &one, &tag);
   return tag;

@@ -41,15 +41,18 @@ int count_of(tag_t entity, int index) {
   int code = rc(index);
   return RM_is_rm_entity(entity) ? rm503(&entity, &code, nullptr) : 0;
 }
+// The link of a record, null when the record holds none (a member record may be empty).
 tag_t tag_at(tag_t entity, int index, int record) {
   int code = rc(index);
   tag_t t = NULL_TAG;
-  rm424(&entity, &code, &record, &t);
+  if (RM_ask_record_length(entity, code, record) >= 1) rm424(&entity, &code, &record, &t);
   return t;
 }
+// Items item .. item + n - 1 of a record; `out` is left as it is when the record is shorter.
 void ints_at(tag_t entity, int index, int record, int item, int n, int* out) {
   int code = rc(index);
-  rm422(&entity, &code, &record, &item, &n, out);
+  if (item >= 1 && n >= 1 && RM_ask_record_length(entity, code, record) - n >= item - 1)
+    rm422(&entity, &code, &record, &item, &n, out);
 }
 void drop_first(tag_t entity, int index) {
   int code = rc(index), one = 1;
@@ -268,7 +271,7 @@ void K160_cam_convert_event_records(int type_code, void* pool, tag_t holder, int
     MadeEvent e;
     ints_at(holder, 1630, 1, 2, 3, e.ints);
     int code = rc(1630), one = 1, item = 5;
-    rm423(&holder, &code, &one, &item, &one, &e.real);
+    if (RM_ask_record_length(holder, code, one) >= item) rm423(&holder, &code, &one, &item, &one, &e.real);
     if (old != NULL_TAG) K160_cam_make_event_entity(type_code, old, holder, pool, &e.made, &e.count);
     drop_first(holder, 1630);
     if (old != NULL_TAG) UPDATE_log_entity_to_delete(old);
