@@ -584,6 +584,25 @@ TEST_F(Qj5, PlanarMillSwingOnTheFirstBoundaryFollowsTheSampleAndIndex306) {
   }
 }
 
+// The check for a cutcom event on the start of path: a host error is reported and the
+// check answers "none", but refused storage ends the step.
+TEST_F(Qj5, CutcomCheckReportsAHostErrorAndPassesRefusedStorageOn) {
+  Orv::PARAM* sc = scopr();
+  auto* start = dynamic_cast<Orv::PATH_ud_entity*>(zjhost::cam::create_object(b.part(), Orv::PATH_ud_entityClassId));
+  ASSERT_NE(start, nullptr);
+  Orv::ParamValue list;
+  list.kind = Orv::ParamKind::Tag;
+  list.tags = {start->GetTag()};
+  cam->value(sc, 114, list).intValue(sc, zjhost::cam::kStartStatusIndex, 1);
+  b.build();
+  zjhost::faults().raise("PATH_ud_ask_cevent_list", 4242);
+  EXPECT_TRUE(varnel::cam::KQJ5_cam_has_no_cutcom_event(sc, 1));
+  EXPECT_EQ(zjhost::error_table().size(), 1u);
+  zjhost::faults().raise("PATH_ud_ask_cevent_list", SM_ERROR_NO_MEMORY);
+  EXPECT_EQ(zjhost::testing::error_code([&] { varnel::cam::KQJ5_cam_has_no_cutcom_event(sc, 1); }), SM_ERROR_NO_MEMORY);
+  EXPECT_EQ(zjhost::error_table().size(), 1u);
+}
+
 TEST_F(Qj5, PlanarMillVectorEngageIsFlippedForANegativeDistance) {
   Orv::PARAM* pm = op(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId);
   b.build();
@@ -956,18 +975,21 @@ TEST(KQJ5CamConvertFaults, AHostErrorAtAnyCallLeavesTheModesRestored) {
     zjhost::faults().clear();
     counts.erase("SM_free");
     for (const auto& [call, n] : counts) {
-      SCOPED_TRACE(call + " entry " + std::to_string(entry));
-      zjhost::testing::reset();
-      build();
-      zjhost::faults().raise(call, 5150, 1);
-      const int code = zjhost::testing::error_code(run);
-      zjhost::faults().clear();
-      if (code != 0) {
-        EXPECT_EQ(code, 5150);
+      for (int raised : {5150, SM_ERROR_NO_MEMORY}) {
+        SCOPED_TRACE(call + " entry " + std::to_string(entry) + " error " + std::to_string(raised));
+        zjhost::testing::reset();
+        build();
+        zjhost::faults().raise(call, raised, 1);
+        const int code = zjhost::testing::error_code(run);
+        zjhost::faults().clear();
+        // Refused storage is never swallowed.
+        if (code != 0 || raised == SM_ERROR_NO_MEMORY) {
+          EXPECT_EQ(code, raised);
+        }
+        EXPECT_TRUE(zjhost::cam::need_update());
+        EXPECT_TRUE(CAM_session_ask_ParamMap()->GetAllowMapping());
+        EXPECT_EQ(zjhost::cmem_live_pools(), 0);
       }
-      EXPECT_TRUE(zjhost::cam::need_update());
-      EXPECT_TRUE(CAM_session_ask_ParamMap()->GetAllowMapping());
-      EXPECT_EQ(zjhost::cmem_live_pools(), 0);
     }
   }
 }

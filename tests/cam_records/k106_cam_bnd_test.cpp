@@ -206,9 +206,11 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
     bool sleeping;
     int side;
     bool prototype_asleep = false;  // c2 an occurrence of the sleeping c3
+    bool refused = false;           // the sampling meets refused storage, which ends the step
   };
   for (Case c : {Case{true, 1, -1, false, 1}, Case{true, 3, 1, false, 1}, Case{true, 1, 1, false, 2},
-                 Case{false, 0, 0, false, 7}, Case{true, 1, -1, true, 2}, Case{true, 1, -1, false, 2, true}}) {
+                 Case{false, 0, 0, false, 7}, Case{true, 1, -1, true, 2}, Case{true, 1, -1, false, 2, true},
+                 Case{true, 1, -1, false, 1, false, true}}) {
     SCOPED_TRACE(c.o1 * 10 + c.o2);
     zjhost::testing::reset();
     b_ = PartBuilder();
@@ -232,6 +234,12 @@ TEST_F(Boundaries, OnPartBoundarySidesComeFromSampling) {
     }
     zjhost::cam::entity_block(op, "pockep")->set_int(248, 5);
     zjhost::cam::script_sample(c.ok, c.o1, c.o2);
+    if (c.refused) {
+      zjhost::faults().raise("BND_sample", SM_ERROR_NO_MEMORY);
+      EXPECT_EQ(zjhost::testing::error_code([&] { K106_cam_convert_boundary(op, 110); }), SM_ERROR_NO_MEMORY);
+      EXPECT_EQ(zjhost::cmem_live_pools(), 0);
+      continue;
+    }
     // The side before sampling.
     K106_cam_convert_boundary(op, 110);
     int number = 0;

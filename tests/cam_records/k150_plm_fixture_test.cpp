@@ -307,7 +307,8 @@ TEST(PlmFixture, ANormalAlongTheDirectionKeepsTheToolSide) {
 }
 
 // A host error at each host call in turn: it reaches the caller, or (in the region
-// set-up and the side check) flags the operation; nothing is left behind either way.
+// set-up and the side check) flags the operation, but for refused storage, which always
+// reaches the caller; nothing is left behind either way.
 TEST(PlmFixture, HostErrorsReachTheCallerOrFlagTheOperation) {
   struct Case {
     const char* service;
@@ -330,23 +331,25 @@ TEST(PlmFixture, HostErrorsReachTheCallerOrFlagTheOperation) {
                         {"RM_change_entity_class", true},
                         {"et0162", true},
                         {"OPER_id_set_edited_record_to_op", true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.service);
-    zjhost::testing::reset();
-    zjhost::text_form::read(slurp(kV33));
-    zjhost::faults().raise(c.service, 4242);
-    bool raised = false;
-    try {
-      K150_cam_convert();
-    } catch (const Orv::Error::Exception& e) {
-      raised = true;
-      EXPECT_EQ(e.askCode(), 4242);
+  for (int code : {4242, SM_ERROR_NO_MEMORY}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.service << " " << code);
+      zjhost::testing::reset();
+      zjhost::text_form::read(slurp(kV33));
+      zjhost::faults().raise(c.service, code);
+      bool raised = false;
+      try {
+        K150_cam_convert();
+      } catch (const Orv::Error::Exception& e) {
+        raised = true;
+        EXPECT_EQ(e.askCode(), code);
+      }
+      EXPECT_EQ(raised, c.raised || code == SM_ERROR_NO_MEMORY);
+      if (!raised) {
+        EXPECT_TRUE(flagged("PLM_GRID"));
+      }
+      expect_nothing_left(c.service);
     }
-    EXPECT_EQ(raised, c.raised);
-    if (!c.raised) {
-      EXPECT_TRUE(flagged("PLM_GRID"));
-    }
-    expect_nothing_left(c.service);
   }
 }
 
