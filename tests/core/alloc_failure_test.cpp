@@ -22,14 +22,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
-#define ALLOC_STACK_TRACE 1
-#endif
-#endif
-
 #include "path_cases.h"
+#include "zjhost/sanitizer.h"
 
 namespace {
 
@@ -57,12 +51,6 @@ struct RunResult {
   int allocations = 0;             // counted in a clean run
 };
 
-void print_stack() {
-#ifdef ALLOC_STACK_TRACE
-  __sanitizer_print_stack_trace();
-#endif
-}
-
 // Runs a case with its nth allocation failing (none for 0; a clean run counts them);
 // `stack` prints where the failing allocation is made.
 RunResult run_once(const Case& c, int nth, bool stack = false) {
@@ -75,7 +63,7 @@ RunResult run_once(const Case& c, int nth, bool stack = false) {
   const tag_t part = c.prepare();
   if (nth > 0) zjhost::faults().fail_allocation(nth);
   else zjhost::faults().count_calls(true);
-  if (stack) zjhost::faults().on_failed_allocation(&print_stack);
+  if (stack) zjhost::faults().on_failed_allocation(&zjhost::sanitizer::print_stack_trace);
   RunResult r;
   r.end = varnel_test::run_catching([&] { r.part = c.run(part); });
   r.allocations = zjhost::faults().allocation_count();
@@ -125,9 +113,7 @@ TEST_P(AllocationFailure, ReachesTheCallerOrKeepsThePartOrIsLogged) {
     std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
     std::abort();
   });
-#ifdef ALLOC_STACK_TRACE
-  __sanitizer_set_death_callback([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
-#endif
+  zjhost::sanitizer::on_death([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
   const int shard = GetParam();
   const std::set<std::string> wanted = env_list("VARNEL_ALLOC_PARTS");
   const std::set<std::string> skipped = env_list("VARNEL_ALLOC_SKIP");

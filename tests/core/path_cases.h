@@ -17,18 +17,6 @@
 #include <utility>
 #include <vector>
 
-// LeakSanitizer comes with AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-#define PATH_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PATH_LEAK_CHECK 1
-#endif
-#endif
-#ifdef PATH_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "whole_path.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/files.h"
@@ -40,6 +28,7 @@
 #include "zjhost/release_steps.h"
 #include "zjhost/routing.h"
 #include "zjhost/rm.h"
+#include "zjhost/sanitizer.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/text_form.h"
@@ -210,12 +199,6 @@ Ending run_catching(Body&& body) {
 
 // Memory no longer reachable after a case, found by LeakSanitizer where the build has
 // it (otherwise it only looks at each program's exit, after every case).
-inline bool leaked() {
-#ifdef PATH_LEAK_CHECK
-  return __lsan_do_recoverable_leak_check() != 0;
-#else
-  return false;
-#endif
-}
+inline bool leaked() { return zjhost::sanitizer::leak_found(); }
 
 }  // namespace varnel_test

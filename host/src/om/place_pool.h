@@ -14,23 +14,14 @@
 #include <new>
 #include <vector>
 
+#include "zjhost/sanitizer.h"
 #include "zjhost/types.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZJHOST_POOL_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#ifdef ZJHOST_ADDRESS_SANITIZER
 #define ZJHOST_POOL_POISON 1
 #endif
-#endif
-#ifdef ZJHOST_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#define ZJHOST_POOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define ZJHOST_POOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define ZJHOST_POOL_HIDE(p, n) ((void)(p), (void)(n))
-#define ZJHOST_POOL_SHOW(p, n) ((void)(p), (void)(n))
-#endif
+#define ZJHOST_POOL_HIDE(p, n) zjhost::sanitizer::hide(p, n)
+#define ZJHOST_POOL_SHOW(p, n) zjhost::sanitizer::show(p, n)
 
 namespace zjhost::detail {
 
