@@ -78,6 +78,32 @@ TEST(VarnelConvertMerge, BadRequestsFailWithOneLine) {
   EXPECT_NE(array.err.find(modes + " (--modes): not a JSON object"), std::string::npos) << array.err;
 }
 
+// A merge brings in the source's views with what links them, though not the drawing
+// that holds one (a merge brings no drawing records): a merged crosshatch keeps its
+// link to its view. What the next conversion changes are the two changes the README
+// gives: the class of a centerline saved before version 36, and the view the dropped
+// drawing held, which the view repair makes a modeling view. A third conversion
+// changes nothing.
+TEST(VarnelConvertMerge, AMergedSectionViewKeepsItsLinks) {
+  const std::string merge = std::string(VARNEL_SAMPLES) + "/sample-v9.prt --merge " + VARNEL_FIXTURES +
+                            "/sections-v26.json";
+  Outcome diff = convert(merge + " --diff --log " + scratch("merge.log"));
+  ASSERT_EQ(diff.status, 0) << diff.err;
+  EXPECT_NE(diff.out.find("  record #25 added\n    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 37}]}\n"),
+            std::string::npos)
+      << diff.out;
+  EXPECT_NE(diff.out.find("entity merged -> 37 \"VIEW@1\" type 60 subtype 2\n"), std::string::npos);
+
+  const std::string merged = scratch("merged.json"), second = scratch("second.json"), third = scratch("third.json");
+  ASSERT_EQ(convert(merge + " -o " + merged + " --log " + scratch("first.log")).status, 0);
+  EXPECT_EQ(convert(merged + " --diff --log " + scratch("diff.log")).out,
+            "entity 5 -> 5 type 25 subtype 19\n  class: + \"Orv::Annot::CylinderCenterline\"\n"
+            "entity 37 \"VIEW@1\" -> 37 type 60 subtype 7\n  subtype: 2 -> 7\n");
+  ASSERT_EQ(convert(merged + " -o " + second + " --log " + scratch("second.log")).status, 0);
+  ASSERT_EQ(convert(second + " -o " + third + " --log " + scratch("third.log")).status, 0);
+  EXPECT_EQ(slurp(third), slurp(second));
+}
+
 // A source the part reader refuses is bad input: exit 1, the source, its option and the
 // reader's reason on the line, the host error's source locations in the log.
 TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {

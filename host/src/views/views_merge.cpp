@@ -2,6 +2,7 @@
 // data, view dependence and displays, layouts, cameras, lights, pattern links.
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "system/hand_out.h"
@@ -93,19 +94,39 @@ void es0131(const tag_t* entity) {
   zjhost::rm::set_state(*entity, RM_STATE_ALIVE);
 }
 void VIEW_set_view_name_attr(tag_t view) { zjhost::enter_j("VIEW_set_view_name_attr", view); }
+// A view's merge data, which a test sets and which then answers for the view; a view
+// without it answers as the view itself does. Asking never makes it (a view given
+// merge data answers its type and matrix from that data, so data made by a question
+// would change those answers).
+namespace {
+const zjhost::views::ViewData& merge_data_of(tag_t view) {
+  static const zjhost::views::ViewData none;
+  auto it = mv().views.find(view);
+  return it == mv().views.end() ? none : it->second;
+}
+}  // namespace
 void VIEW_set_camera(tag_t view, tag_t camera) {
   if (zjhost::enter_j("VIEW_set_camera", view, camera)) return;
-  mv().views[view].camera = camera;
+  auto it = mv().views.find(view);
+  if (it == mv().views.end()) {
+    if (camera == NULL_TAG) return;  // what the view answers already
+    // Made here, the data answers the view's type and matrix as the view did.
+    zjhost::views::ViewData data;
+    data.type = VIEW_ask_type(view);
+    VIEW_ask_matrix(view, data.matrix);
+    it = mv().views.emplace(view, std::move(data)).first;
+  }
+  it->second.camera = camera;
 }
-tag_t VIEW_ask_camera(tag_t view) { return mv().views[view].camera; }
+tag_t VIEW_ask_camera(tag_t view) { return merge_data_of(view).camera; }
 void VIEW_mark_view_ok_for_delete(tag_t view) { zjhost::enter_j("VIEW_mark_view_ok_for_delete", view); }
 int VIEW_count_referencing_sections(tag_t view) {
   if (auto st = zjhost::enter("VIEW_count_referencing_sections", view)) return *st;
-  return mv().views[view].sections;
+  return merge_data_of(view).sections;
 }
 void VIEW_ask_dedge_groups(tag_t view, int* count, tag_t** groups) {
   std::vector<tag_t> v;
-  if (!zjhost::enter("VIEW_ask_dedge_groups", view)) v = mv().views[view].dedge_groups;
+  if (!zjhost::enter("VIEW_ask_dedge_groups", view)) v = merge_data_of(view).dedge_groups;
   zjhost::detail::hand_out(v, count, groups);
 }
 tag_t ES_find_next_view_in_part(tag_t part, const char* name, int kind, tag_t previous) {
@@ -172,13 +193,21 @@ void es0191(const tag_t* entity, const tag_t* view, const double position[3]) {
   mv().displays[*entity] = *view;
 }
 
+// A layout's merge data, found without making it: a layout given merge data lists its
+// views from that data, so data made by a question would empty its list.
+namespace {
+bool layout_flag(tag_t l, bool zjhost::views::LayoutData::*flag) {
+  auto it = mv().layouts.find(l);
+  return it != mv().layouts.end() && it->second.*flag;
+}
+}  // namespace
 logical LAYOUT_is_canned(tag_t l) {
   if (auto st = zjhost::enter("LAYOUT_is_canned", l)) return *st != 0;
-  return mv().layouts[l].canned;
+  return layout_flag(l, &zjhost::views::LayoutData::canned);
 }
 logical LAYOUT_is_special_layout(tag_t l) {
   if (auto st = zjhost::enter("LAYOUT_is_special_layout", l)) return *st != 0;
-  return mv().layouts[l].special;
+  return layout_flag(l, &zjhost::views::LayoutData::special);
 }
 void LAYOUT_mark_layout_ok_for_delete(tag_t l) { zjhost::enter_j("LAYOUT_mark_layout_ok_for_delete", l); }
 tag_t LAYOUT_ask_nth_view(tag_t l, int n) {
