@@ -2,6 +2,7 @@
 // operations and feature-machining geometry.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +88,8 @@ TEST_F(Qj4, TurningParametersFollowTheirOldSettings) {
   cam->intValue(parent, 30, 4);
   Orv::PARAM* inherits = op(Orv::TTDOPRClassId);
   inherits->SetParent(parent);
+  Orv::PARAM* highest = op(Orv::TROPRClassId);  // a count at the top of the range stays there
+  cam->intValue(highest, 30, INT_MAX);
   Orv::PARAM* tcd = op(Orv::TCDOPRClassId);
   cam->intValue(tcd, 2955, 2);
   Orv::PARAM* data = cam->object(Orv::PMOP_cv_dataClassId);
@@ -99,6 +102,7 @@ TEST_F(Qj4, TurningParametersFollowTheirOldSettings) {
   KQJ4_cam_copy_length_3535(rough);
   KQJ4_cam_copy_tropr_pairs(rough);
   KQJ4_cam_increment_param_30(inherits);
+  KQJ4_cam_increment_param_30(highest);
   KQJ4_cam_convert_tcdopr(tcd, NULL_TAG);
   KQJ4_cam_convert_data_454(data);
   const Strings rough_sets = sets(rough->ask_tag());
@@ -106,6 +110,7 @@ TEST_F(Qj4, TurningParametersFollowTheirOldSettings) {
   EXPECT_EQ(Strings(rough_sets.begin(), rough_sets.begin() + 7),
             (Strings{"2784=3", "2787=4", "2770=2", "30=3", "3535=1.5", "3710=0.25", "3711=3"}));
   EXPECT_EQ(sets(inherits->ask_tag()), (Strings{"30=5"}));
+  EXPECT_EQ(sets(highest->ask_tag()), (Strings{"30=2147483647"}));
   EXPECT_EQ(sets(tcd->ask_tag()), (Strings{"2952=9"}));
   EXPECT_EQ(sets(data->ask_tag()), (Strings{"454=1", "456=20"}));
 }

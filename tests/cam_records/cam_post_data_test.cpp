@@ -3,6 +3,7 @@
 // operations, and the parameter-block fixes of the same pass.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -383,6 +384,7 @@ TEST(CamPsetPostData, CutSideOfPocketAndCavity) {
       {260, 1, 1, 3, 1, 2, 2},  // a side other than 1 or 2 keeps the swap
       {110, 2, 1, 1, 1, 2, 1},  // converted already
       {210, 1, 1, 1, 1, 1, 1},  // no pocket or cavity
+      {110, 1, INT_MIN, 0, 0, 2, INT_MAX},  // a side at the bottom of the range swaps to the top
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.current << " " << c.m1084 << " " << c.first << " " << c.second);

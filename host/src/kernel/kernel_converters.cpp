@@ -3,6 +3,7 @@
 // class lists with attached geometry; the conic data of the curve evaluator and the
 // old surface records these converters read.
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -428,7 +429,7 @@ void KI_crtoby(const int* option, const int* classes, const int* identifiers, co
     if (ids[i] != static_cast<int>(i) + 1 || (i > 0 && cls[i] == KI_TOPOLOGY_BODY)) return;
     if (!is_list_of(rel[i], &children[i])) return;
     for (int c : children[i])
-      if (c == 0 || std::abs(c) > static_cast<int>(n) || std::abs(c) == 1) return;
+      if (c == 0 || std::llabs(c) > static_cast<long long>(n) || std::llabs(c) == 1) return;
   }
   const int body = made(zjhost::kernel::add_body());
   std::vector<TopologyEntity> topo(n);

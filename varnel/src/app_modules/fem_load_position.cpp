@@ -4,6 +4,7 @@
 // edge or face.
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -146,7 +147,7 @@ Nodes template_nodes(const vf::Shape& shape, const std::vector<tag_t>& list, con
 // The template entry (number first) whose number matches in absolute value; null when none.
 const std::vector<int>* find_entry(const std::vector<std::vector<int>>& entries, int number) {
   for (const auto& e : entries)
-    if (!e.empty() && std::abs(e[0]) == std::abs(number)) return &e;
+    if (!e.empty() && std::llabs(e[0]) == std::llabs(number)) return &e;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam_objects/kqj7_cam.h"
+#include "support/support.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
@@ -278,7 +279,7 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
   double h = tool->AskReal(1025) * kDegreesPerRadian;
   if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113) * kDegreesPerRadian;
   tool->SetReal(1025, TURN_map_angle_c_c(t, w, h) * kRadiansPerDegree);
-  if (!facing) tool->SetInt(1045, 3 - tool->AskInt(1045));
+  if (!facing) tool->SetInt(1045, varnel::saturating_sub(3, tool->AskInt(1045)));
   HostArray<tag_t> points;
   tool->AskTagList(1060, points.count_out(), points.out());
   for (int i = 0; i < points.count(); ++i) {

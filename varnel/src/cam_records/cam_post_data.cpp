@@ -7,6 +7,7 @@
 #include "cam_records/cam_accessors.h"
 #include "cam_records/post_boundaries.h"
 #include "cam_records/post_commands.h"
+#include "support/support.h"
 #include "varnel/cam_records.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/rm.h"
@@ -128,7 +129,7 @@ void cam_swap_cut_side() {
   const int first = block.get_int(current == 110 ? 268 : 360);
   const int second = block.get_int(current == 110 ? 248 : 328);
   millgp.set_int(1084, 2);
-  millgp.set_int(1032, 3 - millgp.get_int(1032));
+  millgp.set_int(1032, varnel::saturating_sub(3, millgp.get_int(1032)));
   if (second == 1 && (first == 1 || first == 2)) millgp.set_int(1032, 3 - first);
 }
 
