@@ -4,10 +4,14 @@
 // varnel_convert_samples_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,8 +110,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string whole = slurp(sample_prt);
   std::string truncated = temp_file("truncated.prt", whole.substr(0, 37));
   std::string no_item = temp_file("no-item.xpk", "<Package document=\"D\" instance=\"I\"><Other/></Package>");
-  // The sample cut in its index tables, its header whole.
+  // The sample cut in its index tables, its header whole; and cut within its entities.
   std::string cut_body = temp_file("cut-body.prt", whole.substr(0, whole.size() / 2));
+  std::string cut_entities = temp_file("cut-entities.prt", whole.substr(0, 1100));
   // A member given twice, of the part and of an entity.
   std::string twice = temp_file("twice.json", R"({"version": 40, "version": 30, "entities": []})");
   std::string twice_entity = temp_file("twice-entity.json", R"({"version": 30, "entities": [{"id": 1, "type": 3},
@@ -161,6 +166,10 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {"--defaults " + bad_defaults, 1, {bad_defaults + " (--defaults): customer defaults line 1: expected name=value"}},
       {truncated, 1, {truncated, "truncated"}},
       {cut_body, 1, {cut_body + ": the file ends early: Pre-V10 part file is incomplete or corrupt"}},
+      // What the read found wrong on the way is on the line, not only in the log.
+      {cut_entities, 1,
+       {cut_entities + ": the file ends early: Pre-V10 part file is incomplete or corrupt (status -23, 5 entities "
+                       "read); in the log: Bad length 0 for display parm entity 9"}},
       {twice, 1, {twice + ": part: member \"version\" given twice"}},
       {twice_entity, 1, {twice_entity + ": entity 2: member \"type\" given twice"}},
       // What the run reads is checked before the conversion, named with its option and the reason.
@@ -213,6 +222,9 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {sample_json + failing + " --journal " + nowhere, 1, {"cannot write", nowhere, "--journal"}},
       {sample_json + failing + " -o " + dir, 1, {"cannot write", dir, "a directory"}},
       {sample_json + failing + " --migrate " + package + " --report " + nowhere, 1, {"cannot write", "--report"}},
+      // A report's name too long for the system, as any output's.
+      {sample_json + failing + " --migrate " + package + " --report " + scratch(std::string(300, 'r')), 1,
+       {"(--report): File name too long"}},
       // So is the package.
       {sample_json + failing + " --migrate " + scratch("none.xpk"), 1, {"none.xpk (--migrate): No such file"}},
       {sample_json + failing + " --migrate " + empty, 1, {empty + " (--migrate): the file is empty"}},
@@ -244,6 +256,8 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
       {"--options " + bad_defaults, 2, {"--options requires --migrate"}},
       {"--report " + scratch("report.txt"), 2, {"--report requires --migrate"}},
       {"--merge x --scale 0", 2, {"--scale", "positive number"}},
+      // A positive number beyond a double is told as out of range.
+      {"--merge x --scale 1e400", 2, {"--scale: out of range: 1e400 is beyond the numbers a scale takes"}},
       // A value that is one of the tool's options is no file name; "--" ends the options.
       {sample_json + " -o --diff", 2, {"-o: no OUT given: --diff is an option (a file of that name is given as ./--diff)"}},
       {sample_json + " --log -o x.json", 2, {"--log: no FILE given: -o is an option"}},
@@ -419,9 +433,10 @@ TEST(VarnelConvert, HelpAndVersion) {
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
                            "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
-                           "  2  a bad option, also an empty file name\n",
+                           "  2  a bad option, also an option given twice, one without its value and an empty file name\n",
+                           "-- ends the options", "-o, into OUT",
                            "an empty FILE sets", "a name without a slash is looked up in the",
-                           "  3  the conversion, the merge or the migration failed\n"})
+                           "  3  the conversion, the merge or the migration failed, or storage ran out\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
   // The defaults are named by the paths the tool takes, from whatever folder it runs in.
   const std::string sample = std::string(VARNEL_SAMPLES) + "/sample-v9.prt";
@@ -544,71 +559,141 @@ TEST(VarnelConvert, AFailedRunLeavesTheOutputAsItWasAndARefusedOneWritesNoFile) 
   }
 }
 
-// The outputs are checked where they are written: -o, which is replaced by a new file
-// beside it, also by its folder (and so the file at the end of its link), before the
-// run; a write that fails after the run names its option as given.
+// A folder of the running test that another user can reach and write, whatever
+// TMPDIR is: made under /tmp when each folder on the way lets others pass; it goes
+// with everything in it, also after a failure.
+class SharedFolder {
+ public:
+  SharedFolder() {
+    char name[] = "/tmp/varnel-convert-test.XXXXXX";
+    if (::mkdtemp(name) == nullptr) {
+      why_ = "no folder can be made under /tmp";
+      return;
+    }
+    path_ = name;
+    ::chmod(name, 0777);
+    for (std::string at = "/tmp"; !at.empty(); at = at.substr(0, at.find_last_of('/'))) {
+      struct stat st {};
+      if (::stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) why_ = at + " does not let other users pass";
+    }
+  }
+  ~SharedFolder() {
+    if (path_.empty()) return;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(path_, error), end; !error && entry != end;
+         entry.increment(error))
+      if (entry->is_directory(error)) ::chmod(entry->path().c_str(), 0755);
+    std::filesystem::remove_all(path_, error);
+  }
+  SharedFolder(const SharedFolder&) = delete;
+  SharedFolder& operator=(const SharedFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Why another user cannot reach it (empty when one can).
+  const std::string& why_not() const { return why_; }
+
+ private:
+  std::string path_, why_;
+};
+
+// The prefix that runs the tool as an unprivileged user when the tests run as root
+// (who writes any folder), else nothing; `usable` is false, with the reason, when
+// that user cannot run the tool here.
+std::string as_another_user(const std::string& sample, bool* usable, std::string* why) {
+  *usable = true;
+  if (::geteuid() != 0) return "";
+  const std::string as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (std::system((as_user + VARNEL_CONVERT_PATH + " " + sample + " -o /dev/null --log /dev/null >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    *usable = false;
+    *why = "no unprivileged user can run the tool here (setpriv, or the tree's permissions)";
+  }
+  return as_user;
+}
+
+// Whether any file of `folder` is one of the run's temporary files ("<name>.XXXXXX").
+std::vector<std::string> temporary_files_in(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && name.size() - dot == 7) found.push_back(name);
+  }
+  return found;
+}
+
+// The outputs are checked where they are written, before the run: each is replaced by
+// a new file beside it, so its folder (the folder of the file at the end of its link)
+// must let the user make that file; a write that fails after the run names its option
+// as given.
 TEST(VarnelConvert, AnOutputIsCheckedWhereItIsWritten) {
   const std::string sample = std::string(VARNEL_SAMPLES) + "/sample.json";
   const std::string failing = std::string(" --library ") + FAILING_LADDER_PATH;
-  const std::string log = scratch("log"), journal = scratch("journal");
+  bool usable = false;
+  std::string why;
+  const std::string as_user = as_another_user(sample, &usable, &why);
+  if (!usable) GTEST_SKIP() << why;
+  const SharedFolder shared;
+  if (!shared.why_not().empty()) GTEST_SKIP() << shared.why_not();
+  const std::string log = shared.path() + "/log", journal = shared.path() + "/journal";
   // A folder the user cannot write holding a file the user can.
-  const std::string rodir = scratch("rodir"), existing = rodir + "/existing.json", link = scratch("link.json");
+  const std::string rodir = shared.path() + "/rodir", existing = rodir + "/existing.json";
+  const std::string link = shared.path() + "/link.json";
   ::mkdir(rodir.c_str(), 0755);
   std::ofstream(existing) << "earlier\n";
   ASSERT_EQ(::chmod(existing.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(rodir.c_str(), 0555), 0);
-  ::unlink(link.c_str());
   ASSERT_EQ(::symlink(existing.c_str(), link.c_str()), 0);
-  // (Root writes any folder: the runs are made by an unprivileged user, who must be
-  // able to run the tool on the sample.)
-  std::string as_user;
-  if (::geteuid() == 0) {
-    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    if (std::system((as_user + VARNEL_CONVERT_PATH + " " + sample + " -o /dev/null --log /dev/null >/dev/null 2>&1")
-                        .c_str()) != 0)
-      GTEST_SKIP() << "no unprivileged user can run the tool here (setpriv, or the tree's permissions)";
-  }
   struct Case {
     std::string args;
     std::string line;
   };
+  const std::string no_new_file = "no new file can be made in its folder " + rodir + ": Permission denied";
   const Case cases[] = {
-      {sample + failing + " -o " + existing,
-       "cannot write " + existing + " (-o): no new file can be made in its folder " + rodir + ": Permission denied"},
-      {sample + failing + " --output " + link, "cannot write " + link + " (--output): a link to " + existing +
-                                                   ": no new file can be made in its folder " + rodir +
-                                                   ": Permission denied"},
+      {sample + failing + " -o " + existing + " --log " + log, "cannot write " + existing + " (-o): " + no_new_file},
+      {sample + failing + " --output " + link + " --log " + log,
+       "cannot write " + link + " (--output): a link to " + existing + ": " + no_new_file},
+      {sample + " --log " + existing, "cannot write " + existing + " (--log): " + no_new_file},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const Outcome r = convert(c.args + " --log " + log + " --journal " + journal, "", as_user);
+    const Outcome r = convert(c.args + " --journal " + journal, "", as_user);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "varnel-convert: " + c.line + "\n");
     EXPECT_FALSE(std::ifstream(log).good());
     EXPECT_FALSE(std::ifstream(journal).good());
   }
   EXPECT_EQ(slurp(existing), "earlier\n");
-  // A log, journal or report is written in place: the file is enough.
-  const Outcome in_place = convert(sample + " --log " + existing + " --journal " + journal, "", as_user);
-  EXPECT_EQ(in_place.status, 0) << in_place.err;
-  ::chmod(rodir.c_str(), 0755);
 
-  // Written after the run, on a device that takes no byte.
+  // Written after the run, on a device that takes no byte: the files the run writes
+  // stay as they were.
+  const std::string out = shared.path() + "/out.json";
   const Case after[] = {
       {sample + " -o /dev/full --log " + log, "cannot write /dev/full (-o): No space left on device"},
       {sample + " --output /dev/full --log " + log, "cannot write /dev/full (--output): No space left on device"},
       {sample + " --journal /dev/full --log " + log, "cannot write /dev/full (--journal): No space left on device"},
+      // (The old part's conversion writes a log.)
+      {std::string(VARNEL_SAMPLES) + "/sample-v9.prt -o " + out + " --log /dev/full",
+       "cannot write /dev/full (--log): No space left on device"},
+      {sample + " -o " + out + " --log " + log + " --journal /dev/full",
+       "cannot write /dev/full (--journal): No space left on device"},
   };
   for (const Case& c : after) {
     SCOPED_TRACE(c.args);
+    std::ofstream(out) << "earlier\n";
+    ::unlink(log.c_str());
     const Outcome r = convert(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("varnel-convert: " + c.line, 0), 0u) << r.err;
     EXPECT_EQ(line_count(r.err), 1) << r.err;
+    EXPECT_EQ(slurp(out), "earlier\n");
+    EXPECT_FALSE(std::ifstream(log).good());
+    EXPECT_EQ(temporary_files_in(shared.path()), std::vector<std::string>());
   }
 
   // A name as long as the system takes: the new file beside it keeps within the limit.
-  const std::string folder = scratch("long");
+  const std::string folder = shared.path() + "/long";
   ::mkdir(folder.c_str(), 0755);
   const std::string longest = folder + "/" + std::string(250, 'n') + ".json";
   Outcome r = convert(sample + " -o " + longest + " --log " + log);
@@ -622,8 +707,7 @@ TEST(VarnelConvert, AnOutputIsCheckedWhereItIsWritten) {
 
   // A symbolic link to the standard output is a name of it, whatever the standard output
   // is (/dev/null, a terminal).
-  const std::string to_stdout = scratch("to-stdout"), err = scratch("err");
-  ::unlink(to_stdout.c_str());
+  const std::string to_stdout = shared.path() + "/to-stdout", err = shared.path() + "/err";
   ASSERT_EQ(::symlink("/dev/stdout", to_stdout.c_str()), 0);
   const int rc = std::system((std::string(VARNEL_CONVERT_PATH) + " " + sample + failing + " --log " + to_stdout +
                               " >/dev/null 2>" + err)
@@ -631,6 +715,137 @@ TEST(VarnelConvert, AnOutputIsCheckedWhereItIsWritten) {
   EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1);
   EXPECT_EQ(slurp(err), "varnel-convert: cannot write " + to_stdout +
                             " (--log): it is the standard output, where the converted part goes\n");
+}
+
+// A folder with the sticky bit (as the system's temporary folder has) lets a user make
+// a file but not put it in the place of another user's file: such an output is
+// refused before the run, which leaves nothing behind.
+TEST(VarnelConvert, AFileTheFolderLetsOnlyItsOwnerReplaceIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes a file of another user to try it on";
+  const std::string sample = std::string(VARNEL_SAMPLES) + "/sample.json";
+  bool usable = false;
+  std::string why;
+  const std::string as_user = as_another_user(sample, &usable, &why);
+  if (!usable) GTEST_SKIP() << why;
+  const SharedFolder shared;
+  if (!shared.why_not().empty()) GTEST_SKIP() << shared.why_not();
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  const std::string theirs = shared.path() + "/rootfile.json", journal = shared.path() + "/journal";
+  std::ofstream(theirs) << "earlier\n";
+  ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+  for (const char* named : {"-o", "--log", "--journal"}) {
+    const std::string option = named;
+    SCOPED_TRACE(option);
+    const std::string other = option == "--journal" ? " --log /dev/null" : " --journal " + journal;
+    const Outcome r = convert(sample + " " + option + " " + theirs + other, "", as_user);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varnel-convert: cannot write " + theirs + " (" + option + "): its folder " + shared.path() +
+                         " lets only the file's owner replace it (the folder's sticky bit)\n");
+    EXPECT_EQ(slurp(theirs), "earlier\n");
+    std::vector<std::string> left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(shared.path(), error), end; !error && entry != end;
+         entry.increment(error))
+      left.push_back(entry->path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"rootfile.json"});
+  }
+}
+
+// A run ended by SIGINT, SIGTERM or SIGHUP while it writes its output removes its
+// temporary file, leaves the output as it was, and ends as the signal ends a process.
+TEST(VarnelConvert, ASignalWhileTheOutputIsWrittenLeavesNoTemporaryFile) {
+  const std::string folder = scratch("signals");
+  ::mkdir(folder.c_str(), 0755);
+  // A part whose text takes long enough to write to be caught at it.
+  const std::string big = temp_file(
+      "big.json", R"({"version": 48, "entities": [{"id": 1, "type": 60, "subtype": 0, "state": 3, "records": )"
+                  R"([{"code": "#18", "records": [[")" +
+                      std::string(std::size_t{16} << 20, 'x') + R"("]]}]}]})");
+  const std::string out = folder + "/out.json";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    std::ofstream(out) << "earlier\n";
+    int status = 0;
+    bool signalled = false;
+    // (A run that ended before the signal came is tried again.)
+    for (int attempt = 0; attempt < 3 && !signalled; ++attempt) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        ::execl(VARNEL_CONVERT_PATH, VARNEL_CONVERT_PATH, big.c_str(), "-o", out.c_str(), "--log", "/dev/null",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      // Signalled once its temporary file holds some of the part.
+      bool sent = false;
+      while (!sent && ::waitpid(child, &status, WNOHANG) == 0) {
+        for (const std::string& name : temporary_files_in(folder)) {
+          struct stat st {};
+          if (::stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > 0) {
+            ::kill(child, sig);
+            sent = true;
+            break;
+          }
+        }
+        if (!sent) ::usleep(200);
+      }
+      if (sent) ::waitpid(child, &status, 0);
+      signalled = sent && WIFSIGNALED(status);
+    }
+    ASSERT_TRUE(signalled) << "no run could be signalled while it wrote its output";
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
+    EXPECT_EQ(slurp(out), "earlier\n");
+  }
+}
+
+// Storage the host refuses anywhere in a run (the tool of a tree with the tests
+// refuses the n-th allocation of the host's storage given by
+// VARNEL_CONVERT_FAIL_ALLOCATION): each run converts the part as without the refusal,
+// or ends with one line and every output as it was; a refusal the run cannot go on
+// from ends it with the line that says storage ran out and exit 3, writing no file.
+TEST(VarnelConvert, StorageRefusedAnywhereEndsTheRunWithOneLineAndTheOutputsAsTheyWere) {
+  const std::string folder = scratch("refused");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string out = folder + "/out.json", log = folder + "/log", journal = folder + "/journal";
+  for (const std::string& part : {std::string(VARNEL_SAMPLES) + "/sample-v9.prt",
+                                  std::string(VARNEL_FIXTURES) + "/routing-v38.json"}) {
+    SCOPED_TRACE(part);
+    const std::string args = part + " -o " + out + " --log " + log + " --journal " + journal;
+    ASSERT_EQ(convert(args).status, 0);
+    const std::string whole = slurp(out);
+    int ran_out = 0;
+    // Every allocation in turn, until ten runs in a row have converted.
+    for (int n = 1, converted_in_a_row = 0; converted_in_a_row < 10 && n <= 1000; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+      std::ofstream(out) << "earlier\n";
+      ::unlink(log.c_str());
+      ::unlink(journal.c_str());
+      const Outcome r = convert(args, "VARNEL_CONVERT_FAIL_ALLOCATION=" + std::to_string(n));
+      converted_in_a_row = r.status == 0 ? converted_in_a_row + 1 : 0;
+      EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
+      if (r.status == 0) {
+        ASSERT_EQ(slurp(out), whole) << r.err;
+        continue;
+      }
+      ASSERT_TRUE(r.status == 1 || r.status == 3) << r.status << "\n" << r.err;
+      // One line of the tool's, the last (the listing window's lines go before it).
+      std::istringstream lines(r.err);
+      std::vector<std::string> own;
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("listing window: ", 0) != 0) own.push_back(line);
+      ASSERT_EQ(own.size(), 1u) << r.err;
+      EXPECT_EQ(own[0].rfind("varnel-convert: ", 0), 0u) << r.err;
+      EXPECT_EQ(slurp(out), "earlier\n");
+      if (own[0].find("storage ran out") == std::string::npos) continue;
+      ++ran_out;
+      EXPECT_EQ(r.status, 3);
+      EXPECT_FALSE(std::ifstream(log).good());
+      EXPECT_FALSE(std::ifstream(journal).good());
+    }
+    EXPECT_GT(ran_out, 0);
+  }
 }
 
 // A file replaced keeps its owner and group, as it keeps its mode (only root may give a
@@ -695,7 +910,10 @@ TEST(VarnelConvert, AByteOrderMarkIsPassedOver) {
   const std::string part = temp_file("bom.json", mark + slurp(samples + "sample.json"));
   const std::string source = temp_file("bom-source.json", mark + slurp(samples + "merge-source.json"));
   const std::string modes = temp_file("bom-modes.json", mark + R"({"layer": 4})");
+  const std::string defaults = temp_file("bom-defaults.txt", mark + "ZJII_SAMPLE_DEFAULT=1\n");
   const std::string log = " --log " + scratch("log");
+  const Outcome with_defaults = convert(samples + "sample.json --defaults " + defaults + log);
+  EXPECT_EQ(with_defaults.status, 0) << with_defaults.err;
   Outcome marked = convert(part + log), plain = convert(samples + "sample.json" + log);
   EXPECT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(without_file_name(marked.out), without_file_name(plain.out));

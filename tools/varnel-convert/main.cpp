@@ -7,11 +7,12 @@
 //
 // Every failure ends with one line on standard error, the last one, and a distinct
 // exit status: 1 bad input (a file, the JSON, the defaults, the library, the
-// package), 2 a bad option, 3 the conversion failed. What the run will write and the
-// files it needs later are checked before the conversion runs; no file the run reads
-// is written. A run refused before the conversion writes no file; once the conversion
-// ran, the log and the journal are written whatever happened after; the output file
-// is replaced only by a whole part.
+// package), 2 a bad option, 3 the conversion failed or storage ran out. What the run
+// will write and the files it needs later are checked before the conversion runs; no
+// file the run reads is written. A run refused before the conversion writes no file;
+// once the conversion ran, the log and the journal are written whatever happened
+// after, but for a refusal of storage, which writes nothing. The files the run writes
+// are put in place together, each only once all are whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +42,7 @@
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
 #include "varnel-convert/migrate.h"
+#include "varnel-convert/outputs.h"
 #include "varnel/migration.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -48,6 +51,10 @@
 #include "zjhost/ui.h"
 
 namespace {
+
+using varnel_convert::folder_of;
+using varnel_convert::link_chain;
+using varnel_convert::link_target;
 
 constexpr int kBadInput = 1;
 constexpr int kBadOption = 2;
@@ -134,6 +141,16 @@ std::string reason(const Orv::Error::Exception& e) {
   for (const auto& [file, line] : e.Locations()) where += " [" + file + ":" + std::to_string(line) + "]";
   if (!where.empty()) ERROR_lprintf("varnel-convert: %s:%s\n", e.what(), where.c_str());
   return e.what();
+}
+
+// A double written in the fewest digits that read back as it.
+std::string shortest(double value) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
 }
 
 // The widest line of --help, and the column where the meanings of the options start.
@@ -231,8 +248,8 @@ void describe_options(CLI::App& app, Options& o) {
                  "read customer defaults from FILE, name=value lines; an empty FILE sets nothing (default: none)")
       ->type_name("FILE");
   app.add_flag("--diff", o.diff,
-               "write only what the conversion (and merge or migration) changed, entity by entity "
-               "(default: the whole part)");
+               "write only what the conversion (and merge or migration) changed, entity by entity, to "
+               "standard output or, with -o, into OUT (default: the whole part)");
   app.add_option("--library", o.library,
                  "the conversion plug-in to load; a name without a slash is looked up in the system's library "
                  "path, not in the current folder (./NAME for one there) (default: the plug-in built with this "
@@ -250,8 +267,13 @@ void describe_options(CLI::App& app, Options& o) {
         char* end = nullptr;
         errno = 0;
         const double s = std::strtod(value.c_str(), &end);
-        if (end == value.c_str() || *end != '\0' || errno != 0 || !std::isfinite(s) || s <= 0.0)
-          return "needs a positive number, not \"" + value + "\"";
+        const bool number = end != value.c_str() && *end == '\0' && !std::isnan(s);
+        // (A number written positive that a double cannot hold: beyond its largest, or
+        // so small that it is read as 0 or with lost digits.)
+        if (number && !std::signbit(s) && (errno == ERANGE || std::isinf(s)))
+          return "out of range: " + value + " is beyond the numbers a scale takes (a positive number from " +
+                 shortest(DBL_MIN) + " to " + shortest(DBL_MAX) + ")";
+        if (!number || errno != 0 || s <= 0.0) return "needs a positive number, not \"" + value + "\"";
         return {};
       },
       "", "positive number");
@@ -273,14 +295,6 @@ void describe_options(CLI::App& app, Options& o) {
                                         "PACKAGE (a Kora XML document) into the part (default: no migration)")
                              ->type_name("PACKAGE")
                              ->group(migrate_group);
-  const CLI::Validator report_location(
-      [](std::string& value) -> std::string {
-        if (value.size() >= sizeof(ZF_SYLVA_migration_options_s::report_location))
-          return "a report location longer than " +
-                 std::to_string(sizeof(ZF_SYLVA_migration_options_s::report_location) - 1) + " characters";
-        return {};
-      },
-      "", "report location");
   app.add_option("--options", o.migrate.options,
                  "read the migration's session options from FILE (default: the session's own)")
       ->type_name("FILE")
@@ -288,7 +302,6 @@ void describe_options(CLI::App& app, Options& o) {
       ->group(migrate_group);
   app.add_option("--report", o.migrate.report, "write the migration report to FILE (default: no report)")
       ->type_name("FILE")
-      ->check(report_location)
       ->needs(migrate)
       ->group(migrate_group);
 
@@ -299,9 +312,12 @@ void describe_options(CLI::App& app, Options& o) {
       "output or the standard output the part goes to, a pipe named as two inputs, a part or JSON that is not "
       "valid, the defaults, a library that is no conversion plug-in, a package that is not XML, a merge source that "
       "is not a part in the text form or that the reader refuses\n"
-      "  2  a bad option, also an empty file name\n"
-      "  3  the conversion, the merge or the migration failed\n"
-      "A failure ends with one line on standard error naming the file or option and what is wrong.");
+      "  2  a bad option, also an option given twice, one without its value and an empty file name\n"
+      "  3  the conversion, the merge or the migration failed, or storage ran out\n"
+      "A failure ends with one line on standard error naming the file or option and what is wrong, and leaves "
+      "every file the run writes as it was.\n"
+      "-- ends the options: a part whose name begins with - is given after it (varnel-convert -o out.json -- "
+      "-part.json).");
 }
 
 enum class Parsed { run, help, version };
@@ -419,130 +435,12 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-// The folder of a file name ("." for a bare name).
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The names writing to `path` passes: `path`, then the target of each symbolic link of
-// its chain (a relative one read from its link's folder; the last may name no file
-// yet). Empty when the chain does not end.
-std::vector<std::string> link_chain(std::string path) {
-  // The system's own bound on the links one name may pass through.
-  constexpr int kMostLinks = 40;
-  std::vector<std::string> chain;
-  struct stat st {};
-  for (int links = 0; links <= kMostLinks; ++links) {
-    chain.push_back(path);
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return chain;
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    // (A link gone or changed since: the name is used as it is, and opening it tells.)
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return chain;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
-  }
-  return {};
-}
-
-// The file that writing to `path` writes: the end of its chain of symbolic links, or
-// `path` itself when it is no link. Empty when the chain does not end.
-std::string link_target(const std::string& path) {
-  const std::vector<std::string> chain = link_chain(path);
-  return chain.empty() ? std::string() : chain.back();
-}
-
-// A new file's name beside `file`, for mkstemp: its name and ".XXXXXX", the name cut
-// short enough that the whole stays within the folder's limit on a name's length.
-std::string temp_name(const std::string& file) {
-  const std::size_t slash = file.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-  std::string last = file.substr(folder.size());
-  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  const std::size_t limit = most > 7 ? static_cast<std::size_t>(most) : NAME_MAX;
-  if (last.size() + 7 > limit) last.resize(limit - 7);
-  return folder + last + ".XXXXXX";
-}
-
-// Writes the whole text to a new file beside `path` and renames it over `path`, so
-// that `path` holds either what it held before or the whole text. A symbolic link
-// stays: the file it leads to is written so, the new file beside that one, and the
-// chain is followed again just before the rename: a link changed during the run leads
-// the part where it leads now, and one that now leads to a file the run read (`clash`
-// tells which, or nothing) is refused. A file replaced keeps its mode, and its owner
-// and group where the system lets the user give them. Returns an empty string, or
-// what went wrong, naming `option` as it was given.
-std::string write_atomically(const std::string& path, const std::string& text, const std::string& option,
-                             const std::function<std::string(const std::string&)>& clash) {
-  const std::string head = "cannot write " + path + " (" + option + "): ";
-  // A device or a pipe (/dev/null, /dev/stdout) is written in place, never replaced.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out || !(out << text) || !out.flush()) return head + errno_text();
-    return {};
-  }
-  // (A link retargeted again and again while the part is written is given up.)
-  constexpr int kMostTries = 3;
-  for (int tries = 0; tries < kMostTries; ++tries) {
-    const std::string file = link_target(path);
-    if (file.empty()) return head + "a loop of symbolic links";
-    std::string temp = temp_name(file);
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return head + errno_text();
-    // The mode a new file would get; an existing file keeps its own, and its owner.
-    struct stat st {};
-    mode_t mode = 0;
-    const bool replaces = ::stat(file.c_str(), &st) == 0;
-    if (replaces) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    std::string error;
-    std::size_t done = 0;
-    while (error.empty() && done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) error = head + errno_text();
-      else done += static_cast<std::size_t>(n);
-    }
-    // (The owner first: a change of owner may clear the mode's set-id bits. A user who
-    // may not give the file its owner gives it its group if allowed, else keeps both.)
-    if (error.empty() && replaces && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
-        (errno != EPERM || (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)))
-      error = head + errno_text();
-    if (error.empty() && ::fchmod(fd, mode) != 0) error = head + errno_text();
-    if (error.empty() && ::fsync(fd) != 0) error = head + errno_text();
-    if (::close(fd) != 0 && error.empty()) error = head + errno_text();
-    const std::string now = error.empty() ? link_target(path) : file;
-    if (error.empty() && now == file) {
-      if (std::string why = clash(file); !why.empty()) error = head + why;
-    }
-    if (error.empty() && now == file && std::rename(temp.c_str(), file.c_str()) != 0) error = head + errno_text();
-    if (!error.empty() || now != file) ::unlink(temp.c_str());
-    if (!error.empty() || now == file) return error;
-  }
-  return head + "its symbolic link changed again and again while the part was written";
-}
-
-// The log and the journal: plain files, written in place (through a symbolic link,
-// the file it leads to).
-std::string write_record(const std::string& option, const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out || !(out << text) || !out.flush()) return "cannot write " + path + " (" + option + "): " + errno_text();
-  return {};
-}
-
 // Whether `path` can be written, before anything runs: an existing file is opened
-// for writing (and left as it is), a new one is tried as a scratch file in its
-// folder that goes again at once; so is an existing one the run `replaces` by a new
-// file beside it. A symbolic link is checked by the file it leads to. Empty, or what
-// is wrong.
-std::string check_writable(const std::string& option, const std::string& path, bool replaces) {
+// for writing (and left as it is), and its folder must let the user make a new file
+// and put it in the file's place (every output is replaced by a new file beside it).
+// A symbolic link is checked by the file it leads to; a device or a pipe is written
+// as it is. Empty, or what is wrong.
+std::string check_writable(const std::string& option, const std::string& path) {
   std::string head = "cannot write " + path + " (" + option + "): ";
   const std::string file = link_target(path);
   if (file.empty()) return head + "a loop of symbolic links";
@@ -550,24 +448,14 @@ std::string check_writable(const std::string& option, const std::string& path, b
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return head + "a directory";
-    // A device or a pipe is written when the run ends, as it is.
     if (!S_ISREG(st.st_mode)) return {};
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return head + errno_text();
     ::close(fd);
-    if (!replaces) return {};
   } else if (errno != ENOENT) {
     return head + errno_text();
   }
-  const std::string folder = folder_of(file);
-  if (::stat(folder.c_str(), &st) != 0) return head + "no folder " + folder + ": " + errno_text();
-  if (!S_ISDIR(st.st_mode)) return head + folder + " is not a folder";
-  std::string probe = temp_name(file);
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return head + "no new file can be made in its folder " + folder + ": " + errno_text();
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return {};
+  return varnel_convert::check_replaceable(head, file);
 }
 
 // Whether `path`, given with `option`, is a file that can be read, before anything
@@ -730,6 +618,36 @@ bool regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// What the run writes once it has run: the part (or the diff) for -o, and the
+// migration's report.
+struct Results {
+  std::string part;
+  bool have_part = false;
+  std::string report;
+  bool have_report = false;
+};
+
+// The longest report location the migration takes.
+constexpr std::size_t kReportLocationBytes = sizeof(ZF_SYLVA_migration_options_s::report_location) - 1;
+
+// A temporary file of the run, removed on every path unless taken.
+struct TemporaryFile {
+  std::string name;
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!name.empty()) varnel_convert::remove_temporary_file(name);
+  }
+};
+
+// The file --report names as the migration reads it.
+std::string report_file(const Options& opt) {
+  for (const auto& [option, path] : written_files(opt))
+    if (option == "--report") return path;
+  return {};
+}
+
 // The checks that need no conversion: the files the run reads and writes, the package
 // it migrates. An empty file is no merge source, modes, options document or package;
 // a merge source in a file is a part in the text form, a JSON object (one on a pipe is
@@ -772,11 +690,31 @@ void check_before_the_run(const Options& opt) {
   // (-o is replaced by a new file beside it; the others are written in place.)
   for (const auto& [option, path] : written_files(opt)) {
     if (path.empty()) continue;
-    if (std::string why = check_writable(option, path, option == opt.output_option); !why.empty())
-      fail(kBadInput, why);
+    if (std::string why = check_writable(option, path); !why.empty()) fail(kBadInput, why);
   }
+  // The migration writes its report into a new file beside the report's file, by a
+  // location of at most kReportLocationBytes.
+  if (const std::string report = report_file(opt);
+      !report.empty() && varnel_convert::temp_name(link_target(report), kReportLocationBytes).empty())
+    fail(kBadInput, "cannot write " + opt.migrate.report + " (--report): its folder's name leaves no room for the "
+                    "migration's report location (at most " + std::to_string(kReportLocationBytes) + " bytes)");
   if (!opt.migrate.package.empty())
     if (std::string why = varnel_convert::check_package(opt.migrate.package); !why.empty()) fail(kBadInput, why);
+}
+
+// The host error of an old part file whose entities stop short of its end marker.
+constexpr int kPartFileIncomplete = 641122;
+
+// The text of the first internal error in `log` ("INTERNAL ERROR <file>:<line>: <text>"),
+// or nothing.
+std::string first_internal_error(const std::string& log) {
+  const std::string mark = "INTERNAL ERROR ";
+  const std::size_t at = log.rfind(mark, 0) == 0 ? 0 : log.find("\n" + mark);
+  if (at == std::string::npos) return {};
+  const std::size_t text = log.find(": ", at);
+  const std::size_t end = log.find('\n', at + 1);
+  if (text == std::string::npos || text > end) return {};
+  return log.substr(text + 2, end == std::string::npos ? std::string::npos : end - text - 2);
 }
 
 // Reads the part: the text form when the file holds a JSON object, else an old
@@ -799,28 +737,63 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
   if (text[first] != '{' && !regular_file(opt.input))
     fail(kBadInput, opt.input + ": not a part in the text form, and an old part file is read only from a file, not "
                                 "a pipe or a device");
+  const std::size_t logged = zjhost::system_log().size();
   try {
     if (text[first] == '{') return zjhost::text_form::read(text);
     return varnel_convert::read_binary_part(entry, opt.input);
   } catch (const zjhost::text_form::Error& e) {
     fail(kBadInput, opt.input + ": " + e.what());
   } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() == SM_ERROR_NO_MEMORY) throw;
     // The file opened, but it starts with no part file header.
     if (e.askCode() == FM_STATUS_BAD_HEADER)
       fail(kBadInput, opt.input + ": not a part file: neither a part in the text form (a JSON object) nor an old "
                                   "part file (it has no part file header)");
+    // What the read found wrong before it stopped, which the log alone would tell.
+    const std::string cause = first_internal_error(zjhost::system_log().substr(logged));
+    const std::string because = cause.empty() ? "" : "; in the log: " + cause;
     // The end of the file met after its first blocks, within the header or the index
-    // tables that follow it (the open tells an end met before in its own words).
+    // tables that follow it (the open tells an end met before in its own words), or
+    // within the entities.
     if (e.askCode() == FM_STATUS_EOF && std::string(e.what()).rfind("cannot open", 0) != 0)
       fail(kBadInput, opt.input + ": the file ends early: Pre-V10 part file is incomplete or corrupt (it ends within "
-                                  "its header or index tables)");
-    fail(kBadInput, opt.input + ": " + reason(e));
+                                  "its header or index tables)" + because);
+    if (e.askCode() == kPartFileIncomplete && e.askText().find("(status " + std::to_string(FM_STATUS_EOF) + ",") !=
+                                                   std::string::npos)
+      fail(kBadInput, opt.input + ": the file ends early: " + e.askText() + because);
+    fail(kBadInput, opt.input + ": " + reason(e) + because);
   }
+}
+
+// The migration writes its report into a new file beside the report's file (its name
+// within the longest location the migration takes), which is put in place with the
+// other outputs.
+void run_migration(const varnel_convert::Plugin& plugin, tag_t part, const Options& opt, Results& results) {
+  varnel_convert::MigrateRequest request = opt.migrate;
+  TemporaryFile report;
+  if (!request.report.empty()) {
+    std::string temp = varnel_convert::temp_name(link_target(report_file(opt)), kReportLocationBytes);
+    const int fd = temp.empty() ? -1 : varnel_convert::make_temporary_file(temp);
+    if (fd < 0) fail(kBadInput, "cannot write " + opt.migrate.report + " (--report): " + errno_text());
+    ::close(fd);
+    report.name = request.report = temp;
+  }
+  std::string why;
+  const int status = varnel_convert::migrate(plugin, part, request, &why);
+  // (What it wrote, also when it failed; nothing when it wrote no report.)
+  if (!report.name.empty()) {
+    std::ifstream in(report.name, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    results.report = text.str();
+    results.have_report = !results.report.empty();
+  }
+  if (status != 0) fail(status, why);
 }
 
 // The run after the options: `phase` is the exit status an error raised now gets;
 // `converted` is set once the conversion starts.
-void run(const Options& opt, int& phase, bool& converted) {
+void run(const Options& opt, int& phase, bool& converted, Results& results) {
   phase = kBadInput;
   check_before_the_run(opt);
   if (!opt.defaults.empty()) {
@@ -839,6 +812,7 @@ void run(const Options& opt, int& phase, bool& converted) {
   if (!varnel_convert::has_any_entry_point(entry))
     fail(kBadInput, opt.library + " (--library): not a conversion plug-in: it has none of the entry points " +
                         varnel_convert::entry_point_names());
+  varnel_convert::start_up(entry);
 
   const tag_t part = read_part(opt, entry);
   zjhost::text_form::Snapshot before;
@@ -849,6 +823,7 @@ void run(const Options& opt, int& phase, bool& converted) {
   try {
     varnel_convert::convert_on_load(entry, part);
   } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() == SM_ERROR_NO_MEMORY) throw;
     fail(kConversionFailed, opt.input + ": conversion failed: " + reason(e));
   }
   // What the part holds before the merge: what the merge adds is marked `merged`.
@@ -859,10 +834,7 @@ void run(const Options& opt, int& phase, bool& converted) {
     if (std::string why = varnel_convert::run_merge(plugin, part, opt.merge, &bad_input); !why.empty())
       fail(bad_input ? kBadInput : kConversionFailed, why);
   }
-  if (!opt.migrate.package.empty()) {
-    std::string why;
-    if (const int status = varnel_convert::migrate(plugin, part, opt.migrate, &why); status != 0) fail(status, why);
-  }
+  if (!opt.migrate.package.empty()) run_migration(plugin, part, opt, results);
   // Written as the host saves a part it has loaded: at the current part-file
   // version, the current revision its own.
   const int current = ZJ_ask_current_part_revision();
@@ -880,16 +852,35 @@ void run(const Options& opt, int& phase, bool& converted) {
   if (opt.output.empty()) {
     std::cout << result << std::flush;
     if (!std::cout) fail(kBadInput, "cannot write the standard output");
-  } else if (std::string why = write_atomically(opt.output, result, opt.output_option,
-                                               [&opt](const std::string& file) { return read_by_the_run(opt, file); });
-             !why.empty()) {
-    fail(kBadInput, why);
+  } else {
+    results.part = std::move(result);
+    results.have_part = true;
   }
 }
 
-}  // namespace
+// Whether the exception being handled is the host's or the system's refusal of
+// storage.
+bool storage_ran_out(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode() == SM_ERROR_NO_MEMORY;
+  } catch (...) {
+  }
+  return false;
+}
 
-int main(int argc, char** argv) {
+// The one line of a run that ran out of storage: written without asking for any.
+int end_without_storage() {
+  std::fflush(stdout);
+  std::fputs("varnel-convert: storage ran out: the run was given up and no file was written\n", stderr);
+  return kConversionFailed;
+}
+
+// The run from the command line to the last line; a refusal of storage leaves it.
+int convert_part(int argc, char** argv) {
   Options opt;
   Failure failure{0, {}};
   try {
@@ -905,31 +896,38 @@ int main(int argc, char** argv) {
       case Parsed::run:
         break;
     }
-  } catch (const Failure& f) {
-    std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
-    return f.status;
-  }
-  // Refused before the log and the journal would be written on the way out.
-  try {
+    // Refused before the log and the journal would be written on the way out.
     refuse_clashes(opt);
   } catch (const Failure& f) {
     std::cerr << "varnel-convert: " << one_line(f.message) << "\n";
     return f.status;
   }
   if (opt.log.empty()) zjhost::set_system_log_sink(&log_to_stderr);
+#ifdef VARNEL_CONVERT_FAULT_HOOKS
+  // (Test builds: the n-th allocation of the host's storage from here on is refused.)
+  if (const char* nth = std::getenv("VARNEL_CONVERT_FAIL_ALLOCATION"); nth != nullptr && std::atoi(nth) > 0)
+    zjhost::faults().fail_allocation(std::atoi(nth));
+#endif
 
   int phase = kBadInput;
   bool converted = false;
+  Results results;
   try {
-    run(opt, phase, converted);
+    run(opt, phase, converted, results);
   } catch (const Failure& f) {
     failure = f;
-  } catch (const Orv::Error::Exception& e) {
-    failure = {phase, (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + reason(e)};
-  } catch (const std::exception& e) {
-    failure = {phase, (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + std::string(e.what())};
   } catch (...) {
-    failure = {phase, phase == kConversionFailed ? opt.input + ": conversion failed: unknown error" : "unknown error"};
+    if (storage_ran_out(std::current_exception())) throw;
+    try {
+      throw;
+    } catch (const Orv::Error::Exception& e) {
+      failure = {phase, (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + reason(e)};
+    } catch (const std::exception& e) {
+      failure = {phase,
+                 (phase == kConversionFailed ? opt.input + ": conversion failed: " : "") + std::string(e.what())};
+    } catch (...) {
+      failure = {phase, phase == kConversionFailed ? opt.input + ": conversion failed: unknown error" : "unknown error"};
+    }
   }
 
   // The listing window as the user would have seen it.
@@ -937,21 +935,21 @@ int main(int argc, char** argv) {
   for (const std::string& line : zjhost::listing_window_lines())
     std::cerr << "listing window: " << printable(line, false) << "\n";
 
-  // What the log and the journal held up to here, also after a failure, once the
-  // conversion ran: a run refused before it writes no file.
-  std::string record_error;
-  try {
-    if (converted && !opt.log.empty()) record_error = write_record("--log", opt.log, zjhost::system_log());
-    if (converted && !opt.journal.empty()) {
-      std::string lines;
-      for (const auto& l : zjhost::journal().lines()) lines += l + "\n";
-      std::string why = write_record("--journal", opt.journal, lines);
-      if (record_error.empty()) record_error = why;
-    }
-  } catch (const std::exception& e) {
-    record_error = e.what();
-  }
-  if (failure.status == 0 && !record_error.empty()) failure = {kBadInput, record_error};
+  // What the run writes, all or none: the part when it was made; the log, the journal
+  // and the report up to here also after a failure, once the conversion ran (a run
+  // refused before it writes no file).
+  std::string journal;
+  if (converted && !opt.journal.empty())
+    for (const auto& l : zjhost::journal().lines()) journal += l + "\n";
+  const std::string log = converted && !opt.log.empty() ? zjhost::system_log() : std::string();
+  std::vector<varnel_convert::Output> outputs;
+  if (failure.status == 0 && results.have_part) outputs.push_back({opt.output_option, opt.output, &results.part});
+  if (converted && !opt.log.empty()) outputs.push_back({"--log", opt.log, &log});
+  if (converted && !opt.journal.empty()) outputs.push_back({"--journal", opt.journal, &journal});
+  if (results.have_report) outputs.push_back({"--report", report_file(opt), &results.report});
+  const std::string write_error =
+      varnel_convert::write_outputs(outputs, [&opt](const std::string& file) { return read_by_the_run(opt, file); });
+  if (failure.status == 0 && !write_error.empty()) failure = {kBadInput, write_error};
 
   if (failure.status != 0) {
     std::cout.flush();
@@ -959,4 +957,18 @@ int main(int argc, char** argv) {
     return failure.status;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  varnel_convert::remove_temporary_files_on_signals();
+  try {
+    return convert_part(argc, argv);
+  } catch (...) {
+    // (The temporary files went with the frames that made them.)
+    if (!storage_ran_out(std::current_exception())) throw;
+    varnel_convert::remove_temporary_files();
+    return end_without_storage();
+  }
 }

@@ -167,6 +167,7 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
     const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() == SM_ERROR_NO_MEMORY) throw;  // (the run ends as any refusal of storage does)
     failure = request.source + " (--merge): merge failed: " + e.what();
     // A source the part reader refused is bad input, told with the reader's reason; a
     // pipe that gave no bytes is told as an empty file is (before the run).

@@ -49,6 +49,7 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
     try {
       read(request.options.c_str(), &session);
     } catch (const Orv::Error::Exception& e) {
+      if (e.askCode() == SM_ERROR_NO_MEMORY) throw;
       *error = request.options + " (--options): " +
                (e.askCode() == CFI_ERR_GENERIC ? std::string("options file does not exist") : e.askText());
       // The host's reader says only that the document did not load; the XML reader says why.
@@ -70,6 +71,7 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
   try {
     result = run(part, request.package.c_str(), &options, &errors);
   } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() == SM_ERROR_NO_MEMORY) throw;  // (the run ends as any refusal of storage does)
     *error = request.package + " (--migrate): migration failed: " + std::string(e.what());
     return 3;
   } catch (const zjhost::StructuredException& e) {

@@ -757,6 +757,7 @@ bool load_defaults_file(const std::string& path, std::string* error) {
   std::vector<std::pair<std::string, std::string>> read;
   while (std::getline(in, line)) {
     ++number;
+    if (number == 1 && line.rfind("\xef\xbb\xbf", 0) == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;

@@ -1388,6 +1388,8 @@ tag_t read(const std::string& text) {
     throw;
   } catch (const Orv::Error::Exception& e) {
     reader.discard();
+    // (Storage the host could not give is no fault of the part: the error goes on as it is.)
+    if (e.askCode() == SM_ERROR_NO_MEMORY) throw;
     throw Error("the host refused the part: " + printable(e.what()));
   } catch (const nlohmann::json::exception& e) {
     reader.discard();

@@ -14,6 +14,7 @@
 #include "varnel/drafting.h"
 #include "varnel/geometry.h"
 #include "varnel/views.h"
+#include "support/support.h"
 #include "zjhost/plugin.h"
 #include "zjhost/system.h"
 
@@ -27,6 +28,8 @@ constexpr std::uint64_t kInstanceSize = 32;
 
 // The class registrant, kept for the life of the loaded library.
 Orv::OM::ClassRegistrant* class_registrant = nullptr;
+// Whether the registration failed because the host had no storage for it.
+bool registration_lacked_storage = false;
 // The one root object, set once it is registered with the part library.
 Orv::OM::Object* root_object = nullptr;
 
@@ -78,6 +81,7 @@ void RegisterConversionRootClass() {
     ERROR_internal(kSourceFile, __LINE__, "cannot register class Orv::Part::ConversionRoot: %s", e.what());
     return;
   }
+  registration_lacked_storage = class_registrant == nullptr;
   std::atexit(&ForgetRegistrant);
 }
 
@@ -169,6 +173,8 @@ void ConversionRoot::K160CamConvertZzsData(Orv::OLDOPR_data* data, unsigned old_
 
 void LIBVARNEL_init_zjufun() {
   if (root_object != nullptr) return;
+  if (Orv::Part::ConversionRootClassId == 0 && registration_lacked_storage)
+    varnel::no_storage(kSourceFile, __LINE__, "the registration of class Orv::Part::ConversionRoot");
   if (Orv::Part::ConversionRootClassId == 0)
     ERROR_raise(kSourceFile, __LINE__, Orv::Part::kConversionRootClassNotRegistered,
                 "class Orv::Part::ConversionRoot is not registered");
