@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <new>
+#include <string>
 #include <cmath>
 #include <limits>
 
+#include "support/clean_up_check.h"
 #include "support/support.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -91,6 +95,59 @@ TEST(Support, FailingCleanUpsNeverLeaveADestructor) {
   EXPECT_FALSE(zjhost::part_transient(part));  // a mode is restored by a second try
   EXPECT_EQ(zjhost::live_blocks(), live);       // storage given back by the failing calls themselves
   EXPECT_EQ(zjhost::internal_errors().size(), 4u);
+}
+
+// A clean-up that cannot run for lack of storage, on a path with no error of its own,
+// fails the outermost entry point's call once its work is done; any other failed
+// clean-up is recorded and passed over, and one met while the call's own error leaves
+// goes with that error, leaving nothing to the next call.
+TEST(Support, ACleanUpWithoutStorageFailsTheCallItRanIn) {
+  const auto call = [](const std::function<void()>& work) {
+    varnel::CleanUpsChecked checked;
+    work();
+    checked.finish();
+  };
+  const auto lacks = [] { varnel::clean_up("OM_delete_object", [] { throw std::bad_alloc(); }); };
+  const auto host_lacks = [] {
+    varnel::clean_up("CMEM_private_delete_pool", [] { ERROR_raise("pool", 1, SM_ERROR_NO_MEMORY, "no storage"); });
+  };
+  struct LacksOnTheWayOut {
+    ~LacksOnTheWayOut() { varnel::clean_up("OM_delete_object", [] { throw std::bad_alloc(); }); }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+    int code;  // the error the call ends with, 0 for none
+  };
+  const Case cases[] = {
+      {"bad_alloc", lacks, SM_ERROR_NO_MEMORY},
+      {"the host's storage error", host_lacks, SM_ERROR_NO_MEMORY},
+      {"another error", [] { varnel::clean_up("OM_delete_object", [] { ERROR_raise("x", 1, 77, "gone"); }); }, 0},
+      {"within a call within the call", [&] { call(lacks); }, SM_ERROR_NO_MEMORY},
+      {"while the call's own error leaves",
+       [] {
+         LacksOnTheWayOut pending;
+         ERROR_raise("step", 1, 100, "the step's own error");
+       },
+       100},
+      {"nothing", [] {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t recorded = zjhost::internal_errors().size();
+    int code = 0;
+    try {
+      call(c.work);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
+    EXPECT_EQ(code, c.code);
+    // (The failed clean-up is recorded as before.)
+    EXPECT_EQ(zjhost::internal_errors().size() > recorded, std::string(c.what) != "nothing");
+  }
+  // A clean-up that lacked storage outside any call is no failure of the next one.
+  lacks();
+  EXPECT_NO_THROW(call([] {}));
 }
 
 TEST(Support, StampAndRethrowConvertsForeignExceptionsAndAddsThePlace) {

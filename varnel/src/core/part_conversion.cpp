@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 
+#include "support/clean_up_check.h"
 #include "support/support.h"
 #include "varnel/app_modules.h"
 #include "varnel/cam_objects.h"
@@ -472,6 +473,7 @@ void walk(Run& run) {
 
 void f3509(int version) {
   Run run{version};
+  varnel::CleanUpsChecked clean_ups;
   try {
     walk(run);
   } catch (...) {
@@ -486,4 +488,5 @@ void f3509(int version) {
     }
     throw;
   }
+  clean_ups.finish();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/part_conversion_pass.h"
+#include "support/clean_up_check.h"
 #include "support/support.h"
 #include "varnel/core.h"
 #include "varnel/drafting.h"
@@ -424,6 +425,7 @@ void PART__convert_all_rm_data(Orv::PART_part* part, int version) {
     ERROR_internal(kFile, __LINE__, "PART__convert_all_rm_data: no part");
     return;
   }
+  varnel::CleanUpsChecked clean_ups;
   const tag_t rm_part = part->rmPart();
   const tag_t occ_part = part->occPart();
   const tag_t part_record = part->partRecord();
@@ -461,6 +463,7 @@ void PART__convert_all_rm_data(Orv::PART_part* part, int version) {
   });
 
   Orv::SI::SC_section_do_part_conversion(part->GetTag());
+  clean_ups.finish();
 }
 
 void PART__convert_single_object(unsigned entity, int version) {

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/clean_up_check.h"
 #include "support/support.h"
 #include "varnel/core.h"
 #include "zjhost/om.h"
@@ -419,6 +420,7 @@ void RM_fixup_bad_iplinks(unsigned rm_part) {
 
   Orv::OM::Object* part = TAG_ask_pointer_of_tag(rm_part);
   if (part == nullptr) return;
+  varnel::CleanUpsChecked clean_ups;
   Report report(2);
   for (int type = 0; type <= kLastRecordType; ++type) {
     Orv::OM::Object* first = RM_ask_first_entity_in_ring(part, type);
@@ -435,6 +437,7 @@ void RM_fixup_bad_iplinks(unsigned rm_part) {
     }
   }
   show_report(report, rm_part);
+  clean_ups.finish();
 }
 
 void RM_fixup_bad_iplinks_of_entity(unsigned entity) {

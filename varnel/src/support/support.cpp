@@ -4,9 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "support/clean_up_check.h"
 #include "support/formatted.h"
 
 namespace varnel {
@@ -22,10 +24,61 @@ Caches& caches() {
 }
 }  // namespace
 
+namespace {
+// The entry points' record of a clean-up that failed for lack of storage: how deep
+// the calls are, and the first such clean-up within the outermost (fixed storage: it
+// is set when there is none).
+struct FailedCleanUps {
+  int depth = 0;
+  bool lacked_storage = false;
+  char what[96] = {};
+};
+FailedCleanUps& failed_clean_ups() {
+  static FailedCleanUps f;
+  return f;
+}
+
+void forget_failed_clean_ups() {
+  FailedCleanUps& f = failed_clean_ups();
+  f.lacked_storage = false;
+  f.what[0] = '\0';
+}
+
+struct RegisterCleanUpReset {
+  RegisterCleanUpReset() {
+    zjhost::register_reset_hook("varnel failed clean-ups", [] {
+      forget_failed_clean_ups();
+      failed_clean_ups().depth = 0;
+    });
+  }
+} register_clean_up_reset;
+
+// Whether the error being handled is storage the host or the system could not give.
+bool lacks_storage(const std::exception_ptr& current) {
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const Orv::Error::Exception& e) {
+    return e.askCode() == SM_ERROR_NO_MEMORY;
+  } catch (...) {
+  }
+  return false;
+}
+}  // namespace
+
 void note_failed_clean_up(const char* what) noexcept {
+  const std::exception_ptr current = std::current_exception();
+  // A clean-up that lacked storage on a path with no error of its own in flight fails
+  // the call it ran in (an error path's own error goes to the caller anyway).
+  if (current && std::uncaught_exceptions() == 0 && lacks_storage(current)) {
+    FailedCleanUps& f = failed_clean_ups();
+    if (!f.lacked_storage) std::snprintf(f.what, sizeof f.what, "%s", what);
+    f.lacked_storage = true;
+  }
   try {
     std::string why = "unknown error";
-    if (std::exception_ptr current = std::current_exception()) {
+    if (current) {
       try {
         std::rethrow_exception(current);
       } catch (const std::exception& e) {
@@ -37,6 +90,21 @@ void note_failed_clean_up(const char* what) noexcept {
   } catch (...) {
     // Recording is best effort: the error the caller carries matters more.
   }
+}
+
+CleanUpsChecked::CleanUpsChecked() noexcept {
+  if (failed_clean_ups().depth++ == 0) forget_failed_clean_ups();
+}
+
+CleanUpsChecked::~CleanUpsChecked() { --failed_clean_ups().depth; }
+
+void CleanUpsChecked::finish() {
+  FailedCleanUps& f = failed_clean_ups();
+  if (f.depth != 1 || !f.lacked_storage) return;
+  char what[sizeof f.what];
+  std::snprintf(what, sizeof what, "%s", f.what);
+  forget_failed_clean_ups();
+  no_storage("varnel/no/ind/support", __LINE__, "the clean-up %s", what);
 }
 
 std::string formatted(const char* format, va_list args) {
