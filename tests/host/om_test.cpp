@@ -12,6 +12,7 @@
 
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
+#include "zjhost/simulation.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 
@@ -667,6 +668,57 @@ TEST(OmDeletion, DeletionsFromOneLongListWithWritesBetweenGrowLinearly) {
   for (int round = 0; round < 3; ++round) small = std::min(small, run(2000));
   for (int round = 0; round < 2; ++round) large = std::min(large, run(20000));
   EXPECT_LT(large, 35 * small + 0.05) << "2,000: " << small << " s, 20,000: " << large << " s";
+}
+
+// The constraints of one long list of a simulation master deleted one by one, with a
+// write to the master between each (to a cell naming no object, to one naming the next
+// to go, or to the next's entry of the list): each leaves the list at the cost of its
+// own entries, and the list closing up over it keeps the places of the others by tag,
+// so ten times the constraints take about ten times as long (making those places again
+// from the list at each would take a hundred times and more).
+TEST(OmDeletion, RemovalsFromOneLongListWithWritesBetweenGrowLinearly) {
+  const Orv::OM::AttributeId kConstraints = Orv::ATT_constraints__SFEM6874;
+  const Orv::OM::AttributeId kLanguage = Orv::ATT_language__SFEM3544;
+  auto run = [&](int n) {
+    zjhost::reset_all();
+    const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+    Object* m = TAG_ask_pointer_of_tag(master);
+    Object* stays = OM_create_object(Orv::SFEM_constraintClassId);
+    std::vector<Object*> list;
+    for (int i = 0; i < n; ++i) list.push_back(OM_create_object(Orv::SFEM_constraintClassId));
+    std::vector<tag_t> gone;
+    for (Object* o : list) gone.push_back(o->GetTag());
+    list.push_back(stays);
+    OM_set_array_length(m, kConstraints, n + 1, nullptr, nullptr);
+    OM_set_pointers(m, kConstraints, 0, n + 1, list.data());
+    EXPECT_EQ(Referring(list.front()), std::vector<tag_t>{master});
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      const std::size_t next = std::min(i + 1, gone.size() - 1);
+      if (i % 3 == 0) {
+        OM_set_tag(m, kLanguage, NULL_TAG);
+      } else if (i % 3 == 1) {
+        OM_set_tag(m, kLanguage, gone[next]);
+      } else {
+        const int place = static_cast<int>(next - i);  // the entries before it have left
+        OM_set_pointer_elem(m, kConstraints, list[next], 1, &place);
+      }
+      SFOM_delete_dc(gone[i]);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    for (tag_t t : {gone.front(), gone.back()}) EXPECT_EQ(TAG_ask_pointer_of_tag(t), nullptr);
+    EXPECT_EQ(OM_ask_tag(m, kLanguage), NULL_TAG);
+    EXPECT_EQ(OM_ask_array_length(m, kConstraints), 1);
+    tag_t left = NULL_TAG;
+    OM_ask_tags(m, kConstraints, 0, 1, &left);
+    EXPECT_EQ(left, stays->GetTag());
+    EXPECT_EQ(Referring(stays), std::vector<tag_t>{master});
+    return took.count();
+  };
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 3; ++round) small = std::min(small, run(2000));
+  for (int round = 0; round < 2; ++round) large = std::min(large, run(20000));
+  EXPECT_LT(large, 25 * small + 0.05) << "2,000: " << small << " s, 20,000: " << large << " s";
 }
 
 // Many holders of long lists, written one after another and then deleted one by one

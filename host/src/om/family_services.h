@@ -13,11 +13,13 @@ namespace zjhost::om {
 // Takes every entry naming `tag` out of the tag list of cell `att` of `holder`; false
 // when the list holds none (nothing is written then). The holder stays indexed as it
 // was, less the tag when no other of its cells names it, and each entry is found from
-// the holder's entries kept by tag: the places taken out close up, in one pass per
-// list, when the holder's cells are next read or written through the object manager
-// (its services, `object_attributes`, any non-const access to its cells). So a family
-// taking entries out of a long list one by one pays what the list holds, not its
-// square. A family that reads the holder's cells through a const access calls
+// the holder's entries kept by tag: the places taken out close up when that list's cell
+// is next read or written through the object manager (a service naming it, any
+// non-const access to it, an access to all the holder's cells, `object_attributes`);
+// writes to the holder's other cells, and writes of entries of the list through the
+// services, leave it as it is. So a family taking entries out of a long list one by
+// one, whatever it writes to the holder between, pays what each removal takes out, not
+// the list. A family that reads the holder's cells through a const access calls
 // `settle_cells` first.
 bool remove_from_tag_list(Orv::OM::Object* holder, int att, tag_t tag);
 

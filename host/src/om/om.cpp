@@ -490,6 +490,16 @@ bool check_object(const char* fn, const Object* object) {
   return false;
 }
 
+const zjhost::AttributeInfo* check_cell(const char* fn, const Object* object, const AttributeId& att, bool settle) {
+  if (object == nullptr) {
+    zjhost::misuse(zjhost::kStrictBadArgument, "%s: null object", fn);
+    return nullptr;
+  }
+  const zjhost::AttributeInfo* info = resolve(att);
+  if (info != nullptr && settle) settle_cell(object, info->id);  // a service reads or writes this cell
+  return info;
+}
+
 }  // namespace zjhost::om::detail
 
 // ---------------------------------------------------------------------------
@@ -508,7 +518,7 @@ void AttributeCells::note_written() {
 }
 
 void AttributeCells::note_written(int id) {
-  settle(owner_);
+  settle_cell(owner_, id);
   list_as_written(owner_);
   if (all_written_ || std::find(written_cells_.begin(), written_cells_.end(), id) != written_cells_.end()) return;
   if (written_cells_.size() >= kWrittenCellsListed) {  // so many are read again whole

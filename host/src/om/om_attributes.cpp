@@ -68,8 +68,7 @@ T numeric(const AttributeValue& v) {
 template <class T>
 T ask(const char* fn, const Object* object, const AttributeId& att) {
   if (zjhost::enter(fn, tag_of(object), att.member)) return T{};
-  if (!check_object(fn, object)) return T{};
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att);
   if (info == nullptr) return T{};
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) {
@@ -88,8 +87,7 @@ T ask(const char* fn, const Object* object, const AttributeId& att) {
 // Prepares a write: logs the object when it is not yet logged and gives the cell,
 // or null when the write cannot take place.
 AttributeValue* prepare_write(const char* fn, Object* object, const AttributeId& att, std::size_t kind) {
-  if (!check_object(fn, object)) return nullptr;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att);
   if (info == nullptr) return nullptr;
   auto it = object->attributes_.find(info->id);
   if (it != object->attributes_.end() && it->second.index() != kind)
@@ -113,8 +111,7 @@ void read_many(const char* fn, const Object* object, const AttributeId& att, int
     return;
   }
   std::fill(values, values + count, T{});
-  if (!check_object(fn, object)) return;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att);
   if (info == nullptr) return;
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) return;
@@ -204,8 +201,7 @@ void Orv::OM::SetOneWayPointerValue(Object* object, const AttributeId& att, int 
 namespace {
 // The stored value of a member, or null (a misuse unless optional) when unset.
 const AttributeValue* stored(const char* fn, const Object* object, const AttributeId& att) {
-  if (!check_object(fn, object)) return nullptr;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att);
   if (info == nullptr) return nullptr;
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) return nullptr;
@@ -214,8 +210,7 @@ const AttributeValue* stored(const char* fn, const Object* object, const Attribu
 
 // The array of a member for writing, made of the declared kind when unset.
 AttributeValue* array_for_write(const char* fn, Object* object, const AttributeId& att) {
-  if (!check_object(fn, object)) return nullptr;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att);
   if (info == nullptr) return nullptr;
   if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
   auto it = object->attributes_.find(info->id);
@@ -273,8 +268,8 @@ void write_tags(const char* fn, Object* object, const AttributeId& att, int firs
     zjhost::misuse(zjhost::kStrictBadArgument, "%s: first %d, count %d", fn, first, count);
     return;
   }
-  if (!check_object(fn, object)) return;
-  const zjhost::AttributeInfo* info = resolve(att);
+  // (A long list entries were taken out of stays as it is: the write finds the places.)
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att, /*settle=*/false);
   if (info == nullptr) return;
   if ((object->stateFlags & Object::kLogged) == 0) Orv::OM::OM__log(object);
   // Entries written within a list the index has read are taken into it one by one: a
@@ -366,7 +361,7 @@ void OM_set_array_length(Object* object, const AttributeId& att, int length, voi
 
 namespace {
 void remove_elems(const char* fn, Object* object, const AttributeId& att, int first, int count) {
-  if (!check_object(fn, object)) return;
+  if (check_cell(fn, object, att) == nullptr) return;
   auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
   if (const zjhost::AttributeInfo* info = resolve(att)) object->attributes_.note_written(info->id);
   std::size_t size = v == nullptr ? 0 : array_size(*v);
@@ -455,15 +450,13 @@ void OM_ask_all_pointer_references(const Object* object, Orv::OM::ClassId cls, i
 
 bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_is_opt_att_present", tag_of(object), att.member)) return false;
-  if (!check_object("OM_is_opt_att_present", object)) return false;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell("OM_is_opt_att_present", object, att);
   return info != nullptr && object->attributes_.count(info->id) != 0;
 }
 
 void OM_remove_opt_att(Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_remove_opt_att", tag_of(object), att.member)) return;
-  if (!check_object("OM_remove_opt_att", object)) return;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell("OM_remove_opt_att", object, att);
   if (info == nullptr) return;
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) return;
@@ -473,8 +466,7 @@ void OM_remove_opt_att(Object* object, const AttributeId& att) {
 
 int OM_ask_attribute_dimensions(const Object* object, const AttributeId& att) {
   if (auto st = zjhost::enter("OM_ask_attribute_dimensions", tag_of(object), att.member)) return 0;
-  if (!check_object("OM_ask_attribute_dimensions", object)) return 0;
-  const zjhost::AttributeInfo* info = resolve(att);
+  const zjhost::AttributeInfo* info = check_cell("OM_ask_attribute_dimensions", object, att);
   if (info == nullptr) return 0;
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) return 0;

@@ -19,8 +19,15 @@ std::size_t tags_given();
 // The attribute of a cell id, or of its class and member (registered when new); null,
 // a misuse, when the cell gives neither.
 const zjhost::AttributeInfo* resolve(const Orv::OM::AttributeId& att);
-// False, a misuse, when the object is null.
+// False, a misuse, when the object is null; else the object's lists that entries were
+// taken out of close up (a service reads or writes its cells).
 bool check_object(const char* fn, const Orv::OM::Object* object);
+// The attribute of the cell a service reads or writes: null, a misuse, when the object
+// is null or the cell does not resolve; else, when `settle`, the cell's list closes up
+// over the entries taken out of it (the object's other lists wait until they are read
+// or written).
+const zjhost::AttributeInfo* check_cell(const char* fn, const Orv::OM::Object* object, const Orv::OM::AttributeId& att,
+                                        bool settle = true);
 
 // Hooks of array writes by class and of integer writes by attribute, and the kinds of
 // arrays by attribute (families register them once; they outlive resets).

@@ -98,13 +98,17 @@ static void read_single(Object* object, Indexed& ix, int id, std::uint64_t key) 
     singles.insert(it, {id, key});
 }
 
-// The places of each tag in a long list, made from its entries as read.
+// The places of each tag in a long list, made from its entries as read (each entry's
+// slot is its place now).
 static PlacesByTag& places_by_tag(ListSeen& list) {
   if (list.by_tag) return *list.by_tag;
   list.by_tag = std::make_unique<PlacesByTag>();
   PlacesByTag& p = *list.by_tag;
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   p.next.assign(list.seen.size(), kNone);
+  p.stored.make(list.seen.size());
+  p.listed.make(list.seen.size());
+  for (std::uint32_t place : list.holes) p.listed.take_out(place);  // taken out before the places were made
   for (std::size_t i = list.seen.size(); i-- > 0;) {
     const tag_t t = list.seen[i];
     if (t == NULL_TAG) continue;
@@ -114,20 +118,20 @@ static PlacesByTag& places_by_tag(ListSeen& list) {
   return p;
 }
 
-// The entry at `place` of a list whose places by tag are made no longer holds `tag`.
-static void unlink_place(PlacesByTag& p, tag_t tag, std::uint32_t place) {
+// The entry in `slot` of a list whose places by tag are made no longer holds `tag`.
+static void unlink_slot(PlacesByTag& p, tag_t tag, std::uint32_t slot) {
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   std::uint32_t at = p.first.find(tag, kNone);
-  if (at == place) {
-    if (p.next[place] == kNone)
+  if (at == slot) {
+    if (p.next[slot] == kNone)
       p.first.erase(tag);
     else
-      p.first.set(tag, p.next[place]);
+      p.first.set(tag, p.next[slot]);
   } else {
-    while (at != kNone && p.next[at] != place) at = p.next[at];
-    if (at != kNone) p.next[at] = p.next[place];
+    while (at != kNone && p.next[at] != slot) at = p.next[at];
+    if (at != kNone) p.next[at] = p.next[slot];
   }
-  p.next[place] = kNone;
+  p.next[slot] = kNone;
 }
 
 // The tag written into a list: an object deleted before it was written there is none.
@@ -142,8 +146,8 @@ static void set_entry(Object* object, ListSeen& list, std::size_t place, tag_t t
   if (old != NULL_TAG) release(tag_key(old), object);
   if (list.by_tag) {
     PlacesByTag& p = *list.by_tag;
-    const auto at = static_cast<std::uint32_t>(place);
-    if (old != NULL_TAG) unlink_place(p, old, at);
+    const std::uint32_t at = p.stored.nth(static_cast<std::uint32_t>(place));
+    if (old != NULL_TAG) unlink_slot(p, old, at);
     if (t != NULL_TAG) {
       constexpr std::uint32_t kNone = ~std::uint32_t{0};
       p.next[at] = p.first.find(t, kNone);
@@ -315,7 +319,8 @@ static std::size_t clear_in_list(Object* holder, ListSeen& list, tag_t tag, bool
   for (std::uint32_t at = p.first.find(tag, kNone); at != kNone;) {
     const std::uint32_t next = p.next[at];
     p.next[at] = kNone;
-    clear_at(at);
+    if (take_out) p.listed.take_out(at);
+    clear_at(p.stored.before(at));
     at = next;
   }
   p.first.erase(tag);
@@ -327,35 +332,65 @@ void forget_places(const Object* holder) {
   if (!outside.empty()) outside.erase(holder);
 }
 
+// Closes the list up over the places `holes` (ascending, distinct, within it): the
+// entries after the first move down in runs, as a block move each.
+static void close_up(std::vector<tag_t>& list, const std::vector<std::uint32_t>& holes) {
+  if (holes.empty()) return;
+  std::size_t kept = holes.front();
+  for (std::size_t k = 0; k < holes.size(); ++k) {
+    const std::size_t from = std::size_t{holes[k]} + 1;
+    const std::size_t to = k + 1 < holes.size() ? std::size_t{holes[k + 1]} : list.size();
+    std::copy(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to),
+              list.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += to - from;
+  }
+  list.resize(kept);
+}
+
+// Closes up one list of the holder over the places taken out of it.
+static void settle_list(const Object* holder, ListSeen& list) {
+  std::vector<std::uint32_t>& holes = list.holes;
+  std::sort(holes.begin(), holes.end());
+  holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
+  holes.erase(std::lower_bound(holes.begin(), holes.end(), list.seen.size()), holes.end());
+  AttributeValue* value = cell_in_place(holder, list.id);
+  auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+  if (cell != nullptr && cell->size() != list.seen.size()) cell = nullptr;  // written through a kept reference
+  if (list.by_tag) {
+    // The slots of the places taken out, all found before any leaves the list.
+    PlacesByTag& p = *list.by_tag;
+    static auto& slots = *new std::vector<std::uint32_t>;  // reused: settling allocates nothing
+    slots.clear();
+    for (std::uint32_t place : holes) slots.push_back(p.stored.nth(place));
+    for (std::uint32_t slot : slots) p.stored.take_out(slot);
+  }
+  close_up(list.seen, holes);
+  if (cell != nullptr) close_up(*cell, holes);
+  holes.clear();
+}
+
+static void drop_empty_lists(Indexed& ix) {
+  ix.lists.erase(std::remove_if(ix.lists.begin(), ix.lists.end(), [](const ListSeen& l) { return l.seen.empty(); }),
+                 ix.lists.end());
+}
+
 void settle(const Object* holder) {
   Indexed* ix = holder->attributes_.indexed_;
   if (ix == nullptr || !ix->holes) return;
   ix->holes = false;
-  for (ListSeen& list : ix->lists) {
-    if (list.holes.empty()) continue;
-    std::vector<std::uint32_t>& holes = list.holes;
-    std::sort(holes.begin(), holes.end());
-    holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
-    AttributeValue* value = cell_in_place(holder, list.id);
-    auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
-    if (cell != nullptr && cell->size() != list.seen.size()) cell = nullptr;  // written through a kept reference
-    std::size_t kept = 0, next = 0;
-    for (std::size_t i = 0; i < list.seen.size(); ++i) {
-      if (next < holes.size() && holes[next] == i) {
-        ++next;
-        continue;
-      }
-      list.seen[kept] = list.seen[i];
-      if (cell != nullptr) (*cell)[kept] = (*cell)[i];
-      ++kept;
-    }
-    list.seen.resize(kept);
-    if (cell != nullptr) cell->resize(kept);
-    holes.clear();
-    list.by_tag.reset();  // places moved: made again at the next need
-  }
-  ix->lists.erase(std::remove_if(ix->lists.begin(), ix->lists.end(), [](const ListSeen& l) { return l.seen.empty(); }),
-                  ix->lists.end());
+  for (ListSeen& list : ix->lists)
+    if (!list.holes.empty()) settle_list(holder, list);
+  drop_empty_lists(*ix);
+}
+
+void settle_cell(const Object* holder, int id) {
+  Indexed* ix = holder->attributes_.indexed_;
+  if (ix == nullptr || !ix->holes) return;
+  ListSeen* list = list_seen(*ix, id);
+  if (list == nullptr || list->holes.empty()) return;
+  settle_list(holder, *list);
+  ix->holes = std::any_of(ix->lists.begin(), ix->lists.end(), [](const ListSeen& l) { return !l.holes.empty(); });
+  drop_empty_lists(*ix);
 }
 
 static std::vector<void (*)(tag_t)>& deletion_listeners() {
@@ -419,16 +454,26 @@ bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t 
   Indexed* ix = cells.indexed_;
   if (ix == nullptr || cells.all_written_ || object->tag_ == NULL_TAG) return false;
   if (std::find(cells.written_cells_.begin(), cells.written_cells_.end(), id) != cells.written_cells_.end()) return false;
-  settle(object);
   ListSeen* list = list_seen(*ix, id);
-  if (list == nullptr || first + count > list->seen.size()) return false;
+  // A long list with places taken out is written where its users count the entries,
+  // without closing it up; any other closes up first.
+  if (list != nullptr && !list->holes.empty() && !list->by_tag) {
+    settle_cell(object, id);
+    list = list_seen(*ix, id);
+  }
+  if (list == nullptr || first + count > list->seen.size() - list->holes.size()) return false;
   AttributeValue* value = cell_in_place(object, id);
   auto* cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
   if (cell == nullptr || cell->size() != list->seen.size()) return false;
   for (std::size_t k = 0; k < count; ++k) {
+    std::size_t place = first + k;
+    if (!list->holes.empty()) {
+      const PlacesByTag& p = *list->by_tag;
+      place = p.stored.before(p.listed.nth(static_cast<std::uint32_t>(place)));
+    }
     const tag_t t = live_or_null(values[k]);
-    (*cell)[first + k] = t;
-    set_entry(object, *list, first + k, t);
+    (*cell)[place] = t;
+    set_entry(object, *list, place, t);
   }
   return true;
 }
@@ -440,14 +485,17 @@ using namespace detail;  // NOLINT
 
 bool tag_list_holds(const Object* holder, int att, tag_t tag) {
   if (tag == NULL_TAG || holder == nullptr) return false;
+  // Read now (what was written since, not the list), so that the list as read serves.
+  if (holder->attributes_.written_at_ >= 0) reindex(const_cast<Object*>(holder));
   Indexed* ix = holder->attributes_.indexed_;
-  if (holder->attributes_.written_at_ < 0) {  // not written since indexed: the list as read serves
-    ListSeen* list = ix == nullptr ? nullptr : list_seen(*ix, att);
+  if (ix != nullptr) {
+    ListSeen* list = list_seen(*ix, att);
     if (list == nullptr) return false;
     if (list->seen.size() < kLongList) return std::find(list->seen.begin(), list->seen.end(), tag) != list->seen.end();
     constexpr std::uint32_t kNone = ~std::uint32_t{0};
     return places_by_tag(*list).first.find(tag, kNone) != kNone;
   }
+  // Not indexed (not enrolled, or no cell naming any object): the cell as it stands.
   auto cell = holder->attributes_.find(att);
   if (cell == holder->attributes_.end()) return false;
   const auto* list = std::get_if<std::vector<tag_t>>(&cell->second);

@@ -75,10 +75,56 @@ class Holders {
   std::unique_ptr<std::unordered_map<Object*, std::uint32_t>> many_;
 };
 
-// A long list's places of each tag: the first in `first`, each next in `next`.
+// Counts of slots in a row of slots, each in or out (a Fenwick tree): how many are in
+// before a slot, and which slot is the n-th in, each at the logarithm of the row's length.
+class SlotCounts {
+ public:
+  // `slots` slots, all in.
+  void make(std::size_t slots) {
+    tree_.assign(slots + 1, 0);
+    for (std::size_t i = 1; i <= slots; ++i) tree_[i] = static_cast<std::uint32_t>(i & (~i + 1));
+    top_ = 0;
+    for (std::size_t step = 1; step <= slots; step *= 2) top_ = step;
+  }
+  // The slots in before `slot`.
+  std::uint32_t before(std::uint32_t slot) const {
+    std::uint32_t n = 0;
+    for (std::size_t i = slot; i > 0; i &= i - 1) n += tree_[i];
+    return n;
+  }
+  // The slot that is in with `n` slots in before it (n below the number in).
+  std::uint32_t nth(std::uint32_t n) const {
+    std::size_t at = 0;
+    std::uint32_t left = n + 1;
+    for (std::size_t step = top_; step != 0; step >>= 1)
+      if (at + step < tree_.size() && tree_[at + step] < left) {
+        at += step;
+        left -= tree_[at];
+      }
+    return static_cast<std::uint32_t>(at);
+  }
+  // The slot (in) goes out.
+  void take_out(std::uint32_t slot) {
+    for (std::size_t i = std::size_t{slot} + 1; i < tree_.size(); i += i & (~i + 1)) --tree_[i];
+  }
+
+ private:
+  std::vector<std::uint32_t> tree_;  // 1-based: tree_[i] counts the slots in within (i - (i & -i), i]
+  std::size_t top_ = 0;              // the highest power of two within the slots
+};
+
+// A long list's places of each tag. The entries are numbered by their places when
+// these are made (slots); `first` holds each tag's first slot, `next` each slot's next
+// of the same tag. Places taken out and the list closing up keep the slots: `stored`
+// counts the slots the list holds (an entry taken out is still held, null, until the
+// list closes up), `listed` those it lists (not taken out), so that an entry's place,
+// as stored or as the holder's users count it, and the slot of a place cost the
+// logarithm of the list's length, and a list closing up makes nothing again.
 struct PlacesByTag {
   zjhost::detail::FlatMap first;
   std::vector<std::uint32_t> next;
+  SlotCounts stored;
+  SlotCounts listed;
 };
 
 // A tag list cell as the index last read it.
@@ -123,6 +169,9 @@ void index_as_it_stands(Object* object);
 void note_handed_out(Object* object);
 // Closes up the holder's lists that entries were taken out of.
 void settle(const Object* holder);
+// Closes up the holder's list of cell `id` when entries were taken out of it (a service
+// reads or writes that cell; the holder's other lists wait).
+void settle_cell(const Object* holder, int id);
 // Writes `count` entries from `first` into the tag list of cell `id` of the object,
 // within the list as the index read it, and takes them into the index at once (the
 // cell is not listed as written). False (nothing written) when the list is not read
