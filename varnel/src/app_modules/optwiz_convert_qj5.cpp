@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "varnel/app_modules.h"
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
@@ -28,7 +29,7 @@ constexpr const char* kResultsClass = "zj_analysis_results";
 class Text {
  public:
   explicit Text(TEXT_t t = nullptr) : t_(t) {}
-  ~Text() { TEXT_free(t_); }
+  ~Text() { varnel::clean_up("TEXT_free", [this] { TEXT_free(t_); }); }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
   TEXT_t get() const { return t_; }
@@ -43,7 +44,7 @@ class Text {
 class List {
  public:
   List() = default;
-  ~List() { KBL_free_list_object_contents(l_); }
+  ~List() { varnel::clean_up("KBL_free_list_object_contents", [this] { KBL_free_list_object_contents(l_); }); }
   List(const List&) = delete;
   List& operator=(const List&) = delete;
   KBL_list_t* out() { return &l_; }

@@ -41,7 +41,7 @@ KqjIndexArray::~KqjIndexArray() noexcept(false) {
     CARR_free_array(a);
 }
 
-KqjText::~KqjText() {
+KqjText::~KqjText() noexcept(false) {
   if (text_ == nullptr) return;
   TEXT_t t = text_;
   if (std::uncaught_exceptions() > 0)

@@ -63,11 +63,12 @@ class KqjIndexArray {
   int uncaught_;
 };
 
-// A host text, freed at the end of its scope.
+// A host text, freed at the end of its scope; a failure to free it reaches the caller
+// unless another error is passing.
 class KqjText {
  public:
   explicit KqjText(TEXT_t text) : text_(text) {}
-  ~KqjText();
+  ~KqjText() noexcept(false);
   KqjText(const KqjText&) = delete;
   KqjText& operator=(const KqjText&) = delete;
   TEXT_t get() const { return text_; }

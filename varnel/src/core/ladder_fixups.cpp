@@ -235,7 +235,8 @@ class RelationshipCycle {
  public:
   explicit RelationshipCycle(tag_t entity) { RM_init_relationship_cycle(entity, &cycle_); }
   ~RelationshipCycle() {
-    if (cycle_ != nullptr) RM_abort_relationship_cycle(&cycle_);
+    if (cycle_ != nullptr)
+      varnel::clean_up("RM_abort_relationship_cycle", [this] { RM_abort_relationship_cycle(&cycle_); });
   }
   RelationshipCycle(const RelationshipCycle&) = delete;
   RelationshipCycle& operator=(const RelationshipCycle&) = delete;
@@ -254,7 +255,7 @@ class RelationshipCycle {
 struct IteratorOwner {
   Orv::UPDATE_list_iterator* it;
   ~IteratorOwner() {
-    if (it != nullptr) OM_delete_object(it);
+    if (it != nullptr) varnel::clean_up("OM_delete_object", [this] { OM_delete_object(it); });
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "drafting/ann_v9.h"
 #include "drafting/record_access.h"
+#include "support/support.h"
 #include "varnel/drafting.h"
 #include "zjhost/annotation.h"
 #include "zjhost/rm.h"
@@ -434,7 +435,7 @@ void kc252d(unsigned* entity) {
   struct Free {
     char*& p;
     ~Free() {
-      if (p != nullptr) SM_free(p);
+      if (char* q = p) varnel::clean_up("SM_free", [q] { SM_free(q); });
     }
   } free_line{line};
   for (du180(&handle, &kind, &status); status == 3; du181(&handle, &kind, &status)) {

@@ -12,6 +12,7 @@
 #include "drafting/ann_data_access.h"
 #include "drafting/dim_param_blocks.h"
 #include "drafting/record_access.h"
+#include "support/support.h"
 #include "zjhost/annotation.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/occurrences.h"
@@ -181,7 +182,7 @@ void place_aid(tag_t e, int subtype) {
 
 struct TextGuard {
   TEXT_t text = nullptr;
-  ~TextGuard() { TEXT_free(text); }
+  ~TextGuard() { varnel::clean_up("TEXT_free", [this] { TEXT_free(text); }); }
 };
 
 // The first line of a text of draft type 5, cut to 26 characters, its diameter and

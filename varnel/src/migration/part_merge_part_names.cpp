@@ -61,7 +61,7 @@ ES_name_set_t names_before(tag_t first, int type) {
 class NameSet {
  public:
   NameSet(tag_t first, int type) : set_(names_before(first, type)) {}
-  ~NameSet() { ES_delete_name_set(set_); }
+  ~NameSet() { varnel::clean_up("ES_delete_name_set", [this] { ES_delete_name_set(set_); }); }
   NameSet(const NameSet&) = delete;
   NameSet& operator=(const NameSet&) = delete;
   ES_name_set_t get() const { return set_; }
