@@ -1,13 +1,15 @@
 // Fuzz target: the whole path varnel-convert runs on an old binary part file, in
 // process and through the same functions: the input as a part file (file-manager
-// header included) -> open and read -> ladder -> record pass -> link repair ->
-// update log -> text form. The text form read back must write the same text, and
+// header included) -> start-up -> open and read -> the load-time conversion in the
+// loader's order (the calls with the old part loaded, ladder, record pass, link
+// repair, the applications' converters, update log) -> text form. The text form read back must write the same text, and
 // no path may leave a file or a stream open.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "varnel-convert/linked_plugin.h"
 #include "varnel-convert/loader.h"
 #include "varnel/conversion_root.h"
 #include "varnel/core.h"
@@ -22,14 +24,13 @@
 
 namespace {
 
+// The tool's path on an old binary part file, without the readers of its sections and
+// the modeling version steps.
 varnel_convert::EntryPoints linked_plugin() {
-  varnel_convert::EntryPoints e;
-  e.open = &PART_open_zj_partfile;
-  e.read = &PART__read_pre_v10_rm_data;
-  e.init = &LIBVARNEL_init_zjufun;
-  e.ladder = &f3509;
-  e.record_pass = &PART__convert_all_rm_data;
-  e.link_repair = &RM_fixup_bad_iplinks;
+  varnel_convert::EntryPoints e = varnel_convert::linked_entry_points();
+  e.cm_section = nullptr;
+  e.ess_section = nullptr;
+  e.modeling = nullptr;
   return e;
 }
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zjhost::reset_all();
   zjhost::testing::write_file(varnel_fuzz::file_path(), std::vector<std::uint8_t>(data, data + size));
   const varnel_convert::EntryPoints plugin = linked_plugin();
+  varnel_convert::start_up(plugin);
   std::string text;
   try {
     const tag_t part = varnel_convert::read_binary_part(plugin, varnel_fuzz::file_path());

@@ -6,6 +6,7 @@
 
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
+#include "varnel-convert/linked_plugin.h"
 #include "varnel/conversion_root.h"
 #include "varnel/core.h"
 #include "varnel/geometry.h"
@@ -15,19 +16,7 @@
 
 namespace varnel_test {
 
-inline varnel_convert::EntryPoints linked_plugin() {
-  varnel_convert::EntryPoints e;
-  e.open = &PART_open_zj_partfile;
-  e.read = &PART__read_pre_v10_rm_data;
-  e.init = &LIBVARNEL_init_zjufun;
-  e.ladder = &f3509;
-  e.record_pass = &PART__convert_all_rm_data;
-  e.link_repair = &RM_fixup_bad_iplinks;
-  e.cm_section = &CM_part_convert;
-  e.ess_section = &ESS_part_convert;
-  e.modeling = &cm_ftn_part_convert;
-  return e;
-}
+inline varnel_convert::EntryPoints linked_plugin() { return varnel_convert::linked_entry_points(); }
 
 // Reads the part in `path` (whose contents are `contents`) and converts it on load.
 inline tag_t read_and_convert(const std::string& path, const std::string& contents) {
@@ -35,6 +24,7 @@ inline tag_t read_and_convert(const std::string& path, const std::string& conten
   const std::size_t first = contents.find_first_not_of(" \t\r\n");
   const bool json = first != std::string::npos && contents[first] == '{';
   tag_t part = json ? zjhost::text_form::read(contents) : varnel_convert::read_binary_part(plugin, path);
+  varnel_convert::start_up(plugin);
   varnel_convert::convert_on_load(plugin, part);
   return part;
 }

@@ -242,13 +242,13 @@ TEST(VarnelConvert, TheV9DraftingFixtureShowsTheV10Records) {
         "entity 8 -> 8 type 26 subtype 13\n  annotation: + {\"converted_v16\": true}\n  record #38 changed\n"
         "    - {\"partner\": \"#39\", \"elements\": [{\"tag\": 7}, 2, 0]}\n"
         "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 9}, 1, 0]}\n"
-        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 32}, 0, 0]}\n",
+        "    + {\"partner\": \"#39\", \"elements\": [{\"tag\": 33}, 0, 0]}\n",
         "  record #1566 added\n    + [2, 0.7853981633974477, 0.0, 0.0, 0.0, 0.0]\n  record #1576 added\n",
         "  record #40 removed\n    - [1.5, 2.5]\n  record #64 removed\n    - [1, 2]\n",
         "entity created -> 5 type 25 subtype 37\n  state: + 2\n  annotation: + {\"converted_v16\": true}\n  class: + \"Orv::Annot::DraftPoint\"\n"
         "  record #2 added\n    + [1.5]\n    + [2.5]\n    + [0.0]\n",
         "entity created -> 9 \"ORIGIN_1\" type 26 subtype 18\n  state: + 3\n  annotation: + {\"converted_v16\": true}\n  name: + \"ORIGIN_1\"\n",
-        "entity created -> 32 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
+        "entity created -> 33 type 135 subtype 14\n  state: + 3\n  record #1560 added\n"
         "    + {\"partner\": \"#1561\", \"elements\": [{\"tag\": 9}]}\n",
         "entity created -> 1 \"MARGIN1\" type 3 subtype 0\n  state: + 3\n  name: + \"MARGIN1\"\n",
         "entity 7 -> deleted type 29 subtype 0\n"})
@@ -301,9 +301,9 @@ TEST(VarnelConvert, TheSectionsFixtureShowsLinksSectionsAndThePartsList) {
         "  record #1461 changed\n    - [{\"tag\": 9}]\n    + [{\"tag\": null}]\n"
         "  record #25 changed\n"
         "    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 5}]}\n"
-        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 14}]}\n  record #1382 removed\n",
+        "    + {\"partner\": \"#24\", \"elements\": [{\"tag\": 15}]}\n  record #1382 removed\n",
         // The drawing without a drawing view gets one from the drafting fix-up pass.
-        "entity created -> 15 \"DWG_1@0\" type 60 subtype 10\n",
+        "entity created -> 16 \"DWG_1@0\" type 60 subtype 10\n",
         "  record #1594 removed\n    - [1]\n    - [2]\n    - [3]\n  record #798 removed\n",
         "entity 4 -> deleted type 202 subtype 0\n",
         // The column record's complex record, shown with its record.
@@ -337,8 +337,8 @@ TEST(VarnelConvert, TheFixupFixtureShowsTheDraftingRepairs) {
         "    + [{\"bytes\": \"43434343434303\"}, null, null, null, null, null, 5]\n",
         "  name: + \"SHEET1@0\"\n  class: + \"VIEW_base\"\n"
         "  view_settings: + {\"xy_clip\": [-0.0001, 0.0001, -0.0001, 0.0001]}\n  record #179 added\n",
-        "entity 9 \"SHEET1\" -> 13 type 62 subtype 0\n  record #178 added\n",
-        "entity 11 -> 14 type 165 subtype 0\n",
+        "entity 9 \"SHEET1\" -> 14 type 62 subtype 0\n  record #178 added\n",
+        "entity 11 -> 15 type 165 subtype 0\n",
         "  record #25 removed\n    - {\"partner\": \"#24\", \"elements\": [{\"tag\": 10}]}\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // The note, its valid aid and dimension stay.
@@ -359,13 +359,13 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
   for (const char* line :
        {"type 60 subtype 7\n  state: + 3\n  name: + \"TOP_1\"\n  class: + \"VIEW_base\"\n",
         "type 61 subtype 0\n  name: + \"UNNAMED_NAME_1\"\n"
-        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 9}, \"bounds\": [0.0, 0.5, 0.0, 1.0]}, "
-        "{\"view\": {\"tag\": 10}, \"bounds\": [0.5, 1.0, 0.0, 1.0]}, {\"view\": {\"tag\": 11}, "
+        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 8}, \"bounds\": [0.0, 0.5, 0.0, 1.0]}, "
+        "{\"view\": {\"tag\": 9}, \"bounds\": [0.5, 1.0, 0.0, 1.0]}, {\"view\": {\"tag\": 10}, "
         "\"bounds\": [0.0, 1.0, 0.0, 1.0]}]}\n  record #18 removed\n"
         "    - [{\"tag\": 3}, 0.0, 0.5, 0.0, 1.0]\n    - [{\"tag\": 4}, 0.5, 1.0, 0.0, 1.0]\n"
         "    - [{\"tag\": 3}, 0.0, 1.0, 0.0, 1.0]\n",
         "type 61 subtype 0\n"
-        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 10}, \"bounds\": [0.0, 1.0, 0.0, 1.0]}]}\n"
+        "  layout_views: + {\"views\": [{\"view\": {\"tag\": 9}, \"bounds\": [0.0, 1.0, 0.0, 1.0]}]}\n"
         "  record #18 removed\n    - [{\"tag\": 4}, 0.0, 1.0, 0.0, 1.0]\n",
         " -> deleted type 61 subtype 0\n",
         // The solid's separate material and texture become combined pairs.
@@ -454,8 +454,8 @@ TEST(VarnelConvert, TheKanjiFixtureBecomesNotesLinesAndUpperCaseNames) {
         "    + [0.0, 0.0, 0.0, 50.0, 0.0, 0.0]\n",
         "entity 4 -> deleted type 29 subtype 0\n",
         "    + [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0]\n",
-        "entity 7 \"a\" -> 19 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
-        "entity 8 \"a\" -> 20 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 7 \"a\" -> 20 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
+        "entity 8 \"a\" -> 21 \"A_FX\" type 62 subtype 0\n  name: \"a\" -> \"A_FX\"\n",
         "entity 2 -> deleted type 13 subtype 0\n", "entity 3 -> deleted type 13 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.err, "");
@@ -472,20 +472,20 @@ TEST(VarnelConvert, TheModelingSampleRecodesTheOldSketch) {
   for (const char* line :
        {"entity 7 -> 1 type 1 subtype 0\n  class: + \"Orv::SKETCH_line_slope_var\"\n",
         "entity 2 -> 2 type 3 subtype 0\n  record 872503137 added\n",
-        "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 31}]}\n",
+        "  record 67190177 added\n    + {\"partner\": 604061089, \"elements\": [{\"tag\": 32}]}\n",
         "entity 8 -> 6 type 53 subtype 34\n  record 65600 changed\n",
         "    + [0]\n  record 394660 added\n    + [{\"bytes\": \"060000000700000008000000090000000a0000000b0000000c0000000d0000000e0000000f000000\"}]\n",
-        "entity 3 -> 26 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
+        "entity 3 -> 27 type 82 subtype 0\n  record 65600 changed\n    - [7]\n    - [8]\n"
         "  record 67196833 added\n",
         "  record 153536 added\n    + [2]\n",
-        "entity 4 -> 27 type 83 subtype 0\n  record 671169985 added\n",
-        "  record 67196897 added\n    + {\"partner\": 604067809, \"elements\": [{\"tag\": 28}]}\n"
+        "entity 4 -> 28 type 83 subtype 0\n  record 671169985 added\n",
+        "  record 67196897 added\n    + {\"partner\": 604067809, \"elements\": [{\"tag\": 29}]}\n"
         "  record 1073808769 removed\n",
-        "entity 9 -> 30 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
+        "entity 9 -> 31 type 131 subtype 0\n  record 65600 changed\n    - [21]\n",
         "  record 394660 added\n",
-        "entity 1 -> 31 type 134 subtype 0\n  record 134299073 added\n"})
+        "entity 1 -> 32 type 134 subtype 0\n  record 134299073 added\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  EXPECT_EQ(r.out.find("entity 9 -> 29 "), std::string::npos) << r.out;  // the short type-131 entity
+  EXPECT_EQ(r.out.find(" -> 30 type 131"), std::string::npos) << r.out;  // the short type-131 entity
   std::size_t lines = 0;
   for (std::size_t at = r.err.find("has too few records, left unchanged\n"); at != std::string::npos;
        at = r.err.find("has too few records, left unchanged\n", at + 1))
@@ -996,7 +996,7 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_LT(text.find("begin surface conversion"), text.find("end surface conversion"));
   for (const char* line : {"entity attribute \"SUSPECT939\": + \"UNABLE TO CONVERT, REPLACED WITH PLACEHOLDER\"\n",
-                           "entity created -> 22 type 70 subtype 0\n",
+                           "entity created -> 23 type 70 subtype 0\n",
                            "  kernel face 1: + {\"surface\": {\"class\": 4011, \"origin\": [0.1, 0.1, 0.0], "
                            "\"x\": [0.8, 0.0, 0.0], \"y\": [0.0, 0.8, 0.0], \"range\": [0.0, 1.0, 0.0, 1.0], "
                            "\"bounds\": [13735, 13735, 13735, 13735]},\n      \"box\": [0.0, 1.0, 0.0, 1.0]}\n",
@@ -1004,7 +1004,7 @@ TEST(VarnelConvert, TheFacesTextFormReportsItsSurfaceConversion) {
                            "entity 3 -> deleted type 30 subtype 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // The solid read with its body (entity 6) only gains its display properties.
-  EXPECT_NE(r.out.find("entity 6 -> 21 type 70 subtype 0\n  display_props: + {\"shaded\": 1, \"surface_analysis\": 1}\n"
+  EXPECT_NE(r.out.find("entity 6 -> 22 type 70 subtype 0\n  display_props: + {\"shaded\": 1, \"surface_analysis\": 1}\n"
                        "entity created"),
             std::string::npos)
       << r.out;

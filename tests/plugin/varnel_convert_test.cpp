@@ -1002,6 +1002,32 @@ TEST(VarnelConvert, ABrokenBinaryPartFileIsAnError) {
   EXPECT_TRUE(r.out.empty());
 }
 
+// An old FEM part for the ANSYS solver in the old "Stif" numbering: the host gives its
+// FEM master to the FEM module when it opens the part, so the conversion renames its
+// element types and property records after the ANSYS element table and lays out the
+// property values of the new type.
+TEST(VarnelConvert, AnOldAnsysPartHasItsElementTypesRenamed) {
+  const std::string part = temp_file("ansys.json", R"({"version": 15, "fem_legacy_data": 1, "entities": [
+  {"id": 1, "type": 30, "subtype": 1, "records": [{"code": 68928, "records": [[0]]}]},
+  {"id": 2, "type": 34, "records": [
+    {"code": 1212812487, "records": [[0, "ANSYS   ", 0, 0, 0, 0, 0, 0, 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0]]},
+    {"code": 860582, "records": [["Stif42      ", 0, 0, 0, 0, 0, 4, 1, 0, 0, 0, 0, 0],
+                                 ["Stif45      ", 0, 0, 0, 0, 0, 8, 2, 0, 0, 0, 0, 0]]},
+    {"code": 1208683783, "records": [[0, "Stif42      ", 0, 0, 0, 0, 0, 0, 0, 0, 1],
+                                     [0, "Stif45      ", 0, 0, 0, 0, 0, 0, 0, 0, 2]]},
+    {"code": 199808, "records": [[1, 1], [2, 2]]}]}]})");
+  const std::string log = scratch("ansys.log");
+  Outcome r = convert(part + " --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("Stif4"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(["Plane42     ", 0, 0, 0, 0, 0, 4, 1, 0, 0, 0, 0, 0])"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(["Solid45     ", 0, 0, 0, 0, 0, 8, 2, 0, 0, 0, 0, 0])"), std::string::npos) << r.out;
+  // Plane42 has one real constant, the thickness.
+  EXPECT_NE(r.out.find(R"([0, "Plane42     ", 0, 0, 0, 0, 0, 0, 1, 1, 1])"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"(["Thick   ", 2, 0, 0.0])"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(log).find("host misuse"), std::string::npos) << slurp(log);
+}
+
 TEST(VarnelConvert, DiffOfAnUnchangedPartIsEmpty) {
   std::string part = temp_file("same.json", R"({"version": 48, "entities": [{"id": 1, "type": 70}]})");
   Outcome r = convert(part + " --diff");

@@ -39,6 +39,19 @@ struct EntryPoints {
   void (*record_pass)(Orv::PART_part* part, int version) = nullptr;
   void (*link_repair)(unsigned rm_part) = nullptr;
   void (*modeling)(int version, unsigned cm_part, Orv::PSLOAD_data* data, int* error) = nullptr;
+  // Once, before any part is read: the classes of the obsolete CAM record subtypes.
+  void (*obsolete_classes)() = nullptr;
+  // The surface fix-ups of the oldest parts.
+  void (*surface_fixups)() = nullptr;
+  // With the old part loaded: its old display data, then its display root.
+  void (*display_data)() = nullptr;
+  void (*display_root)() = nullptr;
+  // The applications' converters, each given the part-file version.
+  void (*cae_to_qj4)(int version) = nullptr;
+  void (*cae)(int version) = nullptr;
+  void (*motion)(int version) = nullptr;
+  void (*tolerancing)(int version) = nullptr;
+  void (*optimization_wizard)(int version) = nullptr;
 };
 
 // The entry points a loaded library exports.
@@ -57,6 +70,10 @@ bool has_any_entry_point(const EntryPoints& plugin);
 // are the file revision of header halfword 4. Host errors pass out; the part read
 // so far stays in the host.
 tag_t read_binary_part(const EntryPoints& plugin, const std::string& path);
+
+// What the host does once it has loaded the plug-in, before it reads any part: the
+// record manager learns the classes of the obsolete CAM record subtypes.
+void start_up(const EntryPoints& plugin);
 
 // Runs the load-time conversion of the plug-in on a part just read, in the
 // loader's order, as far as the plug-in provides it; then applies the update log.

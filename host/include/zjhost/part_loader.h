@@ -41,4 +41,13 @@ ZJHOST_API void read_pre_v10_part(const std::string& path, tag_t part, OpenPartF
 // A section header is short or cut off.
 constexpr int kBadSection = -152;
 
+// What the host does once it has read a part it opens (an old part file through the
+// loader above, a part in the text form through its reader), before the part is
+// converted: families that keep the work part's state in their global blocks take it
+// from the part read (the old FEM module its master's tag in `femcom`). A family above
+// registers its hook when the library loads; the hooks run in the order registered.
+using PartReadHook = void (*)(tag_t part);
+ZJHOST_API void register_part_read_hook(const char* owner, PartReadHook hook);
+ZJHOST_API void part_read(tag_t part);
+
 }  // namespace zjhost::loader

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "system/named_hooks.h"
 #include "zjhost/expressions.h"
 #include "zjhost/files.h"
 #include "zjhost/modeling.h"
@@ -135,6 +136,22 @@ void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, R
     throw;
   }
   PART_abort_part_file(stream);
+  part_read(part);
+}
+
+namespace {
+
+detail::NamedHooks<PartReadHook>& part_read_hooks() {
+  static auto* hooks = new detail::NamedHooks<PartReadHook>;  // registered at load
+  return *hooks;
+}
+
+}  // namespace
+
+void register_part_read_hook(const char* owner, PartReadHook hook) { part_read_hooks().add(owner, hook); }
+
+void part_read(tag_t part) {
+  for (const auto& hook : part_read_hooks()) hook.second(part);
 }
 
 }  // namespace zjhost::loader

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -50,11 +51,23 @@ void reset_fem() {
   fem_state() = FemState{};
 }
 
+// Byte offset in femcom of the FEM master's tag (32-bit).
+constexpr std::size_t kFemcomMaster = 1000;
+constexpr int kTypeFemMaster = 34;
+
+// What the FEM module takes from a part the host has read: its master, the first
+// entity of record type 34 of the part, into femcom (0 when the part has none).
+void take_master(tag_t part) {
+  const std::vector<tag_t> masters = zjhost::rm::entities_of_type(zjhost::rm_part_of(part), kTypeFemMaster);
+  zjhost::block("femcom")->set_tag(kFemcomMaster, masters.empty() ? NULL_TAG : masters.front());
+}
+
 struct RegisterFem {
   RegisterFem() {
     zjhost::register_block("femcom", zjhost::fem::kFemcomBytes);
     zjhost::register_block("abfem", zjhost::fem::kAbfemBytes);
     zjhost::register_reset_hook("fem", &reset_fem);
+    zjhost::loader::register_part_read_hook("fem", &take_master);
   }
 } register_fem;
 

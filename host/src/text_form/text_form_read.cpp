@@ -28,6 +28,7 @@
 #include "zjhost/motion.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/rm.h"
 #include "zjhost/rm_codes.h"
 #include "zjhost/routing.h"
@@ -521,6 +522,7 @@ class Reader {
     revins = rev;
     CONTEXT_set_work_part(part_);
     zjhost::load_length_unit(part_);
+    zjhost::loader::part_read(part_);
     return part_;
   }
 
