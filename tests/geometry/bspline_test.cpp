@@ -2,6 +2,7 @@
 // interpolation, and the linear parameter maps of old faces.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -111,6 +112,17 @@ TEST(BsplKnots, FractionKnotsOfACurve) {
   BsplCurve flat{8, 2.0, 0.0, nullptr};
   EXPECT_EQ(bspl_curve_fraction_knots(&flat, 0.0, 1.0, 1, &s, 5, knots, &k), -1);
   EXPECT_EQ(merrornum(), kBsplErrZeroSpan);
+  // An old B-curve whose stored pole count and order sum past the int range: its knots
+  // are read as far as the spans need them.
+  double stored[] = {2, 2, 3, 4, 4};
+  EVC_bcurve_s huge;
+  huge.order = INT_MAX;
+  huge.n_poles = INT_MAX;
+  huge.knots = stored;
+  BsplCurve old{9, 2.0, 2.0, &huge};
+  ASSERT_EQ(bspl_curve_fraction_knots(&old, 0.0, 1.0, 1, &s, 0, nullptr, &k), 0);
+  EXPECT_EQ(vec(k, 5), (std::vector<double>{0, 0, 0.5, 1, 1}));
+  SM_free(k);
   BsplCurve arc{3, 0.0, 1.0, nullptr};
   EXPECT_EQ(bspl_curve_fraction_knots(&arc, 0.0, 1.0, 1, &s, 5, knots, &k), -1);
   EXPECT_EQ(merrornum(), kBsplErrCurveKind);

@@ -379,7 +379,8 @@ void crspcu(const int* surface, const int* dimension, const int* n_poles, const 
   c.order = *order;
   c.periodic = *periodic;
   c.poles.assign(poles, poles + static_cast<std::size_t>(*dimension) * static_cast<std::size_t>(*n_poles));
-  const int n_knots = *periodic != 0 ? *n_poles + 1 : *n_poles + *order;
+  const std::size_t n_knots =
+      static_cast<std::size_t>(*n_poles) + static_cast<std::size_t>(*periodic != 0 ? 1 : *order);
   c.knots.assign(knots, knots + n_knots);
   *curve = zjhost::kernel::detail::new_entity(kSplineCurve, 0);
   sheets().curves[*curve] = std::move(c);
@@ -522,7 +523,7 @@ void spline_point(const KernelCurve& c, double t, double p[3]) {
   p[0] = p[1] = p[2] = 0.0;
   const int d = c.dimension, k = c.order;
   const int n = d > 0 ? static_cast<int>(c.poles.size()) / d : 0;
-  if (n < 1 || k < 1 || static_cast<int>(c.knots.size()) < n + k || d > 3) {
+  if (n < 1 || k < 1 || static_cast<long long>(c.knots.size()) < static_cast<long long>(n) + k || d > 3) {
     for (int j = 0; j < d && j < 3 && n > 0; ++j) p[j] = c.poles[static_cast<std::size_t>(j)];
     return;
   }

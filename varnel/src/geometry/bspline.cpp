@@ -137,12 +137,12 @@ int bspl_curve_fraction_knots(const BsplCurve* curve, double lo, double hi, int 
                               const double* spline_knots, double** knots) {
   *knots = nullptr;
   const double* source = nullptr;
-  int count = knot_count;
+  long long count = knot_count;  // a stored pole count and order may sum past the int range
   if (curve != nullptr && curve->kind == 8) {
     source = spline_knots;
   } else if (curve != nullptr && curve->kind == 9 && curve->bcurve != nullptr) {
     source = curve->bcurve->knots;
-    count = curve->bcurve->n_poles + curve->bcurve->order;
+    count = static_cast<long long>(curve->bcurve->n_poles) + curve->bcurve->order;
   } else {
     push(kBsplErrCurveKind);
     return -1;
@@ -151,7 +151,7 @@ int bspl_curve_fraction_knots(const BsplCurve* curve, double lo, double hi, int 
     push(kBsplErrZeroSpan);
     return -1;
   }
-  if (source == nullptr || p < 0 || *s < 1 || count < *s + 2 * p + 1) {
+  if (source == nullptr || p < 0 || *s < 1 || count < *s + 2LL * p + 1) {
     push(kBsplErrEmpty);
     return -1;
   }

@@ -245,7 +245,8 @@ void kc_make_trim_curves(int loops, int kernel_surface, int* count, int** curves
         return;
       }
       const std::size_t pole_count = static_cast<std::size_t>(dimension) * static_cast<std::size_t>(poles);
-      const std::size_t knot_count = static_cast<std::size_t>(periodic != 0 ? poles + 1 : poles + order);
+      const std::size_t knot_count =
+          static_cast<std::size_t>(poles) + static_cast<std::size_t>(periodic != 0 ? 1 : order);
       varnel::HostArray<double> pole_values(static_cast<double*>(SM_alloc(pole_count * sizeof(double))));
       varnel::HostArray<double> knot_values(static_cast<double*>(SM_alloc(knot_count * sizeof(double))));
       if (pole_values.get() == nullptr || knot_values.get() == nullptr) {
