@@ -43,6 +43,7 @@
 #include "varnel-convert/merge.h"
 #include "varnel-convert/migrate.h"
 #include "varnel-convert/outputs.h"
+#include "varnel-convert/read_whole.h"
 #include "varnel/migration.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
@@ -429,10 +430,9 @@ std::string read_file(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(kBadInput, "cannot read " + path + ": a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(kBadInput, "cannot read " + path + ": " + errno_text());
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) fail(kBadInput, "cannot read " + path);
-  return s.str();
+  std::string text;
+  if (!varnel_convert::read_whole(in, &text)) fail(kBadInput, "cannot read " + path);
+  return text;
 }
 
 // Whether `path` can be written, before anything runs: an existing file is opened
@@ -783,9 +783,8 @@ void run_migration(const varnel_convert::Plugin& plugin, tag_t part, const Optio
   // (What it wrote, also when it failed; nothing when it wrote no report.)
   if (!report.name.empty()) {
     std::ifstream in(report.name, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    results.report = text.str();
+    if (!in || !varnel_convert::read_whole(in, &results.report))
+      fail(kBadInput, "cannot read the report written for " + opt.migrate.report + " (--report): " + errno_text());
     results.have_report = !results.report.empty();
   }
   if (status != 0) fail(status, why);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "varnel-convert/read_whole.h"
 #include "varnel/migration.h"
 #include "zjhost/part.h"
 #include "zjhost/system.h"
@@ -23,13 +24,12 @@ namespace {
 // errors, told with what the member takes.
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  // (Nothing to copy sets the copy's failure: a pipe that gives no bytes.)
-  if (!in || (!(text << in.rdbuf()) && in.bad())) {
+  std::string text;
+  if (!in || !read_whole(in, &text)) {
     *error = "cannot read " + path + " (--modes)";
     return false;
   }
-  if (text.str().empty()) {
+  if (text.empty()) {
     *error = path + " (--modes): the file is empty";
     return false;
   }
@@ -45,9 +45,9 @@ bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string
   };
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text.str(), note_twice);
+    j = nlohmann::json::parse(text, note_twice);
   } catch (const nlohmann::json::parse_error&) {
-    *error = path + " (--modes): " + zjhost::text_form::json_fault(text.str());
+    *error = path + " (--modes): " + zjhost::text_form::json_fault(text);
     return false;
   }
   if (!j.is_object()) {

@@ -825,15 +825,19 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
     tag_t work = zjhost::parts().work;
     const int revision = revins;
     std::ifstream in(file_name, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
+    // (Read block by block: storage refused on the way leaves as std::bad_alloc, where a
+    // copy of the stream's buffer would stop short and pass for the whole file.)
+    std::string text;
+    char block[1 << 16];
+    while (in && (in.read(block, sizeof block) || in.gcount() > 0))
+      text.append(block, static_cast<std::size_t>(in.gcount()));
     std::string error, detail;
-    if (!in)
+    if (in.bad() || !in.is_open())
       error = "cannot read the file";
     else if (part_hooks().reader == nullptr)
       error = "no reader of part files";
     else
-      *part = part_hooks().reader(text.str(), &error, &detail);
+      *part = part_hooks().reader(text, &error, &detail);
     if (*part != NULL_TAG) {
       if (Orv::PART_part* pp = zjhost::find_part(*part)) pp->file_name_ = file_name;
     } else {
