@@ -1186,3 +1186,22 @@ TEST(VarnelConvert, TheV9FaceWithCamGeometryHandsItsItemsToTheNewFace) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 }  // namespace
+
+namespace {
+// The shipped V9 faces on a ruled (type 21) and a blend (type 23) surface: each
+// becomes a sheet on a B-surface made from its old evaluator record (the ruled one the
+// 10 x 10 plane between its lines), none a placeholder.
+TEST(VarnelConvert, TheFittedFacesFixtureMakesBsurfacesOfItsRuledAndBlendFaces) {
+  const std::string log = scratch("faces-fitted.log");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/faces-fitted-v12.json --diff --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(log), "Surface Conversion: begin surface conversion.\nSurface Conversion: end surface conversion.\n");
+  for (const char* line : {"  kernel face 1: + {\"surface\": {\"class\": 4011, \"origin\": [0.0, 0.0, 0.0], \"x\": [10.0, "
+                           "0.0, 0.0], \"y\": [0.0, 10.0, 0.0], ",
+                           "  kernel face 1: + {\"surface\": {\"class\": 4011, \"origin\": [0.0, 1.0, 0.0], \"x\": [1.0, "
+                           "0.0, 0.0], \"y\": [0.0, -1.0, 2.0], ",
+                           "entity 6 -> deleted type 71 subtype 21\n", "entity 7 -> deleted type 71 subtype 23\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("PLACEHOLDER"), std::string::npos) << r.out;
+}
+}  // namespace

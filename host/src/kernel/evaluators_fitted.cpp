@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct Store {
   std::set<ZF_CURVE_struct_s*> evaluators;        // every curve evaluator made here
   std::set<ZF_CURVE_struct_s*> owning;            // those that own their B-curve data
   std::map<tag_t, std::vector<SURF>> inners;      // the inner records a test set
+  // The curve data of records set from plain data (the text form's), kept per face.
+  struct KeptCurve {
+    EVC_bcurve_s bcurve;
+    ZF_CURVE_elements_s elements;
+    std::vector<double> knots, poles, points;
+  };
+  std::map<tag_t, std::vector<std::unique_ptr<KeptCurve>>> kept;
   SURF* latest = nullptr;                         // the record opened last
   int rebuild[2] = {-1, -1};
 };
@@ -348,31 +356,111 @@ BSURF_DATA* es4350(const tag_t* surface) {
 }
 
 namespace zjhost::ev {
-void set_old_surface(tag_t face, const SURF& record) {
-  // Kept by value, with the curves copied into the store (inner records by value).
+namespace {
+// The record's levels as plain data, read from the record (and the curve data it
+// points to) as it stands.
+std::vector<OldSurfaceLevel> levels_of(const SURF& record) {
+  std::vector<OldSurfaceLevel> levels;
+  for (const SURF* r = &record; r != nullptr; r = r->inner) {
+    OldSurfaceLevel l;
+    l.kind = r->kind;
+    std::copy(r->box, r->box + 4, l.box);
+    std::copy(r->closed, r->closed + 2, l.closed);
+    l.rebuild = r->rebuild;
+    for (int slot = 0; slot < 3; ++slot) {
+      const ZF_CURVE_struct_s* c = r->curves[slot];
+      if (c == nullptr) continue;
+      OldSurfaceCurve o;
+      o.kind = c->kind;
+      std::copy(c->point, c->point + 3, o.point);
+      o.start = c->start;
+      o.scale = c->scale;
+      o.polynomial = c->polynomial;
+      if (const EVC_bcurve_s* b = c->bcurve) {
+        o.has_bcurve = true;
+        o.order = b->order;
+        o.n_poles = b->n_poles;
+        o.extend = b->extend;
+        if (b->order > 0 && b->n_poles > 0 && b->knots != nullptr && b->poles != nullptr) {
+          o.knots.assign(b->knots, b->knots + b->n_poles + b->order);
+          o.poles.assign(b->poles, b->poles + 4 * b->n_poles);
+        }
+      }
+      if (const ZF_CURVE_elements_s* e = c->spline) {
+        o.has_spline = true;
+        if (e->count > 0 && e->elements != nullptr)
+          o.elements.assign(e->elements, e->elements + kZfCurveElementDoubles * e->count);
+      }
+      l.curves.emplace_back(slot, std::move(o));
+    }
+    levels.push_back(std::move(l));
+  }
+  return levels;
+}
+}  // namespace
+
+void set_old_surface(tag_t face, const SURF& record) { set_old_surface_levels(face, levels_of(record)); }
+
+std::vector<OldSurfaceLevel> old_surface_levels(tag_t face) {
+  auto it = store().records.find(face);
+  return it == store().records.end() ? std::vector<OldSurfaceLevel>{} : levels_of(it->second);
+}
+
+void set_old_surface_levels(tag_t face, const std::vector<OldSurfaceLevel>& levels) {
+  if (levels.empty()) return;
+  // Kept by value: the records (inner ones in a per-face chain beside the top record),
+  // their curves and the curves' B-curve and spline data, all the store's own.
   Store& s = store();
+  std::vector<std::unique_ptr<Store::KeptCurve>> kept;
   std::vector<ZF_CURVE_struct_s>& held = s.curves[face];
   held.clear();
-  int levels = 0;
-  for (const SURF* r = &record; r != nullptr; r = r->inner) ++levels;
-  held.reserve(static_cast<std::size_t>(3 * levels));
-  std::vector<SURF> chain;
-  for (const SURF* r = &record; r != nullptr; r = r->inner) {
-    SURF copy = *r;
-    for (auto*& c : copy.curves)
-      if (c != nullptr) {
-        held.push_back(*c);
-        c = &held.back();
+  held.reserve(3 * levels.size());
+  std::vector<SURF> chain(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const OldSurfaceLevel& l = levels[i];
+    SURF& r = chain[i];
+    r.kind = l.kind;
+    std::copy(l.box, l.box + 4, r.box);
+    std::copy(l.closed, l.closed + 2, r.closed);
+    r.rebuild = l.rebuild;
+    for (const auto& [slot, o] : l.curves) {
+      if (slot < 0 || slot > 2 || r.curves[slot] != nullptr) continue;
+      auto k = std::make_unique<Store::KeptCurve>();
+      ZF_CURVE_struct_s c;
+      c.kind = o.kind;
+      std::copy(o.point, o.point + 3, c.point);
+      c.start = o.start;
+      c.scale = o.scale;
+      c.polynomial = o.polynomial;
+      if (o.has_bcurve) {
+        k->knots = o.knots;
+        k->poles = o.poles;
+        k->bcurve.order = o.order;
+        k->bcurve.n_poles = o.n_poles;
+        k->bcurve.extend = o.extend;
+        k->bcurve.knots = k->knots.empty() ? nullptr : k->knots.data();
+        k->bcurve.poles = k->poles.empty() ? nullptr : k->poles.data();
+        c.bcurve = &k->bcurve;
       }
-    chain.push_back(copy);
+      if (o.has_spline) {
+        k->points = o.elements;
+        k->elements.count = static_cast<int>(o.elements.size() / kZfCurveElementDoubles);
+        k->elements.elements = k->points.empty() ? nullptr : k->points.data();
+        c.spline = &k->elements;
+      }
+      held.push_back(c);
+      r.curves[slot] = &held.back();
+      kept.push_back(std::move(k));
+    }
   }
-  // The inner records live in a per-face chain the store keeps beside the top record.
   std::vector<SURF>& in = s.inners[face];
   in.assign(chain.begin() + 1, chain.end());
   for (std::size_t i = 0; i < in.size(); ++i) in[i].inner = i + 1 < in.size() ? &in[i + 1] : nullptr;
   chain[0].inner = in.empty() ? nullptr : &in[0];
   s.records[face] = chain[0];
+  s.kept[face] = std::move(kept);
 }
+
 void set_old_bsurface(tag_t surface, const OldBsurface& data) { store().bsurfaces[surface] = data; }
 void copy_old_bsurface(tag_t from, tag_t to) {
   auto it = store().bsurfaces.find(from);

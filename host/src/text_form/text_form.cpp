@@ -651,6 +651,8 @@ class Writer {
       json curve = old_curve(*c);
       if (!curve.empty()) g["old_curve"] = std::move(curve);
     }
+    if (const std::vector<zjhost::ev::OldSurfaceLevel> levels = zjhost::ev::old_surface_levels(t); !levels.empty())
+      g["old_surface"] = old_surface(levels);
     if (const std::vector<double>* v = zjhost::ev::find_old_data(t)) {
       const bool implied = o != nullptr && v->size() == 4 && std::equal(v->begin(), v->end(), o->arc);
       if (!implied) g["data"] = *v;
@@ -678,6 +680,37 @@ class Writer {
     if (!c.knots.empty()) j["knots"] = c.knots;
     if (!c.poles.empty()) j["poles"] = c.poles;
     return j;
+  }
+
+  // An old face's evaluator record, level by level: kind, box, closed flags, rebuild
+  // word (when set) and its curves by slot, each with what its kind holds.
+  static json old_surface(const std::vector<zjhost::ev::OldSurfaceLevel>& levels) {
+    json out = json::array();
+    for (const zjhost::ev::OldSurfaceLevel& l : levels) {
+      json level{{"kind", l.kind},
+                 {"box", std::vector<double>(l.box, l.box + 4)},
+                 {"closed", std::vector<int>(l.closed, l.closed + 2)}};
+      if (l.rebuild != 0) level["rebuild"] = l.rebuild;
+      json curves = json::array();
+      for (const auto& [slot, c] : l.curves) {
+        json curve{{"kind", c.kind}};
+        if (c.kind == 2) curve["point"] = std::vector<double>(c.point, c.point + 3);
+        if (c.start != 0.0) curve["start"] = c.start;
+        if (c.scale != 1.0) curve["scale"] = c.scale;
+        if (c.polynomial != 0) curve["polynomial"] = c.polynomial;
+        if (c.has_bcurve && !c.poles.empty()) {
+          curve["order"] = c.order;
+          if (c.extend != 0) curve["extend"] = c.extend;
+          curve["knots"] = c.knots;
+          curve["poles"] = c.poles;
+        }
+        if (c.has_spline && !c.elements.empty()) curve["elements"] = c.elements;
+        curves.push_back(json::array({slot, std::move(curve)}));
+      }
+      level["curves"] = std::move(curves);
+      out.push_back(std::move(level));
+    }
+    return out;
   }
 
   // A kernel surface: its class, placement, the radius and half angle of the classes

@@ -941,7 +941,7 @@ class Reader {
   // Old geometry of a V9 entity (see the writer); the old entity data first, as they
   // give an arc its evaluator data.
   void old_geometry(tag_t t, const json& g, const std::string& where) const {
-    only(g, {"entity", "analytic", "conic", "old_curve", "data"}, where);
+    only(g, {"entity", "analytic", "conic", "old_curve", "old_surface", "data"}, where);
     auto one = [&](const json& j, const std::string& at) {
       double v = 0.0;
       reals(json::array({j}), 1, &v, at);
@@ -1025,6 +1025,7 @@ class Reader {
       zjhost::evc::set_conic(t, d);
     }
     if (g.contains("old_curve")) old_curve(t, g["old_curve"], where + " old_curve");
+    if (g.contains("old_surface")) old_surface(t, g["old_surface"], where + " old_surface");
     if (g.contains("data")) {
       const json& v = g["data"];
       if (!v.is_array() || v.size() > static_cast<std::size_t>(EU42_REALS))
@@ -1063,6 +1064,72 @@ class Reader {
         d.poles.empty() && d.order == 0 ? 0 : d.poles.size() / 4 + static_cast<std::size_t>(d.order);
     if (d.knots.size() != expected) fail(where, "a B-curve has as many knots as poles and its order together");
     zjhost::evc::set_old_curve(t, d);
+  }
+
+  // A list of finite reals of any length.
+  static std::vector<double> real_list(const json& j, const std::string& where) {
+    if (!j.is_array()) fail(where, "expected a list of reals");
+    std::vector<double> out(j.size());
+    if (!out.empty()) reals(j, out.size(), out.data(), where);
+    return out;
+  }
+
+  // An old face's evaluator record (see the writer): at most eight levels, each curve in
+  // a slot of its own (0 to 2); B-curve data has as many knots as poles and its order
+  // together, four reals a pole, and an old spline's elements come seven reals each.
+  static void old_surface(tag_t t, const json& levels, const std::string& where) {
+    if (!levels.is_array() || levels.empty() || levels.size() > 8) fail(where, "expected one to eight levels");
+    std::vector<zjhost::ev::OldSurfaceLevel> out;
+    for (const json& l : levels) {
+      const std::string at = where + " level " + std::to_string(out.size() + 1);
+      if (!l.is_object()) fail(at, "expected an object");
+      only(l, {"kind", "box", "closed", "rebuild", "curves"}, at);
+      zjhost::ev::OldSurfaceLevel level;
+      level.kind = need_int(need(l, "kind", at), at + " kind");
+      if (l.contains("box")) reals(l["box"], 4, level.box, at + " box");
+      if (l.contains("closed")) {
+        const json& c = l["closed"];
+        if (!c.is_array() || c.size() != 2) fail(at, "closed holds two flags");
+        for (std::size_t i = 0; i < 2; ++i) level.closed[i] = need_int(c[i], at + " closed");
+      }
+      if (l.contains("rebuild")) level.rebuild = need_int(l["rebuild"], at + " rebuild");
+      const json curves = l.contains("curves") ? l["curves"] : json::array();
+      if (!curves.is_array()) fail(at, "curves must be a list");
+      for (const json& entry : curves) {
+        if (!entry.is_array() || entry.size() != 2) fail(at, "a curve is its slot and its data");
+        const int slot = static_cast<int>(need_integer(entry[0], at + " curve slot", 0, 2));
+        for (const auto& taken : level.curves)
+          if (taken.first == slot) fail(at, "slot " + std::to_string(slot) + " holds two curves");
+        const json& c = entry[1];
+        const std::string cat = at + " curve " + std::to_string(slot);
+        if (!c.is_object()) fail(cat, "expected an object");
+        only(c, {"kind", "point", "start", "scale", "polynomial", "order", "extend", "knots", "poles", "elements"}, cat);
+        zjhost::ev::OldSurfaceCurve curve;
+        curve.kind = need_int(need(c, "kind", cat), cat + " kind");
+        if (c.contains("point")) reals(c["point"], 3, curve.point, cat + " point");
+        if (c.contains("start")) curve.start = need_real(c["start"], cat + " start");
+        if (c.contains("scale")) curve.scale = need_real(c["scale"], cat + " scale");
+        if (c.contains("polynomial")) curve.polynomial = need_int(c["polynomial"], cat + " polynomial");
+        if (c.contains("order")) curve.order = static_cast<int>(need_integer(c["order"], cat + " order", 0, 64));
+        if (c.contains("extend")) curve.extend = need_int(c["extend"], cat + " extend");
+        if (c.contains("knots")) curve.knots = real_list(c["knots"], cat + " knots");
+        if (c.contains("poles")) curve.poles = real_list(c["poles"], cat + " poles");
+        if (c.contains("elements")) curve.elements = real_list(c["elements"], cat + " elements");
+        if (curve.poles.size() % 4 != 0) fail(cat, "poles come four reals each");
+        if (curve.order == 0 ? !curve.knots.empty() || !curve.poles.empty()
+                             : curve.poles.empty() || curve.knots.size() != curve.poles.size() / 4 +
+                                                                              static_cast<std::size_t>(curve.order))
+          fail(cat, "B-curve data has poles and as many knots as poles and its order together");
+        if (curve.elements.size() % static_cast<std::size_t>(kZfCurveElementDoubles) != 0)
+          fail(cat, "an old spline's elements come seven reals each");
+        curve.has_bcurve = curve.order > 0;
+        curve.n_poles = static_cast<int>(curve.poles.size() / 4);
+        curve.has_spline = !curve.elements.empty();
+        level.curves.emplace_back(slot, std::move(curve));
+      }
+      out.push_back(std::move(level));
+    }
+    zjhost::ev::set_old_surface_levels(t, out);
   }
 
   // A solid's kernel body: one face per entry, each on a surface of its own over its
