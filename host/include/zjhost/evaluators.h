@@ -635,8 +635,8 @@ ZJHOST_API ZF_CURVE_struct_s* crvtrm_edit_curve(const ZF_CURVE_struct_s* curve, 
 // freed with ev4350.
 ZJHOST_API BSURF_DATA* es4350(const tag_t* surface);
 namespace zjhost::ev {
-// The evaluator record evsrfu copies for a face (its curves and inner records are
-// copied; B-curve data stay the caller's).
+// The evaluator record evsrfu copies for a face (its curves, inner records and the
+// curves' B-curve and spline data are copied: nothing kept points into the caller's).
 ZJHOST_API void set_old_surface(tag_t face, const SURF& record);
 // Old B-surface data of an entity (es4350 copies it into labelled blocks).
 struct ZJHOST_API OldBsurface {
