@@ -381,10 +381,9 @@ std::vector<OldSurfaceLevel> levels_of(const SURF& record) {
         o.order = b->order;
         o.n_poles = b->n_poles;
         o.extend = b->extend;
-        if (b->order > 0 && b->n_poles > 0 && b->knots != nullptr && b->poles != nullptr) {
-          o.knots.assign(b->knots, b->knots + b->n_poles + b->order);
-          o.poles.assign(b->poles, b->poles + 4 * b->n_poles);
-        }
+        const bool counted = b->n_poles >= 0 && b->order >= 0 && b->n_poles + b->order > 0;
+        if (b->knots != nullptr && counted) o.knots.assign(b->knots, b->knots + b->n_poles + b->order);
+        if (b->poles != nullptr && b->n_poles > 0) o.poles.assign(b->poles, b->poles + 4 * b->n_poles);
       }
       if (const ZF_CURVE_elements_s* e = c->spline) {
         o.has_spline = true;

@@ -698,7 +698,9 @@ class Writer {
         if (c.start != 0.0) curve["start"] = c.start;
         if (c.scale != 1.0) curve["scale"] = c.scale;
         if (c.polynomial != 0) curve["polynomial"] = c.polynomial;
-        if (c.has_bcurve && !c.poles.empty()) {
+        // B-curve data as the reader takes them (a test's malformed data are not written).
+        if (c.has_bcurve && c.order > 0 && !c.poles.empty() &&
+            c.knots.size() == c.poles.size() / 4 + static_cast<std::size_t>(c.order)) {
           curve["order"] = c.order;
           if (c.extend != 0) curve["extend"] = c.extend;
           curve["knots"] = c.knots;
