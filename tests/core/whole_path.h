@@ -2,7 +2,9 @@
 // an old part (binary part file or text form), convert it on load, write its text form.
 #pragma once
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
@@ -12,6 +14,7 @@
 #include "varnel/geometry.h"
 #include "varnel/legacy.h"
 #include "varnel/migration.h"
+#include "zjhost/part.h"
 #include "zjhost/text_form.h"
 
 namespace varnel_test {
@@ -35,13 +38,26 @@ inline std::string convert_part(const std::string& path, const std::string& cont
   return zjhost::text_form::write(read_and_convert(path, contents));
 }
 
-// varnel-convert --merge SOURCE with the default import modes; host errors pass out.
+// varnel-convert --merge SOURCE with the default import modes, the source converted on
+// load as the tool loads it; host errors pass out. A merge that fails leaves the
+// session's work part as it was, and one whose source failed to convert its loaded parts
+// too (told as an exception of another kind when it does not).
 inline void merge_part(tag_t part, const std::string& source) {
   const PART_import_modes_s modes = varnel_convert::default_import_modes();
   const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};
   unsigned group = 0;
-  PART_merge_part_file(source.c_str(), part, &modes, &group, matrix, origin, 1.0, true, true);
+  const varnel_convert::SourceConversion converting(linked_plugin());
+  const tag_t work = zjhost::work_part();
+  const std::vector<tag_t> loaded = zjhost::all_parts();
+  try {
+    PART_merge_part_file(source.c_str(), part, &modes, &group, matrix, origin, 1.0, true, true);
+  } catch (...) {
+    if (zjhost::work_part() != work) throw std::logic_error("the failed merge left the work part switched");
+    if (converting.source_failed() && zjhost::all_parts() != loaded)
+      throw std::logic_error("the merge left its source loaded, which failed to convert");
+    throw;
+  }
 }
 
 // varnel-convert --migrate PACKAGE --options OPTIONS --report REPORT: the migration's

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <functional>
 
@@ -10,6 +12,7 @@
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
+#include "zjhost/testing/hwfile_builder.h"
 #include "zjhost/testing/part_builder.h"
 
 namespace {
@@ -43,6 +46,66 @@ TEST(Part, ObjectContextAndSettings) {
   zjhost::set_current_part_revision(47);
   EXPECT_EQ(ZJ_ask_current_part_revision(), 47);
   EXPECT_EQ(ErrorCode([] { PART_ask_units(999999); }), zjhost::kStrictUnknownTag);
+}
+
+// A part file loaded for a merge leaves the session's work part and current revision as
+// they were, whether the reader gives a part, refuses the file or raises (a source
+// whose conversion on load fails), and a part the reader made before it refused or
+// raised is no longer loaded: its tag names nothing.
+TEST(Part, LoadingForAMergeLeavesTheSessionAsItWasOnEveryWayOut) {
+  enum Ending { kGives, kRefuses, kRaises };
+  static tag_t made = NULL_TAG;
+  static Ending ending = kGives;
+  zjhost::set_part_reader_hook([](const std::string&, std::string* error, std::string*) -> tag_t {
+    made = zjhost::create_part("half.prt");
+    CONTEXT_set_work_part(made);
+    revins = 12;
+    if (ending == kRaises) throw Orv::Error::Exception(4242, "the ladder failed");
+    if (ending == kRefuses) {
+      *error = "refused";
+      return NULL_TAG;
+    }
+    return made;
+  });
+  zjhost::testing::TempDir dir;
+  for (Ending e : {kGives, kRefuses, kRaises}) {
+    SCOPED_TRACE(e == kGives ? "gives" : e == kRefuses ? "refuses" : "raises");
+    zjhost::reset_all();
+    ending = e;
+    PartBuilder b;
+    const tag_t target = b.workPart().fileName("target.prt").build();
+    revins = 30;
+    const std::string file = dir.file("source" + std::to_string(static_cast<int>(e)) + ".json");
+    std::ofstream(file) << "{}";
+    ZF_PART_load_status_s status;
+    PART_init_load_status(&status);
+    tag_t source = NULL_TAG;
+    if (e == kRaises)
+      EXPECT_THROW(PART_load(file.c_str(), 0, &source, &status), Orv::Error::Exception);
+    else
+      PART_load(file.c_str(), 0, &source, &status);
+    EXPECT_EQ(CONTEXT_ask_work_part(), target);
+    EXPECT_EQ(revins, 30);
+    EXPECT_EQ(status.failed != 0, e == kRefuses);
+    if (e == kGives) {
+      EXPECT_EQ(source, made);
+      EXPECT_EQ(zjhost::all_parts(), (std::vector<tag_t>{target, made}));
+    } else {
+      EXPECT_EQ(source, NULL_TAG);
+      EXPECT_EQ(zjhost::all_parts(), std::vector<tag_t>{target});
+      EXPECT_EQ(TAG_ask_pointer_of_tag(made), nullptr);
+    }
+  }
+  // The text form's reader again, as the host has it.
+  zjhost::set_part_reader_hook([](const std::string& text, std::string* error, std::string* detail) -> tag_t {
+    try {
+      return zjhost::text_form::read(text);
+    } catch (const zjhost::text_form::Error& err) {
+      *error = err.what();
+      *detail = err.detail();
+      return NULL_TAG;
+    }
+  });
 }
 
 TEST(Part, SaveHistoryListsProgramTexts) {

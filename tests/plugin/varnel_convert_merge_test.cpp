@@ -11,9 +11,11 @@
 namespace {
 
 using varnel_test::convert;
+using varnel_test::line_count;
 using varnel_test::Outcome;
 using varnel_test::scratch;
 using varnel_test::slurp;
+using varnel_test::temp_file;
 
 const std::string kTarget = std::string(VARNEL_SAMPLES) + "/sample.json";
 const std::string kSource = std::string(VARNEL_SAMPLES) + "/merge-source.json";
@@ -130,6 +132,26 @@ TEST(VarnelConvertMerge, ASourceTheReaderRefusesIsBadInput) {
     EXPECT_EQ(r.err.find("[varnel/"), std::string::npos) << r.err;
     EXPECT_NE(slurp(log).find("[varnel/no/ind/part_merge_part:"), std::string::npos) << slurp(log);
   }
+}
+
+// A merge whose source fails to convert on load (the plug-in's ladder fails at the
+// second part it converts) fails the run as a conversion does: exit 3, one line naming
+// the source and the host error, the output as it was; and the session is left as the
+// merge found it: the target alone loaded, and the work part again.
+TEST(VarnelConvertMerge, ASourceThatFailsToConvertLeavesTheSessionAsItWas) {
+  const std::string out = temp_file("out.json", "earlier\n");
+  const std::string log = scratch("log"), loaded = scratch("loaded");
+  const Outcome r = convert(kTarget + " --library " + FAILING_SOURCE_LADDER_PATH + " --merge " + kSource + " -o " + out +
+                                " --log " + log,
+                            "VARNEL_LOADED_PARTS=" + loaded);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(line_count(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find(kSource + " (--merge): merge failed: host error 4243: the source's ladder failed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(out), "earlier\n");
+  EXPECT_NE(slurp(log).find("ladder of version"), std::string::npos) << slurp(log);
+  EXPECT_EQ(slurp(loaded), "parts 1 work 1\n");
 }
 
 }  // namespace

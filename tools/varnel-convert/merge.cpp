@@ -112,35 +112,6 @@ std::string refusal(const std::string& source, std::size_t from) {
   return {};
 }
 
-// The plug-in's entry points while the merge loads its source.
-EntryPoints source_entry;
-
-// A merge source read as the host loads a part: read from its text form, then
-// converted on load as the part is, so the merge brings in what the source's own
-// conversion leaves (and not, say, what that conversion deletes).
-tag_t read_and_convert(const std::string& text, std::string* error, std::string* detail) {
-  try {
-    const tag_t source = zjhost::text_form::read(text);
-    convert_on_load(source_entry, source);
-    return source;
-  } catch (const zjhost::text_form::Error& e) {
-    *error = e.what();
-    *detail = e.detail();
-    return NULL_TAG;
-  }
-}
-
-// The text form's reader alone, the host's reader when no merge runs.
-tag_t read_only(const std::string& text, std::string* error, std::string* detail) {
-  try {
-    return zjhost::text_form::read(text);
-  } catch (const zjhost::text_form::Error& e) {
-    *error = e.what();
-    *detail = e.detail();
-    return NULL_TAG;
-  }
-}
-
 }  // namespace
 
 std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& request, bool* bad_input) {
@@ -161,8 +132,7 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   const std::size_t shown = zjhost::dialogs().size();
   const std::size_t logged = zjhost::system_log().size();
   std::string failure;
-  source_entry = entry_points(plugin);
-  zjhost::set_part_reader_hook(&read_and_convert);
+  const SourceConversion converting(entry_points(plugin));
   try {
     const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
@@ -180,7 +150,6 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
     for (const auto& [file, line] : e.Locations()) where += " [" + file + ":" + std::to_string(line) + "]";
     if (!where.empty()) ERROR_lprintf("merge: %s: %s:%s\n", request.source.c_str(), e.what(), where.c_str());
   }
-  zjhost::set_part_reader_hook(&read_only);
   const auto& dialogs = zjhost::dialogs();
   for (std::size_t k = shown; k < dialogs.size(); ++k)
     for (const std::string& line : dialogs[k].lines) ERROR_lprintf("%s: %s\n", dialogs[k].title.c_str(), line.c_str());

@@ -25,6 +25,19 @@ struct MergeRequest {
   bool requested() const { return !source.empty(); }
 };
 
+// While it lives, the host loads a merge's source as varnel-convert does: read from its
+// text form, then converted on load through `plugin`; the text form's reader alone
+// again once it goes.
+class SourceConversion {
+ public:
+  explicit SourceConversion(const EntryPoints& plugin);
+  ~SourceConversion();
+  SourceConversion(const SourceConversion&) = delete;
+  SourceConversion& operator=(const SourceConversion&) = delete;
+  // Whether a source's conversion on load failed since it was made.
+  bool source_failed() const;
+};
+
 // Merges the request's source into `part` through the plug-in. Returns an error
 // text, empty on success, and sets *bad_input when the failure lies in the request's
 // files (a modes file that cannot be read, a source that is no readable file) rather

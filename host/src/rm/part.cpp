@@ -773,6 +773,48 @@ long long answer(const char* name, long long fallback, const A&... args) {
   if (auto st = enter_j(name, args...)) return *st;
   return answers().pop_int(name, fallback);
 }
+
+// The part goes with its entities, its record-manager part and its occurrence part.
+void drop_part(tag_t part) {
+  Orv::PART_part* p = find_part(part);
+  if (p == nullptr) return;
+  const tag_t rm_part = p->rm_part_;
+  const tag_t occ_part = p->occ_part_;
+  for (tag_t e : rm::entities_of_part(rm_part)) rm::delete_entity(e);
+  destroy_object(part);
+  destroy_object(rm_part);
+  destroy_object(occ_part);
+}
+
+// A part file loaded for a merge: on every way out the work part and the current
+// revision are as they were, and a part the reader made is dropped unless it is the
+// one loaded.
+class LoadScope {
+ public:
+  LoadScope() : work_(parts().work), revision_(revins), loaded_(parts().order) {}
+  LoadScope(const LoadScope&) = delete;
+  LoadScope& operator=(const LoadScope&) = delete;
+  ~LoadScope() {
+    std::vector<tag_t> made;
+    for (tag_t p : parts().order)
+      if (p != kept_ && std::find(loaded_.begin(), loaded_.end(), p) == loaded_.end()) made.push_back(p);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      try {
+        drop_part(*it);
+      } catch (...) {  // the load's own failure is the one the caller hears of
+      }
+    }
+    parts().work = work_;
+    revins = revision_;
+  }
+  void keep(tag_t part) { kept_ = part; }
+
+ private:
+  tag_t work_;
+  int revision_;
+  std::vector<tag_t> loaded_;
+  tag_t kept_ = NULL_TAG;
+};
 }  // namespace
 void clear_callbacks() {
   merge_part_list.functions.clear();
@@ -821,9 +863,10 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
     if (pp != nullptr && pp->file_name_ == file_name) *part = p;
   }
   if (*part == NULL_TAG) {
-    // Loading for a merge leaves the session's work part and current revision as they were.
-    tag_t work = zjhost::parts().work;
-    const int revision = revins;
+    // Loading for a merge leaves the session's work part, current revision and loaded
+    // parts as they were, whether the reader gives a part, refuses the file or raises
+    // (a source whose conversion on load fails): a part it made is then dropped.
+    zjhost::LoadScope scope;
     std::ifstream in(file_name, std::ios::binary);
     // (Read block by block: storage refused on the way leaves as std::bad_alloc, where a
     // copy of the stream's buffer would stop short and pass for the whole file.)
@@ -840,6 +883,7 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
       *part = part_hooks().reader(text, &error, &detail);
     if (*part != NULL_TAG) {
       if (Orv::PART_part* pp = zjhost::find_part(*part)) pp->file_name_ = file_name;
+      scope.keep(*part);
     } else {
       status->failed = 1;
       add_code(641110);
@@ -847,8 +891,6 @@ int PART_load(const char* file_name, int options, tag_t* part, ZF_PART_load_stat
       // The JSON parser's own wording, when it found the fault, on a line of its own.
       if (!detail.empty()) ERROR_lprintf("PART_load: %s: in detail: %s\n", file_name, detail.c_str());
     }
-    zjhost::parts().work = work;
-    revins = revision;
   }
   for (long long c; (c = zjhost::answers().pop_int("PART_load.status", 0)) != 0;) add_code(static_cast<int>(c));
   if (zjhost::answers().pop_int("PART_load.failed", 0) != 0) status->failed = 1;
@@ -901,14 +943,7 @@ tag_t PART__ask_non_null_part(tag_t part) {
 }
 void PART__delete_part_object(tag_t part) {
   if (auto st = zjhost::enter_j("PART__delete_part_object", part)) return;
-  Orv::PART_part* p = zjhost::need_part("PART__delete_part_object", part);
-  if (p == nullptr) return;
-  tag_t rm_part = p->rm_part_;
-  tag_t occ_part = p->occ_part_;
-  for (tag_t e : zjhost::rm::entities_of_part(rm_part)) zjhost::rm::delete_entity(e);
-  zjhost::destroy_object(part);
-  zjhost::destroy_object(rm_part);
-  zjhost::destroy_object(occ_part);
+  if (zjhost::need_part("PART__delete_part_object", part) != nullptr) zjhost::drop_part(part);
 }
 void PART_set_merged_part_mesw(int units) { zjhost::enter_j("PART_set_merged_part_mesw", units); }
 
