@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "zjhost/om.h"
@@ -38,6 +39,8 @@ TEST(HostErrors, SevereConvertKeepsHostErrorsAndWrapsForeignOnes) {
   auto foreign = Orv::Error::Severe::Convert(std::make_exception_ptr(std::runtime_error("boom")));
   EXPECT_EQ(foreign.askCode(), Orv::Error::kSevereConvertCode);
   EXPECT_EQ(foreign.askText(), "boom");
+  // Storage refused stays the storage error.
+  EXPECT_EQ(Orv::Error::Severe::Convert(std::make_exception_ptr(std::bad_alloc())).askCode(), SM_ERROR_NO_MEMORY);
 }
 
 TEST(HostErrors, InternalErrorsAndNotesAreRecordedLoggedAndReturn) {

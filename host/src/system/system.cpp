@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -120,6 +121,9 @@ Exception Severe::Convert(std::exception_ptr foreign) {
     if (foreign) std::rethrow_exception(foreign);
   } catch (const Exception& e) {
     return e;
+  } catch (const std::bad_alloc& e) {
+    // Storage refused is the storage error, whoever refused it.
+    return Exception(SM_ERROR_NO_MEMORY, std::string("no storage: ") + e.what());
   } catch (const std::exception& e) {
     return Exception(kSevereConvertCode, e.what());
   } catch (...) {
