@@ -787,10 +787,11 @@ TEXT_t KBL_ask_item_of_child_list(KBL_list_t list, int i) {
 }
 
 void KBL_free_list_object_contents(KBL_list_t list) {
-  if (zjhost::enter("KBL_free_list_object_contents")) return;
-  if (list == nullptr) return;
-  --knowledge().live_lists;
-  delete list;
+  zjhost::releasing("KBL_free_list_object_contents", [list] {
+    if (list == nullptr) return;
+    --knowledge().live_lists;
+    delete list;
+  });
 }
 
 TEXT_t KBL_make_ref_chain(const char* name) {
