@@ -434,7 +434,7 @@ TEST(VarnelConvert, HelpAndVersion) {
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
                            "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
                            "  2  a bad option, also an option given twice, one without its value and an empty file name\n",
-                           "-- ends the options", "-o, into OUT",
+                           "Options end at --: a part named -part.json is given after it", "-o, into OUT",
                            "an empty FILE sets", "a name without a slash is looked up in the",
                            "  3  the conversion, the merge or the migration failed, or storage ran out\n"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;

@@ -315,10 +315,9 @@ void describe_options(CLI::App& app, Options& o) {
       "is not a part in the text form or that the reader refuses\n"
       "  2  a bad option, also an option given twice, one without its value and an empty file name\n"
       "  3  the conversion, the merge or the migration failed, or storage ran out\n"
-      "A failure ends with one line on standard error naming the file or option and what is wrong, and leaves "
-      "every file the run writes as it was.\n"
-      "-- ends the options: a part whose name begins with - is given after it (varnel-convert -o out.json -- "
-      "-part.json).");
+      "A failure ends with one line on standard error naming the file or option and what is wrong. OUT is "
+      "replaced only by a run that succeeds, and no file is replaced when one the run writes cannot be written.\n"
+      "Options end at --: a part named -part.json is given after it (varnel-convert -- -part.json).");
 }
 
 enum class Parsed { run, help, version };
