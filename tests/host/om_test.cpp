@@ -721,6 +721,53 @@ TEST(OmDeletion, RemovalsFromOneLongListWithWritesBetweenGrowLinearly) {
   EXPECT_LT(large, 25 * small + 0.05) << "2,000: " << small << " s, 20,000: " << large << " s";
 }
 
+// Entries written through the services into a list that entries were just taken out
+// of land where the holder's users count them, before, between and after the places
+// taken out, in a short list and a long one, and what refers to what follows: the
+// entries replaced no longer name their objects, the ones written do.
+TEST(OmDeletion, EntriesWrittenAfterRemovalsLandWhereTheHolderCountsThem) {
+  const Orv::OM::AttributeId kConstraints = Orv::ATT_constraints__SFEM6874;
+  for (int n : {10, 100}) {
+    SCOPED_TRACE(std::to_string(n) + " entries");
+    zjhost::reset_all();
+    const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+    Object* m = TAG_ask_pointer_of_tag(master);
+    std::vector<Object*> list;
+    for (int i = 0; i < n; ++i) list.push_back(OM_create_object(Orv::SFEM_constraintClassId));
+    OM_set_array_length(m, kConstraints, n, nullptr, nullptr);
+    OM_set_pointers(m, kConstraints, 0, n, list.data());
+    EXPECT_EQ(Referring(list[5]), std::vector<tag_t>{master});  // indexed before the removals
+    for (int gone : {1, 2, n / 2, n - 1}) SFOM_delete_dc(list[static_cast<std::size_t>(gone)]->GetTag());
+    std::vector<Object*> expected = list;
+    for (int gone : {n - 1, n / 2, 2, 1}) expected.erase(expected.begin() + gone);
+    Object* a = OM_create_object(Orv::SFEM_constraintClassId);
+    Object* b = OM_create_object(Orv::SFEM_constraintClassId);
+    const Object* replaced_first = expected[1];
+    const Object* replaced_last = expected.back();
+    // One entry after the first two taken out, two across the middle one, the last.
+    const int one = 1;
+    OM_set_pointer_elem(m, kConstraints, a, 1, &one);
+    expected[1] = a;
+    const int middle = n / 2 - 3;
+    Object* pair[] = {b, a};
+    OM_set_pointers(m, kConstraints, middle, 2, pair);
+    const Object* replaced_middle = expected[static_cast<std::size_t>(middle)];
+    expected[static_cast<std::size_t>(middle)] = b;
+    expected[static_cast<std::size_t>(middle) + 1] = a;
+    const int last = static_cast<int>(expected.size()) - 1;
+    OM_set_pointer_elem(m, kConstraints, b, 1, &last);
+    expected.back() = b;
+
+    EXPECT_EQ(Referring(a), std::vector<tag_t>{master});
+    EXPECT_EQ(Referring(b), std::vector<tag_t>{master});
+    for (const Object* o : {replaced_first, replaced_middle, replaced_last}) EXPECT_TRUE(Referring(o).empty());
+    ASSERT_EQ(OM_ask_array_length(m, kConstraints), n - 4);
+    std::vector<Object*> read(expected.size(), nullptr);
+    OM_ask_pointers(m, kConstraints, 0, n - 4, read.data());
+    EXPECT_EQ(read, expected);
+  }
+}
+
 // Many holders of long lists, written one after another and then deleted one by one
 // with no question of the index between, cost each deletion what the holders of the
 // object going hold, not every holder written since the last question. The cells of
