@@ -152,6 +152,20 @@ TEST_F(SurfaceFill, AnotherPlainUserGivesTheFaceAndTheFillUsersOneCopy) {
   EXPECT_EQ(zjhost::files::open_work_files(), 0);
 }
 
+// A fill user that names the matrix from a record of another code (a damaged part) has
+// no link of the face's code to move: it keeps what it names, and nothing writes to a
+// record it lacks (a misuse, an error in the tests' strict mode).
+TEST_F(SurfaceFill, AFillUserNamingTheMatrixFromAnotherCodeIsPassedOver) {
+  build({65, 2});
+  b.entity(18, 65).as("stray").link(geo::kListedEntitiesCode, geo::kFaceMatrix.partner, "matrix");
+  b.build();
+  const tag_t face = b.tag("face");
+  es_rebuild_surface_fill(&face);
+  EXPECT_NE(matrix_of("face"), matrix);
+  EXPECT_EQ(matrix_of("user0"), matrix_of("face"));
+  EXPECT_EQ(zjhost::files::open_work_files(), 0);
+}
+
 // A pass over the plain faces of one matrix reads its users once: each face after
 // the first leaves it for a copy of its own without a second reading. A user that
 // joins the matrix meanwhile has it read again, so that a fill user who joined goes

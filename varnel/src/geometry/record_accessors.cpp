@@ -154,7 +154,10 @@ void es_rebuild_surface_fill(const tag_t* face, SurfaceFillUsers& plain_users) {
   for (int i = 1; i <= collected; ++i) {
     tag_t user = NULL_TAG;
     wf214(file.id(), &i, &user);
-    rm417(&user, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
+    // A user that names the matrix from no record of the link's code has no link to move.
+    int records = 0;
+    if (rm503(&user, &kFaceMatrix.code, &records) >= 1)
+      rm417(&user, &kFaceMatrix.code, &kFaceMatrix.partner, &kOne, &kOne, &copy);
   }
   // The plain users other than the face stay.
   plain_users[matrix] = others - 1;
