@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "varnel-convert/linked_plugin.h"
 #include "varnel-convert/loader.h"
 #include "varnel-convert/merge.h"
-#include "varnel-convert/linked_plugin.h"
 #include "varnel/conversion_root.h"
 #include "varnel/core.h"
 #include "varnel/geometry.h"
@@ -24,10 +24,10 @@ inline varnel_convert::EntryPoints linked_plugin() { return varnel_convert::link
 // Reads the part in `path` (whose contents are `contents`) and converts it on load.
 inline tag_t read_and_convert(const std::string& path, const std::string& contents) {
   const varnel_convert::EntryPoints plugin = linked_plugin();
+  varnel_convert::start_up(plugin);
   const std::size_t first = contents.find_first_not_of(" \t\r\n");
   const bool json = first != std::string::npos && contents[first] == '{';
   tag_t part = json ? zjhost::text_form::read(contents) : varnel_convert::read_binary_part(plugin, path);
-  varnel_convert::start_up(plugin);
   varnel_convert::convert_on_load(plugin, part);
   return part;
 }

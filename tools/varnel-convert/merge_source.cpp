@@ -20,12 +20,19 @@ bool conversion_failed = false;
 tag_t read_and_convert(const std::string& text, std::string* error, std::string* detail) {
   try {
     const tag_t source = zjhost::text_form::read(text);
+    // The loader converts the part it loads as the root part, as it does the part it
+    // opens: the steps that act on the root part act on the source, not on the part
+    // the source is merged into.
+    const tag_t root = CONTEXT_ask_root_part();
+    CONTEXT_set_root_part(source);
     try {
       convert_on_load(source_entry, source);
     } catch (...) {
+      CONTEXT_set_root_part(root);
       conversion_failed = true;
       throw;
     }
+    CONTEXT_set_root_part(root);
     return source;
   } catch (const zjhost::text_form::Error& e) {
     *error = e.what();
