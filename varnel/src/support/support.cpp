@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -65,6 +66,13 @@ bool lacks_storage(const std::exception_ptr& current) {
   }
   return false;
 }
+// Copies `text` into `to` (of `size` bytes), cut to fit: the name of a clean-up is
+// kept in fixed storage, so that recording it takes none.
+void copy_cut(char* to, std::size_t size, const char* text) noexcept {
+  const std::size_t n = text == nullptr ? 0 : std::min(std::strlen(text), size - 1);
+  if (n > 0) std::memcpy(to, text, n);
+  to[n] = '\0';
+}
 }  // namespace
 
 void note_failed_clean_up(const char* what) noexcept {
@@ -73,7 +81,7 @@ void note_failed_clean_up(const char* what) noexcept {
   // the call it ran in (an error path's own error goes to the caller anyway).
   if (current && std::uncaught_exceptions() == 0 && lacks_storage(current)) {
     FailedCleanUps& f = failed_clean_ups();
-    if (!f.lacked_storage) std::snprintf(f.what, sizeof f.what, "%s", what);
+    if (!f.lacked_storage) copy_cut(f.what, sizeof f.what, what);
     f.lacked_storage = true;
   }
   try {
@@ -102,7 +110,7 @@ void CleanUpsChecked::finish() {
   FailedCleanUps& f = failed_clean_ups();
   if (f.depth != 1 || !f.lacked_storage) return;
   char what[sizeof f.what];
-  std::snprintf(what, sizeof what, "%s", f.what);
+  copy_cut(what, sizeof what, f.what);
   forget_failed_clean_ups();
   no_storage("varnel/no/ind/support", __LINE__, "the clean-up %s", what);
 }
