@@ -59,13 +59,16 @@ struct Boundary {
   void run(const double transform[9] = kIdentity, double tolerance = 0.01) {
     CURVE_transform_by_type(&curve, transform, &tolerance, &plane, &made, box);
   }
-  // Entities of type 7 by subtype: 0 lists left behind, 2 plane-space curves.
-  std::size_t of_subtype(int subtype) const {
+  // Entities made besides the boundary curve: 2-D point lists left behind (type 7,
+  // subtype 0) and plane-space curves (type 3, subtype 7).
+  std::size_t of_kind(int type, int subtype) const {
     std::size_t n = 0;
-    for (tag_t e : zjhost::rm::entities_of_type(rm_part, 7))
+    for (tag_t e : zjhost::rm::entities_of_type(rm_part, type))
       n += e != curve && zjhost::rm::find_entity(e)->subtype() == subtype;
     return n;
   }
+  std::size_t lists() const { return of_kind(7, 0); }
+  std::size_t plane_curves() const { return of_kind(3, 7); }
   std::vector<std::string> made_call() const {
     auto calls = zjhost::journal().calls_of("es7200");
     return calls.empty() ? std::vector<std::string>{} : calls.back().args;
@@ -144,7 +147,7 @@ TEST(PlaneSpaceCurves, TheMapperTableMakesOneCurveOfTheListEachTypeGives) {
     ASSERT_EQ(args.size(), 7u) << c.what;
     EXPECT_EQ(std::stod(args[1]), c.range0) << c.what;
     EXPECT_EQ(std::stod(args[2]), c.range1) << c.what;
-    EXPECT_EQ(b.of_subtype(0), 0u) << c.what << ": the list is gone";
+    EXPECT_EQ(b.lists(), 0u) << c.what << ": the list is gone";
     EXPECT_EQ(zjhost::files::open_work_files(), 0) << c.what;
     // The box holds every entry's point.
     for (const Entry& x : e) {
@@ -242,7 +245,7 @@ TEST(PlaneSpaceCurves, CurvesThatGiveNoUsableCurveMakeNoneAndLeaveNoList) {
     Boundary b(c.type, c.subtype, c.data);
     b.run();
     EXPECT_EQ(b.made, NULL_TAG) << c.what;
-    EXPECT_EQ(b.of_subtype(0) + b.of_subtype(2), 0u) << c.what;
+    EXPECT_EQ(b.lists() + b.plane_curves(), 0u) << c.what;
     EXPECT_EQ(zjhost::journal().count("es7200"), 0u) << c.what;
     EXPECT_EQ(zjhost::files::open_work_files(), 0) << c.what;
     for (double x : b.box) EXPECT_EQ(x, 0.0) << c.what;
@@ -263,7 +266,7 @@ TEST(PlaneSpaceCurves, SpansTheTestsNeverAcceptEndAtTheFloorInsteadOfLooping) {
     for (int i = 0; i < 65 * 62; ++i) zjhost::answers().push_int("h082", 3);
     b.run();
     EXPECT_EQ(b.made, NULL_TAG);
-    EXPECT_EQ(b.of_subtype(0), 0u);
+    EXPECT_EQ(b.lists(), 0u);
     zjhost::answers().clear();
   }
   // An arc whose middle test never holds (a tolerance below 0) takes its first span
@@ -273,7 +276,7 @@ TEST(PlaneSpaceCurves, SpansTheTestsNeverAcceptEndAtTheFloorInsteadOfLooping) {
   const auto start = std::chrono::steady_clock::now();
   b.run(kIdentity, -1.0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(b.of_subtype(0), 0u);
+  EXPECT_EQ(b.lists(), 0u);
   // One span shrunk to the floor is taken, and the conic goes on from its end.
   zjhost::testing::reset();
   Boundary c(6, 2, conic(2, 1, 0, kPi));
@@ -321,9 +324,9 @@ TEST(PlaneSpaceCurves, AnErrorOfAnyHostCallReachesTheCallerWithTheWorkFileClosed
       } else {
         EXPECT_EQ(code, 820777) << where;
         EXPECT_EQ(b.made, NULL_TAG) << where;
-        EXPECT_EQ(b.of_subtype(2), 0u) << where;
+        EXPECT_EQ(b.plane_curves(), 0u) << where;
       }
-      EXPECT_EQ(b.of_subtype(0), 0u) << where;
+      EXPECT_EQ(b.lists(), 0u) << where;
       EXPECT_EQ(zjhost::files::open_work_files(), 0) << where;
     }
   }

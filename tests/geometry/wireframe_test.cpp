@@ -256,7 +256,8 @@ TEST(BoundedPlanes, AVersion4PlaneIsRebuiltOnANewPlaneAndItsOldLoopsGo) {
 // becomes a plane-space curve chained after the one before, the last back to the
 // first, with the sense its direction gives against the curve's tangent (+1 turning
 // counter-clockwise onto it); a point member takes no place; the plane's box holds
-// every curve's.
+// every curve's. The curves are current ones: the purge of the obsolete types that
+// follows in the same load leaves them alive.
 TEST(BoundedPlanes, MembersBecomeChainedPlaneCurvesWithTheirSenses) {
   zjhost::reset_all();
   PlanePart p(
@@ -277,6 +278,7 @@ TEST(BoundedPlanes, MembersBecomeChainedPlaneCurvesWithTheirSenses) {
   // The offset (2.5) moves the frame along the normal only: the box is in plane axes.
   int revision = 4, version = 4;
   convert_bounded_planes(&revision, &version);
+  purge_v9_obsolete_types();
   tag_t new_plane = NULL_TAG;
   const int plane_type = 22;
   int state = 0;
@@ -292,7 +294,8 @@ TEST(BoundedPlanes, MembersBecomeChainedPlaneCurvesWithTheirSenses) {
     std::vector<int> senses;
     tag_t c = start;
     do {
-      EXPECT_EQ(es0001(&c), 7);
+      EXPECT_EQ(es0001(&c), 3);
+      EXPECT_FALSE(UPDATE_is_entity_logged_to_delete(c));
       senses.push_back(es7213(&c));
       tag_t next = NULL_TAG;
       es7216(&c, &next);

@@ -1094,30 +1094,58 @@ std::size_t times_in(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The curves a new bounded plane's first loop chains in a conversion's difference,
+// walked from the loop's first curve by their next links: each must be a live
+// plane-space curve the conversion made (type 3, subtype 7) and the chain must close
+// on the first. The number of curves, 0 when a link names nothing of the kind.
+std::size_t live_plane_loop_curves(const std::string& diff) {
+  const std::string loop = "\"loops\": [[1, {\"tag\": ", next = "\"next\": {\"tag\": ";
+  const std::size_t at = diff.find(loop);
+  if (at == std::string::npos) return 0;
+  const int first = std::atoi(diff.c_str() + at + loop.size());
+  int tag = first;
+  for (std::size_t n = 1; n <= 64; ++n) {
+    const std::string made = "entity created -> " + std::to_string(tag) + " type 3 subtype 7\n  state: + 3\n";
+    const std::size_t curve = diff.find(made);
+    if (curve == std::string::npos) return 0;
+    const std::size_t end = diff.find("\nentity ", curve + made.size());
+    const std::size_t link = diff.find(next, curve + made.size());
+    if (link == std::string::npos || link > end) return 0;
+    tag = std::atoi(diff.c_str() + link + next.size());
+    if (tag == first) return n;
+  }
+  return 0;
+}
+
 // The shipped bounded planes of versions 4 and 6 (one loop of a line, an arc and a
 // B-curve): either is replaced by a new plane (the old one condemned and given the
 // bounded-plane class, its loop entity condemned and its members taken). The plane
 // of version 4 is framed at its offset and each member becomes a curve in the new
-// plane's space, the box holding the half circle; the one of version 6 makes its new
-// plane of its box, matrix, old record value, flags and face value.
+// plane's space, the box holding the half circle, and the new plane's loop still
+// chains those curves, alive, after the later purge of the obsolete types; the one of
+// version 6 makes its new plane of its box, matrix, old record value, flags and face
+// value.
 TEST(VarnelConvert, TheOldestBoundedPlanesAreRebuiltOnTheirLoops) {
   struct Case {
     const char* fixture;
     std::vector<std::string> diff;
     std::vector<std::pair<std::string, std::size_t>> calls;
+    std::size_t loop_curves;  // live plane-space curves of the new plane's loop (0: not checked)
   };
   const Case cases[] = {
       {"planes-v04.json",
-       {"entity 5 -> 8 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
-        "entity 4 -> 7 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
-        "entity created -> 9 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [0.0, 2.97",
+       {"entity 5 -> 11 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
+        "entity 4 -> 10 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
+        "entity created -> 12 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [0.0, 2.97",
         "  record 201591200 removed\n    - [2.5]\n"},
-       {{"es2202(", 1}, {", 0, 0, 2.5, 1)\n", 1}, {", 22, 0, 1, 0, 1, false, 1, 0, 5, 1, 0)\n", 1}, {"es7200(", 3}}},
+       {{"es2202(", 1}, {", 0, 0, 2.5, 1)\n", 1}, {", 22, 0, 1, 0, 1, false, 1, 0, 5, 1, 0)\n", 1}, {"es7200(", 3}},
+       3},
       {"planes-v06.json",
        {"entity 5 -> 5 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
         "entity 4 -> 4 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
         "entity created -> 6 type 22 subtype 0\n", "  record 1318466 removed\n    - [0, 0, 5, 3]\n"},
-       {{"es7100(", 1}, {", 22, 0, 2, 0, 2, true, 1, 4, 5, 0, 3)\n", 1}, {"es2202(", 0}, {"es7200(", 0}}},
+       {{"es7100(", 1}, {", 22, 0, 2, 0, 2, true, 1, 4, 5, 0, 3)\n", 1}, {"es2202(", 0}, {"es7200(", 0}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -1127,6 +1155,9 @@ TEST(VarnelConvert, TheOldestBoundedPlanesAreRebuiltOnTheirLoops) {
     for (const std::string& line : c.diff) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     const std::string calls = slurp(journal);
     for (const auto& [call, times] : c.calls) EXPECT_EQ(times_in(calls, call), times) << call << "\n" << calls;
+    if (c.loop_curves != 0) {
+      EXPECT_EQ(live_plane_loop_curves(r.out), c.loop_curves) << r.out;
+    }
   }
 }
 

@@ -14,8 +14,14 @@
 
 namespace {
 constexpr int kPointPairs = 202643200;
-constexpr int kPlaneCurveType = 7;
-constexpr int kPlaneCurveSubtype = 2;
+// A 2-D point list is a working entity of the old type 7, which the purge of the
+// obsolete V9 types (7, 47, 72) later in the load may take. The plane-space curve
+// outlives that purge as a bounded plane's boundary: it is a current curve, a
+// parameter-space curve (type 3, subtype 7) as the parameter-space lines of es07l are.
+constexpr int kPointListType = 7;
+constexpr int kPointListSubtype = 0;
+constexpr int kPlaneCurveType = 3;
+constexpr int kPlaneCurveSubtype = 7;
 
 std::unordered_map<tag_t, zjhost::evc::OldCurve>& curves() {
   static auto* m = new std::unordered_map<tag_t, zjhost::evc::OldCurve>;
@@ -363,7 +369,7 @@ void es0700(const tag_t* curve, const int* count, tag_t* list) {
     zjhost::misuse(zjhost::kStrictUnknownTag, "es0700: the curve is no entity");
     return;
   }
-  *list = zjhost::rm::create_entity(e->rm_part(), kPlaneCurveType, 0);
+  *list = zjhost::rm::create_entity(e->rm_part(), kPointListType, kPointListSubtype);
   list_counts()[*list] = *count;
 }
 void es0701(const tag_t* list, const double* t, const double point[2], const double span[2]) {
