@@ -282,15 +282,22 @@ TEST(FittedSurfaces, RuledSplitCounts) {
     EXPECT_EQ(splits[0].args[1], "0");
   }
   {
-    // The ruled B-surface cannot be assembled: the refit clears the split count.
+    // No storage for the ruled B-surface's data: the storage error, not a refit that
+    // would make another surface; nothing is left taken.
     FittedFace f(21);
     f.record.closed[0] = 1;
     f.set_record();
     zjhost::faults().status("ev43p0", 1);
-    const Converted r = run21(f);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(surface_alive(r.surface));
-    EXPECT_EQ(calls("kc43ck"), 1);
+    int code = 0;
+    try {
+      run21(f);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
+    zjhost::faults().clear();
+    EXPECT_EQ(code, SM_ERROR_NO_MEMORY);
+    EXPECT_EQ(calls("kc43ck"), 0);
+    expect_nothing_left();
   }
   double zeros[8] = {0, 0, 0, 1, 0, 0, 0, 0};
   Line flat(0, 0, 0, 0, 0, 0);
@@ -420,7 +427,7 @@ TEST(FittedSurfaces, BlendSplitsClosedDirectionsAndFallsBack) {
     EXPECT_EQ(calls("kc43ck"), 1);
     EXPECT_EQ(calls("kc43fx"), 1);
   }
-  {  // storage for the blend's poles refused: the blend gives up, nothing made
+  {  // storage for the blend's poles refused: the storage error, nothing made or left
     OldSpline a({0, 1}, 0, 0), b({0, 1}, 1, 0), c({0, 1}, 0, 2);
     auto blend_face = [&] {
       auto f = std::make_unique<FittedFace>(23, 23, 23);
@@ -444,10 +451,14 @@ TEST(FittedSurfaces, BlendSplitsClosedDirectionsAndFallsBack) {
     zjhost::reset_all();
     auto f = blend_face();
     zjhost::faults().status("evallo", 1, nth);
-    const Converted r = run23(*f);
+    int code = 0;
+    try {
+      run23(*f);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
     zjhost::faults().clear();
-    EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.surface, 0);
+    EXPECT_EQ(code, SM_ERROR_NO_MEMORY);
     expect_nothing_left();
   }
   {  // nothing to refit
@@ -768,7 +779,7 @@ TEST(FittedSurfaces, HostErrorAtEachCallLeavesNothingBehind) {
       zjhost::faults().clear();
     }
     for (const auto& [name, count] : counts) {
-      if (name == "evfree" || name == "evsrff" || name == "delent" || name == "KI_delent") continue;
+      if (name == "evfree" || name == "delent" || name == "KI_delent") continue;
       // The refit's own sampling calls run by the hundred: their first and last stand
       // for them.
       for (int nth = 1; nth <= count; nth = nth < 3 || nth >= count ? nth + 1 : count) {

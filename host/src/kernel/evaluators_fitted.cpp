@@ -3,8 +3,10 @@
 // checks (answered as a test queued them), curve fits and trims.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -135,9 +137,9 @@ SURF* evsrfu(const tag_t* face) {
   return store().latest;
 }
 
-void evsrff(SURF* record) {
-  if (record == nullptr) return;
-  zjhost::enter_j("evsrff");
+namespace {
+// Gives a record back with its inner records and every curve evaluator made for it.
+void give_back_record(SURF* record) {
   Store& s = store();
   auto it = s.live.find(record);
   if (it == s.live.end()) {
@@ -162,6 +164,22 @@ void evsrff(SURF* record) {
     delete r;
     r = inner;
   }
+}
+}  // namespace
+
+// A service that gives something back: an error injected into it is raised after the
+// record is given back, as `zjhost::releasing` does (recorded in the journal as before).
+void evsrff(SURF* record) {
+  if (record == nullptr) return;
+  std::exception_ptr error;
+  std::optional<int> status;
+  try {
+    status = zjhost::enter_j("evsrff");
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!status) give_back_record(record);
+  if (error) std::rethrow_exception(error);
 }
 
 void h0910(const int* order, const int* count, double* knots) {
