@@ -141,7 +141,13 @@ TEST(SplineParameterCurves, ReversalRefusesShortCurvesAndFailedStorage) {
   Curve two({0, 1, 1, 1, 1, 1, 2, 2, 2, 2});
   for (int nth = 1; nth <= 6; ++nth) {
     zjhost::faults().fail_allocation(nth);
-    EXPECT_EQ(ev07rev(&two.curve), nullptr) << "allocation " << nth;
+    int code = 0;
+    try {
+      ev07rev(&two.curve);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
+    EXPECT_EQ(code, SM_ERROR_NO_MEMORY) << "allocation " << nth;
     EXPECT_EQ(zjhost::ev::live_blocks(), 0) << "allocation " << nth;
     zjhost::faults().clear();
   }

@@ -126,14 +126,22 @@ TEST(Refit, FailuresGiveNoSurfaceAndFreeEverything) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(status, 2);
   ev4350(d);
+  // Storage refused is the storage error, never a refit that found no surface.
   for (int nth = 1; nth <= 10; ++nth) {
     zjhost::faults().fail_allocation(nth);
-    d = em4355(&s, box, 1e-6, 1e-4, &status);
+    d = nullptr;
+    int code = 0;
+    try {
+      d = em4355(&s, box, 1e-6, 1e-4, &status);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
     zjhost::faults().clear();
     if (d != nullptr) {
       ev4350(d);
       continue;
     }
+    EXPECT_EQ(code, SM_ERROR_NO_MEMORY) << nth;
     EXPECT_EQ(status, -1) << nth;
     EXPECT_EQ(zjhost::ev::live_blocks(), 0) << nth;
   }

@@ -160,8 +160,9 @@ TEST_F(RuledBsurf, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
   } cases[] = {
       {23, 0, &line.c, &line.c, nullptr, 3},   {21, 1, &line.c, &line.c, nullptr, 3},
       {21, 0, &apex, &apex, nullptr, 4},       {21, 0, &line.c, &spline, nullptr, 4},
-      {21, 0, &line.c, nullptr, nullptr, 4},   {21, 0, &line.c, &line.c, "ev43p0", 2},
-      {21, 0, &apex, &line.c, "evallo", 2},
+      {21, 0, &line.c, nullptr, nullptr, 4},
+      // Storage refused for the pole rows or the data is the storage error, no status.
+      {21, 0, &line.c, &line.c, "ev43p0", -1}, {21, 0, &apex, &line.c, "evallo", -1},
   };
   for (const Case& c : cases) {
     SURF s;
@@ -172,9 +173,15 @@ TEST_F(RuledBsurf, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
     if (c.fault != nullptr) zjhost::faults().status(c.fault, 1);
     merrorpush("", 2900, 1);  // left over from before: cleared
     int status = -1;
-    EXPECT_EQ(ruled_bsurf(&s, &status), nullptr);
+    int code = 0;
+    try {
+      EXPECT_EQ(ruled_bsurf(&s, &status), nullptr);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
     zjhost::faults().clear();
-    EXPECT_EQ(status, c.status) << c.kind << " " << (c.fault ? c.fault : "");
+    EXPECT_EQ(code, c.status == -1 ? SM_ERROR_NO_MEMORY : 0) << c.kind << " " << (c.fault ? c.fault : "");
+    if (c.status != -1) EXPECT_EQ(status, c.status) << c.kind << " " << (c.fault ? c.fault : "");
     EXPECT_EQ(merrorlevel(), 0);
     EXPECT_TRUE(released("ruled_bsurf"));
     EXPECT_EQ(zjhost::ev::live_blocks(), 0);
@@ -253,7 +260,9 @@ TEST_F(Fillet, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
     int status;
   } cases[] = {
       {{0, 1}, 21, 0, 8, nullptr, 3},    {{0, 1}, 23, 1, 8, nullptr, 3},   {{0, 1}, 23, 0, 9, nullptr, 4},
-      {{0.5}, 23, 0, 8, nullptr, 2},     {{}, 23, 0, 8, nullptr, 2},       {{0, 1}, 23, 0, 8, "ev43p0", 2},
+      {{0.5}, 23, 0, 8, nullptr, 2},     {{}, 23, 0, 8, nullptr, 2},
+      // Storage refused for the blend's poles or its data is the storage error, no status.
+      {{0, 1}, 23, 0, 8, "ev43p0", -1},  {{0, 1}, 23, 0, 8, "evallo", -1},
   };
   for (const Case& c : cases) {
     Blend blend(c.t);
@@ -262,9 +271,15 @@ TEST_F(Fillet, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
     blend.c.c.kind = c.other_kind;
     if (c.fault != nullptr) zjhost::faults().status(c.fault, 1);
     int status = -1;
-    EXPECT_EQ(fillet(&blend.s, &status), nullptr);
+    int code = 0;
+    try {
+      EXPECT_EQ(fillet(&blend.s, &status), nullptr);
+    } catch (const Orv::Error::Exception& e) {
+      code = e.askCode();
+    }
     zjhost::faults().clear();
-    EXPECT_EQ(status, c.status) << c.t.size() << " " << c.kind;
+    EXPECT_EQ(code, c.status == -1 ? SM_ERROR_NO_MEMORY : 0) << c.t.size() << " " << c.kind;
+    if (c.status != -1) EXPECT_EQ(status, c.status) << c.t.size() << " " << c.kind;
     EXPECT_EQ(merrorlevel(), 0);
     EXPECT_TRUE(released("fillet"));
     EXPECT_EQ(zjhost::ev::live_blocks(), 0);

@@ -20,16 +20,20 @@ constexpr double kMinWeight = 1e-7;
 constexpr int kGoldenMaxSteps = 4000;  // a finite interval collapses long before
 constexpr std::size_t kMaxPoles = 4000000;
 
+constexpr const char* kSource = "varnel/no/ind/bspline";
+
 void push(int number) { merrorpush("", number, 4); }
 
+// A block of `count` values; null (an error on the math stack) for none. Storage the
+// host cannot give is the storage error, never a failed fit the caller would refit.
 template <class T>
-T* take(std::size_t count) {
+T* take(std::size_t count, const char* what) {
   if (count == 0) {
     push(kBsplErrEmpty);
     return nullptr;
   }
   void* p = SM_alloc(count * sizeof(T));
-  if (p == nullptr) push(kBsplErrEmpty);
+  if (p == nullptr) varnel::no_storage(kSource, __LINE__, "the %zu %s", count, what);
   return static_cast<T*>(p);
 }
 
@@ -124,7 +128,7 @@ bool bspl_extend_knots(double lo, double hi, double** knots, int p, int* s) {
     out.insert(out.end(), static_cast<std::size_t>(p - 1), old[n - 1]);
     out.insert(out.end(), static_cast<std::size_t>(p + 1), hi);
   }
-  auto* fresh = take<double>(out.size());
+  auto* fresh = take<double>(out.size(), "knots of an extended knot vector");
   if (fresh == nullptr) return false;
   std::copy(out.begin(), out.end(), fresh);
   SM_free(*knots);
@@ -156,7 +160,7 @@ int bspl_curve_fraction_knots(const BsplCurve* curve, double lo, double hi, int 
     return -1;
   }
   const int n = *s + 2 * p + 1;
-  double* out = take<double>(static_cast<std::size_t>(n));
+  double* out = take<double>(static_cast<std::size_t>(n), "knots of a curve in fraction space");
   if (out == nullptr) return -1;
   const bool unit = curve->start == 0.0 && curve->start + curve->span == 1.0;
   for (int i = 0; i < n; ++i) out[i] = unit ? source[i] : (source[i] - curve->start) / curve->span;
@@ -186,7 +190,7 @@ BsplKnot* bspl_distinct_knots(int p, int s, const double* knots, int* count) {
   int distinct = 1;
   for (int i = 1; i < n; ++i)
     if (tol_greater(knots[i], knots[i - 1], kAbs, kRel)) ++distinct;
-  auto* records = take<BsplKnot>(static_cast<std::size_t>(distinct) + 1);
+  auto* records = take<BsplKnot>(static_cast<std::size_t>(distinct) + 1, "distinct knots of a knot vector");
   if (records == nullptr) return nullptr;
   int r = 1;
   records[r] = {knots[0], 1, p - 1};
@@ -226,7 +230,7 @@ BsplKnot* bspl_merge_distinct_knots(int count1, const BsplKnot* records1, int co
     k.multiplicity = e - k.continuity;
     merged.push_back(k);
   }
-  auto* records = take<BsplKnot>(merged.size() + 1);
+  auto* records = take<BsplKnot>(merged.size() + 1, "distinct knots of a merged knot vector");
   if (records == nullptr || merged.empty()) {
     if (records != nullptr) SM_free(records);
     return nullptr;
@@ -247,7 +251,7 @@ double* bspl_expand_knots(int count, BsplKnot* records, int e, int* spans) {
     push(kBsplErrEmpty);
     return nullptr;
   }
-  auto* knots = take<double>(static_cast<std::size_t>(total));
+  auto* knots = take<double>(static_cast<std::size_t>(total), "knots of a merged knot vector");
   if (knots == nullptr) return nullptr;
   std::size_t k = 0;
   for (int i = 1; i <= count; ++i)
@@ -303,7 +307,7 @@ bool bspl_interpolation_sites(int p, int s, const double* knots, double** sites,
     return false;
   }
   const int n = p + s;
-  auto* out = take<double>(static_cast<std::size_t>(n));
+  auto* out = take<double>(static_cast<std::size_t>(n), "interpolation sites of a grid fit");
   if (out == nullptr) return false;
   const int level = merrorlevel();
   out[0] = knots[0];
@@ -328,10 +332,15 @@ bool bspl_collocation_matrix(int p, int s, const double* knots, const double* si
   *work = nullptr;
   const int level = merrorlevel();
   MBANDED* m = msetup_banded(count, p);
-  if (m == nullptr) return false;
+  if (m == nullptr) {
+    // Refused storage (not a size the solver refuses) is the storage error.
+    if (merrornum() == MERROR_BANDED_STORAGE)
+      varnel::no_storage(kSource, __LINE__, "a banded matrix of %d rows", count);
+    return false;
+  }
   double* values = nullptr;
   try {
-    values = take<double>(static_cast<std::size_t>(p) + 1);
+    values = take<double>(static_cast<std::size_t>(p) + 1, "basis values of a collocation matrix");
   } catch (...) {
     varnel::clean_up("mdispose_banded", [m] { mdispose_banded(m); });
     throw;
@@ -482,12 +491,10 @@ void get_cntrlpts(const OldSurfaceEval* eval, BsplSurfaceCallback callback, int 
   const std::size_t row_bytes = static_cast<std::size_t>(nv) * sizeof(double*);
   const std::size_t pole_bytes = static_cast<std::size_t>(nu * nv) * 4 * sizeof(double);
   HeldPoleRows held;
-  held.rows = static_cast<double**>(evallo("get_cntrlpts:1", &row_bytes));
-  if (held.rows != nullptr) held.poles = static_cast<double*>(evallz("get_cntrlpts:2", &pole_bytes));
-  if (held.poles == nullptr) {
-    push(kBsplErrEmpty);
-    return;
-  }
+  held.rows = varnel::storage_or_raise(static_cast<double**>(evallo("get_cntrlpts:1", &row_bytes)), kSource,
+                                       __LINE__, "the pole rows of a grid fit");
+  held.poles = varnel::storage_or_raise(static_cast<double*>(evallz("get_cntrlpts:2", &pole_bytes)), kSource,
+                                        __LINE__, "the poles of a grid fit");
   for (long long j = 0; j < nv; ++j) held.rows[j] = held.poles + 4 * nu * j;
   BsplSurfaceContext context{eval, 0};
   if (!SURF_fit_grid_banded(callback, &context, pu, su, ku, pv, sv, kv, held.rows)) return;

@@ -178,7 +178,8 @@ SPCURVE* ev07rev(const SPCURVE* curve) {
   RevBlocks blocks;
   for (int i = 0; i < 6; ++i) {
     blocks.block[i] = i == 3 ? evallz(labels[i], &sizes[i]) : evallo(labels[i], &sizes[i]);
-    if (blocks.block[i] == nullptr) return nullptr;
+    if (blocks.block[i] == nullptr)
+      varnel::no_storage("varnel/no/ind/legacy_geometry", __LINE__, "a reversed curve of %d entries", n);
   }
   auto* rev = new (blocks.block[0]) SPCURVE();
   auto* data = new (blocks.block[1]) SPCURVE_data();

@@ -28,7 +28,7 @@ int bezier_step_count(int n, const double* poles, double tolerance);
 // (a·u + b, c·v + d), stored swapped when `swap`.
 void SPCURVE_remap_parameters(SPCURVE* curve, const double map[4], bool swap);
 // A new curve, the given one reversed, from labelled evaluator storage; null when the
-// curve has fewer than two entries or the storage is refused.
+// curve has fewer than two entries; the storage error when the storage is refused.
 SPCURVE* ev07rev(const SPCURVE* curve);
 // Gives a curve made by ev07rev back.
 void ev07rev_free(SPCURVE* curve);

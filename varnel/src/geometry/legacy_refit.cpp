@@ -17,6 +17,7 @@ constexpr double kShortest = 1e-10;
 constexpr int kPointKind = 19;
 constexpr int kNormalKind = 7;
 constexpr int kGridWords = 12;  // point, derivative in u, in v, cross derivative
+constexpr const char* kSource = "varnel/no/ind/legacy_refit";
 
 // Labelled blocks of one refit, given back unless handed to the result.
 class Blocks {
@@ -31,8 +32,10 @@ class Blocks {
   template <class T>
   T* take(const char* label, std::size_t count) {
     const std::size_t bytes = count * sizeof(T);
+    // Storage refused is the storage error: the refit never ends as if it had no surface.
     void* p = evallz(label, &bytes);
-    if (p != nullptr && used_ < 12) held_[used_++] = p;
+    if (p == nullptr) varnel::no_storage(kSource, __LINE__, "the %zu values of a surface refit", count);
+    if (used_ < 12) held_[used_++] = p;
     return static_cast<T*>(p);
   }
   void release(const void* p) {
@@ -229,8 +232,8 @@ BSURF_DATA* em4355(const SURF* surface, const double box[4], double tol_p, doubl
   if (knots_u == nullptr || knots_v == nullptr || poles == nullptr) return nullptr;
   h7109(&g.nu, &g.nv, corners, poles);
   const int order = 4;
-  BSURF_DATA* result_surface = ev43p0(&order, &order, &n_u, &n_v, knots_u, knots_v, poles);
-  if (result_surface == nullptr) return nullptr;
+  BSURF_DATA* result_surface = varnel::storage_or_raise(ev43p0(&order, &order, &n_u, &n_v, knots_u, knots_v, poles),
+                                                        kSource, __LINE__, "the data of a refitted surface");
   blocks.release(knots_u);
   blocks.release(knots_v);
   blocks.release(poles);

@@ -28,6 +28,7 @@ constexpr int kBlendRetries = 3;
 constexpr double kSameParameter = 1e-7;
 // Poles a rebuilt surface may have, as the grid interpolation allows.
 constexpr long long kMaxPoles = 4000000;
+constexpr const char* kSource = "varnel/no/ind/ruled_blend_bsurfaces";
 
 // The ruled surface's own evaluation as the grid interpolation calls it.
 double ruled_surface_grid_cb(void* context, double u, double v, double point[4]) {
@@ -82,20 +83,21 @@ class HeldRows {
   double** rows_ = nullptr;
 };
 
-// A labelled copy of n doubles; null when the storage is refused.
+// A labelled copy of n doubles; the storage error when the storage is refused.
 double* labelled_copy(const char* label, const double* values, int n) {
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
-  auto* out = static_cast<double*>(evallo(label, &bytes));
-  if (out != nullptr) std::copy(values, values + n, out);
+  auto* out = varnel::storage_or_raise(static_cast<double*>(evallo(label, &bytes)), kSource, __LINE__,
+                                       "the knots of a rebuilt B-surface");
+  std::copy(values, values + n, out);
   return out;
 }
 
 // The poles of rows[v][4 u + c] (nu along u, nv rows) as B-surface data wants them,
-// v fastest, in a labelled block; null when the storage is refused.
+// v fastest, in a labelled block; the storage error when the storage is refused.
 double* poles_v_fastest(const char* label, double* const* rows, int nu, int nv) {
   const std::size_t bytes = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv) * 4 * sizeof(double);
-  auto* out = static_cast<double*>(evallo(label, &bytes));
-  if (out == nullptr) return nullptr;
+  auto* out = varnel::storage_or_raise(static_cast<double*>(evallo(label, &bytes)), kSource, __LINE__,
+                                       "the poles of a rebuilt B-surface");
   for (int i = 0; i < nu; ++i)
     for (int j = 0; j < nv; ++j)
       for (int c = 0; c < 4; ++c)
@@ -105,24 +107,21 @@ double* poles_v_fastest(const char* label, double* const* rows, int nu, int nv) 
 }
 
 // B-surface data over the knots and pole rows given (copied into labelled blocks that
-// pass to the data); null when any storage is refused (nothing kept then).
+// pass to the data); the storage error when any storage is refused (nothing kept then).
 BSURF_DATA* assemble(const char* const labels[3], int pu, int pv, int nu, int nv, const double* ku,
                      const double* kv, double* const* rows) {
   LabelledBlock knots_u(labelled_copy(labels[0], ku, nu + pu + 1));
-  if (knots_u.get() == nullptr) return nullptr;
   LabelledBlock knots_v(labelled_copy(labels[1], kv, nv + pv + 1));
-  if (knots_v.get() == nullptr) return nullptr;
   LabelledBlock poles(poles_v_fastest(labels[2], rows, nu, nv));
-  if (poles.get() == nullptr) return nullptr;
   const int order_u = pu + 1, order_v = pv + 1;
-  BSURF_DATA* data = ev43p0(&order_u, &order_v, &nu, &nv, static_cast<double*>(knots_u.get()),
-                            static_cast<double*>(knots_v.get()), static_cast<double*>(poles.get()));
-  if (data != nullptr) {
-    // The data own the blocks now.
-    knots_u.release();
-    knots_v.release();
-    poles.release();
-  }
+  BSURF_DATA* data = varnel::storage_or_raise(
+      ev43p0(&order_u, &order_v, &nu, &nv, static_cast<double*>(knots_u.get()), static_cast<double*>(knots_v.get()),
+             static_cast<double*>(poles.get())),
+      kSource, __LINE__, "the data of a rebuilt B-surface");
+  // The data own the blocks now.
+  knots_u.release();
+  knots_v.release();
+  poles.release();
   return data;
 }
 
@@ -286,17 +285,17 @@ std::vector<double> spline_knots(const ZF_CURVE_struct_s* c) {
 // Pole rows of a blend fit: nv rows of nu homogeneous poles in one block.
 struct PoleRows {
   double** rows = nullptr;
-  bool take(int nu, int nv) {
+  // The storage error when the storage is refused.
+  void take(int nu, int nv) {
     const std::size_t row_bytes = static_cast<std::size_t>(nv) * sizeof(double*);
     const std::size_t pole_bytes = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv) * 4 * sizeof(double);
-    LabelledBlock held_rows(evallo("fillet:1", &row_bytes));
-    if (held_rows.get() == nullptr) return false;
-    LabelledBlock held_poles(evallz("fillet:2", &pole_bytes));
-    if (held_poles.get() == nullptr) return false;
+    LabelledBlock held_rows(
+        varnel::storage_or_raise(evallo("fillet:1", &row_bytes), kSource, __LINE__, "the pole rows of a blend fit"));
+    LabelledBlock held_poles(
+        varnel::storage_or_raise(evallz("fillet:2", &pole_bytes), kSource, __LINE__, "the poles of a blend fit"));
     rows = static_cast<double**>(held_rows.release());
     auto* poles = static_cast<double*>(held_poles.release());
     for (int j = 0; j < nv; ++j) rows[j] = poles + static_cast<std::size_t>(4) * static_cast<std::size_t>(nu) * static_cast<std::size_t>(j);
-    return true;
   }
   void give_back() noexcept {
     double** r = rows;
@@ -372,12 +371,12 @@ BSURF_DATA* fillet(SURF* surface, int* status) {
   PoleRows rows;
   for (int retry = 0;; ++retry) {
     const int nv = v_spans + kBlendVDegree;
-    if (static_cast<long long>(nu) * nv > kMaxPoles || !rows.take(nu, nv)) return give_up(1);
+    if (static_cast<long long>(nu) * nv > kMaxPoles) return give_up(1);
+    rows.take(nu, nv);
     if (SURF_fit_grid_banded(blend_surface_grid_cb, &context, kBlendDegree, u_spans, ku, kBlendVDegree, v_spans,
                              kv.data(), rows.rows)) {
       static const char* const kLabels[3] = {"fillet:3", "fillet:4", "fillet:5"};
-      BSURF_DATA* data = assemble(kLabels, kBlendDegree, kBlendVDegree, nu, nv, ku, kv.data(), rows.rows);
-      return data != nullptr ? data : give_up(2);
+      return assemble(kLabels, kBlendDegree, kBlendVDegree, nu, nv, ku, kv.data(), rows.rows);
     }
     rows.give_back();
     // A pole weight below 1e-7: refit with m interior double knots in v, m = 1, 2, 3.
