@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zjhost/cam_objects.h"
+#include "zjhost/motion.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
@@ -198,6 +199,34 @@ TEST(CamParams, AnAssociatedObjectIsNoneOnceDeleted) {
   for (int i = 0; i < 64; ++i) made.push_back(cam.object(Orv::OPR_dataClassId));
   EXPECT_EQ(PMOP_ask_associated_object(op), nullptr);
   for (Orv::PARAM* m : made) EXPECT_FALSE(PMOP_test_associated_object(m));
+}
+
+// Services that give something back do their work before an error injected into them
+// is raised: the operation's clearance list and a function's lines are gone either way.
+TEST(CamParams, AGiveBackThatReportsAnErrorHasGivenBackFirst) {
+  PartBuilder b;
+  b.workPart();
+  CamPartBuilder cam(b.part());
+  Orv::PARAM* group = cam.group(Orv::MILL_mthdClassId, cam.root(Orv::CAM_GROUP_METHOD));
+  Orv::PARAM* op = cam.operation(Orv::PMOP_pmClassId, Orv::PMOP_pm_dataClassId, group);
+  Orv::Cam::Clrgeom* const clearance[1] = {Orv::Cam::ClrgeomAutoPlaneFactory::Create(b.part(), 6.0)};
+  CAM_set_clearance_list(op, 1, clearance);
+  zjhost::faults().raise("OPR_release_clearance_list", 4711);
+  EXPECT_THROW(OPR_release_clearance_list(op), Orv::Error::Exception);
+  int count = -1;
+  Orv::Cam::Clrgeom** list = nullptr;
+  CAM_ask_clearance_list(op, &count, &list);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(list, nullptr);
+  SM_free(list);
+
+  KMC_function_data_t data;
+  KMC_init_function_data(&data);
+  data.lines = {"a = 1", "b = 2"};
+  zjhost::faults().raise("KMC_free_function_data", 4712);
+  EXPECT_THROW(KMC_free_function_data(&data), Orv::Error::Exception);
+  EXPECT_TRUE(data.lines.empty());
+  zjhost::faults().clear();
 }
 
 }  // namespace

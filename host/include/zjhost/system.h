@@ -443,17 +443,26 @@ std::optional<int> enter_j(const char* name, const A&... args) {
 // releases a stream): an error injected into it is raised only after the service
 // has done its work, as a close that fails still gives the file up. An injected
 // status skips the work, as for other services.
-template <class Body, class... A>
-void releasing(const char* name, Body&& body, const A&... args) {
+template <class Enter, class Body>
+void releasing_after(Enter&& entry, Body&& body) {
   std::exception_ptr error;
   std::optional<int> status;
   try {
-    status = enter(name, args...);
+    status = entry();
   } catch (...) {
     error = std::current_exception();
   }
   if (!status) body();
   if (error) std::rethrow_exception(error);
+}
+template <class Body, class... A>
+void releasing(const char* name, Body&& body, const A&... args) {
+  releasing_after([&] { return enter(name, args...); }, body);
+}
+// The same for a service the journal records on every call (enter_j).
+template <class Body, class... A>
+void releasing_j(const char* name, Body&& body, const A&... args) {
+  releasing_after([&] { return enter_j(name, args...); }, body);
 }
 
 // System log, notes, internal errors, assertions and traces as recorded.

@@ -247,8 +247,10 @@ void CAM_set_clearance_list(Orv::PARAM* object, int count, Orv::Cam::Clrgeom* co
 }
 
 void OPR_release_clearance_list(Orv::PARAM* operation) {
-  if (zjhost::enter_j("OPR_release_clearance_list", operation != nullptr ? operation->GetTag() : NULL_TAG)) return;
-  if (operation != nullptr) clearance_lists().erase(operation->GetTag());
+  const tag_t tag = operation != nullptr ? operation->GetTag() : NULL_TAG;
+  zjhost::releasing_j("OPR_release_clearance_list", [tag] {
+    if (tag != NULL_TAG) clearance_lists().erase(tag);
+  }, tag);
 }
 
 tag_t XFORM_create_point_z_dir(tag_t part, int option, tag_t point, tag_t direction) {

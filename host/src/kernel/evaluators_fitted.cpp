@@ -171,15 +171,7 @@ void give_back_record(SURF* record) {
 // record is given back, as `zjhost::releasing` does (recorded in the journal as before).
 void evsrff(SURF* record) {
   if (record == nullptr) return;
-  std::exception_ptr error;
-  std::optional<int> status;
-  try {
-    status = zjhost::enter_j("evsrff");
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!status) give_back_record(record);
-  if (error) std::rethrow_exception(error);
+  zjhost::releasing_j("evsrff", [record] { give_back_record(record); });
 }
 
 void h0910(const int* order, const int* count, double* knots) {

@@ -240,9 +240,10 @@ void KMC_init_function_data(KMC_function_data_t* data) {
   data->lines.clear();
 }
 void KMC_free_function_data(KMC_function_data_t* data) {
-  if (zjhost::enter("KMC_free_function_data")) return;
-  data->lines.clear();
-  data->lines.shrink_to_fit();
+  zjhost::releasing("KMC_free_function_data", [data] {
+    data->lines.clear();
+    data->lines.shrink_to_fit();
+  });
 }
 
 tag_t KMC_functionFactory::object(const KMC_function_data_t* data, const TemporaryNameString& name, tag_t part) {
