@@ -181,7 +181,9 @@ TEST_F(RuledBsurf, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
     }
     zjhost::faults().clear();
     EXPECT_EQ(code, c.status == -1 ? SM_ERROR_NO_MEMORY : 0) << c.kind << " " << (c.fault ? c.fault : "");
-    if (c.status != -1) EXPECT_EQ(status, c.status) << c.kind << " " << (c.fault ? c.fault : "");
+    if (c.status != -1) {
+      EXPECT_EQ(status, c.status) << c.kind << " " << (c.fault ? c.fault : "");
+    }
     EXPECT_EQ(merrorlevel(), 0);
     EXPECT_TRUE(released("ruled_bsurf"));
     EXPECT_EQ(zjhost::ev::live_blocks(), 0);
@@ -279,7 +281,9 @@ TEST_F(Fillet, WhatCannotBeRebuiltGivesItsStatusAndLeavesNothing) {
     }
     zjhost::faults().clear();
     EXPECT_EQ(code, c.status == -1 ? SM_ERROR_NO_MEMORY : 0) << c.t.size() << " " << c.kind;
-    if (c.status != -1) EXPECT_EQ(status, c.status) << c.t.size() << " " << c.kind;
+    if (c.status != -1) {
+      EXPECT_EQ(status, c.status) << c.t.size() << " " << c.kind;
+    }
     EXPECT_EQ(merrorlevel(), 0);
     EXPECT_TRUE(released("fillet"));
     EXPECT_EQ(zjhost::ev::live_blocks(), 0);
