@@ -792,7 +792,15 @@ void ruled_and_blend(Bytes& in) {
   if ((in.u8() & 7) == 0) zjhost::faults().status(in.u8() % 2 == 0 ? "ev43p0" : "evallo", 1, 1 + in.u8() % 4);
   for (BSURF_DATA* (*rebuild)(SURF*, int*) : {ruled_bsurf, fillet}) {
     int status = -1;
-    BSURF_DATA* data = rebuild(&surface, &status);
+    BSURF_DATA* data = nullptr;
+    try {
+      data = rebuild(&surface, &status);
+    } catch (const Orv::Error::Exception& e) {
+      // Storage refused is the storage error; what the rebuild took is given back
+      // (the live-block check below).
+      if (e.askCode() != SM_ERROR_NO_MEMORY) std::abort();
+      continue;
+    }
     if ((data == nullptr) == (status == 0) || (data == nullptr && merrorlevel() != 0)) std::abort();
     ev4350(data);
   }
