@@ -97,7 +97,7 @@ inline std::string file_text(const std::string& path) {
 }
 
 // Reads a part from its text form into a host put back to its clean state, tolerant of
-// misuse as varnel-convert runs it.
+// misuse (logged, where varnel-convert refuses it), so that a test sees every such call.
 inline tag_t read_part(const std::string& text) {
   zjhost::testing::reset();
   zjhost::set_strict(false);

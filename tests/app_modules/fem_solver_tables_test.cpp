@@ -73,6 +73,24 @@ TEST_F(SolverTables, SolverCodesFromTheMasterAndFromAName) {
   EXPECT_EQ(FEM_solver_orientation(1), 1);
 }
 
+// A solver record that holds no name (an empty record, or item 1 alone) names no
+// solver; the master is read only as far as it holds (strict mode refuses more).
+TEST_F(SolverTables, SolverRecordWithoutItsNameNamesNoSolver) {
+  for (const std::vector<Element>& record : {std::vector<Element>{}, std::vector<Element>{Element::Int(0)}}) {
+    SCOPED_TRACE(record.size());
+    zjhost::testing::reset();
+    b_ = PartBuilder{};
+    b_.workPart();
+    b_.entity(vf::kTypeMaster).as("master").record(vf::kSolverNameCode, record).build();
+    char name[8];
+    std::memset(name, '?', sizeof name);
+    int code = 0;
+    FEM_ask_solver_code(name, &code);
+    EXPECT_EQ(code, 1000);
+    EXPECT_EQ(std::string(name, 8), "????????");
+  }
+}
+
 TEST_F(SolverTables, ElementDescriptorsOfTheBuiltInTables) {
   struct Case {
     const char* solver;

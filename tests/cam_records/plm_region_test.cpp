@@ -91,7 +91,8 @@ class Region : public ::testing::Test {
       }
       const int kf = zjhost::kernel::add_face(0, zjhost::kernel::add_surface(s), unit);
       zjhost::kernel::set_kernel_tag(face(n), kf);
-      drive_fixture::add_item(g, 2, drive_fixture::Item(face(n), item_ints_[n], item_reals_[n]));
+      drive_fixture::add_item(g, 2, drive_fixture::Item(n == faceless_ ? NULL_TAG : face(n), item_ints_[n],
+                                                        item_reals_[n]));
     }
     zjhost::GlobalBlock& m = blk("plmp");
     m.set_int(296, p);
@@ -127,6 +128,7 @@ class Region : public ::testing::Test {
   int items() { return blk("plmt").get_int(108); }
 
   PartBuilder pb_;
+  int faceless_ = 0;  // an item that names no face
   std::vector<int> item_ints_[32];
   std::vector<double> item_reals_[32];
 };
@@ -273,35 +275,38 @@ TEST_F(Region, OneCellOfBoundaryTypeTwo) {
 }
 
 // What makes the grid unusable: a count that does not match the items, counts below
-// 1, a sleeping face, a face the kernel cannot prepare, a cell with no neighbour, a
-// boundary of type 1 without start cell, a start cell outside the grid. The work file
-// is closed once and nothing stays open.
+// 1, a sleeping face, an item that names no face, a face the kernel cannot prepare, a
+// cell with no neighbour, a boundary of type 1 without start cell, a start cell outside
+// the grid. The work file is closed once and nothing stays open.
 TEST_F(Region, UnusableGrids) {
   struct Case {
     const char* what;
     int p, q;          // counts in plmp
     int shift;         // item moved away from its neighbours
-    int sleep;         // sleeping item
+    int sleep;         // sleeping item (with `faceless`, the item that names no face)
     int start[2];
     int type;
     bool kfp_fails;
     bool records;      // whether records were written before the failure
+    bool faceless = false;
   };
   const Case cases[] = {
       {"count", 3, 2, 0, 0, {1, 1}, 2, false, false},  {"zero", 0, 4, 0, 0, {1, 1}, 2, false, false},
       {"negative", -2, -2, 0, 0, {1, 1}, 2, false, false}, {"sleep", 2, 2, 0, 3, {1, 1}, 2, false, true},
       {"kfp", 2, 2, 0, 0, {1, 1}, 2, true, false},     {"apart", 2, 2, 2, 0, {1, 1}, 2, false, true},
       {"type1", 2, 2, 0, 0, {0, 1}, 1, false, true},   {"outside", 2, 2, 0, 0, {3, 1}, 2, false, true},
+      {"faceless", 2, 2, 0, 3, {1, 1}, 2, false, true, true},
   };
   for (const Case& c : cases) {
     zjhost::testing::reset();
     pb_ = PartBuilder();
+    faceless_ = c.faceless ? c.sleep : 0;
     grid(2, 2, {}, c.shift);
     blk("plmp").set_int(296, c.p);
     blk("plmp").set_int(300, c.q);
     blk("plmp").set_int(272, c.type);
     cells(c.start[0], c.start[1], 2, 2);
-    if (c.sleep != 0) RM_set_sleep_state(face(c.sleep), true);
+    if (c.sleep != 0 && !c.faceless) RM_set_sleep_state(face(c.sleep), true);
     if (c.kfp_fails) zjhost::faults().status("kfp000", 1);
     zjhost::journal().watch("wf130");
     setup();

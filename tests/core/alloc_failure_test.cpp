@@ -55,7 +55,7 @@ struct RunResult {
 // `stack` prints where the failing allocation is made.
 RunResult run_once(const Case& c, int nth, bool stack = false) {
   zjhost::testing::reset();
-  zjhost::set_strict(false);  // as varnel-convert runs
+  zjhost::set_strict(false);  // misuse logged: the run shows every call the host refuses
   zjhost::clear_system_log();
   // One clock for every run: a migration stamps its part with the time.
   zjhost::set_local_time(CLOCK_decoded_time_s{2026, 12, 18, 3, 1, 0});

@@ -47,7 +47,7 @@ struct Outcome {
 
 Outcome run_once(const Case& c, const char* service, int nth) {
   zjhost::testing::reset();
-  zjhost::set_strict(false);  // as varnel-convert runs
+  zjhost::set_strict(false);  // misuse logged: the run shows every call the host refuses
   const varnel_test::HostState before;
   const tag_t part = c.prepare();
   if (service != nullptr) zjhost::faults().raise(service, kInjected, nth);

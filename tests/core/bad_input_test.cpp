@@ -42,7 +42,7 @@ struct Outcome {
 // Runs the whole path on the bytes of a file and checks what every run must leave.
 Outcome convert_bytes(const std::string& bytes) {
   zjhost::testing::reset();
-  zjhost::set_strict(false);  // as varnel-convert runs
+  zjhost::set_strict(false);  // misuse logged: the run shows every call the host refuses
   zjhost::testing::TempDir dir;
   const std::string path = dir.file("bad.prt");
   std::ofstream(path, std::ios::binary) << bytes;

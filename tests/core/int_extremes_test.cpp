@@ -110,7 +110,7 @@ struct Outcome {
 
 Outcome convert(const std::string& path, const std::string& text) {
   zjhost::testing::reset();
-  zjhost::set_strict(false);  // as varnel-convert runs
+  zjhost::set_strict(false);  // misuse logged: the run shows every call the host refuses
   zjhost::clear_system_log();
   Outcome r;
   r.end = varnel_test::run_catching([&] { varnel_test::convert_part(path, text); });

@@ -836,6 +836,31 @@ TEST(TextForm, DiffOfACreatedOrDeletedEntityShowsOnlyWhatItHolds) {
             "  display word 2: - 5\n");
 }
 
+// A CAM object's dialog item list is written only from records that hold it whole: a
+// text record without its text, or a code that is no integer, shows no list, and the
+// writer asks the host for nothing it would refuse (nothing is logged as a misuse).
+TEST(TextForm, DialogItemListOnlyFromWholeRecords) {
+  const char* cases[][2] = {
+      {"[[]]", "[[1001], [2007]]"},             // the text record is empty
+      {"[[\"A\"]]", "[[1001], [\"B\"]]"},   // a code is a text
+      {"[[\"A\"]]", "[[1001], [2007]]"},      // whole: the list is written
+  };
+  for (const auto& [texts, codes] : cases) {
+    SCOPED_TRACE(std::string(texts) + " " + codes);
+    zjhost::testing::reset();
+    zjhost::set_strict(false);
+    zjhost::clear_system_log();
+    const tag_t part = zjhost::text_form::read(std::string(R"({"version": 48, "entities": [{"id": 1, "type": 100,
+        "subtype": 210, "class": "Orv::SCOPR", "cam": {"type_code": 210}, "records": [{"code": "#1712", "records": )") +
+                                               texts + R"(}, {"code": "#1710", "records": )" + codes + "}]}]}");
+    const std::string written = zjhost::text_form::write(part);
+    EXPECT_EQ(zjhost::system_log().find("host misuse"), std::string::npos) << zjhost::system_log();
+    EXPECT_EQ(written.find("\"items\"") != std::string::npos, std::string(codes) == "[[1001], [2007]]" &&
+                                                                    std::string(texts) == "[[\"A\"]]")
+        << written;
+  }
+}
+
 TEST(TextForm, DiffShowsOnlyChangedLines) {
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nb\nc\n"), "");
   EXPECT_EQ(zjhost::text_form::diff("a\nb\nc\n", "a\nx\nc\nd\n"), "-b\n+x\n+d\n");

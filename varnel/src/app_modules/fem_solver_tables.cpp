@@ -329,7 +329,8 @@ void FEM_ask_solver_code(char* name, int* code) {
   tag_t master = FEM_master_entity();
   if (master == NULL_TAG) return;
   const int solver_code = vf::kSolverNameCode;
-  if (record_count(master, solver_code) < 1) return;
+  // A master whose solver record holds no name (item 2) names no solver.
+  if (record_count(master, solver_code) < 1 || RM_ask_record_length(master, solver_code, 1) < 2) return;
   char read[8];
   std::memset(read, ' ', sizeof read);
   int record = 1, item = 2, capacity = 8, length = 0;

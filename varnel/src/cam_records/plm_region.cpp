@@ -593,7 +593,8 @@ void plm_region_surface_grid(Region& region) {
       const int item_class = mg::kDriveItems;
       gmib31(&item_class, &n, &error);
       const tag_t face = m.get_tag(mg::kEntity);
-      bool unusable = error != 0 || RM_ask_sleep_state(face);
+      // An item that names no face gives the grid no face to walk.
+      bool unusable = error != 0 || face == NULL_TAG || RM_ask_sleep_state(face);
       if (!unusable) {
         int failed = 0;
         kfp000(&face, &tolerance, &failed);

@@ -176,14 +176,19 @@ logical convert_geometry_list(tag_t owner_tag, Orv::OM::ClassId owner_class, int
   if (geometries.get() == nullptr)
     varnel::no_storage(kStampV18, __LINE__, "%d meshed geometries", n);
   // Each record holds its geometry in item 1 (a recipe's records carry the item's
-  // fields behind it), so the tags are read record by record.
-  for (int i = 1; i <= n; ++i) rm424(&owner_tag, &code(list), &i, &geometries[i - 1]);
+  // fields behind it), so the tags are read record by record. A record without item 1
+  // names no geometry: it gets no information object, and goes with the others.
+  for (int i = 1; i <= n; ++i) {
+    geometries[i - 1] = NULL_TAG;
+    if (RM_ask_record_length(owner_tag, code(list), i) >= 1) rm424(&owner_tag, &code(list), &i, &geometries[i - 1]);
+  }
   Orv::OM::Object* owner = object_of(kStampV18, __LINE__, owner_tag, owner_class);
   // The recipe's complex records are counted first: one past the last is none.
   int items = 0;
   if (recipe) rm503(&owner_tag, &kRecipeItemCode, &items);
   for (int i = 0; i < n; ++i) {
     const tag_t g = geometries[i];
+    if (g == NULL_TAG) continue;
     int usage = 0, meshdir = 1;
     if (recipe && i < items) {
       if (Orv::OM::Object* item = RM_ask_complex_record(owner_tag, kRecipeItemCode, i + 1, 0, 1)) {
