@@ -1,6 +1,7 @@
 // The shipped old FEM parts in the text form: an ANSYS part of revision 15 in the old
 // "Stif" numbering (tests/fixtures/fem-ansys-v15.json) and a part of revision 3 whose
-// solver has no built-in tables (tests/fixtures/fem-moldflow-v03.json). Run with
+// solver has no built-in tables (tests/fixtures/fem-moldflow-v03.json), and one of the
+// same solver with its QBX data beside it (fem-moldflow-qbx-v03.json). Run with
 // VARNEL_WRITE_FIXTURES=<folder> to write them anew.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "fem_fixture.h"
 #include "zjhost/fem.h"
+#include "zjhost/kernel.h"
 #include "zjhost/system.h"
 #include "zjhost/testing/reset.h"
 #include "zjhost/text_form.h"
@@ -91,11 +93,49 @@ tag_t make_moldflow_part() {
   return part;
 }
 
+// Revision 3, the same solver with its QBX data beside the part (tests/fixtures/
+// fem-moldflow-qbx-v03.qbx, fem_qbx_file_test.cpp): an old element-type name the file
+// names and one it does not, a load set, a load type, and a nodal temperature on a
+// point at the unit parameters (0.25, 0.5) of a solid face on a plane.
+tag_t make_moldflow_qbx_part() {
+  FemPart fem("Moldflow");
+  fem.b.version(3).fileName("cover_moldflow.prt");
+  revins = 3;
+  fem.b.record(kCodeOldTypeNames, {Element::Chars("Tri3        ")});
+  fem.b.record(kCodeOldTypeNames, {Element::Chars("Beam        ")});
+  fem.b.record(vf::kCodeOldLoadSet, {Element::Int(1), Element::Int(12), Element::Real(1.0), Element::Real(1.0),
+                                     Element::Real(1.0), Element::Real(0.5), Element::Real(0.5), Element::Real(0.5),
+                                     Element::Real(2.0)});
+  fem.b.record(kCodeLoadTypes, {Element::Chars("Face Temperature    "), Element::Int(0), Element::Int(0),
+                                Element::Int(0), Element::Int(0), Element::Int(0), Element::Int(1)});
+  fem.b.entity(70, 2).as("face");
+  fem.b.entity(vf::kTypeGeometryPoint).as("point");
+  fem.b.record(vf::kCodePointReference, {Element::Tag(fem.b.tag("face"))});
+  std::vector<Element> data(11, Element::Real(0.0));
+  for (double d : {0.25, 0.5, 0.0}) data.push_back(Element::Real(d));
+  fem.b.record(vf::kCodePointData, data);
+  fem.b.entity(31, 5).display(1, 1);
+  std::vector<Element> load{Element::Tag(fem.b.tag("point"))};
+  for (int i = 0; i < 4; ++i) load.push_back(Element::Int(i == 0 ? 1 : 0));
+  load.push_back(Element::Real(250.0));
+  for (int i = 0; i < 3; ++i) load.push_back(Element::Int(0));
+  for (int i = 0; i < 3; ++i) load.push_back(Element::Real(0.0));
+  fem.b.record(vf::kCodeOldLoad, load);
+  const tag_t part = fem.build();
+  const double box[4] = {0.0, 2.0, 0.0, 4.0};
+  zjhost::kernel::set_kernel_tag(
+      fem.b.tag("face"), zjhost::kernel::add_face(0, zjhost::kernel::add_surface(zjhost::kernel::SurfaceShape{}), box));
+  zjhost::fem::set_legacy_data(part, 1);
+  return part;
+}
+
 struct Shipped {
   const char* file;
   tag_t (*make)();
 };
-const Shipped kShipped[] = {{"fem-ansys-v15.json", make_ansys_part}, {"fem-moldflow-v03.json", make_moldflow_part}};
+const Shipped kShipped[] = {{"fem-ansys-v15.json", make_ansys_part},
+                            {"fem-moldflow-v03.json", make_moldflow_part},
+                            {"fem-moldflow-qbx-v03.json", make_moldflow_qbx_part}};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path);

@@ -309,4 +309,27 @@ TEST(FemLoadGeometryPoint, FaceLoadTakesTheNegatedFaceNormal) {
   expect_near(direction, {0, 0, -4}, "face load on a geometry point");
 }
 
+// A face that stands for a kernel face (as a solid face read from the text form) is
+// evaluated on that face's surface, at the unit parameters mapped into its box: a
+// quarter of a half-turn box is the angle pi/4 on the cylinder.
+TEST(FemLoadGeometryPoint, FaceLoadOnAKernelFaceMapsTheUnitParametersIntoItsBox) {
+  FemPart fem("Nastran ");
+  constexpr tag_t kFace = 9004;
+  fem.b.entity(vf::kTypeGeometryPoint).as("on_face");
+  fem.b.record(vf::kCodePointReference, {Element::Tag(kFace)});
+  std::vector<Element> data(11, Element::Real(0.0));
+  for (double d : {0.25, 0.5, 0.0}) data.push_back(Element::Real(d));
+  fem.b.record(vf::kCodePointData, data);
+  fem.build();
+  const double o[3] = {0, 0, 0}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, box[4] = {0.0, M_PI, 0.0, 1.0};
+  zjhost::kernel::set_kernel_tag(
+      kFace, zjhost::kernel::add_face(0, zjhost::kernel::add_surface(zjhost::kernel::cylinder(o, x, y, 1.0, 0.0, 1.0)), box));
+  tag_t load = add_load(fem, {7, {fem.b.tag("on_face")}, {}, {}, {}, {4}});
+  fem.b.build();
+  V direction{};
+  FEM_load_direction(&load, direction.data());
+  const double r = 4.0 * std::sqrt(0.5);
+  expect_near(direction, {-r, -r, 0}, "face load on a kernel face");
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 //   es010, a406, es3690, es3290, es3393, es8190, ff460b, GFEM_validate_entity_array)
 //   are journaled with their arguments and change nothing.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -145,5 +146,39 @@ ZJHOST_API std::vector<tag_t> work_set(const std::string& name);
 // identifier, or -1 when it cannot be opened. close_file forgets it.
 ZJHOST_API int open_file(const std::string& path, bool create);
 ZJHOST_API void close_file(int fid);
+
+// ---------------------------------------------------------------------------
+// The QBX data file of the work part's FEM data
+// ---------------------------------------------------------------------------
+// When the FEM module takes the master of a part the host has read, it also loads the
+// header state of the part's QBX data file into the block "qbxhdr" (32-bit words at
+// the byte offsets below), where the old FEM module's QBX reader finds it. The file is
+// the one beside the part's own file (zjhost::loader::part_file) with the part file's
+// name and the extension ".qbx"; it is read only. A part of no file, without a FEM
+// master or with no such file beside it leaves the state empty (file identifier 0).
+// The file starts with its header, halfwords big-endian from halfword 1: the characters
+// "QBX1", then 32-bit values (high halfword first): the highest record number, the
+// index entries per index page (1 to 80), the number n of index pages (0 to 64), the
+// first record number of record kinds 1 to 7, the record count of kinds 1 to 7, and
+// the halfword address of each of the n index pages. A file that is no QBX data file
+// or whose header does not hold raises kBadQbxFile naming the file and the fault.
+namespace qbxhdr {
+constexpr std::size_t kLoads = 0;           // times the module loaded a state (the reader's cue)
+constexpr std::size_t kFileId = 4;          // fm1120's file identifier; 0 when no file is loaded
+constexpr std::size_t kPages = 8;           // pages of 2560 halfwords the file holds
+constexpr std::size_t kHighestRecord = 12;
+constexpr std::size_t kEntriesPerPage = 16;
+constexpr std::size_t kIndexPageCount = 20;
+constexpr std::size_t kFirstRecord = 24;    // kind k (1 to 7) at 24 + 4 (k - 1)
+constexpr std::size_t kRecordCount = 52;    // kind k at 52 + 4 (k - 1)
+constexpr std::size_t kIndexPages = 80;     // index page g (from 1) at 80 + 4 (g - 1)
+constexpr int kMaxIndexPages = 64;
+constexpr std::size_t kBytes = kIndexPages + 4 * kMaxIndexPages;
+constexpr int kPageHalfwords = 2560;
+constexpr int kEntryHalfwords = 32;
+// A larger file is refused (its halfword addresses stay well inside an int).
+constexpr int kMaxPages = 4096;
+}  // namespace qbxhdr
+constexpr int kBadQbxFile = 641160;
 
 }  // namespace zjhost::fem

@@ -49,5 +49,12 @@ constexpr int kBadSection = -152;
 using PartReadHook = void (*)(tag_t part);
 ZJHOST_API void register_part_read_hook(const char* owner, PartReadHook hook);
 ZJHOST_API void part_read(tag_t part);
+// The file the host opens the part being read from, as the user named it, for the
+// hooks of part_read (the old FEM module finds the part's QBX data file beside it):
+// read_pre_v10_part sets it to its path; who reads a part in the text form from a file
+// sets it before the read (varnel-convert its input part). part_read forgets it once
+// its hooks ran, as does the reset; empty for a part of no file.
+ZJHOST_API void set_part_file(const std::string& path);
+ZJHOST_API const std::string& part_file();
 
 }  // namespace zjhost::loader

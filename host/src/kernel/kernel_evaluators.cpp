@@ -1,9 +1,11 @@
 // Edge and face evaluators of the kernel stand-in on simple analytic geometry:
-// line and arc edges, plane and cylinder faces, set by tests.
+// line and arc edges, plane and cylinder faces, set by tests; a face without its own
+// answers from the surface of the kernel face it stands for.
 #include <array>
 #include <cmath>
 #include <unordered_map>
 
+#include "kernel_internal.h"
 #include "zjhost/kernel.h"
 #include "zjhost/system.h"
 
@@ -62,6 +64,19 @@ const Face* find_face(tag_t face, const char* fn) {
     return nullptr;
   }
   return &it->second;
+}
+
+// A face without geometry of its own that stands for a kernel face (a solid face read
+// from the text form) answers from that face's surface: its point, first derivatives
+// and unit normal at uv (zjhost::kernel::shape_evaluate). False for any other face.
+bool kernel_face_values(tag_t face, const double* uv, double out[12]) {
+  if (geometry().faces.count(face) != 0) return false;
+  const int kernel_face = zjhost::kernel::kernel_face_of(face);
+  const zjhost::kernel::SurfaceShape* shape =
+      kernel_face == 0 ? nullptr : zjhost::kernel::surface(zjhost::kernel::detail::face_surface(kernel_face));
+  if (shape == nullptr) return false;
+  zjhost::kernel::shape_evaluate(*shape, uv[0], uv[1], out);
+  return true;
 }
 
 }  // namespace
@@ -180,6 +195,10 @@ void pxpops(const tag_t* face, const double* uv, double* point) {
     zjhost::misuse(zjhost::kStrictBadArgument, "pxpops: null argument");
     return;
   }
+  if (double at[12]; kernel_face_values(*face, uv, at)) {
+    put(vec(at), point);
+    return;
+  }
   const Face* f = find_face(*face, "pxpops");
   Vec r{0, 0, 0};
   if (f != nullptr && !f->cylinder) {
@@ -196,6 +215,10 @@ void pxperp(const tag_t* face, const double* uv, double* normal) {
   if (zjhost::enter("pxperp", face, uv)) return;
   if (face == nullptr || uv == nullptr || normal == nullptr) {
     zjhost::misuse(zjhost::kStrictBadArgument, "pxperp: null argument");
+    return;
+  }
+  if (double at[12]; kernel_face_values(*face, uv, at)) {
+    put(vec(at + 9), normal);
     return;
   }
   const Face* f = find_face(*face, "pxperp");

@@ -1,6 +1,7 @@
 #include "zjhost/part_loader.h"
 
 #include <algorithm>
+#include <string>
 
 #include "system/named_hooks.h"
 #include "zjhost/expressions.h"
@@ -90,6 +91,7 @@ void read_sections(int fid, const short* header, tag_t part, ReadSection cm, Rea
 
 void read_pre_v10_part(const std::string& path, tag_t part, OpenPartFile open, ReadPreV10 read, ReadSection cm,
                        ReadSection ess) {
+  set_part_file(path);
   Orv::Part::PartFileStream* stream = PART_create_stream();
   int opened = 0;
   // The stream goes on every path with whatever file it still holds; a failure to
@@ -150,7 +152,23 @@ detail::NamedHooks<PartReadHook>& part_read_hooks() {
 
 void register_part_read_hook(const char* owner, PartReadHook hook) { part_read_hooks().add(owner, hook); }
 
+namespace {
+std::string& file_of_part_read() {
+  static auto* file = new std::string;
+  return *file;
+}
+[[maybe_unused]] const bool kPartFileReset =
+    (zjhost::register_reset_hook("part file", [] { file_of_part_read().clear(); }), true);
+}  // namespace
+
+void set_part_file(const std::string& path) { file_of_part_read() = path; }
+const std::string& part_file() { return file_of_part_read(); }
+
 void part_read(tag_t part) {
+  // The file is forgotten whether or not a hook raises.
+  struct Forget {
+    ~Forget() { file_of_part_read().clear(); }
+  } forget;
   for (const auto& hook : part_read_hooks()) hook.second(part);
 }
 

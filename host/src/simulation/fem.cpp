@@ -5,10 +5,14 @@
 #include "zjhost/fem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -39,6 +43,7 @@ struct FemState {
   std::vector<WorkSet> work_sets;        // identifier = position + 1
   std::map<int, int> files;              // fid -> descriptor
   int next_fid = 7000;
+  int qbx_fid = 0;                       // the QBX data file loaded with the part read last
 };
 
 FemState& fem_state() {
@@ -55,15 +60,157 @@ void reset_fem() {
 constexpr std::size_t kFemcomMaster = 1000;
 constexpr int kTypeFemMaster = 34;
 
+namespace qh = zjhost::fem::qbxhdr;
+
+// The QBX data file of a part's file: the same folder and name, with the extension
+// ".qbx" in place of the part file's own.
+std::string qbx_file_of(const std::string& part_file) {
+  const std::size_t slash = part_file.rfind('/');
+  const std::size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = part_file.rfind('.');
+  const std::size_t end = dot != std::string::npos && dot > leaf ? dot : part_file.size();
+  return part_file.substr(0, end) + ".qbx";
+}
+
+[[noreturn]] void bad_qbx(const std::string& path, const std::string& why) {
+  ERROR_raise(__FILE__, __LINE__, zjhost::fem::kBadQbxFile, "QBX data file %s: %s", path.c_str(), why.c_str());
+}
+
+// The header's values, checked against each other and against the file's pages.
+struct QbxHeaderWords {
+  long long highest = 0, entries = 0, index_count = 0;
+  long long first[8] = {}, count[8] = {};
+  std::vector<long long> index_pages;
+};
+
+// Halfwords of the header before the index page addresses: "QBX1", then 17 values.
+constexpr int kQbxFixedHalfwords = 2 + 2 * 17;
+
+QbxHeaderWords parse_qbx_header(const std::string& path, const std::vector<unsigned char>& bytes, int pages) {
+  const std::size_t size = bytes.size();
+  auto value = [&](int n) {  // the n-th 32-bit value after the characters (from 0)
+    const std::size_t at = 4 + 4 * static_cast<std::size_t>(n);
+    const std::uint32_t v = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                            (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    return static_cast<long long>(static_cast<std::int32_t>(v));
+  };
+  if (size < 4 || std::memcmp(bytes.data(), "QBX1", 4) != 0)
+    bad_qbx(path, "not a QBX data file (it does not start with \"QBX1\")");
+  if (size < 2 * static_cast<std::size_t>(kQbxFixedHalfwords)) bad_qbx(path, "the file ends within its header");
+  QbxHeaderWords h;
+  h.highest = value(0);
+  h.entries = value(1);
+  h.index_count = value(2);
+  if (h.index_count < 0 || h.index_count > qh::kMaxIndexPages)
+    bad_qbx(path, std::to_string(h.index_count) + " index pages, where 0 to " + std::to_string(qh::kMaxIndexPages) +
+                      " are read");
+  const long long header_halfwords = kQbxFixedHalfwords + 2 * h.index_count;
+  if (static_cast<long long>(size) < 2 * header_halfwords) bad_qbx(path, "the file ends within its header");
+  const long long per_page = qh::kPageHalfwords / qh::kEntryHalfwords;
+  if (h.entries < 1 || h.entries > per_page)
+    bad_qbx(path, std::to_string(h.entries) + " index entries per page, where an index page holds 1 to " +
+                      std::to_string(per_page));
+  if (h.highest < 0 || h.highest > h.entries * h.index_count)
+    bad_qbx(path, "the highest record " + std::to_string(h.highest) + " has no index entry (the " +
+                      std::to_string(h.index_count) + " index pages hold " + std::to_string(h.entries * h.index_count) +
+                      ")");
+  for (int k = 1; k <= 7; ++k) {
+    h.first[k] = value(2 + k);
+    h.count[k] = value(9 + k);
+    if (h.first[k] < 0 || h.first[k] > h.highest || h.count[k] < 0 || h.count[k] > h.highest)
+      bad_qbx(path, "record kind " + std::to_string(k) + " names record " + std::to_string(h.first[k]) + " first and " +
+                        std::to_string(h.count[k]) + " records, where the highest record is " +
+                        std::to_string(h.highest));
+  }
+  const long long file_halfwords = static_cast<long long>(pages) * qh::kPageHalfwords;
+  for (long long g = 0; g < h.index_count; ++g) {
+    const long long a = value(17 + static_cast<int>(g));
+    if (a <= header_halfwords || a + qh::kEntryHalfwords * h.entries - 1 > file_halfwords)
+      bad_qbx(path, "index page " + std::to_string(g + 1) + " at halfword " + std::to_string(a) +
+                        " lies outside the file after its header (halfwords " + std::to_string(header_halfwords + 1) +
+                        " to " + std::to_string(file_halfwords) + ")");
+    h.index_pages.push_back(a);
+  }
+  return h;
+}
+
+void forget_qbx() {
+  zjhost::GlobalBlock& b = *zjhost::block("qbxhdr");
+  const int loads = b.get_int(qh::kLoads);
+  if (fem_state().qbx_fid != 0) zjhost::fem::close_file(fem_state().qbx_fid);
+  fem_state().qbx_fid = 0;
+  b.clear();
+  b.set_int(qh::kLoads, loads == std::numeric_limits<int>::max() ? 1 : loads + 1);
+}
+
+// Loads the header state of the QBX data file beside the part's file into "qbxhdr";
+// a missing file leaves the state empty.
+void load_qbx(const std::string& part_file) {
+  const std::string path = qbx_file_of(part_file);
+  // Not blocking on a pipe of that name, not taking a terminal: only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    bad_qbx(path, std::string("cannot open it: ") + std::strerror(errno));
+  }
+  struct Owned {
+    int fd;
+    ~Owned() {
+      if (fd >= 0) ::close(fd);
+    }
+  } owned{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) bad_qbx(path, std::string("cannot read it: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) bad_qbx(path, "not a regular file");
+  const long long page_bytes = 2LL * qh::kPageHalfwords;
+  if (st.st_size > static_cast<long long>(qh::kMaxPages) * page_bytes)
+    bad_qbx(path, "larger than " + std::to_string(qh::kMaxPages) + " pages of " + std::to_string(page_bytes) +
+                      " bytes");
+  const int pages = static_cast<int>((st.st_size + page_bytes - 1) / page_bytes);
+  const std::size_t want =
+      std::min<std::size_t>(static_cast<std::size_t>(st.st_size), 2 * (kQbxFixedHalfwords + 2 * qh::kMaxIndexPages));
+  std::vector<unsigned char> bytes(want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, want - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) bad_qbx(path, std::string("cannot read it: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  const QbxHeaderWords h = parse_qbx_header(path, bytes, pages);
+  const int fid = fem_state().next_fid++;
+  fem_state().files[fid] = fd;
+  owned.fd = -1;
+  fem_state().qbx_fid = fid;
+  zjhost::GlobalBlock& b = *zjhost::block("qbxhdr");
+  b.set_int(qh::kFileId, fid);
+  b.set_int(qh::kPages, pages);
+  b.set_int(qh::kHighestRecord, static_cast<int>(h.highest));
+  b.set_int(qh::kEntriesPerPage, static_cast<int>(h.entries));
+  b.set_int(qh::kIndexPageCount, static_cast<int>(h.index_count));
+  for (int k = 1; k <= 7; ++k) {
+    b.set_int(qh::kFirstRecord + 4 * static_cast<std::size_t>(k - 1), static_cast<int>(h.first[k]));
+    b.set_int(qh::kRecordCount + 4 * static_cast<std::size_t>(k - 1), static_cast<int>(h.count[k]));
+  }
+  for (std::size_t g = 0; g < h.index_pages.size(); ++g)
+    b.set_int(qh::kIndexPages + 4 * g, static_cast<int>(h.index_pages[g]));
+}
+
 // What the FEM module takes from a part the host has read: its master, the first
-// entity of record type 34 of the part, into femcom (0 when the part has none).
+// entity of record type 34 of the part, into femcom (0 when the part has none), and,
+// for a part with a master read from a file, the header state of its QBX data file.
 void take_master(tag_t part) {
   const std::vector<tag_t> masters = zjhost::rm::entities_of_type(zjhost::rm_part_of(part), kTypeFemMaster);
   zjhost::block("femcom")->set_tag(kFemcomMaster, masters.empty() ? NULL_TAG : masters.front());
+  forget_qbx();
+  if (!masters.empty() && !zjhost::loader::part_file().empty()) load_qbx(zjhost::loader::part_file());
 }
 
 struct RegisterFem {
   RegisterFem() {
+    zjhost::register_block("qbxhdr", qh::kBytes);
     zjhost::register_block("femcom", zjhost::fem::kFemcomBytes);
     zjhost::register_block("abfem", zjhost::fem::kAbfemBytes);
     zjhost::register_reset_hook("fem", &reset_fem);

@@ -113,8 +113,10 @@ void QBX_load_component_flags(const int* p, int* flags);
 void QBX_load_direction_mode(const int* p, int* application, int* mode, int* position);
 
 namespace varnel::fem {
-// The header state of a QBX file. The library never opens one: tests and the fuzz
-// targets load a state with qbx_load_test_state.
+// The header state of a QBX file. The library never opens one: the reader takes the
+// state the host's FEM module loaded with the part (zjhost/fem.h, block "qbxhdr");
+// tests and the fuzz targets may load one with qbx_load_test_state, which holds until
+// the host loads again.
 struct QbxHeader {
   int fid = -1;
   int pages = 0;                // pages of the file (addresses beyond are refused)

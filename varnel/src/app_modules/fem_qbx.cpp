@@ -1,7 +1,8 @@
 // Reader of QBX FEM data files: paged files of 16-bit halfwords (big-endian), an
 // index of 32-halfword record entries and chains of data blocks. It holds the whole
-// reader state but never opens a file; without a loaded header every read fails
-// and the descriptor readers report "Error Reading QBX File  ".
+// reader state but never opens a file: the header state is the one the host's FEM
+// module loaded with the part (block "qbxhdr"); without one every read fails and
+// the descriptor readers report "Error Reading QBX File  ".
 //
 // Layout (halfword addresses from 1):
 //   index entry: header (6 halfwords, the first -1 for an empty slot, then five
@@ -60,6 +61,7 @@ struct Cursor {
 struct Reader {
   vf::QbxHeader header;
   bool loaded = false;
+  int host_loads = 0;  // the host's count of loads when this state was taken
   Slot slots[vf::kQbxSlots];
   int counter = 0;
   Cursor element;
@@ -72,6 +74,38 @@ Reader& reader() {
 }
 
 [[maybe_unused]] const bool kReaderReset = (zjhost::register_reset_hook("varnel qbx reader", &vf::qbx_reset), true);
+
+namespace qh = zjhost::fem::qbxhdr;
+
+int host_loads() {
+  const zjhost::GlobalBlock* b = zjhost::block("qbxhdr");
+  return b == nullptr ? 0 : b->get_int(qh::kLoads);
+}
+
+// The header state the host's FEM module loaded with the part read (block "qbxhdr"):
+// once the host has loaded since the reader took its state, the reader takes the new
+// one with an empty page cache and no cursors.
+void take_host_state() {
+  const zjhost::GlobalBlock* b = zjhost::block("qbxhdr");
+  if (b == nullptr || b->get_int(qh::kLoads) == reader().host_loads) return;
+  Reader& r = reader();
+  r = Reader{};
+  r.host_loads = b->get_int(qh::kLoads);
+  const int fid = b->get_int(qh::kFileId);
+  if (fid == 0) return;
+  vf::QbxHeader& h = r.header;
+  h.fid = fid;
+  h.pages = std::clamp(b->get_int(qh::kPages), 0, qh::kMaxPages);
+  h.highest_record = b->get_int(qh::kHighestRecord);
+  h.entries_per_page = b->get_int(qh::kEntriesPerPage);
+  const int groups = std::clamp(b->get_int(qh::kIndexPageCount), 0, qh::kMaxIndexPages);
+  for (int g = 0; g < groups; ++g) h.index_pages.push_back(b->get_int(qh::kIndexPages + 4 * static_cast<std::size_t>(g)));
+  for (int k = 1; k <= 7; ++k) {
+    h.first_record[k] = b->get_int(qh::kFirstRecord + 4 * static_cast<std::size_t>(k - 1));
+    h.record_count[k] = b->get_int(qh::kRecordCount + 4 * static_cast<std::size_t>(k - 1));
+  }
+  r.loaded = true;
+}
 
 long long file_halfwords() {
   return reader().loaded ? std::max(0LL, static_cast<long long>(reader().header.pages) * vf::kQbxPageHalfwords) : 0;
@@ -312,6 +346,8 @@ void qbx_load_test_state(const QbxHeader& header) {
   qbx_reset();
   reader().header = header;
   reader().loaded = true;
+  // Kept until the host loads a state of its own.
+  reader().host_loads = host_loads();
 }
 
 void qbx_reset() { reader() = Reader{}; }
@@ -326,16 +362,19 @@ void qbx_mark_slot_dirty(int slot) {
 }  // namespace varnel::fem
 
 void QBX_read_halfwords(const int* address, const int* count, short* halfwords, int* status) {
+  take_host_state();
   *status = read_halfwords(*address, *count, halfwords);
 }
 
 void QBX_read_words(const int* address, const int* count, int* words, int* status) {
+  take_host_state();
   std::vector<short> h(static_cast<std::size_t>(std::max(0, *count)));
   *status = read_halfwords(*address, *count, h.data());
   if (*status == kOk) std::copy(h.begin(), h.end(), words);
 }
 
 void QBX_read_chars(const int* address, const int* count, char* chars, int* status) {
+  take_host_state();
   int n = std::max(0, *count);
   std::vector<short> h(static_cast<std::size_t>((n + 1) / 2));
   *status = read_halfwords(*address, (n + 1) / 2, h.data());
@@ -343,6 +382,7 @@ void QBX_read_chars(const int* address, const int* count, char* chars, int* stat
 }
 
 void QBX_record_attributes(const int* record, int* attributes, int* status) {
+  take_host_state();
   long long entry = 0;
   *status = entry_of(*record, &entry);
   if (*status != kOk) return;
@@ -352,6 +392,7 @@ void QBX_record_attributes(const int* record, int* attributes, int* status) {
 }
 
 void QBX_next_record(const int* record, const int* kind, int* next, int* status) {
+  take_host_state();
   const vf::QbxHeader& h = reader().header;
   if (*record == 0) {
     *status = reader().loaded && *kind >= 1 && *kind <= 7 ? kOk : kNoRecord;
@@ -365,6 +406,7 @@ void QBX_next_record(const int* record, const int* kind, int* next, int* status)
 }
 
 void QBX_read_item_words(const int* record, const int* item_kind, const int* count, int* words, int* status) {
+  take_host_state();
   int n = std::max(0, *count);
   std::vector<short> h(static_cast<std::size_t>(n));
   *status = read_item(*record, *item_kind, n, h.data());
@@ -372,6 +414,7 @@ void QBX_read_item_words(const int* record, const int* item_kind, const int* cou
 }
 
 void QBX_read_item_chars(const int* record, const int* item_kind, const int* count, char* chars, int* status) {
+  take_host_state();
   int n = std::max(0, *count);
   std::memset(chars, ' ', static_cast<std::size_t>(n));
   std::vector<short> h(static_cast<std::size_t>((n + 1) / 2));
@@ -380,6 +423,7 @@ void QBX_read_item_chars(const int* record, const int* item_kind, const int* cou
 }
 
 void QBX_element_descriptor(const int* p, char* name, int* shape, int* node_template, int* masks) {
+  take_host_state();
   int record = 0;
   int status = find_in_kind(vf::kQbxElementKind, *p, reader().element, &record);
   char chars[12];
@@ -398,6 +442,7 @@ void QBX_element_descriptor(const int* p, char* name, int* shape, int* node_temp
 }
 
 void QBX_element_table_size(int* size) {
+  take_host_state();
   if (!reader().loaded) {
     report();
     return;
@@ -406,6 +451,7 @@ void QBX_element_table_size(int* size) {
 }
 
 void QBX_load_application(const int* p, int* available, int* application) {
+  take_host_state();
   int ints[kLoadInts] = {};
   int status = read_load_ints(*p, ints);
   if (status == -1) {
@@ -427,6 +473,7 @@ void QBX_load_application(const int* p, int* available, int* application) {
 }
 
 void QBX_load_name(const int* p, char* name, int* enabled) {
+  take_host_state();
   int record = 0;
   int status = find_load(*p, &record);
   char chars[40];
@@ -442,6 +489,7 @@ void QBX_load_name(const int* p, char* name, int* enabled) {
 }
 
 void QBX_load_value_counts(const int* p, int* ints, int* reals, int* vectors) {
+  take_host_state();
   int v[kLoadInts] = {};
   int status = read_load_ints(*p, v);
   if (status == -1) {
@@ -458,6 +506,7 @@ void QBX_load_value_counts(const int* p, int* ints, int* reals, int* vectors) {
 }
 
 void QBX_load_component_flags(const int* p, int* flags) {
+  take_host_state();
   int v[kLoadInts] = {};
   if (read_load_ints(*p, v) != kOk) {
     report();
@@ -472,6 +521,7 @@ void QBX_load_component_flags(const int* p, int* flags) {
 }
 
 void QBX_load_direction_mode(const int* p, int* application, int* mode, int* position) {
+  take_host_state();
   int v[kLoadInts] = {};
   if (read_load_ints(*p, v) != kOk) {
     report();
