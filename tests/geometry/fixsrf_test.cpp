@@ -611,6 +611,11 @@ TEST(BoundedPlaneV5, LoopMembersGoToTheEdgesAndThePlaneIsReplaced) {
   EXPECT_EQ(count(p, varnel::geo::kBplaneLoopCode) + count(p, 67648) + count(p, varnel::geo::kFaceFlagsCode), 0);
   EXPECT_EQ(count(n, kMoved), 1);
   EXPECT_EQ(count(p, 201588768), 1);  // stays with the old plane
+  // The new plane carries the old one's loop of the same edges; the old one keeps none.
+  const int outer = 1, every = 3, first = 1;
+  EXPECT_EQ(es7130(&n, &outer), 1);
+  EXPECT_EQ(es7112(&n, &outer, &first), e1_tag);
+  EXPECT_EQ(es7130(&p, &every), 0);
   const std::vector<zjhost::Call> created = zjhost::journal().calls_of("es7100");
   ASSERT_EQ(created.size(), 1u);
   // Box, matrix, the record value, flags (bits 0 and 2), translucency and the face int.

@@ -159,17 +159,27 @@ TEST(PlaneSpaceCurves, TheMapperTableMakesOneCurveOfTheListEachTypeGives) {
   }
 }
 
+// Each span keeps to the part of the curve it stands for, so the curve keeps its shape
+// and its box holds the whole curve: a full turn of an ellipse is not closed by a short
+// span back to its start that lies on the ellipse too.
 TEST(PlaneSpaceCurves, SpansOfArcsAndConicsStayOnTheCurveWithinTheTolerance) {
   struct Case {
     const char* what;
     int type, subtype;
     zjhost::evc::OldCurve data;
     double (*residual)(double u, double v);
+    double box[4];  // the curve's own box
   };
+  const double sec1 = 1.0 / std::cos(1.0), tan1 = std::tan(1.0);
   const Case cases[] = {
-      {"full circle", 5, 0, conic(1, 1, 0, 2 * kPi), [](double u, double v) { return std::hypot(u, v) - 1.0; }},
-      {"ellipse", 6, 2, conic(2, 1, 0, 1.5 * kPi), [](double u, double v) { return std::hypot(u / 2, v) - 1.0; }},
-      {"hyperbola", 6, 4, conic(1, 1, -1.0, 1.0), [](double u, double v) { return std::sqrt(1.0 + v * v) - u; }},
+      {"full circle", 5, 0, conic(1, 1, 0, 2 * kPi), [](double u, double v) { return std::hypot(u, v) - 1.0; },
+       {-1, 1, -1, 1}},
+      {"ellipse", 6, 2, conic(2, 1, 0, 1.5 * kPi), [](double u, double v) { return std::hypot(u / 2, v) - 1.0; },
+       {-2, 2, -1, 1}},
+      {"full ellipse", 6, 2, conic(2, 1, 0, 2 * kPi), [](double u, double v) { return std::hypot(u / 2, v) - 1.0; },
+       {-2, 2, -1, 1}},
+      {"hyperbola", 6, 4, conic(1, 1, -1.0, 1.0), [](double u, double v) { return std::sqrt(1.0 + v * v) - u; },
+       {1, sec1, -tan1, tan1}},
   };
   for (const Case& c : cases) {
     zjhost::testing::reset();
@@ -186,6 +196,7 @@ TEST(PlaneSpaceCurves, SpansOfArcsAndConicsStayOnTheCurveWithinTheTolerance) {
         EXPECT_NEAR(c.residual(e[i].su, e[i].sv), 0.0, 0.02) << c.what << " span " << i;
       }
     }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(b.box[k], c.box[k], 0.02) << c.what << " box " << k;
   }
 }
 

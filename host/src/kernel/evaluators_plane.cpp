@@ -416,17 +416,34 @@ void k7291(const tag_t* list, const double range[2], double box[4]) {
   if (zjhost::enter("k7291", *list, range[0], range[1])) return;
   int n = 0;
   es0730(list, &n);
+  auto hold = [box](double u, double v) {
+    box[0] = std::min(box[0], u);
+    box[1] = std::max(box[1], u);
+    box[2] = std::min(box[2], v);
+    box[3] = std::max(box[3], v);
+  };
+  double last[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i) {
     double e[5];
     es0710(list, &i, e);
     if (i == 1) {
       box[0] = box[1] = e[1];
       box[2] = box[3] = e[2];
+    } else {
+      // The quadratic span from the entry before, through its span point: where it
+      // turns back in u or v lies between the entries' points.
+      const double p0[2] = {last[1], last[2]}, p1[2] = {e[1], e[2]};
+      double turn[2] = {p0[0], p0[1]};
+      for (int k = 0; k < 2; ++k) {
+        const double c = 2.0 * last[3 + k] - 0.5 * (p0[k] + p1[k]);
+        const double d = p0[k] - 2.0 * c + p1[k];
+        const double w = d != 0.0 ? (p0[k] - c) / d : -1.0;
+        if (w > 0.0 && w < 1.0) turn[k] = (1 - w) * (1 - w) * p0[k] + 2 * w * (1 - w) * c + w * w * p1[k];
+      }
+      if (std::isfinite(turn[0]) && std::isfinite(turn[1])) hold(turn[0], turn[1]);
     }
-    box[0] = std::min(box[0], e[1]);
-    box[1] = std::max(box[1], e[1]);
-    box[2] = std::min(box[2], e[2]);
-    box[3] = std::max(box[3], e[2]);
+    hold(e[1], e[2]);
+    std::copy(e, e + 5, last);
   }
 }
 namespace zjhost::evc {

@@ -11,6 +11,7 @@
 #include "zjhost/evaluators.h"
 
 #include "rm/rm_internal.h"
+#include "rm/rm_move_hooks.h"
 #include "zjhost/kernel.h"
 #include "zjhost/part.h"
 #include "zjhost/rm_codes.h"
@@ -103,6 +104,22 @@ std::unordered_map<tag_t, zjhost::geo::OldEntity>& old_entities() {
 }
 [[maybe_unused]] const bool kOldReset =
     (zjhost::register_reset_hook("old geometry entities", [] { old_entities().clear(); }), true);
+// The host keeps an old face's loops in topology records of the face that no keep
+// list names, so a replacement moves them to the successor with the other records;
+// here they are kept beside the records and go with the first record move from the
+// condemned face, after any loops the successor has.
+void carry_loops(tag_t from, tag_t to, int) {
+  const Entity* e = zjhost::rm::find_entity(from);
+  if (e == nullptr || (e->state() & 3) != RM_STATE_CONDEMNED) return;
+  auto it = old_entities().find(from);
+  if (it == old_entities().end() || it->second.loops.empty()) return;
+  std::vector<std::pair<int, tag_t>> loops = std::move(it->second.loops);
+  it->second.loops.clear();
+  auto& kept = old_entities()[to].loops;
+  kept.insert(kept.end(), loops.begin(), loops.end());
+}
+[[maybe_unused]] const bool kLoopsMove =
+    (zjhost::rm::detail::register_move_hook("old face loops", &carry_loops), true);
 // Entities whose periodicity es7104 wrote.
 std::unordered_map<tag_t, bool>& periodicity_written() {
   static auto* m = new std::unordered_map<tag_t, bool>;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rm_internal.h"
+#include "rm_move_hooks.h"
 #include "system/named_hooks.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -29,6 +30,10 @@ using namespace zjhost::rm::detail;
 namespace {
 zjhost::detail::NamedHooks<void (*)(tag_t, tag_t)>& replace_hooks() {
   static auto* hooks = new zjhost::detail::NamedHooks<void (*)(tag_t, tag_t)>;  // registered at load
+  return *hooks;
+}
+zjhost::detail::NamedHooks<zjhost::rm::detail::MoveHook>& move_hooks() {
+  static auto* hooks = new zjhost::detail::NamedHooks<zjhost::rm::detail::MoveHook>;  // registered at load
   return *hooks;
 }
 
@@ -96,6 +101,7 @@ void RM_move_records(tag_t from, tag_t to, int code) {
   if (src == nullptr || dst == nullptr || src == dst) return;
   settle(*src);
   move_code(from, to, code);
+  for (const auto& hook : move_hooks()) hook.second(from, to, code);
 }
 
 void OM_replace_object(Orv::OM::Object* old_object, Orv::OM::Object* new_object) {
@@ -141,3 +147,5 @@ void zjhost::rm::append_attribute(tag_t entity, const EsAttribute& attribute) {
 void zjhost::rm::register_replace_hook(const char* owner, void (*hook)(tag_t from, tag_t to)) {
   replace_hooks().add(owner, hook);
 }
+
+void zjhost::rm::detail::register_move_hook(const char* owner, MoveHook hook) { move_hooks().add(owner, hook); }

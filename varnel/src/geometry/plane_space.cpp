@@ -173,8 +173,13 @@ bool march(PointList& list, const Evaluator& at, double a, double b, int steps, 
   return true;
 }
 
-// The conic point nearest to a span point S lies within the tolerance of S: S back in
-// model space, then in the conic's own frame (matrix es0016).
+// A span point S lies on the conic where the span runs: the conic point nearest to S
+// lies within the tolerance of S (S back in model space, then in the conic's own frame,
+// matrix es0016), and so does the conic's point at the span's middle parameter. The
+// second test keeps a span from reaching its end the other way round: on a closed
+// conic the candidate that runs on to the start, or a whole turn from the start back
+// to it, has its S on the conic too, but on the short way back, far from the middle
+// of the part it stands for.
 struct ConicTest {
   const PlaneFrame& frame;
   const OLD_CONIC_EVAL& record;
@@ -182,15 +187,15 @@ struct ConicTest {
   double centre[3];
   int kind;
   double tolerance;
-  // `middle`: the conic's own point at the span's middle parameter, which S is held
-  // against when the estimate finds no foot (it then gives S back unchanged).
   bool near(const double s[2], double w, const Sample& middle) const {
+    if (h204(middle.p, s, &tolerance) != 1) return false;
     const double u[3] = {s[0], s[1], w};
     double p[3], c[3], nearest[2];
     frame.model(u, p);
     h100(conic_matrix, p, c);
     conic_distance_estimate(kind, centre, record.a, record.b, 1.0, 0.0, c, nearest);
-    if (nearest[0] == c[0] && nearest[1] == c[1]) return h204(middle.p, s, &tolerance) == 1;
+    // An estimate that finds no foot gives S back unchanged: the middle stands alone.
+    if (nearest[0] == c[0] && nearest[1] == c[1]) return true;
     return h204(nearest, c, &tolerance) == 1;
   }
 };
