@@ -140,6 +140,12 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
   const std::string options = temp_file("options.xml", slurp(std::string(VARNEL_SAMPLES) + "/sylva-options.xml"));
   const std::string fresh = scratch("fresh.txt");
   ::unlink(fresh.c_str());
+  // A file past the most an input may hold (256 MiB), which takes no room on the disk.
+  const std::string past_bound = scratch("past-bound.json");
+  std::ofstream(past_bound).close();
+  ASSERT_EQ(::truncate(past_bound.c_str(), (off_t{256} << 20) + 1), 0);
+  const std::string too_large = "it holds more than 268435456 bytes (256 MiB), the most an input may hold";
+  const std::string dash = ": - names no file here; the part is read from standard input as /dev/stdin";
   struct Case {
     std::string args;
     int status;
@@ -187,6 +193,16 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
        {"cannot read", dir, "(--options)", "a directory"}},
       {sample_json + failing + " --migrate " + package + " --options " + empty, 1,
        {empty, "(--options)", "the file is empty"}},
+      // An options document that does not load is found before the run, as the package is.
+      {sample_json + failing + " --migrate " + package + " --options " + not_xml, 1,
+       {not_xml + " (--options): Unable to load Kora XML document: ", " at byte "}},
+      // An input past the most an input may hold: one that never ends, and a file.
+      {"/dev/zero", 1, {"cannot read /dev/zero: " + too_large}},
+      {past_bound, 1, {"cannot read " + past_bound + ": " + too_large}},
+      {sample_json + failing + " --merge " + past_bound, 1, {"cannot read " + past_bound + " (--merge): " + too_large}},
+      // (The host's own readers of the defaults and of a merge source are handed what the tool read.)
+      {sample_json + failing + " --defaults /dev/zero", 1, {"cannot read /dev/zero (--defaults): " + too_large}},
+      {sample_json + " --merge /dev/zero", 1, {"cannot read /dev/zero (--merge): " + too_large}},
       {sample_json + failing + " --migrate " + no_item, 1, {no_item + " (--migrate): the package holds no item"}},
       // No file the run reads is written, by any name, nor is one file written twice.
       {same + failing + " -o " + same, 1, {"cannot write", same, "(-o)", "it is the input part"}},
@@ -238,6 +254,15 @@ TEST(VarnelConvert, BadInputGivesOneLineErrorAndItsExit) {
        {"libm.so.6 (--library): not a conversion plug-in", "PART_open_zj_partfile"}},
       // Bad options.
       {"--frobnicate", 2, {"unknown option --frobnicate"}},
+      // Also beside --help, before it or after.
+      {"--help --bogus", 2, {"unknown option --bogus (see --help)"}},
+      {"--bogus -h", 2, {"unknown option --bogus (see --help)"}},
+      // "-" is no file: neither standard input nor standard output.
+      {"-", 2, {"PART" + dash}},
+      {"-- -", 2, {"PART" + dash}},
+      {sample_json + " -o -", 2, {"-o" + dash}},
+      {sample_json + " --log -", 2, {"--log" + dash}},
+      {sample_json + " --merge -", 2, {"--merge" + dash}},
       // An option given twice or without its value, told as the tool tells other bad options.
       {"-o", 2, {"-o: no OUT given (see --help)"}},
       {"--output", 2, {"--output: no OUT given (see --help)"}},
@@ -433,7 +458,8 @@ TEST(VarnelConvert, HelpAndVersion) {
                            "--library SO", "--merge SOURCE", "--scale S", "--modes FILE", "--migrate PACKAGE",
                            "--options FILE", "--report FILE", "-h,--help", "--version", "(needs --merge)",
                            "(needs --migrate)", "(default: standard output)", "(default: 1)", "Exit status:",
-                           "  2  a bad option, also an option given twice, one without its value and an empty file name\n",
+                           "  2  a bad option, also an option given twice, one without its value, an empty file name and",
+                           "moves nothing", "- names no file and is refused",
                            "Options end at --: a part named -part.json is given after it", "-o, into OUT",
                            "an empty FILE sets", "a name without a slash is looked up in the",
                            "  3  the conversion, the merge or the migration failed, or storage ran out\n"})
@@ -455,6 +481,8 @@ TEST(VarnelConvert, HelpAndVersion) {
     }
     EXPECT_EQ(line.find("Needs:"), std::string::npos) << line;
   }
+  // One blank line between the parts, also before each group of options.
+  EXPECT_EQ(r.out.find("\n\n\n"), std::string::npos) << r.out;
   r = convert("--version");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("varnel-convert ", 0), 0u) << r.out;
@@ -798,6 +826,127 @@ TEST(VarnelConvert, ASignalWhileTheOutputIsWrittenLeavesNoTemporaryFile) {
     EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
     EXPECT_EQ(slurp(out), "earlier\n");
   }
+}
+
+// A rename that fails once others have put their files in place (here the log's file
+// became a folder while the merge read its source from a FIFO) puts those files back:
+// the part's file as it was, a journal that was not there gone again.
+TEST(VarnelConvert, ARenameThatFailsPutsBackTheFilesAlreadyReplaced) {
+  const std::string samples = std::string(VARNEL_SAMPLES) + "/";
+  const std::string folder = scratch("renames");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string out = folder + "/out.json", log = folder + "/log", journal = folder + "/journal";
+  const std::string fifo = folder + "/fifo";
+  for (const bool out_there : {true, false}) {
+    SCOPED_TRACE(out_there ? "-o replaces a file" : "-o makes a new file");
+    for (const std::string& file : {out, journal, fifo}) ::unlink(file.c_str());
+    ::rmdir(log.c_str());
+    if (out_there) std::ofstream(out) << "earlier\n";
+    std::ofstream(log) << "earlier log\n";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The FIFO opens for writing once the merge opens it, after the conversion.
+    const std::string feed = "(timeout 60 sh -c 'exec 3>" + fifo + "; rm " + log + "; mkdir " + log + "; cat " +
+                             samples + "merge-source.json >&3' &); timeout 60 ";
+    const Outcome r = convert(samples + "sample.json --merge " + fifo + " -o " + out + " --log " + log +
+                                  " --journal " + journal,
+                              "", feed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varnel-convert: cannot write " + log + " (--log): Is a directory\n");
+    if (out_there) {
+      EXPECT_EQ(slurp(out), "earlier\n");
+    } else {
+      EXPECT_FALSE(std::ifstream(out).good());
+    }
+    EXPECT_FALSE(std::ifstream(journal).good());
+    EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
+  }
+}
+
+// The standard output: a write to it that fails is told with the reason, as for a
+// file; /dev/stdout into a pipe is written in place, as the part or as the log; a
+// pipe whose reader has gone ends the run by SIGPIPE, which removes the temporary
+// files and leaves the other outputs as they were.
+TEST(VarnelConvert, TheStandardOutputAndPipes) {
+  const std::string sample = std::string(VARNEL_SAMPLES) + "/sample.json";
+  const std::string tool = std::string(VARNEL_CONVERT_PATH) + " ";
+  const std::string log = scratch("log"), err = scratch("err"), got = scratch("got");
+  auto shell = [](const std::string& command) {
+    const int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  struct Case {
+    std::string args;
+    std::string redirect;
+    std::string line;
+  };
+  const Case cases[] = {
+      {sample + " --log " + log, ">/dev/full", "No space left on device"},
+      {sample + " --log " + log, ">&-", "Bad file descriptor"},
+      {"--help", ">/dev/full", "No space left on device"},
+      {"--version", ">&-", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.redirect);
+    EXPECT_EQ(shell(tool + c.args + " " + c.redirect + " 2>" + err), 1);
+    EXPECT_EQ(slurp(err), "varnel-convert: cannot write the standard output: " + c.line + "\n");
+  }
+  // (A run started without its standard output writes its files, none in its place.)
+  const std::string part = scratch("part.json");
+  EXPECT_EQ(shell(tool + sample + " -o " + part + " --log " + log + " >&- 2>" + err), 0) << slurp(err);
+  const std::string whole = convert(sample + " --log " + log).out;
+  EXPECT_EQ(slurp(part), whole);
+
+  EXPECT_EQ(shell(tool + sample + " -o /dev/stdout --log " + log + " 2>" + err + " | cat >" + got), 0);
+  EXPECT_EQ(slurp(err), "");
+  EXPECT_EQ(slurp(got), whole);
+  // (The old part's conversion writes a log.)
+  EXPECT_EQ(shell(tool + VARNEL_SAMPLES + "/sample-v9.prt -o " + part + " --log /dev/stdout 2>" + err + " | cat >" +
+                  got),
+            0);
+  EXPECT_EQ(slurp(err), "");
+  EXPECT_NE(slurp(got), "");
+
+  const std::string folder = scratch("pipe");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string kept = folder + "/log", journal = folder + "/journal";
+  std::ofstream(kept) << "earlier\n";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);  // (the reader gone before the run writes)
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::execl(VARNEL_CONVERT_PATH, VARNEL_CONVERT_PATH, sample.c_str(), "-o", "/dev/stdout", "--log", kept.c_str(),
+            "--journal", journal.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
+  EXPECT_EQ(slurp(kept), "earlier\n");
+  EXPECT_FALSE(std::ifstream(journal).good());
+}
+
+// A plug-in named without a slash is looked up on the system's library path: one of
+// that name in the current folder is told where it is.
+TEST(VarnelConvert, ABareLibraryNameInTheCurrentFolderIsToldHowToLoadIt) {
+  const std::string folder = scratch("here");
+  ::mkdir(folder.c_str(), 0755);
+  std::filesystem::copy_file(VARNEL_LIBRARY_PATH, folder + "/em", std::filesystem::copy_options::overwrite_existing);
+  const Outcome r = convert(std::string(VARNEL_SAMPLES) + "/sample.json --library em --log " + scratch("log"), "",
+                            "cd " + folder + " && ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "varnel-convert: cannot load em (--library): cannot open shared object file: No such file or "
+                   "directory; a name without a slash is looked up on the system's library path, not in the current "
+                   "folder: ./em is the file here\n");
+  EXPECT_EQ(convert(std::string(VARNEL_SAMPLES) + "/sample.json --library ./em --log " + scratch("log"), "",
+                    "cd " + folder + " && ")
+                .status,
+            0);
 }
 
 // Storage the host refuses anywhere in a run (the tool of a tree with the tests

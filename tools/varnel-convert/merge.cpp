@@ -25,8 +25,9 @@ namespace {
 bool read_modes(const std::string& path, PART_import_modes_s* modes, std::string* display_name, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   std::string text;
-  if (!in || !read_whole(in, &text)) {
-    *error = "cannot read " + path + " (--modes)";
+  const ReadWhole read = in ? read_whole(in, &text) : ReadWhole::failed;
+  if (read != ReadWhole::whole) {
+    *error = "cannot read " + path + " (--modes)" + (read == ReadWhole::too_large ? ": " + too_large_text() : "");
     return false;
   }
   if (text.empty()) {
@@ -123,8 +124,12 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   PART_import_modes_s modes = default_import_modes();
   std::string display_name, error;
   if (!request.modes_file.empty() && !read_modes(request.modes_file, &modes, &display_name, &error)) return error;
-  // (Asked without opening it: a source on a pipe is read once, by the merge.)
-  *bad_input = ::access(request.source.c_str(), R_OK) != 0;
+  // A source on a pipe or a device is read here, within the bound on an input, and the
+  // merge reads what it gave.
+  HeldInput source;
+  if (std::string why = source.hold(request.source); !why.empty())
+    return "cannot read " + request.source + " (--merge): " + why;
+  *bad_input = ::access(source.name().c_str(), R_OK) != 0;
   if (!display_name.empty()) modes.display_name = display_name.c_str();
   const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double origin[3] = {0, 0, 0};
@@ -134,14 +139,14 @@ std::string run_merge(const Plugin& plugin, tag_t part, const MergeRequest& requ
   std::string failure;
   const SourceConversion converting(entry_points(plugin));
   try {
-    const int result = merge(request.source.c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
+    const int result = merge(source.name().c_str(), part, &modes, &group, matrix, origin, request.scale, true, true);
     if (result != 0) ERROR_lprintf("merge: %s: result %d\n", request.source.c_str(), result);
   } catch (const Orv::Error::Exception& e) {
     if (e.askCode() == SM_ERROR_NO_MEMORY) throw;  // (the run ends as any refusal of storage does)
     failure = request.source + " (--merge): merge failed: " + e.what();
     // A source the part reader refused is bad input, told with the reader's reason; a
     // pipe that gave no bytes is told as an empty file is (before the run).
-    if (std::string why = refusal(request.source, logged); !why.empty()) {
+    if (std::string why = refusal(source.name(), logged); !why.empty()) {
       failure += ": " + why;
       if (why == zjhost::text_form::json_fault("")) failure = request.source + " (--merge): the file is empty";
       *bad_input = true;

@@ -29,6 +29,25 @@ std::string check_package(const std::string& package) {
   return {};
 }
 
+namespace {
+
+// Why the host's document loader refuses the options document: the XML reader's reason
+// and where, or empty when it loads.
+std::string options_fault(const std::string& options) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result why = document.load_file(options.c_str(), pugi::parse_default & ~pugi::parse_doctype);
+  if (why.status == pugi::status_file_not_found || why.status == pugi::status_io_error) return {};
+  if (why && document.document_element()) return {};
+  return std::string(why.description()) + " at byte " + std::to_string(why.offset);
+}
+
+}  // namespace
+
+std::string check_options(const std::string& options) {
+  const std::string why = options_fault(options);
+  return why.empty() ? why : options + " (--options): Unable to load Kora XML document: " + why;
+}
+
 int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std::string* error) {
   auto init = reinterpret_cast<decltype(&PART_sylva_migrate_init_session_options)>(
       plugin.symbol("PART_sylva_migrate_init_session_options"));
@@ -53,11 +72,7 @@ int migrate(const Plugin& plugin, tag_t part, const MigrateRequest& request, std
       *error = request.options + " (--options): " +
                (e.askCode() == CFI_ERR_GENERIC ? std::string("options file does not exist") : e.askText());
       // The host's reader says only that the document did not load; the XML reader says why.
-      pugi::xml_document document;
-      const pugi::xml_parse_result why =
-          document.load_file(request.options.c_str(), pugi::parse_default & ~pugi::parse_doctype);
-      if (!why && why.status != pugi::status_file_not_found && why.status != pugi::status_io_error)
-        *error += std::string(": ") + why.description() + " at byte " + std::to_string(why.offset);
+      if (const std::string why = options_fault(request.options); !why.empty()) *error += ": " + why;
       return 1;
     }
     set(&session);

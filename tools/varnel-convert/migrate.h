@@ -20,6 +20,12 @@ struct MigrateRequest {
 // what is wrong with it.
 std::string check_package(const std::string& package);
 
+// Whether the host's document loader loads the options document, checked before the
+// conversion runs: empty when it does (or when the file cannot be read, which the
+// run's checks tell), else one line naming the file, --options and the XML reader's
+// reason.
+std::string check_options(const std::string& options);
+
 // Runs the migration on the part and prints the result and the error-record codes
 // to stderr. Returns 0 on success, 1 when the options file is missing or does not
 // load, 3 when the migration fails or returns non-zero; *error then holds one line.

@@ -22,7 +22,8 @@ constexpr int kMostTemporaryFiles = 8;
 char temporary_names[kMostTemporaryFiles][PATH_MAX];
 volatile sig_atomic_t temporary_in_use[kMostTemporaryFiles];
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// (SIGPIPE: a pipe or FIFO written whose reader has gone.)
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void remove_temporary_files_and_end(int signal_number) {
   for (int k = 0; k < kMostTemporaryFiles; ++k)
@@ -59,6 +60,18 @@ int entry_of(const std::string& name) {
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// The whole of `text` into the open `fd`: 0, or the errno of the write that failed.
+int write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 // A temporary file with the text, beside `file`, that keeps `file`'s mode and owner
 // when it replaces one. Empty, or what went wrong after `head`.
 std::string stage(const std::string& head, const std::string& file, const std::string& text, std::string* temp) {
@@ -82,13 +95,7 @@ std::string stage(const std::string& head, const std::string& file, const std::s
     mode = 0666 & ~mask;
   }
   std::string error;
-  std::size_t done = 0;
-  while (error.empty() && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = head + errno_text(n < 0 ? errno : ENOSPC);
-    else done += static_cast<std::size_t>(n);
-  }
+  if (const int failed = write_all(fd, text); failed != 0) error = head + errno_text(failed);
   // (The owner first: a change of owner may clear the mode's set-id bits. A user who
   // may not give the file its owner gives it its group if allowed, else keeps both.)
   if (error.empty() && replaces && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
@@ -104,14 +111,38 @@ std::string stage(const std::string& head, const std::string& file, const std::s
   return error;
 }
 
-// Whether `path` is a device or a pipe (/dev/null, /dev/stdout), which is written in
-// place, never replaced.
+}  // namespace
+
 bool written_in_place(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+std::string write_standard_output(const std::string& text) {
+  // (A standard output the run was started without is held by /dev/null opened for
+  // reading only: the write fails as on a closed one.)
+  if (const int error = write_all(STDOUT_FILENO, text); error != 0) return errno_text(error);
+  return {};
+}
+
+bool standard_output_writable() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags == -1) return false;
+  if ((flags & O_ACCMODE) != O_RDONLY) return true;
+  errno = EBADF;
+  return false;
+}
+
+void hold_closed_standard_files() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
 
 void remove_temporary_files_on_signals() {
   struct sigaction action {};
@@ -239,19 +270,24 @@ std::string write_outputs(const std::vector<Output>& outputs,
   struct Staged {
     const Output* output;
     std::string head;
-    std::string file;  // the end of the name's chain of links
-    std::string temp;  // empty: written in place
+    std::string file;    // the end of the name's chain of links
+    std::string temp;    // empty: written in place
+    std::string backup;  // a second name of the file replaced, beside it; empty: none kept
+    bool existed = false;
+    bool renamed = false;
   };
   std::vector<Staged> staged;
   auto give_up = [&staged](const std::string& why) {
-    for (const Staged& s : staged)
+    for (const Staged& s : staged) {
       if (!s.temp.empty()) remove_temporary_file(s.temp);
+      if (!s.backup.empty()) remove_temporary_file(s.backup);
+    }
     return why;
   };
   // Every file whole beside the file it replaces. (A refusal of storage on the way
   // leaves by an exception: remove_temporary_files removes what is made.)
   for (const Output& output : outputs) {
-    Staged s{&output, "cannot write " + output.path + " (" + output.option + "): ", {}, {}};
+    Staged s{&output, "cannot write " + output.path + " (" + output.option + "): ", {}, {}, {}, false, false};
     if (!written_in_place(output.path)) {
       s.file = link_target(output.path);
       if (s.file.empty()) return give_up(s.head + "a loop of symbolic links");
@@ -263,8 +299,10 @@ std::string write_outputs(const std::vector<Output>& outputs,
   // leaves every file as it was.
   for (const Staged& s : staged) {
     if (!s.temp.empty()) continue;
-    std::ofstream out(s.output->path, std::ios::binary);
-    if (!out || !(out << *s.output->text) || !out.flush()) return give_up(s.head + errno_text(errno));
+    const int fd = ::open(s.output->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = fd < 0 ? errno : write_all(fd, *s.output->text);
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return give_up(s.head + errno_text(error));
   }
   // The chains followed again: a link changed during the run leads the file where it
   // leads now (a link retargeted again and again is given up).
@@ -284,12 +322,68 @@ std::string write_outputs(const std::vector<Output>& outputs,
     }
     if (std::string why = clash(s.file); !why.empty()) return give_up(s.head + why);
   }
+  // Each file replaced is kept by a second name beside it until every file is in
+  // place, to be put back when a later one cannot be. (A name is taken as a new file's
+  // and then given to the old file; a file that cannot get a second name, a file
+  // system without them, is renamed last.)
   for (Staged& s : staged) {
     if (s.temp.empty()) continue;
-    if (const int error = rename_temporary_file(s.temp, s.file); error != 0) return give_up(s.head + errno_text(error));
-    s.temp.clear();
+    struct stat st {};
+    s.existed = ::lstat(s.file.c_str(), &st) == 0;
+    if (!s.existed) continue;
+    s.backup = temp_name(s.file);
+    const int fd = s.backup.empty() ? -1 : make_temporary_file(s.backup);
+    if (fd < 0) {
+      s.backup.clear();
+      continue;
+    }
+    ::close(fd);
+    if (::unlink(s.backup.c_str()) != 0 || ::link(s.file.c_str(), s.backup.c_str()) != 0) {
+      remove_temporary_file(s.backup);
+      s.backup.clear();
+    }
   }
-  return {};
+  std::stable_partition(staged.begin(), staged.end(), [](const Staged& s) { return !s.existed || !s.backup.empty(); });
+  // The renames, and putting back what a failed one leaves: no signal between the
+  // first and the last, so that a run ended by one leaves every file as it was or
+  // every file new.
+  int failed = 0;
+  const Staged* failing = nullptr;
+  std::vector<const Staged*> not_put_back;
+  not_put_back.reserve(staged.size());
+  {
+    const SignalsHeld held;
+    for (Staged& s : staged) {
+      if (s.temp.empty()) continue;
+      if (const int error = rename_temporary_file(s.temp, s.file); error != 0) {
+        failed = error;
+        failing = &s;
+        break;
+      }
+      s.temp.clear();
+      s.renamed = true;
+    }
+    for (Staged& s : staged) {
+      if (!s.renamed || failed == 0) continue;
+      // (The old file by its second name back in its place; a file that was not there
+      // goes again.)
+      const bool back = !s.backup.empty()  ? rename_temporary_file(s.backup, s.file) == 0
+                        : !s.existed       ? ::unlink(s.file.c_str()) == 0
+                                           : false;
+      if (back) s.backup.clear();
+      else not_put_back.push_back(&s);
+    }
+    for (Staged& s : staged)
+      if (!s.backup.empty()) {
+        remove_temporary_file(s.backup);
+        s.backup.clear();
+      }
+  }
+  if (failing == nullptr) return {};
+  std::string why = failing->head + errno_text(failed);
+  for (const Staged* s : not_put_back)
+    why += "; " + s->output->path + " (" + s->output->option + ") was replaced already and could not be put back";
+  return give_up(why);
 }
 
 }  // namespace varnel_convert

@@ -1,8 +1,8 @@
 // varnel-convert's outputs: every file the run writes (the part, the log, the
 // journal, the migration report) goes first to a temporary file beside the file it
 // replaces, and all are put in place only once every one is whole, so that a run that
-// fails to write one changes none. The temporary files go again when SIGINT, SIGTERM
-// or SIGHUP ends the run.
+// fails to write one changes none. The temporary files go again when SIGINT, SIGTERM,
+// SIGHUP or SIGPIPE ends the run.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -11,10 +11,26 @@
 
 namespace varnel_convert {
 
-// Removes the run's temporary files when SIGINT, SIGTERM or SIGHUP comes, then ends
-// as the signal would have ended it. A signal the run was started ignoring stays
-// ignored.
+// Removes the run's temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE comes,
+// then ends as the signal would have ended it. A signal the run was started ignoring
+// stays ignored (a write to a pipe whose reader has gone then fails as a write).
 void remove_temporary_files_on_signals();
+
+// Gives each of the standard input, output and error the run was started without
+// /dev/null opened for reading only, so that no file the run opens takes its place
+// (and is written as it), and a write to it fails as to a closed one.
+void hold_closed_standard_files();
+
+// Whether the standard output takes a write at all: false, with errno set, when it is
+// closed (or held by hold_closed_standard_files).
+bool standard_output_writable();
+
+// Writes the text to the standard output: empty, or the reason it failed.
+std::string write_standard_output(const std::string& text);
+
+// Whether `path` is a device or a pipe (/dev/null, /dev/stdout into a pipe), which is
+// written in place, never replaced.
+bool written_in_place(const std::string& path);
 
 // The folder of a file name ("." for a bare name).
 std::string folder_of(const std::string& path);
@@ -67,8 +83,11 @@ struct Output {
 // the chain is followed again just before the rename; `clash` tells whether the file
 // it leads to now is one the run read (empty when not), which is refused. A file
 // replaced keeps its mode, and its owner and group where the system lets the user
-// give them. Empty, or the one line of what went wrong, naming the option as given;
-// then no file was put in place and no temporary file is left.
+// give them. The renames run with the signals held, and a rename that fails puts back
+// the files renamed before it (each file replaced keeps a second name beside it until
+// all are in place). Empty, or the one line of what went wrong, naming the option as
+// given; then no file was put in place (a file that could not be put back is named on
+// the line) and no temporary file is left.
 std::string write_outputs(const std::vector<Output>& outputs,
                           const std::function<std::string(const std::string&)>& clash);
 
