@@ -121,12 +121,21 @@ TEST(ModelingSaved, WhatTheServicesHandTheHostComesBackFromTheTextForm) {
   overwrite_face_label_attrs(102, frec, 4);
   overwrite_face_label_attrs(101, frec, 6);
 
+  // A feature cache: its feature record with its feature type, and its parameters.
+  const tag_t cache = name(zjhost::feat_cache::create(part, frec->GetTag()), "CACHE");
+  zjhost::feat_cache::set_feature_type(frec->GetTag(), 12);
+  zjhost::feat_cache::add_real(cache, 28, 0.5);
+  const int pair[2] = {8, 6};
+  Orv::FEAT_CACHE_param_lengthFactory::object(dynamic_cast<Orv::FEAT_CACHE*>(zjhost::object_of_tag(cache)), 33, 2,
+                                              pair);
+
   const std::string text = zjhost::text_form::write(part);
   for (const char* member : {"\"so_direction\"", "\"so_csys\"", "\"so_xform\"", "\"so_made_of\"", "\"so_parms\"",
                              "\"so_options\"", "\"so_extract\"", "\"reference_set_members\"",
                              "\"reference_set_matrix\"", "\"clearance_transform\"", "\"scalar\"", "\"grid_context\"",
                              "\"grid_parameters\"", "\"sketch_dim_display\"", "\"sketch_element_state\"",
-                             "\"feature_expressions\"", "\"parent_body\"", "\"cm_tag_pairs\"", "\"face_labels\""})
+                             "\"feature_expressions\"", "\"parent_body\"", "\"cm_tag_pairs\"", "\"face_labels\"",
+                             "\"feature_cache\"", "\"feature_type\""})
     EXPECT_NE(text.find(member), std::string::npos) << member;
   EXPECT_EQ(text.find("{\"tag\": null}"), std::string::npos);
 
@@ -233,6 +242,17 @@ TEST(ModelingSaved, WhatTheServicesHandTheHostComesBackFromTheTextForm) {
     EXPECT_EQ(owner, fr);
     EXPECT_EQ(at, index);
   }
+
+  // The feature cache, its record and the record's type, its parameters by identifier.
+  const auto* read_cache = dynamic_cast<const Orv::FEAT_CACHE*>(zjhost::object_of_tag(named("CACHE")));
+  ASSERT_NE(read_cache, nullptr);
+  EXPECT_EQ(read_cache->AskFeatureRecord(), fr->GetTag());
+  EXPECT_EQ(FEAT_ask_FREC_feature_type(fr->GetTag()), 12);
+  ASSERT_NE(dynamic_cast<const Orv::FEAT_CACHE_param_real*>(read_cache->AskParameter(28)), nullptr);
+  const auto* length = dynamic_cast<const Orv::FEAT_CACHE_param_length*>(read_cache->AskParameter(33));
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->identifier, 33);
+  EXPECT_EQ(read_cache->params.size(), 2u);
 }
 
 TEST(ModelingSaved, AValueTheReaderCannotTakeIsRefusedWithItsPlace) {
@@ -263,6 +283,15 @@ TEST(ModelingSaved, AValueTheReaderCannotTakeIsRefusedWithItsPlace) {
       {R"("face_labels": [[101, {"tag": 0}, 2], [101, {"tag": 0}, 3]])", "face 101 labelled twice"},
       {R"("objects": [{"id": 1, "class": "Orv::CM_part", "cm_tag_pairs": [[{"tag": 1}]]}])",
        "object 1 cm_tag_pairs: an (entity, kernel tag) pair must be a list of 2"},
+      {R"("entities": [{"id": 1, "type": 3, "feature_cache": {}}])",
+       "entity 1 feature_cache: feature_cache belongs to a feature cache"},
+      {R"("entities": [{"id": 1, "type": 236, "class": "Orv::FEAT_CACHE", "feature_cache": {"parameters": [[28, {"tag": 1}]]}}])",
+       "entity 1 feature_cache: a feature cache parameter links to a parameter object"},
+      {R"("entities": [{"id": 1, "type": 236, "class": "Orv::FEAT_CACHE", "feature_cache": {"parameters": [[28, {"tag": 2}], )"
+       R"([28, {"tag": 2}]]}}], "objects": [{"id": 2, "class": "Orv::FEAT_CACHE_param_real"}])",
+       "entity 1 feature_cache: parameter identifier 28 given twice"},
+      {R"("objects": [{"id": 1, "class": "Orv::FEATURE_RECORD", "feature_type": "pocket"}])",
+       "object 1 feature_type: feature_type must be an integer"},
   };
   for (const auto& [body, message] : cases) {
     SCOPED_TRACE(body);

@@ -271,4 +271,23 @@ TEST(VarnelConvertOldCam, NonCuttingMoveSetsKeepTheirClearancePlanes) {
   EXPECT_EQ(clearance_of_sets(second), facts);
 }
 
+// An old part file holds a drive-pattern record (type 125) of subtype 30 without its
+// class: the tool's start-up gives the record manager the classes of the obsolete
+// subtypes, and the record loads as a surface-area drive pattern object.
+TEST(VarnelConvertOldCam, ARecordOfType125AndSubtype30LoadsAsItsMappedClass) {
+  const std::string part =
+      varnel_test::temp_file("dp-v23.json", R"({"version":23,"entities":[{"id":1,"type":125,"subtype":30}]})");
+  const Outcome r = convert(part);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json written = nlohmann::json::parse(r.out);
+  int found = 0;
+  for (const nlohmann::json& e : written.at("entities"))
+    if (e.at("type") == 125) {
+      ++found;
+      EXPECT_EQ(e.at("subtype"), 30) << e.dump();
+      EXPECT_EQ(e.value("class", ""), "Orv::DPSA_om") << e.dump();
+    }
+  EXPECT_EQ(found, 1) << r.out;
+}
+
 }  // namespace

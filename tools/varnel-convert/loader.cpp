@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <string>
 
 #include "zjhost/modeling.h"
@@ -35,80 +36,95 @@ void* Plugin::symbol(const char* name) const {
 
 namespace {
 
-// The exported names of the entry points, in the order of EntryPoints.
-constexpr const char* kOpen = "PART_open_zj_partfile";
-constexpr const char* kRead = "PART__read_pre_v10_rm_data";
-constexpr const char* kCmSection = "CM_part_convert";
-constexpr const char* kEssSection = "ESS_part_convert";
-constexpr const char* kInit = "LIBVARNEL_init_zjufun";
-constexpr const char* kLadder = "f3509";
-constexpr const char* kRecordPass = "PART__convert_all_rm_data";
-constexpr const char* kModeling = "cm_ftn_part_convert";
-constexpr const char* kLinkRepair = "RM_fixup_bad_iplinks";
-constexpr const char* kObsoleteClasses = "K160_init_obsoleted_om_modules";
-constexpr const char* kSurfaceFixups = "fixsrf";
-constexpr const char* kDisplayData = "sys39";
-constexpr const char* kDisplayRoot = "DISPLAY_build_root";
-constexpr const char* kCaeToQj4 = "CAE_part_convert_to_qj4";
-constexpr const char* kCae = "CAE_part_convert";
-constexpr const char* kMotion = "MOTION_part_convert";
-constexpr const char* kTolerancing = "TOL_FEAT_part_convert";
-constexpr const char* kOptimizationWizard = "OPTWIZ_convert";
-constexpr const char* kNames[] = {kOpen,           kRead,        kCmSection,       kEssSection,    kInit,
-                                  kLadder,         kRecordPass,  kModeling,        kLinkRepair,    kObsoleteClasses,
-                                  kSurfaceFixups,  kDisplayData, kDisplayRoot,     kCaeToQj4,      kCae,
-                                  kMotion,         kTolerancing, kOptimizationWizard};
+#define VARNEL_CONVERT_ROW(member, name, type, moment, needs) Moment::moment,
+constexpr Moment kMoments[] = {VARNEL_CONVERT_CALLS(VARNEL_CONVERT_ROW)};
+#undef VARNEL_CONVERT_ROW
 
-using Step = void (*)();
-using VersionStep = void (*)(int);
+// Whether the rows of each moment stand together, the moments in their order.
+constexpr bool in_moment_order() {
+  for (std::size_t i = 1; i < sizeof kMoments / sizeof kMoments[0]; ++i)
+    if (kMoments[i] < kMoments[i - 1]) return false;
+  return true;
+}
+static_assert(in_moment_order(), "the loader's calls stand in the order of their moments");
 
 // Record type of a layout.
 constexpr int kTypeLayout = 61;
 
-// Whether the part holds a layout, and so a display for the host to build: every part
-// the host saves has one, but a part without any has nothing to show, and building
-// its display root would only report that it has no layouts.
-bool has_layout(tag_t part) {
-  return !zjhost::rm::entities_of_type(zjhost::rm_part_of(part), kTypeLayout).empty();
+// Whether the part holds what a call needs. A layout: every part the host saves has
+// one, but a part without any has nothing to show, and building its display root
+// would only report that it has no layouts. A concept model: the modeling version
+// steps work on it.
+bool holds(Needs needs, tag_t part) {
+  switch (needs) {
+    case Needs::nothing: return true;
+    case Needs::layout: return !zjhost::rm::entities_of_type(zjhost::rm_part_of(part), kTypeLayout).empty();
+    case Needs::concept_model: return CM_find_cm_part(part) != NULL_TAG;
+  }
+  return false;
+}
+
+// A call on the part being converted, with what each kind of call is given.
+struct OnLoad {
+  tag_t part;
+  int version;
+};
+void call(Step step, const OnLoad&) { step(); }
+void call(VersionStep step, const OnLoad& on) { step(on.version); }
+void call(RecordPass pass, const OnLoad& on) { pass(zjhost::find_part(on.part), on.version); }
+void call(LinkRepair repair, const OnLoad& on) { repair(PART_ask_rm_part_of_part(on.part)); }
+// The modeling version steps on the part's concept model; an error they report fails
+// the conversion.
+void call(ModelingSteps steps, const OnLoad& on) {
+  Orv::PSLOAD_data data;
+  data.part = on.part;
+  int error = 0;
+  steps(on.version, CM_find_cm_part(on.part), &data, &error);
+  if (error != 0)
+    throw Orv::Error::Exception(error, "the modeling version steps failed with error " + std::to_string(error));
+}
+
+// Makes the call of a row when it belongs to the conversion on load, the plug-in has
+// it and the part holds what it needs.
+template <Moment moment, class Entry>
+void on_load(Entry entry, Needs needs, const OnLoad& on) {
+  if constexpr (moment == Moment::loaded || moment == Moment::conversion || moment == Moment::modules)
+    if (entry != nullptr && holds(needs, on.part)) call(entry, on);
+}
+
+// Makes the call of a row when it belongs to the start-up and the plug-in has it.
+template <Moment moment, class Entry>
+void at_start_up(Entry entry) {
+  if constexpr (moment == Moment::start_up)
+    if (entry != nullptr) entry();
 }
 
 }  // namespace
 
 EntryPoints entry_points(const Plugin& plugin) {
   EntryPoints e;
-  e.open = reinterpret_cast<zjhost::loader::OpenPartFile>(plugin.symbol(kOpen));
-  e.read = reinterpret_cast<zjhost::loader::ReadPreV10>(plugin.symbol(kRead));
-  e.cm_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol(kCmSection));
-  e.ess_section = reinterpret_cast<zjhost::loader::ReadSection>(plugin.symbol(kEssSection));
-  e.init = reinterpret_cast<Step>(plugin.symbol(kInit));
-  e.ladder = reinterpret_cast<VersionStep>(plugin.symbol(kLadder));
-  e.record_pass = reinterpret_cast<void (*)(Orv::PART_part*, int)>(plugin.symbol(kRecordPass));
-  e.modeling = reinterpret_cast<void (*)(int, unsigned, Orv::PSLOAD_data*, int*)>(plugin.symbol(kModeling));
-  e.link_repair = reinterpret_cast<void (*)(unsigned)>(plugin.symbol(kLinkRepair));
-  e.obsolete_classes = reinterpret_cast<Step>(plugin.symbol(kObsoleteClasses));
-  e.surface_fixups = reinterpret_cast<Step>(plugin.symbol(kSurfaceFixups));
-  e.display_data = reinterpret_cast<Step>(plugin.symbol(kDisplayData));
-  e.display_root = reinterpret_cast<Step>(plugin.symbol(kDisplayRoot));
-  e.cae_to_qj4 = reinterpret_cast<VersionStep>(plugin.symbol(kCaeToQj4));
-  e.cae = reinterpret_cast<VersionStep>(plugin.symbol(kCae));
-  e.motion = reinterpret_cast<VersionStep>(plugin.symbol(kMotion));
-  e.tolerancing = reinterpret_cast<VersionStep>(plugin.symbol(kTolerancing));
-  e.optimization_wizard = reinterpret_cast<VersionStep>(plugin.symbol(kOptimizationWizard));
+#define VARNEL_CONVERT_FIND(member, name, type, moment, needs) \
+  e.member = reinterpret_cast<type>(plugin.symbol(#name));
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_FIND)
+#undef VARNEL_CONVERT_FIND
   return e;
 }
 
 std::string entry_point_names() {
   std::string names;
-  for (const char* name : kNames) names += (names.empty() ? "" : ", ") + std::string(name);
+#define VARNEL_CONVERT_NAME(member, name, type, moment, needs) \
+  names += (names.empty() ? "" : ", ") + std::string(#name);
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_NAME)
+#undef VARNEL_CONVERT_NAME
   return names;
 }
 
 bool has_any_entry_point(const EntryPoints& e) {
-  return e.open != nullptr || e.read != nullptr || e.cm_section != nullptr || e.ess_section != nullptr ||
-         e.init != nullptr || e.ladder != nullptr || e.record_pass != nullptr || e.modeling != nullptr ||
-         e.link_repair != nullptr || e.obsolete_classes != nullptr || e.surface_fixups != nullptr ||
-         e.display_data != nullptr || e.display_root != nullptr || e.cae_to_qj4 != nullptr || e.cae != nullptr ||
-         e.motion != nullptr || e.tolerancing != nullptr || e.optimization_wizard != nullptr;
+  bool any = false;
+#define VARNEL_CONVERT_ANY(member, name, type, moment, needs) any = any || e.member != nullptr;
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_ANY)
+#undef VARNEL_CONVERT_ANY
+  return any;
 }
 
 tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {
@@ -120,44 +136,35 @@ tag_t read_binary_part(const EntryPoints& plugin, const std::string& path) {
 }
 
 void start_up(const EntryPoints& plugin) {
-  if (plugin.obsolete_classes != nullptr) plugin.obsolete_classes();
+#define VARNEL_CONVERT_START(member, name, type, moment, needs) at_start_up<Moment::moment>(plugin.member);
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_START)
+#undef VARNEL_CONVERT_START
 }
 
 void convert_on_load(const EntryPoints& plugin, tag_t part) {
-  if (plugin.init != nullptr) plugin.init();
-  const int version = zjhost::part_version(part);
-  // The loader's order. The part has been read (the host's FEM module has taken its
-  // master). With the old part so loaded, before anything converts it: the surface
-  // fix-ups of the oldest parts, which put current surface entities in place of the
-  // old record layouts; the old display data, merged into the part's one display root;
-  // and, for a part with a layout to show, the display root's active views, built from
-  // the old view list and the conversion data the version ladder's check of the display
-  // root then removes. Then the version ladder (it converts the views as a whole, and
-  // brings the display root's settings up to date, before the record pass hands each
-  // view to its per-view converter), the record pass over every record type, the
-  // modeling version steps, and the repair of inter-part links. Last the applications
-  // convert their own data of the part now loaded, each with the part-file version it
-  // was saved with: simulation (its QJ4 conversion, then the later releases), motion,
-  // tolerancing and the optimization wizard; and the update log is applied.
-  if (plugin.surface_fixups != nullptr) plugin.surface_fixups();
-  if (plugin.display_data != nullptr) plugin.display_data();
-  if (plugin.display_root != nullptr && has_layout(part)) plugin.display_root();
-  if (plugin.ladder != nullptr) plugin.ladder(version);
-  if (plugin.record_pass != nullptr) plugin.record_pass(zjhost::find_part(part), version);
-  // The modeling version steps of a part with a concept model; an error they report
-  // fails the conversion.
-  if (const tag_t cm = CM_find_cm_part(part); plugin.modeling != nullptr && cm != NULL_TAG) {
-    Orv::PSLOAD_data data;
-    data.part = part;
-    int error = 0;
-    plugin.modeling(version, cm, &data, &error);
-    if (error != 0)
-      throw Orv::Error::Exception(error, "the modeling version steps failed with error " + std::to_string(error));
-  }
-  if (plugin.link_repair != nullptr) plugin.link_repair(PART_ask_rm_part_of_part(part));
-  for (const VersionStep application : {plugin.cae_to_qj4, plugin.cae, plugin.motion, plugin.tolerancing,
-                                        plugin.optimization_wizard})
-    if (application != nullptr) application(version);
+  // The loader's order, the rows of VARNEL_CONVERT_CALLS. The part has been read (the
+  // host's FEM module has taken its master). With the old part so loaded, before
+  // anything converts it: the surface fix-ups of the oldest parts, which put current
+  // surface entities in place of the old record layouts; the old display data, merged
+  // into the part's one display root; and, for a part with a layout to show, the
+  // display root's active views, built from the old view list and the conversion data
+  // the version ladder's check of the display root then removes. Then the version
+  // ladder (it converts the views as a whole, caches the current layout of a part saved
+  // before V12 and brings the display root's settings up to date, before the record
+  // pass hands each view to its per-view converter), the record pass over every record
+  // type, the modeling version steps, and the repair of inter-part links. Last the
+  // host's application modules convert their own data of the part now loaded, each
+  // with the part-file version it was saved with: the feature caches (whose feature
+  // records the modeling version steps have brought up to date, before tolerancing
+  // adds length parameters to the caches of its designs), simulation (its QJ4
+  // conversion, then the later releases), motion, tolerancing, the optimization wizard
+  // and the display, whose shading tolerance is worked out from the cached views of
+  // the current layout as the conversion leaves them; and the update log is applied.
+  const OnLoad on{part, zjhost::part_version(part)};
+#define VARNEL_CONVERT_CALL(member, name, type, moment, needs) \
+  on_load<Moment::moment>(plugin.member, Needs::needs, on);
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_CALL)
+#undef VARNEL_CONVERT_CALL
   UPDATE_do_update();
 }
 

@@ -27,31 +27,57 @@ class Plugin {
   void* handle_ = nullptr;
 };
 
-// The plug-in's entry points the loader calls; a null one is a step the plug-in
-// does not provide.
+// When the loader makes a call: once, when the plug-in is loaded and before any part
+// is read; while it reads a part; then, on the part read, with the old part loaded and
+// before anything converts it; the conversion proper; and last the host's application
+// modules, each converting its own data of the part now loaded.
+enum class Moment { start_up, reading, loaded, conversion, modules };
+
+// What a part must hold for the loader to make a call on it.
+enum class Needs {
+  nothing,
+  layout,         // a layout (type 61): a display to build
+  concept_model,  // a concept model
+};
+
+using Step = void (*)();
+using VersionStep = void (*)(int);
+using RecordPass = void (*)(Orv::PART_part* part, int version);
+using LinkRepair = void (*)(unsigned rm_part);
+using ModelingSteps = void (*)(int version, unsigned cm_part, Orv::PSLOAD_data* data, int* error);
+
+// The host's calls into the plug-in, one row each, in the order the loader makes
+// them: the member of EntryPoints that holds it, the exported name, its type, its
+// moment and what the part must hold. The rows of one moment stand together, the
+// moments in their order.
+#define VARNEL_CONVERT_CALLS(X)                                                                   \
+  X(obsolete_classes, K160_init_obsoleted_om_modules, Step, start_up, nothing)                    \
+  X(open, PART_open_zj_partfile, zjhost::loader::OpenPartFile, reading, nothing)                  \
+  X(read, PART__read_pre_v10_rm_data, zjhost::loader::ReadPreV10, reading, nothing)               \
+  X(cm_section, CM_part_convert, zjhost::loader::ReadSection, reading, nothing)                   \
+  X(ess_section, ESS_part_convert, zjhost::loader::ReadSection, reading, nothing)                 \
+  X(init, LIBVARNEL_init_zjufun, Step, loaded, nothing)                                           \
+  X(surface_fixups, fixsrf, Step, loaded, nothing)                                                \
+  X(display_data, sys39, Step, loaded, nothing)                                                   \
+  X(display_root, DISPLAY_build_root, Step, loaded, layout)                                       \
+  X(ladder, f3509, VersionStep, conversion, nothing)                                              \
+  X(record_pass, PART__convert_all_rm_data, RecordPass, conversion, nothing)                      \
+  X(modeling, cm_ftn_part_convert, ModelingSteps, conversion, concept_model)                      \
+  X(link_repair, RM_fixup_bad_iplinks, LinkRepair, conversion, nothing)                           \
+  X(feature_caches, FEAT_CACHE_part_convert, VersionStep, modules, nothing)                       \
+  X(cae_to_qj4, CAE_part_convert_to_qj4, VersionStep, modules, nothing)                           \
+  X(cae, CAE_part_convert, VersionStep, modules, nothing)                                         \
+  X(motion, MOTION_part_convert, VersionStep, modules, nothing)                                   \
+  X(tolerancing, TOL_FEAT_part_convert, VersionStep, modules, nothing)                            \
+  X(optimization_wizard, OPTWIZ_convert, VersionStep, modules, nothing)                           \
+  X(shading_tolerance, DISPLAY_reset_shaded_tol, Step, modules, nothing)
+
+// The plug-in's entry points the loader calls, one member per row of the calls above;
+// a null one is a call the plug-in does not provide.
 struct EntryPoints {
-  zjhost::loader::OpenPartFile open = nullptr;
-  zjhost::loader::ReadPreV10 read = nullptr;
-  zjhost::loader::ReadSection cm_section = nullptr;   // concept-model sections
-  zjhost::loader::ReadSection ess_section = nullptr;  // expression sections
-  void (*init)() = nullptr;
-  void (*ladder)(int version) = nullptr;
-  void (*record_pass)(Orv::PART_part* part, int version) = nullptr;
-  void (*link_repair)(unsigned rm_part) = nullptr;
-  void (*modeling)(int version, unsigned cm_part, Orv::PSLOAD_data* data, int* error) = nullptr;
-  // Once, before any part is read: the classes of the obsolete CAM record subtypes.
-  void (*obsolete_classes)() = nullptr;
-  // The surface fix-ups of the oldest parts.
-  void (*surface_fixups)() = nullptr;
-  // With the old part loaded: its old display data, then its display root.
-  void (*display_data)() = nullptr;
-  void (*display_root)() = nullptr;
-  // The applications' converters, each given the part-file version.
-  void (*cae_to_qj4)(int version) = nullptr;
-  void (*cae)(int version) = nullptr;
-  void (*motion)(int version) = nullptr;
-  void (*tolerancing)(int version) = nullptr;
-  void (*optimization_wizard)(int version) = nullptr;
+#define VARNEL_CONVERT_MEMBER(member, name, type, moment, needs) type member = nullptr;
+  VARNEL_CONVERT_CALLS(VARNEL_CONVERT_MEMBER)
+#undef VARNEL_CONVERT_MEMBER
 };
 
 // The entry points a loaded library exports.
@@ -75,8 +101,9 @@ tag_t read_binary_part(const EntryPoints& plugin, const std::string& path);
 // record manager learns the classes of the obsolete CAM record subtypes.
 void start_up(const EntryPoints& plugin);
 
-// Runs the load-time conversion of the plug-in on a part just read, in the
-// loader's order, as far as the plug-in provides it; then applies the update log.
+// Runs the load-time conversion of the plug-in on a part just read: the calls of the
+// moments after reading, in the loader's order, as far as the plug-in provides them
+// and the part holds what each needs; then applies the update log.
 // Host errors pass out as Orv::Error::Exception.
 void convert_on_load(const EntryPoints& plugin, tag_t part);
 

@@ -314,6 +314,11 @@ struct TypeClassMapping {
 };
 ZJHOST_API Orv::OM::ClassId mapped_class(int type, int subtype);
 ZJHOST_API const std::vector<TypeClassMapping>& type_class_registrations();
+// What the record manager does as a part is read: an entity its file names no class for
+// takes the class mapped to its type and subtype, when there is one (its callback, when
+// given, runs on the entity then, before its records are read). Both readers call it
+// on each entity they make without a class.
+ZJHOST_API void give_mapped_class(tag_t entity, int type, int subtype);
 }  // namespace zjhost::rm
 // Marks the entity out of date (1) for the next update, or clears the mark (0).
 ZJHOST_API void RM_set_out_of_date_state(tag_t entity, int state);

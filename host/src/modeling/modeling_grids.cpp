@@ -276,6 +276,80 @@ void read_grid_parameters(tag_t part, const json& v, const zjhost::saved::Codec&
   for (const auto& [context, record] : read) store().parameters[{part, context}] = record;
 }
 
+// What a saved part holds of its feature caches: a cache's feature record and its
+// parameters by identifier (`feature_cache`), and the feature type of a record a cache
+// names (`feature_type`). A parameter object reads back as its own class.
+template <class T>
+Orv::OM::Object* construct(void* memory, int, void*) {
+  return memory == nullptr ? nullptr : new (memory) T;
+}
+
+json write_feature_cache(tag_t t, const zjhost::saved::Codec& c) {
+  const auto* cache = dynamic_cast<const Orv::FEAT_CACHE*>(zjhost::object_of_tag(t));
+  if (cache == nullptr || (cache->frec == NULL_TAG && cache->params.empty())) return json();
+  json out = json::object();
+  if (cache->frec != NULL_TAG) out["feature_record"] = c.link(cache->frec);
+  if (!cache->params.empty()) {
+    json params = json::array();
+    for (const auto& [identifier, param] : cache->params) params.push_back(json::array({identifier, c.link(param)}));
+    out["parameters"] = std::move(params);
+  }
+  return out;
+}
+void read_feature_cache(tag_t t, const json& v, const zjhost::saved::Codec& c) {
+  auto* cache = dynamic_cast<Orv::FEAT_CACHE*>(zjhost::object_of_tag(t));
+  if (cache == nullptr) throw zjhost::saved::BadValue("feature_cache belongs to a feature cache");
+  zjhost::saved::as_object(v, {"feature_record", "parameters"}, "feature_cache");
+  std::map<FEAT_CACHE_param_ident_t, tag_t> params;
+  if (v.contains("parameters"))
+    for (const json& e : zjhost::saved::as_list(v.at("parameters"), 0, "feature_cache parameters")) {
+      const json& pair = zjhost::saved::as_list(e, 2, "a feature cache parameter");
+      const int identifier = zjhost::saved::as_int(pair[0], "parameter identifier");
+      const tag_t param = c.tag(pair[1]);
+      auto* p = dynamic_cast<Orv::FEAT_CACHE_param*>(zjhost::object_of_tag(param));
+      if (p == nullptr) throw zjhost::saved::BadValue("a feature cache parameter links to a parameter object");
+      if (!params.emplace(identifier, param).second)
+        throw zjhost::saved::BadValue("parameter identifier " + std::to_string(identifier) + " given twice");
+      p->identifier = identifier;
+    }
+  cache->frec = v.contains("feature_record") ? c.tag(v.at("feature_record")) : NULL_TAG;
+  cache->params = std::move(params);
+}
+
+json write_feature_type(tag_t t, const zjhost::saved::Codec&) {
+  auto it = store().feature_types.find(t);
+  return it == store().feature_types.end() ? json() : json(it->second);
+}
+void read_feature_type(tag_t t, const json& v, const zjhost::saved::Codec&) {
+  store().feature_types[t] = zjhost::saved::as_int(v, "feature_type");
+}
+
+[[maybe_unused]] const bool kSavedFeatureCaches =
+    (zjhost::set_host_class_constructor(Orv::FEAT_CACHEClassId, &construct<Orv::FEAT_CACHE>, sizeof(Orv::FEAT_CACHE)),
+     zjhost::set_host_class_constructor(Orv::FEAT_CACHE_param_realClassId, &construct<Orv::FEAT_CACHE_param_real>,
+                                        sizeof(Orv::FEAT_CACHE_param_real)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_blend_rad"),
+                                        &construct<Orv::FEAT_CACHE_param_blend_rad>,
+                                        sizeof(Orv::FEAT_CACHE_param_blend_rad)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_thd_str"),
+                                        &construct<Orv::FEAT_CACHE_param_thd_str>,
+                                        sizeof(Orv::FEAT_CACHE_param_thd_str)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_thd_count"),
+                                        &construct<Orv::FEAT_CACHE_param_thd_count>,
+                                        sizeof(Orv::FEAT_CACHE_param_thd_count)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_thd_form"),
+                                        &construct<Orv::FEAT_CACHE_param_thd_form>,
+                                        sizeof(Orv::FEAT_CACHE_param_thd_form)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_direct_r"),
+                                        &construct<Orv::FEAT_CACHE_param_direct_r>,
+                                        sizeof(Orv::FEAT_CACHE_param_direct_r)),
+     zjhost::set_host_class_constructor(param_class("FEAT_CACHE_param_length"),
+                                        &construct<Orv::FEAT_CACHE_param_length>,
+                                        sizeof(Orv::FEAT_CACHE_param_length)),
+     true) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"feature_cache", write_feature_cache, read_feature_cache}) &&
+    zjhost::saved::add_member(zjhost::saved::Scope::item, {"feature_type", write_feature_type, read_feature_type});
+
 [[maybe_unused]] const bool kSavedGrids =
     (zjhost::set_host_class_constructor(Orv::SKELETON_grid_modelingClassId, &construct_grid, sizeof(Orv::SKELETON_grid)),
      zjhost::set_host_class_constructor(Orv::SKELETON_grid_drawingClassId, &construct_grid, sizeof(Orv::SKELETON_grid)),

@@ -1,9 +1,11 @@
 // Record manager: the object class that stands for each record type and subtype of
-// old parts (RM_set_type_class_mapping).
+// old parts (RM_set_type_class_mapping), which a part read gives each entity its file
+// names no class for.
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "zjhost/om.h"
 #include "zjhost/rm.h"
 #include "zjhost/system.h"
 
@@ -42,5 +44,14 @@ Orv::OM::ClassId mapped_class(int type, int subtype) {
 }
 
 const std::vector<TypeClassMapping>& type_class_registrations() { return mappings().calls; }
+
+void give_mapped_class(tag_t entity, int type, int subtype) {
+  auto it = mappings().by_type.find({type, subtype});
+  if (it == mappings().by_type.end()) return;
+  Orv::OM::Object* object = object_of_tag(entity);
+  if (object == nullptr) return;
+  set_object_class(object, it->second.cls);
+  if (it->second.callback != nullptr) it->second.callback(entity);
+}
 
 }  // namespace zjhost::rm

@@ -4,9 +4,11 @@
 #include "zjhost/rm.h"
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "rm_internal.h"
@@ -60,6 +62,13 @@ void RM_ask_display_data(tag_t entity, logical of_prototype, RM_display_data_t* 
   Entity* e = zjhost::rm::detail::need_entity("RM_ask_display_data", entity);
   if (e == nullptr || !e->display_) return;
   const auto& words = *e->display_;
+  // The flags are bytes to the host: a word holding more is refused, as a cell of
+  // another kind is, rather than cut to a flag it never held.
+  for (std::size_t i = 0; i < 6; ++i)
+    if (words[5 + i] < 0 || words[5 + i] > UCHAR_MAX)
+      throw Orv::Error::Exception(zjhost::kStrictWrongKind, "RM_ask_display_data: display word " + std::to_string(6 + i) +
+                                                                " of entity " + std::to_string(entity) + " holds " +
+                                                                std::to_string(words[5 + i]) + ", not a byte");
   for (std::size_t i = 0; i < 5; ++i) data->values[i] = words[i];
   for (std::size_t i = 0; i < 6; ++i) data->flags[i] = static_cast<unsigned char>(words[5 + i]);
 }

@@ -270,6 +270,8 @@ void rm070(const int* descriptor, const int* old_id) {
   l.loading = l.load ? tag : NULL_TAG;
   l.loading_part = p->tag;
   l.loading_old_id = *old_id;
+  // Last, once the entity is set up: a mapping's callback may use it.
+  give_mapped_class(tag, descriptor[0], descriptor[1]);
 }
 
 tag_t RM_ask_new_tag_of_entity(int old_id) {

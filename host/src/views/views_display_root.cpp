@@ -441,19 +441,35 @@ int ES_VDG_get_dependent_rtc() {
   return zjhost::rm::rtc(kViewDependencyIndex);
 }
 
+namespace {
+// What the display shows of a view: what a test set, else, for a view cached in the
+// current layout, its cache's scale, bounds and clipping, else scale 1 and zeros.
+ViewCurveData curve_data_of(tag_t view) {
+  auto it = state().curve_data.find(view);
+  if (it != state().curve_data.end()) return it->second;
+  ViewCurveData d;
+  const Orv::LAYOUT_view_cache* cache =
+      zjhost::views::detail::view_cache(zjhost::views::display().current_layout, view);
+  if (cache == nullptr) return d;
+  d.scale = cache->scale;
+  std::copy(cache->bounds, cache->bounds + 4, d.bounds);
+  std::copy(cache->xy_clip, cache->xy_clip + 4, d.clip);
+  return d;
+}
+}  // namespace
+
 double DSS_VIEW_ask_scale(tag_t view) {
   if (zjhost::enter("DSS_VIEW_ask_scale", view)) return 1.0;
-  auto it = state().curve_data.find(view);
-  return it == state().curve_data.end() ? 1.0 : it->second.scale;
+  return curve_data_of(view).scale;
 }
 void DSS_VIEW_ask_displayed_bounds(tag_t view, double bounds[4]) {
-  auto it = state().curve_data.find(view);
-  for (int k = 0; k < 4; ++k) bounds[k] = it == state().curve_data.end() ? 0.0 : it->second.bounds[k];
+  const ViewCurveData d = curve_data_of(view);
+  std::copy(d.bounds, d.bounds + 4, bounds);
   zjhost::enter("DSS_VIEW_ask_displayed_bounds", view);
 }
 void DSS_VIEW_ask_xy_clipping(tag_t view, double clip[4]) {
-  auto it = state().curve_data.find(view);
-  for (int k = 0; k < 4; ++k) clip[k] = it == state().curve_data.end() ? 0.0 : it->second.clip[k];
+  const ViewCurveData d = curve_data_of(view);
+  std::copy(d.clip, d.clip + 4, clip);
   zjhost::enter("DSS_VIEW_ask_xy_clipping", view);
 }
 logical VIEW_is_parametric(tag_t view) {

@@ -63,6 +63,8 @@ MergeViews& mv();
 namespace zjhost::views::detail {
 // The annotation family's note origin (set_annotation_hooks), null until registered.
 extern NoteOriginHook note_origin_hook;
+// The cache of a view in a cached layout, null when the layout holds none for it.
+const Orv::LAYOUT_view_cache* view_cache(tag_t layout, tag_t view);
 }  // namespace zjhost::views::detail
 
 // Records of the family that a saved part keeps beside it, written value by value:

@@ -114,6 +114,18 @@ Orv::LAYOUT_cache* LAYOUT_ask_cache(tag_t layout) {
   if (it == state().caches.end() || !LAYOUT_is_cached(layout)) return nullptr;
   return dynamic_cast<Orv::LAYOUT_cache*>(TAG_ask_pointer_of_tag(it->second));
 }
+namespace zjhost::views::detail {
+const Orv::LAYOUT_view_cache* view_cache(tag_t layout, tag_t view) {
+  auto it = state().caches.find(layout);
+  if (it == state().caches.end() || !zjhost::views::layout(layout).cached) return nullptr;
+  const auto* cache = dynamic_cast<const Orv::LAYOUT_cache*>(zjhost::object_of_tag(it->second));
+  if (cache == nullptr) return nullptr;
+  auto v = cache->views.find(view);
+  return v == cache->views.end() ? nullptr
+                                 : dynamic_cast<const Orv::LAYOUT_view_cache*>(zjhost::object_of_tag(v->second));
+}
+}  // namespace zjhost::views::detail
+
 Orv::LAYOUT_view_cache* LAYOUT__create_view_cache(tag_t layout, tag_t view) {
   if (zjhost::enter("LAYOUT__create_view_cache", layout, view)) return nullptr;
   Orv::LAYOUT_cache* cache = LAYOUT_ask_cache(layout);
