@@ -222,6 +222,35 @@ TEST_F(RoutePositions, DeriveErrorsNameTheObject) {
                "Cannot modify the derive method for extracted object " + std::to_string(extracted));
 }
 
+// The host keeps a derive method and index in 16 bits: a part whose cell holds more is
+// refused as it stands rather than read as another method (65541 as 5, at a port) or
+// index (2147483647 as -1).
+TEST_F(RoutePositions, ADeriveValueBeyondSixteenBitsIsRefusedNotCut) {
+  tag_t point = zjhost::rm::create_entity(rm_, RM_TYPE_POINT, 0);
+  struct Case {
+    const char* member;
+    int value;
+  };
+  for (const Case& c : {Case{"derive_method", 65541}, Case{"derive_index", 2147483647},
+                        Case{"derive_method", -32769}}) {
+    SCOPED_TRACE(std::string(c.member) + " " + std::to_string(c.value));
+    tag_t p = make(RM_TYPE_ROUTE_POSITION);
+    derive(p, 1, 0, point);
+    OM_set_int(obj(p), zjhost::attribute_id("Orv::ROUTE_position", c.member, true), c.value);
+    const std::string what = std::string(c.member) == "derive_method" ? "method" : "index";
+    expect_error([&] { derive_of(p); }, zjhost::kStrictWrongKind,
+                 "ES_ROUTE_ask_rte_derive: derive " + what + " " + std::to_string(c.value) + " of object " +
+                     std::to_string(p) + " leaves the 16-bit field");
+    EXPECT_THROW(ROUTE_convert_positions(38, rm_), Orv::Error::Exception);
+    EXPECT_EQ(SO_ask_parms(p), nullptr);
+    zjhost::rm::delete_entity(p);
+  }
+  // The field's own bounds are read as they stand.
+  tag_t p = make(RM_TYPE_ROUTE_POSITION);
+  OM_set_int(obj(p), zjhost::attribute_id("Orv::ROUTE_position", "derive_index", true), -32768);
+  EXPECT_EQ(derive_of(p).index, -32768);
+}
+
 TEST_F(RoutePositions, PortTypes) {
   tag_t stock = zjhost::rm::create_entity(rm_, RM_TYPE_ROUTE_STOCK, 0);
   tag_t terminal = make(RM_TYPE_ROUTE_PORT);

@@ -3,6 +3,7 @@
 // wire-EDM points, event parameters, stock offsets, tools and path unloading.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -263,6 +264,7 @@ TEST(K190CamSetCutAngle, TheAngleFollowsTheStepoverAndTheOverhang) {
       {1, 3.0, 0, false, 10, 70},  {1, 6.0, 0, false, 10, 55},  {4, 30, 0, false, 10, 70},
       {3, 1.0, 0, false, 10, 90},  {1, 3.0, 2, false, 10, 55},  {1, 3.0, 0, true, 10, 60},
       {9, 3.0, 0, false, 10, 100}, {1, 3.0, 0, false, 0, -1},   {1, 3.0, 0, false, 1e-12, -1},
+      {1, -1e308, 0, false, 10, DBL_MAX},  // a percentage past the double range: the largest real
   };
   // The stepover 272 as the V16 step writes it, a length, and as a plain real.
   for (const Orv::ParamKind kind : {Orv::ParamKind::Length, Orv::ParamKind::Real})

@@ -142,6 +142,32 @@ TEST_F(Events, SurfaceSpeedInAMetricPartIsStoredInMetresWithRevolutionsFromMilli
                                  "4013=1", "4010=" + std::string(131, 'x')}));
 }
 
+// A surface speed or revolutions past the double range are written as the largest real.
+TEST_F(Events, SpindleValuesPastTheDoubleRangeStayNumbers) {
+  struct Case {
+    const char* mode;
+    double diameter;
+  };
+  for (const Case& c : {Case{"RPM", 1e300}, Case{"SFM", 1e-9}, Case{"SMM", 1e-9}}) {
+    SCOPED_TRACE(c.mode);
+    zjhost::testing::reset();
+    Op o = make(110, 0);
+    o.cam->lengthValue(o.op, 1000, c.diameter, Orv::PARAM_UNIT_ABSOLUTE);
+    zjhost::cam::add_event(o.start, "spindle", "Spindle",
+                           {opt("command_status", "ACTIVE"), num('d', "spindle_speed", 1e308), opt("spindle_mode", c.mode)});
+    zjhost::journal().clear();
+    varnel::cam::KQJ2_cam_convert_path_events(o.op, false, false);
+    const Strings writes = sets(o.op);
+    bool saturated = false;
+    for (const std::string& w : writes) {
+      EXPECT_EQ(w.find("inf"), std::string::npos) << w;
+      EXPECT_EQ(w.find("nan"), std::string::npos) << w;
+      saturated = saturated || w.find("1.7976931348623157e+308") != std::string::npos;
+    }
+    EXPECT_TRUE(saturated) << ::testing::PrintToString(writes);
+  }
+}
+
 TEST_F(Events, WithTheFeedsFlagAnOwnSpindleSpeedKeepsEverythingButTheTexts) {
   Op o = make(110);
   o.cam->realValue(o.op, 4005, 77.0);

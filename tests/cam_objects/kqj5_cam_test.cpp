@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -336,7 +337,10 @@ TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
   Case cases[] = {{400.0 / kDeg, 40.0},  {200.0 / kDeg, 160.0}, {-200.0 / kDeg, 160.0}, {180.0 / kDeg, 180.0},
                   {360.0 / kDeg, 0.0},   {540.0 / kDeg, 180.0}, {0.0, 0.0},             {1e300, 8.0},
                   {-1e300, 8.0},         {1e20, 112.0},         {1e17, 8.0},            {inf, nan},
-                  {-inf, nan},           {nan, nan}};
+                  {-inf, nan},           {nan, nan},
+                  // Beyond about 3.1e306 radians the degrees pass the double range; the
+                  // remainder is still the one of the rounded product.
+                  {1e308, 72.0},         {-1e308, 72.0},        {DBL_MAX, 136.0}};
   for (Case& c : cases) {
     c.swing = scopr();
     c.helix = scopr();
@@ -359,6 +363,31 @@ TEST_F(Qj5, ReducedAnglesOfAnyRealAngle) {
         EXPECT_TRUE(angle >= 0.0 && angle <= 180.0) << c.r0;
       }
     }
+  }
+}
+
+// Angles whose degrees pass the double range: the swing angle as stored (right-hand
+// rule), the second angle of the pair and the ramp angle are held to the largest real.
+TEST_F(Qj5, AnglesBeyondTheRangeOfDegreesStayFinite) {
+  for (const char* env : {static_cast<const char*>(nullptr), "1"}) {
+    restart_with("ZJII_CAM_SWING_ANGLE_RIGHT_HAND_RULE", env);
+    PartBuilder pb;
+    pb.workPart().version(44);
+    CamPartBuilder cb(pb.part());
+    Orv::PARAM* swing = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    Orv::PARAM* ramp = cb.operation(Orv::SCOPRClassId, Orv::SCOPR_dataClassId, cb.root(Orv::CAM_GROUP_PROGRAM));
+    std::vector<std::pair<tag_t, int>> elements(19, {NULL_TAG, 0});
+    elements[8] = {cb.moveRecord({20, 0, 10, 40}, {1e308, 1e308}), 100};
+    cb.oldNcm(cb.data_of(swing), elements);
+    elements[8] = {cb.moveRecord({20, 0, 30, 10}, {0, 0, 0, 0, 0, -1, 0, 0, -1e308}), 100};
+    cb.oldNcm(cb.data_of(ramp), elements);
+    pb.build();
+    KQJ5_cam_convert();
+    const std::string at = env ? "right-hand rule" : "reduced";
+    Orv::PARAM* e = OPR_ask_ncm(swing, 0)->GetEngage();
+    EXPECT_EQ(e->AskReal(6105), env ? DBL_MAX : 72.0) << at;
+    EXPECT_EQ(std::fabs(e->AskReal(1341)), DBL_MAX) << at;
+    EXPECT_EQ(OPR_ask_ncm(ramp, 0)->GetEngage()->AskReal(6125), -DBL_MAX) << at;
   }
 }
 

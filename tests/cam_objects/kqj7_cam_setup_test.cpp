@@ -4,6 +4,7 @@
 // and host errors at each of their host calls.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -367,11 +368,13 @@ TEST_F(Qj75Tools, ReMappedAnglesGoToDegreesOneByOneBeforeTheyAreAdded) {
   struct Case {
     std::vector<double> orientation;
     int type;
-    double degrees;  // what the tool's 1025 is mapped from
+    double degrees;      // what the tool's 1025 is mapped from
+    double angle = 1.0;  // the tool's 1025
   } cases[] = {
       {flipped, 3, 1.0 * kDegrees + 0.5235987755982988 * kDegrees},
       {flipped, 1, 1.0 * kDegrees},                             // not a type-3 tool: 1113 stays out
       {{1, 0, 0, 0, 1, 0, 0, 0, 1.000001}, 3, 1.0 * kDegrees},  // facing the group's way
+      {flipped, 3, DBL_MAX, 1e307},  // degrees past the double range: the largest real
   };
   ASSERT_NE(1.0 * kDegrees + 0.5235987755982988 * kDegrees, (1.0 + 0.5235987755982988) * kDegrees);
   for (const Case& c : cases) {
@@ -379,7 +382,7 @@ TEST_F(Qj75Tools, ReMappedAnglesGoToDegreesOneByOneBeforeTheyAreAdded) {
     make(0);
     Orv::PARAM* group = orient(mcs(0), {0, 0, 0}, identity);
     Orv::PARAM* t = tool(c.orientation, c.type);
-    cam->realValue(t, 1025, 1.0).realValue(t, 1113, 0.5235987755982988);
+    cam->realValue(t, 1025, c.angle).realValue(t, 1113, 0.5235987755982988);
     zjhost::journal().clear();
     zjhost::journal().watch("TURN_map_angle_c_c");
     KQJ7_cam_remap_turning_tool(t, c.orientation.data(), group);

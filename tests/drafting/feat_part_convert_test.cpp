@@ -3,6 +3,7 @@
 // unique, and the rule conversion of tolerance features with its flags.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ TEST(FeatFaceSet, MemberCountsFollowTheSleepStateOfTheirFace) {
   } cases[] = {
       {"asleep", true, 2, 3, -2, -3}, {"awake", true, -2, -3, 2, 3}, {"awake", true, 2, 3, 2, 3},
       {"asleep", true, -2, 0, -2, 0}, {"awake", true, 0, 0, 0, 0},    {"asleep", false, 2, 3, 2, 3},
+      // The least int has no positive counterpart: the greatest stands for it.
+      {"awake", true, INT_MIN, -1, INT_MAX, 1}, {"asleep", true, INT_MAX, 1, -INT_MAX, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.split) + " " + std::to_string(c.merge));

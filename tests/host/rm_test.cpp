@@ -724,6 +724,17 @@ TEST_F(RmRecords, DisplayDataAreDisplayWordsOneToElevenAndKeepPresetsWithoutThem
   EXPECT_EQ(data.values[4], 7);
   EXPECT_EQ(data.flags[0], 1);
   EXPECT_EQ(ErrorCode([&] { RM_ask_display_data(NULL_TAG, false, &data); }), zjhost::kStrictUnknownTag);
+  // A flag word holding more than a byte is refused, not cut to another flag, and
+  // nothing of the answer is written.
+  for (int held : {256, -1, 65537}) {
+    word = 6;
+    rmwdsp(&e_, &word, &held);
+    RM_display_data_t before{{1, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+    data = before;
+    EXPECT_EQ(ErrorCode([&] { RM_ask_display_data(e_, false, &data); }), zjhost::kStrictWrongKind) << held;
+    EXPECT_EQ(data.values[4], 1) << held;
+    EXPECT_EQ(data.flags[0], 0) << held;
+  }
 }
 
 TEST_F(RmRecords, TagCyclesWalkOneTypeOfTheWorkPartInCreationOrder) {

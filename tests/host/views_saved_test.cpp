@@ -218,6 +218,8 @@ TEST(ViewsSaved, AValueTheHostCannotTakeIsRefusedWithItsPlace) {
       {R"("view_settings": {"scale": "2"})", "entity 1 view_settings: scale must be a number"},
       {R"("view_settings": {"zoom": 2})", "view_settings has an unknown member \"zoom\""},
       {R"("view_settings": {"display_words": [1, 2, 3]})", "display_words must be a list of 27"},
+      {R"("view_settings": {"fog_mode": 65537})", "fog_mode must be a 16-bit integer"},
+      {R"("view_settings": {"fog_mode": -32769})", "fog_mode must be a 16-bit integer"},
       {R"("view_settings": {"included": [{"tag": 9}]})", "link to id 9, which is not in the part"},
       {R"("view_settings": {"lw_shade_data": [{}, {}, {}, {}, {}, {}]})", "holds file, reals, ints and flag"},
       {R"("view_settings": {"lw_shade_data": [{"file": ")" + long_name +

@@ -1,11 +1,14 @@
 // Routing library of the host stand-in: positions, ports, RCPs, old segments, their
 // derive data, the old link sub-records and the position parameters.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "system/hand_out.h"
 #include "zjhost/occurrences.h"
@@ -217,8 +220,16 @@ void ES_ROUTE_ask_rte_derive(tag_t object, ES_ROUTE_derive_data_s* data) {
   if (zjhost::enter("ES_ROUTE_ask_rte_derive", object)) return;
   Orv::OM::Object* o = need("ES_ROUTE_ask_rte_derive", object, Orv::ROUTE_positionClassId);
   if (o == nullptr) return;
-  data->method = static_cast<std::int16_t>(OM_ask_int(o, kDeriveMethod));
-  data->index = static_cast<std::int16_t>(OM_ask_int(o, kDeriveIndex));
+  const int method = OM_ask_int(o, kDeriveMethod), index = OM_ask_int(o, kDeriveIndex);
+  // The host's fields are 16 bits wide: a cell holding more is refused, as a cell of
+  // another kind is, rather than cut to a method or index it never held.
+  for (const auto& [what, value] : {std::pair<const char*, int>{"method", method}, {"index", index}})
+    if (value < INT16_MIN || value > INT16_MAX)
+      throw Orv::Error::Exception(zjhost::kStrictWrongKind, "ES_ROUTE_ask_rte_derive: derive " + std::string(what) +
+                                                                " " + std::to_string(value) + " of object " +
+                                                                std::to_string(object) + " leaves the 16-bit field");
+  data->method = static_cast<std::int16_t>(method);
+  data->index = static_cast<std::int16_t>(index);
   data->tag = OM_ask_tag(o, kDeriveTag);
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -290,9 +291,10 @@ Pool* known_pool(const char* service, void* pool) {
 
 void* CMEM_private_create_pool(const char* label, int alignment) {
   if (zjhost::enter("CMEM_private_create_pool", label, alignment)) return nullptr;
-  auto* pool = new Pool{label != nullptr ? label : "", {}};
-  pools().insert(pool);
-  return pool;
+  // Owned here until the pool list holds it: a list that cannot grow loses no pool.
+  std::unique_ptr<Pool> pool(new Pool{label != nullptr ? label : "", {}});
+  pools().insert(pool.get());
+  return pool.release();
 }
 
 void CMEM_private_delete_pool(void* pool) {

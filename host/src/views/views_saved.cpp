@@ -118,7 +118,16 @@ const std::vector<SavedField<ViewSettings>>& view_fields() {
          s.perspective.flags = zjhost::saved::as_int(j.value("flags", json(0)), "perspective flags");
          s.perspective.distance = zjhost::saved::as_real(j.value("distance", json(0.0)), "perspective distance");
        }},
-      saved_value("fog_mode", &ViewSettings::fog_mode),
+      // The host answers the fog mode in 16 bits: a part holding more is refused.
+      {"fog_mode",
+       [](const ViewSettings& s, const zjhost::saved::Codec&) -> json {
+         return s.fog_mode == 0 ? json() : json(s.fog_mode);
+       },
+       [](ViewSettings& s, const json& j, const zjhost::saved::Codec&) {
+         const int mode = zjhost::saved::as_int(j, "fog_mode");
+         if (mode < -32768 || mode > 32767) throw zjhost::saved::BadValue("fog_mode must be a 16-bit integer");
+         s.fog_mode = mode;
+       }},
       saved_value("display_mode", &ViewSettings::display_mode),
       saved_value("shade_type", &ViewSettings::shade_type),
       saved_value("two_sided_light", &ViewSettings::two_sided_light),

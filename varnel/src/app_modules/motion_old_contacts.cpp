@@ -50,10 +50,7 @@ class ListingWindow {
   ListingWindow() = default;
   ~ListingWindow() {
     if (!open_) return;
-    try {
-      BASE_LISTWIN_close_device();
-    } catch (...) {
-    }
+    varnel::clean_up("BASE_LISTWIN_close_device", [] { BASE_LISTWIN_close_device(); });
   }
   ListingWindow(const ListingWindow&) = delete;
   ListingWindow& operator=(const ListingWindow&) = delete;

@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "support/support.h"
 #include "zjhost/kernel.h"
 #include "zjhost/motion.h"
 #include "zjhost/occurrences.h"
@@ -80,10 +81,7 @@ tag_t create_function(tag_t part, const UString& name, std::string_view text) {
   struct Release {
     KMC_function_data_t* data;
     ~Release() {
-      try {
-        KMC_free_function_data(data);
-      } catch (...) {
-      }
+      varnel::clean_up("KMC_free_function_data", [this] { KMC_free_function_data(data); });
     }
   } release{&data};
   data.lines = split_function_text(text);

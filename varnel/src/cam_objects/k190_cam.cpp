@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cam_objects/k180_cam.h"
+#include "support/support.h"
 #include "varnel/cam_objects.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_records.h"
@@ -533,13 +534,13 @@ double K190_cam_stepover_percent(Orv::PARAM* operation) {
   if (std::fabs(length) <= kLengthTolerance) return 0.0;
   switch (type) {
     case 1:
-      return operation->AskReal(272) * 100.0 / length;
+      return varnel::saturating_real(operation->AskReal(272) * 100.0 / length);
     case 2:
-      return K190_cam_blank_overhang_stepover(operation) * 100.0 / length;
+      return varnel::saturating_real(K190_cam_blank_overhang_stepover(operation) * 100.0 / length);
     default: {
       double pair[2];
       operation->AskPair2(323, pair);
-      return pair[1] * 100.0 / length;
+      return varnel::saturating_real(pair[1] * 100.0 / length);
     }
   }
 }
@@ -556,7 +557,7 @@ void K190_cam_set_cut_angle(Orv::PARAM* operation) {
     operation->AskPair2(109, pair);
     overhang = 5.0 * (pair[0] + pair[1]);
   }
-  operation->SetReal(267, base - overhang * 100.0 / length);
+  operation->SetReal(267, varnel::saturating_real(base - varnel::saturating_real(overhang * 100.0 / length)));
 }
 
 void K190_cam_reset_pair_109(Orv::PARAM* operation) {

@@ -167,19 +167,19 @@ void presence(PARAM* op, int index, bool present) {
 double tool_diameter(const PARAM* op) { return op->AskState(1000) == kNone ? 0.0 : op->AskLength(1000); }
 
 double surface_speed(const PARAM* op, double speed, bool inch) {
-  return tool_diameter(op) / (inch ? 12.0 : 1000.0) * speed * kPi;
+  return varnel::saturating_real(tool_diameter(op) / (inch ? 12.0 : 1000.0) * speed * kPi);
 }
 
 double revolutions(const PARAM* op, double speed, int mode, bool inch) {
   const double diameter = tool_diameter(op);
   if (std::fabs(diameter) <= kZero) return 0.0;
   if (mode == 1) {
-    double r = speed * 12.0 / (kPi * diameter);
-    return inch ? r : r * 25.4;
+    const double r = speed * 12.0 / (kPi * diameter);
+    return varnel::saturating_real(inch ? r : r * 25.4);
   }
   if (mode == 2) {
-    double r = speed * 1000.0 / (kPi * diameter);
-    return inch ? r * 0.03937007874015748 : r;
+    const double r = speed * 1000.0 / (kPi * diameter);
+    return varnel::saturating_real(inch ? r * 0.03937007874015748 : r);
   }
   return 0.0;
 }
@@ -202,8 +202,8 @@ void write_spindle(PARAM* op, const SpindleData& d, bool turning, int k, int cou
       if (nonzero(sfm)) op->SetReal(4003, sfm);
     } else {
       double taken = d.speed;
-      if (d.mode == 1 && !inch) taken = d.speed * 304.79999999999995 * 0.001;
-      if (d.mode == 2 && inch) taken = d.speed * 1000.0 * 0.0032808398950131237;
+      if (d.mode == 1 && !inch) taken = varnel::saturating_real(d.speed * 304.79999999999995 * 0.001);
+      if (d.mode == 2 && inch) taken = varnel::saturating_real(d.speed * 1000.0 * 0.0032808398950131237);
       if (op->AskState(4008) != kNone) op->SetInt(4008, d.mode);
       if (op->AskState(4003) != kNone) real_after(op, 4003, 5.0, taken);
       revs = revolutions(op, d.speed, d.mode, inch);

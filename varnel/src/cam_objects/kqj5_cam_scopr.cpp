@@ -2,6 +2,7 @@
 // record below the operation's data entity, with its numbered move elements and their
 // move records, becomes the operation's six move sets.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -96,14 +97,34 @@ bool env_right_hand_rule() {
   return kEnvSwingAngleRightHandRule.defined() && !kEnvSwingAngleRightHandRule.equals("0");
 }
 
+// An angle in radians in degrees, held to the largest finite value: an angle beyond about
+// 3.1e306 radians has no finite value in degrees, and a real written to the operation
+// stays a number.
+double in_degrees(double radians) {
+  const double degrees = radians * kDegrees;
+  if (std::isinf(degrees) && std::isfinite(radians)) return std::copysign(DBL_MAX, degrees);
+  return degrees;
+}
+
 // |r0| in degrees modulo 180, mirrored when the whole number of half turns is odd. Both
 // remainders are exact (fmod rounds nothing), so the parity holds for any finite angle,
 // where a rounded quotient of half turns may land on the next integer and above 2^53 is
 // always even; an angle that is no finite number has no remainder and stays not a number.
+// An angle whose degrees pass the double range is taken at 1/64 of its size (a power of
+// two scales the rounded product exactly) and its remainder modulo 360 doubled back six
+// times, each doubling exact: the same remainder the product would have had.
 double reduced_angle(double r0) {
   const double degrees = std::fabs(r0) * kDegrees;
-  const double a = std::fmod(degrees, 180.0);
-  return std::fmod(degrees, 360.0) >= 180.0 ? 180.0 - a : a;
+  double full = 0.0;  // the remainder modulo 360
+  if (std::isinf(degrees) && std::isfinite(r0)) {
+    full = std::fmod(std::ldexp(std::fabs(r0), -6) * kDegrees, 360.0);
+    for (int i = 0; i < 6; ++i) full = std::fmod(2.0 * full, 360.0);
+  } else {
+    full = std::fmod(degrees, 360.0);
+  }
+  const bool odd = full >= 180.0;
+  const double a = odd ? full - 180.0 : full;
+  return odd ? 180.0 - a : a;
 }
 
 void type_of(PARAM* m, int type) { m->SetInt(6100, type); }
@@ -127,13 +148,13 @@ void angle_pair(PARAM* m, double A, double r1, double sigma) {
   m->SetReal(6105, -1.0);
   m->SetReal(1341, -1.0);
   m->SetReal(6105, A);
-  m->SetReal(1341, r1 * kDegrees * sigma);
+  m->SetReal(1341, in_degrees(r1) * sigma);
 }
 
 double swing_angle(PARAM* m, double r0) {
   if (env_right_hand_rule()) {
     m->SetInt(6128, 1);
-    return r0 * kDegrees;
+    return in_degrees(r0);
   }
   return reduced_angle(r0);
 }
@@ -304,7 +325,7 @@ int convert_move_record(Scopr& c, PARAM* m, int e, int s, tag_t record) {
     type_of(m, 111);
     rule_L(m, r.r[5], true, true);
   } else if (i2 == 30) {
-    const double B = r.r[8] * kDegrees;
+    const double B = in_degrees(r.r[8]);
     if (std::fabs(B - 90.0) > kZero) {
       type_of(m, ramp_type(c, r.i[5] != 0));
       rule_W(m, i6, r.r[6], true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cam_objects/cam_conversion.h"
+#include "support/support.h"
 #include "varnel/cam_objects.h"
 #include "zjhost/cam_records.h"
 #include "zjhost/kernel.h"
@@ -97,7 +98,7 @@ void KQJ6_cam_convert_turning_percentages(Orv::PARAM* op) {
     if (op->AskState(index) != Orv::PARAM_STATE_OWN) continue;
     const double x = op->AskReal(index);
     // Old parts keep fractions (0.5 for half); values above one are percentages already.
-    op->SetLength(index, x >= 1.0 + EQ_ask_number_tolerance() ? x : x * 100.0);
+    op->SetLength(index, x >= 1.0 + EQ_ask_number_tolerance() ? x : varnel::saturating_real(x * 100.0));
   }
 }
 

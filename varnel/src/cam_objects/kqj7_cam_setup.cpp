@@ -111,7 +111,7 @@ void link_tool(PARAM* tool, PARAM* group) { OM_set_two_way_pointer(tool, Orv::CU
 
 // An orientation mapped from T to W: radians in, radians out.
 double map_angle(const double t[9], const double w[9], double radians) {
-  return TURN_map_angle_c_c(t, w, radians * kDegreesPerRadian) * kRadiansPerDegree;
+  return TURN_map_angle_c_c(t, w, varnel::saturating_real(radians * kDegreesPerRadian)) * kRadiansPerDegree;
 }
 
 void log_unless_logged(Object* object) {
@@ -276,8 +276,10 @@ void KQJ7_cam_remap_turning_tool(PARAM* tool, const double t[9], const PARAM* gr
   tool->SetReal(1074, map_angle(t, w, tool->AskReal(1074)));
   const bool facing = t[6] * w[6] + t[7] * w[7] + t[8] * w[8] >= 0.0;
   // Each angle goes to degrees on its own before they are added.
-  double h = tool->AskReal(1025) * kDegreesPerRadian;
-  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3) h += tool->AskReal(1113) * kDegreesPerRadian;
+  // (Degrees beyond the double range are held to the largest real.)
+  double h = varnel::saturating_real(tool->AskReal(1025) * kDegreesPerRadian);
+  if (!facing && CUTTER_ask_type(tool->GetTag()) == 3)
+    h = varnel::saturating_real(h + tool->AskReal(1113) * kDegreesPerRadian);
   tool->SetReal(1025, TURN_map_angle_c_c(t, w, h) * kRadiansPerDegree);
   if (!facing) tool->SetInt(1045, varnel::saturating_sub(3, tool->AskInt(1045)));
   HostArray<tag_t> points;

@@ -262,10 +262,7 @@ bool K106_cam_build_bnd_ring(tag_t boundary, BND_ring_s* ring, SampleTolerances*
 struct PoolGuard {
   void* pool;
   ~PoolGuard() {
-    try {
-      CMEM_private_delete_pool(pool);
-    } catch (...) {
-    }
+    varnel::clean_up("CMEM_private_delete_pool", [this] { CMEM_private_delete_pool(pool); });
   }
 };
 
@@ -304,6 +301,9 @@ void K106_cam_sample_side(tag_t holder, tag_t first, State* s) {
       varnel::pass_on_no_storage(e);
       ERROR_note(kSource, __LINE__, "Boundary sampling failed with error %d: %s", e.askCode(), e.askText().c_str());
     } catch (...) {
+      // The library's own storage refused (a std::bad_alloc of its lists) ends the run as
+      // the host's does.
+      varnel::pass_on_no_storage(Orv::Error::Severe::Convert(std::current_exception()));
       ERROR_note(kSource, __LINE__, "Boundary sampling failed");
     }
   }

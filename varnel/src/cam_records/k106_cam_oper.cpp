@@ -181,10 +181,7 @@ void log_delete_if_alive(tag_t entity) {
 struct PoolGuard {
   void* pool;
   ~PoolGuard() {
-    try {
-      CMEM_private_delete_pool(pool);
-    } catch (...) {
-    }
+    varnel::clean_up("CMEM_private_delete_pool", [this] { CMEM_private_delete_pool(pool); });
   }
 };
 
@@ -624,8 +621,8 @@ void K106_cam_set_curve_drive(tag_t drive_pattern) {
     OM_set_int(o, num_segsAttId, varnel::saturating_sub(c.get_int(272), 1));
   }
   OM_set_int(o, dirAttId, c.get_int(256) == 1 ? 10 : 20);
-  OM_set_real(o, start_percAttId, c.get_real(0) * 100.0);
-  OM_set_real(o, end_percAttId, c.get_real(8) * 100.0);
+  OM_set_real(o, start_percAttId, varnel::saturating_real(c.get_real(0) * 100.0));
+  OM_set_real(o, end_percAttId, varnel::saturating_real(c.get_real(8) * 100.0));
 }
 
 void K106_cam_set_area_drive(tag_t drive_pattern) {

@@ -510,14 +510,15 @@ void K150__compute_cut_percentages(const int a[2], const int b[2]) {
   for (int k = 0; k < 2; ++k)
     if (start[k] > end[k]) std::swap(start[k], end[k]);
   const double N1 = n1, N2 = n2;
-  const double first_start = start[0] / N1 * 100.0;
-  const double first_end = ((1.0 - end[0]) * (N1 - 1.0) / N1 + end[0]) * 100.0;
+  // (Percentages past the double range are held to the largest real.)
+  const double first_start = varnel::saturating_real(start[0] / N1 * 100.0);
+  const double first_end = varnel::saturating_real(((1.0 - end[0]) * (N1 - 1.0) / N1 + end[0]) * 100.0);
   p.set_real(0, first_start);
   p.set_real(16, first_start);
   p.set_real(8, first_end);
   p.set_real(24, first_end);
-  p.set_real(32, start[1] / N2 * 100.0);
-  p.set_real(40, ((1.0 - end[1]) * (N2 - 1.0) / N2 + end[1]) * 100.0);
+  p.set_real(32, varnel::saturating_real(start[1] / N2 * 100.0));
+  p.set_real(40, varnel::saturating_real(((1.0 - end[1]) * (N2 - 1.0) / N2 + end[1]) * 100.0));
 }
 
 void K150__check_tool_position_side(Orv::OM::Object* drive, tag_t list, const double v[3]) {

@@ -156,7 +156,7 @@ void fixup_crosshatch_defaults() {
   if (unusable(ANN_GBL_ask_xhatch_angle())) {
     double fallback = std::nan("");
     cdUIgetDefault("Drafting_crosshatchAngle", CD_KIND_REAL, 0, &fallback);
-    ANN_GBL_set_xhatch_angle(unusable(fallback) ? 45.0 : fallback * kRadiansToDegrees);
+    ANN_GBL_set_xhatch_angle(unusable(fallback) ? 45.0 : varnel::saturating_real(fallback * kRadiansToDegrees));
     stored = true;
   }
   const int index = PART_ask_units(part) == 1 ? CD_INDEX_INCH : CD_INDEX_METRIC;

@@ -110,7 +110,10 @@ bool face_set_member_fix_counts(tag_t member) {
   int split = 0, merge = 0;
   FACE_SET_member_ask_counts(member, &split, &merge);
   // Asleep members end with both counts negative, awake ones with both positive.
-  auto flipped = [asleep](int count) { return (asleep ? count > 0 : count <= 0) ? -count : count; };
+  // The least int has no positive counterpart and turns into the greatest.
+  auto flipped = [asleep](int count) {
+    return (asleep ? count > 0 : count <= 0) ? varnel::saturating_sub(0, count) : count;
+  };
   const int new_split = flipped(split), new_merge = flipped(merge);
   if (new_split != split || new_merge != merge) FACE_SET_member_set_counts(member, new_split, new_merge);
   return true;

@@ -243,7 +243,7 @@ void kanji_convert_entity(tag_t entity, const KanjiContext& k) {
   const double height = data->char_height;
   data->origin[0] -= std::sin(data->angle) * height;
   data->origin[1] += std::cos(data->angle) * height;
-  data->angle *= kDegreesPerRadian;
+  data->angle = varnel::saturating_real(data->angle * kDegreesPerRadian);
 
   kanji_set_wcs(kanji_place_wcs(entity, data->origin));
 

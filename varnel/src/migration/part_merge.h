@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/support.h"
 #include "varnel/migration.h"
 #include "zjhost/om.h"
 #include "zjhost/types.h"
@@ -13,17 +14,13 @@
 // Host-visible name of the merge's source file, stamped on the failures it passes on.
 constexpr const char* kPartMergeSourceFile = "varnel/no/ind/part_merge_part";
 
-// Runs a restore when it goes out of scope; a restore that fails is dropped, so the
-// failure that unwinds (or the result) goes on unchanged.
+// Runs a restore when it goes out of scope; a restore that fails is recorded and goes
+// no further, so the failure that unwinds (or the result) goes on unchanged, and storage
+// it lacked on a path with no error of its own fails the call (support.h).
 class MergeRestore {
  public:
   explicit MergeRestore(std::function<void()> restore) : restore_(std::move(restore)) {}
-  ~MergeRestore() {
-    try {
-      restore_();
-    } catch (...) {
-    }
-  }
+  ~MergeRestore() { varnel::clean_up("restoring the merge's state", restore_); }
   MergeRestore(const MergeRestore&) = delete;
   MergeRestore& operator=(const MergeRestore&) = delete;
 

@@ -61,12 +61,10 @@ const bool kResetRegistered = (zjhost::register_reset_hook("part merge", &reset_
 class UpdateLockScope {
  public:
   UpdateLockScope() : was_(UPDATE_lock()) {}
+  // A failing restore must not hide the failure that unwinds: it is recorded, and storage
+  // it lacked on a path with no error of its own fails the call (support.h).
   ~UpdateLockScope() {
-    try {
-      UPDATE_set_lock_state(was_);
-    } catch (...) {
-      // a failing restore must not hide the failure that unwinds
-    }
+    varnel::clean_up("UPDATE_set_lock_state", [this] { UPDATE_set_lock_state(was_); });
   }
   UpdateLockScope(const UpdateLockScope&) = delete;
   UpdateLockScope& operator=(const UpdateLockScope&) = delete;

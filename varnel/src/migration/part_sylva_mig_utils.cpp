@@ -396,10 +396,7 @@ struct TableOwner {
   RT_HASH_table_t table = nullptr;
   ~TableOwner() {
     if (table != nullptr) {
-      try {
-        RT_HASH_delete_table(table);
-      } catch (...) {
-      }
+      varnel::clean_up("RT_HASH_delete_table", [this] { RT_HASH_delete_table(table); });
     }
   }
 };
@@ -497,10 +494,9 @@ void PART_sylva_mig_read_import_options_from_file(const char* file,
     bool shared;
     ~Unload() {
       if (shared) return;
-      try {
+      varnel::clean_up("ZJKORAXML_DELETE_DOCUMENT", [this] {
         varnel::mig::koraxml<ZJKORAXML_delete_document_fn>(ZJKORAXML_DELETE_DOCUMENT)(document);
-      } catch (...) {
-      }
+      });
     }
   } unload{document, shared};
   PART_sylva_mig_read_options_from_doc(document, session, nullptr);

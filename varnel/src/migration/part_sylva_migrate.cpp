@@ -156,10 +156,9 @@ struct DescriptionPair {
   ~DescriptionPair() {
     // Each description is released, also when releasing the other one failed.
     for (SYLVA_MIG_item_description_s* d : {&source, &target}) {
-      try {
+      varnel::clean_up("SYLVA_MIG_RELEASE_ITEM_DESCRIPTION", [d] {
         varnel::mig::support<SYLVA_MIG_item_description_fn>(SYLVA_MIG_RELEASE_ITEM_DESCRIPTION)(d);
-      } catch (...) {
-      }
+      });
     }
   }
 };
@@ -255,10 +254,7 @@ bool is_feature_curve(tag_t curve) {
   struct Title {
     TEXT_t text = TEXT_init_string("FEATCRV");
     ~Title() {
-      try {
-        TEXT_free(text);
-      } catch (...) {
-      }
+      varnel::clean_up("TEXT_free", [this] { TEXT_free(text); });
     }
   } title;
   return ES_find_att_seq_number(curve, ES_ATT_STRING, title.text) != 0;

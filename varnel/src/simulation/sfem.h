@@ -2,6 +2,7 @@
 // frame, class-checked access to simulation objects, the shared generic-property
 // routine, and the passes of each step (declared here so the steps' tests reach them).
 #pragma once
+#include <new>
 #include <utility>
 
 #include "support/support.h"
@@ -35,10 +36,15 @@ bool clean_up(const char* stamp, int line, F&& call) noexcept {
     call();
     return true;
   } catch (const Orv::Error::Exception& e) {
+    if (e.askCode() == SM_ERROR_NO_MEMORY) note_failed_clean_up("a simulation clean-up call");
     try {
       ERROR_note(stamp, line, "clean-up call failed with host error %d", e.askCode());
     } catch (...) {
     }
+  } catch (const std::bad_alloc&) {
+    // Storage the system refused is recorded as the library's failed clean-ups are, so
+    // that it fails the step once it ends (support.h) rather than being dropped.
+    note_failed_clean_up("a simulation clean-up call");
   } catch (...) {
     try {
       ERROR_note(stamp, line, "clean-up call failed");

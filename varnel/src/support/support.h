@@ -2,6 +2,7 @@
 // state on every path, owners of host arrays, the catch-stamp-rethrow helper and
 // the once-per-process caches of environment variables and customer defaults.
 #pragma once
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -206,6 +207,11 @@ inline int saturating_int(double v) {
   if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(v);
 }
+
+// A real computed from finite values of a part (a change of unit, a product) held to the
+// largest finite magnitude: a result past the double range stays a number, which the part
+// can hold and its text form can write. NaN stays NaN.
+inline double saturating_real(double v) { return std::isinf(v) ? std::copysign(DBL_MAX, v) : v; }
 
 // Integer arithmetic on values read from a part, held to the int range (a plain int
 // operation whose result leaves the range is undefined): for a value that is kept, such
