@@ -16,7 +16,9 @@ namespace {
 using zjhost::testing::HwFileBuilder;
 
 // A bracket saved by V9: two curves and a face with names, a display entity and the
-// old display parameters.
+// old display parameters. The face holds no link to a surface (a record of this
+// format keeps a link as a plain number, which the stand-in's reader takes as a tag,
+// not as an old id), so the V9 face conversion lets it go.
 HwFileBuilder sample_part(int representation) {
   HwFileBuilder b;
   b.rep(representation).revision(9).chains(2);
