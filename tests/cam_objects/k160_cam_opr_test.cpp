@@ -96,10 +96,12 @@ TEST(K160CamConvertOprData, GlobalParametersFollowTheClassListAndTheDirectionRul
     double vz;
     bool has20, has1215;
     int want29;
+    int display;  // the feed record's display code; one past 16 bits is held to the field
+    std::string want_display;
   };
-  for (const Case& c : std::vector<Case>{{Orv::PMOP_pm_dataClassId, 4, 1.0, true, true, 1},
-                                         {Orv::PMOP_pm_dataClassId, 1, 0.0, true, false, 0},
-                                         {Orv::OLDOPR_dataClassId, 4, 1.0, false, false, -1}}) {
+  for (const Case& c : std::vector<Case>{{Orv::PMOP_pm_dataClassId, 4, 1.0, true, true, 1, 9, "9"},
+                                         {Orv::PMOP_pm_dataClassId, 1, 0.0, true, false, 0, 70000, "32767"},
+                                         {Orv::OLDOPR_dataClassId, 4, 1.0, false, false, -1, 9, "9"}}) {
     Pair p = make(c.cls, 110);
     CamPartBuilder cam(p.part);
     tag_t pset = cam.parameterSet();
@@ -113,7 +115,7 @@ TEST(K160CamConvertOprData, GlobalParametersFollowTheClassListAndTheDirectionRul
     g->set_int(560, 7);  // outside 1..5: no 1216 and 36 becomes 0
     g->set_int(504, 1);  // point 1205
     g->set_int(648, 77);
-    zjhost::cam::set_feed_record(p.old, 1, 0, 9);
+    zjhost::cam::set_feed_record(p.old, 1, 0, c.display);
     zjhost::journal().clear();
     K160_cam_convert_opr_data(p.data, p.old);
     SCOPED_TRACE(c.mode556);
@@ -130,7 +132,7 @@ TEST(K160CamConvertOprData, GlobalParametersFollowTheClassListAndTheDirectionRul
       std::vector<std::string> feed;
       for (const auto& call : zjhost::journal().calls())
         if (call.name.rfind("CPARAM_feed_value::", 0) == 0) feed.push_back(call.name.substr(19) + " " + call.args.back());
-      EXPECT_EQ(feed, (std::vector<std::string>{"SetFeedValue 2", "SetDisplayCode 9", "SetThird 0"}));
+      EXPECT_EQ(feed, (std::vector<std::string>{"SetFeedValue 2", "SetDisplayCode " + c.want_display, "SetThird 0"}));
     }
   }
 }

@@ -321,7 +321,7 @@ void K160_cam_convert_list_events(int type_code, tag_t entity) {
 void K160_cam_set_feed_value(Orv::CPARAM_feed_value* feed, Orv::PARAM* data, int index, double value, int unit,
                              int display_code) {
   feed->SetFeedValue(data, index, value, unit);
-  feed->SetDisplayCode(data, index, static_cast<short>(display_code));
+  feed->SetDisplayCode(data, index, varnel::saturating_narrow<short>(display_code));
   feed->SetThird(data, index, 0);
 }
 

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "zjhost/part.h"
@@ -220,6 +222,15 @@ inline int saturating_of(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
+}
+// An int of a part handed to a narrower host field (a short, a byte), held to the
+// field's range: a plain cast would keep only the low bits and store another value.
+template <class Narrow>
+inline Narrow saturating_narrow(long long v) {
+  static_assert(std::is_integral_v<Narrow>, "an integer field");
+  if (v > static_cast<long long>(std::numeric_limits<Narrow>::max())) return std::numeric_limits<Narrow>::max();
+  if (v < static_cast<long long>(std::numeric_limits<Narrow>::min())) return std::numeric_limits<Narrow>::min();
+  return static_cast<Narrow>(v);
 }
 inline int saturating_add(int a, int b) { return saturating_of(static_cast<long long>(a) + b); }
 inline int saturating_sub(int a, int b) { return saturating_of(static_cast<long long>(a) - b); }
