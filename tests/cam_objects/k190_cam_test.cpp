@@ -256,15 +256,18 @@ TEST(K190CamSetCutAngle, TheAngleFollowsTheStepoverAndTheOverhang) {
     int stepover_type;
     double stepover;  // 272 (type 1), 273 (type 4) or the second of 323 (type 3)
     int i277;
-    bool overhang;    // 318 equal to 265, pair 109 (0.1, 0.1)
+    bool overhang;    // 318 equal to 265, pair 109 (pair, pair)
     double tool_length;
     double expected;  // -1: 267 unwritten
+    double pair = 0.1;
   };
   const Case cases[] = {
       {1, 3.0, 0, false, 10, 70},  {1, 6.0, 0, false, 10, 55},  {4, 30, 0, false, 10, 70},
       {3, 1.0, 0, false, 10, 90},  {1, 3.0, 2, false, 10, 55},  {1, 3.0, 0, true, 10, 60},
       {9, 3.0, 0, false, 10, 100}, {1, 3.0, 0, false, 0, -1},   {1, 3.0, 0, false, 1e-12, -1},
       {1, -1e308, 0, false, 10, DBL_MAX},  // a percentage past the double range: the largest real
+      // A stepover and an overhang each held to the largest real: their difference too.
+      {1, -1e308, 0, true, 10, DBL_MAX, -1e308},
   };
   // The stepover 272 as the V16 step writes it, a length, and as a plain real.
   for (const Orv::ParamKind kind : {Orv::ParamKind::Length, Orv::ParamKind::Real})
@@ -279,7 +282,7 @@ TEST(K190CamSetCutAngle, TheAngleFollowsTheStepoverAndTheOverhang) {
       p.cam.value(op, 272, value_of(kind, {c.stepover})).realValue(op, 273, c.stepover);
       p.cam.value(op, 323, value_of(Orv::ParamKind::Pair2, {0, c.stepover}));
       p.cam.lengthValue(op, 318, 1.0, 0).lengthValue(op, 265, c.overhang ? 1.0 : 2.0, 0);
-      p.cam.value(op, 109, value_of(Orv::ParamKind::Pair2, {0.1, 0.1}));
+      p.cam.value(op, 109, value_of(Orv::ParamKind::Pair2, {c.pair, c.pair}));
       K190_cam_set_cut_angle(op);
       SCOPED_TRACE(testing::Message() << zjhost::cam::kind_name(kind) << " " << c.stepover_type << " " << c.stepover
                                       << " " << c.tool_length);
@@ -288,6 +291,33 @@ TEST(K190CamSetCutAngle, TheAngleFollowsTheStepoverAndTheOverhang) {
       else
         EXPECT_NEAR(op->AskReal(267), c.expected, 1e-9);
     }
+}
+
+// A stepover past the double range over the tool's length: the percentage is the largest
+// real of its sign, whichever stepover the type picks.
+TEST(K190CamSetCutAngle, AStepoverPercentPastTheDoubleRangeIsTheLargestReal) {
+  struct Case {
+    int type;
+    int index;  // 272 (type 1), 271 (type 2, less than 98 % of the tool) or 323 (type 3, its second)
+    double stepover;
+    double expected;
+  };
+  const Case cases[] = {{1, 272, -1e308, -DBL_MAX}, {2, 271, -1e308, DBL_MAX}, {3, 323, 1e308, DBL_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    zjhost::testing::reset();
+    Part p;
+    PARAM* tool = p.cam.object(Orv::CUTTERClassId, nullptr, 1);
+    p.cam.lengthValue(tool, 1000, 10, 0);
+    PARAM* op = p.cam.operation(Orv::PMOP_cvClassId);
+    op->tool_ = tool->GetTag();
+    p.cam.intValue(op, 270, c.type);
+    if (c.index == 323)
+      p.cam.value(op, 323, value_of(Orv::ParamKind::Pair2, {0, c.stepover}));
+    else
+      p.cam.value(op, c.index, value_of(Orv::ParamKind::Length, {c.stepover}));
+    EXPECT_EQ(K190_cam_stepover_percent(op), c.expected);
+  }
 }
 
 TEST(K190CamSetCutAngle, TheBlankOverhangStepoverComesFromTheToolShape) {

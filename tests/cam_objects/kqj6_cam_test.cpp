@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,7 +134,8 @@ TEST_F(Qj6, APreReleaseSaveKeepsThePlanarMillAndDriveLengthValues) {
 }
 
 TEST_F(Qj6, TurningPercentagesBecomeLengthsOnlyBelowOnePlusTheTolerance) {
-  const std::pair<double, double> cases[] = {{0.5, 50.0}, {1.0, 100.0}, {1.5, 1.5}};
+  // A fraction whose percentage is past the double range: the largest real.
+  const std::pair<double, double> cases[] = {{0.5, 50.0}, {1.0, 100.0}, {1.5, 1.5}, {-1e308, -DBL_MAX}};
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     Orv::PARAM* o = cam->object(Orv::TOPRClassId);
@@ -141,6 +144,8 @@ TEST_F(Qj6, TurningPercentagesBecomeLengthsOnlyBelowOnePlusTheTolerance) {
     varnel::cam::KQJ6_cam_convert_turning_percentages(o);
     EXPECT_DOUBLE_EQ(o->AskLength(273), out);
     EXPECT_DOUBLE_EQ(o->AskLength(2634), out);
+    // (An infinity is one step from the largest real: equal to it for EXPECT_DOUBLE_EQ.)
+    EXPECT_TRUE(std::isfinite(o->AskLength(273)) && std::isfinite(o->AskLength(2634)));
   }
 }
 

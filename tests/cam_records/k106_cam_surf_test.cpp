@@ -1,6 +1,7 @@
 // V10.6 surface-contour operations: drive-pattern attributes by drive method.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,17 @@ TEST_F(SurfaceContour, BoundaryDriveAttributes) {
   EXPECT_EQ(OM_ask_int(dp(), Orv::DPBD_om::island_cleanAttId), 0);
   EXPECT_EQ(OM_ask_int(dp(), Orv::DPBD_om::auto_pat_centerAttId), 1);
   EXPECT_TRUE(notes().empty());
+}
+
+// Curve drive: the start and end fractions become percentages, held to the largest real
+// where they pass the double range.
+TEST_F(SurfaceContour, CurveDrivePercentagesPastTheDoubleRangeAreTheLargestReal) {
+  make(Orv::DPCV_omClassId, 2);
+  contup().set_real(0, -1e308);
+  contup().set_real(8, 1e308);
+  K106_cam_convert_oper_210(t("op"));
+  EXPECT_EQ(OM_ask_real(dp(), Orv::DPCV_om::start_percAttId), -DBL_MAX);
+  EXPECT_EQ(OM_ask_real(dp(), Orv::DPCV_om::end_percAttId), DBL_MAX);
 }
 
 TEST_F(SurfaceContour, MissingDriveLinkStopsWithANote) {

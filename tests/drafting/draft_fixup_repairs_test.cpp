@@ -3,6 +3,7 @@
 // parameters and the view links of drawings.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -46,6 +47,7 @@ TEST(DraftFixupRepairs, CrosshatchDefaultsReplaceWhatIsUnusable) {
       {30, 2.0, "1.0", "3.0", 30, 2.0, false},                       // distance equal to the minimum stays
       {kNaN, 2.0, "1.0", "3.0", 57.29577951308235, 2.0, true},       // default in radians
       {kInf, 2.0, nullptr, "3.0", 45, 2.0, true},                    // no usable default: 45
+      {kNaN, 2.0, "1e308", "3.0", DBL_MAX, 2.0, true},               // in degrees past the range
       {30, 1.5, "1.0", "3.0", 30, 3.0, true},                        // below the minimum: the spacing
       {30, kNaN, "1.0", "nan", 30, 2.0, true},                       // spacing unusable: the minimum
   };
@@ -64,6 +66,8 @@ TEST(DraftFixupRepairs, CrosshatchDefaultsReplaceWhatIsUnusable) {
     zjhost::journal().clear();
     vd::fixup_crosshatch_defaults();
     EXPECT_DOUBLE_EQ(ANN_GBL_ask_xhatch_angle(), c.angle_after);
+    // (An infinity is one step from the largest real: equal to it for EXPECT_DOUBLE_EQ.)
+    EXPECT_TRUE(std::isfinite(ANN_GBL_ask_xhatch_angle()));
     EXPECT_DOUBLE_EQ(ANN_GBL_ask_xhatch_distance(), c.distance_after);
     EXPECT_EQ(zjhost::journal().count("es5311"), c.refreshed ? 1u : 0u);
   }
