@@ -25,8 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "path_cases.h"
-#include "zjhost/sanitizer.h"
+#include "part_sweep.h"
 
 namespace {
 
@@ -37,41 +36,9 @@ constexpr int kShards = 2;
 // The records of one part that are emptied, at most.
 constexpr std::size_t kPerPart = 20;
 
-std::size_t per_part() {
-  const char* v = std::getenv("VARNEL_EMPTIED_PER_PART");
-  if (v == nullptr || *v == '\0') return kPerPart;
-  const long n = std::strtol(v, nullptr, 10);
-  return n <= 0 ? SIZE_MAX : static_cast<std::size_t>(n);
-}
-
 bool tolerant() {
   const char* v = std::getenv("VARNEL_EMPTIED_TOLERANT");
   return v != nullptr && *v == '1';
-}
-
-// The run being made, for the message of a process end.
-std::string g_case;
-
-std::set<std::string> wanted_parts() {
-  std::set<std::string> out;
-  const char* v = std::getenv("VARNEL_EMPTIED_PARTS");
-  if (v == nullptr) return out;
-  std::istringstream in(v);
-  for (std::string item; std::getline(in, item, ',');)
-    if (!item.empty()) out.insert(item);
-  return out;
-}
-
-// The parts in the text form: the shipped samples and the fixtures.
-std::vector<std::string> text_form_parts() {
-  std::vector<std::string> out;
-  for (const char* name : {"sample.json", "merge-source.json"}) out.push_back(std::string(VARNEL_SAMPLES) + "/" + name);
-  std::vector<std::string> fixtures;
-  for (const auto& entry : std::filesystem::directory_iterator(VARNEL_FIXTURES))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") fixtures.push_back(entry.path().string());
-  std::sort(fixtures.begin(), fixtures.end());
-  out.insert(out.end(), fixtures.begin(), fixtures.end());
-  return out;
 }
 
 // Where a record lies: its entity, its code among the entity's and its place in the code.
@@ -89,14 +56,6 @@ std::vector<RecordAt> records_of(const Json& part) {
     for (std::size_t c = 0; c < codes.size(); ++c)
       for (std::size_t r = 0; r < codes[c]["records"].size(); ++r) out.push_back({e, c, r});
   }
-  return out;
-}
-
-// `most` of the records, spread evenly; all of them when there are no more.
-std::vector<RecordAt> sampled(std::vector<RecordAt> records, std::size_t most) {
-  if (records.size() <= most) return records;
-  std::vector<RecordAt> out;
-  for (std::size_t k = 0; k < most; ++k) out.push_back(records[k * records.size() / most]);
   return out;
 }
 
@@ -154,27 +113,24 @@ Outcome convert(const std::string& path, const std::string& text) {
 class EmptiedRecords : public ::testing::TestWithParam<int> {};
 
 TEST_P(EmptiedRecords, ConvertWithoutAFault) {
-  std::set_terminate([] {
-    std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
-    std::abort();
-  });
-  zjhost::sanitizer::on_death([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
+  namespace sweep = varnel_test::sweep;
+  sweep::name_the_run_at_a_process_end();
   const int shard = GetParam();
-  const std::set<std::string> wanted = wanted_parts();
-  const std::size_t most = per_part();
+  const std::set<std::string> wanted = sweep::wanted_parts("VARNEL_EMPTIED_PARTS");
+  const std::size_t most = sweep::per_part("VARNEL_EMPTIED_PER_PART", kPerPart);
   int runs = 0, refused = 0, failed = 0, converted = 0, index = 0;
-  for (const std::string& path : text_form_parts()) {
+  for (const std::string& path : sweep::text_form_parts()) {
     const std::string name = std::filesystem::path(path).filename().string();
     if (!wanted.empty() && wanted.count(name) == 0) continue;
     const Json part = Json::parse(varnel_test::slurp(path));
     bool any = false;
-    for (const RecordAt& at : sampled(records_of(part), most)) {
+    for (const RecordAt& at : sweep::sampled(records_of(part), most)) {
       if (index++ % kShards != shard) continue;
       any = true;
       std::string what;
       const std::string text = emptied(part, at, &what);
-      g_case = name + " with " + what + " emptied";
-      SCOPED_TRACE(g_case);
+      sweep::current_case() = name + " with " + what + " emptied";
+      SCOPED_TRACE(sweep::current_case());
       const Outcome r = convert(path, text);
       ++runs;
       if (!r.end.raised)

@@ -22,8 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "path_cases.h"
-#include "zjhost/sanitizer.h"
+#include "part_sweep.h"
 
 namespace {
 
@@ -31,16 +30,6 @@ namespace {
 constexpr int kShards = 4;
 // The integers of one part that are set to the ends, at most.
 constexpr std::size_t kPerPart = 40;
-
-std::size_t per_part() {
-  const char* v = std::getenv("VARNEL_EXTREMES_PER_PART");
-  if (v == nullptr || *v == '\0') return kPerPart;
-  const long n = std::strtol(v, nullptr, 10);
-  return n <= 0 ? SIZE_MAX : static_cast<std::size_t>(n);
-}
-
-// The run being made, for the message of a process end.
-std::string g_case;
 
 // Where the integers of a text-form part lie: the numbers outside strings that have no
 // fraction and no exponent.
@@ -72,37 +61,6 @@ std::vector<std::pair<std::size_t, std::size_t>> integer_spans(const std::string
   return out;
 }
 
-// `most` of the spans, spread evenly; all of them when there are no more.
-std::vector<std::pair<std::size_t, std::size_t>> sampled(std::vector<std::pair<std::size_t, std::size_t>> spans,
-                                                         std::size_t most) {
-  if (spans.size() <= most) return spans;
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  for (std::size_t k = 0; k < most; ++k) out.push_back(spans[k * spans.size() / most]);
-  return out;
-}
-
-std::set<std::string> wanted_parts() {
-  std::set<std::string> out;
-  const char* v = std::getenv("VARNEL_EXTREMES_PARTS");
-  if (v == nullptr) return out;
-  std::istringstream in(v);
-  for (std::string item; std::getline(in, item, ',');)
-    if (!item.empty()) out.insert(item);
-  return out;
-}
-
-// The parts in the text form: the shipped samples and the fixtures.
-std::vector<std::string> text_form_parts() {
-  std::vector<std::string> out;
-  for (const char* name : {"sample.json", "merge-source.json"}) out.push_back(std::string(VARNEL_SAMPLES) + "/" + name);
-  std::vector<std::string> fixtures;
-  for (const auto& entry : std::filesystem::directory_iterator(VARNEL_FIXTURES))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") fixtures.push_back(entry.path().string());
-  std::sort(fixtures.begin(), fixtures.end());
-  out.insert(out.end(), fixtures.begin(), fixtures.end());
-  return out;
-}
-
 struct Outcome {
   varnel_test::Ending end;
   std::string misuse;  // the first line of the log that names a refused call
@@ -126,26 +84,23 @@ Outcome convert(const std::string& path, const std::string& text) {
 class IntegerExtremes : public ::testing::TestWithParam<int> {};
 
 TEST_P(IntegerExtremes, ConvertWithoutAFault) {
-  std::set_terminate([] {
-    std::fprintf(stderr, "process end while running %s\n", g_case.c_str());
-    std::abort();
-  });
-  zjhost::sanitizer::on_death([] { std::fprintf(stderr, "process end while running %s\n", g_case.c_str()); });
+  namespace sweep = varnel_test::sweep;
+  sweep::name_the_run_at_a_process_end();
   const int shard = GetParam();
-  const std::set<std::string> wanted = wanted_parts();
-  const std::size_t most = per_part();
+  const std::set<std::string> wanted = sweep::wanted_parts("VARNEL_EXTREMES_PARTS");
+  const std::size_t most = sweep::per_part("VARNEL_EXTREMES_PER_PART", kPerPart);
   int runs = 0, failed = 0, converted = 0, index = 0;
-  for (const std::string& path : text_form_parts()) {
+  for (const std::string& path : sweep::text_form_parts()) {
     const std::string name = std::filesystem::path(path).filename().string();
     if (!wanted.empty() && wanted.count(name) == 0) continue;
     const std::string text = varnel_test::slurp(path);
     bool any = false;
-    for (const auto& [from, to] : sampled(integer_spans(text), most)) {
+    for (const auto& [from, to] : sweep::sampled(integer_spans(text), most)) {
       for (const char* end : {"-2147483648", "2147483647"}) {
         if (index++ % kShards != shard) continue;
         any = true;
-        g_case = name + " with " + text.substr(from, to - from) + " at byte " + std::to_string(from) + " set to " + end;
-        SCOPED_TRACE(g_case);
+        sweep::current_case() = name + " with " + text.substr(from, to - from) + " at byte " + std::to_string(from) + " set to " + end;
+        SCOPED_TRACE(sweep::current_case());
         const Outcome r = convert(path, text.substr(0, from) + end + text.substr(to));
         ++runs;
         (r.end.raised ? failed : converted)++;
