@@ -1143,6 +1143,22 @@ TEST(VarnelConvert, APreV10FileAndItsBigEndianCopyConvertAlike) {
   EXPECT_EQ(without_file_name(local.out), without_file_name(foreign.out));
 }
 
+// The sample's face "FACE1" holds its plane: it becomes a sheet body on a kernel plane
+// that keeps the face's name, and the old face and plane go.
+TEST(VarnelConvert, TheSamplesFaceBecomesASheetOnItsPlane) {
+  Outcome r = convert(std::string(VARNEL_SAMPLES) + "/sample-v9.prt --diff");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("host misuse"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+  const std::size_t body = r.out.find("entity created -> 25 type 70 subtype 0\n");
+  ASSERT_NE(body, std::string::npos) << r.out;
+  const std::string block = r.out.substr(body, r.out.find("entity created -> 26 type 70 subtype 2\n", body) - body);
+  for (const char* line : {"  kernel face 1: + {\"surface\": {\"class\": 4001, ", "  record 410404 added\n    + [\"FACE1\"]\n"})
+    EXPECT_NE(block.find(line), std::string::npos) << line << "\n" << block;
+  for (const char* line : {"entity 4 -> deleted type 22 subtype 0\n", "entity 6 -> deleted type 71 subtype 22\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 TEST(VarnelConvert, ABrokenBinaryPartFileIsAnError) {
   std::string path = temp_file("broken.prt", std::string("\x01\x02\x03", 3));
   Outcome r = convert(path);

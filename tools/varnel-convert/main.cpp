@@ -14,6 +14,7 @@
 // after, but for a refusal of storage, which writes nothing. The files the run writes
 // are put in place together, each only once all are whole.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,7 @@
 #include "varnel/migration.h"
 #include "zjhost/files.h"
 #include "zjhost/part.h"
+#include "zjhost/part_loader.h"
 #include "zjhost/system.h"
 #include "zjhost/text_form.h"
 #include "zjhost/ui.h"
@@ -213,10 +216,22 @@ class HelpFormatter : public CLI::Formatter {
 
   std::string make_footer(const CLI::App* app) const override { return wrap(app->get_footer(), kHelpWidth) + "\n"; }
 
+  // Each group after one blank line (CLI11's own list puts a second one before each
+  // but the first).
+  std::string option_groups(const CLI::App* app) const {
+    std::string out;
+    for (const std::string& group : app->get_groups()) {
+      const std::vector<const CLI::Option*> options =
+          app->get_options([&group](const CLI::Option* opt) { return opt->get_group() == group && opt->nonpositional(); });
+      if (!group.empty() && !options.empty()) out += make_group(group, false, options);
+    }
+    return out;
+  }
+
   // The usage line first, then what the tool does, the options and the exit statuses.
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     if (mode == CLI::AppFormatMode::Sub) return CLI::Formatter::make_help(app, name, mode);
-    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + make_groups(app, mode) +
+    return make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) + option_groups(app) +
            "\n" + make_footer(app);
   }
 };
@@ -278,7 +293,9 @@ void describe_options(CLI::App& app, Options& o) {
         return {};
       },
       "", "positive number");
-  app.add_option("--scale", o.merge.scale, "scale the merged data by S, a positive number (default: 1)")
+  app.add_option("--scale", o.merge.scale,
+                 "the scale S, a positive number, the merge hands to the host's transform of the merged data, "
+                 "which the stand-in only records, so S moves nothing (default: 1)")
       ->type_name("S")
       ->check(positive)
       ->needs(merge)
@@ -312,12 +329,15 @@ void describe_options(CLI::App& app, Options& o) {
       "  1  bad input: a file that cannot be read or written, an output that is a file the run reads, another "
       "output or the standard output the part goes to, a pipe named as two inputs, a part or JSON that is not "
       "valid, the defaults, a library that is no conversion plug-in, a package that is not XML, a merge source that "
-      "is not a part in the text form or that the reader refuses\n"
-      "  2  a bad option, also an option given twice, one without its value and an empty file name\n"
+      "is not a part in the text form or that the reader refuses, an input of more than 256 MiB\n"
+      "  2  a bad option, also an option given twice, one without its value, an empty file name and - as a file "
+      "name; an unknown option also with --help\n"
       "  3  the conversion, the merge or the migration failed, or storage ran out\n"
       "A failure ends with one line on standard error naming the file or option and what is wrong. OUT is "
       "replaced only by a run that succeeds, and no file is replaced when one the run writes cannot be written.\n"
-      "Options end at --: a part named -part.json is given after it (varnel-convert -- -part.json).");
+      "Options end at --: a part named -part.json is given after it (varnel-convert -- -part.json).\n"
+      "- names no file and is refused: the part is read from standard input as /dev/stdin and goes to standard "
+      "output without -o; a file named - is given as ./-.");
 }
 
 enum class Parsed { run, help, version };
@@ -350,58 +370,9 @@ std::string given_name(int argc, char** argv, const CLI::Option& option, const s
   return given;
 }
 
-// Parses the options; a bad option fails with kBadOption, named as the user gave it.
-Parsed parse(int argc, char** argv, Options& o, std::string* help) {
-  CLI::App app;
-  describe_options(app, o);
-  // Unknown options and a second part are told in the tool's own words below.
-  app.allow_extras();
-  // "--output=" gives an empty file name as "-o ''" does (the parser would take it
-  // for an option without its value).
-  for (int k = 1; k < argc && std::string(argv[k]) != "--"; ++k) {
-    const std::string arg = argv[k];
-    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.find('=') != arg.size() - 1) continue;
-    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, arg.size() - 1));
-    if (option == nullptr) continue;
-    for (const auto& [name, value] : file_options(o))
-      if (option->get_name() == name) fail_empty_name(arg.substr(0, arg.size() - 1));
-  }
-  // A value that is one of the tool's options is no file name: "-o --diff" lacks its
-  // file (a file of that name is given as ./--diff); "--" ends the options.
-  for (int k = 1; k + 1 < argc && std::string(argv[k]) != "--"; ++k) {
-    const std::string arg = argv[k];
-    const CLI::Option* option = arg.size() > 1 && arg[0] == '-' ? app.get_option_no_throw(arg) : nullptr;
-    if (option == nullptr || option->get_expected_max() == 0) continue;  // (a flag takes no value)
-    const std::string next = argv[++k];
-    const std::string next_name = next.substr(0, next.find('='));
-    if (next == "--") fail(kBadOption, arg + ": no " + option->get_type_name() + " given (see --help)");
-    if (next_name.size() > 1 && next_name[0] == '-' && app.get_option_no_throw(next_name) != nullptr) {
-      const auto files = file_options(o);
-      const bool names_a_file = std::any_of(files.begin(), files.end(),
-                                            [&](const auto& file) { return option->get_name() == file.first; });
-      fail(kBadOption, arg + ": no " + option->get_type_name() + " given: " + next + " is an option" +
-                           (names_a_file ? " (a file of that name is given as ./" + next + ")" : "") + " (see --help)");
-    }
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    *help = app.help();
-    return Parsed::help;
-  } catch (const CLI::ArgumentMismatch& e) {
-    // An option that takes a value ran out of arguments: it is the last one given.
-    std::string last = argc > 1 ? argv[argc - 1] : "";
-    last = last.substr(0, last.find('='));
-    if (const CLI::Option* option = app.get_option_no_throw(last); option != nullptr)
-      fail(kBadOption, last + ": no " + option->get_type_name() + " given (see --help)");
-    fail(kBadOption, std::string(e.what()) + " (see --help)");
-  } catch (const CLI::ParseError& e) {
-    fail(kBadOption, std::string(e.what()) + " (see --help)");
-  }
-  for (const CLI::Option* option : app.get_options())
-    if (option->count() > 1)
-      fail(kBadOption,
-           given_name(argc, argv, *option, option->get_name()) + ": given more than once (see --help)");
+// The words the parser left: an unknown option before "--" or a second part fails
+// with kBadOption.
+void refuse_extras(const CLI::App& app, int argc, char** argv) {
   // (After "--" every word is a part, whatever it starts with.)
   const int options_end = static_cast<int>(std::find(argv + 1, argv + argc, std::string("--")) - argv);
   bool separator_seen = false;  // (the parser passes the first "--" on as it is)
@@ -415,22 +386,109 @@ Parsed parse(int argc, char** argv, Options& o, std::string* help) {
       fail(kBadOption, "unknown option " + extra + " (see --help)");
     fail(kBadOption, "more than one part given: " + extra + " (see --help)");
   }
-  // An empty file name names no file: it would quietly mean the option's default.
-  o.output_option = given_name(argc, argv, *app.get_option("--output"), "-o");
-  for (const auto& [name, value] : file_options(o))
-    if (app.get_option(name)->count() != 0 && value->empty())
-      fail_empty_name(given_name(argc, argv, *app.get_option(name), name));
-  if (app.count("--version") != 0) return Parsed::version;
+}
+
+// The option of that name, or null. (CLI11's get_option_no_throw takes storage where it
+// cannot pass a refusal on: it would end the process.)
+const CLI::Option* option_named(const CLI::App& app, const std::string& name) {
+  for (const CLI::Option* option : app.get_options())
+    if (option->check_name(name)) return option;
+  return nullptr;
+}
+// The option of that name, which the parser has.
+const CLI::Option& option_of(const CLI::App& app, const std::string& name) {
+  const CLI::Option* option = option_named(app, name);
+  if (option == nullptr) throw std::logic_error("varnel-convert has no option " + name);
+  return *option;
+}
+
+// Parses the options; a bad option fails with kBadOption, named as the user gave it.
+Parsed parse(int argc, char** argv, Options& o, std::string* help) {
+  CLI::App app;
+  describe_options(app, o);
+  // Unknown options and a second part are told in the tool's own words below.
+  app.allow_extras();
+  // "--output=" gives an empty file name as "-o ''" does (the parser would take it
+  // for an option without its value).
+  for (int k = 1; k < argc && std::string(argv[k]) != "--"; ++k) {
+    const std::string arg = argv[k];
+    if (arg.size() < 4 || arg.compare(0, 2, "--") != 0 || arg.find('=') != arg.size() - 1) continue;
+    const CLI::Option* option = option_named(app, arg.substr(0, arg.size() - 1));
+    if (option == nullptr) continue;
+    for (const auto& [name, value] : file_options(o))
+      if (option->get_name() == name) fail_empty_name(arg.substr(0, arg.size() - 1));
+  }
+  // A value that is one of the tool's options is no file name: "-o --diff" lacks its
+  // file (a file of that name is given as ./--diff); "--" ends the options.
+  for (int k = 1; k + 1 < argc && std::string(argv[k]) != "--"; ++k) {
+    const std::string arg = argv[k];
+    const CLI::Option* option = arg.size() > 1 && arg[0] == '-' ? option_named(app, arg) : nullptr;
+    if (option == nullptr || option->get_expected_max() == 0) continue;  // (a flag takes no value)
+    const std::string next = argv[++k];
+    const std::string next_name = next.substr(0, next.find('='));
+    if (next == "--") fail(kBadOption, arg + ": no " + option->get_type_name() + " given (see --help)");
+    if (next_name.size() > 1 && next_name[0] == '-' && option_named(app, next_name) != nullptr) {
+      const auto files = file_options(o);
+      const bool names_a_file = std::any_of(files.begin(), files.end(),
+                                            [&](const auto& file) { return option->get_name() == file.first; });
+      fail(kBadOption, arg + ": no " + option->get_type_name() + " given: " + next + " is an option" +
+                           (names_a_file ? " (a file of that name is given as ./" + next + ")" : "") + " (see --help)");
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // (An unknown option is a bad option wherever it stands.)
+    refuse_extras(app, argc, argv);
+    *help = app.help();
+    return Parsed::help;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // An option that takes a value ran out of arguments: it is the last one given.
+    std::string last = argc > 1 ? argv[argc - 1] : "";
+    last = last.substr(0, last.find('='));
+    if (const CLI::Option* option = option_named(app, last); option != nullptr)
+      fail(kBadOption, last + ": no " + option->get_type_name() + " given (see --help)");
+    fail(kBadOption, std::string(e.what()) + " (see --help)");
+  } catch (const CLI::ParseError& e) {
+    fail(kBadOption, std::string(e.what()) + " (see --help)");
+  }
+  for (const CLI::Option* option : app.get_options())
+    if (option->count() > 1)
+      fail(kBadOption,
+           given_name(argc, argv, *option, option->get_name()) + ": given more than once (see --help)");
+  refuse_extras(app, argc, argv);
+  // An empty file name names no file: it would quietly mean the option's default; nor
+  // does "-", which names neither standard input nor standard output here.
+  o.output_option = given_name(argc, argv, option_of(app, "--output"), "-o");
+  for (const auto& [name, value] : file_options(o)) {
+    if (option_of(app, name).count() == 0) continue;
+    if (value->empty()) fail_empty_name(given_name(argc, argv, option_of(app, name), name));
+    if (*value == "-")
+      fail(kBadOption, given_name(argc, argv, option_of(app, name), name) +
+                           ": - names no file here; the part is read from standard input as /dev/stdin and goes "
+                           "to standard output without -o (a file named - is given as ./-) (see --help)");
+  }
+  if (option_of(app, "--version").count() != 0) return Parsed::version;
   return Parsed::run;
 }
 
 std::string read_file(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(kBadInput, "cannot read " + path + ": a directory");
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uintmax_t>(st.st_size) > varnel_convert::kMostInputBytes)
+    fail(kBadInput, "cannot read " + path + ": " + varnel_convert::too_large_text());
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(kBadInput, "cannot read " + path + ": " + errno_text());
   std::string text;
-  if (!varnel_convert::read_whole(in, &text)) fail(kBadInput, "cannot read " + path);
+  switch (varnel_convert::read_whole(in, &text)) {
+    case varnel_convert::ReadWhole::whole:
+      break;
+    case varnel_convert::ReadWhole::failed:
+      fail(kBadInput, "cannot read " + path);
+    case varnel_convert::ReadWhole::too_large:
+      fail(kBadInput, "cannot read " + path + ": " + varnel_convert::too_large_text());
+  }
   return text;
 }
 
@@ -441,6 +499,9 @@ std::string read_file(const std::string& path) {
 // as it is. Empty, or what is wrong.
 std::string check_writable(const std::string& option, const std::string& path) {
   std::string head = "cannot write " + path + " (" + option + "): ";
+  // (/dev/stdout into a pipe: a link the system follows to the pipe, not to a file.)
+  if (varnel_convert::written_in_place(path))
+    return ::access(path.c_str(), W_OK) == 0 ? std::string() : head + errno_text();
   const std::string file = link_target(path);
   if (file.empty()) return head + "a loop of symbolic links";
   if (file != path) head += "a link to " + file + ": ";
@@ -647,6 +708,14 @@ std::string report_file(const Options& opt) {
   return {};
 }
 
+// The file the migration's report is first written beside: the report's file, or, for
+// a device or a pipe (written in place), one in the system's temporary folder.
+std::string report_beside(const std::string& report) {
+  if (!varnel_convert::written_in_place(report)) return link_target(report);
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/varnel-convert-report";
+}
+
 // The checks that need no conversion: the files the run reads and writes, the package
 // it migrates. An empty file is no merge source, modes, options document or package;
 // a merge source in a file is a part in the text form, a JSON object (one on a pipe is
@@ -672,6 +741,9 @@ void check_before_the_run(const Options& opt) {
     struct stat st {};
     if (!may_be_empty && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
       fail(kBadInput, path + " (" + option + "): the file is empty");
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) > varnel_convert::kMostInputBytes)
+      fail(kBadInput, "cannot read " + path + " (" + option + "): " + varnel_convert::too_large_text());
   }
   if (!opt.merge.source.empty() && regular_file(opt.merge.source)) {
     std::ifstream source(opt.merge.source, std::ios::binary);
@@ -694,11 +766,16 @@ void check_before_the_run(const Options& opt) {
   // The migration writes its report into a new file beside the report's file, by a
   // location of at most kReportLocationBytes.
   if (const std::string report = report_file(opt);
-      !report.empty() && varnel_convert::temp_name(link_target(report), kReportLocationBytes).empty())
+      !report.empty() && varnel_convert::temp_name(report_beside(report), kReportLocationBytes).empty())
     fail(kBadInput, "cannot write " + opt.migrate.report + " (--report): its folder's name leaves no room for the "
                     "migration's report location (at most " + std::to_string(kReportLocationBytes) + " bytes)");
   if (!opt.migrate.package.empty())
     if (std::string why = varnel_convert::check_package(opt.migrate.package); !why.empty()) fail(kBadInput, why);
+  if (!opt.migrate.options.empty())
+    if (std::string why = varnel_convert::check_options(opt.migrate.options); !why.empty()) fail(kBadInput, why);
+  // (The part goes to standard output: one the run was started without takes nothing.)
+  if (opt.output.empty() && !varnel_convert::standard_output_writable())
+    fail(kBadInput, "cannot write the standard output: " + errno_text());
 }
 
 // The host error of an old part file whose entities stop short of its end marker.
@@ -738,7 +815,11 @@ tag_t read_part(const Options& opt, const varnel_convert::EntryPoints& entry) {
                                 "a pipe or a device");
   const std::size_t logged = zjhost::system_log().size();
   try {
-    if (text[first] == '{') return zjhost::text_form::read(text);
+    if (text[first] == '{') {
+      // The host's hooks of a part read find what belongs beside the part's file (its QBX data).
+      zjhost::loader::set_part_file(opt.input);
+      return zjhost::text_form::read(text);
+    }
     return varnel_convert::read_binary_part(entry, opt.input);
   } catch (const zjhost::text_form::Error& e) {
     fail(kBadInput, opt.input + ": " + e.what());
@@ -771,7 +852,7 @@ void run_migration(const varnel_convert::Plugin& plugin, tag_t part, const Optio
   varnel_convert::MigrateRequest request = opt.migrate;
   TemporaryFile report;
   if (!request.report.empty()) {
-    std::string temp = varnel_convert::temp_name(link_target(report_file(opt)), kReportLocationBytes);
+    std::string temp = varnel_convert::temp_name(report_beside(report_file(opt)), kReportLocationBytes);
     const int fd = temp.empty() ? -1 : varnel_convert::make_temporary_file(temp);
     if (fd < 0) fail(kBadInput, "cannot write " + opt.migrate.report + " (--report): " + errno_text());
     ::close(fd);
@@ -782,11 +863,34 @@ void run_migration(const varnel_convert::Plugin& plugin, tag_t part, const Optio
   // (What it wrote, also when it failed; nothing when it wrote no report.)
   if (!report.name.empty()) {
     std::ifstream in(report.name, std::ios::binary);
-    if (!in || !varnel_convert::read_whole(in, &results.report))
+    if (!in || varnel_convert::read_whole(in, &results.report) != varnel_convert::ReadWhole::whole)
       fail(kBadInput, "cannot read the report written for " + opt.migrate.report + " (--report): " + errno_text());
     results.have_report = !results.report.empty();
   }
   if (status != 0) fail(status, why);
+}
+
+// Whether the system's loader refused a library for want of storage (`error_number`
+// the errno the load left): its message ends with the system's text of ENOMEM, or is
+// its own "out of memory" when it had no storage for the message itself, or it could
+// not map a segment of the library ("failed to map segment from shared object", said
+// without a reason) and the reason left was ENOMEM.
+bool loader_lacked_storage(const std::string& error, int error_number, const std::string& library) {
+  const std::string enomem = std::strerror(ENOMEM);
+  if (error == "out of memory" ||
+      (error.size() >= enomem.size() && error.compare(error.size() - enomem.size(), enomem.size(), enomem) == 0))
+    return true;
+  if (error.find("failed to map segment") == std::string::npos) return false;
+  if (error_number == ENOMEM) return true;
+  // (The reason is gone: the address space is short when as much as the library's file
+  // cannot be had now either.)
+  struct stat st {};
+  if (::stat(library.c_str(), &st) != 0 || st.st_size <= 0) return false;
+  const auto bytes = static_cast<std::size_t>(st.st_size);
+  void* room = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return errno == ENOMEM;
+  ::munmap(room, bytes);
+  return false;
 }
 
 // The run after the options: `phase` is the exit status an error raised now gets;
@@ -795,17 +899,29 @@ void run(const Options& opt, int& phase, bool& converted, Results& results) {
   phase = kBadInput;
   check_before_the_run(opt);
   if (!opt.defaults.empty()) {
+    // (On a pipe or a device, read here within the bound on an input.)
+    varnel_convert::HeldInput defaults;
+    if (std::string why = defaults.hold(opt.defaults); !why.empty())
+      fail(kBadInput, "cannot read " + opt.defaults + " (--defaults): " + why);
     std::string error;
-    if (!zjhost::load_defaults_file(opt.defaults, &error)) {
+    if (!zjhost::load_defaults_file(defaults.name(), &error)) {
       // The host's reader tells a bad line as "<file>:<line>: <what>".
-      const std::string at = opt.defaults + ":";
+      const std::string at = defaults.name() + ":";
       if (error.rfind(at, 0) != 0) fail(kBadInput, "cannot read " + opt.defaults + " (--defaults)");
       fail(kBadInput, opt.defaults + " (--defaults): customer defaults line " + error.substr(at.size()));
     }
   }
   varnel_convert::Plugin plugin;
   std::string error;
-  if (!plugin.load(opt.library, &error)) fail(kBadInput, "cannot load " + opt.library + " (--library): " + error);
+  if (!plugin.load(opt.library, &error)) {
+    // (The system's loader had no storage for it: the library may be sound.)
+    if (loader_lacked_storage(error, errno, opt.library)) throw std::bad_alloc();
+    struct stat here {};
+    if (opt.library.find('/') == std::string::npos && ::stat(opt.library.c_str(), &here) == 0)
+      error += "; a name without a slash is looked up on the system's library path, not in the current folder: "
+               "./" + opt.library + " is the file here";
+    fail(kBadInput, "cannot load " + opt.library + " (--library): " + error);
+  }
   const varnel_convert::EntryPoints entry = varnel_convert::entry_points(plugin);
   if (!varnel_convert::has_any_entry_point(entry))
     fail(kBadInput, opt.library + " (--library): not a conversion plug-in: it has none of the entry points " +
@@ -848,8 +964,9 @@ void run(const Options& opt, int& phase, bool& converted, Results& results) {
 
   phase = kBadInput;
   if (opt.output.empty()) {
-    std::cout << result << std::flush;
-    if (!std::cout) fail(kBadInput, "cannot write the standard output");
+    std::cout.flush();
+    if (std::string why = varnel_convert::write_standard_output(result); !why.empty())
+      fail(kBadInput, "cannot write the standard output: " + why);
   } else {
     results.part = std::move(result);
     results.have_part = true;
@@ -877,20 +994,37 @@ int end_without_storage() {
   return kConversionFailed;
 }
 
+// Storage refused where the refusal cannot be passed on (the JSON library's destructor
+// takes storage to free a value that holds others; a call that may not throw) ends the
+// run as one passed up to main: the temporary files go, the one line, exit 3. Any other
+// end is the runtime's own.
+std::terminate_handler runtime_terminate = nullptr;
+[[noreturn]] void end_on_terminate() {
+  if (const std::exception_ptr error = std::current_exception(); error && storage_ran_out(error)) {
+    varnel_convert::remove_temporary_files();
+    std::_Exit(end_without_storage());
+  }
+  if (runtime_terminate != nullptr) runtime_terminate();
+  std::abort();
+}
+
 // The run from the command line to the last line; a refusal of storage leaves it.
 int convert_part(int argc, char** argv) {
   Options opt;
   Failure failure{0, {}};
   try {
     std::string help;
-    switch (parse(argc, argv, opt, &help)) {
+    const Parsed parsed = parse(argc, argv, opt, &help);
+    switch (parsed) {
       case Parsed::help:
-        std::cout << help;
+      case Parsed::version: {
+        const std::string text = parsed == Parsed::help ? help
+                                                        : "varnel-convert " VARNEL_CONVERT_VERSION "\npart-file version " +
+                                                              std::to_string(ZJ_ask_current_part_revision()) + "\n";
+        if (std::string why = varnel_convert::write_standard_output(text); !why.empty())
+          fail(kBadInput, "cannot write the standard output: " + why);
         return 0;
-      case Parsed::version:
-        std::cout << "varnel-convert " << VARNEL_CONVERT_VERSION << "\npart-file version "
-                  << ZJ_ask_current_part_revision() << "\n";
-        return 0;
+      }
       case Parsed::run:
         break;
     }
@@ -901,6 +1035,9 @@ int convert_part(int argc, char** argv) {
     return f.status;
   }
   if (opt.log.empty()) zjhost::set_system_log_sink(&log_to_stderr);
+  // The host refuses a call it cannot answer (a record read past its end, a tag that
+  // names no entity): a host error of the run, never a made-up answer it goes on with.
+  zjhost::set_strict(true);
 #ifdef VARNEL_CONVERT_FAULT_HOOKS
   // (Test builds: the n-th allocation of the host's storage from here on is refused.)
   if (const char* nth = std::getenv("VARNEL_CONVERT_FAIL_ALLOCATION"); nth != nullptr && std::atoi(nth) > 0)
@@ -959,7 +1096,23 @@ int convert_part(int argc, char** argv) {
 
 }  // namespace
 
+#ifdef VARNEL_CONVERT_FAULT_HOOKS
+// (Test builds: varnel-convert-refusing counts, and refuses, operator new from here on.)
+extern "C" void varnel_convert_main_begun() __attribute__((weak));
+#endif
+
 int main(int argc, char** argv) {
+#ifdef VARNEL_CONVERT_FAULT_HOOKS
+  if (varnel_convert_main_begun != nullptr) varnel_convert_main_begun();
+#endif
+  bool end_refusals_met_unpassed = true;
+#ifdef VARNEL_CONVERT_FAULT_HOOKS
+  // (Test builds: VARNEL_CONVERT_STRICT_TERMINATE set, such a refusal ends the process
+  // as the runtime ends it, so that a test sees the paths that pass it on.)
+  end_refusals_met_unpassed = std::getenv("VARNEL_CONVERT_STRICT_TERMINATE") == nullptr;
+#endif
+  if (end_refusals_met_unpassed) runtime_terminate = std::set_terminate(&end_on_terminate);
+  varnel_convert::hold_closed_standard_files();
   varnel_convert::remove_temporary_files_on_signals();
   try {
     return convert_part(argc, argv);

@@ -77,8 +77,20 @@ Blocks& blocks() {
   return b;
 }
 
-zjhost::detail::NamedHooks<void (*)()>& reset_hooks() {
-  static zjhost::detail::NamedHooks<void (*)()> h;
+// The reset hooks by owner, in the order registered. A fixed table: hooks are
+// registered by static initialisers, also of a library being loaded, where storage
+// refused could not be passed on to anyone.
+struct ResetHooks {
+  static constexpr std::size_t kMost = 512;
+  struct Hook {
+    char owner[64];
+    void (*hook)();
+  };
+  Hook hooks[kMost];
+  std::size_t count = 0;
+};
+ResetHooks& reset_hooks() {
+  static ResetHooks h;
   return h;
 }
 
@@ -362,7 +374,13 @@ void* take_block(std::size_t size, bool persistent) {
   if (zjhost::faults().allocation_fails()) return nullptr;
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) return nullptr;
-  storage().blocks[p] = Block{storage().next_seq++, size, persistent};
+  // (No room to note the block in: the block is refused as well.)
+  try {
+    storage().blocks[p] = Block{storage().next_seq++, size, persistent};
+  } catch (const std::bad_alloc&) {
+    std::free(p);
+    return nullptr;
+  }
   return p;
 }
 }  // namespace
@@ -857,7 +875,22 @@ GlobalBlock& register_block(const std::string& name, std::size_t bytes) {
   return blocks().blocks.emplace(name, GlobalBlock(name, bytes)).first->second;
 }
 
-void register_reset_hook(const char* owner, void (*hook)()) { reset_hooks().add(owner, hook); }
+void register_reset_hook(const char* owner, void (*hook)()) {
+  ResetHooks& h = reset_hooks();
+  char name[sizeof h.hooks[0].owner];
+  std::snprintf(name, sizeof name, "%s", owner != nullptr ? owner : "");
+  for (std::size_t i = 0; i < h.count; ++i)
+    if (std::strcmp(h.hooks[i].owner, name) == 0) {
+      h.hooks[i].hook = hook;
+      return;
+    }
+  if (h.count == ResetHooks::kMost) {
+    std::fputs("zjhost: more reset hooks than the table of them holds\n", stderr);
+    std::abort();
+  }
+  std::memcpy(h.hooks[h.count].owner, name, sizeof name);
+  h.hooks[h.count++].hook = hook;
+}
 
 void reset_all() {
   auto& s = sys();
@@ -878,7 +911,7 @@ void reset_all() {
   MACH__checking_level = 0;
   revins = 48;
   for (auto& [name, b] : blocks().blocks) b.clear();
-  for (const auto& h : reset_hooks()) h.second();
+  for (std::size_t i = 0; i < reset_hooks().count; ++i) reset_hooks().hooks[i].hook();
   // Blocks still handed out belong to the test that took them; persistent blocks
   // (process-wide tables of the plug-in) stay.
   auto& taken = storage().blocks;

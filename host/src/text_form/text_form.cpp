@@ -3,6 +3,8 @@
 #include "zjhost/text_form.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -34,7 +36,24 @@ namespace zjhost::text_form {
 
 namespace detail {
 
+// A real that is no finite number has no text form (JSON would write null, which the
+// reader refuses): writing it fails, naming the value and the line it stands in.
+static void refuse_non_finite(const json& j, const json& line) {
+  if (j.is_number_float()) {
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) {
+      std::string where = line.dump();
+      if (where.size() > 120) where = where.substr(0, 117) + "...";
+      throw Error(std::string("a real that is no finite number cannot be written: ") +
+                  (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + " in " + where);
+    }
+  } else if (j.is_structured()) {
+    for (const json& v : j) refuse_non_finite(v, line);
+  }
+}
+
 std::string one_line(const json& j) {
+  refuse_non_finite(j, j);
   // dump() writes lists without spaces; give them the usual ", " for reading.
   std::string out;
   JsonScan scan;
@@ -198,11 +217,15 @@ void print(const json& j, int indent, std::string& out) {
     first = false;
     out += pad;
     if (object) out += json(it.key()).dump() + ": ";
+    // A real that cannot be written is named with the object it stands in.
+    if (object && flat(it.value())) detail::refuse_non_finite(it.value(), j);
     print(it.value(), indent + 1, out);
   }
   if (!first) out += "\n" + std::string(static_cast<std::size_t>(indent), ' ');
   out += object ? "}" : "]";
 }
+
+using detail::Dismantled;
 
 class Writer {
  public:
@@ -210,10 +233,13 @@ class Writer {
 
   std::string run() {
     json out = header();
+    const Dismantled out_goes(out);
     json ents = json::array();
+    const Dismantled ents_go(ents);
     for (tag_t t : entities_) ents.push_back(entity(t));
     out["entities"] = std::move(ents);
     json objs = json::array();
+    const Dismantled objs_go(objs);
     for (tag_t t : objects_) objs.push_back(object(t));
     out["objects"] = std::move(objs);
     if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG) out["cam_setup"] = tag_ref(setup);
@@ -259,7 +285,10 @@ class Writer {
   json header() {
     Orv::PART_part* p = zjhost::find_part(part_);
     if (p == nullptr) throw Error("no part with tag " + std::to_string(part_));
-    json out;
+    // (Each value the writer fills is made an object first: one the library would
+    // make on its first member is left half made when storage is refused.)
+    json out = json::object();
+    const Dismantled out_goes_on_error(out, true);
     int version = zjhost::part_version(part_);
     out["version"] = version;
     if (revins != version) out["revins"] = revins;
@@ -406,7 +435,8 @@ class Writer {
 
   json entity(tag_t t) const {
     const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
-    json j;
+    json j = json::object();
+    const Dismantled j_goes_on_error(j, true);
     j["id"] = ids_.at(t);
     j["type"] = e->type();
     j["subtype"] = e->subtype();
@@ -462,11 +492,11 @@ class Writer {
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
-      json c;
+      json c = json::object();
       c["code"] = code_to_json(cr.code);
       json recs = json::array();
       for (const auto& r : cr.records) {
-        json rec;
+        json rec = json::object();
         json els = json::array();
         for (const auto& el : r.elements) els.push_back(element(el));
         if (r.partner != 0 || r.complex != NULL_TAG) {
@@ -488,11 +518,26 @@ class Writer {
   // A CAM object: its own values by index (kind, unit kind of lengths), its place in
   // the setup tree, supplier, status and operation data, and its dialog item list as
   // read from its records (shown, not read back: the records carry it).
+  // Whether the records of the dialog item list can be read as a list: codes that are
+  // integers (an empty record an open one), each text record a text in its element 1.
+  static bool dialog_list_whole(const zjhost::rm::Entity& e) {
+    using zjhost::rm::Kind;
+    if (const zjhost::rm::CodeRecords* codes = e.find(zjhost::rm::rtc(zjhost::cam::kItemCodesIndex)))
+      for (const zjhost::rm::Record& r : codes->records)
+        for (const zjhost::rm::Element& el : r.elements)
+          if (el.kind() != Kind::Int && el.kind() != Kind::None) return false;
+    if (const zjhost::rm::CodeRecords* texts = e.find(zjhost::rm::rtc(zjhost::cam::kItemTextsIndex)))
+      for (const zjhost::rm::Record& r : texts->records)
+        if (r.elements.empty() || (r.elements[0].kind() != Kind::Chars && r.elements[0].kind() != Kind::None))
+          return false;
+    return true;
+  }
+
   json cam_object(const Orv::PARAM& p) const {
     json c = json::object();
     json values = json::array();
     for (const auto& [index, v] : p.values_) {
-      json e;
+      json e = json::object();
       e["index"] = index;
       e["kind"] = zjhost::cam::kind_name(v.kind);
       switch (v.kind) {
@@ -523,8 +568,10 @@ class Writer {
     if (p.tool_ != NULL_TAG) c["tool"] = tag_ref(p.tool_);
     if (p.path_ != NULL_TAG) c["path"] = tag_ref(p.path_);
     if (p.accept_ >= 0) c["accept"] = p.accept_ != 0;
-    // The dialog item list is read from an entity's records.
-    if (zjhost::rm::find_entity(p.GetTag()) == nullptr) return c;
+    // The dialog item list is read from an entity's records, and only from records
+    // that hold it whole: the writer asks the host for nothing it would refuse.
+    const zjhost::rm::Entity* holder = zjhost::rm::find_entity(p.GetTag());
+    if (holder == nullptr || !dialog_list_whole(*holder)) return c;
     int count = 0;
     CAM_item_id_s* items = nullptr;
     try {
@@ -719,7 +766,7 @@ class Writer {
   // that have them, parameter ranges and bound kinds, reversal; an extruded surface
   // (its y the direction) and a surface of revolution also their profile curve.
   static json kernel_surface(int tag, const zjhost::kernel::SurfaceShape& s) {
-    json surface;
+    json surface = json::object();
     surface["class"] = s.class_token;
     surface["origin"] = std::vector<double>(s.origin, s.origin + 3);
     surface["x"] = std::vector<double>(s.x, s.x + 3);
@@ -745,7 +792,7 @@ class Writer {
   static json kernel_face_data(int face) {
     const int tag = zjhost::kernel::face_surface_of(face);
     const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(tag);
-    json f;
+    json f = json::object();
     f["surface"] = s != nullptr ? kernel_surface(tag, *s) : json(nullptr);
     f["box"] = zjhost::kernel::face_box_of(face);
     return f;
@@ -784,8 +831,8 @@ class Writer {
   // A complex record: its class number, shared member, link and attributes.
   json complex(tag_t t) const {
     auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(t));
-    json j;
-    if (c == nullptr) return j;
+    if (c == nullptr) return nullptr;
+    json j = json::object();
     j["class"] = c->complexClass;
     j["value"] = c->value;
     if (c->link != nullptr) j["link"] = tag_ref(zjhost::tag_of_pointer(c->link));
@@ -817,7 +864,8 @@ class Writer {
 
   json object(tag_t t) const {
     Orv::OM::Object* o = zjhost::object_of_tag(t);
-    json j;
+    json j = json::object();
+    const Dismantled j_goes_on_error(j, true);
     j["id"] = ids_.at(t);
     j["class"] = zjhost::class_name(o->GetClassId());
     if (o->stub_) j["stub"] = text(o->stub_file_);
@@ -831,7 +879,7 @@ class Writer {
     }
     // A knowledge instance: its name chain, its class and its rules' formulas in order.
     if (const zjhost::kbl::Instance* k = zjhost::kbl::instance_of(t)) {
-      json knowledge;
+      json knowledge = json::object();
       knowledge["chain"] = text(k->name);
       knowledge["class"] = text(k->class_name);
       json rules = json::array();

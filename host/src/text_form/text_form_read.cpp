@@ -42,6 +42,7 @@ namespace {
 
 using detail::json;
 using detail::read_ids;
+using detail::Dismantled;
 
 // "<text>" with its control bytes escaped, for a message.
 std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
@@ -353,6 +354,7 @@ std::string not_valid(const std::string& text, const Builder::Fault& fault) {
 // is no valid JSON.
 json parse(const std::string& text) {
   json doc;
+  const Dismantled doc_goes_on_error(doc, true);
   Builder builder(doc, kDeepest, true);
   if (json::sax_parse(text, &builder)) return doc;
   if (!builder.twice().empty()) throw Error(builder.twice());
@@ -373,6 +375,7 @@ std::string without_mark(const std::string& text) {
 std::string json_fault(const std::string& marked) {
   const std::string text = without_mark(marked);
   json doc;
+  const Dismantled doc_goes(doc);
   Builder builder(doc, SIZE_MAX);
   return json::sax_parse(text, &builder) ? std::string() : not_valid(text, *builder.fault());
 }
@@ -383,6 +386,7 @@ class Reader {
  public:
   tag_t run(const std::string& text) {
     json doc = parse(text);
+    const Dismantled doc_goes(doc);
     if (!doc.is_object()) fail("part", "not a JSON object");
     only(doc, {"version", "revins", "file_name", "units", "partially_loaded", "save_history", "application_type",
                "scenario", "code_set", "fem_legacy_data", "gfem_data", "annotation_settings", "attribute_definitions",
@@ -476,7 +480,9 @@ class Reader {
         zjhost::rm::attach_entity(obj->GetTag(), rm_part, type, subtype);
         if (state != RM_STATE_ALIVE) zjhost::rm::set_state(obj->GetTag(), state);
       } else {
-        claim(id, zjhost::rm::create_entity(rm_part, type, subtype, state), where);
+        const tag_t t = zjhost::rm::create_entity(rm_part, type, subtype, state);
+        zjhost::rm::give_mapped_class(t, type, subtype);
+        claim(id, t, where);
       }
     }
     for (std::size_t i = 0; i < objs.size(); ++i) {

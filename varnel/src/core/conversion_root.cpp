@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "varnel/cam_objects.h"
 #include "varnel/core.h"
@@ -38,6 +39,16 @@ std::uint64_t ConversionRootSize(void*) { return kInstanceSize; }
 // At unload the registrant is only forgotten: the host's object manager still holds
 // the class.
 void ForgetRegistrant() { class_registrant = nullptr; }
+
+// A registration that failed for another cause than storage, in the log (a log line
+// that cannot be written is left: the library is being loaded and must not end the
+// process).
+void note_failed_registration(const char* why) noexcept {
+  try {
+    ERROR_internal(kSourceFile, __LINE__, "cannot register class Orv::Part::ConversionRoot: %s", why);
+  } catch (...) {
+  }
+}
 
 // Static initialiser: the class is registered as soon as the library is loaded.
 struct ClassRegistration {
@@ -72,13 +83,22 @@ void RegisterConversionRootClass() {
   // be had, nothing is constructed and the class stays unregistered (its id 0 makes
   // LIBVARNEL_init_zjufun fail later). A registration that throws must not end the
   // process that is loading the library, so it is recorded and left unregistered.
+  // Storage the process could not give is no fault of the class: nothing is written
+  // now, and the host's initialisation of the library gets the storage error.
   try {
     class_registrant = new Orv::OM::ClassRegistrant(
         "Orv::Part::ConversionRoot", 0, nullptr, &ConversionRootClassId, 0x80000000u, 0x1000u, 0u, nullptr,
         "Orv::OM::TaggedObject", "Orv::Part::Conversion", 0, nullptr, 0,
         &ConversionRoot::CreateConversionRootCallback, &ConversionRootSize, nullptr, nullptr);
+  } catch (const std::bad_alloc&) {
+    registration_lacked_storage = true;
+    return;
+  } catch (const Orv::Error::Exception& e) {
+    registration_lacked_storage = e.askCode() == SM_ERROR_NO_MEMORY;
+    if (!registration_lacked_storage) note_failed_registration(e.what());
+    return;
   } catch (const std::exception& e) {
-    ERROR_internal(kSourceFile, __LINE__, "cannot register class Orv::Part::ConversionRoot: %s", e.what());
+    note_failed_registration(e.what());
     return;
   }
   registration_lacked_storage = class_registrant == nullptr;

@@ -83,30 +83,35 @@ struct SheetTopology {
 enum SheetCase { kClosed = 0, kMeetBoth = 1, kMeetStartOnly = 2, kMeetEndOnly = 3, kMeetNeither = 4 };
 using E = EdgeGeometry;
 using V = VertexPoint;
-const SheetTopology kSheetTopologies[] = {
-    // Closed curves: two ring edges, each in a loop of its own on both faces.
-    {10, {{5, 6}, {7, 8}}, {{9}, {10}, {-9}, {-10}}, {{E::kCurve1, 0, 0}, {E::kCurve2, 0, 0}}, {}},
-    // Open curves whose ends meet at both sides: no ruling lines.
-    {10, {{5}, {6}}, {{7, 8}, {-7, -8}}, {{E::kCurve1, 9, 10}, {E::kCurve2, 10, 9}}, {V::kP1s, V::kP1e}},
-    // Curve 1's start meets curve 2's end: ruling line A closes the other side.
-    {12,
-     {{5}, {6}},
-     {{7, 8, 9}, {-7, -9, -8}},
-     {{E::kCurve1, 10, 11}, {E::kLineA, 11, 12}, {E::kCurve2, 12, 10}},
-     {V::kP1s, V::kP1e, V::kP2s}},
-    // Curve 1's end meets curve 2's start: ruling line B closes the other side.
-    {12,
-     {{5}, {6}},
-     {{7, 8, 9}, {-7, -9, -8}},
-     {{E::kCurve1, 10, 11}, {E::kCurve2, 11, 12}, {E::kLineB, 12, 10}},
-     {V::kP1s, V::kP1e, V::kP2e}},
-    // No ends meet: both ruling lines.
-    {14,
-     {{5}, {6}},
-     {{7, 8, 9, 10}, {-7, -10, -9, -8}},
-     {{E::kCurve1, 11, 12}, {E::kLineA, 12, 13}, {E::kCurve2, 13, 14}, {E::kLineB, 14, 11}},
-     {V::kP1s, V::kP1e, V::kP2s, V::kP2e}},
-};
+// Built on first use, not as the library is loaded: storage refused then is the
+// caller's storage error, not the end of the process loading the library.
+const SheetTopology& sheet_topology(int sheet_case) {
+  static const SheetTopology kSheetTopologies[] = {
+      // Closed curves: two ring edges, each in a loop of its own on both faces.
+      {10, {{5, 6}, {7, 8}}, {{9}, {10}, {-9}, {-10}}, {{E::kCurve1, 0, 0}, {E::kCurve2, 0, 0}}, {}},
+      // Open curves whose ends meet at both sides: no ruling lines.
+      {10, {{5}, {6}}, {{7, 8}, {-7, -8}}, {{E::kCurve1, 9, 10}, {E::kCurve2, 10, 9}}, {V::kP1s, V::kP1e}},
+      // Curve 1's start meets curve 2's end: ruling line A closes the other side.
+      {12,
+       {{5}, {6}},
+       {{7, 8, 9}, {-7, -9, -8}},
+       {{E::kCurve1, 10, 11}, {E::kLineA, 11, 12}, {E::kCurve2, 12, 10}},
+       {V::kP1s, V::kP1e, V::kP2s}},
+      // Curve 1's end meets curve 2's start: ruling line B closes the other side.
+      {12,
+       {{5}, {6}},
+       {{7, 8, 9}, {-7, -9, -8}},
+       {{E::kCurve1, 10, 11}, {E::kCurve2, 11, 12}, {E::kLineB, 12, 10}},
+       {V::kP1s, V::kP1e, V::kP2e}},
+      // No ends meet: both ruling lines.
+      {14,
+       {{5}, {6}},
+       {{7, 8, 9, 10}, {-7, -10, -9, -8}},
+       {{E::kCurve1, 11, 12}, {E::kLineA, 12, 13}, {E::kCurve2, 13, 14}, {E::kLineB, 14, 11}},
+       {V::kP1s, V::kP1e, V::kP2s, V::kP2e}},
+  };
+  return kSheetTopologies[sheet_case];
+}
 
 // The kernel tags the sheet construction has made so far, kept at file level so that
 // every way out of it can delete them.
@@ -474,7 +479,7 @@ int kc16sh_ruled_sheet_from_conics(unsigned curve1, unsigned curve2, int orienta
                             : meet_start              ? kMeetStartOnly
                             : meet_end                ? kMeetEndOnly
                                                       : kMeetNeither;
-    const SheetTopology& topology = kSheetTopologies[which];
+    const SheetTopology& topology = sheet_topology(which);
 
     // The edge curves; both circles take the surface's radius.
     for (int i = 0; i < 2 && ifail == 0; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -15,9 +16,26 @@
 namespace varnel {
 
 namespace {
+// Every cache, in fixed tables: the caches are made as the library is loaded, where
+// storage refused could not be passed on.
+template <class T>
+struct CacheTable {
+  static constexpr std::size_t kMost = 128;
+  T* at[kMost];
+  std::size_t count = 0;
+  void add(T* cache) noexcept {
+    if (count == kMost) {
+      std::fputs("libvarnel: more once-per-process caches than their table holds\n", stderr);
+      std::abort();
+    }
+    at[count++] = cache;
+  }
+  T* const* begin() const { return at; }
+  T* const* end() const { return at + count; }
+};
 struct Caches {
-  std::vector<OnceEnv*> envs;
-  std::vector<OnceDefault*> defaults;
+  CacheTable<OnceEnv> envs;
+  CacheTable<OnceDefault> defaults;
 };
 Caches& caches() {
   static Caches c;
@@ -139,7 +157,7 @@ void stamp_and_rethrow(const char* file, int line) {
   throw e;
 }
 
-OnceEnv::OnceEnv(const char* name) : name_(name) { caches().envs.push_back(this); }
+OnceEnv::OnceEnv(const char* name) : name_(name) { caches().envs.add(this); }
 
 void OnceEnv::load() {
   if (loaded_) return;
@@ -162,7 +180,7 @@ bool OnceEnv::equals(const char* text) {
 }
 
 OnceDefault::OnceDefault(const char* name, int kind) : name_(name), kind_(kind) {
-  caches().defaults.push_back(this);
+  caches().defaults.add(this);
 }
 std::optional<int> OnceDefault::int_value() {
   if (!loaded_) {
