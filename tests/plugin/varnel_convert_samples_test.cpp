@@ -3,6 +3,7 @@
 // the journal.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -395,6 +396,49 @@ TEST(VarnelConvert, TheViewsFixtureShowsTheLayoutAndDisplaySteps) {
   EXPECT_NE(sample_calls.find("DISPLAY_set_default_background()\nDISPLAY_set_background_type(0, 2)\n"),
             std::string::npos)
       << sample_calls;
+}
+
+// Two calls of the host's application modules, each on a part it changes: the feature
+// caches of a V19 part get the length parameters of their pocket's feature type and the
+// thread parameters of their hole's; a V11 part's cached view gives the display a coarser
+// curve tolerance, with which the shading tolerance is set again (sys39 set it from the old
+// curve tolerance 0.01 first).
+TEST(VarnelConvert, TheFeatureCacheAndShadingFixturesShowTheHostModulesOwnConversions) {
+  const struct {
+    const char* fixture;
+    std::vector<const char*> lines;
+    std::vector<const char*> calls;
+  } cases[] = {
+      {"feature-caches-v39",
+       {"entity 1 \"POCKET_CACHE\" -> 4 type 236 subtype 0\n  feature_cache: {\"feature_record\": {\"tag\": 3}} -> "
+        "{\"feature_record\": {\"tag\": 6}, \"parameters\": [[33, {\"tag\": 8}], [34, {\"tag\": 9}], [35, {\"tag\": 10}]]}\n",
+        "entity 2 \"HOLE_CACHE\" -> 5 type 236 subtype 0\n  feature_cache: {\"feature_record\": {\"tag\": 4}} -> "
+        "{\"feature_record\": {\"tag\": 7}, \"parameters\": [[29, {\"tag\": 11}], [30, {\"tag\": 12}], [31, {\"tag\": 13}], "
+        "[32, {\"tag\": 14}]]}\n",
+        "object created -> 10 class Orv::FEAT_CACHE_param_length\n",
+        "object created -> 13 class Orv::FEAT_CACHE_param_direct_r\n"},
+       {"FEAT_CACHE_param_lengthFactory::object(", "FEAT_CACHE_param_thd_formFactory::object("}},
+      {"shading-v29",
+       {"\"curve_tol\": 0.049999999999999996, \"font_mode\": 3, \"shaded_tol\": [0.049999999999999996, "
+        "0.049999999999999996, 0.0]",
+        "object created -> 10 class Orv::LAYOUT_view_cache\n"},
+       {"DISPLAY_set_shaded_tol(5, 0.01, 0.01, 0)\n", "DISPLAY_set_shaded_tol(5, 0.049999999999999996, "
+                                                      "0.049999999999999996, 0)\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string journal = scratch(std::string(c.fixture) + "-journal.txt");
+    const Outcome r = convert(std::string(VARNEL_FIXTURES) + "/" + c.fixture + ".json --diff --journal " + journal);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    const std::string calls = slurp(journal);
+    std::size_t at = 0;
+    for (const char* call : c.calls) {
+      const std::size_t found = calls.find(call, at);
+      ASSERT_NE(found, std::string::npos) << call << "\n" << calls;
+      at = found + 1;
+    }
+  }
 }
 
 // A version-37 part holding one old weld symbol (a reference-line group with two arrowed leaders and a text group):
@@ -1117,35 +1161,74 @@ std::size_t live_plane_loop_curves(const std::string& diff) {
   return 0;
 }
 
-// The shipped bounded planes of versions 4 and 6 (one loop of a line, an arc and a
-// B-curve): either is replaced by a new plane (the old one condemned and given the
-// bounded-plane class, its loop entity condemned and its members taken). The plane
-// of version 4 is framed at its offset and each member becomes a curve in the new
-// plane's space, the box holding the half circle, and the new plane's loop still
-// chains those curves, alive, after the later purge of the obsolete types; the one of
-// version 6 makes its new plane of its box, matrix, old record value, flags and face
-// value.
+// The box of the first bounded plane a conversion's difference shows created; NaN when
+// it shows none.
+std::vector<double> new_plane_box(const std::string& diff) {
+  const std::string made = " type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [";
+  const std::size_t at = diff.find(made);
+  std::vector<double> box(4, std::nan(""));
+  if (at == std::string::npos) return box;
+  std::istringstream in(diff.substr(at + made.size(), 200));
+  char comma = 0;
+  for (double& x : box) in >> x >> comma;
+  return box;
+}
+
+// The shipped bounded planes of versions 4 and 6: one loop of a line, an arc and a
+// B-curve, at version 4 also a full turn of an ellipse alone and a line with a type-8
+// arch. Each is replaced by a new plane (the old one condemned and given the
+// bounded-plane class, its loop entity condemned and its members taken). A plane of
+// version 4 is framed at its offset and each member becomes a curve in the new
+// plane's space (the type-8 arch over its own parameters, 0 to 2), the box holding
+// every curve whole (the half circle, the B-curve's bulge, the whole ellipse), and the
+// new plane's loop still chains those curves, alive, after the later purge of the
+// obsolete types. The plane of version 6 makes its new plane of its box, matrix, old
+// record value, flags and face value; its edges are handed their members, and the new
+// plane carries the old one's loop of those edges, which stay alive.
 TEST(VarnelConvert, TheOldestBoundedPlanesAreRebuiltOnTheirLoops) {
   struct Case {
     const char* fixture;
     std::vector<std::string> diff;
     std::vector<std::pair<std::string, std::size_t>> calls;
-    std::size_t loop_curves;  // live plane-space curves of the new plane's loop (0: not checked)
+    std::size_t loop_curves;   // live plane-space curves of the new plane's loop (0: not checked)
+    std::vector<double> box;   // the curves' own box, which the new plane's holds
   };
   const Case cases[] = {
       {"planes-v04.json",
        {"entity 5 -> 11 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
         "entity 4 -> 10 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
-        "entity created -> 12 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [0.0, 2.97",
+        "entity created -> 12 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [",
         "  record 201591200 removed\n    - [2.5]\n"},
        {{"es2202(", 1}, {", 0, 0, 2.5, 1)\n", 1}, {", 22, 0, 1, 0, 1, false, 1, 0, 5, 1, 0)\n", 1}, {"es7200(", 3}},
-       3},
+       3,
+       {0.0, 3.0, 0.0, 2.140625}},
+      {"planes-ellipse-v04.json",
+       {"entity 3 -> 5 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n"},
+       {{"es7200(", 1}, {", 0, 1, 0)\n", 1}},
+       1,
+       {-0.5, 2.5, 0.0, 2.0}},
+      {"planes-type8-v04.json",
+       {"entity 4 -> 8 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n"},
+       {{"es7200(", 2}, {", 0, 2, 0)\n", 1}},
+       2,
+       {0.0, 2.0, 0.0, 1.5}},
       {"planes-v06.json",
-       {"entity 5 -> 5 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n",
-        "entity 4 -> 4 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
-        "entity created -> 6 type 22 subtype 0\n", "  record 1318466 removed\n    - [0, 0, 5, 3]\n"},
+       {"entity 8 -> 8 type 22 subtype 0\n  state: 3 -> 2\n  class: + \"Orv::ES_geom_tr_bnd_plane\"\n  old_geometry: "
+        "{\"entity\": {\"box\": [0.0, 2.0, 0.0, 2.0], \"loops\": [[1, {\"tag\": 2}]]}",
+        "-> {\"entity\": {\"box\": [0.0, 2.0, 0.0, 2.0]}, \"analytic\"",
+        "entity 7 -> 7 type 10 subtype 0\n  state: 3 -> 2\n  record 1116739 removed\n",
+        "entity created -> 9 type 22 subtype 0\n  state: + 3\n  old_geometry: + {\"entity\": {\"box\": [0.0, 2.0, 0.0, "
+        "2.0], \"loops\": [[1, {\"tag\": 2}]]}",
+        "entity 2 -> 2 type 3 subtype 7\n  old_geometry: {\"entity\": {\"next\": {\"tag\": 3}}} -> {\"entity\": "
+        "{\"next\": {\"tag\": 3}, \"curve\": {\"tag\": 1}}}\n",
+        "entity 3 -> 3 type 3 subtype 7\n  old_geometry: {\"entity\": {\"next\": {\"tag\": 4}}} -> {\"entity\": "
+        "{\"next\": {\"tag\": 4}, \"curve\": {\"tag\": 5}}}\n",
+        "entity 4 -> 4 type 3 subtype 7\n  old_geometry: {\"entity\": {\"next\": {\"tag\": 2}}} -> {\"entity\": "
+        "{\"next\": {\"tag\": 2}, \"curve\": {\"tag\": 6}}}\n",
+        "  record 1318466 removed\n    - [0, 0, 5, 3]\n"},
        {{"es7100(", 1}, {", 22, 0, 2, 0, 2, true, 1, 4, 5, 0, 3)\n", 1}, {"es2202(", 0}, {"es7200(", 0}},
-       0},
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -1153,10 +1236,15 @@ TEST(VarnelConvert, TheOldestBoundedPlanesAreRebuiltOnTheirLoops) {
     Outcome r = convert(std::string(VARNEL_FIXTURES) + "/" + c.fixture + " --diff --journal " + journal);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const std::string& line : c.diff) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find(" deleted type 3 subtype 7"), std::string::npos) << r.out;
     const std::string calls = slurp(journal);
     for (const auto& [call, times] : c.calls) EXPECT_EQ(times_in(calls, call), times) << call << "\n" << calls;
     if (c.loop_curves != 0) {
       EXPECT_EQ(live_plane_loop_curves(r.out), c.loop_curves) << r.out;
+    }
+    if (!c.box.empty()) {
+      const std::vector<double> box = new_plane_box(r.out);
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(box[k], c.box[k], 0.02) << "box " << k << "\n" << r.out;
     }
   }
 }
@@ -1184,8 +1272,8 @@ TEST(VarnelConvert, TheV43CamSampleRenumbersTheItemsOfCode120ContoursOnly) {
 // The shipped old FEM parts. The ANSYS part of revision 15 in the "Stif" numbering
 // has its element types and property records renamed from the ANSYS table, and the
 // property of "Plane42" laid out with its one constant. The part whose solver has no
-// built-in tables reports that its solver data cannot be read, and its other steps run
-// (the node's coordinates move to the new record).
+// built-in tables, and no QBX data file beside it, reports that its solver data cannot
+// be read, and its other steps run (the node's coordinates move to the new record).
 TEST(VarnelConvert, TheOldFemSamplesShowTheAnsysAndTheTablelessSolver) {
   Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-ansys-v15.json --diff");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1200,6 +1288,46 @@ TEST(VarnelConvert, TheOldFemSamplesShowTheAnsysAndTheTablelessSolver) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(log).find("TSERR Error Reading QBX File  \n"), std::string::npos) << slurp(log);
   EXPECT_NE(r.out.find("  record 920642 removed\n    - [1, 0, 4.0, 5.0, 6.0]\n"), std::string::npos) << r.out;
+}
+
+// The Moldflow part with its QBX data beside it (fem-moldflow-qbx-v03.qbx): its old
+// element name "Tri3" takes the file's descriptor ("Beam" names none and goes), the
+// master gets a load-type record for each of the file's six loads, and the nodal
+// temperature on a point of a plane face takes the file's fifth load, a face load
+// whose direction is the face's normal at the point's parameters, negated and scaled
+// by the load's value. Nothing reports the file unreadable. Beside another part's
+// name the file is not found; a header that does not hold refuses the part.
+TEST(VarnelConvert, TheTablelessSolverReadsItsQbxDataBesideThePart) {
+  const std::string log = scratch("fem-qbx.log");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/fem-moldflow-qbx-v03.json --diff --log " + log);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(log).find("TSERR"), std::string::npos) << slurp(log);
+  for (const char* line :
+       {"  record 860582 added\n    + [\"Tri3        \", null, null, null, null, null, 5, 7, 8199, 4097, 0, 3, 0]\n",
+        "    + [\"Force               \", null, null, null, null, null, 0, 1, 0, 1, -1,",
+        "    + [\"Displacement        \", null, null, null, null, null, 0, 1, 1, 0, -1,",
+        "    + [\"Edge Flux           \", null, null, null, null, null, 0, -1, -1, -1,",
+        "entity created -> 1 type 31 subtype 5\n  state: + 3\n  class: + \"Orv::GFEM_load_nodal_temp\"\n"
+        "  record 1122882 added\n    + [0, 1, 2, 2, 2, -0.0, -0.0, -250.0]\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(r.out.find("Beam"), std::string::npos) << r.out;
+
+  const std::string part = slurp(std::string(VARNEL_FIXTURES) + "/fem-moldflow-qbx-v03.json");
+  const std::string elsewhere = scratch("cover.json");
+  {
+    std::ofstream(elsewhere) << part;
+    std::ofstream(scratch("fem-moldflow-qbx-v03.qbx")) << slurp(std::string(VARNEL_FIXTURES) + "/fem-moldflow-qbx-v03.qbx");
+  }
+  r = convert(elsewhere + " --log " + log + " -o " + scratch("cover-out.json"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(log).find("TSERR Error Reading QBX File  \n"), std::string::npos) << slurp(log);
+  std::ofstream(scratch("cover.qbx")) << "QBX1";
+  r = convert(elsewhere + " -o " + scratch("cover-out.json"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the host refused the part: host error 641160: QBX data file " + scratch("cover.qbx") +
+                       ": the file ends within its header"),
+            std::string::npos)
+      << r.err;
 }
 }  // namespace
 
@@ -1234,5 +1362,38 @@ TEST(VarnelConvert, TheFittedFacesFixtureMakesBsurfacesOfItsRuledAndBlendFaces) 
                            "entity 6 -> deleted type 71 subtype 21\n", "entity 7 -> deleted type 71 subtype 23\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   EXPECT_EQ(r.out.find("PLACEHOLDER"), std::string::npos) << r.out;
+}
+}  // namespace
+
+namespace {
+// The shipped version-9 drawing (tests/fixtures/drawing-v09.json, written by
+// OldDrawingFixture.WriteShippedFixture): its drawing gets a drawing view named after
+// it, given the identity matrix entity in place of none before the view's dependents
+// are turned out of its orientation, its unit scale and its projection angle from its
+// record, and its orthographic member is replaced by a drafting member copy; the
+// drawing's orthographic-member records go.
+TEST(VarnelConvert, TheV9DrawingGetsItsDrawingView) {
+  const std::string journal = scratch("drawing-v09-journal.txt");
+  Outcome r = convert(std::string(VARNEL_FIXTURES) + "/drawing-v09.json --diff --journal " + journal + " --log " +
+                      scratch("drawing-v09.log"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"entity created -> 7 type 55 subtype 0\n  state: + 3\n"
+                           "  matrix_values: + [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0]\n",
+                           "entity created -> 26 \"SH1@0\" type 60 subtype 10\n",
+                           "  record #179 added\n    + {\"partner\": \"#178\", \"elements\": [{\"tag\": 28}]}\n"
+                           "  record 1073807457 added\n    + [{\"tag\": 7}]\n",
+                           "entity created -> 27 \"SH1@1\" type 60 subtype ",
+                           "  drawing_settings: + {\"units\": 0, \"projection_angle\": 1, \"scale\": [1.0, 1.0], ",
+                           "  record #10 changed\n    - [{\"tag\": 1}]\n    + [{\"tag\": 27}]\n"
+                           "  record #178 added\n    + {\"partner\": \"#179\", \"elements\": [{\"tag\": 26}]}\n"
+                           "  record #1146 removed\n    - [1]\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // The new view takes the identity matrix entity, and again once its dependents are
+  // turned; then its member is copied as an orthographic one (type 4).
+  const std::string calls = slurp(journal);
+  const std::size_t replaced = calls.find("ES_replace_matrix_of_entity(");
+  ASSERT_NE(replaced, std::string::npos) << calls;
+  const std::string call = calls.substr(replaced, calls.find('\n', replaced) - replaced + 1);
+  EXPECT_EQ(calls.find(call + call + "DMV_copy_model_view(4, "), replaced) << calls;
 }
 }  // namespace
