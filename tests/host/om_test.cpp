@@ -721,6 +721,71 @@ TEST(OmDeletion, RemovalsFromOneLongListWithWritesBetweenGrowLinearly) {
   EXPECT_LT(large, 25 * small + 0.05) << "2,000: " << small << " s, 20,000: " << large << " s";
 }
 
+// The constraints of one long list of a simulation master deleted one by one, with an
+// object service between each that reads no whole list of the master: a question of
+// its class, who refers to it, the undo log, a tag handed out, another object's cell,
+// another cell of the master, whether the list is there and its dimensions, the list's
+// length, and a few of its entries. None of them closes the list up, so each removal
+// costs what it takes out whatever ran between: ten times the constraints take about
+// ten times as long (closing the list up at each would take a hundred).
+TEST(OmDeletion, RemovalsFromOneLongListWithServicesBetweenGrowLinearly) {
+  const Orv::OM::AttributeId kConstraints = Orv::ATT_constraints__SFEM6874;
+  const Orv::OM::AttributeId kLanguage = Orv::ATT_language__SFEM3544;
+  auto run = [&](int n) {
+    zjhost::reset_all();
+    const tag_t master = zjhost::sim::create(Orv::SFEM_mainClassId);
+    Object* m = TAG_ask_pointer_of_tag(master);
+    Object* other = OM_create_object(WidgetClassId);
+    OM_set_int(other, kCount, 5);
+    Object* stays = OM_create_object(Orv::SFEM_constraintClassId);
+    std::vector<Object*> list;
+    for (int i = 0; i < n; ++i) list.push_back(OM_create_object(Orv::SFEM_constraintClassId));
+    std::vector<tag_t> gone;
+    for (Object* o : list) gone.push_back(o->GetTag());
+    list.push_back(stays);
+    OM_set_array_length(m, kConstraints, n + 1, nullptr, nullptr);
+    OM_set_pointers(m, kConstraints, 0, n + 1, list.data());
+    OM_set_tag(m, kLanguage, NULL_TAG);
+    EXPECT_EQ(Referring(list.front()), std::vector<tag_t>{master});
+    int wrong = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+      SFOM_delete_dc(gone[i]);
+      const int left = n - static_cast<int>(i);  // the entries not taken out, `stays` last
+      switch (i % 8) {
+        case 0: wrong += std::string(OM_ask_user_class_name(m)).empty(); break;
+        case 1: wrong += Referring(m).size() != 0; break;
+        case 2: OM__log(m); break;
+        case 3: wrong += TAG_ask_pointer_of_tag(master) != m; break;
+        case 4: wrong += OM_ask_int(other, kCount) != 5; break;
+        case 5:
+          wrong += OM_ask_tag(m, kLanguage) != NULL_TAG || !OM_is_opt_att_present(m, kConstraints) ||
+                   OM_ask_attribute_dimensions(m, kConstraints) != 1;
+          break;
+        case 6: wrong += OM_ask_array_length(m, kConstraints) != left; break;
+        default: {
+          tag_t first = 99, last = 99;
+          OM_ask_tags(m, kConstraints, 0, 1, &first);
+          OM_ask_tags(m, kConstraints, left - 1, 1, &last);
+          wrong += first != (i + 1 < gone.size() ? gone[i + 1] : stays->GetTag()) || last != stays->GetTag();
+        }
+      }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(OM_ask_array_length(m, kConstraints), 1);
+    tag_t left = NULL_TAG;
+    OM_ask_tags(m, kConstraints, 0, 1, &left);
+    EXPECT_EQ(left, stays->GetTag());
+    EXPECT_EQ(Referring(stays), std::vector<tag_t>{master});
+    return took.count();
+  };
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 3; ++round) small = std::min(small, run(20000));
+  for (int round = 0; round < 2; ++round) large = std::min(large, run(200000));
+  EXPECT_LT(large, 25 * small + 0.05) << "20,000: " << small << " s, 200,000: " << large << " s";
+}
+
 // Entries written through the services into a list that entries were just taken out
 // of land where the holder's users count them, before, between and after the places
 // taken out, in a short list and a long one, and what refers to what follows: the

@@ -29,6 +29,10 @@ bool tag_list_holds(const Orv::OM::Object* holder, int att, tag_t tag);
 
 // Closes up the holder's lists that entries were taken out of (see above).
 void settle_cells(const Orv::OM::Object* holder);
+// Closes up the holder's list of cell `att` only, for a family about to read that one
+// cell through a const access: the holder's other lists stay as they are, so a read of
+// one list between removals from another costs the list read, not the other.
+void settle_cells(const Orv::OM::Object* holder, int att);
 
 // The holder keeps a pointer to an object outside its attribute cells, at `slot` (a
 // member its users write directly: a complex record's link). Deleting the object the

@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "chunked_vector.h"
 #include "flat_map.h"
@@ -482,10 +483,9 @@ const zjhost::AttributeInfo* resolve(const AttributeId& att) {
 }
 
 bool check_object(const char* fn, const Object* object) {
-  if (object != nullptr) {
-    settle(object);  // a service reads or writes the object's cells
-    return true;
-  }
+  // (A service naming the object as a whole leaves its lists as they are: one that
+  // reads or writes a cell closes up that cell's list, see check_cell.)
+  if (object != nullptr) return true;
   zjhost::misuse(zjhost::kStrictBadArgument, "%s: null object", fn);
   return false;
 }
@@ -572,7 +572,13 @@ ClassRegistrant::ClassRegistrant(const char* name, int name_count, const char** 
 ClassRegistrant::~ClassRegistrant() = default;
 
 void* ClassRegistrant::operator new(std::size_t size) noexcept {
-  return Orv::Memory::CppMemory::allocate(std::max(size, kHostSize));
+  // (A registrant is made while a library is loaded: storage the process refuses to the
+  // stand-in's bookkeeping is told as the host's refusal, null.)
+  try {
+    return Orv::Memory::CppMemory::allocate(std::max(size, kHostSize));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void ClassRegistrant::operator delete(void* memory) noexcept {
@@ -1168,8 +1174,12 @@ std::vector<std::pair<const AttributeInfo*, AttributeValue>> object_attributes(t
     settle(object);
     index_as_it_stands(object);  // its lists as they stand after the deletions since it was written
   }
+  // (Each value made from its alternative: a copy of the whole variant that runs out of
+  // storage leaves the standard library of g++ 12 destroying an alternative it never
+  // made.)
   if (object != nullptr)
-    for (const auto& [id, value] : object->attributes_) out.emplace_back(attribute_info(id), value);
+    for (const auto& [id, value] : object->attributes_)
+      std::visit([&out, info = attribute_info(id)](const auto& v) { out.emplace_back(info, AttributeValue(v)); }, value);
   return out;
 }
 

@@ -252,6 +252,12 @@ void read_tags(const char* fn, const Object* object, const AttributeId& att, int
     return;
   }
   std::fill(out, out + count, NULL_TAG);
+  // A long list entries were taken out of is read through its places, as its users
+  // count them, without closing it up: a read of a few entries costs those entries.
+  const zjhost::AttributeInfo* info = check_cell(fn, object, att, /*settle=*/false);
+  if (info == nullptr) return;
+  if (read_listed_entries(object, info->id, static_cast<std::size_t>(first), static_cast<std::size_t>(count), out))
+    return;
   auto* v = const_cast<AttributeValue*>(stored(fn, object, att));
   const std::vector<tag_t>* tags = v == nullptr ? nullptr : tag_array(fn, v, att);
   std::size_t size = tags == nullptr ? 0 : tags->size();
@@ -343,6 +349,12 @@ void OM_set_pointer_elem(Object* object, const AttributeId& att, Object* value, 
 
 int OM_ask_array_length(const Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_ask_array_length", tag_of(object), att.member)) return 0;
+  // A long list entries were taken out of answers its length as its users count it,
+  // without closing up.
+  const zjhost::AttributeInfo* info = check_cell("OM_ask_array_length", object, att, /*settle=*/false);
+  if (info == nullptr) return 0;
+  const std::ptrdiff_t listed = listed_length(object, info->id);
+  if (listed >= 0) return static_cast<int>(listed);
   const AttributeValue* v = stored("OM_ask_array_length", object, att);
   return v == nullptr ? 0 : static_cast<int>(array_size(*v));
 }
@@ -450,7 +462,8 @@ void OM_ask_all_pointer_references(const Object* object, Orv::OM::ClassId cls, i
 
 bool OM_is_opt_att_present(const Object* object, const AttributeId& att) {
   if (zjhost::enter("OM_is_opt_att_present", tag_of(object), att.member)) return false;
-  const zjhost::AttributeInfo* info = check_cell("OM_is_opt_att_present", object, att);
+  // (Whether the cell is there does not read its entries: a list stays as it is.)
+  const zjhost::AttributeInfo* info = check_cell("OM_is_opt_att_present", object, att, /*settle=*/false);
   return info != nullptr && object->attributes_.count(info->id) != 0;
 }
 
@@ -466,7 +479,7 @@ void OM_remove_opt_att(Object* object, const AttributeId& att) {
 
 int OM_ask_attribute_dimensions(const Object* object, const AttributeId& att) {
   if (auto st = zjhost::enter("OM_ask_attribute_dimensions", tag_of(object), att.member)) return 0;
-  const zjhost::AttributeInfo* info = check_cell("OM_ask_attribute_dimensions", object, att);
+  const zjhost::AttributeInfo* info = check_cell("OM_ask_attribute_dimensions", object, att, /*settle=*/false);
   if (info == nullptr) return 0;
   auto it = object->attributes_.find(info->id);
   if (it == object->attributes_.end()) return 0;

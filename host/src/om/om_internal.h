@@ -19,8 +19,8 @@ std::size_t tags_given();
 // The attribute of a cell id, or of its class and member (registered when new); null,
 // a misuse, when the cell gives neither.
 const zjhost::AttributeInfo* resolve(const Orv::OM::AttributeId& att);
-// False, a misuse, when the object is null; else the object's lists that entries were
-// taken out of close up (a service reads or writes its cells).
+// False, a misuse, when the object is null. The object's lists that entries were taken
+// out of stay as they are (a service reading a cell settles it through check_cell).
 bool check_object(const char* fn, const Orv::OM::Object* object);
 // The attribute of the cell a service reads or writes: null, a misuse, when the object
 // is null or the cell does not resolve; else, when `settle`, the cell's list closes up

@@ -478,6 +478,36 @@ bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t 
   return true;
 }
 
+// A long list of the holder with entries taken out and not closed up, with its cell as
+// read (null when it has none such, or the cell was written through a kept reference).
+static ListSeen* list_with_holes(const Object* holder, int id, std::vector<tag_t>*& cell) {
+  cell = nullptr;
+  Indexed* ix = holder->attributes_.indexed_;
+  if (ix == nullptr || !ix->holes) return nullptr;
+  ListSeen* list = list_seen(*ix, id);
+  if (list == nullptr || list->holes.empty() || !list->by_tag) return nullptr;
+  AttributeValue* value = cell_in_place(holder, id);
+  cell = value == nullptr ? nullptr : std::get_if<std::vector<tag_t>>(value);
+  if (cell == nullptr || cell->size() != list->seen.size()) return cell = nullptr, nullptr;
+  return list;
+}
+
+std::ptrdiff_t listed_length(const Object* holder, int id) {
+  std::vector<tag_t>* cell = nullptr;
+  const ListSeen* list = list_with_holes(holder, id, cell);
+  return list == nullptr ? -1 : static_cast<std::ptrdiff_t>(list->seen.size() - list->holes.size());
+}
+
+bool read_listed_entries(const Object* holder, int id, std::size_t first, std::size_t count, tag_t* out) {
+  std::vector<tag_t>* cell = nullptr;
+  const ListSeen* list = list_with_holes(holder, id, cell);
+  if (list == nullptr || first + count > list->seen.size() - list->holes.size()) return false;
+  const PlacesByTag& p = *list->by_tag;
+  for (std::size_t k = 0; k < count; ++k)
+    out[k] = (*cell)[p.stored.before(p.listed.nth(static_cast<std::uint32_t>(first + k)))];
+  return true;
+}
+
 }  // namespace zjhost::om::detail
 
 namespace zjhost::om {
@@ -515,6 +545,10 @@ bool remove_from_tag_list(Object* holder, int att, tag_t tag) {
 
 void settle_cells(const Object* holder) {
   if (holder != nullptr) settle(holder);
+}
+
+void settle_cells(const Object* holder, int att) {
+  if (holder != nullptr) settle_cell(holder, att);
 }
 
 void keep_pointer_outside_cells(Object* holder, Object** slot) {

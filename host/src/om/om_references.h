@@ -177,6 +177,15 @@ void settle_cell(const Object* holder, int id);
 // cell is not listed as written). False (nothing written) when the list is not read
 // as it stands, or the entries reach beyond it.
 bool write_list_in_place(Object* object, int id, std::size_t first, std::size_t count, const tag_t* values);
+// The length of the tag list of cell `id` as the holder's users count it, when entries
+// were taken out of that long list and it has not closed up since; -1 otherwise (the
+// cell as it stands tells).
+std::ptrdiff_t listed_length(const Object* holder, int id);
+// Reads `count` entries from `first` of that list as the holder's users count them,
+// through its places, without closing it up: a read of a few entries costs those
+// entries. False (nothing read) when the list has no places taken out waiting, or the
+// entries reach beyond it (the caller closes the list up and reads the cell).
+bool read_listed_entries(const Object* holder, int id, std::size_t first, std::size_t count, tag_t* out);
 // Forgets the pointer kept outside the cells of an object going.
 void forget_places(const Object* holder);
 // Sets the cells (and pointers kept outside cells) of other objects that name the

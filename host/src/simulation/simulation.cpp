@@ -365,7 +365,7 @@ Object* object(const char* fn, tag_t tag) {
 bool has(const Object* o, const AttributeId& att) { return o->attributes_.count(att.id) != 0; }
 
 std::vector<tag_t> tags_of(const Object* o, const AttributeId& att) {
-  zjhost::om::settle_cells(o);  // a list entries were taken out of closes up
+  zjhost::om::settle_cells(o, att.id);  // the list read closes up where entries were taken out
   auto it = o->attributes_.find(att.id);
   if (it == o->attributes_.end()) return {};
   if (auto* t = std::get_if<std::vector<tag_t>>(&it->second)) return *t;
