@@ -15,16 +15,21 @@ namespace {
 
 using zjhost::testing::HwFileBuilder;
 
-// A bracket saved by V9: two curves and a face with names, a display entity and the
-// old display parameters. The face holds no link to a surface (a record of this
-// format keeps a link as a plain number, which the stand-in's reader takes as a tag,
-// not as an old id), so the V9 face conversion lets it go.
+// A bracket saved by V9: two curves and a planar face with names, the face's plane, a
+// display entity and the old display parameters. A record of this format keeps a link
+// as a plain number, the old id of the entity named; the stand-in's reader takes that
+// number as the tag the entity got on load, so the plane's old id is the tag it gets
+// (the sixth entity read; the tags before the first are the part's own).
+constexpr int kPlaneId = 10;
+
 HwFileBuilder sample_part(int representation) {
   HwFileBuilder b;
   b.rep(representation).revision(9).chains(2);
   b.entity(8).chain(1).id(3).record(PART16_NAME_RECORD_CODE).text("EDGE1");
   b.entity(8).chain(1).id(4).record(PART16_NAME_RECORD_CODE).text("EDGE2");
-  b.entity(71).chain(2).id(5).record(PART16_NAME_RECORD_CODE).text("FACE1");
+  auto& face = b.entity(71, 22).chain(2).id(5);
+  face.record(PART16_NAME_RECORD_CODE).text("FACE1");
+  face.record(73665).numbers({kPlaneId});  // the face's surface
   b.entity(20).id(6).kind(3).record(PART16_DISPLAY_RECORD_CODE).numbers({1, 2, 3, 4, 5});
   auto& display_parms = b.entity(53, 21).id(7);
   auto& parms = display_parms.record(PART16_DISPLAY_PARM_REALS_CODE);
@@ -33,6 +38,7 @@ HwFileBuilder sample_part(int representation) {
   // references (positions 26 and 27) name the display entity and nothing.
   auto& references = display_parms.record(zjhost::rm::rtc(4));
   for (int i = 1; i <= 30; ++i) references.numbers({i == 26 ? 6.0 : 0.0});
+  b.entity(22).chain(2).id(kPlaneId);
   return b;
 }
 

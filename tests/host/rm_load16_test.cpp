@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "zjhost/part.h"
@@ -115,6 +116,30 @@ TEST(RmLoad16, StructuredItemsTakeTheirIntegerTextsAndNumbers) {
   EXPECT_EQ(std::string(buf, static_cast<std::size_t>(len)), "..Unknown.");
   int bad_field = 1;
   EXPECT_EQ(ErrorCode([&] { rm434_16(&old_id, &kItems, &bad_field, &item, &lead); }), zjhost::kStrictBadArgument);
+}
+
+// A link the 16-bit load kept as an int is read as the tag it holds and takes a tag
+// written in its place; on an entity made otherwise, an int stays an int.
+TEST(RmLoad16, ALinkKeptAsAnIntTakesATagInItsPlace) {
+  Loaded l(71, 5);
+  int old_id = 5, one = 1;
+  const tag_t face = RM_ask_new_tag_of_entity(old_id);
+  const tag_t surface = zjhost::rm::create_entity(l.rm, 22, 0);
+  const tag_t other = zjhost::rm::create_entity(l.rm, 22, 0);
+  const auto held = static_cast<std::uint32_t>(surface);
+  const short words[2] = {static_cast<short>(held >> 16), static_cast<short>(held & 0xFFFF)};
+  rm232_16(&old_id, &kInt32, &one, words);
+  tag_t read = NULL_TAG;
+  rm404(&face, &kInt32, &one, &one, &read);
+  EXPECT_EQ(read, surface);
+  rm414(&face, &kInt32, &one, &one, &other);
+  rm404(&face, &kInt32, &one, &one, &read);
+  EXPECT_EQ(read, other);
+  EXPECT_EQ(record_text(face, kInt32, 1), "t:" + std::to_string(other));
+
+  const int number = 7;
+  rm202(&surface, &kInt32, &one, &number);
+  EXPECT_EQ(ErrorCode([&] { rm414(&surface, &kInt32, &one, &one, &other); }), zjhost::kStrictWrongKind);
 }
 
 // A descriptor derived from a structured layout keeps every halfword of the item's

@@ -50,8 +50,8 @@ void write_wireframe_sample(const std::string& path) {
 // The revision-3 surfaces part (tests/fixtures/surfaces-r3.json): a ruled surface
 // between two lines and a cone on a line, each linked to its defining curves. A part
 // file of this revision keeps such a link as a plain number, which the stand-in's
-// reader takes as a tag and whose rewriting it refuses: the part is kept in the text
-// form, whose links are links.
+// reader takes as a tag, not as an old id: the part is kept in the text form, whose
+// links are links.
 std::string surfaces_part() {
   zjhost::testing::reset();
   constexpr int kDefiningCurves = 67489, kDefiningUsers = 536938401;

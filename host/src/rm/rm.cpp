@@ -316,7 +316,9 @@ void write_element(const char* fn, Entity& e, int code, int record, Record& r, i
            kind_name(fixed), kind_name(value.kind()));
   } else if (static_cast<std::size_t>(pos) <= r.elements.size()) {
     Kind held = r.elements[static_cast<std::size_t>(pos - 1)].kind();
-    if (held != Kind::None && held != value.kind())
+    // The int a 16-bit load kept for a link (see read_element) takes a tag in its place.
+    const bool loaded_link = held == Kind::Int && value.kind() == Kind::Tag && e.extra_ && e.extra_->old_id != 0;
+    if (held != Kind::None && held != value.kind() && !loaded_link)
       misuse(kStrictWrongKind, "%s: entity %u code %d record %d element %d holds a %s, written as %s", fn, e.tag_,
              code, record, pos, kind_name(held), kind_name(value.kind()));
   }
