@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cam_records/k150_plm.h"
+#include "varnel/cam_records.h"
 #include "zjhost/annotation.h"
 #include "zjhost/cam_objects.h"
 #include "zjhost/cam_records.h"
@@ -18,6 +22,7 @@
 #include "zjhost/system.h"
 #include "zjhost/testing/part_builder.h"
 #include "zjhost/testing/reset.h"
+#include "zjhost/text_form.h"
 
 namespace {
 
@@ -248,6 +253,7 @@ TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
     std::vector<double> end_box;
     std::vector<int> end_orientation;
     double want[6];
+    double points[4] = {0.25, 0.5, 0.75, 0.75};  // start u, v and end u, v
   };
   const std::vector<double> unit = {0, 1, 0, 1};
   const std::vector<int> identity = {0, 0, 1, 0}, turned = {0, 1, 0, 0};
@@ -262,6 +268,23 @@ TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
       {"no columns", 1, 2, 1, 0, unit, identity, {7, 7, 7, 7, 7, 7}},
       {"bad stdir", 1, 9, 1, 1, unit, identity, {7, 7, 7, 7, 7, 7}},
       {"boundary type 2", 2, 1, 1, 1, unit, identity, {7, 7, 7, 7, 7, 7}},
+      // Points past the double range over the grid: the largest real of their sign.
+      {"start u", 1, 1, 1, 1, unit, identity, {-DBL_MAX, 75, -DBL_MAX, 75, 50, 75}, {-1e308, 0.5, 0.75, 0.75}},
+      {"end u", 1, 1, 1, 1, unit, identity, {25, DBL_MAX, 25, DBL_MAX, 50, 75}, {0.25, 0.5, 1e308, 0.75}},
+      {"start v", 1, 1, 1, 1, unit, identity, {25, 75, 25, 75, -DBL_MAX, 75}, {0.25, -1e308, 0.75, 0.75}},
+      {"end v", 1, 1, 1, 1, unit, identity, {25, 75, 25, 75, 50, DBL_MAX}, {0.25, 0.5, 0.75, 1e308}},
+      // Ends whose fraction of a small end box is past the double range, over grids of
+      // several cells: the largest real of the end's sign.
+      {"end u in a small box over three rows", 1, 1, 3, 1, {0, 1e-3, 0, 1}, identity,
+       {0.25 / 3 * 100, DBL_MAX, 0.25 / 3 * 100, DBL_MAX, 50, 75}, {0.25, 0.5, 1e308, 0.75}},
+      {"start and end u far below over three rows", 1, 1, 3, 1, {0, 1e-3, 0, 1}, identity,
+       {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX, 50, 75}, {-1e308, 0.5, -1e308, 0.75}},
+      {"end v in a small box over three columns", 1, 1, 1, 3, {0, 1, 0, 1e-3}, identity,  // one cell, start and end
+       {25, 75, 25, 75, 0.5 / 1e-3 / 3 * 100, DBL_MAX}, {0.25, 0.5, 0.75, 1e308}},
+      // An end and the box's low end far out on either side of 0: the fraction is a number.
+      {"end u and box start far apart", 1, 1, 1, 1, {-1e308, 0.7e308, 0, 1}, identity,
+       {1e308 / 1.7e308 * 100, 2e2 * (1e308 / 1.7e308), 1e308 / 1.7e308 * 100, 2e2 * (1e308 / 1.7e308), 50, 75},
+       {0.25, 0.5, 1e308, 0.75}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -285,10 +308,10 @@ TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
     p.set_int(284, 1);
     p.set_int(288, rows);
     p.set_int(292, 1);
-    p.set_real(104, 0.25);
-    p.set_real(112, 0.5);
-    p.set_real(88, 0.75);
-    p.set_real(96, 0.75);
+    p.set_real(104, c.points[0]);
+    p.set_real(112, c.points[1]);
+    p.set_real(88, c.points[2]);
+    p.set_real(96, c.points[3]);
     int a[2] = {0, 0}, d[2] = {0, 0};
     K150__stdir_directions(c.stdir, a, d);
     K150__bind_plm_blocks();
@@ -296,6 +319,31 @@ TEST(PlmToSurfaceContour, CutPercentagesFromTheStartAndEndCells) {
     for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(p.get_real(8 * k), c.want[k], 1e-12) << k;
     EXPECT_EQ(zjhost::files::open_file_count(), 0);
   }
+}
+
+// The shipped PLM part with the step tolerance and scallop height of its 2 x 2 grid
+// operation set so that their sum is past the double range: the grid links its cells
+// with the largest real.
+TEST(PlmToSurfaceContour, GridToleranceOfTolerancesPastTheDoubleRangeIsTheLargestReal) {
+  zjhost::testing::reset();
+  std::ifstream in(std::string(VARNEL_FIXTURES) + "/cam-v33.json");
+  zjhost::text_form::read(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  const int type = 100;
+  tag_t grid = NULL_TAG;
+  for (tag_t op = NULL_TAG; es0064(&type, &op) != NULL_TAG;)
+    if (Orv::OM::UserObjectName::Get(op) == "PLM_GRID") grid = op;
+  ASSERT_NE(grid, NULL_TAG);
+  zjhost::GlobalBlock& p = *zjhost::cam::entity_block(grid, "plmp");
+  p.set_real(72, 1e308);
+  p.set_real(80, 1e308);
+  zjhost::journal().clear();
+  zjhost::journal().watch("SGRID_add_item");  // the links keep their grid's state
+
+  K150_cam_convert();
+
+  const std::vector<zjhost::Call> links = zjhost::journal().calls_of("SGRID_add_item");
+  ASSERT_FALSE(links.empty());
+  for (const zjhost::Call& call : links) EXPECT_EQ(call.args.back(), zjhost::fmt_arg(DBL_MAX)) << call.line();
 }
 
 }  // namespace

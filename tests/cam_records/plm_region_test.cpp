@@ -205,6 +205,21 @@ TEST_F(Region, TwoByTwoWithARotatedCell) {
   EXPECT_EQ(blk("plmp").get_int(276), 5);
 }
 
+// The faces are checked at the mean of the scallop and step tolerances: two tolerances
+// past half the double range still give the host a number.
+TEST_F(Region, TolerancesPastHalfTheDoubleRangeGiveTheFacesANumber) {
+  start_item(1, 0.25, 0.5, 5);
+  grid(2, 2, {4});
+  cells(1, 1, 2, 2);
+  blk("plmp").set_real(72, 1e308);
+  blk("plmp").set_real(80, 1.5e308);
+  zjhost::journal().watch("kfp000");
+  setup();
+  const std::vector<zjhost::Call> checks = zjhost::journal().calls_of("kfp000");
+  ASSERT_FALSE(checks.empty());
+  for (const zjhost::Call& c : checks) EXPECT_EQ(c.args.back(), "1.25e+308") << c.line();
+}
+
 // The second cell met across the first cell's edge v = v min: the first cell is
 // re-oriented in its record, and the second keeps the grid's direction along a.
 TEST_F(Region, TurnedFirstCellIsReoriented) {

@@ -2,6 +2,8 @@
 // environment switches, the code sets, and the state restored on every path.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -219,6 +221,80 @@ TEST(KanjiConvertToNotes, ZeroFactorsKeepTheCreationDefaults) {
   EXPECT_DOUBLE_EQ(notes()[0]->line_spacing, 1.0);
   EXPECT_DOUBLE_EQ(notes()[0]->char_width_factor, 1.0);
   EXPECT_TRUE(std::isfinite(notes()[0]->char_height));
+}
+
+// An angle whose degrees are past the double range: the note's angle is the largest real.
+TEST(KanjiConvertToNotes, AnAnglePastTheRangeOfDegreesIsTheLargestReal) {
+  zjhost::testing::reset();
+  Kanji k;
+  k.angle = 1e308;
+  kanji_part({k});
+
+  kanji_convert_to_notes();
+
+  ASSERT_EQ(notes().size(), 1u);
+  EXPECT_EQ(notes()[0]->angle, DBL_MAX);
+}
+
+// Sizes and an origin moved past the double range from finite factors, heights and
+// origins: each is the largest real of its sign.
+TEST(KanjiConvertToNotes, SizesAndOriginsPastTheDoubleRangeAreTheLargestReal) {
+  struct Case {
+    const char* what;
+    double height, angle, origin0, origin1, a, b, c, width_unit;
+    double want[5];  // height, line spacing, width factor, origin x, y
+  };
+  const double M = DBL_MAX;
+  const Case cases[] = {
+      {"height times a", 1e308, 0, 0, 0, 10, 1, 1, 1, {M, 0.1, 0.1, 0, M}},
+      {"negative height times a", -1e308, 0, 0, 0, 10, 1, 1, 1, {-M, 0.1, 0.1, 0, -M}},
+      {"b and c over a small a", 1, 0, 0, 0, 1e-3, 1e308, -1e308, 1, {1e-3, M, -M, 0, 1e-3}},
+      {"width factor over the font's width unit", 1, 0, 0, 0, 1, 1, 1e308, 0.5, {1, 1, M, 0, 1}},
+      {"origin moved one height up", 1e308, 0, 0, 1e308, 1, 1, 1, 1, {1e308, 1, 1, 0, M}},
+      {"origin moved one height left", 1e308, M_PI / 2, -1e308, 0, 1, 1, 1, 1,
+       {1e308, 1, 1, -M, std::cos(M_PI / 2) * 1e308}},
+      {"origin moved one height right", 1e308, -M_PI / 2, 1e308, 0, 1, 1, 1, 1,
+       {1e308, 1, 1, M, std::cos(M_PI / 2) * 1e308}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zjhost::testing::reset();
+    Kanji k;
+    k.height = c.height;
+    k.angle = c.angle;
+    k.origin[0] = c.origin0;
+    k.origin[1] = c.origin1;
+    k.a = c.a;
+    k.b = c.b;
+    k.c = c.c;
+    KanjiPart p = kanji_part({k});
+    const double header[9] = {1, 1, 1, 1, 1, 1, c.width_unit, 1, 1};
+    zjhost::annot::set_font_header(p.b.tag("fonts"), "kanji", header);
+
+    kanji_convert_to_notes();
+
+    ASSERT_EQ(notes().size(), 1u);
+    const zjhost::annot::NoteFromData& n = *notes()[0];
+    const double got[5] = {n.char_height, n.line_spacing, n.char_width_factor, n.origin[0], n.origin[1]};
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_TRUE(std::isfinite(got[i])) << i;
+      // Within a part in 1e15 (a quarter turn's cosine is not quite 0).
+      EXPECT_LE(std::fabs(got[i] - c.want[i]), 1e-15 * std::fabs(c.want[i]) + 1e-12) << i << ": " << got[i];
+    }
+  }
+}
+
+// The note's width is the entity's line width plus 1, held to the int range.
+TEST(KanjiConvertToNotes, TheLargestLineWidthStaysInTheIntRange) {
+  zjhost::testing::reset();
+  KanjiPart p = kanji_part({Kanji{}});
+  RM_display_data_t widest{{INT_MAX, 1, 2, 2, 1}, {0, 0, 0, 0, 0, 0}};
+  RM_set_display_data(p.b.tag("k0"), &widest);
+
+  kanji_convert_to_notes();
+
+  ASSERT_EQ(notes().size(), 1u);
+  EXPECT_EQ(notes()[0]->width, INT_MAX);
 }
 
 TEST(KanjiConvertToNotes, RefusedNoteOrNoLinesLeaveTheEntity) {

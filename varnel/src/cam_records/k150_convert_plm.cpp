@@ -302,11 +302,26 @@ int count_of(tag_t entity, int index) {
 }
 
 // A fraction of the cell's parameter range; 0 when the range is within the length
-// tolerance (a degenerate cell gives no number).
+// tolerance (a degenerate cell gives no number). A fraction past the double range is
+// held to the largest real of its sign.
 double fraction(double value, double low, double high) {
   const double range = high - low;
   if (!std::isfinite(range) || std::fabs(range) <= EQ_ask_length_tolerance()) return 0.0;
-  return (value - low) / range;
+  const double offset = value - low;
+  if (std::isfinite(offset)) return varnel::saturating_real(offset / range);
+  // The value and the range's low end lie far out on either side of 0: their shares of
+  // the range have one sign, and their difference keeps it.
+  return varnel::saturating_real(value / range - low / range);
+}
+
+// The percentage of the grid's extent where the cut ends, from the fraction of the
+// last cell it ends in and the grid's count of cells. When the plain form leaves the
+// double range, its equal (count - 1 + end) / count, whose sum stays within the range,
+// gives the sign, and the percentage is held to the largest real.
+double end_percentage(double end, double count) {
+  const double plain = ((1.0 - end) * (count - 1.0) / count + end) * 100.0;
+  if (std::isfinite(plain)) return plain;
+  return varnel::saturating_real(((count - 1.0) / count + end / count) * 100.0);
 }
 
 // The cell's values of the two direction pairs, mapped through its surface data.
@@ -512,13 +527,13 @@ void K150__compute_cut_percentages(const int a[2], const int b[2]) {
   const double N1 = n1, N2 = n2;
   // (Percentages past the double range are held to the largest real.)
   const double first_start = varnel::saturating_real(start[0] / N1 * 100.0);
-  const double first_end = varnel::saturating_real(((1.0 - end[0]) * (N1 - 1.0) / N1 + end[0]) * 100.0);
+  const double first_end = end_percentage(end[0], N1);
   p.set_real(0, first_start);
   p.set_real(16, first_start);
   p.set_real(8, first_end);
   p.set_real(24, first_end);
   p.set_real(32, varnel::saturating_real(start[1] / N2 * 100.0));
-  p.set_real(40, varnel::saturating_real(((1.0 - end[1]) * (N2 - 1.0) / N2 + end[1]) * 100.0));
+  p.set_real(40, end_percentage(end[1], N2));
 }
 
 void K150__check_tool_position_side(Orv::OM::Object* drive, tag_t list, const double v[3]) {
@@ -579,7 +594,9 @@ void K150__init_grid_item_cb(CAMGEOM_list_s*, RING_node_s* node, tag_t item, voi
 
 void K150__add_grid_item(SGRID_list_s* grid, RING_node_s* node) {
   const zjhost::GlobalBlock& p = *bound().plmp;
-  grid->tolerance = std::max(p.get_real(kScallop) + p.get_real(kStepTolerance), 100000.0 * EQ_ask_length_tolerance());
+  // (Tolerances whose sum is past the double range give the largest real.)
+  grid->tolerance = std::max(varnel::saturating_real(p.get_real(kScallop) + p.get_real(kStepTolerance)),
+                             100000.0 * EQ_ask_length_tolerance());
   SGRID_cell_s* cell = SGRID_ask_cell(grid, node);
   if (cell == nullptr) return;
   if (cell->surface_data == nullptr)

@@ -584,7 +584,9 @@ void plm_region_surface_grid(Region& region) {
   Walk& w = region.walk;
   w = Walk{};
   w.count_a = count_a;
-  const double tolerance = (p.get_real(kScallop) + p.get_real(kStepTolerance)) / 2.0;
+  // The mean of the two tolerances, halved first so that two past half the double range
+  // give a number.
+  const double tolerance = p.get_real(kScallop) / 2.0 + p.get_real(kStepTolerance) / 2.0;
   int n = 0;
   for (int i = 1; i <= count_a; ++i)
     for (int j = 1; j <= count_b; ++j) {

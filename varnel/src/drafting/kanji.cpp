@@ -199,17 +199,18 @@ char** kanji_read_entity(tag_t entity, kanji_converter_t converter, int* line_co
   }
   KanjiLines owner;
   owner.set(lines, *line_count);
-  data->width = ES_ask_line_width(entity) + 1;
+  data->width = varnel::saturating_add(ES_ask_line_width(entity), 1);
   double height = es1303(entity);
   data->angle = es1304(entity);
   es1305(entity, data->origin);
   data->vertical = es1302(entity) == 2 ? 1 : 0;
   const double a = es1306(entity), b = es1307(entity), c = es1308(entity);
   // A factor of 0 (or not a number) leaves the creation defaults of what it divides.
+  // Sizes past the double range are held to the largest real.
   if (usable_divisor(a)) {
-    height *= a;
-    data->line_spacing = b / a;
-    data->char_width_factor = c / a;
+    height = varnel::saturating_real(height * a);
+    data->line_spacing = varnel::saturating_real(b / a);
+    data->char_width_factor = varnel::saturating_real(c / a);
   }
   data->char_height = height;
   return owner.release();
@@ -239,10 +240,12 @@ void kanji_convert_entity(tag_t entity, const KanjiContext& k) {
     return;
   }
   data->font = k.font;
-  if (usable_divisor(k.width_unit)) data->char_width_factor /= k.width_unit;
+  if (usable_divisor(k.width_unit))
+    data->char_width_factor = varnel::saturating_real(data->char_width_factor / k.width_unit);
   const double height = data->char_height;
-  data->origin[0] -= std::sin(data->angle) * height;
-  data->origin[1] += std::cos(data->angle) * height;
+  // (An origin moved past the double range is held to the largest real.)
+  data->origin[0] = varnel::saturating_real(data->origin[0] - std::sin(data->angle) * height);
+  data->origin[1] = varnel::saturating_real(data->origin[1] + std::cos(data->angle) * height);
   data->angle = varnel::saturating_real(data->angle * kDegreesPerRadian);
 
   kanji_set_wcs(kanji_place_wcs(entity, data->origin));
