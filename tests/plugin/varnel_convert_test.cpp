@@ -828,6 +828,25 @@ TEST(VarnelConvert, ASignalWhileTheOutputIsWrittenLeavesNoTemporaryFile) {
   }
 }
 
+// A signal that comes once the first output is in place is held until the last one is:
+// the run ends with every output new and no temporary file.
+TEST(VarnelConvert, ASignalBetweenTheRenamesComesOnceEveryOutputIsInPlace) {
+  const std::string folder = scratch("renames-signalled");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string out = folder + "/out.json", log = folder + "/log.txt", journal = folder + "/journal.txt";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(::strsignal(sig));
+    for (const std::string& file : {out, log, journal}) std::ofstream(file) << "earlier\n";
+    const Outcome r = convert(std::string(VARNEL_SAMPLES) + "/sample.json -o " + out + " --log " + log +
+                                  " --journal " + journal,
+                              "VARNEL_CONVERT_SIGNAL_AFTER_RENAME=" + std::to_string(sig));
+    EXPECT_NE(r.status, 0) << r.err;
+    EXPECT_EQ(temporary_files_in(folder), std::vector<std::string>());
+    for (const std::string& file : {out, log, journal}) EXPECT_NE(slurp(file), "earlier\n") << file;
+    EXPECT_EQ(slurp(out).rfind("{", 0), 0u);
+  }
+}
+
 // A rename that fails once others have put their files in place (here the log's file
 // became a folder while the merge read its source from a FIFO) puts those files back:
 // the part's file as it was, a journal that was not there gone again.

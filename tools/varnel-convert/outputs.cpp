@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -362,6 +363,14 @@ std::string write_outputs(const std::vector<Output>& outputs,
       }
       s.temp.clear();
       s.renamed = true;
+#ifdef VARNEL_CONVERT_FAULT_HOOKS
+      // (Test builds: VARNEL_CONVERT_SIGNAL_AFTER_RENAME=n sends signal n once the
+      // first file is in place; it comes once the last one is.)
+      if (const char* sig = std::getenv("VARNEL_CONVERT_SIGNAL_AFTER_RENAME"); sig != nullptr) {
+        ::unsetenv("VARNEL_CONVERT_SIGNAL_AFTER_RENAME");
+        ::raise(std::atoi(sig));
+      }
+#endif
     }
     for (Staged& s : staged) {
       if (!s.renamed || failed == 0) continue;
