@@ -129,6 +129,22 @@ TEST(VarnelConvertRefusedStorage, ARefusalInTheConversionOrTheWritingEndsWithThe
   expect_given_up(refused_runs(part, nths));
 }
 
+// The sample's update and writing with the tool's last resort off (STRICT_TERMINATE):
+// the entities the update deletes give their places back to their pool, and the text
+// form builds its values (links, records, the views' and motion records) and drops
+// them, each passing a refusal on. (The JSON library takes storage to drop a value
+// that holds others, in a destructor: a value built from a list of pairs, or a map of
+// members that grows, copying its values and dropping the old ones, met a refusal
+// there that could not be passed on.) Sampled over the update and the writing.
+TEST(VarnelConvertRefusedStorage, ARefusalInTheSamplesUpdateOrWritingIsPassedOn) {
+  const std::string part = std::string(VARNEL_SAMPLES) + "/sample.json";
+  const long all = allocations_of(part);
+  ASSERT_GT(all, 1000);
+  std::vector<long> nths;
+  for (long n = all * 30 / 100; n < all * 70 / 100; n += 67) nths.push_back(n);
+  expect_given_up(refused_runs(part, nths, "VARNEL_CONVERT_STRICT_TERMINATE=1"));
+}
+
 // A part of 300,000 entities (39 MB) under a limit of the address space: storage runs
 // out where it runs out, in the reader, the conversion or the writer, and the run passes
 // the refusal on to main (STRICT_TERMINATE: no last resort), which ends it with the one

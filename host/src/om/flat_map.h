@@ -77,13 +77,14 @@ class FlatMap {
     // Fibonacci hashing: the high bits of the product spread pointers and tags alike.
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
   }
+  // The larger table is made before the old one is given up, so that storage refused
+  // leaves the map as it was.
   void grow() {
-    std::vector<Entry> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 16 : 2 * old.size(), Entry{});
+    std::vector<Entry> larger(slots_.empty() ? 16 : 2 * slots_.size(), Entry{});
+    larger.swap(slots_);
     mask_ = slots_.size() - 1;
     size_ = 0;
-    for (const Entry& e : old)
+    for (const Entry& e : larger)
       if (e.key != kEmpty) set(e.key, e.value);
   }
 

@@ -27,10 +27,12 @@ PoolBlock* pool_block_of(const void* address) {
 }
 
 void add_pool_block(PoolBlock* block) {
+  // Room first, so that storage refused leaves the table without the block.
   PoolBlocks& b = pool_blocks();
-  b.blocks.push_back(block);
+  b.blocks.reserve(b.blocks.size() + 1);
   b.by_address.set(reinterpret_cast<std::uintptr_t>(block->base) >> kPoolBlockBits,
-                   static_cast<std::uint32_t>(b.blocks.size()));
+                   static_cast<std::uint32_t>(b.blocks.size() + 1));
+  b.blocks.push_back(block);
 }
 
 void quarantine(void* place, std::size_t bytes) {

@@ -75,14 +75,26 @@ class PlacePool {
       free_.pop_back();
     } else {
       if (last_ == nullptr || used_ == per_block_) {
-        last_ = new PoolBlock;
-        last_->base = static_cast<unsigned char*>(::operator new(kPoolBlockBytes, std::align_val_t(kPoolBlockBytes)));
-        last_->place = place_;
-        last_->tags.assign(per_block_, NULL_TAG);
-        last_->pool = this;
-        if (keeps_taken_) last_->taken.assign(per_block_, 0);
-        ZJHOST_POOL_HIDE(last_->base, kPoolBlockBytes);  // a sanitizer sees unused places as freed
-        add_pool_block(last_);
+        // The new block is made whole and registered before the pool takes it, so that
+        // storage refused on the way leaves the pool and the table as they were.
+        struct Unregistered {
+          PoolBlock* block = new PoolBlock;
+          ~Unregistered() {
+            if (block == nullptr) return;
+            if (block->base != nullptr) ::operator delete(block->base, std::align_val_t(kPoolBlockBytes));
+            delete block;
+          }
+        } made;
+        PoolBlock* b = made.block;
+        b->base = static_cast<unsigned char*>(::operator new(kPoolBlockBytes, std::align_val_t(kPoolBlockBytes)));
+        b->place = place_;
+        b->tags.assign(per_block_, NULL_TAG);
+        b->pool = this;
+        if (keeps_taken_) b->taken.assign(per_block_, 0);
+        add_pool_block(b);
+        made.block = nullptr;
+        ZJHOST_POOL_HIDE(b->base, kPoolBlockBytes);  // a sanitizer sees unused places as freed
+        last_ = b;
         used_ = 0;
       }
       place = last_->base + place_ * used_++;

@@ -402,28 +402,49 @@ Entity* next_from(const TypeList& l, std::size_t pos) {
   return nullptr;
 }
 
+// Destroys a dropped entity and gives its place back to the pool. Giving a place back
+// takes storage (the pool's list of free places, or its quarantine in the checking
+// build): refused, it leaves here as std::bad_alloc, with the place left unused,
+// instead of from the entity pointer's destructor, which cannot pass it on. While
+// another error leaves (`leaving`), a refusal is not passed on: that error is.
+static void release_entity(EntityPtr& owned, bool leaving) {
+  Entity* e = owned.release();
+  e->~Entity();
+  try {
+    entity_pool().give_back(e);
+  } catch (const std::bad_alloc&) {
+    if (!leaving) throw;
+  }
+}
+
 // Removes the entity's data: back-references of its links and on it, its index entry.
 void drop_entity(tag_t tag) {
   Store& s = store();
   Entity* e = lookup(tag);
   if (e == nullptr) return;
   EntityPtr owned = std::move(s.by_tag[tag]);
-  for (CodeRecords& a : owned->codes_)
-    for (Record& r : a.records) {
-      if (r.dead_) continue;
-      if (r.ends_ != 0) release_ends(*owned, r, true);
-      if (r.complex != NULL_TAG) release_complex(r);
-    }
-  release_areas(*owned);
-  release_waiting_on(tag);
-  if (owned->extra_ && owned->extra_->old_id != 0)
-    if (PartData* p = part_data(owned->rm_part_)) {
-      auto it = p->by_old_id.find(owned->extra_->old_id);
-      if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
-    }
-  unindex_entity(*owned);
-  s.gone.set(tag, Gone{owned->rm_part_, owned->type_, owned->seq_});
-  touch(*owned);
+  try {
+    for (CodeRecords& a : owned->codes_)
+      for (Record& r : a.records) {
+        if (r.dead_) continue;
+        if (r.ends_ != 0) release_ends(*owned, r, true);
+        if (r.complex != NULL_TAG) release_complex(r);
+      }
+    release_areas(*owned);
+    release_waiting_on(tag);
+    if (owned->extra_ && owned->extra_->old_id != 0)
+      if (PartData* p = part_data(owned->rm_part_)) {
+        auto it = p->by_old_id.find(owned->extra_->old_id);
+        if (it != p->by_old_id.end() && it->second == tag) p->by_old_id.erase(it);
+      }
+    unindex_entity(*owned);
+    s.gone.set(tag, Gone{owned->rm_part_, owned->type_, owned->seq_});
+    touch(*owned);
+  } catch (...) {
+    release_entity(owned, true);
+    throw;
+  }
+  release_entity(owned, false);
 }
 
 Entity& enroll(tag_t tag, tag_t rm_part, int type, int subtype, int state) {

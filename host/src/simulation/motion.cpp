@@ -451,6 +451,26 @@ namespace {
 using zjhost::saved::json;
 namespace saved = zjhost::saved;
 
+// An object of the members given as key, value, key, value...: room for them all is
+// made first, then each is put in. (A value made from a list of pairs drops each pair
+// as it goes, and the members' map copies and drops its values when it grows; the
+// JSON library takes storage to drop a value that holds others, in a destructor,
+// where a refusal cannot be passed on.)
+void put_members(json&) {}
+template <class Key, class Value, class... Rest>
+void put_members(json& out, Key&& key, Value&& value, Rest&&... rest) {
+  out[std::forward<Key>(key)] = json(std::forward<Value>(value));
+  put_members(out, std::forward<Rest>(rest)...);
+}
+template <class... KeysAndValues>
+json object_of(KeysAndValues&&... members) {
+  static_assert(sizeof...(members) % 2 == 0, "a key and a value for each member");
+  json out = json::object();
+  out.get_ref<json::object_t&>().reserve(sizeof...(members) / 2);
+  put_members(out, std::forward<KeysAndValues>(members)...);
+  return out;
+}
+
 constexpr std::size_t kStorageReals[2] = {80, 88};
 constexpr std::size_t kStorageInts[3] = {304, 308, 312};
 
@@ -492,9 +512,8 @@ json write_object(tag_t t, const saved::Codec& c) {
     if (s.flag_set) j["flag"] = s.link_flag;
     if (s.initial_velocity != NULL_TAG) j["initial_velocity"] = c.link(s.initial_velocity);
     if (s.has_driver)
-      j["driver"] = json{{"kind", s.driver.kind},
-                         {"function", c.link(s.driver.function)},
-                         {"values", std::vector<double>(s.driver.values, s.driver.values + 4)}};
+      j["driver"] = object_of("kind", s.driver.kind, "function", c.link(s.driver.function), "values",
+                              std::vector<double>(s.driver.values, s.driver.values + 4));
     if (s.joint_curve != NULL_TAG) j["joint_curve"] = c.link(s.joint_curve);
     if (any_link(s.curves, 2)) j["curves"] = links(s.curves, 2, c);
     if (any_link(s.force_functions, 3)) j["force_functions"] = links(s.force_functions, 3, c);
@@ -561,7 +580,14 @@ json write_storage(tag_t t, const saved::Codec&) {
     set = set || i != 0;
   }
   if (!set) return nullptr;
-  return json{{"tolerances", reals}, {"counts", ints}};
+  // (Made member by member into room made first: a value made from a list of pairs
+  // drops each pair as it goes, and the JSON library takes storage to drop a value
+  // that holds others, where a refusal cannot be passed on.)
+  json out = json::object();
+  out.get_ref<json::object_t&>().reserve(2);
+  out["tolerances"] = reals;
+  out["counts"] = ints;
+  return out;
 }
 void read_storage(tag_t t, const json& v, const saved::Codec&) {
   saved::as_object(v, {"tolerances", "counts"}, "motion_storage");
@@ -582,7 +608,7 @@ void read_storage(tag_t t, const json& v, const saved::Codec&) {
 json write_curve(tag_t t, const saved::Codec& c) {
   const auto* m = dynamic_cast<const KMC_motion_curve*>(zjhost::object_of_tag(t));
   if (m == nullptr || (m->curve_ == NULL_TAG && m->flag_ == 0)) return nullptr;
-  return json{{"curve", c.link(m->curve_)}, {"flag", m->flag_}};
+  return object_of("curve", c.link(m->curve_), "flag", m->flag_);
 }
 void read_curve(tag_t t, const json& v, const saved::Codec& c) {
   auto* m = dynamic_cast<KMC_motion_curve*>(zjhost::object_of_tag(t));
@@ -601,7 +627,7 @@ json write_velocity(tag_t t, const saved::Codec& c) {
   const std::vector<double> w(m->w_, m->w_ + 3);
   if (m->direction_ == NULL_TAG && m->speed_ == 0.0 && m->csys_ == NULL_TAG && w == std::vector<double>(3, 0.0))
     return nullptr;
-  return json{{"direction", c.link(m->direction_)}, {"speed", m->speed_}, {"csys", c.link(m->csys_)}, {"w", w}};
+  return object_of("direction", c.link(m->direction_), "speed", m->speed_, "csys", c.link(m->csys_), "w", w);
 }
 void read_velocity(tag_t t, const json& v, const saved::Codec& c) {
   auto* m = dynamic_cast<KMC_link_init_vel*>(zjhost::object_of_tag(t));
@@ -643,10 +669,12 @@ json write_contact(tag_t t, const saved::Codec& c) {
   auto it = motion().contacts.find(t);
   if (it == motion().contacts.end()) return nullptr;
   const KMC_contact_data_t& d = it->second;
-  json j{{"geometry", links(d.geometry, 2, c)},
-         {"kinds", std::vector<int>(d.kinds, d.kinds + 3)},
-         {"parameters1", texts(d.parameters1, 5, c)},
-         {"parameters2", texts(d.parameters2, 4, c)}};
+  json j = json::object();
+  j.get_ref<json::object_t&>().reserve(5);  // (see object_of)
+  j["geometry"] = links(d.geometry, 2, c);
+  j["kinds"] = std::vector<int>(d.kinds, d.kinds + 3);
+  j["parameters1"] = texts(d.parameters1, 5, c);
+  j["parameters2"] = texts(d.parameters2, 4, c);
   if (d.name != object_name(t)) j["name"] = c.text(d.name);
   return j;
 }

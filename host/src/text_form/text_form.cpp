@@ -168,6 +168,47 @@ bool plain_text(const std::string& s) {
   return true;
 }
 
+// An object of the members given as key, value, key, value...: room for them all is
+// made first, then each is put in. (A value made from a list of pairs drops each pair
+// as it goes, and the members' map copies and drops its values when it grows; the
+// JSON library takes storage to drop a value that holds others, in a destructor,
+// where a refusal cannot be passed on.)
+inline void put_members(json&) {}
+template <class Key, class Value, class... Rest>
+void put_members(json& out, Key&& key, Value&& value, Rest&&... rest) {
+  out[std::forward<Key>(key)] = json(std::forward<Value>(value));
+  put_members(out, std::forward<Rest>(rest)...);
+}
+template <class... KeysAndValues>
+json object_of(KeysAndValues&&... members) {
+  static_assert(sizeof...(members) % 2 == 0, "a key and a value for each member");
+  json out = json::object();
+  out.get_ref<json::object_t&>().reserve(sizeof...(members) / 2);
+  put_members(out, std::forward<KeysAndValues>(members)...);
+  return out;
+}
+
+// Puts a member in an object. Room for it is made here when the members' map is full:
+// grown by itself, the map copies its values and drops the old ones, and the JSON
+// library takes storage to drop a value that holds others, where a refusal cannot be
+// passed on; here the values are moved, and put back if storage is refused on the way.
+void put_member(json& object, const std::string& key, json value) {
+  json::object_t& members = object.get_ref<json::object_t&>();
+  if (members.size() == members.capacity() && members.find(key) == members.end()) {
+    json::object_t bigger;
+    bigger.reserve(std::max<std::size_t>(4, 2 * members.size()));
+    try {
+      for (auto& m : members) bigger.emplace_back(m.first, std::move(m.second));
+    } catch (...) {
+      auto back = members.begin();
+      for (auto& m : bigger) (back++)->second = std::move(m.second);
+      throw;
+    }
+    members.swap(bigger);
+  }
+  object[key] = std::move(value);
+}
+
 // A byte string: a JSON string when it is plain text, else {"bytes": "<hex>"} with
 // two lower-case hex digits per byte, so that any bytes a part holds come back.
 json text(const std::string& s) {
@@ -179,7 +220,7 @@ json text(const std::string& s) {
     hex += digits[c >> 4];
     hex += digits[c & 0xf];
   }
-  return json{{"bytes", hex}};
+  return object_of("bytes", hex);
 }
 
 json texts(const std::vector<std::string>& list) {
@@ -237,12 +278,13 @@ class Writer {
     json ents = json::array();
     const Dismantled ents_go(ents);
     for (tag_t t : entities_) ents.push_back(entity(t));
-    out["entities"] = std::move(ents);
+    put_member(out, "entities", std::move(ents));
     json objs = json::array();
     const Dismantled objs_go(objs);
     for (tag_t t : objects_) objs.push_back(object(t));
-    out["objects"] = std::move(objs);
-    if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG) out["cam_setup"] = tag_ref(setup);
+    put_member(out, "objects", std::move(objs));
+    if (tag_t setup = zjhost::cam::current_setup(part_); setup != NULL_TAG)
+      put_member(out, "cam_setup", tag_ref(setup));
     std::string text;
     print(out, 0, text);
     return text + "\n";
@@ -290,25 +332,25 @@ class Writer {
     json out = json::object();
     const Dismantled out_goes_on_error(out, true);
     int version = zjhost::part_version(part_);
-    out["version"] = version;
-    if (revins != version) out["revins"] = revins;
-    out["file_name"] = text(p->file_name_);
-    out["units"] = p->units_;
-    out["partially_loaded"] = p->partially_loaded_;
-    out["save_history"] = texts(p->history_);
-    if (p->application_type_ != 0) out["application_type"] = p->application_type_;
-    if (p->scenario_) out["scenario"] = true;
-    if (unsigned word = zjhost::fem::legacy_data(part_)) out["fem_legacy_data"] = word;
-    if (zjhost::fem::gfem_data(part_)) out["gfem_data"] = true;
+    put_member(out, "version", version);
+    if (revins != version) put_member(out, "revins", revins);
+    put_member(out, "file_name", text(p->file_name_));
+    put_member(out, "units", p->units_);
+    put_member(out, "partially_loaded", p->partially_loaded_);
+    put_member(out, "save_history", texts(p->history_));
+    if (p->application_type_ != 0) put_member(out, "application_type", p->application_type_);
+    if (p->scenario_) put_member(out, "scenario", true);
+    if (unsigned word = zjhost::fem::legacy_data(part_)) put_member(out, "fem_legacy_data", word);
+    if (zjhost::fem::gfem_data(part_)) put_member(out, "gfem_data", true);
     if (const auto& settings = zjhost::annot::settings(part_); !settings.empty()) {
       json s = json::object();
       for (const auto& [name, value] : settings) s[name] = value;
-      out["annotation_settings"] = std::move(s);
+      put_member(out, "annotation_settings", std::move(s));
     }
     if (const auto defs = zjhost::annot::attribute_definitions(part_); !defs.empty()) {
       json d = json::array();
       for (const auto& [cls, title] : defs) d.push_back(json::array({text(cls), text(title)}));
-      out["attribute_definitions"] = std::move(d);
+      put_member(out, "attribute_definitions", std::move(d));
     }
 
     entities_ = zjhost::rm::entities_of_part(p->rm_part_);
@@ -386,10 +428,10 @@ class Writer {
   }
 
   json tag_ref(tag_t t) const {
-    if (t == NULL_TAG) return json{{"tag", 0}};
+    if (t == NULL_TAG) return object_of("tag", 0);
     auto it = ids_.find(t);
-    if (it == ids_.end()) return json{{"tag", nullptr}};  // outside this part
-    return json{{"tag", it->second}};
+    if (it == ids_.end()) return object_of("tag", nullptr);  // outside this part
+    return object_of("tag", it->second);
   }
 
   json links(const std::vector<tag_t>& list) const {
@@ -416,19 +458,19 @@ class Writer {
     const zjhost::annot::V16EntityState a = zjhost::annot::v16_entity_state(t);
     if (a.empty()) return nullptr;
     json j = json::object();
-    if (a.converted_v16) j["converted_v16"] = true;
-    if (a.datum_identifier) j["datum_identifier"] = true;
-    if (a.retained) j["retained"] = true;
-    if (a.text_above_leader != 0) j["text_above_leader"] = a.text_above_leader;
+    if (a.converted_v16) put_member(j, "converted_v16", true);
+    if (a.datum_identifier) put_member(j, "datum_identifier", true);
+    if (a.retained) put_member(j, "retained", true);
+    if (a.text_above_leader != 0) put_member(j, "text_above_leader", a.text_above_leader);
     if (!a.own.empty()) {
       json own = json::object();
       for (const auto& [setter, value] : a.own) own[setter] = value;
-      j["own"] = std::move(own);
+      put_member(j, "own", std::move(own));
     }
     if (!a.user_attributes.empty()) {
       json users = json::array();
       for (const auto& [cls, title] : a.user_attributes) users.push_back(json::array({text(cls), text(title)}));
-      j["user_attributes"] = std::move(users);
+      put_member(j, "user_attributes", std::move(users));
     }
     return j;
   }
@@ -437,39 +479,40 @@ class Writer {
     const zjhost::rm::Entity* e = zjhost::rm::find_entity(t);
     json j = json::object();
     const Dismantled j_goes_on_error(j, true);
-    j["id"] = ids_.at(t);
-    j["type"] = e->type();
-    j["subtype"] = e->subtype();
-    j["state"] = e->state();
-    if (e->sleeping()) j["sleeping"] = true;
-    if (json a = annotation_state(t); !a.is_null()) j["annotation"] = std::move(a);
+    put_member(j, "id", ids_.at(t));
+    put_member(j, "type", e->type());
+    put_member(j, "subtype", e->subtype());
+    put_member(j, "state", e->state());
+    if (e->sleeping()) put_member(j, "sleeping", true);
+    if (json a = annotation_state(t); !a.is_null()) put_member(j, "annotation", std::move(a));
     std::string name = Orv::OM::UserObjectName::Get(t);
-    if (!name.empty()) j["name"] = text(name);
+    if (!name.empty()) put_member(j, "name", text(name));
     // Entities that are objects of a class of their own (simulation objects) carry
     // the class and their attributes.
     if (const Orv::OM::Object* o = zjhost::object_of_tag(t); o != nullptr && o->GetClassId() != Orv::RM_entityClassId) {
-      j["class"] = zjhost::class_name(o->GetClassId());
+      put_member(j, "class", zjhost::class_name(o->GetClassId()));
       json atts = attributes(t);
-      if (!atts.empty()) j["attributes"] = std::move(atts);
+      if (!atts.empty()) put_member(j, "attributes", std::move(atts));
     }
     if (const auto* p = dynamic_cast<const Orv::PARAM*>(zjhost::object_of_tag(t))) {
       json c = cam_object(*p);
-      if (!c.empty()) j["cam"] = std::move(c);
+      if (!c.empty()) put_member(j, "cam", std::move(c));
     }
-    if (e->display_) j["display"] = e->display();
-    if (t == zjhost::part_attribute_entity(part_)) j["part_attributes"] = true;
+    if (e->display_) put_member(j, "display", e->display());
+    if (t == zjhost::part_attribute_entity(part_)) put_member(j, "part_attributes", true);
     // Entity attributes by title (ES_add_attribute) and the members of a group.
     std::vector<zjhost::rm::EsAttribute> es = zjhost::rm::attributes_of(t);
     if (!es.empty()) {
       json list = json::array();
       for (const zjhost::rm::EsAttribute& a : es) {
         json v = a.type == ES_ATT_INTEGER ? json(a.int_value) : a.type == ES_ATT_REAL ? json(a.real_value) : text(a.text);
-        list.push_back(json{{"title", text(a.title)}, {"value", std::move(v)}});
+        list.push_back(object_of("title", text(a.title), "value", std::move(v)));
       }
-      j["entity_attributes"] = std::move(list);
+      put_member(j, "entity_attributes", std::move(list));
     }
     if (e->type() == RM_TYPE_GROUP) {
-      if (json members = links(zjhost::modeling::group_members(t)); !members.empty()) j["members"] = std::move(members);
+      if (json members = links(zjhost::modeling::group_members(t)); !members.empty())
+        put_member(j, "members", std::move(members));
     }
     // Assignments of shading materials and textures, in link order.
     for (const bool material : {true, false}) {
@@ -479,39 +522,39 @@ class Writer {
       if (!list.empty()) j[material ? "material_links" : "texture_links"] = std::move(list);
     }
     json blocks = parameter_blocks(t);
-    if (!blocks.empty()) j["blocks"] = std::move(blocks);
-    if (json a = app_data(t); !a.empty()) j["app_data"] = std::move(a);
+    if (!blocks.empty()) put_member(j, "blocks", std::move(blocks));
+    if (json a = app_data(t); !a.empty()) put_member(j, "app_data", std::move(a));
     // The conversion attribute numbers (CAM_add_attr) and the CAM status word (umi178).
-    if (std::vector<int> n = zjhost::cam::conversion_attributes(t); !n.empty()) j["cam_attributes"] = n;
-    if (unsigned w = zjhost::cam::status_word(t); w != 0) j["cam_status"] = w;
-    if (json g = old_geometry(t); !g.empty()) j["old_geometry"] = std::move(g);
-    if (json k = kernel_body(t); !k.is_null()) j["kernel"] = std::move(k);
-    if (json f = kernel_face(t); !f.is_null()) j["kernel_face"] = std::move(f);
-    if (json f = body_face(t); !f.is_null()) j["body_face"] = std::move(f);
+    if (std::vector<int> n = zjhost::cam::conversion_attributes(t); !n.empty()) put_member(j, "cam_attributes", n);
+    if (unsigned w = zjhost::cam::status_word(t); w != 0) put_member(j, "cam_status", w);
+    if (json g = old_geometry(t); !g.empty()) put_member(j, "old_geometry", std::move(g));
+    if (json k = kernel_body(t); !k.is_null()) put_member(j, "kernel", std::move(k));
+    if (json f = kernel_face(t); !f.is_null()) put_member(j, "kernel_face", std::move(f));
+    if (json f = body_face(t); !f.is_null()) put_member(j, "body_face", std::move(f));
     saved_members(zjhost::saved::Scope::item, t, j);
     json codes = json::array();
     for (const auto& cr : e->codes()) {
       if (cr.records.empty()) continue;
       json c = json::object();
-      c["code"] = code_to_json(cr.code);
+      put_member(c, "code", code_to_json(cr.code));
       json recs = json::array();
       for (const auto& r : cr.records) {
         json rec = json::object();
         json els = json::array();
         for (const auto& el : r.elements) els.push_back(element(el));
         if (r.partner != 0 || r.complex != NULL_TAG) {
-          if (r.partner != 0) rec["partner"] = code_to_json(r.partner);
-          if (r.complex != NULL_TAG) rec["complex"] = complex(r.complex);
-          rec["elements"] = std::move(els);
+          if (r.partner != 0) put_member(rec, "partner", code_to_json(r.partner));
+          if (r.complex != NULL_TAG) put_member(rec, "complex", complex(r.complex));
+          put_member(rec, "elements", std::move(els));
           recs.push_back(std::move(rec));
         } else {
           recs.push_back(std::move(els));
         }
       }
-      c["records"] = std::move(recs);
+      put_member(c, "records", std::move(recs));
       codes.push_back(std::move(c));
     }
-    j["records"] = std::move(codes);
+    put_member(j, "records", std::move(codes));
     return j;
   }
 
@@ -538,36 +581,36 @@ class Writer {
     json values = json::array();
     for (const auto& [index, v] : p.values_) {
       json e = json::object();
-      e["index"] = index;
-      e["kind"] = zjhost::cam::kind_name(v.kind);
+      put_member(e, "index", index);
+      put_member(e, "kind", zjhost::cam::kind_name(v.kind));
       switch (v.kind) {
         case Orv::ParamKind::Text: e["value"] = text(v.text); break;
         case Orv::ParamKind::Int: case Orv::ParamKind::Logical: case Orv::ParamKind::IntList: e["value"] = v.ints; break;
         case Orv::ParamKind::Tag: case Orv::ParamKind::Object: case Orv::ParamKind::TagList: {
           json tags = json::array();
           for (tag_t t : v.tags) tags.push_back(tag_ref(t));
-          e["value"] = std::move(tags);
+          put_member(e, "value", std::move(tags));
           break;
         }
         default: e["value"] = v.reals;
       }
-      if (v.kind == Orv::ParamKind::Length || v.kind == Orv::ParamKind::LengthList) e["unit"] = v.unit;
+      if (v.kind == Orv::ParamKind::Length || v.kind == Orv::ParamKind::LengthList) put_member(e, "unit", v.unit);
       values.push_back(std::move(e));
     }
-    if (!values.empty()) c["values"] = std::move(values);
-    if (p.parent_ != NULL_TAG) c["parent"] = tag_ref(p.parent_);
+    if (!values.empty()) put_member(c, "values", std::move(values));
+    if (p.parent_ != NULL_TAG) put_member(c, "parent", tag_ref(p.parent_));
     if (!p.groups_.empty()) {
       json groups = json::array();
       for (const auto& [kind, g] : p.groups_) groups.push_back(json::array({kind, tag_ref(g)}));
-      c["groups"] = std::move(groups);
+      put_member(c, "groups", std::move(groups));
     }
-    if (!p.members_.empty()) c["members"] = links(p.members_);
-    if (p.supplier_ != NULL_TAG) c["supplier"] = tag_ref(p.supplier_);
-    if (p.status_ != 0) c["status"] = p.status_;
-    if (p.type_code_ != 0) c["type_code"] = p.type_code_;
-    if (p.tool_ != NULL_TAG) c["tool"] = tag_ref(p.tool_);
-    if (p.path_ != NULL_TAG) c["path"] = tag_ref(p.path_);
-    if (p.accept_ >= 0) c["accept"] = p.accept_ != 0;
+    if (!p.members_.empty()) put_member(c, "members", links(p.members_));
+    if (p.supplier_ != NULL_TAG) put_member(c, "supplier", tag_ref(p.supplier_));
+    if (p.status_ != 0) put_member(c, "status", p.status_);
+    if (p.type_code_ != 0) put_member(c, "type_code", p.type_code_);
+    if (p.tool_ != NULL_TAG) put_member(c, "tool", tag_ref(p.tool_));
+    if (p.path_ != NULL_TAG) put_member(c, "path", tag_ref(p.path_));
+    if (p.accept_ >= 0) put_member(c, "accept", p.accept_ != 0);
     // The dialog item list is read from an entity's records, and only from records
     // that hold it whole: the writer asks the host for nothing it would refuse.
     const zjhost::rm::Entity* holder = zjhost::rm::find_entity(p.GetTag());
@@ -586,7 +629,7 @@ class Writer {
     if (count > 0) {
       json list = json::array();
       for (int i = 0; i < count; ++i) list.push_back(json::array({items[i].code, text(items[i].text)}));
-      c["items"] = std::move(list);
+      put_member(c, "items", std::move(list));
     }
     SM_free(items);
     return c;
@@ -620,7 +663,7 @@ class Writer {
         runs.push_back(json::array({i, hex}));
         i = last + 1;
       }
-      if (!runs.empty()) blocks[name] = std::move(runs);
+      if (!runs.empty()) put_member(blocks, name, std::move(runs));
     }
     return blocks;
   }
@@ -649,7 +692,7 @@ class Writer {
       const zjhost::geo::OldEntity d;
       json e = json::object();
       auto put = [&e](const char* key, const double* v, const double* dv, std::size_t n) {
-        if (!std::equal(v, v + n, dv)) e[key] = std::vector<double>(v, v + n);
+        if (!std::equal(v, v + n, dv)) put_member(e, key, std::vector<double>(v, v + n));
       };
       put("box", o->box, d.box, 4);
       put("arc", o->arc, d.arc, 4);
@@ -658,51 +701,44 @@ class Writer {
       put("stored_box", o->stored_box, d.stored_box, 4);
       put("range", o->range, d.range, 2);
       put("vector", o->vector, d.vector, 3);
-      if (o->periodic[0] != 0 || o->periodic[1] != 0) e["periodic"] = std::vector<int>(o->periodic, o->periodic + 2);
-      if (o->untrimmed != d.untrimmed) e["untrimmed"] = o->untrimmed;
-      if (o->sense != d.sense) e["sense"] = o->sense;
-      if (o->offset != d.offset) e["offset"] = o->offset;
-      if (!o->defining.empty()) e["defining"] = links(o->defining);
-      if (o->next != NULL_TAG) e["next"] = tag_ref(o->next);
-      if (o->curve != NULL_TAG) e["curve"] = tag_ref(o->curve);
-      if (o->second_curve != NULL_TAG) e["second_curve"] = tag_ref(o->second_curve);
-      if (!o->u_curves.empty()) e["u_curves"] = links(o->u_curves);
-      if (!o->v_curves.empty()) e["v_curves"] = links(o->v_curves);
+      if (o->periodic[0] != 0 || o->periodic[1] != 0)
+        put_member(e, "periodic", std::vector<int>(o->periodic, o->periodic + 2));
+      if (o->untrimmed != d.untrimmed) put_member(e, "untrimmed", o->untrimmed);
+      if (o->sense != d.sense) put_member(e, "sense", o->sense);
+      if (o->offset != d.offset) put_member(e, "offset", o->offset);
+      if (!o->defining.empty()) put_member(e, "defining", links(o->defining));
+      if (o->next != NULL_TAG) put_member(e, "next", tag_ref(o->next));
+      if (o->curve != NULL_TAG) put_member(e, "curve", tag_ref(o->curve));
+      if (o->second_curve != NULL_TAG) put_member(e, "second_curve", tag_ref(o->second_curve));
+      if (!o->u_curves.empty()) put_member(e, "u_curves", links(o->u_curves));
+      if (!o->v_curves.empty()) put_member(e, "v_curves", links(o->v_curves));
       if (!o->loops.empty()) {
         json loops = json::array();
         for (const auto& [kind, first] : o->loops) loops.push_back(json::array({kind, tag_ref(first)}));
-        e["loops"] = std::move(loops);
+        put_member(e, "loops", std::move(loops));
       }
-      g["entity"] = std::move(e);
+      put_member(g, "entity", std::move(e));
     }
     if (const zjhost::geo::AnalyticSurface* a = zjhost::geo::find_analytic_surface(t)) {
-      g["analytic"] = json{{"orientation", a->orientation},
-                           {"value", a->value},
-                           {"axis", std::vector<double>(a->axis, a->axis + 3)},
-                           {"point", std::vector<double>(a->point, a->point + 3)},
-                           {"angle", a->angle},
-                           {"matrix", std::vector<double>(a->matrix, a->matrix + 9)}};
+      g["analytic"] =
+          object_of("orientation", a->orientation, "value", a->value, "axis", std::vector<double>(a->axis, a->axis + 3),
+                    "point", std::vector<double>(a->point, a->point + 3), "angle", a->angle, "matrix",
+                    std::vector<double>(a->matrix, a->matrix + 9));
     }
     if (const zjhost::evc::Conic* c = zjhost::evc::conic(t)) {
-      g["conic"] = json{{"kind", c->kind},
-                        {"closed", c->closed},
-                        {"start", c->start},
-                        {"end", c->end},
-                        {"centre", std::vector<double>(c->centre, c->centre + 3)},
-                        {"x", std::vector<double>(c->x, c->x + 3)},
-                        {"y", std::vector<double>(c->y, c->y + 3)},
-                        {"along", c->along},
-                        {"across", c->across}};
+      g["conic"] = object_of("kind", c->kind, "closed", c->closed, "start", c->start, "end", c->end, "centre",
+                             std::vector<double>(c->centre, c->centre + 3), "x", std::vector<double>(c->x, c->x + 3),
+                             "y", std::vector<double>(c->y, c->y + 3), "along", c->along, "across", c->across);
     }
     if (const zjhost::evc::OldCurve* c = zjhost::geo::find_old_curve(t)) {
       json curve = old_curve(*c);
-      if (!curve.empty()) g["old_curve"] = std::move(curve);
+      if (!curve.empty()) put_member(g, "old_curve", std::move(curve));
     }
     if (const std::vector<zjhost::ev::OldSurfaceLevel> levels = zjhost::ev::old_surface_levels(t); !levels.empty())
-      g["old_surface"] = old_surface(levels);
+      put_member(g, "old_surface", old_surface(levels));
     if (const std::vector<double>* v = zjhost::ev::find_old_data(t)) {
       const bool implied = o != nullptr && v->size() == 4 && std::equal(v->begin(), v->end(), o->arc);
-      if (!implied) g["data"] = *v;
+      if (!implied) put_member(g, "data", *v);
     }
     return g;
   }
@@ -713,19 +749,19 @@ class Writer {
     const zjhost::evc::OldCurve d;
     json j = json::object();
     auto put = [&j](const char* key, const double* v, const double* dv, std::size_t n) {
-      if (!std::equal(v, v + n, dv)) j[key] = std::vector<double>(v, v + n);
+      if (!std::equal(v, v + n, dv)) put_member(j, key, std::vector<double>(v, v + n));
     };
     put("p0", c.p0, d.p0, 3);
     put("p1", c.p1, d.p1, 3);
     put("centre", c.centre, d.centre, 3);
     put("x", c.x, d.x, 3);
     put("y", c.y, d.y, 3);
-    if (c.a != d.a) j["a"] = c.a;
-    if (c.b != d.b) j["b"] = c.b;
+    if (c.a != d.a) put_member(j, "a", c.a);
+    if (c.b != d.b) put_member(j, "b", c.b);
     put("range", c.range, d.range, 2);
-    if (c.order != 0) j["order"] = c.order;
-    if (!c.knots.empty()) j["knots"] = c.knots;
-    if (!c.poles.empty()) j["poles"] = c.poles;
+    if (c.order != 0) put_member(j, "order", c.order);
+    if (!c.knots.empty()) put_member(j, "knots", c.knots);
+    if (!c.poles.empty()) put_member(j, "poles", c.poles);
     return j;
   }
 
@@ -734,29 +770,28 @@ class Writer {
   static json old_surface(const std::vector<zjhost::ev::OldSurfaceLevel>& levels) {
     json out = json::array();
     for (const zjhost::ev::OldSurfaceLevel& l : levels) {
-      json level{{"kind", l.kind},
-                 {"box", std::vector<double>(l.box, l.box + 4)},
-                 {"closed", std::vector<int>(l.closed, l.closed + 2)}};
-      if (l.rebuild != 0) level["rebuild"] = l.rebuild;
+      json level = object_of("kind", l.kind, "box", std::vector<double>(l.box, l.box + 4), "closed",
+                             std::vector<int>(l.closed, l.closed + 2));
+      if (l.rebuild != 0) put_member(level, "rebuild", l.rebuild);
       json curves = json::array();
       for (const auto& [slot, c] : l.curves) {
-        json curve{{"kind", c.kind}};
-        if (c.kind == 2) curve["point"] = std::vector<double>(c.point, c.point + 3);
-        if (c.start != 0.0) curve["start"] = c.start;
-        if (c.scale != 1.0) curve["scale"] = c.scale;
-        if (c.polynomial != 0) curve["polynomial"] = c.polynomial;
+        json curve = object_of("kind", c.kind);
+        if (c.kind == 2) put_member(curve, "point", std::vector<double>(c.point, c.point + 3));
+        if (c.start != 0.0) put_member(curve, "start", c.start);
+        if (c.scale != 1.0) put_member(curve, "scale", c.scale);
+        if (c.polynomial != 0) put_member(curve, "polynomial", c.polynomial);
         // B-curve data as the reader takes them (a test's malformed data are not written).
         if (c.has_bcurve && c.order > 0 && !c.poles.empty() &&
             c.knots.size() == c.poles.size() / 4 + static_cast<std::size_t>(c.order)) {
-          curve["order"] = c.order;
-          if (c.extend != 0) curve["extend"] = c.extend;
-          curve["knots"] = c.knots;
-          curve["poles"] = c.poles;
+          put_member(curve, "order", c.order);
+          if (c.extend != 0) put_member(curve, "extend", c.extend);
+          put_member(curve, "knots", c.knots);
+          put_member(curve, "poles", c.poles);
         }
-        if (c.has_spline && !c.elements.empty()) curve["elements"] = c.elements;
+        if (c.has_spline && !c.elements.empty()) put_member(curve, "elements", c.elements);
         curves.push_back(json::array({slot, std::move(curve)}));
       }
-      level["curves"] = std::move(curves);
+      put_member(level, "curves", std::move(curves));
       out.push_back(std::move(level));
     }
     return out;
@@ -767,23 +802,20 @@ class Writer {
   // (its y the direction) and a surface of revolution also their profile curve.
   static json kernel_surface(int tag, const zjhost::kernel::SurfaceShape& s) {
     json surface = json::object();
-    surface["class"] = s.class_token;
-    surface["origin"] = std::vector<double>(s.origin, s.origin + 3);
-    surface["x"] = std::vector<double>(s.x, s.x + 3);
-    surface["y"] = std::vector<double>(s.y, s.y + 3);
-    if (s.class_token >= KI_CLASS_CYLINDER && s.class_token <= KI_CLASS_SPHERE) surface["radius"] = s.radius;
-    if (s.class_token == KI_CLASS_CONE) surface["half_angle"] = s.half_angle;
-    surface["range"] = std::vector<double>(s.range, s.range + 4);
-    surface["bounds"] = std::vector<int>(s.bounds, s.bounds + 4);
-    if (s.reversed != 0) surface["reversed"] = true;
+    put_member(surface, "class", s.class_token);
+    put_member(surface, "origin", std::vector<double>(s.origin, s.origin + 3));
+    put_member(surface, "x", std::vector<double>(s.x, s.x + 3));
+    put_member(surface, "y", std::vector<double>(s.y, s.y + 3));
+    if (s.class_token >= KI_CLASS_CYLINDER && s.class_token <= KI_CLASS_SPHERE) put_member(surface, "radius", s.radius);
+    if (s.class_token == KI_CLASS_CONE) put_member(surface, "half_angle", s.half_angle);
+    put_member(surface, "range", std::vector<double>(s.range, s.range + 4));
+    put_member(surface, "bounds", std::vector<int>(s.bounds, s.bounds + 4));
+    if (s.reversed != 0) put_member(surface, "reversed", true);
     if (s.class_token == KI_CLASS_EXTRUDED || s.class_token == KI_CLASS_REVOLVED) {
       if (const zjhost::kernel::CurveShape* c = zjhost::kernel::curve_shape(zjhost::kernel::profile_of(tag)))
-        surface["profile"] = json{{"class", c->class_token},
-                                  {"point", std::vector<double>(c->point, c->point + 3)},
-                                  {"axis", std::vector<double>(c->axis, c->axis + 3)},
-                                  {"x", std::vector<double>(c->x, c->x + 3)},
-                                  {"major", c->major},
-                                  {"minor", c->minor}};
+        surface["profile"] = object_of("class", c->class_token, "point", std::vector<double>(c->point, c->point + 3),
+                                       "axis", std::vector<double>(c->axis, c->axis + 3), "x",
+                                       std::vector<double>(c->x, c->x + 3), "major", c->major, "minor", c->minor);
     }
     return surface;
   }
@@ -793,8 +825,8 @@ class Writer {
     const int tag = zjhost::kernel::face_surface_of(face);
     const zjhost::kernel::SurfaceShape* s = zjhost::kernel::surface(tag);
     json f = json::object();
-    f["surface"] = s != nullptr ? kernel_surface(tag, *s) : json(nullptr);
-    f["box"] = zjhost::kernel::face_box_of(face);
+    put_member(f, "surface", s != nullptr ? kernel_surface(tag, *s) : json(nullptr));
+    put_member(f, "box", zjhost::kernel::face_box_of(face));
     return f;
   }
 
@@ -805,7 +837,7 @@ class Writer {
     if (body == 0) return nullptr;
     json faces = json::array();
     for (int face : zjhost::kernel::body_faces(body)) faces.push_back(kernel_face_data(face));
-    return json{{"faces", std::move(faces)}};
+    return object_of("faces", std::move(faces));
   }
 
   // The kernel face a solid face stands for by itself (a face of no body of a host
@@ -825,7 +857,7 @@ class Writer {
     if (zjhost::rm::find_entity(t)->type() != 70 || zjhost::kernel::attached_body(t) != 0) return nullptr;
     auto it = body_faces_.find(zjhost::kernel::kernel_face_of(t));
     if (it == body_faces_.end()) return nullptr;
-    return json{{"solid", tag_ref(it->second.first)}, {"face", it->second.second}};
+    return object_of("solid", tag_ref(it->second.first), "face", it->second.second);
   }
 
   // A complex record: its class number, shared member, link and attributes.
@@ -833,17 +865,18 @@ class Writer {
     auto* c = dynamic_cast<Orv::RM_complex_record*>(zjhost::object_of_tag(t));
     if (c == nullptr) return nullptr;
     json j = json::object();
-    j["class"] = c->complexClass;
-    j["value"] = c->value;
-    if (c->link != nullptr) j["link"] = tag_ref(zjhost::tag_of_pointer(c->link));
+    put_member(j, "class", c->complexClass);
+    put_member(j, "value", c->value);
+    if (c->link != nullptr) put_member(j, "link", tag_ref(zjhost::tag_of_pointer(c->link)));
     json atts = attributes(t);
-    if (!atts.empty()) j["attributes"] = std::move(atts);
+    if (!atts.empty()) put_member(j, "attributes", std::move(atts));
     return j;
   }
 
   json attributes(tag_t t) const {
     json atts = json::object();
-    for (const auto& [info, value] : zjhost::object_attributes(t)) atts[info->cls + "::" + info->member] = attribute_value(value);
+    for (const auto& [info, value] : zjhost::object_attributes(t))
+      put_member(atts, info->cls + "::" + info->member, attribute_value(value));
     return atts;
   }
 
@@ -851,13 +884,17 @@ class Writer {
     if (auto* i = std::get_if<int>(&v)) return *i;
     if (auto* d = std::get_if<double>(&v)) return *d;
     if (auto* t = std::get_if<tag_t>(&v)) return tag_ref(*t);
-    if (auto* p = std::get_if<void*>(&v)) return json{{"pointer", tag_ref(zjhost::tag_of_pointer(*p))["tag"]}};
-    if (auto* is = std::get_if<std::vector<int>>(&v)) return json{{"ints", *is}};
-    if (auto* ds = std::get_if<std::vector<double>>(&v)) return json{{"reals", *ds}};
+    if (auto* p = std::get_if<void*>(&v)) {
+      json ref = tag_ref(zjhost::tag_of_pointer(*p));
+      const Dismantled ref_goes(ref);
+      return object_of("pointer", std::move(ref["tag"]));
+    }
+    if (auto* is = std::get_if<std::vector<int>>(&v)) return object_of("ints", *is);
+    if (auto* ds = std::get_if<std::vector<double>>(&v)) return object_of("reals", *ds);
     if (auto* ts = std::get_if<std::vector<tag_t>>(&v)) {
       json a = json::array();
       for (tag_t t : *ts) a.push_back(tag_ref(t)["tag"]);
-      return json{{"tags", a}};
+      return object_of("tags", a);
     }
     return text(std::get<std::string>(v));
   }
@@ -866,34 +903,34 @@ class Writer {
     Orv::OM::Object* o = zjhost::object_of_tag(t);
     json j = json::object();
     const Dismantled j_goes_on_error(j, true);
-    j["id"] = ids_.at(t);
-    j["class"] = zjhost::class_name(o->GetClassId());
-    if (o->stub_) j["stub"] = text(o->stub_file_);
+    put_member(j, "id", ids_.at(t));
+    put_member(j, "class", zjhost::class_name(o->GetClassId()));
+    if (o->stub_) put_member(j, "stub", text(o->stub_file_));
     std::string name = Orv::OM::UserObjectName::Get(t);
-    if (!name.empty()) j["name"] = text(name);
-    j["attributes"] = attributes(t);
+    if (!name.empty()) put_member(j, "name", text(name));
+    put_member(j, "attributes", attributes(t));
     // A CAM object that is no entity (a non-cutting-move set, a clearance geometry).
     if (const auto* p = dynamic_cast<const Orv::PARAM*>(o)) {
       json c = cam_object(*p);
-      if (!c.empty()) j["cam"] = std::move(c);
+      if (!c.empty()) put_member(j, "cam", std::move(c));
     }
     // A knowledge instance: its name chain, its class and its rules' formulas in order.
     if (const zjhost::kbl::Instance* k = zjhost::kbl::instance_of(t)) {
       json knowledge = json::object();
-      knowledge["chain"] = text(k->name);
-      knowledge["class"] = text(k->class_name);
+      put_member(knowledge, "chain", text(k->name));
+      put_member(knowledge, "class", text(k->class_name));
       json rules = json::array();
       for (const auto& [rule, formula] : k->formulas) rules.push_back(json::array({text(rule), text(formula)}));
-      if (!rules.empty()) knowledge["rules"] = std::move(rules);
-      j["knowledge"] = std::move(knowledge);
+      if (!rules.empty()) put_member(knowledge, "rules", std::move(rules));
+      put_member(j, "knowledge", std::move(knowledge));
     }
     // The part's concept-model part with its feature records in order.
     if (const auto* cm = dynamic_cast<const Orv::CM_part*>(o)) {
-      if (CM_find_cm_part(part_) == t) j["of_part"] = true;
+      if (CM_find_cm_part(part_) == t) put_member(j, "of_part", true);
       json frecs = json::array();
       for (tag_t f : cm->features_)
         if (ids_.count(f) != 0) frecs.push_back(ids_.at(f));
-      if (!frecs.empty()) j["feature_records"] = std::move(frecs);
+      if (!frecs.empty()) put_member(j, "feature_records", std::move(frecs));
     }
     // A table record's typed fields: [1, real], [2], [3, integer], [4, text], [5, link].
     if (const auto* r = dynamic_cast<const Orv::TBL_record*>(o)) {
@@ -906,7 +943,7 @@ class Writer {
         if (f.type == 5) field.push_back(tag_ref(f.t));
         fields.push_back(std::move(field));
       }
-      j["fields"] = std::move(fields);
+      put_member(j, "fields", std::move(fields));
     }
     saved_members(zjhost::saved::Scope::item, t, j);
     return j;

@@ -349,10 +349,8 @@ using zjhost::saved::json;
            auto it = lb().label_parms.find(t);
            if (it == lb().label_parms.end()) return nullptr;
            const VIEW_LABEL_prefs_s& p = it->second;
-           return json{{"kind", p.kind},
-                       {"letter_format", p.letter_format},
-                       {"line", p.line},
-                       {"text", c.text(std::string(p.text, strnlen(p.text, sizeof p.text)))}};
+           return zjhost::views::detail::object_of("kind", p.kind, "letter_format", p.letter_format, "line", p.line,
+                                                   "text", c.text(std::string(p.text, strnlen(p.text, sizeof p.text))));
          },
          [](tag_t t, const json& v, const Codec& c) {
            const std::string what = "view label parameters";
@@ -381,7 +379,7 @@ using zjhost::saved::json;
                                  if (lb().rotation_label == NULL_TAG) return nullptr;
                                  json link = c.link(lb().rotation_label);
                                  // A label of another part is that part's.
-                                 return link.contains("tag") && link["tag"].is_null() ? json() : link;
+                                 return link.contains("tag") && link["tag"].is_null() ? json() : std::move(link);
                                },
                                [](tag_t, const json& v, const Codec& c) { lb().rotation_label = c.tag(v); }});
 

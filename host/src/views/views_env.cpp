@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "system/hand_out.h"
+#include "views_internal.h"
 #include "zjhost/files.h"
 #include "zjhost/saved_state.h"
 #include "zjhost/system.h"
@@ -187,9 +188,9 @@ json wall_of(const zjhost::views::EnvCube& cube, int i) {
   json texture = json::array(), wall = json::array();
   for (const double* v : {t.n, t.d1, t.q}) texture.push_back(reals_of(v, 3));
   for (const double* v : {e.d0, e.d1, e.p}) wall.push_back(reals_of(v, 3));
-  return json{{"image_kind", w.image_kind}, {"image", w.image}, {"tile", w.tile},       {"mirror", w.mirror},
-              {"visible", w.visible},       {"lit", w.lit},     {"size", w.size},       {"texture", texture},
-              {"wall", wall}};
+  return zjhost::views::detail::object_of("image_kind", w.image_kind, "image", w.image, "tile", w.tile, "mirror",
+                                          w.mirror, "visible", w.visible, "lit", w.lit, "size", w.size, "texture",
+                                          texture, "wall", wall);
 }
 
 void read_wall(const json& v, int i, zjhost::views::EnvCube& cube) {
@@ -219,12 +220,9 @@ void read_wall(const json& v, int i, zjhost::views::EnvCube& cube) {
        const zjhost::views::EnvCube& cube = it->second;
        json walls = json::array();
        for (int i = 0; i < VIEW_ENV_WALLS; ++i) walls.push_back(wall_of(cube, i));
-       return json{{"list_file", c.text(cube.list_file)},
-                   {"matrix", reals_of(cube.matrix, 9)},
-                   {"origin", reals_of(cube.origin, 3)},
-                   {"size", cube.size},
-                   {"settings", json::array({cube.a, cube.b, cube.c, cube.d})},
-                   {"walls", std::move(walls)}};
+       return zjhost::views::detail::object_of(
+           "list_file", c.text(cube.list_file), "matrix", reals_of(cube.matrix, 9), "origin", reals_of(cube.origin, 3),
+           "size", cube.size, "settings", json::array({cube.a, cube.b, cube.c, cube.d}), "walls", std::move(walls));
      },
      [](tag_t t, const json& v, const Codec& c) {
        const std::string what = "an environment cube";

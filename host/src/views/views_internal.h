@@ -124,13 +124,39 @@ SavedField<S> saved_link(const char* name, tag_t S::*m) {
           [m](S& s, const json& j, const saved::Codec& c) { s.*m = c.tag(j); }};
 }
 
+// An object of the members given as key, value, key, value...: room for them all is
+// made first, then each is put in. (A value made from a list of pairs drops each pair
+// as it goes, and the members' map copies and drops its values when it grows; the
+// JSON library takes storage to drop a value that holds others, in a destructor,
+// where a refusal cannot be passed on.)
+inline void put_members(json&) {}
+template <class Key, class Value, class... Rest>
+void put_members(json& out, Key&& key, Value&& value, Rest&&... rest) {
+  out[std::forward<Key>(key)] = json(std::forward<Value>(value));
+  put_members(out, std::forward<Rest>(rest)...);
+}
+template <class... KeysAndValues>
+json object_of(KeysAndValues&&... members) {
+  static_assert(sizeof...(members) % 2 == 0, "a key and a value for each member");
+  json out = json::object();
+  out.get_ref<json::object_t&>().reserve(sizeof...(members) / 2);
+  put_members(out, std::forward<KeysAndValues>(members)...);
+  return out;
+}
+
 // The values of a record that differ from its defaults, null when none does.
+// (Room for every field is made first: the members' map copies the values it holds
+// when it grows and drops the old ones, and the JSON library takes storage to drop a
+// value that holds others, where a refusal cannot be passed on. The value made is
+// moved out, not copied.)
 template <class S>
 json write_fields(const S& s, const std::vector<SavedField<S>>& fields, const saved::Codec& c) {
   json out = json::object();
+  out.get_ref<json::object_t&>().reserve(fields.size());
   for (const SavedField<S>& f : fields)
     if (json v = f.write(s, c); !v.is_null()) out[f.name] = std::move(v);
-  return out.empty() ? json() : out;
+  if (out.empty()) return json();
+  return out;
 }
 
 // Gives a record the values `write_fields` wrote (the others stay as they are).

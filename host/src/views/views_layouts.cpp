@@ -210,9 +210,8 @@ using zjhost::saved::json;
        const auto& all = state().perspectives;
        std::vector<json> list;
        for (auto it = all.lower_bound({t, NULL_TAG}); it != all.end() && it->first.first == t; ++it)
-         list.push_back(json{{"view", c.link(it->first.second)},
-                             {"flags", it->second.flags},
-                             {"distance", it->second.distance}});
+         list.push_back(zjhost::views::detail::object_of("view", c.link(it->first.second), "flags", it->second.flags,
+                                                         "distance", it->second.distance));
        if (list.empty()) return nullptr;
        zjhost::views::detail::sort_by_view(list);
        return json(std::move(list));

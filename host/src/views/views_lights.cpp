@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system/hand_out.h"
+#include "views_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -140,17 +141,11 @@ void put_reals(const json& v, const char* key, double out[3]) {
            auto it = state().lights.find(t);
            if (it == state().lights.end()) return nullptr;
            const SH_light_t& d = it->second;
-           return json{{"name", c.text(d.name.utf8())},
-                       {"type", d.type},
-                       {"on", d.on},
-                       {"intensity", d.intensity},
-                       {"colour", reals_of(d.colour)},
-                       {"direction", reals_of(d.direction)},
-                       {"position", reals_of(d.position)},
-                       {"ints", json::array({d.ints[0], d.ints[1], d.ints[2]})},
-                       {"scale", d.scale},
-                       {"flag", d.flag},
-                       {"cone", reals_of(d.cone)}};
+           return zjhost::views::detail::object_of("name", c.text(d.name.utf8()), "type", d.type, "on", d.on,
+                                                   "intensity", d.intensity, "colour", reals_of(d.colour), "direction",
+                                                   reals_of(d.direction), "position", reals_of(d.position), "ints",
+                                                   json::array({d.ints[0], d.ints[1], d.ints[2]}), "scale", d.scale,
+                                                   "flag", d.flag, "cone", reals_of(d.cone));
          },
          [](tag_t t, const json& v, const Codec& c) {
            const std::string what = "a light source";

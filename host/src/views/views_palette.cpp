@@ -128,12 +128,14 @@ using zjhost::saved::json;
        for (const auto& [index, rgb] : ps().colours) slots.insert(index);
        json list = json::array();
        for (int index : slots) {
-         json slot{{"index", index}};
+         json slot = json::object();
+         slot.get_ref<json::object_t&>().reserve(3);  // (see object_of in views_internal.h)
+         slot["index"] = index;
          if (auto it = ps().colours.find(index); it != ps().colours.end()) slot["rgb"] = it->second;
          if (ps().named.count(index) != 0) slot["name"] = c.text(ps().labels[index]);
          list.push_back(std::move(slot));
        }
-       return list.empty() ? json() : list;
+       return list.empty() ? json() : std::move(list);
      },
      [](tag_t part, const json& v, const Codec& c) {
        for (const json& slot : zjhost::saved::as_list(v, 0, "palette colours")) {

@@ -66,10 +66,10 @@ SavedField<ViewSettings> lw_slots() {
             if (std::equal(s.lw, s.lw + VIEW_LW_SLOTS, d.lw, &same_slot)) return json();
             json out = json::array();
             for (const VIEW_lw_data_s& slot : s.lw)
-              out.push_back({{"file", c.text(std::string(slot.file_name, strnlen(slot.file_name, sizeof slot.file_name)))},
-                             {"reals", std::vector<double>(slot.reals, slot.reals + 8)},
-                             {"ints", std::vector<int>(slot.ints, slot.ints + 5)},
-                             {"flag", slot.flag}});
+              out.push_back(zjhost::views::detail::object_of(
+                  "file", c.text(std::string(slot.file_name, strnlen(slot.file_name, sizeof slot.file_name))), "reals",
+                  std::vector<double>(slot.reals, slot.reals + 8), "ints", std::vector<int>(slot.ints, slot.ints + 5),
+                  "flag", slot.flag));
             return out;
           },
           [](ViewSettings& s, const json& j, const zjhost::saved::Codec& c) {
@@ -111,7 +111,7 @@ const std::vector<SavedField<ViewSettings>>& view_fields() {
       {"perspective",
        [](const ViewSettings& s, const zjhost::saved::Codec&) -> json {
          if (s.perspective.flags == 0 && s.perspective.distance == 0.0) return json();
-         return json{{"flags", s.perspective.flags}, {"distance", s.perspective.distance}};
+         return zjhost::views::detail::object_of("flags", s.perspective.flags, "distance", s.perspective.distance);
        },
        [](ViewSettings& s, const json& j, const zjhost::saved::Codec&) {
          zjhost::saved::as_object(j, {"flags", "distance"}, "perspective");
@@ -188,19 +188,21 @@ json write_layout(tag_t t, const zjhost::saved::Codec& c) {
   auto it = store().layouts.find(t);
   const bool current = t != NULL_TAG && store().display.current_layout == t;
   json out = json::object();
+  out.get_ref<json::object_t&>().reserve(4);  // (see object_of in views_internal.h)
   if (it != store().layouts.end()) {
     const zjhost::views::ViewLayout& l = it->second;
     if (!l.views.empty()) {
       json views = json::array();
       for (const zjhost::views::LayoutView& v : l.views)
-        views.push_back({{"view", c.link(v.view)}, {"bounds", std::vector<double>(v.bounds.begin(), v.bounds.end())}});
+        views.push_back(zjhost::views::detail::object_of("view", c.link(v.view), "bounds",
+                                                         std::vector<double>(v.bounds.begin(), v.bounds.end())));
       out["views"] = std::move(views);
     }
     if (l.drawing) out["drawing"] = true;
     if (l.work_view != NULL_TAG) out["work_view"] = c.link(l.work_view);
   }
   if (current) out["current"] = true;
-  return out.empty() ? json() : out;
+  return out.empty() ? json() : std::move(out);
 }
 void read_layout(tag_t t, const json& j, const zjhost::saved::Codec& c) {
   zjhost::saved::as_object(j, {"views", "drawing", "work_view", "current"}, "layout_views");
@@ -229,7 +231,7 @@ json write_display_view(tag_t t, const zjhost::saved::Codec&) {
   auto active = store().display.active.find(t);
   if (active != store().display.active.end()) out["sequence"] = active->second;
   if (store().display.detached.count(t) != 0) out["detached"] = true;
-  return out.empty() ? json() : out;
+  return out.empty() ? json() : std::move(out);
 }
 void read_display_view(tag_t t, const json& j, const zjhost::saved::Codec&) {
   zjhost::saved::as_object(j, {"sequence", "detached"}, "display_view");
@@ -244,11 +246,12 @@ json write_drawing(tag_t t, const zjhost::saved::Codec&) {
   if (it == store().drawings.end()) return json();
   const zjhost::views::DrawingSettings& d = it->second;
   json out = json::object();
+  out.get_ref<json::object_t&>().reserve(4);  // (see object_of in views_internal.h)
   if (d.units) out["units"] = *d.units;
   if (d.angle) out["projection_angle"] = *d.angle;
   if (d.scale) out["scale"] = std::vector<double>(d.scale->begin(), d.scale->end());
   if (d.size) out["size"] = std::vector<double>(d.size->begin(), d.size->end());
-  return out.empty() ? json() : out;
+  return out.empty() ? json() : std::move(out);
 }
 void read_drawing(tag_t t, const json& j, const zjhost::saved::Codec&) {
   zjhost::saved::as_object(j, {"units", "projection_angle", "scale", "size"}, "drawing_settings");

@@ -277,8 +277,8 @@ json display_of(const zjhost::views::SectionDisplay& d) {
          [](tag_t t, const Codec&) -> json {
            json list = json::array();
            for (auto it = fields().lower_bound({t, INT_MIN}); it != fields().end() && it->first.first == t; ++it)
-             list.push_back(json{{"field", it->first.second}, {"values", it->second}});
-           return list.empty() ? json() : list;
+             list.push_back(zjhost::views::detail::object_of("field", it->first.second, "values", it->second));
+           return list.empty() ? json() : std::move(list);
          },
          [](tag_t t, const json& v, const Codec&) {
            for (const json& f : zjhost::saved::as_list(v, 0, "section-line fields")) {
@@ -305,7 +305,7 @@ json display_of(const zjhost::views::SectionDisplay& d) {
            for (auto it = all.lower_bound({t, NULL_TAG}); it != all.end() && it->first.first == t; ++it) {
              json d = display_of(it->second);
              if (d.empty()) continue;  // as no edits at all
-             json entry = json{{"view", c.link(it->first.second)}};
+             json entry = zjhost::views::detail::object_of("view", c.link(it->first.second));
              entry.update(d);
              list.push_back(std::move(entry));
            }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "views_internal.h"
 #include "zjhost/om.h"
 #include "zjhost/part.h"
 #include "zjhost/rm.h"
@@ -228,8 +229,8 @@ using zjhost::saved::json;
            auto it = sil().data.find(t);
            if (it == sil().data.end()) return nullptr;
            const SL_data_s& d = it->second;
-           return json{{"face", c.link(d.face)}, {"type", d.type},     {"style", d.style},
-                       {"extra1", d.extra1},     {"extra2", d.extra2}};
+           return zjhost::views::detail::object_of("face", c.link(d.face), "type", d.type, "style", d.style, "extra1",
+                                                   d.extra1, "extra2", d.extra2);
          },
          [](tag_t t, const json& v, const Codec& c) {
            const std::string what = "silhouette data";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "system/hand_out.h"
+#include "views_internal.h"
 #include "zjhost/evaluators.h"
 #include "zjhost/om.h"
 #include "zjhost/rm.h"
@@ -303,7 +304,7 @@ std::map<tag_t, std::vector<double>>& pictorial_matrices() { return sx().pictori
          [](tag_t t, const Codec&) -> json {
            auto it = sx().ftn.find(t);
            if (it == sx().ftn.end()) return nullptr;
-           return json{{"ints", it->second.first}, {"reals", it->second.second}};
+           return zjhost::views::detail::object_of("ints", it->second.first, "reals", it->second.second);
          },
          [](tag_t t, const json& v, const Codec&) {
            const std::string what = "section-line data";
